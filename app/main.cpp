@@ -1,0 +1,12 @@
+// The program: hands the game's descriptor to the runner.
+#include "engine/world/runner.h"
+
+namespace {
+
+// The bare runner: no compiled code and no embedded data, so the game comes from "-game" or
+// from "data.win" beside the program.
+void GetGameCodeDescriptor(GameCodeDescriptor* descriptor) { *descriptor = GameCodeDescriptor{}; }
+
+}  // namespace
+
+int main(int argc, char** argv) { return RunnerMain(argc, argv, GetGameCodeDescriptor); }

@@ -1,0 +1,20 @@
+// What the world model asks of the two sound engines.
+#pragma once
+
+#include "engine/core/service_slot.h"
+
+struct AudioServices {
+  virtual ~AudioServices() = default;
+
+  virtual void Sound_Init() {}
+  // Once per frame, before the step: the legacy back end, then the audio engine.
+  virtual void Sound_Tick() {}
+  virtual void Sound_StopLegacyBackend() {}
+  virtual void Sound_Free() {}
+};
+
+inline ServiceSlot<AudioServices>& AudioServiceSlot() {
+  static ServiceSlot<AudioServices> slot;
+  return slot;
+}
+inline AudioServices& AudioService() { return AudioServiceSlot().Get(); }

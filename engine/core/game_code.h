@@ -1,0 +1,43 @@
+// How the compiled game hands itself to the runner: one descriptor naming the embedded data
+// image, the variable counts, the names it refers to and the table of its compiled functions.
+#pragma once
+
+#include <cstdint>
+
+struct Value;
+class CInstance;
+
+// The two shapes of compiled functions.
+using CompiledScriptFunction = Value& (*)(CInstance* self, CInstance* other, Value& result, int argc, Value** args);
+using CompiledCodeFunction = void (*)(CInstance* self, CInstance* other);
+
+struct VariableReference {
+  const char* name;
+  int32_t id;  // filled in at load
+};
+
+struct FunctionReference {
+  const char* name;
+  int32_t id;  // filled in at load
+};
+
+// One entry per code id; exactly one of the two functions is set, by the entry's shape.
+struct CompiledCodeEntry {
+  const char* traceName;
+  CompiledCodeFunction code;
+  CompiledScriptFunction script;
+};
+
+struct GameCodeDescriptor {
+  const uint8_t* dataImage = nullptr;  // null: the runner reads the game data from a file
+  uint32_t dataImageSize = 0;
+  int32_t globalVariableCount = 0;
+  int32_t instanceVariableCount = 0;
+  int32_t compiledCodeCount = 0;
+  VariableReference** variableReferences = nullptr;  // null-terminated
+  FunctionReference** functionReferences = nullptr;  // null-terminated
+  CompiledCodeEntry* codeTable = nullptr;             // compiledCodeCount entries
+};
+
+// Supplied by the program: fills the descriptor. The bare runner supplies an empty one.
+using GetGameCodeDescriptorFunction = void (*)(GameCodeDescriptor* descriptor);

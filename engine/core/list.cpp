@@ -1,0 +1,23 @@
+// The growable pointer list.
+#include "engine/core/list.h"
+
+#include "engine/core/memory_manager.h"
+
+List::List()
+    : items_(static_cast<void**>(MemoryManager::Alloc(sizeof(void*) * kInitialCapacity, "Platform/List", 50, true))),
+      capacity_(kInitialCapacity),
+      count_(0) {}
+
+List::~List() { MemoryManager::Free(items_); }
+
+int32_t List::AddUnique(void* item) {
+  for (int32_t i = 0; i < count_; ++i)
+    if (items_[i] == item) return i;
+  if (count_ == capacity_) {
+    capacity_ *= 2;
+    items_ = static_cast<void**>(
+        MemoryManager::ReAlloc(items_, sizeof(void*) * size_t(capacity_), "Platform/MemoryManager", 74));
+  }
+  items_[count_] = item;
+  return count_++;
+}

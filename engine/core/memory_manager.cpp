@@ -1,0 +1,167 @@
+// Tracked memory blocks with a 16-byte header, byte and block counters, and the one
+// out-of-memory path of the process.
+#include "engine/core/memory_manager.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "engine/platform/platform_services.h"
+
+namespace {
+
+// Module state ---------------------------------------------------------------
+// Three byte counters kept alike (the first is the one reported) and one block counter.
+int32_t g_bytes[3] = {0, 0, 0};
+int32_t g_blocks = 0;
+bool g_initialised = false;
+bool g_headless = false;
+
+struct Header {
+  uint32_t size;
+  uint32_t markA;
+  uint32_t markB;
+  uint32_t zero;
+};
+static_assert(sizeof(Header) == MemoryManager::kHeaderSize);
+
+// Probing the words before a pointer that may belong to the C library reads its allocator's
+// bookkeeping; that is deliberate, so the address sanitizer is told not to look.
+__attribute__((no_sanitize("address"))) uint32_t ReadWord(const void* p, ptrdiff_t offset) {
+  const volatile unsigned char* b = static_cast<const unsigned char*>(p) + offset;
+  return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+}
+
+bool HasMarks(const void* data) {
+  return ReadWord(data, -12) == MemoryManager::kMarkA && ReadWord(data, -8) == MemoryManager::kMarkB;
+}
+
+// An inner pointer sits at a recorded distance (top bit set in the word before it) inside a
+// tracked block.
+bool IsInner(const void* p) {
+  const uint32_t word = ReadWord(p, -4);
+  if ((word & 0x80000000u) == 0) return false;
+  const uint32_t distance = word & 0x7fffffffu;
+  if (distance >= MemoryManager::kInnerDistanceLimit) return false;
+  return HasMarks(static_cast<const char*>(p) - distance);
+}
+
+void CountUp(uint32_t size) {
+  for (auto& c : g_bytes) c += static_cast<int32_t>(size);
+  ++g_blocks;
+}
+
+void CountDown(uint32_t size) {
+  for (auto& c : g_bytes) c -= static_cast<int32_t>(size);
+  --g_blocks;
+}
+
+void* RawAlloc(size_t bytes) {
+  void* p = std::malloc(bytes);
+  if (!p) OutOfMemoryHandler(bytes);
+  return p;
+}
+
+void NewHandler() { OutOfMemoryHandler(0); }
+
+}  // namespace
+
+namespace MemoryManager {
+
+void* Alloc(size_t size, const char*, int, bool clear) {
+  if (size == 0) return nullptr;
+  if (size > 0xffffffffu - kHeaderSize) OutOfMemoryHandler(size);
+  auto* header = static_cast<Header*>(RawAlloc(size + kHeaderSize));
+  header->size = static_cast<uint32_t>(size);
+  header->markA = kMarkA;
+  header->markB = kMarkB;
+  header->zero = 0;
+  void* data = header + 1;
+  if (clear) std::memset(data, 0, size);
+  CountUp(header->size);
+  return data;
+}
+
+void Free(void* p) {
+  if (!p) return;
+  if (HasMarks(p)) {
+    auto* header = static_cast<Header*>(p) - 1;
+    CountDown(header->size);
+    std::free(header);
+    return;
+  }
+  if (IsInner(p)) return;
+  std::free(p);
+}
+
+bool IsTracked(const void* p) { return p && (HasMarks(p) || IsInner(p)); }
+
+uint32_t BlockSize(const void* p) {
+  if (!p || !HasMarks(p)) return 0;
+  return (static_cast<const Header*>(p) - 1)->size;
+}
+
+void* ReAlloc(void* p, size_t size, const char* file, int line) {
+  if (!p) return size == 0 ? nullptr : Alloc(size, file, line, true);
+  if (!HasMarks(p)) {
+    if (IsInner(p)) return p;
+    // Only a programming error reaches this: the block was not ours.
+    std::fprintf(stderr, "MemoryManager::ReAlloc of an untracked pointer (%s:%d)\n", file, line);
+    __builtin_trap();
+  }
+  const uint32_t oldSize = BlockSize(p);
+  if (oldSize >= size) {
+    if (size != 0) return p;  // blocks never shrink
+  }
+  if (size == 0) {
+    Free(p);
+    return nullptr;
+  }
+  void* grown = Alloc(size, file, line, true);
+  std::memcpy(grown, p, oldSize < size ? oldSize : size);
+  Free(p);
+  return grown;
+}
+
+void* ReAllocPtr(void** pp, size_t size, const char* file, int line) {
+  *pp = ReAlloc(*pp, size, file, line);
+  return *pp;
+}
+
+int32_t TotalBytes() { return g_bytes[0]; }
+int32_t BlockCount() { return g_blocks; }
+
+void ResetCounters() {
+  for (auto& c : g_bytes) c = 0;
+  g_blocks = 0;
+}
+
+}  // namespace MemoryManager
+
+void MemoryManager_MarkInitialised() {
+  if (!g_initialised) g_initialised = true;
+}
+
+bool MemoryManager_IsInitialised() { return g_initialised; }
+
+void MemoryManager_StaticInit() {}
+
+void MemoryManager_SetHeadless(bool headless) { g_headless = headless; }
+
+void MemoryManager_InstallOutOfMemoryHandler() {
+  std::set_new_handler(NewHandler);
+  MemoryManager_MarkInitialised();
+}
+
+void OutOfMemoryHandler(size_t requested) {
+  if (!g_headless) PlatformService().ShowMessageBox("Out of Memory!", "Fatal Memory Error");
+  std::printf("Out of Memory allocating %lld bytes\n", static_cast<long long>(requested));
+  std::fflush(stdout);
+  std::_Exit(-1);
+}
+
+void* Code_Alloc(size_t size) { return MemoryManager::Alloc(size, "Code_Main", 1089, false); }
+void* Code_ReAlloc(void* p, size_t size) { return MemoryManager::ReAlloc(p, size, "Code_Main", 1094); }
+void Code_Free(void* p) { MemoryManager::Free(p); }
+void VM_Free(void* p) { MemoryManager::Free(p); }

@@ -1,0 +1,29 @@
+// What the runtime core and the world model ask of the online services: the remote debugger
+// link, networking, Steam and the frame profiler.
+#pragma once
+
+#include "engine/core/service_slot.h"
+
+struct OnlineServices {
+  virtual ~OnlineServices() = default;
+
+  // Remote debugger link
+  virtual void Debug_InitRemoteInterface() {}
+  virtual bool Debug_IsConnected() { return false; }
+  virtual void Debug_AppendOutput(const char* /*text*/) {}
+  virtual void Debug_WaitWhilePaused() {}
+
+  // Shutdown steps
+  virtual void Network_Shutdown() {}
+  virtual void Steam_Shutdown() {}
+
+  // Frame profiler
+  virtual void Profiler_Dump() {}
+  virtual void Profiler_Free() {}
+};
+
+inline ServiceSlot<OnlineServices>& OnlineServiceSlot() {
+  static ServiceSlot<OnlineServices> slot;
+  return slot;
+}
+inline OnlineServices& OnlineService() { return OnlineServiceSlot().Get(); }

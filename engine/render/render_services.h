@@ -1,0 +1,58 @@
+// What the runtime core and the world model ask of rendering: the main window and its message
+// pump, the graphics device, the frame, and the start-up and shutdown steps of the drawing
+// modules.
+#pragma once
+
+#include "engine/core/service_slot.h"
+
+struct RenderServices {
+  virtual ~RenderServices() = default;
+
+  // Start-up
+  virtual void GR_Texture_SetEmbeddedTable() {}
+  virtual void GR_Draw_ResetCirclePrecision() {}
+  virtual void GR_Window_InitViewRects() {}
+  // Creates the main window with the header's client size; false when no window can be made.
+  virtual bool GR_Window_Create(int /*width*/, int /*height*/) { return true; }
+  // Creates the graphics device; false when there is none.
+  virtual bool GR_D3D_Init(int /*width*/, int /*height*/, unsigned /*infoFlags*/) { return true; }
+  virtual void GR_Window_SetFocus() {}
+  virtual bool GR_Window_Exists() { return false; }
+
+  // Texture filtering
+  virtual bool GR_Texture_GetInterpolation() { return false; }
+  virtual void GR_Texture_SetInterpolation(bool /*on*/) {}
+
+  // The splash screen: clears the frame to 0xFF000000 and draws the image (PNG bytes, or the
+  // built-in splash picture when png is null) between the given window fractions.
+  virtual void GR_DrawSplash(const unsigned char* /*png*/, unsigned long /*size*/, float /*left*/, float /*top*/,
+                             float /*right*/, float /*bottom*/, float /*bottomV*/) {}
+
+  // True when a real display is available to show windows and dialogs.
+  virtual bool HasDisplay() { return false; }
+
+  // The frame
+  virtual bool GR_StartFrame() { return true; }
+  virtual bool GR_EndFrame(bool /*present*/) { return true; }
+  virtual void GR_D3D_LeaveFullscreen() {}
+
+  // Window messages: handles every waiting message; returns false when the window was asked to
+  // quit.
+  virtual bool Window_PumpMessages() { return true; }
+  virtual void PostQuitToMainWindow() {}
+
+  // Shutdown steps, in the order the runner calls them
+  virtual void VertexFormat_ReleaseCache() {}
+  virtual void VertexFormat_FreeAll() {}
+  virtual void GR_DumpFrameStats() {}
+  virtual void GR_Texture_Shutdown() {}
+  virtual void GR_Text_Shutdown() {}
+  virtual void GR_Shutdown() {}
+  virtual void GR_Window_Destroy() {}
+};
+
+inline ServiceSlot<RenderServices>& RenderServiceSlot() {
+  static ServiceSlot<RenderServices> slot;
+  return slot;
+}
+inline RenderServices& RenderService() { return RenderServiceSlot().Get(); }

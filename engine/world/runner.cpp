@@ -1,0 +1,455 @@
+// The runner's process lifecycle: entry, unflattening, module initialisation, the logged
+// start-up, the outer loop of runs, shutdown and relaunch.
+#include "engine/world/runner.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "engine/audio/audio_services.h"
+#include "engine/core/console.h"
+#include "engine/core/crc32.h"
+#include "engine/core/memory_manager.h"
+#include "engine/online/online_services.h"
+#include "engine/physics/physics_services.h"
+#include "engine/platform/platform_services.h"
+#include "engine/render/render_services.h"
+#include "engine/resources/resource_services.h"
+#include "engine/data/data_services.h"
+#include "engine/world/command_line.h"
+#include "engine/world/game_data.h"
+#include "engine/world/main_loop.h"
+#include "engine/world/world_services.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Module state ---------------------------------------------------------------
+struct PendingRelaunch {
+  bool pending = false;
+  std::string target;
+  std::string exitTarget;
+  std::string saveFolder;
+};
+
+struct RunnerState {
+  std::vector<std::string> commandLine;
+  bool relaunch = false;
+  bool chainedRun = false;
+  bool quitPosted = false;
+  bool releaseMode = false;
+  PendingRelaunch pendingRelaunch;
+  std::vector<uint8_t> splashBytes;
+  bool splashBytesRead = false;
+  int splashFramesDrawn = 0;
+};
+RunnerState g_runner;
+
+// Registrars in the order RegisterBuiltins walks their categories.
+constexpr const char* kBuiltinCategories[] = {
+    "HighScore", "Game", "Math", "Graphic", "Action", "File", "Resource", "Interaction", "3D", "Particle",
+    "Misc", "DS", "Sound", "Physics", "Gamepad", "Buffers", "Networking", "Shaders", "Kibo"};
+struct RegistrarEntry {
+  std::string category;
+  BuiltinRegistrar registrar;
+};
+std::vector<RegistrarEntry>& Registrars() {
+  static std::vector<RegistrarEntry> registrars;
+  return registrars;
+}
+
+constexpr int kSplashFrames = 5;
+
+[[noreturn]] void HeadlessCrash(int) {
+  static const char text[] = "Exception detected during the unit tests!\n";
+  [[maybe_unused]] ssize_t n = write(STDOUT_FILENO, text, sizeof text - 1);
+  _exit(1);
+}
+
+// Headless runs must never hang on a crash dialog: a crash prints and ends the process.
+void InstallHeadlessHandlers() {
+  for (int sig : {SIGSEGV, SIGILL, SIGFPE, SIGBUS, SIGABRT}) std::signal(sig, HeadlessCrash);
+}
+
+std::string ProgramFolder() {
+  const std::string& exe = GetExecutablePath();
+  const size_t slash = exe.find_last_of('/');
+  return slash == std::string::npos ? std::string(".") : exe.substr(0, slash);
+}
+
+bool FileReadable(const std::string& path) {
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    std::fclose(f);
+    return true;
+  }
+  return false;
+}
+
+// The frame loop's view of the world model.
+class RunnerWorldServices : public WorldServices {
+ public:
+  void Game_End() override { ::Game_End(); }
+  void SetRoomRequest(int request) override { MainLoop().roomRequest = request; }
+  int RoomRequest() override { return MainLoop().roomRequest; }
+  bool ChainedRun() override { return g_runner.chainedRun; }
+  bool Headless() override { return Settings().headless; }
+  void ProcessMessages() override { ::ProcessMessages(); }
+  void PostQuitToMainWindow() override { ::PostQuitToMainWindow(); }
+};
+
+// Frees what one run allocated for itself, so that the next run starts clean.
+void ResetGlobals() {
+  Settings().gameFile.clear();
+  g_runner.quitPosted = false;
+}
+
+}  // namespace
+
+void World_RegisterServices() {
+  static RunnerWorldServices services;
+  WorldServiceSlot().Set(&services);
+}
+
+const std::vector<std::string>& Runner_CommandLine() { return g_runner.commandLine; }
+bool Runner_ChainedRun() { return g_runner.chainedRun; }
+bool Runner_RelaunchPending() { return g_runner.pendingRelaunch.pending; }
+
+void Runner_SetPendingRelaunch(const std::string& target, const std::string& exitTarget, const std::string& saveFolder) {
+  g_runner.pendingRelaunch = PendingRelaunch{true, target, exitTarget, saveFolder};
+}
+
+void Runner_AddBuiltinRegistrar(const char* category, BuiltinRegistrar registrar) {
+  Registrars().push_back(RegistrarEntry{category, registrar});
+}
+
+void Runner_ClearBuiltinRegistrars() { Registrars().clear(); }
+
+const std::string& GetExecutablePath() {
+  static const std::string path = [] {
+    char buffer[4096];
+    const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
+  }();
+  return path;
+}
+
+bool UnflattenFile(const char* name) {
+  const std::string original = name;
+  if (original.find('@') == std::string::npos) return false;
+  std::string target = original;
+  for (char& c : target)
+    if (c == '@') c = '/';
+
+  // The working folder is the limit: a name that spells an absolute path or climbs out of the
+  // folder stays where it is.
+  const fs::path path(target);
+  if (target.front() == '/') return false;
+  for (const fs::path& part : path)
+    if (part == "..") return false;
+
+  std::error_code ec;
+  fs::create_directories(path.parent_path(), ec);
+  return std::rename(original.c_str(), target.c_str()) == 0;
+}
+
+void UnflattenWorkingFiles() {
+  std::error_code ec;
+  std::vector<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(".", ec)) {
+    const std::string name = entry.path().filename().string();
+    struct stat st;
+    if (lstat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    const bool readOnly = (st.st_mode & S_IWUSR) == 0;
+    const bool hidden = name[0] == '.';
+    if (readOnly || hidden) continue;
+    names.push_back(name);
+  }
+  for (const std::string& name : names) UnflattenFile(name.c_str());
+}
+
+bool InitSubsystems() {
+  RenderService().GR_Texture_SetEmbeddedTable();
+  Timing_Init();
+  CRC_InitTable();
+  PlatformService().IO_Clear();
+  PlatformService().TempFolder_Init();
+  RenderService().GR_Draw_ResetCirclePrecision();
+  RenderService().GR_Window_InitViewRects();
+  PhysicsService().Particle_Init();
+  AudioService().Sound_Init();
+  ResourceService().Path_Init();
+  PlatformService().HighScore_Init();
+  ProcessMessages();
+  return true;
+}
+
+void RegisterBuiltins() {
+  for (const char* category : kBuiltinCategories) {
+    RunnerConsole.Output("%s..", category);
+    for (const RegistrarEntry& entry : Registrars())
+      if (entry.category == category) entry.registrar();
+  }
+  RunnerConsole.Output("Fini\n");
+}
+
+bool Run() {
+  RunnerConsole.Output(
+      "\n***************************************\n*     Kibo Games Runner v%d.%d(%d)[r%d]    *\n"
+      "***************************************\t \n",
+      1, 0, 999, 32908);
+  RunnerLoadGame();
+  GameDataState& data = GameData();
+
+  RunnerConsole.Output("Get Resolution\n");
+  PreScanChunks(data.image, data.size);
+
+  RunnerConsole.Output("Create Window\n");
+  if (!RenderService().GR_Window_Create(data.header.windowWidth, data.header.windowHeight)) {
+    RunnerConsole.Output("Failed to create the main window\n");
+    return false;
+  }
+
+  RunnerConsole.Output("Init Graphics\n");
+  if (!InitTextures()) {
+    RunnerConsole.Output("Failed to initialise the graphics device\n");
+    return false;
+  }
+
+  RunnerConsole.Output("IO Init\n");
+  PlatformService().IO_Init();
+  RunnerConsole.Output("Process Messages\n");
+  ProcessMessages();
+
+  RunnerConsole.Output("Splash!\n");
+  if (!Settings().headless && HasSplash()) {
+    const bool interpolation = RenderService().GR_Texture_GetInterpolation();
+    RenderService().GR_Texture_SetInterpolation(true);
+    for (int frame = 0; frame < kSplashFrames; ++frame) {
+      RenderService().GR_StartFrame();
+      DrawSplash(frame);
+      RenderService().GR_EndFrame(true);
+      ProcessMessages();
+    }
+    RenderService().GR_Texture_SetInterpolation(interpolation);
+    DrawSplash(-1);
+  }
+
+  RunnerConsole.Output("Start Frame\n");
+  RenderService().GR_StartFrame();
+  RunnerConsole.Output("Part Create Textures\n");
+  PhysicsService().Particle_CreateTextures();
+  RunnerConsole.Output("Debug Init Remote Interface\n");
+  OnlineService().Debug_InitRemoteInterface();
+  RunnerConsole.Output("VM Init\n");
+  RunnerConsole.Output("Create Score Form\n");
+  RunnerConsole.Output("Create Load Form\n");
+  RunnerConsole.Output("Create Error Form\n");
+  RunnerConsole.Output("Do The Work\n");
+  return DoTheWork();
+}
+
+bool DoTheWork() {
+  std::srand(2101988);
+  if (!LoadGameData()) {
+    RunnerConsole.Output("Failed to load the game\n");
+    return false;
+  }
+  RunnerConsole.Output("PrepareGame()\n");
+  if (!PrepareGame()) return false;
+  RunnerConsole.Output("Run_Start\n");
+  Run_Start();
+  return true;
+}
+
+bool HasSplash() {
+  const int mode = GameData().header.splashMode;
+  if (mode == 1 || mode == 4) return true;
+  return PlatformService().Bundle_FileExists("splash.png");
+}
+
+SplashRect Splash_FitToWindow(float windowWidth, float windowHeight, float imageWidth, float imageHeight) {
+  SplashRect r{0, 0, 1, 1};
+  if (windowHeight == 0 || imageHeight == 0) return r;
+  const float w = windowWidth / windowHeight;
+  const float i = imageWidth / imageHeight;
+  if (w > i) {
+    const float m = (1 - i / w) / 2;
+    r.left = m;
+    r.right = 1 - m;
+  } else if (w < i) {
+    const float m = (1 - w / i) / 2;
+    r.top = m;
+    r.bottom = 1 - m;
+  }
+  return r;
+}
+
+void DrawSplash(int frame) {
+  if (frame < 0) {
+    g_runner.splashBytes.clear();
+    g_runner.splashBytes.shrink_to_fit();
+    g_runner.splashBytesRead = false;
+    return;
+  }
+  const GameHeaderInfo& header = GameData().header;
+  const bool builtin = header.splashMode == 1 || header.splashMode == 4;
+  float imageWidth = 1024, imageHeight = 768, bottomV = 0.75f;
+  if (!builtin) {
+    if (!g_runner.splashBytesRead) {
+      g_runner.splashBytesRead = true;
+      std::ifstream in("splash.png", std::ios::binary);
+      if (in) g_runner.splashBytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    if (g_runner.splashBytes.size() < 24) return;
+    // PNG header: width and height are big-endian words at offsets 16 and 20.
+    const uint8_t* b = g_runner.splashBytes.data();
+    imageWidth = float(uint32_t(b[16]) << 24 | uint32_t(b[17]) << 16 | uint32_t(b[18]) << 8 | b[19]);
+    imageHeight = float(uint32_t(b[20]) << 24 | uint32_t(b[21]) << 16 | uint32_t(b[22]) << 8 | b[23]);
+    bottomV = 1.0f;
+  }
+  const SplashRect r =
+      Splash_FitToWindow(float(header.windowWidth), float(header.windowHeight), imageWidth, imageHeight);
+  RenderService().GR_DrawSplash(builtin ? nullptr : g_runner.splashBytes.data(),
+                                builtin ? 0 : g_runner.splashBytes.size(), r.left, r.top, r.right, r.bottom,
+                                bottomV);
+  if (builtin && g_runner.splashFramesDrawn > 0) std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ++g_runner.splashFramesDrawn;
+}
+
+void SaveOnExit() {
+  PlatformService().IO_EndRecording();
+  AudioService().Sound_StopLegacyBackend();
+  OnlineService().Profiler_Dump();
+}
+
+void Shutdown() {
+  PlatformService().PlatformServices_Free();
+  OnlineService().Network_Shutdown();
+  OnlineService().Steam_Shutdown();
+  PlatformService().HighScore_Save();
+  RenderService().VertexFormat_ReleaseCache();
+  PhysicsService().Particle_Free();
+  ResourceService().Sprite_Free();
+  PlatformService().TempFolder_Free();
+  RenderService().VertexFormat_FreeAll();
+  RenderService().GR_DumpFrameStats();
+  ResourceService().Background_Free();
+  RenderService().GR_Texture_Shutdown();
+  ResourceService().Font_Free();
+  RenderService().GR_Text_Shutdown();
+  PlatformService().OpenFiles_Free();
+  GameData_Free();
+  AudioService().Sound_Free();
+  OnlineService().Profiler_Free();
+  RenderService().GR_Shutdown();
+  if (RenderService().GR_Window_Exists()) RenderService().GR_Window_Destroy();
+}
+
+void Relaunch() {
+  PendingRelaunch& pending = g_runner.pendingRelaunch;
+  RunnerSettings& settings = Settings();
+  if (pending.pending) {
+    char text[4096];
+    if (!pending.exitTarget.empty()) {
+      std::snprintf(text, sizeof text, "-game \"%s\" -exit \"%s\"", pending.target.c_str(), pending.exitTarget.c_str());
+      std::printf("%s\n", text);
+      g_runner.chainedRun = true;
+    } else {
+      std::snprintf(text, sizeof text, "-game \"%s\"", pending.target.c_str());
+    }
+    g_runner.commandLine = CommandLine_Tokenize(text);
+    g_runner.relaunch = true;
+    PlatformService().SaveArea_SetNames(pending.saveFolder, std::string());
+    pending = PendingRelaunch{};
+  } else if (settings.exitTargetGiven) {
+    char text[4096];
+    std::snprintf(text, sizeof text, "-game \"%s\"", settings.exitTarget.c_str());
+    g_runner.commandLine = CommandLine_Tokenize(text);
+    g_runner.chainedRun = false;
+    g_runner.relaunch = true;
+    settings.exitTargetGiven = false;
+    settings.exitTarget.clear();
+    PlatformService().SaveArea_SetNames("", "");
+  }
+}
+
+void ProcessMessages() {
+  if (g_runner.quitPosted) {
+    g_runner.quitPosted = false;
+    MainLoop().running = false;
+    return;
+  }
+  if (!RenderService().Window_PumpMessages()) MainLoop().running = false;
+}
+
+void PostQuitToMainWindow() {
+  g_runner.quitPosted = true;
+  RenderService().PostQuitToMainWindow();
+}
+
+void SetReleaseMode(bool release) {
+  g_runner.releaseMode = release;
+  DataService().SetGridReleaseMode(release);
+}
+
+void ReportTotalMemory() {
+  const int32_t total = MemoryManager::TotalBytes();
+  RunnerConsole.Output("Total memory used = %d(0x%08lx) bytes\n", total, static_cast<unsigned long>(static_cast<uint32_t>(total)));
+}
+
+int RunnerMain(int argc, char** argv, GetGameCodeDescriptorFunction getDescriptor) {
+  MemoryManager_InstallOutOfMemoryHandler();
+  World_RegisterServices();
+  GameData_SetDescriptorSource(getDescriptor);
+  g_runner.commandLine.assign(argv, argv + argc);
+
+  UnflattenWorkingFiles();
+
+  int exitCode = 0;
+  do {
+    g_runner.relaunch = false;
+    const std::string besideProgram = ProgramFolder() + "/data.win";
+    if (FileReadable(besideProgram)) Settings().gameFile = besideProgram;
+
+    ParseCommandLineTokens(g_runner.commandLine);
+    for (const std::string& token : g_runner.commandLine)
+      if (token == "-headless") InstallHeadlessHandlers();
+
+    if (!Settings().gameFile.empty()) {
+      std::error_code ec;
+      const fs::path full = fs::absolute(Settings().gameFile, ec).lexically_normal();
+      if (!ec) Settings().gameFile = full.string();
+    }
+
+    InitSubsystems();
+    MainLoop_Reset();
+    const bool started = Run();
+    RenderService().GR_Window_SetFocus();
+    while (MainLoop().running) {
+      PlatformService().IO_CopyStateToPrevious();
+      RunFrame();
+      ProcessMessages();
+    }
+    EndGame();
+
+    SaveOnExit();
+    PostQuitToMainWindow();
+    Shutdown();
+    Relaunch();
+    ResetGlobals();
+
+    // A run that could not load or prepare its game fails the process, unless another run
+    // (the exit target of a chained run) follows.
+    exitCode = (!started && !g_runner.relaunch) ? 1 : 0;
+  } while (g_runner.relaunch);
+  return exitCode;
+}

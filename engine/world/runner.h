@@ -1,0 +1,52 @@
+// The runner's process lifecycle: entry, the one-time unflattening of working files, module
+// initialisation, the logged start-up, the outer loop of runs, shutdown and relaunch.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/core/game_code.h"
+
+// The program's entry: runs games until no relaunch is pending; returns the exit code.
+int RunnerMain(int argc, char** argv, GetGameCodeDescriptorFunction getDescriptor);
+
+// Moves every plain working-folder file whose name holds "@" to the path the "@"s spell.
+void UnflattenWorkingFiles();
+// Moves one such file; false when the name was left alone.
+bool UnflattenFile(const char* name);
+
+bool InitSubsystems();
+// The logged start-up sequence; false when the game could not be loaded or prepared.
+bool Run();
+void RegisterBuiltins();
+bool DoTheWork();
+bool HasSplash();
+void DrawSplash(int frame);
+void SaveOnExit();
+void Shutdown();
+void Relaunch();
+void ProcessMessages();
+const std::string& GetExecutablePath();
+void PostQuitToMainWindow();
+void SetReleaseMode(bool release);
+void ReportTotalMemory();
+
+// Built-in registration: each area adds its registrars under one of the categories that
+// RegisterBuiltins walks ("Game", "Math", "Graphic", ...).
+using BuiltinRegistrar = void (*)();
+void Runner_AddBuiltinRegistrar(const char* category, BuiltinRegistrar registrar);
+void Runner_ClearBuiltinRegistrars();
+
+// A run of another game asked for by the game (relaunch after this run ends).
+void Runner_SetPendingRelaunch(const std::string& target, const std::string& exitTarget, const std::string& saveFolder);
+bool Runner_RelaunchPending();
+bool Runner_ChainedRun();
+
+// The process's command line, as tokens (argv, or the text a relaunch built).
+const std::vector<std::string>& Runner_CommandLine();
+
+// Splash placement: the image's edges as fractions of the window (left, top, right, bottom).
+struct SplashRect {
+  float left, top, right, bottom;
+};
+SplashRect Splash_FitToWindow(float windowWidth, float windowHeight, float imageWidth, float imageHeight);
