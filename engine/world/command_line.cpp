@@ -159,6 +159,8 @@ RunnerSettings& Settings() { return g_settings; }
 
 void Settings_Reset() {
   g_settings = RunnerSettings{};
+  Console_Reset();
+  MemoryManager_SetHeadless(false);
   g_parameters.clear();
   g_token[0] = 0;
 }

@@ -1,0 +1,138 @@
+// Tracked blocks: headers, counters, freeing and re-allocation rules.
+#include "engine/core/memory_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+class MemoryManagerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    bytes0_ = MemoryManager::TotalBytes();
+    blocks0_ = MemoryManager::BlockCount();
+  }
+  int32_t Bytes() const { return MemoryManager::TotalBytes() - bytes0_; }
+  int32_t Blocks() const { return MemoryManager::BlockCount() - blocks0_; }
+
+  int32_t bytes0_ = 0, blocks0_ = 0;
+};
+
+uint32_t WordBefore(const void* p, int back) {
+  uint32_t w;
+  std::memcpy(&w, static_cast<const char*>(p) - back, 4);
+  return w;
+}
+
+TEST_F(MemoryManagerTest, HeaderHoldsSizeAndMarks) {
+  void* p = MEM_ALLOC(100, false);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(WordBefore(p, 16), 100u);
+  EXPECT_EQ(WordBefore(p, 12), 0xdeadc0deu);
+  EXPECT_EQ(WordBefore(p, 8), 0xbaadb00bu);
+  EXPECT_EQ(WordBefore(p, 4), 0u);
+  EXPECT_TRUE(MemoryManager::IsTracked(p));
+  MemoryManager::Free(p);
+}
+
+TEST_F(MemoryManagerTest, SizeZeroAndNullChangeNothing) {
+  EXPECT_EQ(MEM_ALLOC(0, true), nullptr);
+  MemoryManager::Free(nullptr);
+  EXPECT_EQ(Bytes(), 0);
+  EXPECT_EQ(Blocks(), 0);
+  EXPECT_FALSE(MemoryManager::IsTracked(nullptr));
+}
+
+TEST_F(MemoryManagerTest, CountersFollowAllocationsAndFrees) {
+  void* a = MEM_ALLOC(100, false);
+  void* b = MEM_ALLOC(28, true);
+  EXPECT_EQ(Bytes(), 128);
+  EXPECT_EQ(Blocks(), 2);
+  MemoryManager::Free(a);
+  EXPECT_EQ(Bytes(), 28);
+  EXPECT_EQ(Blocks(), 1);
+  MemoryManager::Free(b);
+  EXPECT_EQ(Blocks(), 0);
+}
+
+TEST_F(MemoryManagerTest, ClearFlagZeroesTheData) {
+  auto* p = static_cast<unsigned char*>(MEM_ALLOC(64, true));
+  for (int i = 0; i < 64; ++i) EXPECT_EQ(p[i], 0) << i;
+  MemoryManager::Free(p);
+}
+
+TEST_F(MemoryManagerTest, ReAllocNeverShrinksAndGrowsWithZeroTail) {
+  auto* p = static_cast<unsigned char*>(MEM_ALLOC(64, false));
+  for (int i = 0; i < 64; ++i) p[i] = static_cast<unsigned char>(i + 1);
+
+  EXPECT_EQ(MEM_REALLOC(p, 32), p);
+  EXPECT_EQ(MemoryManager::BlockSize(p), 64u);
+
+  auto* q = static_cast<unsigned char*>(MEM_REALLOC(p, 128));
+  ASSERT_NE(q, nullptr);
+  EXPECT_NE(q, p);
+  for (int i = 0; i < 64; ++i) EXPECT_EQ(q[i], i + 1);
+  for (int i = 64; i < 128; ++i) EXPECT_EQ(q[i], 0);
+  EXPECT_EQ(Bytes(), 128);
+  EXPECT_EQ(Blocks(), 1);
+  MemoryManager::Free(q);
+}
+
+TEST_F(MemoryManagerTest, ReAllocOfNullAndToZero) {
+  auto* p = static_cast<unsigned char*>(MEM_REALLOC(nullptr, 16));
+  ASSERT_NE(p, nullptr);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(p[i], 0);
+  EXPECT_EQ(MEM_REALLOC(nullptr, 0), nullptr);
+  EXPECT_EQ(MEM_REALLOC(p, 0), nullptr);
+  EXPECT_EQ(Blocks(), 0);
+}
+
+TEST_F(MemoryManagerTest, InnerPointersAreRecognisedButNeverFreed) {
+  auto* block = static_cast<unsigned char*>(MEM_ALLOC(256, true));
+  unsigned char* inner = block + 24;
+  const uint32_t distance = 24u | 0x80000000u;
+  std::memcpy(inner - 4, &distance, 4);
+
+  EXPECT_TRUE(MemoryManager::IsTracked(inner));
+  MemoryManager::Free(inner);
+  EXPECT_EQ(Blocks(), 1);
+  EXPECT_EQ(MEM_REALLOC(inner, 4096), inner);
+
+  // A distance of 8192 or more is not recognised.
+  const uint32_t far = 9000u | 0x80000000u;
+  std::memcpy(inner - 4, &far, 4);
+  EXPECT_FALSE(MemoryManager::IsTracked(inner));
+  MemoryManager::Free(block);
+}
+
+TEST_F(MemoryManagerTest, ForeignBlocksGoToTheCRuntime) {
+  void* p = std::malloc(40);
+  std::memset(p, 0, 40);
+  EXPECT_FALSE(MemoryManager::IsTracked(p));
+  MemoryManager::Free(p);  // freed by free(); a leak or double free would be reported by the sanitizer
+  EXPECT_EQ(Blocks(), 0);
+}
+
+TEST(MemoryManagerDeathTest, ReAllocOfAnUntrackedPointerStops) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        alignas(16) static unsigned char stack[64] = {};
+        MEM_REALLOC(stack + 32, 100);
+      },
+      "");
+}
+
+TEST(MemoryManagerEntryPoints, CodeAllocAndFree) {
+  const int32_t blocks = MemoryManager::BlockCount();
+  void* p = Code_Alloc(10);
+  p = Code_ReAlloc(p, 20);
+  EXPECT_EQ(MemoryManager::BlockSize(p), 20u);
+  Code_Free(p);
+  VM_Free(nullptr);
+  EXPECT_EQ(MemoryManager::BlockCount(), blocks);
+}
+
+}  // namespace
