@@ -136,3 +136,14 @@ TEST(MemoryManagerEntryPoints, CodeAllocAndFree) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MemoryManagerDeathTest, OutOfMemoryEndsTheProcessWithMinusOne) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  MemoryManager_SetHeadless(true);
+  EXPECT_EXIT(OutOfMemoryHandler(123), ::testing::ExitedWithCode(255), "");
+  MemoryManager_SetHeadless(false);
+}
+
+}  // namespace
