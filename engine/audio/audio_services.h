@@ -11,6 +11,8 @@ struct AudioServices {
   virtual void Sound_Tick() {}
   virtual void Sound_StopLegacyBackend() {}
   virtual void Sound_Free() {}
+  // After the modules are prepared: the audio groups.
+  virtual void Audio_PrepareGroups() {}
 };
 
 inline ServiceSlot<AudioServices>& AudioServiceSlot() {

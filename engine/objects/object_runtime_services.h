@@ -9,6 +9,8 @@ struct ObjectRuntimeServices {
 
   virtual bool IsEnabled() { return false; }
   virtual void JS_InitStandardLibrary() {}
+  // After the game data is read: the names of its resources become visible to the runtime.
+  virtual void JS_DefineResourceNames() {}
 };
 
 inline ServiceSlot<ObjectRuntimeServices>& ObjectRuntimeServiceSlot() {

@@ -17,11 +17,23 @@ struct RenderServices {
   // Creates the graphics device; false when there is none.
   virtual bool GR_D3D_Init(int /*width*/, int /*height*/, unsigned /*infoFlags*/) { return true; }
   virtual void GR_Window_SetFocus() {}
+  // The window's background colour (24-bit blue-green-red), from the option chunk.
+  virtual void GR_Window_SetColour(unsigned /*colour*/) {}
+  // Sets the display mode; -1 leaves a value unchanged.
+  virtual void GR_SetDisplayMode(int /*width*/, int /*height*/, int /*frequency*/, int /*depth*/) {}
   virtual bool GR_Window_Exists() { return false; }
 
   // Texture filtering
   virtual bool GR_Texture_GetInterpolation() { return false; }
   virtual void GR_Texture_SetInterpolation(bool /*on*/) {}
+  // A texture from encoded image bytes (a texture page of the game data); available is an upper
+  // bound of the bytes the image may use. Returns the texture id, or -1 when no texture was made.
+  virtual int GR_Texture_CreateFromImageData(const unsigned char* /*data*/, unsigned long /*available*/,
+                                             bool /*flag*/) {
+    return -1;
+  }
+  // "options.ini": textures are made when first used.
+  virtual void GR_Texture_SetCreateOnDemand(bool /*on*/) {}
 
   // The splash screen: clears the frame to 0xFF000000 and draws the image (PNG bytes, or the
   // built-in splash picture when png is null) between the given window fractions.

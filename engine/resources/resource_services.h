@@ -11,6 +11,10 @@ struct ResourceServices {
   virtual void Sprite_Free() {}
   virtual void Background_Free() {}
   virtual void Font_Free() {}
+  // Texture set-up once the graphics device exists
+  virtual void Background_InitTextures() {}
+  virtual void Sprite_InitTextures() {}
+  virtual void Font_InitTextures() {}
 };
 
 inline ServiceSlot<ResourceServices>& ResourceServiceSlot() {

@@ -26,6 +26,7 @@
 #include "engine/data/data_services.h"
 #include "engine/world/command_line.h"
 #include "engine/world/game_data.h"
+#include "engine/world/header_chunk.h"
 #include "engine/world/main_loop.h"
 #include "engine/world/world_services.h"
 
@@ -210,10 +211,10 @@ bool Run() {
   GameDataState& data = GameData();
 
   RunnerConsole.Output("Get Resolution\n");
-  PreScanChunks(data.image, data.size);
+  PreScanChunks(data.image.Data(), data.image.Size());
 
   RunnerConsole.Output("Create Window\n");
-  if (!RenderService().GR_Window_Create(data.header.windowWidth, data.header.windowHeight)) {
+  if (!RenderService().GR_Window_Create(Header().windowWidth, Header().windowHeight)) {
     RunnerConsole.Output("Failed to create the main window\n");
     return false;
   }
@@ -271,7 +272,7 @@ bool DoTheWork() {
 }
 
 bool HasSplash() {
-  const int mode = GameData().header.splashMode;
+  const int mode = Header().splashMode;
   if (mode == 1 || mode == 4) return true;
   return PlatformService().Bundle_FileExists("splash.png");
 }
@@ -300,7 +301,7 @@ void DrawSplash(int frame) {
     g_runner.splashBytesRead = false;
     return;
   }
-  const GameHeaderInfo& header = GameData().header;
+  const GameHeader& header = Header();
   const bool builtin = header.splashMode == 1 || header.splashMode == 4;
   float imageWidth = 1024, imageHeight = 768, bottomV = 0.75f;
   if (!builtin) {
