@@ -2,6 +2,11 @@
 #include "engine/core/crc32.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
+
+#include "tests/core/reference_inputs.h"
+
+namespace {
 
 TEST(Crc32, MatchesTheStandardCheckValueBeforeInversion) {
   CRC_InitTable();
@@ -9,3 +14,41 @@ TEST(Crc32, MatchesTheStandardCheckValueBeforeInversion) {
   EXPECT_EQ(CRC_Calculate(0xFFFFFFFFu, "123456789", 9), ~0xCBF43926u);
   EXPECT_EQ(CRC_Calculate(0xFFFFFFFFu, "", 0), 0xFFFFFFFFu);
 }
+
+TEST(Crc32, BufferAndStringAgreeWithReferences) {
+  for (const reference::Input& in : reference::Inputs()) {
+    SCOPED_TRACE(in.name);
+    const auto count = static_cast<int32_t>(in.bytes.size());
+    EXPECT_EQ(CRC32_Buffer(in.bytes.data(), count), in.crc);
+    // zlib's own routine is the complement of the engine's register.
+    const auto* data = reinterpret_cast<const Bytef*>(in.bytes.data());
+    EXPECT_EQ(CRC32_Buffer(in.bytes.data(), count),
+              ~static_cast<uint32_t>(crc32(0, data, static_cast<uInt>(count))));
+    // The text form stops at the first zero byte, like the C string it is.
+    if (in.bytes.find('\0') == std::string::npos) {
+      EXPECT_EQ(CRC32_String(in.bytes.c_str()), in.crc);
+    }
+  }
+}
+
+TEST(Crc32, StringStopsAtTheTerminatorAndPiecesChain) {
+  const std::string binary = reference::BinaryUpDown();  // starts with a zero byte
+  EXPECT_EQ(CRC32_String(binary.c_str()), 0xFFFFFFFFu);
+  EXPECT_EQ(CRC32_String("abc\0def"), 0xCADBBE3Du);
+
+  const std::string& text = reference::Inputs()[2].bytes;
+  uint32_t crc = 0xFFFFFFFFu;
+  crc = CRC_Calculate(crc, text.data(), 10);
+  crc = CRC_Calculate(crc, text.data() + 10, text.size() - 10);
+  EXPECT_EQ(crc, reference::Inputs()[2].crc);
+}
+
+TEST(Crc32, MissingOrEmptyInputGivesTheStartValue) {
+  EXPECT_EQ(CRC32_String(nullptr), 0xFFFFFFFFu);
+  EXPECT_EQ(CRC32_String(""), 0xFFFFFFFFu);
+  EXPECT_EQ(CRC32_Buffer(nullptr, 5), 0xFFFFFFFFu);
+  EXPECT_EQ(CRC32_Buffer("abc", 0), 0xFFFFFFFFu);
+  EXPECT_EQ(CRC32_Buffer("abc", -3), 0xFFFFFFFFu);
+}
+
+}  // namespace
