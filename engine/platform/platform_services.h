@@ -2,9 +2,11 @@
 // the save area, the high-score table, operating-system services).
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
+#include "engine/core/memory_manager.h"
 #include "engine/core/service_slot.h"
 
 struct PlatformServices {
@@ -39,6 +41,18 @@ struct PlatformServices {
     return false;
   }
   virtual void SaveArea_SetNames(const std::string& /*folder*/, const std::string& /*gameName*/) {}
+  // Whole-file reads (MemoryStream::LoadFromFile tries the save area first, then the program's
+  // side): a new memory-manager block that the caller frees, and its byte count; null when the
+  // file cannot be read. Defaults: an empty save area, and the program's side is the path as given.
+  virtual bool LoadSave_SaveFileExists(const char* /*name*/) { return false; }
+  virtual void* LoadSave_ReadSaveFile(const char* /*name*/, int32_t* size) {
+    *size = 0;
+    return nullptr;
+  }
+  virtual bool LoadSave_FileExists(const char* name) { return name && Bundle_FileExists(name); }
+  virtual void* LoadSave_ReadBundleFile(const char* name, int32_t* size) {
+    return ReadWholeFile(name, size);
+  }
 
   // High scores
   virtual void HighScore_Init() {}
@@ -47,6 +61,31 @@ struct PlatformServices {
 
   // Platform services and their built-ins
   virtual void PlatformServices_Free() {}
+
+ protected:
+  // The whole file in a new memory-manager block; null (size 0) when it cannot be read or is
+  // larger than a 32-bit count.
+  static void* ReadWholeFile(const char* path, int32_t* size) {
+    *size = 0;
+    FILE* f = path ? std::fopen(path, "rb") : nullptr;
+    if (!f) return nullptr;
+    void* block = nullptr;
+    bool ok = false;
+    long length = -1;
+    if (std::fseek(f, 0, SEEK_END) == 0) length = std::ftell(f);
+    if (length >= 0 && length <= INT32_MAX && std::fseek(f, 0, SEEK_SET) == 0) {
+      const auto n = static_cast<size_t>(length);
+      block = MEM_ALLOC(n, false);
+      ok = n == 0 || std::fread(block, 1, n, f) == n;
+      if (!ok) {
+        MemoryManager::Free(block);
+        block = nullptr;
+      }
+    }
+    std::fclose(f);
+    if (ok) *size = static_cast<int32_t>(length);
+    return block;
+  }
 };
 
 inline ServiceSlot<PlatformServices>& PlatformServiceSlot() {
