@@ -3,11 +3,25 @@
 
 #include "engine/core/service_slot.h"
 
+class IBuffer;
+struct Value;
+
+// Buffer data types used by the runtime core's binary form of values.
+constexpr int kBufferTypeS32 = 6;
+constexpr int kBufferTypeF64 = 9;
+constexpr int kBufferTypeString = 11;
+constexpr int kBufferTypeU64 = 12;
+
 struct DataServices {
   virtual ~DataServices() = default;
 
   // Switches the grid accessors between their checked and their fast handlers.
   virtual void SetGridReleaseMode(bool /*release*/) {}
+
+  // One typed stream item on a buffer (IBuffer::Write, IBuffer::Read): 0 on success; a read
+  // past the end fails. Without buffers every access fails.
+  virtual int Buffer_Write(IBuffer* /*buffer*/, int /*type*/, const Value* /*item*/) { return -1; }
+  virtual int Buffer_Read(IBuffer* /*buffer*/, int /*type*/, Value* /*out*/) { return -1; }
 };
 
 inline ServiceSlot<DataServices>& DataServiceSlot() {

@@ -2,7 +2,10 @@
 // switched on by a flag of the game data's header; while it is off none of this is reached.
 #pragma once
 
+#include <cstdint>
+
 #include "engine/core/service_slot.h"
+#include "engine/core/value.h"
 
 struct ObjectRuntimeServices {
   virtual ~ObjectRuntimeServices() = default;
@@ -11,6 +14,17 @@ struct ObjectRuntimeServices {
   virtual void JS_InitStandardLibrary() {}
   // After the game data is read: the names of its resources become visible to the runtime.
   virtual void JS_DefineResourceNames() {}
+
+  // The display text of values visits each object once per outermost call: true when the
+  // object's mark is at least generation (already visited), else its mark becomes mark.
+  virtual bool VisitObject(QXObjectBase* /*object*/, int64_t /*generation*/, int64_t /*mark*/) { return false; }
+  // A property along the prototype chain; unset when no object of the chain has it.
+  virtual void JS_GetProperty(QXObjectBase* /*object*/, Value* out, const char* /*name*/) { *out = Value::MakeUnset(); }
+  virtual bool JS_IsCallable(const Value* /*value*/) { return false; }
+  // Calls a function object with the given self; 1 when the value is no function.
+  virtual int JS_CallValue(QXObjectBase* /*self*/, Value* /*result*/, Value* /*function*/, int /*argc*/, Value* /*args*/) {
+    return 1;
+  }
 };
 
 inline ServiceSlot<ObjectRuntimeServices>& ObjectRuntimeServiceSlot() {
