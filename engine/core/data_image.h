@@ -71,7 +71,10 @@ class DataImage {
 class ImageCursor {
  public:
   ImageCursor(const DataImage& image, size_t begin, size_t end)
-      : image_(image), begin_(begin), end_(end <= image.Size() ? end : image.Size()), pos_(begin) {}
+      : image_(image),
+        end_(end <= image.Size() ? end : image.Size()),
+        begin_(begin <= end_ ? begin : end_),
+        pos_(begin_) {}
 
   const DataImage& Image() const { return image_; }
   bool Ok() const { return ok_; }
@@ -138,8 +141,8 @@ class ImageCursor {
   }
 
   DataImage image_;
-  size_t begin_;
   size_t end_;
+  size_t begin_;
   size_t pos_;
   bool ok_ = true;
 };

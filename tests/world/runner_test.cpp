@@ -147,7 +147,7 @@ TEST_F(RunnerTest, StartsAndShutsDownModulesInOrder) {
   EXPECT_EQ(RunWith({"holdout", "-game", "game.win"}), 0);
 
   const std::vector<std::string> init = {"embedded textures", "temp folder", "circle precision", "view rects",
-                                         "particles", "sound", "paths", "high scores", "window 1024x768",
+                                         "particles", "sound", "paths", "high scores", "window 800x480",
                                          "device", "input"};
   const std::vector<std::string> shutdown = {"platform freed", "network freed",  "high scores saved",
                                              "particles freed", "sprites freed", "textures freed",

@@ -1,0 +1,368 @@
+// Writes game data files field by field; labels and texts are fixed up when the layout is known.
+#include "tools/datapack/datapack.h"
+
+#include <cstdio>
+#include <stdexcept>
+
+namespace datapack {
+
+namespace {
+
+constexpr uint32_t kChunkHeader = 8;
+
+void PutU32(std::vector<uint8_t>& bytes, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) bytes[at + size_t(i)] = uint8_t(v >> (8 * i));
+}
+
+uint32_t GetU32(const std::vector<uint8_t>& bytes, size_t at) {
+  return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
+         uint32_t(bytes[at + 3]) << 24;
+}
+
+void AppendU32(std::vector<uint8_t>& bytes, uint32_t v) {
+  bytes.resize(bytes.size() + 4);
+  PutU32(bytes, bytes.size() - 4, v);
+}
+
+// Where a header of this format version keeps its room order (count, then the list).
+struct RoomOrderPlace {
+  int fromVersion;
+  uint32_t offset;
+};
+constexpr RoomOrderPlace kRoomOrderPlaces[] = {{14, 0x80}, {13, 0x7C}, {12, 0x78}, {11, 0x70},
+                                               {10, 0x68}, {8, 0x64},  {0, 0x24}};
+
+// The older option layout: the word of each option number.
+struct OldOptionWord {
+  uint32_t offset;
+  int option;
+};
+constexpr OldOptionWord kOldOptionWords[] = {
+    {0x00, 0},  {0x04, 1},  {0x08, 2},  {0x0C, 3},  {0x10, 4},  {0x18, 5},  {0x1C, 6},  {0x24, 7},
+    {0x34, 8},  {0x3C, 9},  {0x40, 10}, {0x44, 11}, {0x48, 12}, {0x4C, 13}, {0x50, 14}, {0x58, 15},
+    {0x5C, 16}, {0x6C, 17}, {0x74, 18}, {0x7C, 20}, {0x80, 21}, {0x84, 22}, {0x88, 23}};
+
+// A table of entries: a count, then the offset of each entry.
+std::vector<uint32_t> WriteOffsetTable(ChunkWriter& chunk, size_t count) {
+  chunk.U32(static_cast<uint32_t>(count));
+  std::vector<uint32_t> slots;
+  for (size_t i = 0; i < count; ++i) {
+    slots.push_back(chunk.Size());
+    chunk.U32(0);
+  }
+  return slots;
+}
+
+// Records {name offset, occurrence count, first occurrence}; the chains are linked with linkBits.
+void WriteNameUse(GameDataWriter& out, ChunkWriter& chunk, const NameUse& use, bool withIds, int linkBits) {
+  chunk.Text(use.name);
+  if (withIds) chunk.S32(use.instanceKind).S32(use.variableId);
+  chunk.U32(static_cast<uint32_t>(use.occurrences.size()));
+  if (use.occurrences.empty()) chunk.U32(0);
+  else chunk.Offset(use.occurrences.front());
+  out.LinkOccurrences(use.occurrences, linkBits);
+}
+
+}  // namespace
+
+// ChunkWriter -------------------------------------------------------------------
+
+ChunkWriter& ChunkWriter::U8(uint8_t v) {
+  body_.push_back(v);
+  return *this;
+}
+
+ChunkWriter& ChunkWriter::U16(uint16_t v) { return U8(uint8_t(v)).U8(uint8_t(v >> 8)); }
+
+ChunkWriter& ChunkWriter::U32(uint32_t v) {
+  AppendU32(body_, v);
+  return *this;
+}
+
+ChunkWriter& ChunkWriter::Bytes(const void* data, size_t size) {
+  const uint8_t* p = static_cast<const uint8_t*>(data);
+  body_.insert(body_.end(), p, p + size);
+  return *this;
+}
+
+ChunkWriter& ChunkWriter::Zeros(size_t n) {
+  body_.resize(body_.size() + n, 0);
+  return *this;
+}
+
+ChunkWriter& ChunkWriter::PadTo(uint32_t position) {
+  if (position > body_.size()) body_.resize(position, 0);
+  return *this;
+}
+
+ChunkWriter& ChunkWriter::Text(const std::string& text) {
+  owner_->fixups_.push_back({Here(), GameDataWriter::Fixup::Text, owner_->PoolText(text), {}, 0});
+  return U32(0);
+}
+
+ChunkWriter& ChunkWriter::Offset(Label target) {
+  owner_->fixups_.push_back({Here(), GameDataWriter::Fixup::Offset, 0, target, 0});
+  return U32(0);
+}
+
+void ChunkWriter::SetOffset(uint32_t position, Label target) {
+  owner_->fixups_.push_back({Label{index_, position}, GameDataWriter::Fixup::Offset, 0, target, 0});
+}
+
+void ChunkWriter::Truncate(uint32_t size) {
+  if (size >= body_.size()) return;
+  body_.resize(size);
+  // Labels written into the part that went go with it.
+  auto& fixups = owner_->fixups_;
+  std::erase_if(fixups, [&](const GameDataWriter::Fixup& f) { return f.at.chunk == index_ && f.at.position + 4 > size; });
+}
+
+void ChunkWriter::PatchU32(uint32_t position, uint32_t value) {
+  if (position + 4 > body_.size()) throw std::out_of_range("datapack: patch past the end of a chunk");
+  PutU32(body_, position, value);
+}
+
+// GameDataWriter ----------------------------------------------------------------
+
+GameDataWriter::GameDataWriter() = default;
+
+ChunkWriter& GameDataWriter::AddChunk(const std::string& tag) {
+  if (tag.size() != 4) throw std::invalid_argument("datapack: a chunk tag has four characters");
+  chunks_.push_back(std::make_unique<ChunkWriter>(this, static_cast<int>(chunks_.size()), tag));
+  return *chunks_.back();
+}
+
+uint32_t GameDataWriter::PoolText(const std::string& text) {
+  for (size_t i = 0; i < texts_.size(); ++i)
+    if (texts_[i] == text) return static_cast<uint32_t>(i);
+  texts_.push_back(text);
+  return static_cast<uint32_t>(texts_.size() - 1);
+}
+
+void GameDataWriter::LinkOccurrences(const std::vector<Label>& occurrences, int linkBits) {
+  for (size_t i = 0; i + 1 < occurrences.size(); ++i)
+    fixups_.push_back({occurrences[i], Fixup::Link, 0, occurrences[i + 1], linkBits});
+}
+
+std::vector<uint8_t> GameDataWriter::Build() {
+  // The text pool: count, offsets, then each text after its length.
+  std::vector<uint8_t> pool;
+  std::vector<uint32_t> textAt;  // position of each text's first byte in the pool body
+  if (!texts_.empty()) {
+    AppendU32(pool, static_cast<uint32_t>(texts_.size()));
+    pool.resize(pool.size() + 4 * texts_.size());
+    for (size_t i = 0; i < texts_.size(); ++i) {
+      PutU32(pool, 4 + 4 * i, static_cast<uint32_t>(pool.size()));  // made absolute below
+      AppendU32(pool, static_cast<uint32_t>(texts_[i].size()));
+      textAt.push_back(static_cast<uint32_t>(pool.size()));
+      pool.insert(pool.end(), texts_[i].begin(), texts_[i].end());
+      pool.push_back(0);
+    }
+  }
+
+  std::vector<uint32_t> bodyStart;
+  uint32_t offset = 8;
+  for (const auto& chunk : chunks_) {
+    bodyStart.push_back(offset + kChunkHeader);
+    offset += kChunkHeader + chunk->Size();
+  }
+  const uint32_t poolStart = offset + kChunkHeader;
+  if (!texts_.empty()) offset += kChunkHeader + static_cast<uint32_t>(pool.size());
+
+  std::vector<uint8_t> image;
+  image.reserve(offset);
+  image.insert(image.end(), {'F', 'O', 'R', 'M'});
+  AppendU32(image, offset - 8);
+  for (const auto& chunk : chunks_) {
+    image.insert(image.end(), chunk->tag_.begin(), chunk->tag_.end());
+    AppendU32(image, chunk->Size());
+    image.insert(image.end(), chunk->body_.begin(), chunk->body_.end());
+  }
+  if (!texts_.empty()) {
+    for (size_t i = 0; i < texts_.size(); ++i) PutU32(pool, 4 + 4 * i, poolStart + GetU32(pool, 4 + 4 * i));
+    image.insert(image.end(), {'S', 'T', 'R', 'G'});
+    AppendU32(image, static_cast<uint32_t>(pool.size()));
+    image.insert(image.end(), pool.begin(), pool.end());
+  }
+
+  auto absolute = [&](Label label) {
+    if (label.chunk < 0 || size_t(label.chunk) >= chunks_.size())
+      throw std::out_of_range("datapack: a label names no chunk");
+    return bodyStart[size_t(label.chunk)] + label.position;
+  };
+  for (const Fixup& fixup : fixups_) {
+    const uint32_t at = absolute(fixup.at);
+    // A link rewrites the operand word that follows the labelled instruction word.
+    const uint32_t width = fixup.kind == Fixup::Link ? 8 : 4;
+    if (fixup.at.position + width > chunks_[size_t(fixup.at.chunk)]->Size())
+      throw std::out_of_range("datapack: a label lies outside its chunk");
+    switch (fixup.kind) {
+      case Fixup::Text:
+        PutU32(image, at, poolStart + textAt[fixup.text]);
+        break;
+      case Fixup::Offset:
+        PutU32(image, at, absolute(fixup.target));
+        break;
+      case Fixup::Link: {
+        // The operand word follows the instruction's first word.
+        const uint32_t operand = at + 4;
+        const uint32_t distance = absolute(fixup.target) - at;
+        const uint32_t mask = fixup.bits >= 32 ? 0xFFFFFFFFu : (1u << fixup.bits) - 1;
+        PutU32(image, operand, (GetU32(image, operand) & ~mask) | (distance & mask));
+        break;
+      }
+    }
+  }
+  return image;
+}
+
+bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+// Chunks ------------------------------------------------------------------------
+
+void WriteHeader(GameDataWriter& out, const Header& h, const char* tag) {
+  ChunkWriter& c = out.AddChunk(tag);
+  c.U8(h.debugByte).U8(h.formatVersion).U16(0).U32(0);
+  c.Text(h.configName).S32(h.lastInstanceId).S32(h.lastTileId).S32(h.gameId);
+  c.Bytes(h.guid.data(), h.guid.size());
+  c.Text(h.gameName).U32(0).Zeros(12);
+  c.S32(h.windowWidth).S32(h.windowHeight).U32(h.infoFlags).Zeros(28);
+  if (h.displayName.empty()) c.None();
+  else c.Text(h.displayName);
+  c.U64(h.value68).U64(h.featureSet).S32(h.steamAppId).S32(h.value7C);
+
+  uint32_t roomOrder = 0x80;
+  for (const RoomOrderPlace& place : kRoomOrderPlaces)
+    if (h.formatVersion >= place.fromVersion) {
+      roomOrder = place.offset;
+      break;
+    }
+  // Older headers keep the room order where later fields would stand: what lies beyond goes.
+  c.Truncate(roomOrder);
+  c.U32(static_cast<uint32_t>(h.roomOrder.size()));
+  for (int32_t room : h.roomOrder) c.S32(room);
+  // Every version names the game at 0x28: a short old header is padded so that offset exists.
+  c.PadTo(0x2C);
+}
+
+void WriteOptions(GameDataWriter& out, const Options& o) {
+  ChunkWriter& c = out.AddChunk("OPTN");
+  if (o.newLayout) {
+    c.U32(0x80000000u).U32(o.layoutVersion).U64(o.flags).S32(o.scale).U32(o.windowColour);
+    c.S32(o.colourDepthChoice).S32(o.resolutionChoice).S32(o.frequencyChoice).S32(o.number24).S32(o.number28);
+    c.U32(0).U32(0).U32(o.textOffset).S32(o.zeroOrOne);
+  } else {
+    c.Zeros(0x8C);
+    for (const OldOptionWord& word : kOldOptionWords) c.PatchU32(word.offset, (o.flags >> word.option) & 1);
+    c.PatchU32(0x14, uint32_t(o.scale));
+    c.PatchU32(0x20, o.windowColour);
+    c.PatchU32(0x28, uint32_t(o.colourDepthChoice));
+    c.PatchU32(0x2C, uint32_t(o.resolutionChoice));
+    c.PatchU32(0x30, uint32_t(o.frequencyChoice));
+    c.PatchU32(0x38, uint32_t(o.number24));
+    c.PatchU32(0x54, uint32_t(o.number28));
+    c.PatchU32(0x68, o.textOffset);
+    c.PatchU32(0x70, uint32_t(o.zeroOrOne));
+  }
+  c.U32(static_cast<uint32_t>(o.constants.size()));
+  for (const auto& [name, value] : o.constants) c.Text(name).Text(value);
+}
+
+void WriteVariables(GameDataWriter& out, const Variables& v) {
+  ChunkWriter& c = out.AddChunk("VARI");
+  if (v.newForm) c.S32(v.globals).S32(v.instances).S32(v.locals);
+  for (const NameUse& use : v.names) WriteNameUse(out, c, use, v.newForm, v.newForm ? 28 : 29);
+}
+
+void WriteFunctions(GameDataWriter& out, const Functions& f) {
+  ChunkWriter& c = out.AddChunk("FUNC");
+  if (f.newForm) c.U32(static_cast<uint32_t>(f.names.size()));
+  for (const NameUse& use : f.names) WriteNameUse(out, c, use, false, 32);
+  if (!f.newForm) return;
+  c.U32(static_cast<uint32_t>(f.localTables.size()));
+  for (const LocalTable& table : f.localTables) {
+    c.U32(static_cast<uint32_t>(table.locals.size())).Text(table.codeName);
+    for (size_t i = 0; i < table.locals.size(); ++i) c.U32(static_cast<uint32_t>(i)).Text(table.locals[i]);
+  }
+}
+
+std::vector<Label> WriteCode(GameDataWriter& out, const std::vector<CodeEntry>& entries, bool newForm) {
+  ChunkWriter& c = out.AddChunk("CODE");
+  const std::vector<uint32_t> slots = WriteOffsetTable(c, entries.size());
+  std::vector<Label> code;
+  std::vector<uint32_t> relativeFields;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const CodeEntry& e = entries[i];
+    c.SetOffset(slots[i], c.Here());
+    c.Text(e.name).U32(static_cast<uint32_t>(e.bytecode.size()));
+    if (newForm) {
+      c.U16(e.locals).U16(e.arguments);
+      relativeFields.push_back(c.Size());
+      c.S32(0).S32(0);
+    } else {
+      code.push_back(c.Here());
+      c.Bytes(e.bytecode.data(), e.bytecode.size());
+    }
+  }
+  // The newer form keeps the bytecode after the entries; each entry points at its own, counted
+  // from the pointing field.
+  for (size_t i = 0; newForm && i < entries.size(); ++i) {
+    code.push_back(c.Here());
+    c.PatchU32(relativeFields[i], c.Size() - relativeFields[i]);
+    c.Bytes(entries[i].bytecode.data(), entries[i].bytecode.size());
+  }
+  return code;
+}
+
+std::vector<Label> WriteTexturePages(GameDataWriter& out, const std::vector<TexturePage>& pages) {
+  ChunkWriter& c = out.AddChunk("TPAG");
+  const std::vector<uint32_t> slots = WriteOffsetTable(c, pages.size());
+  std::vector<Label> labels;
+  for (size_t i = 0; i < pages.size(); ++i) {
+    labels.push_back(c.Here());
+    c.SetOffset(slots[i], c.Here());
+    for (int16_t field : pages[i].fields) c.U16(static_cast<uint16_t>(field));
+    c.U16(static_cast<uint16_t>(pages[i].page));
+  }
+  return labels;
+}
+
+void WriteTextures(GameDataWriter& out, const std::vector<Texture>& textures) {
+  ChunkWriter& c = out.AddChunk("TXTR");
+  const std::vector<uint32_t> slots = WriteOffsetTable(c, textures.size());
+  std::vector<uint32_t> dataFields;
+  for (size_t i = 0; i < textures.size(); ++i) {
+    c.SetOffset(slots[i], c.Here());
+    c.U32(textures[i].flags);
+    dataFields.push_back(c.Size());
+    c.U32(0);
+  }
+  for (size_t i = 0; i < textures.size(); ++i) {
+    c.SetOffset(dataFields[i], c.Here());
+    c.Bytes(textures[i].image.data(), textures[i].image.size());
+  }
+}
+
+void WriteRaw(GameDataWriter& out, const std::string& tag, const std::vector<uint8_t>& body) {
+  out.AddChunk(tag).Bytes(body.data(), body.size());
+}
+
+std::vector<uint8_t> BuildDebugInfo(const DebugInfo& info) {
+  GameDataWriter out;
+  auto table = [&](const char* tag, const std::vector<uint32_t>& words) {
+    ChunkWriter& c = out.AddChunk(tag);
+    c.U32(static_cast<uint32_t>(words.size()));
+    for (uint32_t w : words) c.U32(w);
+  };
+  table("DBGI", info.dbgi);
+  table("SCPT", info.scpt);
+  table("INST", info.inst);
+  return out.Build();
+}
+
+}  // namespace datapack

@@ -1,0 +1,210 @@
+// Writes game data files: the FORM container and its chunks, field by field in little-endian
+// order. Texts and cross-references are written as labels and fixed up once the layout is
+// known, so a chunk can point at texts, at its own records or into another chunk.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace datapack {
+
+// A position inside one chunk's body; resolved to an offset from the image's first byte.
+struct Label {
+  int chunk = -1;
+  uint32_t position = 0;
+};
+
+class GameDataWriter;
+
+// One chunk's body under construction.
+class ChunkWriter {
+ public:
+  ChunkWriter(GameDataWriter* owner, int index, std::string tag) : owner_(owner), index_(index), tag_(std::move(tag)) {}
+
+  const std::string& Tag() const { return tag_; }
+  uint32_t Size() const { return static_cast<uint32_t>(body_.size()); }
+  // The current end of the body, as a label.
+  Label Here() const { return Label{index_, Size()}; }
+
+  ChunkWriter& U8(uint8_t v);
+  ChunkWriter& U16(uint16_t v);
+  ChunkWriter& U32(uint32_t v);
+  ChunkWriter& S32(int32_t v) { return U32(static_cast<uint32_t>(v)); }
+  // Two 32-bit words, low word first.
+  ChunkWriter& U64(uint64_t v) { return U32(uint32_t(v)).U32(uint32_t(v >> 32)); }
+  ChunkWriter& Bytes(const void* data, size_t size);
+  ChunkWriter& Zeros(size_t n);
+  // Pads with zeros up to a body position.
+  ChunkWriter& PadTo(uint32_t position);
+  // The 32-bit offset of a pooled zero-terminated text (the same text is stored once).
+  ChunkWriter& Text(const std::string& text);
+  // 0: no text / no offset.
+  ChunkWriter& None() { return U32(0); }
+  // The 32-bit offset of a labelled position.
+  ChunkWriter& Offset(Label target);
+  // The 32-bit offset of a labelled position, written over the word at a body position.
+  void SetOffset(uint32_t position, Label target);
+  // A 32-bit word at a body position, rewritten in place.
+  void PatchU32(uint32_t position, uint32_t value);
+  // Cuts the body back to a size.
+  void Truncate(uint32_t size);
+
+ private:
+  friend class GameDataWriter;
+  GameDataWriter* owner_;
+  int index_;
+  std::string tag_;
+  std::vector<uint8_t> body_;
+};
+
+class GameDataWriter {
+ public:
+  GameDataWriter();
+  GameDataWriter(const GameDataWriter&) = delete;
+  GameDataWriter& operator=(const GameDataWriter&) = delete;
+
+  // Appends a chunk; chunks are written in the order they were added.
+  ChunkWriter& AddChunk(const std::string& tag);
+  ChunkWriter& Chunk(int index) { return *chunks_[size_t(index)]; }
+  int ChunkCount() const { return static_cast<int>(chunks_.size()); }
+
+  // Links a chain of occurrences (instructions whose operand word lies 4 bytes on): each operand's
+  // low bits become the distance to the next occurrence, keeping the bits above them.
+  void LinkOccurrences(const std::vector<Label>& occurrences, int linkBits);
+
+  // Lays the chunks out, resolves every label and returns the container. The texts go into a
+  // trailing STRG chunk (a count, the offsets of the texts, then each text after its length), when
+  // any were used.
+  std::vector<uint8_t> Build();
+
+ private:
+  friend class ChunkWriter;
+  struct Fixup {
+    Label at;
+    enum Kind { Text, Offset, Link } kind;
+    uint32_t text = 0;  // pool index
+    Label target;
+    int bits = 0;
+  };
+  uint32_t PoolText(const std::string& text);
+
+  std::vector<std::unique_ptr<ChunkWriter>> chunks_;
+  std::vector<std::string> texts_;
+  std::vector<Fixup> fixups_;
+};
+
+// Writes bytes to a file; false when it cannot be written.
+bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
+
+// ---------------------------------------------------------------------------------------------
+// Chunks with readers in the runner.
+
+// GEN8: the header. Fields a format version does not have are still written at their places.
+struct Header {
+  uint8_t debugByte = 0;
+  uint8_t formatVersion = 15;
+  std::string configName = "Default";
+  int32_t lastInstanceId = 100000;
+  int32_t lastTileId = 10000000;
+  int32_t gameId = 0;
+  std::array<uint8_t, 16> guid{};
+  std::string gameName = "game";
+  int32_t windowWidth = 640;
+  int32_t windowHeight = 480;
+  uint32_t infoFlags = 0x0002;
+  std::string displayName;  // written when not empty
+  uint64_t value68 = 0;
+  uint64_t featureSet = 0;
+  int32_t steamAppId = 0;
+  int32_t value7C = 0;
+  std::vector<int32_t> roomOrder;
+};
+void WriteHeader(GameDataWriter& out, const Header& header, const char* tag = "GEN8");
+
+// OPTN in either layout. Option n is bit n of the newer layout's flags.
+struct Options {
+  bool newLayout = true;
+  uint32_t layoutVersion = 2;
+  uint64_t flags = 0;
+  int32_t scale = 100;
+  uint32_t windowColour = 0xFFFFFF;
+  int32_t colourDepthChoice = 0;
+  int32_t resolutionChoice = 0;
+  int32_t frequencyChoice = 0;
+  int32_t number24 = 0;
+  int32_t number28 = 0;
+  uint32_t textOffset = 0;
+  int32_t zeroOrOne = 255;
+  std::vector<std::pair<std::string, std::string>> constants;
+};
+void WriteOptions(GameDataWriter& out, const Options& options);
+
+// A named thing with its occurrences in the bytecode (VARI and FUNC records).
+struct NameUse {
+  std::string name;
+  int32_t instanceKind = -1;  // newer VARI form
+  int32_t variableId = 0;     // newer VARI form
+  std::vector<Label> occurrences;
+};
+// VARI: the older form (version below 15) when newForm is false.
+struct Variables {
+  bool newForm = true;
+  int32_t globals = 0;
+  int32_t instances = 0;
+  int32_t locals = 0;
+  std::vector<NameUse> names;
+};
+void WriteVariables(GameDataWriter& out, const Variables& variables);
+
+struct LocalTable {
+  std::string codeName;
+  std::vector<std::string> locals;
+};
+struct Functions {
+  bool newForm = true;
+  std::vector<NameUse> names;
+  std::vector<LocalTable> localTables;  // newer form only
+};
+void WriteFunctions(GameDataWriter& out, const Functions& functions);
+
+// CODE: entries with their bytecode. In the newer form the bytecode follows the entry table and
+// each entry points at it; in the older form it follows each entry's two words.
+struct CodeEntry {
+  std::string name;
+  std::vector<uint8_t> bytecode;
+  uint16_t locals = 0;
+  uint16_t arguments = 0;
+};
+// Writes the chunk and returns the label of each entry's bytecode (for occurrence chains).
+std::vector<Label> WriteCode(GameDataWriter& out, const std::vector<CodeEntry>& entries, bool newForm);
+
+// TPAG: 22-byte entries of signed 16-bit fields; the page index is the last field.
+struct TexturePage {
+  std::array<int16_t, 10> fields{};
+  int16_t page = 0;
+};
+// Returns the label of each entry.
+std::vector<Label> WriteTexturePages(GameDataWriter& out, const std::vector<TexturePage>& pages);
+
+// TXTR: texture pages from encoded image bytes.
+struct Texture {
+  uint32_t flags = 0;
+  std::vector<uint8_t> image;
+};
+void WriteTextures(GameDataWriter& out, const std::vector<Texture>& textures);
+
+// A chunk of any tag with the given body (unknown tags, skipped tags, damaged fixtures).
+void WriteRaw(GameDataWriter& out, const std::string& tag, const std::vector<uint8_t>& body);
+
+// The debug-information file: DBGI, SCPT and INST chunks, each a count and a table of words.
+struct DebugInfo {
+  std::vector<uint32_t> dbgi;
+  std::vector<uint32_t> scpt;
+  std::vector<uint32_t> inst;
+};
+std::vector<uint8_t> BuildDebugInfo(const DebugInfo& info);
+
+}  // namespace datapack
