@@ -41,6 +41,16 @@ TEST(Crc32, StringStopsAtTheTerminatorAndPiecesChain) {
   crc = CRC_Calculate(crc, text.data(), 10);
   crc = CRC_Calculate(crc, text.data() + 10, text.size() - 10);
   EXPECT_EQ(crc, reference::Inputs()[2].crc);
+
+  // Short and long pieces take different paths; the register carries across both.
+  const reference::Input& million = reference::Inputs()[9];
+  for (size_t first : {size_t{1}, size_t{63}, size_t{64}, size_t{65}, size_t{70000}}) {
+    SCOPED_TRACE(first);
+    crc = CRC_Calculate(0xFFFFFFFFu, million.bytes.data(), first);
+    crc = CRC_Calculate(crc, million.bytes.data() + first, 30);
+    crc = CRC_Calculate(crc, million.bytes.data() + first + 30, million.bytes.size() - first - 30);
+    EXPECT_EQ(crc, million.crc);
+  }
 }
 
 TEST(Crc32, MissingOrEmptyInputGivesTheStartValue) {
