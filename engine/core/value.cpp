@@ -105,17 +105,25 @@ void FreeArray(RefArray* array) {
   VM_Free(array);
 }
 
+// Makes *block (items of itemSize bytes) hold at least count items. Blocks grow by half again
+// at least, so filling a row element by element costs linear time; the block's own size is the
+// spare room, which stays zero bytes until an element is stored there.
+void GrowBlock(void** block, size_t itemSize, int32_t count, int line) {
+  const size_t room = MemoryManager::BlockSize(*block) / itemSize;
+  if (size_t(count) <= room) return;
+  const size_t grown = room + room / 2;
+  MemoryManager::ReAllocPtr(block, (grown > size_t(count) ? grown : size_t(count)) * itemSize, "Code_Main", line);
+}
+
 // The element at (row, column) of a value's array, growing rows and columns as needed.
 Value* GrowTo(RefArray* array, int32_t row, int32_t column) {
   if (row >= array->rowCount) {
-    MemoryManager::ReAllocPtr(reinterpret_cast<void**>(&array->rows), size_t(row + 1) * sizeof(ArrayRow),
-                              "Code_Main", 654);
+    GrowBlock(reinterpret_cast<void**>(&array->rows), sizeof(ArrayRow), row + 1, 654);
     array->rowCount = row + 1;
   }
   ArrayRow& r = array->rows[row];
   if (column >= r.length) {
-    MemoryManager::ReAllocPtr(reinterpret_cast<void**>(&r.values), size_t(column + 1) * sizeof(Value),
-                              "Code_Main", 667);
+    GrowBlock(reinterpret_cast<void**>(&r.values), sizeof(Value), column + 1, 667);
     r.length = column + 1;
   }
   return &r.values[column];
@@ -261,15 +269,11 @@ bool ReadArray(Value* value, IBuffer* buffer, int32_t depth) {
   if (!ReadInt(buffer, &rowCount) || rowCount < 0) return false;
   RefArray* array = RefArray_New(value);
   value->arr = array;
-  int32_t capacity = 0;
+  // Rows are added as they arrive, so a corrupt count costs no more than the data present.
   for (int32_t r = 0; r < rowCount; ++r) {
     int32_t length = 0;
     if (!ReadInt(buffer, &length) || length < 0) return false;
-    if (array->rowCount == capacity) {
-      capacity = capacity ? (capacity > rowCount / 2 ? rowCount : capacity * 2) : (rowCount < 16 ? rowCount : 16);
-      MemoryManager::ReAllocPtr(reinterpret_cast<void**>(&array->rows), size_t(capacity) * sizeof(ArrayRow),
-                                "Code_Main", 1764);
-    }
+    GrowBlock(reinterpret_cast<void**>(&array->rows), sizeof(ArrayRow), array->rowCount + 1, 1764);
     if (!ReadRow(&array->rows[array->rowCount], length, buffer, depth + 1)) return false;
     ++array->rowCount;
   }

@@ -49,11 +49,16 @@ Value* Finish(Value* result, Value* temp) {
 // for messages (a temporary real when the member was given a plain number).
 Value* Apply(Value* result, const Value* left, bool qualifies, double right, const Value* rightValue,
              const Member& member) {
+  if (qualifies) {
+    // A real left operand holds no reference, so the temporary copy is the plain record.
+    result->kind = left->kind;
+    result->flags = left->flags;
+    result->real = member.op(left->real, right);
+    return result;
+  }
   Value temp = Value::MakeUndefined();
   temp.Assign(left);
-  if (qualifies) {
-    temp.real = member.op(temp.real, right);
-  } else if (member.refusal == Refusal::TypeError) {
+  if (member.refusal == Refusal::TypeError) {
     Value_OperandTypeError(member.operatorText, left, rightValue);
   } else if (member.refusal == Refusal::NumberToString && left->kind == kStringWord) {
     RuntimeError("unable to add a number to string");

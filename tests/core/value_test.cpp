@@ -229,6 +229,22 @@ TEST_F(ValueTest, IndexEncodingGrowsRowsAndColumns) {
   a.SetUndefined();
 }
 
+TEST_F(ValueTest, GrowingIntoSpareRoomGivesRealZeros) {
+  // Blocks keep spare room; whatever part of it a later write skips over must read as 0.
+  Value a = Value::MakeUndefined();
+  for (int c = 0; c < 10; ++c) Set(&a, c, -1);
+  Set(&a, 12, 5);
+  Set(&a, Index(4, 0), 6);
+  EXPECT_EQ(Dump(a), "-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,0,0,5||||6");
+  a.arr->rows[0].values[12].SetUndefined();
+  Value b = Value::MakeUndefined();
+  b.Assign(&a);
+  Set(&b, 20, 7);  // b's own copy grows past its exact-size blocks
+  EXPECT_EQ(Dump(b), "-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,0,0,undefined,0,0,0,0,0,0,0,7||||6");
+  a.SetUndefined();
+  b.SetUndefined();
+}
+
 TEST_F(ValueTest, SetElementFromAnElementOfTheGrowingArray) {
   // The source lives in the row that the write has to grow (and so move).
   Value a = Value::MakeUndefined();
