@@ -94,7 +94,9 @@ bool MemoryStream::EnsureRoom(int32_t n) {
   if (position_ < 0) return false;
   const int64_t needed = position_ + n;
   if (needed <= size_) return true;
-  return Resize(std::max(2 * size_, needed));
+  if (needed > INT32_MAX) return false;
+  // Doubling stops at the largest size a 32-bit count can hold.
+  return Resize(std::min<int64_t>(std::max(2 * size_, needed), INT32_MAX));
 }
 
 int32_t MemoryStream::ReadBytes(void* destination, int32_t n) {
