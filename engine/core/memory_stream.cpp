@@ -281,7 +281,6 @@ int ZInflateStream(MemoryStream& source, MemoryStream& destination) {
   int status = inflateInit(&zs);
   if (status != Z_OK) return status;
 
-  static_assert(kInflateChunk > 0);
   auto in = std::make_unique<uint8_t[]>(kInflateChunk);
   auto out = std::make_unique<uint8_t[]>(kInflateChunk);
   int result = Z_DATA_ERROR;  // the source ending before the compressed stream does
