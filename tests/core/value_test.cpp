@@ -4,6 +4,9 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
+
+#include "engine/objects/object_runtime_services.h"
 
 #include "tests/core/value_test_support.h"
 
@@ -649,4 +652,59 @@ TEST_F(ValueTest, DsPrecisionIsKeptPositive) {
   EXPECT_EQ(DSPrecision, 1e-8);
   DS_SetPrecision(-0.25);
   EXPECT_EQ(DSPrecision, 0.25);
+}
+
+// ---- objects of the script-object runtime --------------------------------------------------
+
+namespace {
+
+// A runtime whose objects all answer toString with "obj", keeping visit marks per object.
+struct FakeRuntime : ObjectRuntimeServices {
+  bool VisitObject(QXObjectBase* object, int64_t generation, int64_t mark) override {
+    int64_t& m = marks[object];
+    if (m >= generation) return true;
+    m = mark;
+    return false;
+  }
+  void JS_GetProperty(QXObjectBase*, Value* out, const char* name) override {
+    *out = Value::MakeUnset();
+    if (std::string(name) == "toString") *out = Value::MakePointer(this);
+  }
+  bool JS_IsCallable(const Value* v) override { return v->Is(ValueKind::Pointer) && v->ptr == this; }
+  int JS_CallValue(QXObjectBase* self, Value* result, Value*, int argc, Value*) override {
+    ++calls;
+    EXPECT_EQ(argc, 0);
+    EXPECT_TRUE(self != nullptr);
+    Value_MakeString(result, "obj");
+    return 0;
+  }
+  std::map<QXObjectBase*, int64_t> marks;
+  int calls = 0;
+};
+
+}  // namespace
+
+TEST_F(ValueTest, DisplayTextOfObjectsGoesThroughTheRuntime) {
+  int storage[2] = {};
+  Value object = Value::MakeUndefined();
+  object.kind = uint32_t(ValueKind::Object);
+  object.obj = reinterpret_cast<QXObjectBase*>(&storage[0]);
+  EXPECT_EQ(Display(object), "");  // runtime off: nothing
+
+  FakeRuntime runtime;
+  ObjectRuntimeServiceSlot().Set(&runtime);
+  EXPECT_EQ(Display(object), "obj");
+  EXPECT_EQ(Display(object), "obj");  // a new outermost call visits again
+
+  // The same object twice in one call is written once.
+  Value a = Value::MakeUndefined();
+  Value_SetArrayElement(&a, &object, 0);
+  Value_SetArrayElement(&a, &object, 1);
+  Value other = object;
+  other.obj = reinterpret_cast<QXObjectBase*>(&storage[1]);
+  Value_SetArrayElement(&a, &other, 2);
+  EXPECT_EQ(Display(a), "{ { obj,,obj },  }");
+  EXPECT_EQ(runtime.calls, 4);
+  ObjectRuntimeServiceSlot().Set(nullptr);
+  a.SetUndefined();
 }
