@@ -36,7 +36,6 @@ constexpr size_t kNewVariableRecord = 20;
 constexpr size_t kFunctionRecord = 12;
 constexpr size_t kTexturePageEntry = 22;
 constexpr size_t kTexturePageField = 20;
-constexpr size_t kTxtrEntry = 8;
 constexpr size_t kOperandDistance = 4;  // an occurrence's operand word follows its opcode word
 constexpr int32_t kBuiltinScope = -6;
 

@@ -1,0 +1,111 @@
+// libFuzzer target: any bytes as a game data file through the pre-scan and the full chunk walk
+// (header, options, VARI, FUNC, CODE, TPAG, TXTR), and as a debug-information file. Nothing may
+// crash or read outside the data. With FUZZ_WRITE_SEEDS=<folder> it writes a seed corpus of
+// sound files made with datapack and ends.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine/core/console.h"
+#include "engine/world/command_line.h"
+#include "engine/world/game_data.h"
+#include "engine/world/game_options.h"
+#include "engine/world/header_chunk.h"
+#include "tools/datapack/datapack.h"
+
+namespace {
+
+CodeNameLookups ResolvingLookups() {
+  CodeNameLookups l;
+  l.variableSetName = [](const char*, int32_t scope, int32_t slot) { return scope == -6 ? 1 : 100000 + (slot & 0xFFFF); };
+  l.variableFind = [](const char* name) { return 100000 + int32_t(name[0]); };
+  l.functionFind = [](const char* name, int32_t* id) {
+    *id = int32_t(name[0]);
+    return name[0] != 0;
+  };
+  return l;
+}
+
+std::vector<uint8_t> Instructions(int n) {
+  std::vector<uint8_t> code(size_t(n) * 8, 0);
+  for (size_t i = 0; i < code.size(); i += 8) code[i + 7] = 0xA0;
+  return code;
+}
+
+std::vector<std::vector<uint8_t>> Seeds() {
+  std::vector<std::vector<uint8_t>> seeds;
+  for (int version : {7, 11, 14, 15}) {
+    datapack::GameDataWriter out;
+    datapack::Header h;
+    h.formatVersion = uint8_t(version);
+    h.displayName = "seed";
+    h.infoFlags = 0x0802;
+    h.roomOrder = {0, 1};
+    datapack::WriteHeader(out, h);
+    datapack::Options o;
+    o.newLayout = version >= 11;
+    o.constants = {{"VersionMajor", "1"}, {"A", "2"}};
+    datapack::WriteOptions(out, o);
+    const bool newForm = version >= 15;
+    const std::vector<datapack::Label> code = datapack::WriteCode(out, {{"a", Instructions(4), 1, 0}}, newForm);
+    datapack::Variables vari;
+    vari.newForm = newForm;
+    vari.globals = 1;
+    datapack::NameUse v;
+    v.name = "v";
+    v.occurrences = {code[0], datapack::Label{code[0].chunk, code[0].position + 8}};
+    vari.names = {v};
+    datapack::WriteVariables(out, vari);
+    datapack::Functions func;
+    func.newForm = newForm;
+    datapack::NameUse f;
+    f.name = "f";
+    f.occurrences = {datapack::Label{code[0].chunk, code[0].position + 16}};
+    func.names = {f};
+    func.localTables = {{"a", {"i"}}};
+    datapack::WriteFunctions(out, func);
+    std::vector<datapack::TexturePage> pages(2);
+    pages[1].page = 1;
+    datapack::WriteTexturePages(out, pages);
+    datapack::WriteTextures(out, {{1, {1, 2, 3}}});
+    datapack::WriteRaw(out, "ZZZZ", {1});
+    seeds.push_back(out.Build());
+  }
+  datapack::DebugInfo debug;
+  debug.dbgi = {1, 2};
+  debug.inst = {3};
+  seeds.push_back(datapack::BuildDebugInfo(debug));
+  return seeds;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  if (const char* dir = std::getenv("FUZZ_WRITE_SEEDS")) {
+    int n = 0;
+    for (const std::vector<uint8_t>& seed : Seeds())
+      datapack::WriteFile(std::string(dir) + "/seed" + std::to_string(n++), seed);
+    std::exit(0);
+  }
+  // The console's lines are not what is tested here.
+  if (!std::freopen("/dev/null", "w", stdout)) std::abort();
+  GameData_SetCodeNameLookups(ResolvingLookups());
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Settings_Reset();
+  Header_Reset();
+  Options_Reset();
+  GameData_Reset();
+  std::vector<uint8_t> image(data, data + size);
+  GameData().loaded = true;
+  // The full walk runs even where the pre-scan refused, so every reader sees damaged chunks.
+  PreScanChunks(image.data(), image.size());
+  ProcessChunks(image.data(), image.size());
+  LoadDebugInfo(data, size);
+  GameData_Reset();
+  return 0;
+}
