@@ -459,10 +459,10 @@ void ReadWindowsOptions(const IniDocument& ini) {
 
 void ReadOptionsIni(const IniDocument& ini) {
   ReadWindowsOptions(ini);
-  // Orientations have no effect on this platform; the platform layer keeps them for
-  // os_lock_orientation once it exists.
-  for (const char* key : {"OrientLandscape", "OrientLandscapeFlipped", "OrientPortrait", "OrientPortraitFlipped"})
-    ini.ReadInt("DEFAULT", key, 1);
+  static constexpr const char* kOrientationKeys[] = {"OrientLandscape", "OrientPortrait", "OrientLandscapeFlipped",
+                                                     "OrientPortraitFlipped"};
+  for (size_t i = 0; i < g_data.orientations.size(); ++i)
+    g_data.orientations[i] = ini.ReadInt("DEFAULT", kOrientationKeys[i], 1) != 0;
   RunnerSettings& settings = Settings();
   if (ini.Find("DEFAULT", "Debug") && ini.ReadInt("DEFAULT", "Debug", 0) != 0) {
     settings.debugOverlayFlags = 2;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -87,6 +88,9 @@ struct GameDataState {
   bool damaged = false;  // the pre-scan refused the data; the load fails
   IniDocument options;   // "options.ini", kept for the run
   bool optionsRead = false;
+  // Allowed orientations from "options.ini" (landscape, portrait, landscape flipped, portrait
+  // flipped); they change nothing on this platform, os_lock_orientation reads them.
+  std::array<bool, 4> orientations{true, true, true, true};
   DebugInfoState debug;
 
   // Noted by the pre-scan (offsets into the image; 0 = none)

@@ -224,7 +224,7 @@ TEST_F(GameDataTest, OptionsIniAppliesItsSections) {
   IniDocument ini;
   ini.Parse(
       "; options\n[Windows]\nCreateTexturesOnDemand=1\nVertexBufferMethod = 2\nAlternateSyncMethod=1\n"
-      "SleepMargin=-5\n\n[DEFAULT]\nDebug=1\nTrace=0\n");
+      "SleepMargin=-5\n\n[DEFAULT]\nDebug=1\nTrace=0\nOrientPortrait=0\n");
   Settings().trace = true;
   ReadOptionsIni(ini);
   EXPECT_TRUE(render.onDemandSet && render.onDemand);
@@ -234,6 +234,7 @@ TEST_F(GameDataTest, OptionsIniAppliesItsSections) {
   EXPECT_EQ(Settings().debugOverlayFlags, 2u);
   EXPECT_EQ(physics.asserts, 1);
   EXPECT_FALSE(Settings().trace);
+  EXPECT_EQ(GameData().orientations, (std::array<bool, 4>{true, false, true, true}));
 
   // What the command line gave stays; absent keys change nothing.
   Settings_Reset();
@@ -265,6 +266,71 @@ TEST(IniDocument, ParsesSectionsKeysAndNumbers) {
   EXPECT_EQ(ini.ReadInt("A", "missing", 9), 9);
   EXPECT_EQ(ini.Find("C", "key"), nullptr);
   EXPECT_EQ(Ini_DecimalToInt("99999999999"), INT32_MAX);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> g_iniSeen;
+void RecordIni(const IniDocument& ini) {
+  // Other modules see the document before the runner's own sections are applied.
+  g_iniSeen.push_back(*ini.Find("IO_VIRTUAL_BUTTONS", "NUM_BUTTONS") + " margin " + std::to_string(Settings().sleepMargin));
+}
+
+std::vector<uint8_t> g_embedded;
+void EmbeddedDescriptor(GameCodeDescriptor* d) {
+  *d = GameCodeDescriptor{};
+  d->dataImage = g_embedded.data();
+  d->dataImageSize = uint32_t(g_embedded.size());
+}
+
+TEST_F(GameDataTest, RunnerLoadGameReadsTheDataAndTheFilesBesideIt) {
+  datapack::GameDataWriter out;
+  datapack::WriteHeader(out, datapack::Header{});
+  const std::vector<uint8_t> game = out.Build();
+  const std::string path = (dir_ / "my.game.win").string();
+  ASSERT_TRUE(datapack::WriteFile(path, game));
+  { std::ofstream(dir_ / "options.ini") << "[IO_VIRTUAL_BUTTONS]\nNUM_BUTTONS=3\n[Windows]\nSleepMargin=4\n"; }
+  datapack::DebugInfo debug;
+  debug.scpt = {5};
+  ASSERT_TRUE(datapack::WriteFile((dir_ / "my.game.qxdebug").string(), datapack::BuildDebugInfo(debug)));
+  g_iniSeen.clear();
+  GameData_AddOptionsIniReader(RecordIni);
+  GameData_AddOptionsIniReader(RecordIni);  // added once only
+  GameData_SetDescriptorSource(nullptr);
+  Settings().gameFile = path;
+
+  RunnerLoadGame();
+  EXPECT_TRUE(GameData().loaded);
+  EXPECT_EQ(GameData().bytes, game);
+  EXPECT_EQ(g_iniSeen, (std::vector<std::string>{"3 margin 10"}));
+  EXPECT_EQ(Settings().sleepMargin, 4);
+  EXPECT_TRUE(GameData().optionsRead);
+  ASSERT_NE(GameData().debug.scptTable, 0u);
+  EXPECT_EQ(GetU32(GameData().debug.bytes, GameData().debug.scptTable), 5u);
+  const std::string console = Console();
+  EXPECT_LT(console.find("RunnerLoadGame: " + path), console.find("RunnerLoadGame() - " + path));
+  EXPECT_LT(console.find("Checking if INIFile " + (dir_ / "options.ini").string() + " Exists\n"),
+            console.find("Reading File " + path));
+  EXPECT_TRUE(Printed("Loaded File " + path + "(" + std::to_string(game.size()) + ")\nIFF wad found\n")) << console;
+}
+
+TEST_F(GameDataTest, EmbeddedImageIsCopiedSoLoadersMayPatchIt) {
+  datapack::GameDataWriter out;
+  datapack::WriteHeader(out, datapack::Header{});
+  g_embedded = out.Build();
+  GameData_SetDescriptorSource(EmbeddedDescriptor);
+  RunnerLoadGame();
+  GameData_SetDescriptorSource(nullptr);
+  EXPECT_EQ(GameData().path, GetExecutablePath());
+  EXPECT_EQ(GameData().bytes, g_embedded);
+  EXPECT_NE(GameData().image.Data(), g_embedded.data());
+  const std::string folder = GetExecutablePath().substr(0, GetExecutablePath().find_last_of('/'));
+  EXPECT_TRUE(Printed("Checking if INIFile " + folder + "/options.ini Exists\n")) << Console();
+  EXPECT_FALSE(Printed("Loaded File"));  // nothing was read from a file
+  EXPECT_TRUE(PreScanChunks(GameData().image.Data(), GameData().image.Size()));
+  EXPECT_TRUE(LoadGameData());
 }
 
 }  // namespace
