@@ -12,7 +12,8 @@
 
 namespace {
 
-GameOptions g_options;
+GameOptions ProcessStartOptions();
+GameOptions g_options = ProcessStartOptions();
 
 constexpr uint32_t kNewLayoutVersion = 2;
 constexpr int kOption23Version = 5;
@@ -57,21 +58,33 @@ bool ReadConstants(ImageCursor& in, std::vector<OptionConstant>* out) {
   return in.Ok();
 }
 
+void SetDefaults(GameOptions& o) {
+  for (int option = 0; option < kOptionCount; ++option)
+    if (Reset(option)) o.flags[size_t(option)] = false;
+  for (int option : kDefaultOn) o.flags[size_t(option)] = true;
+  o.scale = 100;
+  o.windowColour = 0xFFFFFF;
+  o.colourDepthChoice = o.resolutionChoice = o.frequencyChoice = 0;
+  o.number24 = o.number28 = 0;
+  o.zeroOrOne = 255;
+  o.constants.clear();
+}
+
+// Before any game data is read (the start-up's texture step runs before the walk) the options
+// are the defaults.
+GameOptions ProcessStartOptions() {
+  GameOptions o;
+  SetDefaults(o);
+  return o;
+}
+
 }  // namespace
 
 GameOptions& Options() { return g_options; }
-void Options_Reset() { g_options = GameOptions{}; }
+void Options_Reset() { g_options = ProcessStartOptions(); }
 
 void Options_SetDefaults() {
-  for (int option = 0; option < kOptionCount; ++option)
-    if (Reset(option)) g_options.flags[size_t(option)] = false;
-  for (int option : kDefaultOn) g_options.flags[size_t(option)] = true;
-  g_options.scale = 100;
-  g_options.windowColour = 0xFFFFFF;
-  g_options.colourDepthChoice = g_options.resolutionChoice = g_options.frequencyChoice = 0;
-  g_options.number24 = g_options.number28 = 0;
-  g_options.zeroOrOne = 255;
-  g_options.constants.clear();
+  SetDefaults(g_options);
   Settings().showErrors = true;
 }
 
