@@ -1,0 +1,616 @@
+// The device layer over OpenGL 3.3 core: an SDL context, a back buffer kept in a framebuffer
+// object (row 0 at the top, like every target), states translated from the engine's numbers,
+// the fixed-function shader, immediate drawing from a streaming buffer, read-back and present.
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/render/device/fixed_function_shader.h"
+#include "engine/render/device/gl_functions.h"
+#include "engine/render/device/render_device.h"
+
+namespace {
+
+constexpr size_t kStateCount = static_cast<size_t>(DeviceRenderState::Count);
+
+GLenum GLBlendFactor(uint32_t factor, bool destination) {
+  switch (static_cast<BlendFactor>(factor)) {
+    case BlendFactor::Zero: return GL_ZERO;
+    case BlendFactor::One: return GL_ONE;
+    case BlendFactor::SourceColour: return GL_SRC_COLOR;
+    case BlendFactor::InvSourceColour: return GL_ONE_MINUS_SRC_COLOR;
+    case BlendFactor::SourceAlpha: return GL_SRC_ALPHA;
+    case BlendFactor::InvSourceAlpha: return GL_ONE_MINUS_SRC_ALPHA;
+    case BlendFactor::DestAlpha: return GL_DST_ALPHA;
+    case BlendFactor::InvDestAlpha: return GL_ONE_MINUS_DST_ALPHA;
+    case BlendFactor::DestColour: return GL_DST_COLOR;
+    case BlendFactor::InvDestColour: return GL_ONE_MINUS_DST_COLOR;
+    case BlendFactor::SourceAlphaSat: return GL_SRC_ALPHA_SATURATE;
+    // As a source these two also decide the destination factor (handled by the caller).
+    case BlendFactor::BothSourceAlpha: return destination ? GL_ONE_MINUS_SRC_ALPHA : GL_SRC_ALPHA;
+    case BlendFactor::BothInvSourceAlpha: return destination ? GL_SRC_ALPHA : GL_ONE_MINUS_SRC_ALPHA;
+    case BlendFactor::BlendFactor: return GL_CONSTANT_COLOR;
+    case BlendFactor::InvBlendFactor: return GL_ONE_MINUS_CONSTANT_COLOR;
+    // Without a second colour output the second source colour is the first.
+    case BlendFactor::SourceColour2: return GL_SRC_COLOR;
+    case BlendFactor::InvSourceColour2: return GL_ONE_MINUS_SRC_COLOR;
+  }
+  return GL_ZERO;
+}
+
+GLenum GLCompare(uint32_t func) {
+  switch (func) {
+    case 1: return GL_NEVER;
+    case 2: return GL_LESS;
+    case 3: return GL_EQUAL;
+    case 4: return GL_LEQUAL;
+    case 5: return GL_GREATER;
+    case 6: return GL_NOTEQUAL;
+    case 7: return GL_GEQUAL;
+    default: return GL_ALWAYS;
+  }
+}
+
+GLenum GLStencilOp(uint32_t op) {
+  switch (op) {
+    case 2: return GL_ZERO;
+    case 3: return GL_REPLACE;
+    case 4: return GL_INCR;       // saturating
+    case 5: return GL_DECR;       // saturating
+    case 6: return GL_INVERT;
+    case 7: return GL_INCR_WRAP;
+    case 8: return GL_DECR_WRAP;
+    default: return GL_KEEP;
+  }
+}
+
+GLenum GLPrimitive(PrimitiveType type) {
+  switch (type) {
+    case PrimitiveType::PointList: return GL_POINTS;
+    case PrimitiveType::LineList: return GL_LINES;
+    case PrimitiveType::LineStrip: return GL_LINE_STRIP;
+    case PrimitiveType::TriangleList: return GL_TRIANGLES;
+    case PrimitiveType::TriangleStrip: return GL_TRIANGLE_STRIP;
+    case PrimitiveType::TriangleFan: return GL_TRIANGLE_FAN;
+  }
+  return GL_TRIANGLES;
+}
+
+void ArgbToFloats(uint32_t argb, float out[4]) {
+  out[0] = float((argb >> 16) & 0xFF) / 255.0f;
+  out[1] = float((argb >> 8) & 0xFF) / 255.0f;
+  out[2] = float(argb & 0xFF) / 255.0f;
+  out[3] = float(argb >> 24) / 255.0f;
+}
+
+float FloatBits(uint32_t bits) {
+  float f;
+  std::memcpy(&f, &bits, sizeof f);
+  return f;
+}
+
+Matrix Identity() {
+  Matrix m{};
+  for (int i = 0; i < 4; ++i) m.m[i][i] = 1.0f;
+  return m;
+}
+
+// The back buffer: colour and depth-stencil renderbuffers, plus a single-sample copy for
+// read-back and present when the buffer is multisampled.
+struct BackBuffer {
+  GLuint fbo = 0, colour = 0, depth = 0;
+  GLuint resolveFbo = 0, resolveColour = 0;
+  int width = 0, height = 0, samples = 0;
+};
+
+void DestroyBackBuffer(BackBuffer* b) {
+  const GLuint fbos[] = {b->fbo, b->resolveFbo};
+  const GLuint rbs[] = {b->colour, b->depth, b->resolveColour};
+  gl::glDeleteFramebuffers(2, fbos);
+  gl::glDeleteRenderbuffers(3, rbs);
+  *b = BackBuffer{};
+}
+
+bool MakeRenderbufferTarget(GLuint* fbo, GLuint* colour, GLuint* depth, int width, int height, int samples) {
+  gl::glGenFramebuffers(1, fbo);
+  gl::glBindFramebuffer(GL_FRAMEBUFFER, *fbo);
+  gl::glGenRenderbuffers(1, colour);
+  gl::glBindRenderbuffer(GL_RENDERBUFFER, *colour);
+  gl::glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width, height);
+  gl::glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, *colour);
+  if (depth) {
+    gl::glGenRenderbuffers(1, depth);
+    gl::glBindRenderbuffer(GL_RENDERBUFFER, *depth);
+    gl::glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, width, height);
+    gl::glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, *depth);
+  }
+  return gl::glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+}
+
+bool CreateBackBuffer(BackBuffer* b, int width, int height, int samples) {
+  b->width = width;
+  b->height = height;
+  b->samples = samples;
+  bool ok = MakeRenderbufferTarget(&b->fbo, &b->colour, &b->depth, width, height, samples);
+  if (ok && samples > 0) ok = MakeRenderbufferTarget(&b->resolveFbo, &b->resolveColour, nullptr, width, height, 0);
+  gl::glBindFramebuffer(GL_FRAMEBUFFER, b->fbo);
+  return ok;
+}
+
+class GLRenderDevice final : public RenderDevice {
+ public:
+  GLRenderDevice(SDL_Window* window, SDL_GLContext context) : window_(window), context_(context) {}
+  ~GLRenderDevice() override;
+
+  bool Init(const DevicePresentParams& params, std::string* error);
+
+  DeviceStatus TestCooperativeLevel() override { return lost_ ? DeviceStatus::NotReset : DeviceStatus::Ok; }
+  bool Reset(const DevicePresentParams& params) override;
+  bool BeginScene() override { return !lost_; }
+  bool EndScene() override { return true; }
+  bool Present() override;
+  const DeviceCaps& Caps() const override { return caps_; }
+  bool MultisampleSupported(int samples) const override { return samples >= 2 && samples <= caps_.maxSamples; }
+  int BackBufferWidth() const override { return back_.width; }
+  int BackBufferHeight() const override { return back_.height; }
+
+  void SetRenderState(DeviceRenderState state, uint32_t value) override;
+  void SetSamplerState(int stage, SamplerKind kind, uint32_t value) override;
+  void SetTransform(TransformKind kind, const Matrix& matrix) override;
+  void SetViewport(const DeviceViewport& viewport) override;
+  void SetLight(int index, const DeviceLight& light) override;
+  void LightEnable(int index, bool on) override;
+
+  void Clear(uint32_t flags, uint32_t argb, float z, uint32_t stencil) override;
+  void DrawPrimitiveUP(PrimitiveType type, int primitiveCount, const void* vertices, int stride,
+                       uint32_t fvf) override;
+  bool ReadPixels(int x, int y, int width, int height, uint32_t* out) override;
+
+  void SimulateLost() override { lost_ = true; }
+  int64_t PresentCount() const override { return presents_; }
+
+ private:
+  void ApplyBlend();
+  void ApplyStencil();
+  void ApplyColourMask();
+  void ApplyCull();
+  void UploadUniforms();
+  // The single-sample framebuffer holding the back buffer's current pixels.
+  GLuint ResolvedBackBuffer();
+
+  SDL_Window* window_;
+  SDL_GLContext context_;
+  bool headless_ = false;
+  bool lost_ = false;
+  int64_t presents_ = 0;
+  DeviceCaps caps_;
+  BackBuffer back_;
+  FixedFunctionShader ff_;
+  GLuint vao_ = 0, stream_ = 0;
+  GLuint samplers_[kSamplerStages] = {};
+  std::array<uint32_t, kStateCount> states_{};
+  Matrix world_ = Identity(), view_ = Identity(), projection_ = Identity();
+  DeviceViewport viewport_;
+  DeviceLight lights_[kDeviceLights];
+  bool lightOn_[kDeviceLights] = {};
+  bool uniformsDirty_ = true;
+};
+
+GLRenderDevice::~GLRenderDevice() {
+  if (!context_) return;
+  SDL_GL_MakeCurrent(window_, context_);
+  FixedFunctionShader_Destroy(&ff_);
+  gl::glDeleteSamplers(kSamplerStages, samplers_);
+  gl::glDeleteBuffers(1, &stream_);
+  gl::glDeleteVertexArrays(1, &vao_);
+  DestroyBackBuffer(&back_);
+  SDL_GL_MakeCurrent(window_, nullptr);
+  SDL_GL_DeleteContext(context_);
+}
+
+bool GLRenderDevice::Init(const DevicePresentParams& params, std::string* error) {
+  const char* missing = nullptr;
+  if (!GL_LoadFunctions(&missing)) {
+    *error = std::string("OpenGL entry point missing: ") + (missing ? missing : "?");
+    return false;
+  }
+  const char* driver = SDL_GetCurrentVideoDriver();
+  headless_ = driver && std::strcmp(driver, "offscreen") == 0;
+
+  GLint value = 0;
+  caps_.rasterCaps = DeviceCaps::kRasterFogTable | DeviceCaps::kRasterFogVertex;
+  caps_.vertexShaderVersion = 0xFFFE0300;
+  caps_.pixelShaderVersion = 0xFFFF0300;
+  gl::glGetIntegerv(GL_MAX_DRAW_BUFFERS, &value);
+  caps_.simultaneousRenderTargets = std::max(1, int(value));
+  gl::glGetIntegerv(GL_MAX_TEXTURE_SIZE, &value);
+  caps_.maxTextureWidth = caps_.maxTextureHeight = value;
+  gl::glGetIntegerv(GL_MAX_SAMPLES, &value);
+  caps_.maxSamples = value;
+
+  if (!FixedFunctionShader_Create(&ff_, error)) return false;
+  gl::glGenVertexArrays(1, &vao_);
+  gl::glBindVertexArray(vao_);
+  gl::glGenBuffers(1, &stream_);
+  gl::glGenSamplers(kSamplerStages, samplers_);
+  for (int stage = 0; stage < kSamplerStages; ++stage) {
+    gl::glSamplerParameteri(samplers_[stage], GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gl::glSamplerParameteri(samplers_[stage], GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    gl::glSamplerParameteri(samplers_[stage], GL_TEXTURE_WRAP_S, GL_REPEAT);
+    gl::glSamplerParameteri(samplers_[stage], GL_TEXTURE_WRAP_T, GL_REPEAT);
+    gl::glBindSampler(GLuint(stage), samplers_[stage]);
+  }
+
+  gl::glUseProgram(ff_.program);
+  gl::glEnable(GL_DEPTH_CLAMP);
+  gl::glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
+  gl::glFrontFace(GL_CCW);
+  gl::glBlendEquation(GL_FUNC_ADD);
+  gl::glBlendColor(1.0f, 1.0f, 1.0f, 1.0f);
+  gl::glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  gl::glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+
+  // The device's own defaults, before the engine sends its states.
+  auto set = [this](DeviceRenderState s, uint32_t v) { SetRenderState(s, v); };
+  set(DeviceRenderState::DepthEnable, 0);
+  set(DeviceRenderState::FillMode, 3);
+  set(DeviceRenderState::ShadeMode, 2);
+  set(DeviceRenderState::DepthWriteEnable, 1);
+  set(DeviceRenderState::SourceBlend, 2);
+  set(DeviceRenderState::DestinationBlend, 1);
+  set(DeviceRenderState::CullMode, 3);
+  set(DeviceRenderState::DepthFunc, 4);
+  set(DeviceRenderState::AlphaFunc, 8);
+  set(DeviceRenderState::AlphaBlendEnable, 0);
+  set(DeviceRenderState::ColourWriteEnable, 15);
+  set(DeviceRenderState::StencilFail, 1);
+  set(DeviceRenderState::StencilDepthFail, 1);
+  set(DeviceRenderState::StencilPass, 1);
+  set(DeviceRenderState::StencilFunc, 8);
+  set(DeviceRenderState::StencilMask, 0xFFFFFFFF);
+  set(DeviceRenderState::StencilWriteMask, 0xFFFFFFFF);
+  set(DeviceRenderState::StencilEnable, 0);
+  set(DeviceRenderState::FogEnd, 0x3F800000);
+
+  if (!Reset(params)) {
+    *error = "the back buffer could not be made";
+    return false;
+  }
+  return true;
+}
+
+bool GLRenderDevice::Reset(const DevicePresentParams& params) {
+  const int width = std::max(1, params.width), height = std::max(1, params.height);
+  const int samples = MultisampleSupported(params.multisample) ? params.multisample : 0;
+  SDL_GL_SetSwapInterval(params.vsync ? 1 : 0);
+  if (back_.fbo == 0 || back_.width != width || back_.height != height || back_.samples != samples) {
+    DestroyBackBuffer(&back_);
+    if (!CreateBackBuffer(&back_, width, height, samples)) {
+      DestroyBackBuffer(&back_);
+      return false;
+    }
+  }
+  gl::glBindFramebuffer(GL_FRAMEBUFFER, back_.fbo);
+  SetViewport(DeviceViewport{0, 0, width, height, 0.0f, 1.0f});
+  // A reset back buffer starts black, whatever it held before.
+  Clear(kClearTarget | kClearDepth | kClearStencil, 0xFF000000u, 1.0f, 0);
+  lost_ = false;
+  return true;
+}
+
+GLuint GLRenderDevice::ResolvedBackBuffer() {
+  if (back_.samples == 0) return back_.fbo;
+  gl::glBindFramebuffer(GL_READ_FRAMEBUFFER, back_.fbo);
+  gl::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, back_.resolveFbo);
+  gl::glBlitFramebuffer(0, 0, back_.width, back_.height, 0, 0, back_.width, back_.height, GL_COLOR_BUFFER_BIT,
+                        GL_NEAREST);
+  gl::glBindFramebuffer(GL_FRAMEBUFFER, back_.fbo);
+  return back_.resolveFbo;
+}
+
+bool GLRenderDevice::Present() {
+  if (lost_) return false;
+  ++presents_;
+  if (headless_) {
+    gl::glFlush();
+    return true;
+  }
+  // The window's framebuffer has its bottom row first: the blit turns the image over.
+  const GLuint source = ResolvedBackBuffer();
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(window_, &w, &h);
+  gl::glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
+  gl::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  gl::glDisable(GL_SCISSOR_TEST);
+  gl::glBlitFramebuffer(0, 0, back_.width, back_.height, 0, h, w, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+  SDL_GL_SwapWindow(window_);
+  gl::glBindFramebuffer(GL_FRAMEBUFFER, back_.fbo);
+  return true;
+}
+
+void GLRenderDevice::ApplyBlend() {
+  const uint32_t source = states_[size_t(DeviceRenderState::SourceBlend)];
+  uint32_t destination = states_[size_t(DeviceRenderState::DestinationBlend)];
+  // A "both" source factor overrides the destination factor.
+  if (source == uint32_t(BlendFactor::BothSourceAlpha) || source == uint32_t(BlendFactor::BothInvSourceAlpha))
+    destination = source;
+  gl::glBlendFunc(GLBlendFactor(source, false), GLBlendFactor(destination, true));
+}
+
+void GLRenderDevice::ApplyStencil() {
+  auto s = [this](DeviceRenderState st) { return states_[size_t(st)]; };
+  gl::glStencilFunc(GLCompare(s(DeviceRenderState::StencilFunc)), GLint(s(DeviceRenderState::StencilRef)),
+                    s(DeviceRenderState::StencilMask));
+  gl::glStencilOp(GLStencilOp(s(DeviceRenderState::StencilFail)), GLStencilOp(s(DeviceRenderState::StencilDepthFail)),
+                  GLStencilOp(s(DeviceRenderState::StencilPass)));
+}
+
+void GLRenderDevice::ApplyColourMask() {
+  const uint32_t m = states_[size_t(DeviceRenderState::ColourWriteEnable)];
+  gl::glColorMask(m & 1 ? GL_TRUE : GL_FALSE, m & 2 ? GL_TRUE : GL_FALSE, m & 4 ? GL_TRUE : GL_FALSE,
+                  m & 8 ? GL_TRUE : GL_FALSE);
+}
+
+// The clip fix-up flips y, which keeps the original winding in window coordinates: a triangle
+// clockwise on the y-down screen has a positive area there, which OpenGL calls counter-clockwise.
+void GLRenderDevice::ApplyCull() {
+  const uint32_t mode = states_[size_t(DeviceRenderState::CullMode)];
+  if (mode == 2 || mode == 3) {
+    gl::glEnable(GL_CULL_FACE);
+    gl::glCullFace(mode == 2 ? GL_FRONT : GL_BACK);
+  } else {
+    gl::glDisable(GL_CULL_FACE);
+  }
+}
+
+void GLRenderDevice::SetRenderState(DeviceRenderState state, uint32_t value) {
+  if (state >= DeviceRenderState::Count) return;
+  states_[size_t(state)] = value;
+  auto toggle = [](GLenum cap, uint32_t on) { on ? gl::glEnable(cap) : gl::glDisable(cap); };
+  switch (state) {
+    case DeviceRenderState::DepthEnable: toggle(GL_DEPTH_TEST, value); break;
+    case DeviceRenderState::FillMode:
+      gl::glPolygonMode(GL_FRONT_AND_BACK, value == 1 ? GL_POINT : value == 2 ? GL_LINE : GL_FILL);
+      break;
+    case DeviceRenderState::DepthWriteEnable: gl::glDepthMask(value ? GL_TRUE : GL_FALSE); break;
+    case DeviceRenderState::SourceBlend:
+    case DeviceRenderState::DestinationBlend: ApplyBlend(); break;
+    case DeviceRenderState::CullMode: ApplyCull(); break;
+    case DeviceRenderState::DepthFunc: gl::glDepthFunc(GLCompare(value)); break;
+    case DeviceRenderState::AlphaBlendEnable: toggle(GL_BLEND, value); break;
+    case DeviceRenderState::ColourWriteEnable: ApplyColourMask(); break;
+    case DeviceRenderState::StencilEnable: toggle(GL_STENCIL_TEST, value); break;
+    case DeviceRenderState::StencilFail:
+    case DeviceRenderState::StencilDepthFail:
+    case DeviceRenderState::StencilPass:
+    case DeviceRenderState::StencilFunc:
+    case DeviceRenderState::StencilRef:
+    case DeviceRenderState::StencilMask: ApplyStencil(); break;
+    case DeviceRenderState::StencilWriteMask: gl::glStencilMask(value); break;
+    default: uniformsDirty_ = true; break;  // the rest are uniforms of the fixed-function shader
+  }
+}
+
+void GLRenderDevice::SetSamplerState(int stage, SamplerKind kind, uint32_t value) {
+  if (stage < 0 || stage >= kSamplerStages) return;
+  const GLuint sampler = samplers_[stage];
+  switch (kind) {
+    case SamplerKind::MagFilter:
+      gl::glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, value == kFilterPoint ? GL_NEAREST : GL_LINEAR);
+      break;
+    case SamplerKind::MinFilter:
+      gl::glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, value == kFilterPoint ? GL_NEAREST : GL_LINEAR);
+      break;
+    case SamplerKind::AddressU:
+      gl::glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, value == kAddressClamp ? GL_CLAMP_TO_EDGE : GL_REPEAT);
+      break;
+    case SamplerKind::AddressV:
+      gl::glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, value == kAddressClamp ? GL_CLAMP_TO_EDGE : GL_REPEAT);
+      break;
+  }
+}
+
+void GLRenderDevice::SetTransform(TransformKind kind, const Matrix& matrix) {
+  switch (kind) {
+    case TransformKind::View: view_ = matrix; break;
+    case TransformKind::Projection: projection_ = matrix; break;
+    case TransformKind::World: world_ = matrix; break;
+  }
+  uniformsDirty_ = true;
+}
+
+void GLRenderDevice::SetViewport(const DeviceViewport& viewport) {
+  viewport_ = viewport;
+  gl::glViewport(viewport.x, viewport.y, viewport.width, viewport.height);
+  gl::glDepthRange(viewport.minZ, viewport.maxZ);
+  uniformsDirty_ = true;
+}
+
+void GLRenderDevice::SetLight(int index, const DeviceLight& light) {
+  if (index < 0 || index >= kDeviceLights) return;
+  lights_[index] = light;
+  uniformsDirty_ = true;
+}
+
+void GLRenderDevice::LightEnable(int index, bool on) {
+  if (index < 0 || index >= kDeviceLights) return;
+  lightOn_[index] = on;
+  uniformsDirty_ = true;
+}
+
+void GLRenderDevice::UploadUniforms() {
+  if (!uniformsDirty_) return;
+  uniformsDirty_ = false;
+  const FixedFunctionShader& f = ff_;
+  auto s = [this](DeviceRenderState st) { return states_[size_t(st)]; };
+  gl::glUniformMatrix4fv(f.world, 1, GL_FALSE, &world_.m[0][0]);
+  gl::glUniformMatrix4fv(f.view, 1, GL_FALSE, &view_.m[0][0]);
+  gl::glUniformMatrix4fv(f.projection, 1, GL_FALSE, &projection_.m[0][0]);
+  gl::glUniform2f(f.viewportSize, float(std::max(1, viewport_.width)), float(std::max(1, viewport_.height)));
+  gl::glUniform1i(f.flat, s(DeviceRenderState::ShadeMode) == 1);
+  gl::glUniform1i(f.alphaTest, s(DeviceRenderState::AlphaTestEnable) != 0);
+  gl::glUniform1i(f.alphaFunc, GLint(s(DeviceRenderState::AlphaFunc)));
+  gl::glUniform1f(f.alphaRef, float(s(DeviceRenderState::AlphaRef) & 0xFF));
+
+  // Per-pixel (table) fog wins over vertex fog, as on the original device.
+  int fogMode = 0;
+  if (s(DeviceRenderState::FogEnable)) {
+    if (s(DeviceRenderState::FogTableMode) != 0)
+      fogMode = 1;
+    else if (s(DeviceRenderState::FogVertexMode) != 0)
+      fogMode = 2;
+  }
+  gl::glUniform1i(f.fogMode, fogMode);
+  gl::glUniform1i(f.rangeFog, s(DeviceRenderState::RangeFogEnable) != 0);
+  // A projection whose fourth column is (0, 0, 1, 0) gives eye depth in w: fog follows it.
+  gl::glUniform1i(f.wFog, projection_.m[2][3] == 1.0f && projection_.m[3][3] == 0.0f);
+  gl::glUniform1f(f.fogStart, FloatBits(s(DeviceRenderState::FogStart)));
+  gl::glUniform1f(f.fogEnd, FloatBits(s(DeviceRenderState::FogEnd)));
+  float colour[4];
+  ArgbToFloats(s(DeviceRenderState::FogColour), colour);
+  gl::glUniform4fv(f.fogColour, 1, colour);
+
+  gl::glUniform1i(f.lighting, s(DeviceRenderState::Lighting) != 0);
+  ArgbToFloats(s(DeviceRenderState::Ambient), colour);
+  gl::glUniform4fv(f.ambient, 1, colour);
+  GLint enabled[kDeviceLights], kinds[kDeviceLights];
+  float diffuse[kDeviceLights][4], position[kDeviceLights][3], direction[kDeviceLights][3], range[kDeviceLights],
+      attenuation[kDeviceLights][3];
+  for (int i = 0; i < kDeviceLights; ++i) {
+    const DeviceLight& l = lights_[i];
+    enabled[i] = lightOn_[i];
+    kinds[i] = l.kind;
+    std::copy(l.diffuse.begin(), l.diffuse.end(), diffuse[i]);
+    std::copy(l.position.begin(), l.position.end(), position[i]);
+    std::copy(l.direction.begin(), l.direction.end(), direction[i]);
+    range[i] = l.range;
+    attenuation[i][0] = l.attenuation0;
+    attenuation[i][1] = l.attenuation1;
+    attenuation[i][2] = l.attenuation2;
+  }
+  gl::glUniform1iv(f.lightEnabled, kDeviceLights, enabled);
+  gl::glUniform1iv(f.lightKind, kDeviceLights, kinds);
+  gl::glUniform4fv(f.lightDiffuse, kDeviceLights, &diffuse[0][0]);
+  gl::glUniform3fv(f.lightPosition, kDeviceLights, &position[0][0]);
+  gl::glUniform3fv(f.lightDirection, kDeviceLights, &direction[0][0]);
+  gl::glUniform1fv(f.lightRange, kDeviceLights, range);
+  gl::glUniform3fv(f.lightAttenuation, kDeviceLights, &attenuation[0][0]);
+}
+
+void GLRenderDevice::Clear(uint32_t flags, uint32_t argb, float z, uint32_t stencil) {
+  GLbitfield mask = 0;
+  if (flags & kClearTarget) mask |= GL_COLOR_BUFFER_BIT;
+  if (flags & kClearDepth) mask |= GL_DEPTH_BUFFER_BIT;
+  if (flags & kClearStencil) mask |= GL_STENCIL_BUFFER_BIT;
+  if (!mask) return;
+  // The clear covers the viewport and writes every channel whatever the write masks say.
+  gl::glEnable(GL_SCISSOR_TEST);
+  gl::glScissor(viewport_.x, viewport_.y, viewport_.width, viewport_.height);
+  gl::glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  gl::glDepthMask(GL_TRUE);
+  gl::glStencilMask(0xFF);
+  float c[4];
+  ArgbToFloats(argb, c);
+  gl::glClearColor(c[0], c[1], c[2], c[3]);
+  gl::glClearDepth(z);
+  gl::glClearStencil(GLint(stencil & 0xFF));
+  gl::glClear(mask);
+  gl::glDisable(GL_SCISSOR_TEST);
+  ApplyColourMask();
+  gl::glDepthMask(states_[size_t(DeviceRenderState::DepthWriteEnable)] ? GL_TRUE : GL_FALSE);
+  gl::glStencilMask(states_[size_t(DeviceRenderState::StencilWriteMask)]);
+}
+
+void GLRenderDevice::DrawPrimitiveUP(PrimitiveType type, int primitiveCount, const void* vertices, int stride,
+                                     uint32_t fvf) {
+  const int count = Device_VertexCount(type, primitiveCount);
+  if (count <= 0 || !vertices || stride <= 0 || lost_) return;
+  const bool hasNormal = fvf == kFVF_PositionNormalColourUV;
+  const bool hasUV = fvf == kFVF_PositionColourUV || hasNormal;
+  const GLsizeiptr size = GLsizeiptr(count) * stride;
+
+  gl::glBindVertexArray(vao_);
+  gl::glBindBuffer(GL_ARRAY_BUFFER, stream_);
+  gl::glBufferData(GL_ARRAY_BUFFER, size, nullptr, GL_STREAM_DRAW);  // orphan the last draw's data
+  gl::glBufferSubData(GL_ARRAY_BUFFER, 0, size, vertices);
+  auto at = [](size_t offset) { return reinterpret_cast<const void*>(offset); };
+  gl::glEnableVertexAttribArray(kAttribPosition);
+  gl::glVertexAttribPointer(kAttribPosition, 3, GL_FLOAT, GL_FALSE, stride, at(0));
+  const size_t colourOffset = hasNormal ? 24 : 12;
+  gl::glEnableVertexAttribArray(kAttribColour);
+  gl::glVertexAttribPointer(kAttribColour, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride, at(colourOffset));
+  if (hasNormal) {
+    gl::glEnableVertexAttribArray(kAttribNormal);
+    gl::glVertexAttribPointer(kAttribNormal, 3, GL_FLOAT, GL_FALSE, stride, at(12));
+  } else {
+    gl::glDisableVertexAttribArray(kAttribNormal);
+    gl::glVertexAttrib3f(kAttribNormal, 0.0f, 0.0f, 0.0f);
+  }
+  if (hasUV) {
+    gl::glEnableVertexAttribArray(kAttribTexCoord0);
+    gl::glVertexAttribPointer(kAttribTexCoord0, 2, GL_FLOAT, GL_FALSE, stride, at(colourOffset + 4));
+  } else {
+    gl::glDisableVertexAttribArray(kAttribTexCoord0);
+    gl::glVertexAttrib2f(kAttribTexCoord0, 0.0f, 0.0f);
+  }
+  gl::glUseProgram(ff_.program);
+  UploadUniforms();
+  gl::glDrawArrays(GLPrimitive(type), 0, count);
+}
+
+bool GLRenderDevice::ReadPixels(int x, int y, int width, int height, uint32_t* out) {
+  if (!out || width <= 0 || height <= 0 || x < 0 || y < 0 || x + width > back_.width || y + height > back_.height)
+    return false;
+  const GLuint source = ResolvedBackBuffer();
+  gl::glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
+  // Rows come from y upward, which is top-down because targets keep row 0 at the top.
+  gl::glReadPixels(x, y, width, height, GL_BGRA, GL_UNSIGNED_BYTE, out);
+  gl::glBindFramebuffer(GL_FRAMEBUFFER, back_.fbo);
+  return gl::glGetError() == GL_NO_ERROR;
+}
+
+}  // namespace
+
+int Device_VertexCount(PrimitiveType type, int primitiveCount) {
+  if (primitiveCount <= 0) return 0;
+  switch (type) {
+    case PrimitiveType::PointList: return primitiveCount;
+    case PrimitiveType::LineList: return primitiveCount * 2;
+    case PrimitiveType::LineStrip: return primitiveCount + 1;
+    case PrimitiveType::TriangleList: return primitiveCount * 3;
+    case PrimitiveType::TriangleStrip:
+    case PrimitiveType::TriangleFan: return primitiveCount + 2;
+  }
+  return 0;
+}
+
+int Device_FVFStride(uint32_t fvf) {
+  switch (fvf) {
+    case kFVF_PositionColour: return 16;
+    case kFVF_PositionColourUV: return 24;
+    case kFVF_PositionNormalColourUV: return 36;
+    default: return 0;
+  }
+}
+
+std::unique_ptr<RenderDevice> Device_CreateGL(SDL_Window* window, const DevicePresentParams& params,
+                                              std::string* error) {
+  std::string ignored;
+  if (!error) error = &ignored;
+  if (!window) {
+    *error = "no window";
+    return nullptr;
+  }
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GLContext context = SDL_GL_CreateContext(window);
+  if (!context) {
+    *error = std::string("no OpenGL 3.3 context: ") + SDL_GetError();
+    return nullptr;
+  }
+  auto device = std::make_unique<GLRenderDevice>(window, context);
+  if (!device->Init(params, error)) return nullptr;
+  return device;
+}

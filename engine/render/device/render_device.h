@@ -1,0 +1,159 @@
+// The device layer: the small set of graphics-device operations the renderer calls (states,
+// transforms, clears, immediate draws, read-back, present, reset), with the conventions of the
+// original platform's device so that the drawing code above it gives the same pixels. The
+// OpenGL implementation lives in gl_device.cpp; tests may install a recording device instead.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+struct SDL_Window;
+
+// Render states the renderer sends. Blend factors, comparisons, stencil operations and fog
+// modes take the engine's numbers (which are the original device's numbers).
+enum class DeviceRenderState : uint8_t {
+  DepthEnable,
+  FillMode,         // 1 point, 2 wireframe, 3 solid
+  ShadeMode,        // 1 flat, 2 Gouraud
+  DepthWriteEnable,
+  AlphaTestEnable,
+  SourceBlend,      // blend factor 1..17
+  DestinationBlend, // blend factor 1..17
+  CullMode,         // 1 none, 2 clockwise, 3 counter-clockwise
+  DepthFunc,        // comparison 1..8
+  AlphaRef,
+  AlphaFunc,        // comparison 1..8
+  AlphaBlendEnable,
+  FogEnable,
+  FogColour,        // ARGB
+  FogTableMode,     // 0 none, 3 linear
+  FogStart,         // float bits
+  FogEnd,           // float bits
+  RangeFogEnable,
+  Lighting,
+  FogVertexMode,    // 0 none, 3 linear
+  ColourWriteEnable,// 1 red, 2 green, 4 blue, 8 alpha
+  StencilEnable,
+  StencilFail,      // stencil operation 1..8
+  StencilDepthFail,
+  StencilPass,
+  StencilFunc,      // comparison 1..8
+  StencilRef,
+  StencilMask,
+  StencilWriteMask,
+  Ambient,          // ARGB
+  Count
+};
+
+// Blend factors (engine numbers).
+enum class BlendFactor : uint32_t {
+  Zero = 1, One, SourceColour, InvSourceColour, SourceAlpha, InvSourceAlpha, DestAlpha, InvDestAlpha,
+  DestColour, InvDestColour, SourceAlphaSat, BothSourceAlpha, BothInvSourceAlpha, BlendFactor,
+  InvBlendFactor, SourceColour2, InvSourceColour2
+};
+
+enum class SamplerKind : uint8_t { MagFilter, MinFilter, AddressU, AddressV };
+constexpr uint32_t kFilterPoint = 1, kFilterLinear = 2;
+constexpr uint32_t kAddressWrap = 1, kAddressClamp = 3;
+constexpr int kSamplerStages = 9;
+
+// Primitive types (engine numbers).
+enum class PrimitiveType : int { PointList = 1, LineList, LineStrip, TriangleList, TriangleStrip, TriangleFan };
+
+// The three fixed vertex layouts, by their format codes.
+constexpr uint32_t kFVF_PositionColour = 0x42;        // x, y, z, colour: 16 bytes
+constexpr uint32_t kFVF_PositionColourUV = 0x142;     // + u, v: 24 bytes
+constexpr uint32_t kFVF_PositionNormalColourUV = 0x152; // x, y, z, nx, ny, nz, colour, u, v: 36 bytes
+
+// Clear flags.
+constexpr uint32_t kClearTarget = 1, kClearDepth = 2, kClearStencil = 4;
+
+enum class TransformKind : uint8_t { View, Projection, World };
+
+// Row-major, row vectors: a point is transformed as (x, y, z, 1) times the matrix.
+struct Matrix {
+  float m[4][4];
+};
+
+struct DeviceViewport {
+  int x = 0, y = 0, width = 0, height = 0;
+  float minZ = 0.0f, maxZ = 1.0f;
+};
+
+struct DevicePresentParams {
+  int width = 640, height = 480;
+  bool windowed = true;
+  bool vsync = false;
+  int multisample = 0;  // 0, 2, 4, 8 or 16 samples
+};
+
+// The capabilities the renderer reads.
+struct DeviceCaps {
+  static constexpr uint32_t kRasterFogVertex = 0x80, kRasterFogTable = 0x100;
+  uint32_t rasterCaps = 0;
+  uint32_t vertexShaderVersion = 0, pixelShaderVersion = 0;  // 0xFFFE0300 style: low 16 bits major.minor
+  int simultaneousRenderTargets = 1;
+  int maxTextureWidth = 0, maxTextureHeight = 0;
+  int maxSamples = 0;
+};
+
+enum class DeviceStatus { Ok, Lost, NotReset };
+
+// A light of the fixed-function lighting (directional or point).
+struct DeviceLight {
+  enum Kind { Point = 1, Directional = 3 } kind = Directional;
+  std::array<float, 4> diffuse{1, 1, 1, 1};
+  std::array<float, 3> position{0, 0, 0};
+  std::array<float, 3> direction{0, 0, 1};
+  float range = 0, attenuation0 = 1, attenuation1 = 0, attenuation2 = 0;
+};
+constexpr int kDeviceLights = 8;
+
+class RenderDevice {
+ public:
+  virtual ~RenderDevice() = default;
+
+  // Lifetime and frame
+  virtual DeviceStatus TestCooperativeLevel() = 0;
+  virtual bool Reset(const DevicePresentParams& params) = 0;
+  virtual bool BeginScene() = 0;
+  virtual bool EndScene() = 0;
+  virtual bool Present() = 0;
+  virtual const DeviceCaps& Caps() const = 0;
+  virtual bool MultisampleSupported(int samples) const = 0;
+  virtual int BackBufferWidth() const = 0;
+  virtual int BackBufferHeight() const = 0;
+
+  // State
+  virtual void SetRenderState(DeviceRenderState state, uint32_t value) = 0;
+  virtual void SetSamplerState(int stage, SamplerKind kind, uint32_t value) = 0;
+  virtual void SetTransform(TransformKind kind, const Matrix& matrix) = 0;
+  virtual void SetViewport(const DeviceViewport& viewport) = 0;
+  virtual void SetLight(int index, const DeviceLight& light) = 0;
+  virtual void LightEnable(int index, bool on) = 0;
+
+  // Drawing: a clear of the current viewport, and immediate primitives from user memory.
+  virtual void Clear(uint32_t flags, uint32_t argb, float z, uint32_t stencil) = 0;
+  virtual void DrawPrimitiveUP(PrimitiveType type, int primitiveCount, const void* vertices, int stride,
+                               uint32_t fvf) = 0;
+
+  // Read-back of a rectangle of the current target, top row first, pixels as B, G, R, A bytes.
+  virtual bool ReadPixels(int x, int y, int width, int height, uint32_t* out) = 0;
+
+  // Tests: the device reports itself lost until the next successful reset.
+  virtual void SimulateLost() = 0;
+  // Frames presented so far.
+  virtual int64_t PresentCount() const = 0;
+};
+
+// Makes the OpenGL device on the window (which must have been made with OpenGL support);
+// null with the reason in `error` when no context or no usable device can be made.
+std::unique_ptr<RenderDevice> Device_CreateGL(SDL_Window* window, const DevicePresentParams& params,
+                                              std::string* error);
+
+// The number of vertices of `primitiveCount` primitives of a type.
+int Device_VertexCount(PrimitiveType type, int primitiveCount);
+// Bytes per vertex of a fixed layout (0 for an unknown code).
+int Device_FVFStride(uint32_t fvf);
