@@ -1,4 +1,5 @@
 // The program: hands the game's descriptor to the runner.
+#include "engine/render/render_services.h"
 #include "engine/world/runner.h"
 
 namespace {
@@ -9,4 +10,7 @@ void GetGameCodeDescriptor(GameCodeDescriptor* descriptor) { *descriptor = GameC
 
 }  // namespace
 
-int main(int argc, char** argv) { return RunnerMain(argc, argv, GetGameCodeDescriptor); }
+int main(int argc, char** argv) {
+  Render_RegisterServices();
+  return RunnerMain(argc, argv, GetGameCodeDescriptor);
+}

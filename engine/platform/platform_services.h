@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "engine/core/memory_manager.h"
@@ -26,6 +27,18 @@ struct PlatformServices {
   virtual void IO_Clear() {}
   virtual void IO_CopyStateToPrevious() {}
   virtual void IO_EndRecording() {}
+  // Events the main window hands over (keys as virtual-key codes; buttons 1 left, 2 right,
+  // 3 middle; positions in client pixels).
+  virtual void IO_OnKeyDown(int /*key*/, bool /*repeat*/) {}
+  virtual void IO_OnKeyUp(int /*key*/) {}
+  virtual void IO_OnChar(int /*character*/) {}
+  virtual void IO_OnMouseButtonDown(int /*button*/, int /*x*/, int /*y*/) {}
+  virtual void IO_OnMouseButtonUp(int /*button*/, int /*x*/, int /*y*/) {}
+  virtual void IO_OnMouseWheelUp() {}
+  virtual void IO_OnMouseWheelDown() {}
+  virtual void Joystick_Detect() {}
+  virtual void XInput_ScanDevices() {}
+  virtual void PlatformServices_RegisterPauseEvent() {}
 
   // Files and the save area
   virtual void TempFolder_Init() {}
@@ -39,6 +52,16 @@ struct PlatformServices {
       return true;
     }
     return false;
+  }
+  // The full path a file of the game is written to; empty when the name is not allowed.
+  // Default (no save area yet): the name as given.
+  virtual std::string LoadSave_TranslateWritePath(const std::string& path) { return path; }
+  // Creates every folder of the path up to its last separator ('\\' or '/').
+  virtual void File_CreatePathDirectories(const std::string& path) {
+    const size_t last = path.find_last_of("/\\");
+    if (last == std::string::npos || last == 0) return;
+    std::error_code ec;
+    std::filesystem::create_directories(path.substr(0, last), ec);
   }
   virtual void SaveArea_SetNames(const std::string& /*folder*/, const std::string& /*gameName*/) {}
   // Whole-file reads (MemoryStream::LoadFromFile tries the save area first, then the program's

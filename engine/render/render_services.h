@@ -47,6 +47,16 @@ struct RenderServices {
   virtual bool GR_StartFrame() { return true; }
   virtual bool GR_EndFrame(bool /*present*/) { return true; }
   virtual void GR_D3D_LeaveFullscreen() {}
+  // The display-change countdown: re-apply a pending window size, or reset the device.
+  virtual void GR_Window_ApplyPendingSize() {}
+  virtual bool GR_D3D_ResetDevice() { return true; }
+
+  // The window's caption (kept when the splash mode allows it or when forced).
+  virtual void Window_SetCaption(const char* /*text*/, bool /*force*/) {}
+  // Saves RGBA pixels (rows top first) as a PNG file in the save area; true when written.
+  virtual bool write_png_file(const char* /*name*/, const unsigned char* /*pixels*/, int /*width*/, int /*height*/) {
+    return false;
+  }
 
   // Window messages: handles every waiting message; returns false when the window was asked to
   // quit.
@@ -68,3 +78,6 @@ inline ServiceSlot<RenderServices>& RenderServiceSlot() {
   return slot;
 }
 inline RenderServices& RenderService() { return RenderServiceSlot().Get(); }
+
+// Registers rendering's implementation (the program calls it before the runner starts).
+void Render_RegisterServices();

@@ -1,0 +1,48 @@
+// Rendering's side of the service interface that the runtime core and the world model call.
+#include "engine/render/graphics_device.h"
+#include "engine/render/main_window.h"
+#include "engine/render/png_writer.h"
+#include "engine/render/render_services.h"
+#include "engine/render/render_state_cache.h"
+
+namespace {
+
+class RenderServicesImpl final : public RenderServices {
+ public:
+  bool GR_Window_Create(int width, int height) override { return ::GR_Window_Create(width, height); }
+  bool GR_D3D_Init(int width, int height, unsigned infoFlags) override {
+    return ::GR_D3D_Init(width, height, infoFlags);
+  }
+  void GR_Window_SetFocus() override {
+    if (!MainWindow().notYetShown) GR_Window_BringToFront();
+  }
+  bool GR_Window_Exists() override { return ::GR_Window_Exists(); }
+
+  bool GR_Texture_GetInterpolation() override { return ::GR_Texture_GetInterpolation(); }
+  void GR_Texture_SetInterpolation(bool on) override { ::GR_Texture_SetInterpolation(on); }
+
+  bool HasDisplay() override { return GR_Window_HasDisplay(); }
+
+  bool GR_StartFrame() override { return ::GR_StartFrame(); }
+  bool GR_EndFrame(bool present) override { return ::GR_EndFrame(present); }
+  void GR_D3D_LeaveFullscreen() override { ::GR_D3D_LeaveFullscreen(); }
+  void GR_Window_ApplyPendingSize() override { ::GR_Window_ApplyPendingSize(); }
+  bool GR_D3D_ResetDevice() override { return ::GR_D3D_ResetDevice(); }
+  void Window_SetCaption(const char* text, bool force) override { ::Window_SetCaption(text, force); }
+  bool write_png_file(const char* name, const unsigned char* pixels, int width, int height) override {
+    return ::write_png_file(name, pixels, width, height);
+  }
+
+  bool Window_PumpMessages() override { return ::Window_PumpMessages(); }
+
+  void GR_DumpFrameStats() override { ::GR_DumpFrameStats(); }
+  void GR_Shutdown() override { ::GR_Shutdown(); }
+  void GR_Window_Destroy() override { ::GR_Window_Destroy(); }
+};
+
+}  // namespace
+
+void Render_RegisterServices() {
+  static RenderServicesImpl services;
+  RenderServiceSlot().Set(&services);
+}
