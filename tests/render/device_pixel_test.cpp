@@ -1,0 +1,269 @@
+// Pixels drawn by the real device headless (SDL offscreen, Mesa llvmpipe), compared with values
+// computed from the blend arithmetic and the original device's rasterisation rules.
+#include <cmath>
+#include <cstring>
+
+#include "tests/render/render_test_support.h"
+
+namespace {
+
+using DevicePixelTest = HeadlessDeviceTest;
+
+// Pixel words read back hold A, R, G, B from the top byte down.
+uint8_t Red(uint32_t p) { return uint8_t(p >> 16); }
+uint8_t Green(uint32_t p) { return uint8_t(p >> 8); }
+uint8_t Blue(uint32_t p) { return uint8_t(p); }
+
+uint32_t At(const std::vector<uint32_t>& pixels, int x, int y) { return pixels[size_t(y) * kTestWidth + size_t(x)]; }
+
+// The destination of the blend tests: red 100, green 50, blue 200, opaque (a BGR clear colour).
+constexpr uint32_t kDestinationBGR = 0xFFC83264u;
+constexpr uint32_t kDestinationPixel = 0xFF6432C8u;
+
+TEST_F(DevicePixelTest, ClearFillsTheTargetWithTheColour) {
+  GR_Clear(0xFF336699u, 1.0f, 0, 1);  // BGR: red 0x99, green 0x66, blue 0x33
+  for (uint32_t p : ReadTarget()) ASSERT_EQ(p, 0xFF996633u);
+  EXPECT_EQ(GR_ReadScreenPixel(63, 47), 0xFF336699u);
+  EXPECT_EQ(GR_ReadScreenPixel(64, 0), 0u);  // outside the target
+}
+
+// Without rectangles the device clears the viewport only.
+TEST_F(DevicePixelTest, ClearCoversTheViewportOnly) {
+  GR_SetViewport(8, 4, 16, 12);
+  GR_Clear(0xFFFFFFFFu, 1.0f, 0, 1);
+  const std::vector<uint32_t> pixels = ReadTarget();
+  for (int y = 0; y < kTestHeight; ++y)
+    for (int x = 0; x < kTestWidth; ++x) {
+      const bool inside = x >= 8 && x < 24 && y >= 4 && y < 16;
+      ASSERT_EQ(At(pixels, x, y), inside ? 0xFFFFFFFFu : 0xFF000000u) << x << "," << y;
+    }
+}
+
+TEST_F(DevicePixelTest, ClearOutsideASceneDoesNothing) {
+  GR_EndFrame(false);
+  GR_Clear(0xFFFFFFFFu, 1.0f, 0, 1);
+  GR_StartFrame();
+  EXPECT_EQ(ReadTarget()[0], 0xFF000000u);
+}
+
+// Manual clears draw a quad instead; the pixels and the wanted states come out the same.
+TEST_F(DevicePixelTest, ManualClearGivesTheSamePixels) {
+  GR_SetBlendMode(1);
+  GR_SetColourWriteEnable(true, false, true, true);
+  uint8_t before[128];
+  RenderStates().WriteStates(before);
+  GR_DeviceState().manualClears = true;
+  GR_Clear(0xFF336699u, 1.0f, 0, 3);
+  GR_DeviceState().manualClears = false;
+  for (uint32_t p : ReadTarget()) ASSERT_EQ(p, 0xFF996633u);
+  uint8_t after[128];
+  RenderStates().WriteStates(after);
+  EXPECT_EQ(std::memcmp(before, after, sizeof before), 0);
+  Matrix projection;
+  GR_GetMatrix(kMatrixProjection, &projection);
+  EXPECT_FLOAT_EQ(projection.m[3][0], -1.0f / kTestWidth);  // one half-pixel shift, not two
+}
+
+// A rectangle from (10, 10) to (30, 20) covers pixels 10..29 by 10..19: the original device's
+// pixel centres with the engine's half-pixel shift, and row 0 at the top.
+TEST_F(DevicePixelTest, RectangleCoversExactlyItsPixels) {
+  DrawRectangle(10, 10, 30, 20, Argb(255, 255, 255, 255));
+  const std::vector<uint32_t> pixels = ReadTarget();
+  for (int y = 0; y < kTestHeight; ++y)
+    for (int x = 0; x < kTestWidth; ++x) {
+      const bool inside = x >= 10 && x < 30 && y >= 10 && y < 20;
+      ASSERT_EQ(At(pixels, x, y), inside ? 0xFFFFFFFFu : 0xFF000000u) << x << "," << y;
+    }
+}
+
+double Factor(int factor, double src, double srcAlpha, double dst, double dstAlpha) {
+  switch (factor) {
+    case 1: return 0;
+    case 2: return 1;
+    case 3: return src;
+    case 4: return 1 - src;
+    case 5: return srcAlpha;
+    case 6: return 1 - srcAlpha;
+    case 7: return dstAlpha;
+    case 8: return 1 - dstAlpha;
+    case 9: return dst;
+    case 10: return 1 - dst;
+    default: return 0;
+  }
+}
+
+// source x factor + destination x factor, per channel, clamped and rounded to a byte.
+uint8_t Blend(int sf, int df, uint8_t s, uint8_t sa, uint8_t d, uint8_t da) {
+  const double src = s / 255.0, srcAlpha = sa / 255.0, dst = d / 255.0, dstAlpha = da / 255.0;
+  const double v = src * Factor(sf, src, srcAlpha, dst, dstAlpha) + dst * Factor(df, src, srcAlpha, dst, dstAlpha);
+  return uint8_t(std::lround(std::min(1.0, v) * 255.0));
+}
+
+TEST_F(DevicePixelTest, BlendModesOverAnUntexturedRectangle) {
+  struct Case {
+    const char* name;
+    int mode;           // draw_set_blend_mode, or -1 for the explicit factors
+    int source, destination;
+    uint32_t colour;    // vertex colour
+  } cases[] = {
+      {"normal", 0, 5, 6, Argb(51, 200, 100, 40)},
+      {"add", 1, 5, 2, Argb(51, 200, 100, 40)},
+      {"max", 2, 5, 4, Argb(51, 200, 100, 40)},
+      {"subtract", 3, 1, 4, Argb(51, 200, 100, 40)},
+      {"destination colour", -1, 9, 1, Argb(255, 51, 102, 153)},
+      {"inverse destination alpha", -1, 8, 7, Argb(128, 10, 20, 30)},
+      {"one one", -1, 2, 2, Argb(40, 100, 180, 90)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GR_Clear(kDestinationBGR, 1.0f, 0, 1);
+    if (c.mode >= 0)
+      GR_SetBlendMode(c.mode);
+    else
+      GR_SetBlendModeExt(uint32_t(c.source), uint32_t(c.destination));
+    DrawRectangle(10, 10, 30, 20, c.colour);
+    const std::vector<uint32_t> pixels = ReadTarget();
+    const uint8_t sa = uint8_t(c.colour >> 24);
+    const uint32_t d = kDestinationPixel;
+    const uint32_t expected = uint32_t(Blend(c.source, c.destination, sa, sa, 255, 255)) << 24 |
+                              uint32_t(Blend(c.source, c.destination, Red(c.colour), sa, Red(d), 255)) << 16 |
+                              uint32_t(Blend(c.source, c.destination, Green(c.colour), sa, Green(d), 255)) << 8 |
+                              Blend(c.source, c.destination, Blue(c.colour), sa, Blue(d), 255);
+    EXPECT_EQ(At(pixels, 10, 10), expected);
+    EXPECT_EQ(At(pixels, 29, 19), expected);
+    EXPECT_EQ(At(pixels, 30, 19), d);
+  }
+}
+
+TEST_F(DevicePixelTest, BlendingOffWritesTheSourceAsItIs) {
+  RenderStates().SetRenderState(RS_AlphaBlend, 0);
+  DrawRectangle(0, 0, 8, 8, Argb(10, 200, 100, 50));
+  EXPECT_EQ(ReadTarget()[0], Argb(10, 200, 100, 50));
+}
+
+TEST_F(DevicePixelTest, ColourWriteMaskKeepsMaskedChannels) {
+  GR_Clear(kDestinationBGR, 1.0f, 0, 1);
+  GR_SetColourWriteEnable(true, false, true, true);
+  DrawRectangle(0, 0, 8, 8, Argb(255, 255, 255, 255));
+  EXPECT_EQ(ReadTarget()[0], 0xFFFF32FFu);
+}
+
+// Counter-clockwise triangles (as seen on the y-down screen) are culled.
+TEST_F(DevicePixelTest, CullingRemovesCounterClockwiseTriangles) {
+  GR_SetCulling(true);
+  struct V {
+    float x, y, z;
+    uint32_t colour;
+  };
+  auto* v = static_cast<V*>(GR_Batch_Reserve(PrimitiveType::TriangleList, -1, 16, 6));
+  const uint32_t white = Argb(255, 255, 255, 255);
+  v[0] = {0, 0, 0, white}, v[1] = {20, 0, 0, white}, v[2] = {0, 20, 0, white};     // clockwise
+  v[3] = {40, 0, 0, white}, v[4] = {40, 20, 0, white}, v[5] = {60, 0, 0, white};  // counter-clockwise
+  const std::vector<uint32_t> pixels = ReadTarget();
+  EXPECT_EQ(At(pixels, 3, 3), white);
+  EXPECT_EQ(At(pixels, 43, 3), 0xFF000000u);
+}
+
+// Alpha is compared on the 0..255 scale: with "greater" and reference 100, alpha 100 fails.
+TEST_F(DevicePixelTest, AlphaTestAgainstTheReference) {
+  GR_SetAlphaTest(true);
+  GR_SetAlphaTestRef(100);
+  RenderStates().SetRenderState(RS_AlphaBlend, 0);
+  DrawRectangle(0, 0, 8, 8, Argb(100, 255, 255, 255));
+  DrawRectangle(8, 0, 16, 8, Argb(101, 255, 255, 255));
+  const std::vector<uint32_t> pixels = ReadTarget();
+  EXPECT_EQ(At(pixels, 2, 2), 0xFF000000u);
+  EXPECT_EQ(At(pixels, 10, 2), Argb(101, 255, 255, 255));
+}
+
+// Flat shading takes each triangle's first vertex colour.
+TEST_F(DevicePixelTest, FlatShadingUsesTheFirstVertex) {
+  GR_SetShading(false);
+  struct V {
+    float x, y, z;
+    uint32_t colour;
+  };
+  auto* v = static_cast<V*>(GR_Batch_Reserve(PrimitiveType::TriangleList, -1, 16, 3));
+  v[0] = {0, 0, 0, Argb(255, 10, 20, 30)}, v[1] = {40, 0, 0, Argb(255, 200, 0, 0)},
+  v[2] = {0, 40, 0, Argb(255, 0, 0, 200)};
+  const std::vector<uint32_t> pixels = ReadTarget();
+  EXPECT_EQ(At(pixels, 2, 2), Argb(255, 10, 20, 30));
+  EXPECT_EQ(At(pixels, 30, 5), Argb(255, 10, 20, 30));
+}
+
+// Table fog on the depth of an orthographic view: at room depth 8000 the depth is 0.75 of the
+// clip range, so three quarters of the fog colour show.
+TEST_F(DevicePixelTest, TableFogOnDepth) {
+  GR_SetFog(true, 0x000000FF /* red */, 1, 32000);
+  RenderStates().SetRenderState(RS_AlphaBlend, 0);
+  struct V {
+    float x, y, z;
+    uint32_t colour;
+  };
+  auto* v = static_cast<V*>(GR_Batch_Reserve(PrimitiveType::TriangleStrip, -1, 16, 4));
+  const uint32_t blue = Argb(255, 0, 0, 255);
+  v[0] = {0, 0, 8000, blue}, v[1] = {16, 0, 8000, blue}, v[2] = {0, 16, 8000, blue}, v[3] = {16, 16, 8000, blue};
+  const uint32_t p = ReadTarget()[size_t(5) * kTestWidth + 5];
+  const double f = 1.0 - 23999.0 / 31999.0;  // (end - depth) / (end - start) with start 0, end 1
+  EXPECT_EQ(Red(p), uint8_t(std::lround((1 - f) * 255)));
+  EXPECT_EQ(Blue(p), uint8_t(std::lround(f * 255)));
+  GR_SetFog(false, 0, 0, 0);
+}
+
+TEST_F(DevicePixelTest, PresentCountsFramesAndShowsTheWindowOnce) {
+  const int64_t before = GR_Device()->PresentCount();
+  GR_EndFrame(false);
+  EXPECT_EQ(GR_Device()->PresentCount(), before);
+  GR_StartFrame();
+  GR_EndFrame(true);
+  EXPECT_EQ(GR_Device()->PresentCount(), before + 1);
+  EXPECT_FALSE(MainWindow().notYetShown);
+  EXPECT_FALSE(GR_Window_ShowOnce());
+  EXPECT_EQ(GR_DeviceState().sceneDepth, 0);
+  EXPECT_FALSE(GR_D3D_EndScene());  // not inside a scene
+  GR_StartFrame();
+  EXPECT_EQ(GR_DeviceState().sceneDepth, 1);
+}
+
+// A lost device is reset at the next scene start, and every state is sent again.
+TEST_F(DevicePixelTest, LostDeviceIsResetAtTheNextFrame) {
+  GR_Clear(kDestinationBGR, 1.0f, 0, 1);
+  GR_SetBlendMode(1);
+  GR_Batch_Flush();
+  GR_Device()->SimulateLost();
+  EXPECT_EQ(GR_Device()->TestCooperativeLevel(), DeviceStatus::NotReset);
+  GR_EndFrame(false);
+  GR_StartFrame();
+  EXPECT_EQ(GR_Device()->TestCooperativeLevel(), DeviceStatus::Ok);
+  // The reset cleared the target to black; additive blending is still in force.
+  DrawRectangle(0, 0, 8, 8, Argb(255, 10, 20, 30));
+  DrawRectangle(0, 0, 8, 8, Argb(255, 10, 20, 30));
+  const std::vector<uint32_t> pixels = ReadTarget();
+  EXPECT_EQ(At(pixels, 1, 1), Argb(255, 20, 40, 60));
+  EXPECT_EQ(At(pixels, 20, 20), 0xFF000000u);
+}
+
+// A pending client size becomes the back buffer, the screen size and the viewport at a reset.
+TEST_F(DevicePixelTest, ResetTakesThePendingSize) {
+  GR_EndFrame(false);
+  MainWindow().pendingWidth = 32;
+  MainWindow().pendingHeight = 24;
+  ASSERT_TRUE(GR_D3D_ResetDevice());
+  EXPECT_EQ(GR_Device()->BackBufferWidth(), 32);
+  EXPECT_EQ(GR_Device()->BackBufferHeight(), 24);
+  int w = 0, h = 0;
+  GR_GetScreenSize(&w, &h);
+  EXPECT_EQ(w, 32);
+  EXPECT_EQ(h, 24);
+  EXPECT_EQ(GR_GetViewport().width, 32);
+  EXPECT_EQ(MainWindow().pendingWidth, -1);
+  EXPECT_EQ(MainWindow().requestedWidth, 32);
+
+  MainWindow().pendingWidth = kTestWidth;
+  MainWindow().pendingHeight = kTestHeight;
+  ASSERT_TRUE(GR_D3D_ResetDevice());
+  EXPECT_EQ(GR_Device()->BackBufferWidth(), kTestWidth);
+  GR_StartFrame();
+}
+
+}  // namespace
