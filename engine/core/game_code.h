@@ -4,7 +4,8 @@
 
 #include <cstdint>
 
-struct Value;
+#include "engine/core/value.h"
+
 class CInstance;
 
 // The two shapes of compiled functions.
@@ -37,6 +38,19 @@ struct GameCodeDescriptor {
   VariableReference** variableReferences = nullptr;  // null-terminated
   FunctionReference** functionReferences = nullptr;  // null-terminated
   CompiledCodeEntry* codeTable = nullptr;             // compiledCodeCount entries
+};
+
+// A local variable of a compiled function: undefined until assigned, released on every exit.
+struct ScopedValue {
+  Value value = Value::MakeUndefined();
+  ScopedValue() = default;
+  ~ScopedValue() {
+    if (value.NeedsRelease()) Value_Free(&value);
+  }
+  ScopedValue(const ScopedValue&) = delete;
+  ScopedValue& operator=(const ScopedValue&) = delete;
+  Value* operator->() { return &value; }
+  Value& operator*() { return value; }
 };
 
 // Supplied by the program: fills the descriptor. The bare runner supplies an empty one.

@@ -12,6 +12,8 @@ struct OnlineServices {
   virtual bool Debug_IsConnected() { return false; }
   virtual void Debug_AppendOutput(const char* /*text*/) {}
   virtual void Debug_WaitWhilePaused() {}
+  // The error report the debugger shows while the game waits (null clears it).
+  virtual void Debug_SetPendingError(const char* /*text*/) {}
 
   // Shutdown steps
   virtual void Network_Shutdown() {}

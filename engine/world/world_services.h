@@ -3,9 +3,31 @@
 // then the defaults below answer.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/core/service_slot.h"
+
+class CInstance;
+class QXObjectBase;
+struct CompiledCodeEntry;
+
+// Which instances a target selects: with-statements and by-target reads and writes differ in
+// whether a deactivated instance named by its id counts and in the pending lists they search.
+enum class InstanceSelect {
+  With,   // live instances; an id must name a live instance; object: own list, pending object
+          // changes, then pending activations (exact object index)
+  Read,   // as With, but an id also reaches a deactivated instance; only the first is needed
+  Write,  // as Read, every instance; object: own list, then pending object changes only
+};
+
+// One selected instance, seen both as an instance and as the holder of its variables.
+struct SelectedInstance {
+  CInstance* instance;
+  QXObjectBase* object;
+  int32_t objectIndex;
+};
 
 struct WorldServices {
   virtual ~WorldServices() = default;
@@ -18,6 +40,35 @@ struct WorldServices {
   virtual bool Headless() { return false; }
   virtual void ProcessMessages() {}
   virtual void PostQuitToMainWindow() {}
+
+  // Resources by name and index (names give "<undefined>" for a bad index)
+  virtual const char* Object_GetName(int /*index*/) { return "<undefined>"; }
+  virtual const char* TimeLine_GetName(int /*index*/) { return "<undefined>"; }
+  virtual int Script_Find(const char* /*name*/) { return -1; }
+  // The compiled entry of a prepared script; null when the script is absent or not compiled.
+  virtual const CompiledCodeEntry* Script_CompiledEntry(int /*index*/) { return nullptr; }
+
+  // The event being run, for the error report: type (-1 shader compilation, 100000 a timeline
+  // moment), sub-number (the time step of a moment), object (the timeline of a moment), the
+  // action number, and the shader being compiled.
+  virtual int CurrentEventType() { return 0; }
+  virtual int CurrentEventNumber() { return 0; }
+  virtual int CurrentEventObject() { return -1; }
+  virtual int CurrentActionNumber() { return 0; }
+  virtual bool CurrentShaderIsFragment() { return false; }
+  virtual const char* CurrentShaderName() { return ""; }
+  // The event in words for messages.
+  virtual const char* Event_Describe(int /*type*/, int /*sub*/) { return "<Unknown Event>"; }
+
+  // The game option that makes reading an unset variable an error.
+  virtual bool UnsetVariablesAreErrors() { return false; }
+
+  // The instances that a target (-3 all, 0 to 99999 an object index, 100000 and above an
+  // instance id) selects, in visiting order, appended to out; returns how many. Other targets
+  // select nothing.
+  virtual int Instances_Select(int /*target*/, InstanceSelect /*mode*/, std::vector<SelectedInstance>* /*out*/) {
+    return 0;
+  }
 };
 
 inline ServiceSlot<WorldServices>& WorldServiceSlot() {

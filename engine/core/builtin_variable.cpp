@@ -1,0 +1,54 @@
+// The table of built-in variables: registration, lookup by name, and access by id.
+#include "engine/core/builtin_variable.h"
+
+#include <array>
+#include <cstring>
+
+#include "engine/core/memory_manager.h"
+#include "engine/core/text.h"
+#include "engine/platform/platform_services.h"
+
+namespace {
+
+// Module state ---------------------------------------------------------------
+std::array<BuiltinVariable, kBuiltinVariableCapacity> g_table{};
+int32_t g_count = 0;
+
+}  // namespace
+
+void Variable_AddBuiltin(const char* name, BuiltinVariableGetter getter, BuiltinVariableSetter setter) {
+  if (g_count == kBuiltinVariableCapacity) {
+    PlatformService().ShowMessageBox("INTERNAL ERROR: Adding too many variables", "Error");
+    return;
+  }
+  BuiltinVariable& entry = g_table[size_t(g_count)];
+  MemoryManager::Free(entry.name);
+  entry = BuiltinVariable{StringDuplicate(name), getter, setter, setter != nullptr};
+  ++g_count;
+}
+
+int32_t Variable_FindBuiltin(const char* name) {
+  if (!name) return -1;
+  for (int32_t i = 0; i < g_count; ++i)
+    if (g_table[size_t(i)].name && std::strcmp(g_table[size_t(i)].name, name) == 0) return i;
+  return -1;
+}
+
+const char* Variable_GetBuiltinName(int32_t index) {
+  const BuiltinVariable* entry = Variable_GetBuiltin(index);
+  return entry ? entry->name : "<unknown built-in variable>";
+}
+
+int32_t Variable_BuiltinCount() { return g_count; }
+
+const BuiltinVariable* Variable_GetBuiltin(int32_t index) {
+  return index >= 0 && index < g_count ? &g_table[size_t(index)] : nullptr;
+}
+
+void Variable_ClearBuiltins() {
+  for (BuiltinVariable& entry : g_table) {
+    MemoryManager::Free(entry.name);
+    entry = BuiltinVariable{};
+  }
+  g_count = 0;
+}

@@ -1,0 +1,35 @@
+// The table of built-in variables (names the script reads and writes like variables, served by
+// code): registration, lookup by name, and the getter and setter of each id.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/core/value.h"
+
+class QXObjectBase;
+
+// Getter: writes the current value into out. Setter: takes the value. Both give a success flag.
+// self is the instance the access is made on (the world's getters see it as their instance).
+using BuiltinVariableGetter = bool (*)(QXObjectBase* self, int32_t arrayIndex, Value* out);
+using BuiltinVariableSetter = bool (*)(QXObjectBase* self, int32_t arrayIndex, Value* value);
+
+struct BuiltinVariable {
+  char* name;
+  BuiltinVariableGetter getter;
+  BuiltinVariableSetter setter;
+  bool settable;  // exactly when a setter was given
+};
+
+constexpr int32_t kBuiltinVariableCapacity = 500;
+
+// Appends a variable (its id is its index); past the capacity the message box
+// "INTERNAL ERROR: Adding too many variables" and nothing is added.
+void Variable_AddBuiltin(const char* name, BuiltinVariableGetter getter, BuiltinVariableSetter setter);
+int32_t Variable_FindBuiltin(const char* name);
+// "<unknown built-in variable>" outside the table.
+const char* Variable_GetBuiltinName(int32_t index);
+int32_t Variable_BuiltinCount();
+// The entry of an id; null outside the table.
+const BuiltinVariable* Variable_GetBuiltin(int32_t index);
+// Frees the names and empties the table.
+void Variable_ClearBuiltins();

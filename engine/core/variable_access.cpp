@@ -1,0 +1,269 @@
+// Variable access by id and by target, the global variables with their flags and their saved form.
+#include "engine/core/variable_access.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "engine/core/builtin_variable.h"
+#include "engine/core/runtime_error.h"
+#include "engine/core/script_object.h"
+#include "engine/core/variable_list.h"
+#include "engine/core/variable_names.h"
+#include "engine/data/data_services.h"
+#include "engine/world/world_services.h"
+
+namespace {
+
+// Module state ---------------------------------------------------------------
+struct AccessState {
+  std::unique_ptr<QXObjectBase> globalObject;
+  int32_t globalCount = 0;
+  std::vector<uint8_t> globalFlags;
+  // Reused by reads, which need only the first selected instance.
+  std::vector<SelectedInstance> scratch;
+};
+AccessState g_access;
+
+constexpr uint32_t kFirstWriteFlags = 7;
+
+bool SelectsInstances(int32_t target) { return target == kTargetAll || target >= 0; }
+
+// The first instance a read of target reaches; false when none.
+bool SelectFirst(int32_t target, SelectedInstance* first) {
+  if (!SelectsInstances(target)) return false;
+  std::vector<SelectedInstance>& found = g_access.scratch;
+  found.clear();
+  if (WorldService().Instances_Select(target, InstanceSelect::Read, &found) <= 0 || found.empty()) return false;
+  *first = found.front();
+  return true;
+}
+
+std::vector<SelectedInstance> SelectForWrite(int32_t target) {
+  std::vector<SelectedInstance> found;
+  if (SelectsInstances(target)) WorldService().Instances_Select(target, InstanceSelect::Write, &found);
+  return found;
+}
+
+bool ReadTargetById(int32_t target, int32_t id, int32_t arrayIndex, Value* out) {
+  VariableNotFound = false;
+  SelectedInstance first{};
+  if (!SelectFirst(target, &first)) {
+    VariableNotFound = true;
+    return false;
+  }
+  return Variable_GetValue(first.object, id, arrayIndex, out);
+}
+
+// Reads slot n of an object; a slot the object does not have reads as unset.
+bool ReadSlot(QXObjectBase* object, int32_t n, int32_t arrayIndex, Value* out) {
+  Value unset = Value::MakeUnset();
+  Value* slot = object->Slot(n);
+  return Value_GetArrayElement(out, slot ? slot : &unset, arrayIndex);
+}
+
+// Writes slot n of an object, growing its slots for a variable named at run time.
+bool WriteSlot(QXObjectBase* object, int32_t n, int32_t arrayIndex, Value* value) {
+  Value* slot = object->SlotForWrite(n);
+  if (!slot) return false;
+  Value_SetArrayElement(slot, value, arrayIndex);
+  return true;
+}
+
+bool WriteS32(IBuffer* buffer, int32_t v) {
+  const Value item = Value::MakeReal(v);
+  return DataService().Buffer_Write(buffer, kBufferTypeS32, &item) == 0;
+}
+
+bool ReadS32(IBuffer* buffer, int32_t* out) {
+  Value item = Value::MakeUndefined();
+  const bool ok = DataService().Buffer_Read(buffer, kBufferTypeS32, &item) == 0 && item.Is(ValueKind::Real);
+  if (ok) *out = static_cast<int32_t>(item.real);
+  if (item.NeedsRelease()) Value_Free(&item);
+  return ok;
+}
+
+}  // namespace
+
+bool VariableNotFound = false;
+
+bool Variable_GetValue(QXObjectBase* self, int32_t id, int32_t arrayIndex, Value* out) {
+  if (id < kBuiltinVariableLimit) {
+    const BuiltinVariable* variable = Variable_GetBuiltin(id);
+    return variable && variable->getter && variable->getter(self, arrayIndex, out);
+  }
+  if (!self) return false;
+  if (self->slots) return ReadSlot(self, id - kVariableIdBase, arrayIndex, out);
+  return self->variables->GetVar(id, arrayIndex, out);
+}
+
+bool Variable_SetValue(QXObjectBase* self, int32_t id, int32_t arrayIndex, Value* value) {
+  if (id < kBuiltinVariableLimit) {
+    const BuiltinVariable* variable = Variable_GetBuiltin(id);
+    return variable && variable->settable && variable->setter(self, arrayIndex, value);
+  }
+  if (!self) return false;
+  if (self->slots) return WriteSlot(self, id - kVariableIdBase, arrayIndex, value);
+  self->variables->SetVar(id, arrayIndex, value);
+  return true;
+}
+
+bool Variable_GetValueOfTarget(int32_t target, int32_t id, int32_t arrayIndex, Value* out) {
+  return ReadTargetById(target, id, arrayIndex, out);
+}
+
+bool Variable_GetValueOfObject(int32_t objectIndex, int32_t id, int32_t arrayIndex, Value* out) {
+  return ReadTargetById(objectIndex >= 0 && objectIndex < kFirstInstanceId ? objectIndex : kTargetNoone, id,
+                        arrayIndex, out);
+}
+
+bool Variable_GetValueOfInstanceId(int32_t instanceId, int32_t id, int32_t arrayIndex, Value* out) {
+  return ReadTargetById(instanceId >= kFirstInstanceId ? instanceId : kTargetNoone, id, arrayIndex, out);
+}
+
+bool Variable_SetValueOfTarget(int32_t target, int32_t id, int32_t arrayIndex, Value* value) {
+  if (!SelectsInstances(target)) return false;
+  bool result = false;
+  const std::vector<SelectedInstance> found = SelectForWrite(target);
+  for (const SelectedInstance& each : found) result = Variable_SetValue(each.object, id, arrayIndex, value);
+  if (found.empty()) {
+    RuntimeError("Unable to find any instance for object index '%d'", target);
+    return false;
+  }
+  return result;
+}
+
+bool Variable_GetSlotOfTarget(int32_t target, int32_t slot, int32_t arrayIndex, Value* out) {
+  const bool notFound = VariableNotFound;  // the slot routines leave the flag alone
+  SelectedInstance first{};
+  const bool found = SelectFirst(target, &first);
+  VariableNotFound = notFound;
+  if (!found) return false;
+  ReadSlot(first.object, slot, arrayIndex, out);
+  return true;
+}
+
+bool Variable_SetSlotOfTarget(int32_t target, int32_t slot, int32_t arrayIndex, Value* value) {
+  if (!SelectsInstances(target)) return false;
+  for (const SelectedInstance& each : SelectForWrite(target)) WriteSlot(each.object, slot, arrayIndex, value);
+  return true;
+}
+
+const char* Variable_GetTargetObjectName(int32_t target) {
+  constexpr const char* kUnknown = "<unknown_object>";
+  if (target >= 0 && target < kFirstInstanceId) return WorldService().Object_GetName(target);
+  if (target != kTargetAll && target < kFirstInstanceId) return kUnknown;
+  SelectedInstance first{};
+  if (!SelectFirst(target, &first)) {
+    if (target == kTargetAll) VariableNotFound = true;
+    return kUnknown;
+  }
+  return WorldService().Object_GetName(first.objectIndex);
+}
+
+bool Variable_GetGlobal(int32_t id, int32_t arrayIndex, Value* out) {
+  QXObjectBase* global = g_access.globalObject.get();
+  if (!global) {
+    *out = Value::MakeUnset();
+    return false;
+  }
+  if (!global->slots) return global->variables->GetVar(id, arrayIndex, out);
+  const bool read = ReadSlot(global, id - kVariableIdBase, arrayIndex, out);
+  if (!out->Is(ValueKind::Unset)) return read;
+  // Never assigned: a variable of that name made at run time stands in for it.
+  if (RVariable* named = global->variables->FindByName(Code_Variable_GetName("", kScopeGlobal, id))) {
+    out->Assign(&named->value);
+    return true;
+  }
+  return read;
+}
+
+void Variable_SetGlobal(int32_t id, int32_t arrayIndex, Value* value) {
+  QXObjectBase* global = g_access.globalObject.get();
+  if (!global) return;
+  if (!global->slots) {
+    global->variables->SetVar(id, arrayIndex, value);
+    return;
+  }
+  Value* slot = global->SlotForWrite(id - kVariableIdBase);
+  if (!slot) return;
+  const bool wasUnset = slot->Is(ValueKind::Unset);
+  const uint32_t flags = slot->flags;
+  Value_SetArrayElement(slot, value, arrayIndex);
+  slot->flags = wasUnset ? kFirstWriteFlags : flags;
+}
+
+void Variable_CreateGlobalObject(int32_t globalCount, int32_t instanceCount) {
+  const int32_t slots = std::max({globalCount, instanceCount, 1});
+  g_access.globalObject = std::make_unique<QXObjectBase>(slots);
+  g_access.globalCount = std::max(globalCount, 0);
+}
+
+QXObjectBase* Variable_GlobalObject() { return g_access.globalObject.get(); }
+int32_t Variable_GlobalCount() { return g_access.globalCount; }
+
+bool Variable_WriteGlobals(IBuffer* buffer) {
+  QXObjectBase* global = g_access.globalObject.get();
+  if (!WriteS32(buffer, g_access.globalCount)) return false;
+  for (int32_t i = 0; i < g_access.globalCount; ++i) {
+    Value unset = Value::MakeUnset();
+    Value* slot = global ? global->Slot(i) : nullptr;
+    if (!Value_WriteToBuffer(slot ? slot : &unset, buffer)) return false;
+  }
+  if (!WriteS32(buffer, static_cast<int32_t>(g_access.globalFlags.size()))) return false;
+  for (uint8_t flag : g_access.globalFlags)
+    if (!WriteS32(buffer, flag ? 1 : 0)) return false;
+  return true;
+}
+
+bool Variable_ReadGlobals(IBuffer* buffer) {
+  int32_t count = 0;
+  if (!ReadS32(buffer, &count)) return false;
+  if (count != g_access.globalCount) {
+    RuntimeError("Save game format has changed");
+    return false;  // the rest of the buffer no longer matches the globals
+  }
+  QXObjectBase* global = g_access.globalObject.get();
+  for (int32_t i = 0; i < count; ++i) {
+    Value* slot = global ? global->SlotForWrite(i) : nullptr;
+    Value read = Value::MakeUndefined();
+    if (!Value_ReadFromBuffer(&read, buffer)) return false;
+    if (slot) {
+      // The old content goes; the read value moves in (an owned array follows its new holder).
+      slot->Assign(&read);
+    }
+    if (read.NeedsRelease()) Value_Free(&read);
+  }
+  int32_t flags = 0;
+  if (!ReadS32(buffer, &flags) || flags < 0) return false;
+  std::vector<uint8_t> loaded;
+  for (int32_t i = 0; i < flags; ++i) {
+    int32_t flag = 0;
+    if (!ReadS32(buffer, &flag)) return false;
+    loaded.push_back(flag != 0 ? 1 : 0);
+  }
+  g_access.globalFlags = std::move(loaded);
+  return true;
+}
+
+uint8_t Variable_GetGlobalFlag(int32_t id) {
+  const int32_t slot = id - kVariableIdBase;
+  return slot >= 0 && size_t(slot) < g_access.globalFlags.size() ? g_access.globalFlags[size_t(slot)] : 0;
+}
+
+void Variable_PrepareGlobalFlags() { g_access.globalFlags.assign(10000, 0); }
+int32_t Variable_GlobalFlagCount() { return static_cast<int32_t>(g_access.globalFlags.size()); }
+
+void Variable_FreeBuiltins() {
+  Variable_ClearBuiltins();
+  g_access.globalFlags.clear();
+  g_access.globalFlags.shrink_to_fit();
+}
+
+void Variable_Reset() {
+  g_access.globalObject.reset();
+  g_access.globalCount = 0;
+  g_access.globalFlags.clear();
+  g_access.scratch.clear();
+  VariableNotFound = false;
+}

@@ -1,0 +1,65 @@
+// Variable access by id and by target: built-in variables of an instance, variables of other
+// instances and of every instance of an object, the global variables with their flags, and the
+// global variables of a saved game.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/core/value.h"
+
+class IBuffer;
+class QXObjectBase;
+
+// Targets of a by-target access.
+constexpr int32_t kTargetSelf = -1;
+constexpr int32_t kTargetOther = -2;
+constexpr int32_t kTargetAll = -3;
+constexpr int32_t kTargetNoone = -4;
+constexpr int32_t kTargetGlobal = -5;
+constexpr int32_t kTargetGlobalOrSelf = -6;
+constexpr int32_t kTargetLocal = -7;
+constexpr int32_t kFirstInstanceId = 100000;
+
+// Cleared by every by-target read, set when a read found no instance (the interpreter reads it).
+extern bool VariableNotFound;
+
+// By id on one object (built-in ids below 10000 on self as an instance).
+bool Variable_GetValue(QXObjectBase* self, int32_t id, int32_t arrayIndex, Value* out);
+// A read-only built-in variable gives false and changes nothing.
+bool Variable_SetValue(QXObjectBase* self, int32_t id, int32_t arrayIndex, Value* value);
+
+// By target: -3 all, 0 to 99999 an object index, 100000 and above an instance id.
+bool Variable_GetValueOfTarget(int32_t target, int32_t id, int32_t arrayIndex, Value* out);
+bool Variable_GetValueOfObject(int32_t objectIndex, int32_t id, int32_t arrayIndex, Value* out);
+bool Variable_GetValueOfInstanceId(int32_t instanceId, int32_t id, int32_t arrayIndex, Value* out);
+// Raises "Unable to find any instance for object index '%d'" when no instance took the value.
+bool Variable_SetValueOfTarget(int32_t target, int32_t id, int32_t arrayIndex, Value* value);
+// Bare slot numbers of the compiled game: true whenever an instance was found.
+bool Variable_GetSlotOfTarget(int32_t target, int32_t slot, int32_t arrayIndex, Value* out);
+// Never reports; true for -3 and every target of 0 and above.
+bool Variable_SetSlotOfTarget(int32_t target, int32_t slot, int32_t arrayIndex, Value* value);
+const char* Variable_GetTargetObjectName(int32_t target);
+
+// Globals (ids 100000 + slot on the global object).
+bool Variable_GetGlobal(int32_t id, int32_t arrayIndex, Value* out);
+void Variable_SetGlobal(int32_t id, int32_t arrayIndex, Value* value);
+
+// The global object, made at load with as many slots as the larger of the two counts, and the
+// number of global variables a saved game carries. Replaces (and frees) any earlier one.
+void Variable_CreateGlobalObject(int32_t globalCount, int32_t instanceCount);
+QXObjectBase* Variable_GlobalObject();
+int32_t Variable_GlobalCount();
+
+// Saved games.
+bool Variable_WriteGlobals(IBuffer* buffer);
+bool Variable_ReadGlobals(IBuffer* buffer);
+
+// Global flags (scope -6 of the interpreter).
+uint8_t Variable_GetGlobalFlag(int32_t id);
+void Variable_PrepareGlobalFlags();
+int32_t Variable_GlobalFlagCount();
+// At shutdown: the built-in variable table and the flag array.
+void Variable_FreeBuiltins();
+
+// Test hook: the global object, flags and counts back to their start state.
+void Variable_Reset();
