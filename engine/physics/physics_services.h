@@ -1,7 +1,17 @@
 // What the world model asks of the particle systems and the physics world.
 #pragma once
 
+#include <cstdint>
+
 #include "engine/core/service_slot.h"
+
+// The physics variables of an instance, read from and written to its body.
+enum class PhysicsVariable {
+  Rotation, PositionX, PositionY, AngularVelocity, LinearVelocityX, LinearVelocityY, SpeedX, SpeedY,
+  AngularDamping, LinearDamping, Bullet, FixedRotation, Active, Mass, Inertia, CentreOfMassX, CentreOfMassY,
+  Speed, Dynamic, Kinematic, Sleeping, PositionXPrevious, PositionYPrevious, CollisionPoints, CollisionX,
+  CollisionY, CollisionNormalX, CollisionNormalY,
+};
 
 struct PhysicsServices {
   virtual ~PhysicsServices() = default;
@@ -10,6 +20,13 @@ struct PhysicsServices {
   virtual void Particle_CreateTextures() {}
   virtual void Particle_Free() {}
   virtual void Physics_SetAssertHandler() {}
+  // The variable of an instance's physics object (its body in the room's world); false, out
+  // untouched, when there is no body or the room has no world where the variable needs one.
+  virtual bool PhysicsVariable_Get(void* /*physicsObject*/, PhysicsVariable /*which*/, int32_t /*arrayIndex*/,
+                                   double* /*out*/) {
+    return false;
+  }
+  virtual bool PhysicsVariable_Set(void* /*physicsObject*/, PhysicsVariable /*which*/, double /*value*/) { return false; }
 };
 
 inline ServiceSlot<PhysicsServices>& PhysicsServiceSlot() {

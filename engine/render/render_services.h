@@ -71,6 +71,9 @@ struct RenderServices {
   virtual void GR_Text_Shutdown() {}
   virtual void GR_Shutdown() {}
   virtual void GR_Window_Destroy() {}
+
+  // The anti-aliasing capability found when the device was made (display_aa)
+  virtual int AntiAliasingCaps() { return 0; }
 };
 
 inline ServiceSlot<RenderServices>& RenderServiceSlot() {

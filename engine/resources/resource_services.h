@@ -1,7 +1,20 @@
 // What the world model asks of the resource modules (sprites, backgrounds, fonts, paths).
 #pragma once
 
+#include <cstdint>
+
 #include "engine/core/service_slot.h"
+
+// What instances read of a sprite: size, origin, bounding box, frames, precise flag and kind
+// (2 = skeletal).
+struct SpriteInfo {
+  int32_t width = 0, height = 0;
+  int32_t xOrigin = 0, yOrigin = 0;
+  int32_t bboxLeft = 0, bboxTop = 0, bboxRight = 0, bboxBottom = 0;
+  int32_t frameCount = 0;
+  bool precise = false;
+  int32_t kind = 0;
+};
 
 struct ResourceServices {
   virtual ~ResourceServices() = default;
@@ -15,6 +28,8 @@ struct ResourceServices {
   virtual void Background_InitTextures() {}
   virtual void Sprite_InitTextures() {}
   virtual void Font_InitTextures() {}
+  // Sprites by index: false (out untouched) when the index names no sprite.
+  virtual bool Sprite_GetInfo(int32_t /*index*/, SpriteInfo* /*out*/) { return false; }
 };
 
 inline ServiceSlot<ResourceServices>& ResourceServiceSlot() {
