@@ -134,7 +134,7 @@ bool Header_PreScan(const ChunkView& chunk) {
 
 bool LoadHeaderChunk(const ChunkView& chunk) {
   ImageCursor in = chunk.Cursor();
-  in.U8();
+  const uint8_t debugByte = in.U8();
   const int version = in.U8();
   in.Seek(kLastInstanceIdField);
   const int32_t lastInstanceId = in.S32();
@@ -156,8 +156,7 @@ bool LoadHeaderChunk(const ChunkView& chunk) {
   }
   if (!in.Ok()) return GameData_ChunkError(chunk, "the header is too short for its fields and room order");
 
-  in.Seek(0);
-  g_header.debugByte = in.U8();
+  g_header.debugByte = debugByte;
   g_header.formatVersion = static_cast<uint8_t>(version);
   g_header.gameId = gameId;
   g_header.guid = guid;
