@@ -1,0 +1,207 @@
+// The built-in function table: registration and growth, lookup order, calls by index with
+// borrowed arguments, and the argument getters with their conversions and messages.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <vector>
+#include <string>
+
+#include "engine/core/code.h"
+#include "engine/core/function_table.h"
+#include "engine/world/world_services.h"
+#include "value_test_support.h"
+
+namespace {
+
+struct ScriptWorld : WorldServices {
+  int Script_Find(const char* name) override { return std::string(name) == "scr_move" ? 4 : -1; }
+};
+
+class FunctionTableTest : public ValueTest {
+ protected:
+  void SetUp() override {
+    ValueTest::SetUp();
+    Function_Free();
+  }
+  void TearDown() override {
+    Function_Free();
+    Code_Reset();
+    WorldServiceSlot().Set(nullptr);
+    ValueTest::TearDown();
+  }
+};
+
+void Nothing(Value&, CInstance*, CInstance*, int, Value*) {}
+
+// Records what a handler saw.
+struct Seen {
+  int argc = 0;
+  double first = 0;
+  std::string name;
+  std::string text;
+} g_seen;
+
+void Recorder(Value& result, CInstance*, CInstance*, int argc, Value* args) {
+  g_seen.argc = argc;
+  g_seen.first = argc > 0 ? GetArgReal(args, 0) : 0;
+  g_seen.name = CurrentBuiltin->name;
+  g_seen.text = argc > 1 && args[1].Is(ValueKind::String) ? GetArgString(args, 1) : "";
+  EXPECT_TRUE(result.Is(ValueKind::Undefined));
+  result = Value::MakeReal(argc * 10.0);
+}
+
+}  // namespace
+
+TEST_F(FunctionTableTest, GrowsByFiveHundredEntries) {
+  for (int i = 0; i < 501; ++i) Function_Add(("f" + std::to_string(i)).c_str(), Nothing, 1, false);
+  EXPECT_EQ(Function_Count(), 501);
+  EXPECT_EQ(Function_Capacity(), 1000);
+  for (int i = 501; i < 1000; ++i) Function_Add("g", Nothing, 1, false);
+  EXPECT_EQ(Function_Capacity(), 1000);
+  EXPECT_EQ(Function_Add("h", Nothing, 1, false), 1001);
+  EXPECT_EQ(Function_Capacity(), 1500);
+  Function_Free();
+  EXPECT_EQ(Function_Count(), 0);
+  EXPECT_EQ(Function_Capacity(), 0);
+}
+
+TEST_F(FunctionTableTest, FindPrefersScriptsThenScriptExecuteThenFirstBuiltin) {
+  ScriptWorld world;
+  WorldServiceSlot().Set(&world);
+  Function_Add("abs", Nothing, 1, false);
+  Function_Add("scr_move", Nothing, 0, false);
+  Function_Add("abs", Recorder, 1, true);  // a second registration is never found
+  Function_Add(std::string(80, 'n').c_str(), Nothing, 0, false);
+  int32_t id = 7;
+  EXPECT_TRUE(Function_Find("scr_move", &id));
+  EXPECT_EQ(id, 100004);
+  EXPECT_TRUE(Function_Find("abs", &id));
+  EXPECT_EQ(id, 0);
+  EXPECT_FALSE(Function_Find("ABS", &id));  // case-sensitive
+  EXPECT_EQ(id, -1);
+  EXPECT_FALSE(Function_Find("", &id));
+  EXPECT_EQ(id, -1);
+  EXPECT_FALSE(Function_Find(nullptr, &id));
+  EXPECT_TRUE(Function_Find(std::string(63, 'n').c_str(), &id));  // names keep 63 characters
+  EXPECT_EQ(id, 3);
+  // script_execute exists only for the bare runner.
+  EXPECT_TRUE(Function_Find("script_execute", &id));
+  EXPECT_EQ(id, 499999);
+  static CompiledCodeEntry entries[1] = {{"rwl_Script_a", nullptr, nullptr}};
+  static GameCodeDescriptor game;
+  game.compiledCodeCount = 1;
+  game.codeTable = entries;
+  Code_SetCompiledGame(&game);
+  EXPECT_FALSE(Function_Find("script_execute", &id));
+
+  Function_Replace("abs", Recorder);
+  const BuiltinFunction* entry = nullptr;
+  BuiltinHandler handler = nullptr;
+  int32_t argc = 99, flag = 99;
+  Function_GetInfo(0, &entry, &handler, &argc, &flag);
+  EXPECT_STREQ(entry->name, "abs");
+  EXPECT_EQ(handler, &Recorder);
+  EXPECT_EQ(argc, 1);
+  EXPECT_EQ(flag, 0);
+  EXPECT_EQ(entry->unused, -1);
+  Function_GetInfo(2, &entry, &handler, &argc, &flag);
+  EXPECT_EQ(flag, 1);
+  Function_GetInfo(4, &entry, &handler, &argc, &flag);  // outside: the outs keep their values
+  EXPECT_EQ(flag, 1);
+}
+
+TEST_F(FunctionTableTest, CallByIndexLendsTheArgumentsAndReleasesTheOldResult) {
+  Function_Add("first", Nothing, 0, false);
+  Function_Add("record", Recorder, -1, false);
+  Value a = Value::MakeReal(2.5);
+  Value b = Str("hello");
+  Value* args[] = {&a, &b};
+  Value result = Str("old result");
+  Function_CallByIndex(nullptr, nullptr, result, 2, 1, args);
+  EXPECT_EQ(g_seen.argc, 2);
+  EXPECT_EQ(g_seen.first, 2.5);
+  EXPECT_EQ(g_seen.name, "record");
+  EXPECT_EQ(g_seen.text, "hello");
+  EXPECT_EQ(result.real, 20.0);
+  EXPECT_EQ(b.str->refCount, 1);  // borrowed, not copied
+  EXPECT_STREQ(RuntimeError_BuiltinName(), "record");
+  // Many arguments take a block of their own.
+  std::vector<Value> many(40, Value::MakeReal(1));
+  std::vector<Value*> pointers;
+  for (Value& v : many) pointers.push_back(&v);
+  Function_CallByIndex(nullptr, nullptr, result, 40, 1, pointers.data());
+  EXPECT_EQ(result.real, 400.0);
+  // An index that names no entry is refused with a message instead of a stray call.
+  Function_CallByIndex(nullptr, nullptr, result, 0, 2, nullptr);
+  EXPECT_TRUE(result.Is(ValueKind::Undefined));
+  EXPECT_EQ(Caught(), 1);
+  Value_Free(&b);
+}
+
+TEST_F(FunctionTableTest, NumericGettersConvertEachKind) {
+  Function_Add("real", Nothing, 1, false);
+  Value result = Value::MakeUndefined();
+  Function_CallByIndex(nullptr, nullptr, result, 0, 0, nullptr);  // CurrentBuiltin = "real"
+  const double nan = std::nan("");
+  Value args[] = {Value::MakeReal(-2.7), Value::MakeReal(nan),       Str("12"),
+                  Value::MakeInt64(4294967297LL), Value::MakeReal(0.5), Value::MakeReal(0.51),
+                  Value::MakeInt32(-3),           Value::MakeBool(true), Str("0x1F"),
+                  Str("Infinity"),                Str("1e3"),            Str("  7 "),
+                  Str("abc"),                     Value::MakeReal(INFINITY), Value::MakeReal(5e9)};
+  EXPECT_EQ(GetArgInt32(args, 0), -2);
+  EXPECT_EQ(GetArgInt32(args, 1), 0);
+  EXPECT_EQ(GetArgInt32(args, 2), 12);
+  EXPECT_EQ(GetArgInt32(args, 3), 1);
+  EXPECT_FALSE(GetArgBool(args, 4));
+  EXPECT_TRUE(GetArgBool(args, 5));
+  EXPECT_FALSE(GetArgBool(args, 6));
+  EXPECT_TRUE(GetArgBool(args, 7));
+  EXPECT_EQ(GetArgReal(args, 8), 31.0);
+  EXPECT_EQ(GetArgReal(args, 9), INFINITY);  // converted text stays as it is
+  EXPECT_EQ(GetArgReal(args, 10), 1000.0);
+  EXPECT_EQ(GetArgReal(args, 11), 7.0);
+  EXPECT_TRUE(std::isnan(GetArgReal(args, 12)));
+  EXPECT_EQ(GetArgInt32(args, 12), 0);
+  EXPECT_EQ(GetArgReal(args, 13), 0.0);  // an infinite real argument reads as 0
+  EXPECT_EQ(GetArgFloat(args, 0), -2.7f);
+  EXPECT_EQ(GetArgInt64(args, 14), 5000000000LL);
+  EXPECT_EQ(GetArgUInt32(args, 14), uint32_t(5000000000ULL & 0xffffffffu));
+  EXPECT_EQ(GetArgInt64(args, 6), -3);
+  EXPECT_EQ(GetArgPtr(args, 6), reinterpret_cast<void*>(intptr_t(-3)));
+  EXPECT_EQ(Caught(), 0);
+  for (Value& v : args) Value_Free(&v);
+}
+
+TEST_F(FunctionTableTest, WrongKindsRaiseTheGettersMessagesWithFallbacks) {
+  Function_Add("draw_text", Nothing, 3, false);
+  Value result = Value::MakeUndefined();
+  Function_CallByIndex(nullptr, nullptr, result, 0, 0, nullptr);
+  Value args[] = {Value::MakeUndefined(), Value::MakeReal(3), Value::MakePointer(&result), Value::MakeBool(true),
+                  Str("text")};
+  struct Case {
+    std::function<bool()> call;
+    const char* message;
+  } cases[] = {
+      {[&] { return GetArgReal(args, 0) == 0.0; }, "draw_text argument 1 incorrect type (5) expecting a Number (QXGR)"},
+      {[&] { return GetArgFloat(args, 4) == 0.0f; }, "draw_text argument 5 incorrect type (1) expecting a Number (QXGF)"},
+      {[&] { return GetArgInt32(args, 2) == 0; }, "draw_text argument 3 incorrect type (3) expecting a Number (QXGI32)"},
+      {[&] { return GetArgUInt32(args, 0) == 0; }, "draw_text argument 1 incorrect type (5) expecting a Number (QXGU32)"},
+      {[&] { return GetArgInt64(args, 0) == 0; }, "draw_text argument 1 incorrect type expecting a Number"},
+      {[&] { return GetArgPtr(args, 3) == reinterpret_cast<void*>(intptr_t(-1)); },
+       "draw_text argument 4 incorrect type (13) expecting a Number or Pointer"},
+      {[&] { return GetArgPtr(args, 0) == reinterpret_cast<void*>(intptr_t(-1)); },
+       "draw_text argument 1 incorrect type (5) expecting a Number or Pointer"},
+      {[&] { return !GetArgBool(args, 4); }, "draw_text argument 5 incorrect type (1) expecting a Number (QXGB)"},
+      {[&] { return GetArgString(args, 1) == nullptr; }, "draw_text argument 2 incorrect type (0) expecting a String (QXGS)"},
+  };
+  int expected = 0;
+  for (const Case& c : cases) {
+    EXPECT_TRUE(c.call()) << c.message;
+    EXPECT_EQ(Caught(), ++expected);
+    EXPECT_EQ(LastError(), c.message);
+  }
+  EXPECT_EQ(GetArgPtr(args, 2), &result);
+  EXPECT_EQ(Caught(), expected);
+  Value_Free(&args[4]);
+}
