@@ -3,6 +3,9 @@
 #include <cmath>
 #include <cstring>
 
+#include <SDL2/SDL.h>
+
+#include "engine/world/main_loop.h"
 #include "tests/render/render_test_support.h"
 
 namespace {
@@ -264,6 +267,73 @@ TEST_F(DevicePixelTest, ResetTakesThePendingSize) {
   ASSERT_TRUE(GR_D3D_ResetDevice());
   EXPECT_EQ(GR_Device()->BackBufferWidth(), kTestWidth);
   GR_StartFrame();
+}
+
+// Vertex colour as the diffuse material: ambient plus a directional light facing the surface.
+TEST_F(DevicePixelTest, DirectionalLightAndAmbient) {
+  struct V {
+    float x, y, z, nx, ny, nz;
+    uint32_t colour;
+    float u, v;
+  };
+  static_assert(sizeof(V) == 36);
+  DeviceLight light;
+  light.kind = DeviceLight::Directional;
+  light.diffuse = {0.5f, 0.5f, 0.5f, 1.0f};
+  light.direction = {0, 0, 1};  // into the screen, onto surfaces that face the eye
+  GR_Device()->SetLight(0, light);
+  GR_Device()->LightEnable(0, true);
+  GR_Device()->SetRenderState(DeviceRenderState::Ambient, 0xFF333333u);  // 0.2
+  GR_SetLighting(true);
+  RenderStates().SetRenderState(RS_AlphaBlend, 0);
+  const uint32_t c = Argb(255, 200, 100, 50);
+  auto* v = static_cast<V*>(GR_Batch_Reserve(PrimitiveType::TriangleStrip, -1, 36, 4));
+  v[0] = {0, 0, 0, 0, 0, -1, c, 0, 0}, v[1] = {16, 0, 0, 0, 0, -1, c, 0, 0};
+  v[2] = {0, 16, 0, 0, 0, -1, c, 0, 0}, v[3] = {16, 16, 0, 0, 0, -1, c, 0, 0};
+  // A surface facing away gets the ambient part only.
+  auto* w = static_cast<V*>(GR_Batch_Reserve(PrimitiveType::TriangleStrip, -1, 36, 4));
+  w[0] = {32, 0, 0, 0, 0, 1, c, 0, 0}, w[1] = {48, 0, 0, 0, 0, 1, c, 0, 0};
+  w[2] = {32, 16, 0, 0, 0, 1, c, 0, 0}, w[3] = {48, 16, 0, 0, 0, 1, c, 0, 0};
+  const std::vector<uint32_t> pixels = ReadTarget();
+  GR_Device()->LightEnable(0, false);
+  GR_Device()->SetRenderState(DeviceRenderState::Ambient, 0);
+  EXPECT_EQ(At(pixels, 5, 5), Argb(255, 140, 70, 35));
+  EXPECT_EQ(At(pixels, 37, 5), Argb(255, 40, 20, 10));
+}
+
+// A multisampled back buffer is resolved for read-back; whole pixels keep their exact colour.
+TEST_F(DevicePixelTest, MultisampledBackBuffer) {
+  if (!GR_Device()->MultisampleSupported(4)) GTEST_SKIP() << "no 4x multisampling";
+  GR_EndFrame(false);
+  GR_DeviceState().multisample = 4;
+  ASSERT_TRUE(GR_D3D_ResetDevice());
+  GR_StartFrame();
+  DrawRectangle(10, 10, 30, 20, Argb(255, 255, 128, 0));
+  const std::vector<uint32_t> pixels = ReadTarget();
+  EXPECT_EQ(At(pixels, 15, 15), Argb(255, 255, 128, 0));
+  EXPECT_EQ(At(pixels, 5, 5), 0xFF000000u);
+  GR_EndFrame(false);
+  GR_DeviceState().multisample = 0;
+  ASSERT_TRUE(GR_D3D_ResetDevice());
+  GR_StartFrame();
+}
+
+// Full screen covers the desktop; leaving it inside a frame ends and restarts the frame.
+TEST_F(DevicePixelTest, FullScreenAndBack) {
+  GR_EndFrame(false);
+  GR_Window_SetFullscreen(true);
+  ASSERT_TRUE(GR_D3D_ResetDevice());
+  SDL_DisplayMode desktop{};
+  ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &desktop), 0);
+  EXPECT_EQ(GR_Device()->BackBufferWidth(), desktop.w);
+  EXPECT_EQ(GR_Device()->BackBufferHeight(), desktop.h);
+  GR_StartFrame();
+  GR_D3D_LeaveFullscreen();
+  EXPECT_FALSE(GR_Window_GetFullscreen());
+  EXPECT_EQ(GR_DeviceState().sceneDepth, 1);
+  EXPECT_EQ(GR_Device()->BackBufferWidth(), kTestWidth);
+  EXPECT_EQ(GR_Device()->BackBufferHeight(), kTestHeight);
+  MainLoop_Reset();
 }
 
 }  // namespace
