@@ -34,7 +34,9 @@ int32_t IndexOf(const std::vector<std::string>& names, const char* name) {
 }
 
 const char* EntryOr(const std::vector<std::string>& names, int32_t slot) {
-  return slot >= 0 && size_t(slot) < names.size() ? names[size_t(slot)].c_str() : kUnknownVariable;
+  // A slot the data never named reads like one outside the table.
+  const bool named = slot >= 0 && size_t(slot) < names.size() && !names[size_t(slot)].empty();
+  return named ? names[size_t(slot)].c_str() : kUnknownVariable;
 }
 
 const char* NameAt(const DataImage& image, uint32_t offset) {

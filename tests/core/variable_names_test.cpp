@@ -1,0 +1,134 @@
+// The variable-name registry and the built-in variable table: ids by name, names by id and
+// scope, the name tables of newer game data and the local tables of the FUNC chunk.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/core/builtin_variable.h"
+#include "engine/core/variable_names.h"
+
+namespace {
+
+bool Get(QXObjectBase*, int32_t, Value*) { return true; }
+bool Set(QXObjectBase*, int32_t, Value*) { return true; }
+
+class VariableNamesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Code_Variable_Reset();
+    Variable_ClearBuiltins();
+    Variable_AddBuiltin("x", Get, Set);
+    Variable_AddBuiltin("room", Get, Set);
+    Variable_AddBuiltin("id", Get, nullptr);
+  }
+  void TearDown() override {
+    Code_Variable_Reset();
+    Variable_ClearBuiltins();
+  }
+};
+
+// A little-endian image built word by word, with texts appended at the end.
+struct ImageBuilder {
+  std::vector<uint8_t> bytes = std::vector<uint8_t>(8, 0);  // offset 0 means "no name"
+  size_t Word(uint32_t v) {
+    const size_t at = bytes.size();
+    for (int i = 0; i < 4; ++i) bytes.push_back(uint8_t(v >> (8 * i)));
+    return at;
+  }
+  void Patch(size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes[at + size_t(i)] = uint8_t(v >> (8 * i));
+  }
+  uint32_t Text(const char* t) {
+    const size_t at = bytes.size();
+    bytes.insert(bytes.end(), t, t + std::strlen(t) + 1);
+    return uint32_t(at);
+  }
+};
+
+}  // namespace
+
+TEST_F(VariableNamesTest, BuiltinsResolveFirstAndNewNamesAppendOnce) {
+  EXPECT_EQ(Code_Variable_Find("x"), 0);
+  EXPECT_EQ(Code_Variable_Find("room"), 1);
+  EXPECT_EQ(Code_Variable_Find("hp"), 100000);
+  EXPECT_EQ(Code_Variable_Find("ammo"), 100001);
+  EXPECT_EQ(Code_Variable_Find("hp"), 100000);
+  EXPECT_EQ(Code_Variable_Find("HP"), 100002);  // case-sensitive
+  EXPECT_EQ(Code_Variable_Lookup("missing"), -1);
+  EXPECT_EQ(Code_Variable_Count(), 3);  // a lookup never grows the list
+  EXPECT_STREQ(Code_Variable_GetName("", -1, 100001), "ammo");
+  EXPECT_STREQ(Code_Variable_GetName("", -1, 0), "x");
+  EXPECT_STREQ(Code_Variable_GetName("", -1, 50000), "<unknown built-in variable>");
+  EXPECT_STREQ(Code_Variable_GetName("", -1, 100003), "<unknown variable>");
+}
+
+TEST_F(VariableNamesTest, BuiltinTableRefusesPastItsCapacity) {
+  Variable_ClearBuiltins();
+  for (int i = 0; i < kBuiltinVariableCapacity + 2; ++i)
+    Variable_AddBuiltin(("v" + std::to_string(i)).c_str(), Get, i % 2 ? Set : nullptr);
+  EXPECT_EQ(Variable_BuiltinCount(), kBuiltinVariableCapacity);
+  EXPECT_EQ(Variable_FindBuiltin("v499"), 499);
+  EXPECT_EQ(Variable_FindBuiltin("v500"), -1);
+  EXPECT_FALSE(Variable_GetBuiltin(0)->settable);
+  EXPECT_TRUE(Variable_GetBuiltin(1)->settable);
+  EXPECT_STREQ(Variable_GetBuiltinName(-1), "<unknown built-in variable>");
+}
+
+TEST_F(VariableNamesTest, VersionModeAnswersFromTheNameTablesByScope) {
+  Code_Variable_Init(2, 3);
+  EXPECT_EQ(Code_Variable_SetName("score", -5, 1), 100001);
+  EXPECT_EQ(Code_Variable_SetName("hp", -1, 0), 100000);
+  EXPECT_EQ(Code_Variable_SetName("x", -6, 7), 0);
+  EXPECT_EQ(Code_Variable_SetName("nope", -6, 7), -1);
+  EXPECT_EQ(Code_Variable_SetName("far", -1, 9), 100009);  // outside the table: not stored
+  EXPECT_EQ(Code_Variable_FindInstance("far"), -1);
+  EXPECT_EQ(Code_Variable_FindGlobal("score"), 1);
+  EXPECT_EQ(Code_Variable_FindInstance("hp"), 0);
+  EXPECT_EQ(Code_Variable_FindInstance("score"), -1);
+
+  Code_Variable_FindOrAdd("runtime_only");
+  Code_Variable_SetVersionMode(true);
+  EXPECT_STREQ(Code_Variable_GetName("", -5, 100001), "score");
+  EXPECT_STREQ(Code_Variable_GetName("", -1, 100000), "hp");
+  EXPECT_STREQ(Code_Variable_GetName("", -11, 100000), "hp");
+  EXPECT_STREQ(Code_Variable_GetName("", 100005, 100000), "hp");  // an instance id as scope
+  EXPECT_STREQ(Code_Variable_GetName("", -2, 100000), "<unknown variable>");
+  EXPECT_STREQ(Code_Variable_GetName("", -1, 100002), "<unknown variable>");  // empty entry
+  EXPECT_STREQ(Code_Variable_GetName("", -1, 100003), "<unknown variable>");
+  // The runtime list still resolves names, but no longer answers for ids.
+  EXPECT_EQ(Code_Variable_Find("runtime_only"), 100000);
+  Code_Variable_SetVersionMode(false);
+  EXPECT_STREQ(Code_Variable_GetName("", -5, 100000), "runtime_only");
+}
+
+TEST_F(VariableNamesTest, LocalTablesAnswerOnlyUnderTheirCodeName) {
+  ImageBuilder b;
+  const size_t begin = b.Word(2);
+  b.Word(2);
+  const size_t name1 = b.Word(0);
+  b.Word(0);
+  const size_t l0 = b.Word(0);
+  b.Word(1);
+  const size_t l1 = b.Word(0);
+  b.Word(0);
+  b.Word(0);  // a code without a name and no locals
+  const size_t end = b.bytes.size();
+  b.Patch(name1, b.Text("gml_Script_walk"));
+  b.Patch(l0, b.Text("i"));
+  b.Patch(l1, b.Text("step"));
+  DataImage image(b.bytes.data(), b.bytes.size());
+  ASSERT_TRUE(Code_Variable_LoadLocals(image, begin, end));
+  Code_Variable_SetVersionMode(true);
+  EXPECT_STREQ(Code_Variable_GetName("gml_Script_walk", -7, 100001), "step");
+  EXPECT_STREQ(Code_Variable_GetName("gml_Script_walk", -12, 100000), "i");
+  EXPECT_STREQ(Code_Variable_GetName("gml_Script_walk", -7, 100002), "<unknown variable>");
+  EXPECT_STREQ(Code_Variable_GetName("gml_Script_run", -7, 100000), "<unknown variable>");
+
+  // A record whose locals run past the block, or a name outside the image, is refused.
+  EXPECT_FALSE(Code_Variable_LoadLocals(image, begin, end - 12));
+  b.Patch(l1, 0xFFFFFF);
+  DataImage bad(b.bytes.data(), b.bytes.size());
+  EXPECT_FALSE(Code_Variable_LoadLocals(bad, begin, end));
+}
