@@ -195,6 +195,8 @@ void OnSize() {
 }
 
 void OnWindowEvent(const SDL_WindowEvent& e) {
+  // Events still queued for a window destroyed earlier (a previous run) are not ours.
+  if (!g_window.window || e.windowID != SDL_GetWindowID(g_window.window)) return;
   switch (e.event) {
     case SDL_WINDOWEVENT_SHOWN:
       // Showing the window sends the first size message, which changes nothing.

@@ -77,6 +77,7 @@ class MainWindowTest : public ::testing::Test {
     SDL_Event e{};
     e.type = SDL_WINDOWEVENT;
     e.window.event = Uint8(id);
+    e.window.windowID = SDL_GetWindowID(MainWindow().window);
     SDL_PushEvent(&e);
   }
   void Button(bool down, Uint8 button, int x, int y) {
@@ -181,6 +182,16 @@ TEST_F(MainWindowTest, WheelMotionAndDevices) {
   EXPECT_EQ(platform_.events, (std::vector<std::string>{"wheel up", "wheel down", "joysticks", "gamepads"}));
   EXPECT_EQ(MainWindow().mouseX, -32768);
   EXPECT_EQ(MainWindow().mouseY, 12);
+}
+
+TEST_F(MainWindowTest, EventsOfAnotherWindowAreIgnored) {
+  Create();
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = SDL_WINDOWEVENT_CLOSE;
+  e.window.windowID = SDL_GetWindowID(MainWindow().window) + 1;
+  SDL_PushEvent(&e);
+  EXPECT_TRUE(Pump());
 }
 
 TEST_F(MainWindowTest, CloseEndsTheLoopOnce) {
