@@ -281,3 +281,36 @@ TEST_F(GameDataTest, TexturePagesBecomeTextureIds) {
 }
 
 }  // namespace
+
+namespace {
+
+// Chains may run backwards: the link is a signed number of 29 bits in the older form, 28 in the
+// newer, and the patch keeps the word's top 4 bits whatever the link left there.
+TEST_F(NamesTest, BackwardLinksFollowTheSignOfEachForm) {
+  for (int version : {14, 15}) {
+    SetUp();
+    datapack::GameDataWriter out;
+    datapack::Header h;
+    h.formatVersion = uint8_t(version);
+    datapack::WriteHeader(out, h);
+    const std::vector<datapack::Label> code =
+        datapack::WriteCode(out, {{"a", Instructions(6, 0x20000000u), 0, 0}}, version >= 15);
+    datapack::Variables vari;
+    vari.newForm = version >= 15;
+    datapack::NameUse use;
+    use.name = "score";
+    use.occurrences = {Nth(code[0], 5), Nth(code[0], 1), Nth(code[0], 3)};
+    vari.names = {use};
+    datapack::WriteVariables(out, vari);
+    const std::vector<uint8_t> image = out.Build();
+    const size_t body = FindChunk(image, "CODE") + 8 + code[0].position;
+    ASSERT_TRUE(Load(image)) << version << Console();
+    const uint32_t id = version >= 15 ? 100000u : 100005u;
+    for (int n : {5, 1, 3})
+      EXPECT_EQ(GetU32(image_, body + size_t(n) * 8 + 4), (GetU32(image, body + size_t(n) * 8 + 4) & 0xF0000000u) | id)
+          << version << " " << n;
+    EXPECT_EQ(GetU32(image_, body + 4 * 8 + 4), 0x20000000u);  // not an occurrence
+  }
+}
+
+}  // namespace
