@@ -308,6 +308,7 @@ bool GR_Window_Create(int width, int height) {
     return false;
   }
   ApplyCaption();
+  GR_Window_ApplySizeLimits();
 
   w.showCursorOption = Options().Flag(kOptionShowCursor);
   const bool arrow = (flags & kInfoArrowCursor) && w.showCursorOption;
@@ -398,6 +399,16 @@ void GR_Window_Destroy() {
   if (w.videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   w.videoStarted = false;
 #endif
+}
+
+void GR_Window_ApplySizeLimits() {
+  MainWindowState& w = g_window;
+  if (!w.window) return;
+  // Limits of 0 or below leave the size free.
+  constexpr int kNoMaximum = 16384;
+  SDL_SetWindowMinimumSize(w.window, w.minWidth > 0 ? w.minWidth : 1, w.minHeight > 0 ? w.minHeight : 1);
+  SDL_SetWindowMaximumSize(w.window, w.maxWidth > 0 ? w.maxWidth : kNoMaximum,
+                           w.maxHeight > 0 ? w.maxHeight : kNoMaximum);
 }
 
 bool GR_Window_Exists() { return g_window.window != nullptr; }

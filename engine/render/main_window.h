@@ -55,6 +55,9 @@ bool Window_PumpMessages();
 bool GR_Window_ShowOnce();
 bool GR_Window_BringToFront();
 void GR_Window_Destroy();
+// Puts the client-size limits (minimum and maximum width and height; 0 or below: none) on the
+// window; called whenever they change.
+void GR_Window_ApplySizeLimits();
 bool GR_Window_Exists();
 int GR_Window_GetWidth();
 int GR_Window_GetHeight();

@@ -117,6 +117,20 @@ TEST_F(MainWindowTest, StyleAndCursorFollowTheHeaderFlags) {
   EXPECT_EQ(MainWindow().cursorConstant, -1);
 }
 
+TEST_F(MainWindowTest, ClientSizeLimits) {
+  Create();
+  MainWindowState& w = MainWindow();
+  w.minWidth = 100, w.minHeight = 0, w.maxWidth = 800, w.maxHeight = -1;
+  GR_Window_ApplySizeLimits();
+  int minW = 0, minH = 0, maxW = 0, maxH = 0;
+  SDL_GetWindowMinimumSize(w.window, &minW, &minH);
+  SDL_GetWindowMaximumSize(w.window, &maxW, &maxH);
+  EXPECT_EQ(minW, 100);
+  EXPECT_EQ(minH, 1);
+  EXPECT_EQ(maxW, 800);
+  EXPECT_GE(maxH, 4096);
+}
+
 TEST_F(MainWindowTest, ShiftControlAndAltReportTheGenericThenTheSidedKey) {
   Create();
   Key(true, SDL_SCANCODE_RSHIFT);
