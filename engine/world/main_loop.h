@@ -21,6 +21,7 @@ struct MainLoopState {
   int64_t frameWindowStart = 0;
   int32_t framesCounted = 0;
   int64_t stepTime = 0;
+  int64_t stepDuration = 0;  // microseconds of the last step (delta_time)
   int32_t stepCounter = 0;
   int32_t displayChangeCountdown = 0;
 };

@@ -25,9 +25,14 @@
 #include "engine/resources/resource_services.h"
 #include "engine/data/data_services.h"
 #include "engine/world/command_line.h"
+#include "engine/world/event_dispatch.h"
 #include "engine/world/game_data.h"
 #include "engine/world/header_chunk.h"
+#include "engine/world/instance.h"
+#include "engine/world/instance_variables.h"
 #include "engine/world/main_loop.h"
+#include "engine/world/object.h"
+#include "engine/world/script.h"
 #include "engine/world/world_services.h"
 
 namespace fs = std::filesystem;
@@ -105,6 +110,19 @@ class RunnerWorldServices : public WorldServices {
   bool Headless() override { return Settings().headless; }
   void ProcessMessages() override { ::ProcessMessages(); }
   void PostQuitToMainWindow() override { ::PostQuitToMainWindow(); }
+
+  const char* Object_GetName(int index) override { return ::Object_GetName(index); }
+  int Script_Find(const char* name) override { return ::Script_Find(name); }
+  const CompiledCodeEntry* Script_CompiledEntry(int index) override {
+    const CScript* script = Script_Data(index);
+    return script ? script->compiledEntry : nullptr;
+  }
+  int CurrentEventType() override { return Event_Current().type; }
+  int CurrentEventNumber() override { return Event_Current().number; }
+  int CurrentEventObject() override { return Event_Current().object; }
+  int Instances_Select(int target, InstanceSelect mode, std::vector<SelectedInstance>* out) override {
+    return Instance_Select(target, mode, out);
+  }
 };
 
 // Frees what one run allocated for itself, so that the next run starts clean.
@@ -118,6 +136,8 @@ void ResetGlobals() {
 void World_RegisterServices() {
   static RunnerWorldServices services;
   WorldServiceSlot().Set(&services);
+  Object_Register();
+  Script_Register();
 }
 
 const std::vector<std::string>& Runner_CommandLine() { return g_runner.commandLine; }
@@ -187,6 +207,7 @@ bool InitSubsystems() {
   RenderService().GR_Window_InitViewRects();
   PhysicsService().Particle_Init();
   AudioService().Sound_Init();
+  Variable_InitBuiltins();
   ResourceService().Path_Init();
   PlatformService().HighScore_Init();
   ProcessMessages();
@@ -348,6 +369,9 @@ void Shutdown() {
   ResourceService().Font_Free();
   RenderService().GR_Text_Shutdown();
   PlatformService().OpenFiles_Free();
+  Instance_FreeAll();
+  Object_Free();
+  Script_Free();
   GameData_Free();
   AudioService().Sound_Free();
   OnlineService().Profiler_Free();

@@ -1,0 +1,87 @@
+// Event dispatch: finds the handler of an event for an object through its parent chain, runs it
+// with self and other while keeping the current-event globals, guards against runaway nesting,
+// filters events while a room change is pending, and keeps the per-event object lists through
+// which the step phases find the objects that can react.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+class CCode;
+class CInstance;
+class CObject;
+struct ChunkView;
+
+// Event types
+constexpr int32_t kEventCreate = 0;
+constexpr int32_t kEventDestroy = 1;
+constexpr int32_t kEventAlarm = 2;
+constexpr int32_t kEventStep = 3;
+constexpr int32_t kEventCollision = 4;
+constexpr int32_t kEventKeyboard = 5;
+constexpr int32_t kEventMouse = 6;
+constexpr int32_t kEventOther = 7;
+constexpr int32_t kEventDraw = 8;
+constexpr int32_t kEventKeyPress = 9;
+constexpr int32_t kEventKeyRelease = 10;
+constexpr int32_t kEventTimelineMoment = 100000;  // the current event type while a moment runs
+
+constexpr int32_t kMaxEventDepth = 32;
+constexpr int32_t kEventListSubCount = 256;  // subs per type of the per-event object lists
+
+// One event handler: the code object of its first action.
+class CEvent {
+ public:
+  CEvent() = default;
+  virtual ~CEvent();
+  CEvent(const CEvent&) = delete;
+  CEvent& operator=(const CEvent&) = delete;
+
+  // The action record at an offset of the image: its ninth word is the code id. False when the
+  // record does not fit or the code id names no code.
+  bool LoadFromChunk(const ChunkView& chunk, size_t action);
+  bool Prepare() { return true; }
+  void Clear() {}
+  bool Execute(CInstance* self, CInstance* other);
+  // Present: the handler has code (its name is set exactly when the code object is made).
+  bool HasCode() const { return name != nullptr; }
+
+  CCode* code = nullptr;
+  char* name = nullptr;
+};
+
+// The current-event globals (read by event_type, event_number, event_object, event_inherited).
+struct CurrentEvent {
+  int32_t object = -1;
+  int32_t type = 0;
+  int32_t number = 0;
+};
+CurrentEvent& Event_Current();
+// The relative flag of the action built-ins (cleared around every handler).
+extern bool ArgumentRelative;
+int32_t Event_Depth();
+
+CEvent* FindObjectEvent(int32_t objectIndex, int32_t type, int32_t sub, int32_t* foundObject);
+bool Perform_Event(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t sub);
+// Behind the room-change filter.
+bool Perform_Event_Object(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t sub);
+bool Perform_Event_Self(CInstance* self, CInstance* other, int32_t type, int32_t sub);
+void Perform_Event_All(int32_t type, int32_t sub);
+// True when an event of this type may run on the instance now (always while no room change is
+// pending).
+bool Event_PassesRoomChangeFilter(const CInstance* instance, int32_t type);
+
+// Per-event object lists (types 0 to 10, subs 0 to 255) and collision pairs.
+struct CollisionPair {
+  int32_t a;
+  int32_t b;
+  CObject* objectA;
+  CObject* objectB;
+};
+void ObjectLists_Rebuild();
+// The object indices that answer (type, sub), ascending; count 0 outside the built lists.
+const int32_t* ObjectList_Get(int32_t type, int32_t sub, int32_t* count);
+const CollisionPair* CollisionPairs_Get(int32_t* count);
+
+// Test hook: globals, depth and lists back to their start state.
+void Event_Reset();

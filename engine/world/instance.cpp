@@ -1,0 +1,332 @@
+// Game instances: construction from an object, the setters that keep motion and the bounding box
+// consistent, the instance-id table, the batch stamp, the pending lists and target selection.
+#include "engine/world/instance.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "engine/core/hash.h"
+#include "engine/resources/resource_services.h"
+#include "engine/world/game_data.h"
+#include "engine/world/header_chunk.h"
+#include "engine/world/object.h"
+
+namespace {
+
+// Constants ------------------------------------------------------------------
+constexpr double kPiSingle = 3.1415927410125732;  // pi as a single-precision value
+constexpr float kSnapTolerance = 0.0001f;
+constexpr int32_t kIdTableBuckets = 512;
+
+// Module state ---------------------------------------------------------------
+Hash<CInstance> g_idTable;
+int32_t g_lastId = 0;
+bool g_lastIdSet = false;
+int64_t g_batchCounter = 0;
+CurrentRoomLink g_room;
+
+Hash<CInstance>& IdTable() {
+  if (!g_idTable.HasBuckets()) g_idTable.Init(kIdTableBuckets);
+  return g_idTable;
+}
+
+// Helpers --------------------------------------------------------------------
+
+// To the nearest integer, ties to even, kept inside the 32-bit range (a huge or undefined
+// position must not make the conversion undefined).
+int32_t RoundToInt32(double v) {
+  const double r = std::nearbyint(v);
+  if (!(r >= double(std::numeric_limits<int32_t>::min()))) return std::numeric_limits<int32_t>::min();
+  if (r > double(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
+  return int32_t(r);
+}
+
+int32_t TruncToInt32(double v) {
+  if (!(v > double(std::numeric_limits<int32_t>::min()))) return std::numeric_limits<int32_t>::min();
+  if (v >= double(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
+  return int32_t(v);
+}
+
+// Values within 0.0001 of an integer become that integer, so that motion computed through
+// trigonometry lands on whole numbers.
+float Snap(float v) {
+  const float r = float(std::nearbyint(double(v)));
+  return std::fabs(v - r) < kSnapTolerance ? r : v;
+}
+
+// The sprite that gives the instance its collision shape: the mask, else the sprite.
+bool MaskSprite(const CInstance& instance, SpriteInfo* out) {
+  const int32_t index = instance.mask_index >= 0 ? instance.mask_index : instance.sprite_index;
+  return ResourceService().Sprite_GetInfo(index, out);
+}
+
+bool Collected(const std::vector<SelectedInstance>& out, size_t from, const CInstance* instance) {
+  return std::any_of(out.begin() + long(from), out.end(),
+                     [&](const SelectedInstance& s) { return s.instance == instance; });
+}
+
+// Appends the live instances of a pending list whose own object index is exactly objectIndex.
+void SelectPending(const List& list, int32_t objectIndex, size_t from, bool firstOnly,
+                   std::vector<SelectedInstance>* out) {
+  for (void* item : list) {
+    if (firstOnly && out->size() > from) return;
+    auto* instance = static_cast<CInstance*>(item);
+    if (instance->object_index != objectIndex || !instance->Live() || Collected(*out, from, instance)) continue;
+    out->push_back(SelectedInstance{instance, instance, instance->object_index});
+  }
+}
+
+}  // namespace
+
+List PendingObjectChanges;
+List PendingDepthChanges;
+List PendingActivations;
+
+// Construction ---------------------------------------------------------------------
+
+CInstance::CInstance(float x0, float y0, int32_t id0, int32_t objectIndex, bool addToObjectLists)
+    : QXObjectBase(GameData().instanceVariableCount),
+      creation_stamp(g_batchCounter),
+      id(id0),
+      object_index(objectIndex),
+      x(x0),
+      y(y0),
+      xstart(x0),
+      ystart(y0),
+      xprevious(x0),
+      yprevious(y0) {
+  std::fill(std::begin(alarm), std::end(alarm), -1);
+  // Without an object there is no sprite and no mask (rather than sprite 0).
+  sprite_index = -1;
+  mask_index = -1;
+  SetObject(objectIndex, addToObjectLists);
+  object_kind = kInstance;
+}
+
+CInstance::~CInstance() {
+  if (object) object->RemoveInstance(this);
+  object = nullptr;
+}
+
+void CInstance::SetObject(int32_t objectIndex, bool addToObjectLists) {
+  object_index = objectIndex == -1 ? 0 : objectIndex;
+  if (object) object->RemoveInstance(this);
+  object = Object_Lookup(objectIndex);
+  if (!object) return;
+  if (addToObjectLists) object->AddInstance(this);
+  mask_index = object->mask;
+  depth = float(object->depth);
+  solid = (object->flags & kObjectSolid) != 0;
+  visible = (object->flags & kObjectVisible) != 0;
+  persistent = (object->flags & kObjectPersistent) != 0;
+  SetSpriteIndex(object->sprite);
+  bbox_dirty = true;
+}
+
+// Setters ----------------------------------------------------------------------------
+
+void CInstance::SetPosition(float newX, float newY) {
+  if (newX == x && newY == y) return;
+  x = newX;
+  y = newY;
+  bbox_dirty = true;
+}
+
+void CInstance::SetMaskIndex(int32_t m) {
+  if (m == mask_index) return;
+  mask_index = m;
+  bbox_dirty = true;
+}
+
+// A comparison with a value that is not a number is false, so such values are always stored.
+void CInstance::SetImageXScale(float v) {
+  if (v == image_xscale) return;
+  image_xscale = v;
+  bbox_dirty = true;
+}
+
+void CInstance::SetImageYScale(float v) {
+  if (v == image_yscale) return;
+  image_yscale = v;
+  bbox_dirty = true;
+}
+
+void CInstance::SetImageAngle(float v) {
+  if (v == image_angle) return;
+  image_angle = v;
+  bbox_dirty = true;
+}
+
+// Wrapped into [0, 360). The remainder replaces stepping by 360, which never ends for huge or
+// infinite directions; for every other value it gives the same result.
+void CInstance::SetDirection(float d) {
+  double wrapped = std::fmod(double(d), 360.0);
+  if (wrapped < 0) wrapped += 360.0;
+  direction = float(std::fmod(wrapped, 360.0));
+  ComputeHVSpeed();
+}
+
+void CInstance::SetSpeed(float s) {
+  if (s == speed) return;
+  speed = s;
+  ComputeHVSpeed();
+}
+
+void CInstance::SetHSpeed(float h) {
+  if (h == hspeed) return;
+  hspeed = h;
+  ComputeDirectionSpeed();
+}
+
+void CInstance::SetVSpeed(float v) {
+  if (v == vspeed) return;
+  vspeed = v;
+  ComputeDirectionSpeed();
+}
+
+void CInstance::ComputeDirectionSpeed() {
+  if (hspeed == 0) {
+    direction = vspeed > 0 ? 270.0f : vspeed < 0 ? 90.0f : 0.0f;
+  } else {
+    const float a = float(double(float(std::atan2(double(vspeed), double(hspeed)))) * 180.0 / kPiSingle);
+    direction = a <= 0 ? -a : float(360.0 - double(a));
+  }
+  direction = float(std::fmod(double(Snap(direction)), 360.0));
+  const double sum = double(vspeed) * double(vspeed) + double(hspeed) * double(hspeed);
+  speed = Snap(float(std::sqrt(double(float(sum)))));
+  bbox_dirty = true;
+}
+
+void CInstance::ComputeHVSpeed() {
+  const double r = double(float(double(direction) * kPiSingle / 180.0));
+  hspeed = Snap(float(double(float(std::cos(r))) * double(speed)));
+  vspeed = Snap(float(double(float(std::sin(r))) * -double(speed)));
+  bbox_dirty = true;
+}
+
+int32_t CInstance::GetAlarm(int32_t i) const { return uint32_t(i) < uint32_t(kAlarmCount) ? alarm[i] : -1; }
+
+void CInstance::SetAlarm(int32_t i, int32_t v) {
+  if (uint32_t(i) < uint32_t(kAlarmCount)) alarm[i] = v;
+}
+
+void CInstance::SetPathPosition(float p) { path_position = std::clamp(p, 0.0f, 1.0f); }
+void CInstance::SetPathPositionPrevious(float p) { path_positionprevious = std::clamp(p, 0.0f, 1.0f); }
+
+void CInstance::SetSpriteIndex(int32_t s) {
+  sprite_index = s;
+  SpriteInfo sprite;
+  const int32_t frames = ResourceService().Sprite_GetInfo(s, &sprite) ? sprite.frameCount : 0;
+  bbox_dirty = true;
+  if (TruncToInt32(image_index) >= frames) image_index = 0;
+}
+
+int32_t CInstance::GetImageNumber() const {
+  SpriteInfo sprite;
+  return ResourceService().Sprite_GetInfo(sprite_index, &sprite) ? sprite.frameCount : 0;
+}
+
+void CInstance::ComputeBoundingBox() {
+  SpriteInfo sprite;
+  if (!MaskSprite(*this, &sprite)) {
+    bbox_left = bbox_right = TruncToInt32(x);
+    bbox_top = bbox_bottom = TruncToInt32(y);
+    precise_mask = false;
+    bbox_dirty = false;
+    return;
+  }
+  const double l = sprite.bboxLeft, t = sprite.bboxTop, r = sprite.bboxRight, b = sprite.bboxBottom;
+  const double ox = sprite.xOrigin, oy = sprite.yOrigin;
+  const double xs = image_xscale, ys = image_yscale;
+  if (image_angle == 0) {
+    bbox_left = RoundToInt32((l - ox) * xs + double(x));
+    bbox_right = RoundToInt32((r - l + 1) * xs + double(bbox_left));
+    if (bbox_left > bbox_right) std::swap(bbox_left, bbox_right);
+    bbox_top = RoundToInt32((t - oy) * ys + double(y));
+    bbox_bottom = RoundToInt32((b - t + 1) * ys + double(bbox_top));
+    if (bbox_top > bbox_bottom) std::swap(bbox_top, bbox_bottom);
+    bbox_right -= 1;
+    bbox_bottom -= 1;
+  } else {
+    const double x1 = float((std::min(l, r) - ox) * xs), x2 = float((std::max(l, r) - ox + 1) * xs);
+    const double y1 = float((std::min(t, b) - oy) * ys), y2 = float((std::max(t, b) - oy + 1) * ys);
+    const double a = float(double(image_angle) * kPiSingle / 180.0);
+    const double c = float(std::cos(a)), s = float(std::sin(a));
+    auto p = [](double u, double v) { return double(float(u * v)); };
+    bbox_left = RoundToInt32(double(x) + std::min(p(c, x1), p(c, x2)) + std::min(p(s, y1), p(s, y2)));
+    bbox_right = RoundToInt32(double(x) + std::max(p(c, x1), p(c, x2)) + std::max(p(s, y1), p(s, y2))) - 1;
+    bbox_top = RoundToInt32(double(y) + std::min(p(c, y1), p(c, y2)) - std::max(p(s, x1), p(s, x2)));
+    bbox_bottom = RoundToInt32(double(y) + std::max(p(c, y1), p(c, y2)) - std::min(p(s, x1), p(s, x2))) - 1;
+  }
+  precise_mask = sprite.precise;
+  bbox_dirty = false;
+}
+
+// Instance-id table ------------------------------------------------------------------
+
+CInstance* Instance_Lookup(int32_t id) { return id < 0 ? nullptr : IdTable().Find(id); }
+void Instance_AddToIdTable(CInstance* instance) { IdTable().Insert(instance->id, instance); }
+void Instance_RemoveFromIdTable(int32_t id) { IdTable().Delete(id); }
+void Instance_FreeAll() { IdTable().Clear(Hash<CInstance>::kDeleteObjects); }
+int32_t Instance_IdTableCount() { return IdTable().Count(); }
+
+int32_t Instance_NewId() {
+  if (!g_lastIdSet) Instance_SetLastId(Header().lastInstanceId);
+  return ++g_lastId;
+}
+int32_t Instance_LastId() { return g_lastIdSet ? g_lastId : Header().lastInstanceId; }
+void Instance_SetLastId(int32_t id) {
+  g_lastId = id;
+  g_lastIdSet = true;
+}
+
+// Event batches ------------------------------------------------------------------------
+
+int64_t EventBatch_Begin() { return g_batchCounter++; }
+int64_t EventBatch_Counter() { return g_batchCounter; }
+bool EventBatch_Takes(const CInstance* instance, int64_t batchStamp) { return instance->creation_stamp <= batchStamp; }
+
+// Current room ----------------------------------------------------------------------------
+
+void Instance_SetCurrentRoomLink(const CurrentRoomLink& link) { g_room = link; }
+bool Room_Current() { return g_room.present && g_room.present(); }
+CInstance* Room_FirstActive() { return Room_Current() && g_room.firstActive ? g_room.firstActive() : nullptr; }
+bool Room_CurrentPersistent() { return Room_Current() && g_room.persistent && g_room.persistent(); }
+
+// Selection by target ------------------------------------------------------------------------
+
+int Instance_Select(int32_t target, InstanceSelect mode, std::vector<SelectedInstance>* out) {
+  const size_t from = out->size();
+  const bool firstOnly = mode == InstanceSelect::Read;
+  auto take = [&](CInstance* instance) { out->push_back(SelectedInstance{instance, instance, instance->object_index}); };
+  if (target == -3) {
+    for (CInstance* i = Room_FirstActive(); i && !(firstOnly && out->size() > from); i = i->next_instance)
+      if (i->Live()) take(i);
+  } else if (target >= 100000) {
+    // An id reaches a deactivated instance for reads and writes, never a marked one.
+    CInstance* instance = Instance_Lookup(target);
+    if (instance && !instance->marked && (mode != InstanceSelect::With || !instance->deactivated)) take(instance);
+  } else if (target >= 0) {
+    CObject* object = Object_Lookup(target);
+    if (!object) return 0;
+    for (CInstance* instance : object->instancesRecursive) {
+      if (firstOnly && out->size() > from) break;
+      if (instance->Live()) take(instance);
+    }
+    SelectPending(PendingObjectChanges, target, from, firstOnly, out);
+    if (mode != InstanceSelect::Write) SelectPending(PendingActivations, target, from, firstOnly, out);
+  }
+  return int(out->size() - from);
+}
+
+void Instance_Reset() {
+  IdTable().Clear(Hash<CInstance>::kKeepValues);
+  g_lastId = 0;
+  g_lastIdSet = false;
+  g_batchCounter = 0;
+  g_room = CurrentRoomLink{};
+  PendingObjectChanges.Clear();
+  PendingDepthChanges.Clear();
+  PendingActivations.Clear();
+}

@@ -1,0 +1,153 @@
+// Game instances: the built-in instance state (position, motion, sprite and image, mask, bounding
+// box, alarms, path and timeline state, depth, flags) over the script-visible object base, the
+// instance-id table, the event-batch stamp, the pending change lists of a batch and the choice of
+// instances that a target (all, an object, an instance id) names.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/list.h"
+#include "engine/core/script_object.h"
+#include "engine/world/world_services.h"
+
+class CCode;
+class CObject;
+
+constexpr int32_t kAlarmCount = 12;
+
+class CInstance : public QXObjectBase {
+ public:
+  CInstance(float x, float y, int32_t id, int32_t objectIndex, bool addToObjectLists);
+  ~CInstance() override;
+
+  // Object (the constructor's and the saved-game loader's): copies the object's mask, depth,
+  // flags and sprite; enters its lists when asked.
+  void SetObject(int32_t objectIndex, bool addToObjectLists);
+
+  // Setters that keep the motion consistent and mark the bounding box stale.
+  void SetPosition(float newX, float newY);
+  void SetMaskIndex(int32_t m);
+  void SetImageXScale(float v);
+  void SetImageYScale(float v);
+  void SetImageAngle(float v);
+  void SetDirection(float d);
+  void SetSpeed(float s);
+  void SetHSpeed(float h);
+  void SetVSpeed(float v);
+  void ComputeDirectionSpeed();
+  void ComputeHVSpeed();
+  int32_t GetAlarm(int32_t i) const;
+  void SetAlarm(int32_t i, int32_t v);
+  void SetPathPosition(float p);
+  void SetPathPositionPrevious(float p);
+  void SetPathSpeed(float s) { path_speed = s; }
+  void SetSpriteIndex(int32_t s);
+  int32_t GetImageNumber() const;
+  void ComputeBoundingBox();
+
+  // Live: neither marked for destruction nor deactivated.
+  bool Live() const { return !marked && !deactivated; }
+
+  bool bbox_dirty = true;
+  bool visible = false, solid = false, persistent = false;
+  bool marked = false;
+  bool deactivated = false;
+  bool destroy_done = false;
+  bool carried_over = false;
+  bool create_done = false;
+  int64_t creation_stamp;
+  int32_t id;
+  int32_t object_index;
+  CObject* object = nullptr;
+  void* physics_object = nullptr;
+  void* skeleton = nullptr;
+  int32_t sprite_index = 0;
+  float image_index = 0;
+  float image_speed = 1;
+  float image_xscale = 1, image_yscale = 1;
+  float image_angle = 0;
+  float image_alpha = 1;
+  uint32_t image_blend = 0xFFFFFF;
+  int32_t mask_index = 0;
+  bool precise_mask = false;
+  float x, y;
+  float xstart, ystart;
+  float xprevious, yprevious;
+  float direction = 0;
+  float speed = 0;
+  float friction = 0;
+  float gravity_direction = 270;
+  float gravity = 0;
+  float hspeed = 0, vspeed = 0;
+  int32_t bbox_left = 0, bbox_top = 0, bbox_right = 0, bbox_bottom = 0;
+  int32_t alarm[kAlarmCount];
+  int32_t path_index = -1;
+  float path_position = 0, path_positionprevious = 0, path_speed = 0;
+  float path_scale = 1;
+  float path_orientation = 0;
+  int32_t path_endaction = 0;
+  float path_origin_x = 0, path_origin_y = 0;
+  int32_t timeline_index = -1;
+  float timeline_position_previous = 0;
+  float timeline_position = 0;
+  float timeline_speed = 1;
+  bool timeline_running = false, timeline_loop = false;
+  bool outside_room = false;
+  CCode* creation_code = nullptr;
+  CObject* pending_object = nullptr;
+  int32_t mouse_over_state = 2;
+  int32_t layer_id = -1;
+  bool on_layer = false;
+  CInstance* next_instance = nullptr;
+  CInstance* prev_instance = nullptr;
+  float depth = 0;
+  float sort_depth = 0;
+};
+
+// Instance-id table: every instance of the current room, active or deactivated.
+CInstance* Instance_Lookup(int32_t id);
+void Instance_AddToIdTable(CInstance* instance);
+// Removes the entry without deleting the instance.
+void Instance_RemoveFromIdTable(int32_t id);
+// Deletes every instance of the table and empties it (shutdown).
+void Instance_FreeAll();
+int32_t Instance_IdTableCount();
+
+// Instance ids only count up: the counter starts from the header's last instance id.
+int32_t Instance_NewId();
+int32_t Instance_LastId();
+void Instance_SetLastId(int32_t id);
+
+// The event-batch stamp: each batch takes the counter's value and advances it; new instances
+// record the counter, so instances made during a batch sit it out.
+int64_t EventBatch_Begin();
+int64_t EventBatch_Counter();
+// The stamp test: the high words compared signed, the low words unsigned.
+bool EventBatch_Takes(const CInstance* instance, int64_t batchStamp);
+
+// The pending change lists of the current batch.
+extern List PendingObjectChanges;
+extern List PendingDepthChanges;
+extern List PendingActivations;
+
+// What instance selection and dispatch need of the room module: the current room's first active
+// instance (the list is linked through next_instance) and whether the room is persistent. No
+// room module linked in: no current room.
+struct CurrentRoomLink {
+  bool (*present)() = nullptr;
+  CInstance* (*firstActive)() = nullptr;
+  bool (*persistent)() = nullptr;
+};
+void Instance_SetCurrentRoomLink(const CurrentRoomLink& link);
+bool Room_Current();
+CInstance* Room_FirstActive();
+bool Room_CurrentPersistent();
+
+// The instances a target names (-3 all, 0 to 99999 an object, 100000 and above an id), in the
+// order the mode visits them, appended to out; returns how many were appended.
+int Instance_Select(int32_t target, InstanceSelect mode, std::vector<SelectedInstance>* out);
+
+// Test hook: id table emptied (instances not deleted), counters, pending lists and room link
+// back to their start state.
+void Instance_Reset();

@@ -1,0 +1,391 @@
+// Objects: the object table, the OBJT reader, event lookup through the parent chain and the
+// instance lists of each object.
+#include "engine/world/object.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "engine/core/code.h"
+#include "engine/core/console.h"
+#include "engine/core/data_image.h"
+#include "engine/core/hash.h"
+#include "engine/core/memory_manager.h"
+#include "engine/core/runtime_error.h"
+#include "engine/core/text.h"
+#include "engine/world/event_dispatch.h"
+#include "engine/world/game_data.h"
+#include "engine/world/header_chunk.h"
+#include "engine/world/instance.h"
+
+namespace {
+
+// Constants ------------------------------------------------------------------
+constexpr int32_t kTableBuckets = 512;
+constexpr int32_t kMaxObjectIndex = 100000;  // object indices and collision subs lie below this
+constexpr int kPhysicsVersion = 6;
+constexpr int kFrictionVersion = 9;
+constexpr float kDefaultFriction = 0.2f;
+
+// Module state ---------------------------------------------------------------
+Hash<CObject> g_table;
+int32_t g_count = 0;
+
+Hash<CObject>& Table() {
+  if (!g_table.HasBuckets()) g_table.Init(kTableBuckets);
+  return g_table;
+}
+
+// Helpers --------------------------------------------------------------------
+
+bool ValidEventArguments(int32_t type, int32_t sub) {
+  if (type >= 0 && type < kEventTypeCount && sub >= 0) return true;
+  ReportError("Invalid event argument", true);
+  return false;
+}
+
+CObject* ParentByIndex(CObject* object) {
+  return object->parentIndex >= 0 ? Object_Lookup(object->parentIndex) : nullptr;
+}
+CObject* ParentByPointer(CObject* object) { return object->parent; }
+
+// Walks an object and its ancestors, each once: damaged data or a run-time parent change can
+// make the chain a loop, which must neither hang a walk nor list an instance twice. Stops when
+// visit returns true; gives the object it stopped at.
+template <class Next, class Visit>
+CObject* WalkChain(CObject* first, Next next, Visit visit) {
+  int32_t depth = 0;
+  for (CObject* o = first; o; o = next(o), ++depth) {
+    CObject* earlier = first;
+    for (int32_t k = 0; k < depth; ++k, earlier = next(earlier))
+      if (earlier == o) return nullptr;
+    if (visit(o)) return o;
+  }
+  return nullptr;
+}
+
+// A sprite word: the high flag bit is dropped when bits 28 to 30 are clear (-1 stays -1).
+int32_t SpriteIndexFromWord(uint32_t word) {
+  return (word & 0x70000000u) == 0 ? int32_t(word & 0x7FFFFFFFu) : int32_t(word);
+}
+
+}  // namespace
+
+// CObject ----------------------------------------------------------------------------
+
+CObject::CObject(int32_t index0) : index(index0) {}
+
+CObject::~CObject() { Clear(); }
+
+void CObject::Clear() {
+  MemoryManager::Free(name);
+  name = nullptr;
+  for (EventList& list : eventLists) {
+    for (int32_t i = 0; i < list.count; ++i) delete list.events[i];
+    MemoryManager::Free(list.events);
+    list = EventList{};
+  }
+  MemoryManager::Free(shapePoints);
+  shapePoints = nullptr;
+  shapePointCount = 0;
+  ClearInstanceLists();
+  flags = kObjectVisible;
+  sprite = -1;
+  depth = 0;
+  parentIndex = -1;
+  mask = -1;
+  usesPhysics = sensor = awake = kinematic = false;
+  shapeKind = collisionGroup = 0;
+  density = restitution = linearDamping = angularDamping = friction = 0;
+  parent = nullptr;
+}
+
+void CObject::ClearInstanceLists() {
+  instances.Clear(false);
+  instancesRecursive.Clear(false);
+}
+
+CEvent*& CObject::EventSlotForLoad(int32_t type, int32_t sub) {
+  EventList& list = eventLists[type];
+  if (sub >= list.count) {
+    list.events = static_cast<CEvent**>(
+        MemoryManager::ReAlloc(list.events, sizeof(CEvent*) * size_t(sub + 1), __FILE__, __LINE__));
+    for (int32_t i = list.count; i <= sub; ++i) list.events[i] = nullptr;
+    list.count = sub + 1;
+  }
+  return list.events[sub];
+}
+
+bool CObject::LoadFromChunk(const ChunkView& chunk, size_t entry, int formatVersion, const char* traceName) {
+  Clear();
+  const DataImage& image = chunk.image;
+  ImageCursor in(image, entry, image.Size());
+  in.Skip(4);  // the name, read by the caller
+  sprite = SpriteIndexFromWord(in.U32());
+  if (in.U32()) flags |= kObjectVisible; else flags &= ~kObjectVisible;
+  if (in.U32()) flags |= kObjectSolid;
+  depth = in.S32();
+  if (in.U32()) flags |= kObjectPersistent;
+  parentIndex = in.S32();
+  mask = in.S32();
+  if (formatVersion >= kPhysicsVersion) {
+    usesPhysics = in.U32() != 0;
+    sensor = in.U32() != 0;
+    shapeKind = in.S32();
+    auto real = [&in] {
+      const uint32_t bits = in.U32();
+      float f;
+      std::memcpy(&f, &bits, sizeof f);
+      return f;
+    };
+    density = real();
+    restitution = real();
+    collisionGroup = in.S32();
+    linearDamping = real();
+    angularDamping = real();
+    const uint32_t points = in.U32();
+    if (formatVersion >= kFrictionVersion) {
+      friction = real();
+      awake = in.U32() != 0;
+      kinematic = in.U32() != 0;
+    } else {
+      friction = kDefaultFriction;
+      awake = true;
+      kinematic = false;
+    }
+    if (!in.Ok() || !in.Fits(points, 8)) return false;
+    shapePointCount = int32_t(points);
+    if (points) {
+      shapePoints = static_cast<ShapePoint*>(MEM_ALLOC(sizeof(ShapePoint) * points, true));
+      for (uint32_t i = 0; i < points; ++i) {
+        shapePoints[i].x = real();
+        shapePoints[i].y = real();
+      }
+    }
+  }
+  const uint32_t types = in.U32();
+  if (!in.Ok() || !in.Fits(types, 4)) return false;
+  // An object holds twelve event lists; lists of further types could never be raised.
+  const uint32_t kept = types < uint32_t(kEventTypeCount) ? types : uint32_t(kEventTypeCount);
+  for (uint32_t type = 0; type < kept; ++type) {
+    ImageCursor list(image, in.U32(), image.Size());
+    const uint32_t entries = list.U32();
+    if (!list.Ok() || !list.Fits(entries, 4)) return false;
+    for (uint32_t e = 0; e < entries; ++e) {
+      ImageCursor event(image, list.U32(), image.Size());
+      const int32_t sub = event.S32();
+      const uint32_t actions = event.U32();
+      if (!event.Ok() || !event.Fits(actions, 4) || sub < 0 || sub >= kMaxObjectIndex) return false;
+      CEvent*& slot = EventSlotForLoad(int32_t(type), sub);
+      if (!slot) slot = new CEvent();
+      // The handler is made from the first action only.
+      if (actions == 0) continue;
+      if (!slot->LoadFromChunk(chunk, event.U32())) return false;
+      if (slot->code) Code_NoteOwner(slot->code->index, Code_ObjectEventTraceName(traceName, int(type), sub));
+    }
+  }
+  return in.Ok();
+}
+
+bool CObject::PrepareEvents() {
+  CurrentEvent& current = Event_Current();
+  for (int32_t type = 0; type < kEventTypeCount; ++type) {
+    for (int32_t sub = 0; sub < eventLists[type].count; ++sub) {
+      current.type = type;
+      current.number = sub;
+      if (CEvent* event = eventLists[type].events[sub]; event && !event->Prepare()) return false;
+    }
+  }
+  return true;
+}
+
+CEvent* CObject::PresentEvent(int32_t type, int32_t sub) const {
+  const EventList& list = eventLists[type];
+  if (sub >= list.count) return nullptr;
+  CEvent* event = list.events[sub];
+  return event && event->HasCode() ? event : nullptr;
+}
+
+CEvent* CObject::GetEvent(int32_t type, int32_t sub) {
+  return ValidEventArguments(type, sub) ? PresentEvent(type, sub) : nullptr;
+}
+
+CEvent* CObject::FindEvent(int32_t type, int32_t sub, CObject** foundIn) {
+  CEvent* found = nullptr;
+  CObject* holder = nullptr;
+  auto lookFor = [&](int32_t s) {
+    WalkChain(this, ParentByIndex, [&](CObject* o) {
+      if (!ValidEventArguments(type, s)) return true;
+      found = o->PresentEvent(type, s);
+      holder = o;
+      return found != nullptr;
+    });
+  };
+  lookFor(sub);
+  if (foundIn) *foundIn = found ? holder : nullptr;
+  if (found || type != kEventCollision) return found;
+  // A collision handler written against an ancestor of the other object applies to it too.
+  CObject* other = Object_Lookup(sub);
+  if (!other) return nullptr;
+  WalkChain(ParentByIndex(other), ParentByIndex, [&](CObject* ancestor) {
+    lookFor(ancestor->index);
+    return found != nullptr;
+  });
+  if (foundIn) *foundIn = found ? holder : nullptr;
+  return found;
+}
+
+bool CObject::HasEvent(int32_t type, int32_t sub) {
+  if (type < 0 || type >= kEventTypeCount || sub < 0) return false;
+  return WalkChain(this, ParentByIndex, [&](CObject* o) { return o->PresentEvent(type, sub) != nullptr; }) != nullptr;
+}
+
+bool CObject::IsDescendantOf(int32_t ancestorIndex) {
+  bool found = false;
+  WalkChain(ParentByIndex(this), ParentByIndex, [&](CObject* o) {
+    found = found || o->index == ancestorIndex;
+    return found;
+  });
+  // A loop through this object makes it its own ancestor, which the walk (stopping at the first
+  // repeat) would miss.
+  if (!found && ancestorIndex == index) {
+    WalkChain(this, ParentByIndex, [&](CObject* o) {
+      found = found || (o != this && o->parentIndex == index);
+      return found;
+    });
+  }
+  return found;
+}
+
+void CObject::AddInstance(CInstance* instance) {
+  instances.AddTail(instance);
+  WalkChain(this, ParentByPointer, [&](CObject* o) {
+    o->instancesRecursive.AddTail(instance);
+    return false;
+  });
+}
+
+void CObject::RemoveInstance(CInstance* instance) {
+  instances.Remove(instance);
+  WalkChain(this, ParentByPointer, [&](CObject* o) {
+    o->instancesRecursive.Remove(instance);
+    return false;
+  });
+}
+
+void CObject::SetName(const char* text) {
+  MemoryManager::Free(name);
+  name = text && *text ? StringDuplicate(text) : nullptr;
+}
+
+void CObject::SetNameOwned(char* text) {
+  MemoryManager::Free(name);
+  name = text;
+}
+
+// Object table ---------------------------------------------------------------------------
+
+void Object_Init() {
+  Table().Clear(Hash<CObject>::kDeleteObjects);
+  g_count = 0;
+}
+
+bool Object_Load(const ChunkView& chunk) {
+  ImageCursor in = chunk.Cursor();
+  const uint32_t count = in.U32();
+  if (!in.Ok() || !in.Fits(count, 4) || count > uint32_t(kMaxObjectIndex))
+    return GameData_ChunkError(chunk, "its object count does not fit in the chunk");
+  g_count = int32_t(count);
+  const int version = Header().formatVersion;
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t entry = in.U32();
+    if (entry == 0) continue;
+    ImageCursor head(chunk.image, entry, chunk.image.Size());
+    const char* name = head.Text();
+    auto* object = new CObject(int32_t(i));
+    if (!head.Ok() || !object->LoadFromChunk(chunk, entry, version, name)) {
+      delete object;
+      char what[96];
+      std::snprintf(what, sizeof what, "object %u lies outside the data or names code that does not exist", i);
+      return GameData_ChunkError(chunk, what);
+    }
+    object->SetName(name);
+    Table().Insert(int32_t(i), object);
+  }
+  Object_LinkParents();
+  return true;
+}
+
+bool Object_Prepare() {
+  RunnerConsole.Output("Preparing %d objects:\n", g_count);
+  for (HashIterator<CObject> it = Table().GetIterator(); CObject* object = it.Current(); it.Next()) {
+    RunnerConsole.Output("\tObjects %d: %s\n", object->index, object->name ? object->name : "");
+    Event_Current().object = object->index;
+    if (!object->PrepareEvents()) return false;
+  }
+  Object_LinkParents();
+  return true;
+}
+
+void Object_LinkParents() {
+  for (HashIterator<CObject> it = Table().GetIterator(); CObject* object = it.Current(); it.Next()) {
+    if (object->parentIndex < 0 || object->parentIndex >= kMaxObjectIndex) continue;
+    if (CObject* parent = Object_Lookup(object->parentIndex)) object->parent = parent;
+  }
+}
+
+CObject* Object_Lookup(int32_t index) { return Table().Find(index); }
+bool Object_Exists(int32_t index) { return Object_Lookup(index) != nullptr; }
+
+const char* Object_GetName(int32_t index) {
+  const CObject* object = Object_Lookup(index);
+  return object && object->name ? object->name : (object ? "" : "<undefined>");
+}
+
+int32_t Object_Find(const char* name) {
+  if (!name) return -1;
+  for (HashIterator<CObject> it = Table().GetIterator(); CObject* object = it.Current(); it.Next())
+    if (object->name && std::strcmp(object->name, name) == 0) return object->index;
+  return -1;
+}
+
+int32_t Object_Count() { return g_count; }
+
+int32_t Object_Add() {
+  const int32_t index = g_count;
+  auto* object = new CObject(index);
+  char name[32];
+  std::snprintf(name, sizeof name, "__newobject%d", index);
+  object->SetName(name);
+  Table().Insert(index, object);
+  ++g_count;
+  return index;
+}
+
+bool Object_Delete(int32_t index) {
+  CObject* object = Object_Lookup(index);
+  if (!object) return true;
+  // Nothing may keep pointing at the deleted object: its instances lose their object and its
+  // children their parent pointer.
+  for (CInstance* instance : object->instances) instance->object = nullptr;
+  for (HashIterator<CObject> it = Table().GetIterator(); CObject* other = it.Current(); it.Next())
+    if (other->parent == object) other->parent = nullptr;
+  Table().Delete(index);
+  delete object;
+  return true;
+}
+
+void Object_ClearAllInstanceLists() {
+  for (HashIterator<CObject> it = Table().GetIterator(); CObject* object = it.Current(); it.Next())
+    object->ClearInstanceLists();
+}
+
+void Object_Free() {
+  if (!g_table.HasBuckets()) return;
+  g_table.Free(Hash<CObject>::kDeleteObjects);
+  g_count = 0;
+}
+
+void Object_Register() {
+  GameData_RegisterChunkReader("OBJT", Object_Load, Object_Init);
+  GameData_SetPrepareStep(PrepareStep::Objects, Object_Prepare);
+}

@@ -1,0 +1,101 @@
+// Objects: the resources instances are made from, with their event handlers per type indexed by
+// sub-number, the parent chain through which events are inherited, and the two instance lists
+// (own instances; own and descendants') that every object keeps. Read from the OBJT chunk.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/core/linked_list.h"
+
+class CEvent;
+class CInstance;
+struct ChunkView;
+
+constexpr int32_t kEventTypeCount = 12;  // event lists per object (the runner raises 0 to 10)
+constexpr uint32_t kObjectSolid = 1;
+constexpr uint32_t kObjectVisible = 2;
+constexpr uint32_t kObjectPersistent = 4;
+
+struct ShapePoint {
+  float x;
+  float y;
+};
+
+// The handlers of one event type, indexed by sub-number; a slot may be null.
+struct EventList {
+  int32_t count = 0;
+  CEvent** events = nullptr;
+};
+
+class CObject {
+ public:
+  explicit CObject(int32_t index);
+  virtual ~CObject();
+  CObject(const CObject&) = delete;
+  CObject& operator=(const CObject&) = delete;
+
+  // Reads an object entry at an offset of the image; false when it does not fit.
+  // name gives the trace names the handlers' code ids are checked against.
+  bool LoadFromChunk(const ChunkView& chunk, size_t entry, int formatVersion, const char* traceName);
+  bool PrepareEvents();
+
+  CEvent* GetEvent(int32_t type, int32_t sub);
+  // Through the parent chain, with the collision rule for the other object's ancestors;
+  // foundIn receives the object whose handler it is.
+  CEvent* FindEvent(int32_t type, int32_t sub, CObject** foundIn = nullptr);
+  bool HasEvent(int32_t type, int32_t sub);
+  bool IsDescendantOf(int32_t index);
+
+  void AddInstance(CInstance* instance);
+  void RemoveInstance(CInstance* instance);
+  void SetName(const char* text);
+  void SetNameOwned(char* text);
+  void Clear();
+  void ClearInstanceLists();
+
+  uint32_t flags = kObjectVisible;
+  int32_t sprite = -1;
+  int32_t depth = 0;
+  int32_t parentIndex = -1;
+  int32_t mask = -1;
+  char* name = nullptr;
+  int32_t index;
+  bool usesPhysics = false;
+  bool sensor = false;
+  int32_t shapeKind = 0;
+  int32_t collisionGroup = 0;
+  float density = 0, restitution = 0;
+  float linearDamping = 0, angularDamping = 0;
+  float friction = 0;
+  bool awake = false;
+  bool kinematic = false;
+  int32_t shapePointCount = 0;
+  ShapePoint* shapePoints = nullptr;
+  CObject* parent = nullptr;
+  EventList eventLists[kEventTypeCount];
+  SLinkedList<CInstance> instances;
+  SLinkedList<CInstance> instancesRecursive;  // own and every descendant's
+
+ private:
+  // This object's own handler when present (no argument check).
+  CEvent* PresentEvent(int32_t type, int32_t sub) const;
+  CEvent*& EventSlotForLoad(int32_t type, int32_t sub);
+};
+
+void Object_Init();
+bool Object_Load(const ChunkView& chunk);
+bool Object_Prepare();
+void Object_LinkParents();
+CObject* Object_Lookup(int32_t index);
+bool Object_Exists(int32_t index);
+const char* Object_GetName(int32_t index);
+int32_t Object_Find(const char* name);
+int32_t Object_Count();
+int32_t Object_Add();
+bool Object_Delete(int32_t index);
+void Object_ClearAllInstanceLists();
+void Object_Free();
+
+// Registers the OBJT reader and the object prepare step with the game data loader.
+void Object_Register();
