@@ -14,6 +14,8 @@
 
 #include "engine/audio/audio_services.h"
 #include "engine/core/console.h"
+#include "engine/core/function_table.h"
+#include "engine/core/variable_names.h"
 #include "engine/objects/object_runtime_services.h"
 #include "engine/physics/physics_services.h"
 #include "engine/platform/platform_services.h"
@@ -71,10 +73,23 @@ struct ChunkSlot {
 
 enum class WalkStatus { Done, Stopped, TooShort, LengthMismatch, DamagedChunk };
 
+// The variable-name registry and the built-in function table. Old-form bytecode needs the
+// interpreter's translation, which it installs once it exists.
+CodeNameLookups RegistryLookups() {
+  CodeNameLookups l;
+  l.variableInit = Code_Variable_Init;
+  l.variableSetName = Code_Variable_SetName;
+  l.variableFind = Code_Variable_Find;
+  l.functionFind = Function_Find;
+  l.variableLoadLocals = Code_Variable_LoadLocals;
+  l.variableSetVersionMode = Code_Variable_SetVersionMode;
+  return l;
+}
+
 // Module state ---------------------------------------------------------------
 GameDataState g_data;
 GetGameCodeDescriptorFunction g_descriptorSource = nullptr;
-CodeNameLookups g_lookups;
+CodeNameLookups g_lookups = RegistryLookups();
 std::vector<ChunkSlot> g_chunkSlots;
 std::array<PrepareFunction, size_t(PrepareStep::Count)> g_prepare{};
 std::vector<OptionsIniReader> g_iniReaders;
@@ -359,6 +374,8 @@ bool GameData_ChunkError(const ChunkView& chunk, const char* what) {
 }
 
 void GameData_SetCodeNameLookups(const CodeNameLookups& lookups) { g_lookups = lookups; }
+void GameData_ResetCodeNameLookups() { g_lookups = RegistryLookups(); }
+const CodeNameLookups& GameData_CodeNameLookups() { return g_lookups; }
 
 void GameData_SetPrepareStep(PrepareStep step, PrepareFunction prepare) { g_prepare[size_t(step)] = prepare; }
 

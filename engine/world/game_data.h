@@ -41,9 +41,9 @@ void GameData_ResetChunkReaders();
 // Reports a damaged chunk: "Chunk TAG is damaged: what".
 bool GameData_ChunkError(const ChunkView& chunk, const char* what);
 
-// The name lookups of the variable-name registry and the built-in function table, through which
-// VARI, FUNC and the compiled game's references resolve. Until those modules install theirs, no
-// name resolves (and a data file that needs one refuses to load).
+// The name lookups through which VARI, FUNC and the compiled game's references resolve: the
+// variable-name registry and the built-in function table (tests install their own). A name that
+// does not resolve refuses the load.
 struct CodeNameLookups {
   void (*variableInit)(int32_t globals, int32_t instances) = nullptr;             // Code_Variable_Init
   int32_t (*variableSetName)(const char* name, int32_t scope, int32_t slot) = nullptr;  // Code_Variable_SetName
@@ -57,6 +57,9 @@ struct CodeNameLookups {
   bool (*translateOldBytecode)(uint8_t* code, uint32_t length) = nullptr;
 };
 void GameData_SetCodeNameLookups(const CodeNameLookups& lookups);
+// Back to the registry's and the function table's lookups.
+void GameData_ResetCodeNameLookups();
+const CodeNameLookups& GameData_CodeNameLookups();
 
 // The prepare steps of the modules, run in this order by PrepareGame.
 enum class PrepareStep { Extensions, Constants, Scripts, TimeLines, Objects, Rooms, Sounds, Count };

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/core/console.h"
+#include "engine/core/variable_names.h"
 #include "engine/world/command_line.h"
 #include "engine/world/game_data.h"
 #include "engine/world/game_options.h"
@@ -31,7 +32,8 @@ class GameDataTest : public ::testing::Test {
     Options_Reset();
     GameData_Reset();
     GameData_ResetChunkReaders();
-    GameData_SetCodeNameLookups(CodeNameLookups{});
+    GameData_ResetCodeNameLookups();
+    Code_Variable_Reset();
     Runner_ClearBuiltinRegistrars();
     Console_Reset();
     Console_Settings().silenceStdout = true;
@@ -41,7 +43,8 @@ class GameDataTest : public ::testing::Test {
     Console_Reset();
     GameData_Reset();
     GameData_ResetChunkReaders();
-    GameData_SetCodeNameLookups(CodeNameLookups{});
+    GameData_ResetCodeNameLookups();
+    Code_Variable_Reset();
     Settings_Reset();
     Header_Reset();
     Options_Reset();

@@ -314,3 +314,38 @@ TEST_F(NamesTest, BackwardLinksFollowTheSignOfEachForm) {
 }
 
 }  // namespace
+
+namespace {
+
+// With the runner's own lookups the names land in the variable-name registry.
+TEST_F(GameDataTest, VariableNamesReachTheRegistry) {
+  datapack::GameDataWriter out;
+  datapack::Header h;
+  datapack::WriteHeader(out, h);
+  const std::vector<datapack::Label> code = datapack::WriteCode(out, {{"gml_Script_a", Instructions(2, 0), 0, 0}}, true);
+  datapack::Variables vari;
+  vari.globals = 1;
+  vari.instances = 2;
+  datapack::NameUse score;
+  score.name = "score";
+  score.instanceKind = -5;
+  score.variableId = 0;
+  score.occurrences = {Nth(code[0], 0)};
+  datapack::NameUse hp;
+  hp.name = "hp";
+  hp.instanceKind = -1;
+  hp.variableId = 1;
+  hp.occurrences = {Nth(code[0], 1)};
+  vari.names = {score, hp};
+  datapack::WriteVariables(out, vari);
+  datapack::Functions func;
+  func.localTables = {{"gml_Script_a", {"i"}}};
+  datapack::WriteFunctions(out, func);
+  ASSERT_TRUE(Load(out.Build())) << Console();
+  EXPECT_STREQ(Code_Variable_GetScopedName("", -5, 100000), "score");
+  EXPECT_STREQ(Code_Variable_GetScopedName("", -1, 100001), "hp");
+  EXPECT_STREQ(Code_Variable_GetScopedName("gml_Script_a", -7, 100000), "i");
+  EXPECT_EQ(Code_Variable_FindGlobal("score"), 0);
+}
+
+}  // namespace
