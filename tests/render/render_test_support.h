@@ -56,6 +56,11 @@ class RecordingDevice final : public RenderDevice {
   }
   void SetLight(int, const DeviceLight&) override {}
   void LightEnable(int, bool) override {}
+  std::unique_ptr<DeviceTexture> CreateTexture(int, int, TextureFormat) override { return nullptr; }
+  bool UpdateTexture(DeviceTexture*, int, int, int, int, const void*) override { return false; }
+  bool ReadTexture(DeviceTexture*, int, int, int, int, uint32_t*) override { return false; }
+  void SetTexture(int, DeviceTexture*) override {}
+  void SetTextureCombine(TextureCombine) override {}
   void Clear(uint32_t flags, uint32_t argb, float, uint32_t) override {
     log_->push_back({DeviceCall::Clear, int(flags), 0, argb, {}});
   }

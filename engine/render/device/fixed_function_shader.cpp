@@ -81,6 +81,9 @@ in vec2 v_TexCoord;
 in float v_FogFactor;
 
 uniform bool u_Flat;
+uniform bool u_Textured;
+uniform int u_Combine;       // 0 modulate, 1 the texture alone
+uniform sampler2D u_Texture;
 uniform bool u_AlphaTest;
 uniform int u_AlphaFunc;     // 1 never .. 8 always
 uniform float u_AlphaRef;    // 0..255
@@ -105,6 +108,10 @@ bool Compare(int func, float a, float b) {
 
 void main() {
   vec4 c = u_Flat ? v_FlatColour : v_Colour;
+  if (u_Textured) {
+    vec4 t = texture(u_Texture, v_TexCoord);
+    c = u_Combine == 1 ? t : c * t;
+  }
   if (u_AlphaTest && !Compare(u_AlphaFunc, floor(c.a * 255.0 + 0.5), u_AlphaRef)) discard;
   float f = v_FogFactor;
   if (u_FogMode == 1) {
@@ -199,6 +206,9 @@ bool FixedFunctionShader_Create(FixedFunctionShader* shader, std::string* error)
   s.projection = at("u_Projection");
   s.viewportSize = at("u_ViewportSize");
   s.flat = at("u_Flat");
+  s.textured = at("u_Textured");
+  s.combine = at("u_Combine");
+  s.texture = at("u_Texture");
   s.alphaTest = at("u_AlphaTest");
   s.alphaFunc = at("u_AlphaFunc");
   s.alphaRef = at("u_AlphaRef");

@@ -19,6 +19,7 @@ struct FixedFunctionShader {
   // Uniform locations
   GLint world = -1, view = -1, projection = -1, viewportSize = -1;
   GLint flat = -1;
+  GLint textured = -1, combine = -1, texture = -1;
   GLint alphaTest = -1, alphaFunc = -1, alphaRef = -1;
   GLint fogMode = -1, rangeFog = -1, wFog = -1, fogStart = -1, fogEnd = -1, fogColour = -1;
   GLint lighting = -1, ambient = -1;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "engine/render/device/fixed_function_shader.h"
 #include "engine/render/device/gl_functions.h"
@@ -138,6 +139,53 @@ bool CreateBackBuffer(BackBuffer* b, int width, int height, int samples) {
   return ok;
 }
 
+struct GLTextureFormat {
+  GLenum internal, format, type;
+  int bytes;
+  bool depth;
+  bool singleChannel;
+};
+
+GLTextureFormat GLFormatOf(TextureFormat format) {
+  switch (format) {
+    case TextureFormat::ARGB8: return {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, 4, false, false};
+    case TextureFormat::ARGB4444: return {GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV, 2, false, false};
+    case TextureFormat::R16F: return {GL_R16F, GL_RED, GL_HALF_FLOAT, 2, false, true};
+    case TextureFormat::R32F: return {GL_R32F, GL_RED, GL_FLOAT, 4, false, true};
+    case TextureFormat::Depth24Stencil8:
+      return {GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, 4, true, false};
+    case TextureFormat::Depth32: return {GL_DEPTH_COMPONENT32, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, 4, true, false};
+  }
+  return {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, 4, false, false};
+}
+
+// Uploads go through a unit no stage samples from, so stage bindings stay as they are.
+constexpr GLenum kScratchUnit = GL_TEXTURE0 + 15;
+
+class GLRenderDevice;
+
+class GLTexture final : public DeviceTexture {
+ public:
+  GLTexture(GLRenderDevice* owner, GLuint id, int width, int height, TextureFormat format)
+      : owner_(owner), id_(id), width_(width), height_(height), format_(format) {}
+  ~GLTexture() override;
+  int Width() const override { return width_; }
+  int Height() const override { return height_; }
+  TextureFormat Format() const override { return format_; }
+  GLuint Id() const { return id_; }
+  // The device went first: the name died with its context.
+  void Orphan() {
+    owner_ = nullptr;
+    id_ = 0;
+  }
+
+ private:
+  GLRenderDevice* owner_;
+  GLuint id_;
+  int width_, height_;
+  TextureFormat format_;
+};
+
 class GLRenderDevice final : public RenderDevice {
  public:
   GLRenderDevice(SDL_Window* window, SDL_GLContext context) : window_(window), context_(context) {}
@@ -167,6 +215,16 @@ class GLRenderDevice final : public RenderDevice {
                        uint32_t fvf) override;
   bool ReadPixels(int x, int y, int width, int height, uint32_t* out) override;
 
+  std::unique_ptr<DeviceTexture> CreateTexture(int width, int height, TextureFormat format) override;
+  bool UpdateTexture(DeviceTexture* texture, int x, int y, int width, int height, const void* pixels) override;
+  bool ReadTexture(DeviceTexture* texture, int x, int y, int width, int height, uint32_t* out) override;
+  void SetTexture(int stage, DeviceTexture* texture) override;
+  void SetTextureCombine(TextureCombine combine) override {
+    combine_ = combine;
+    uniformsDirty_ = true;
+  }
+  void ForgetTexture(GLTexture* texture);
+
   void SimulateLost() override { lost_ = true; }
   int64_t PresentCount() const override { return presents_; }
 
@@ -195,11 +253,29 @@ class GLRenderDevice final : public RenderDevice {
   DeviceLight lights_[kDeviceLights];
   bool lightOn_[kDeviceLights] = {};
   bool uniformsDirty_ = true;
+  std::vector<GLTexture*> textures_;  // live textures, released with the device
+  DeviceTexture* bound_[kSamplerStages] = {};
+  TextureCombine combine_ = TextureCombine::Modulate;
+  GLuint readFbo_ = 0;
 };
+
+GLTexture::~GLTexture() {
+  if (owner_) owner_->ForgetTexture(this);
+}
+
+bool InsideTexture(const DeviceTexture* t, int x, int y, int width, int height) {
+  return t && width > 0 && height > 0 && x >= 0 && y >= 0 && x <= t->Width() - width && y <= t->Height() - height;
+}
 
 GLRenderDevice::~GLRenderDevice() {
   if (!context_) return;
   SDL_GL_MakeCurrent(window_, context_);
+  for (GLTexture* texture : textures_) {
+    const GLuint id = texture->Id();
+    gl::glDeleteTextures(1, &id);
+    texture->Orphan();
+  }
+  gl::glDeleteFramebuffers(1, &readFbo_);
   FixedFunctionShader_Destroy(&ff_);
   gl::glDeleteSamplers(kSamplerStages, samplers_);
   gl::glDeleteBuffers(1, &stream_);
@@ -449,6 +525,9 @@ void GLRenderDevice::UploadUniforms() {
   gl::glUniformMatrix4fv(f.projection, 1, GL_FALSE, &projection_.m[0][0]);
   gl::glUniform2f(f.viewportSize, float(std::max(1, viewport_.width)), float(std::max(1, viewport_.height)));
   gl::glUniform1i(f.flat, s(DeviceRenderState::ShadeMode) == 1);
+  gl::glUniform1i(f.textured, bound_[0] != nullptr);
+  gl::glUniform1i(f.combine, combine_ == TextureCombine::SelectTexture ? 1 : 0);
+  gl::glUniform1i(f.texture, 0);
   gl::glUniform1i(f.alphaTest, s(DeviceRenderState::AlphaTestEnable) != 0);
   gl::glUniform1i(f.alphaFunc, GLint(s(DeviceRenderState::AlphaFunc)));
   gl::glUniform1f(f.alphaRef, float(s(DeviceRenderState::AlphaRef) & 0xFF));
@@ -559,6 +638,70 @@ void GLRenderDevice::DrawPrimitiveUP(PrimitiveType type, int primitiveCount, con
   gl::glDrawArrays(GLPrimitive(type), 0, count);
 }
 
+std::unique_ptr<DeviceTexture> GLRenderDevice::CreateTexture(int width, int height, TextureFormat format) {
+  if (width <= 0 || height <= 0 || width > caps_.maxTextureWidth || height > caps_.maxTextureHeight) return nullptr;
+  const GLTextureFormat f = GLFormatOf(format);
+  GLuint id = 0;
+  gl::glGenTextures(1, &id);
+  gl::glActiveTexture(kScratchUnit);
+  gl::glBindTexture(GL_TEXTURE_2D, id);
+  gl::glTexImage2D(GL_TEXTURE_2D, 0, GLint(f.internal), width, height, 0, f.format, f.type, nullptr);
+  gl::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+  if (f.singleChannel) {
+    // One-channel textures read as (r, 1, 1, 1), as on the original device.
+    gl::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_ONE);
+    gl::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_ONE);
+  }
+  gl::glBindTexture(GL_TEXTURE_2D, 0);
+  if (gl::glGetError() != GL_NO_ERROR) {
+    gl::glDeleteTextures(1, &id);
+    return nullptr;
+  }
+  auto texture = std::make_unique<GLTexture>(this, id, width, height, format);
+  textures_.push_back(texture.get());
+  return texture;
+}
+
+void GLRenderDevice::ForgetTexture(GLTexture* texture) {
+  for (DeviceTexture*& bound : bound_)
+    if (bound == texture) bound = nullptr;
+  textures_.erase(std::remove(textures_.begin(), textures_.end(), texture), textures_.end());
+  const GLuint id = texture->Id();
+  SDL_GL_MakeCurrent(window_, context_);
+  gl::glDeleteTextures(1, &id);
+  uniformsDirty_ = true;
+}
+
+bool GLRenderDevice::UpdateTexture(DeviceTexture* texture, int x, int y, int width, int height, const void* pixels) {
+  if (!pixels || !InsideTexture(texture, x, y, width, height)) return false;
+  const GLTextureFormat f = GLFormatOf(texture->Format());
+  gl::glActiveTexture(kScratchUnit);
+  gl::glBindTexture(GL_TEXTURE_2D, static_cast<GLTexture*>(texture)->Id());
+  gl::glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, f.format, f.type, pixels);
+  gl::glBindTexture(GL_TEXTURE_2D, 0);
+  return gl::glGetError() == GL_NO_ERROR;
+}
+
+bool GLRenderDevice::ReadTexture(DeviceTexture* texture, int x, int y, int width, int height, uint32_t* out) {
+  if (!out || !InsideTexture(texture, x, y, width, height) || GLFormatOf(texture->Format()).depth) return false;
+  if (!readFbo_) gl::glGenFramebuffers(1, &readFbo_);
+  gl::glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo_);
+  gl::glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                             static_cast<GLTexture*>(texture)->Id(), 0);
+  gl::glReadPixels(x, y, width, height, GL_BGRA, GL_UNSIGNED_BYTE, out);
+  gl::glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+  gl::glBindFramebuffer(GL_FRAMEBUFFER, back_.fbo);
+  return gl::glGetError() == GL_NO_ERROR;
+}
+
+void GLRenderDevice::SetTexture(int stage, DeviceTexture* texture) {
+  if (stage < 0 || stage >= kSamplerStages) return;
+  bound_[stage] = texture;
+  gl::glActiveTexture(GL_TEXTURE0 + GLenum(stage));
+  gl::glBindTexture(GL_TEXTURE_2D, texture ? static_cast<GLTexture*>(texture)->Id() : 0);
+  if (stage == 0) uniformsDirty_ = true;
+}
+
 bool GLRenderDevice::ReadPixels(int x, int y, int width, int height, uint32_t* out) {
   if (!out || width <= 0 || height <= 0 || x < 0 || y < 0 || x + width > back_.width || y + height > back_.height)
     return false;
@@ -584,6 +727,8 @@ int Device_VertexCount(PrimitiveType type, int primitiveCount) {
   }
   return 0;
 }
+
+int Device_TextureBytesPerPixel(TextureFormat format) { return GLFormatOf(format).bytes; }
 
 int Device_FVFStride(uint32_t fvf) {
   switch (fvf) {

@@ -91,7 +91,13 @@
   X(PFNGLBINDSAMPLERPROC, glBindSampler)                                              \
   X(PFNGLSAMPLERPARAMETERIPROC, glSamplerParameteri)                                  \
   X(PFNGLACTIVETEXTUREPROC, glActiveTexture)                                          \
-  X(PFNGLBINDTEXTUREPROC, glBindTexture)
+  X(PFNGLBINDTEXTUREPROC, glBindTexture)                                              \
+  X(PFNGLGENTEXTURESPROC, glGenTextures)                                              \
+  X(PFNGLDELETETEXTURESPROC, glDeleteTextures)                                        \
+  X(PFNGLTEXIMAGE2DPROC, glTexImage2D)                                                \
+  X(PFNGLTEXSUBIMAGE2DPROC, glTexSubImage2D)                                          \
+  X(PFNGLTEXPARAMETERIPROC, glTexParameteri)                                          \
+  X(PFNGLFRAMEBUFFERTEXTURE2DPROC, glFramebufferTexture2D)
 
 #define HOLDOUT_GL_DECLARE(type, name) extern type name;
 namespace gl {

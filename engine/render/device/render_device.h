@@ -111,6 +111,25 @@ struct DeviceLight {
 };
 constexpr int kDeviceLights = 8;
 
+// Texture formats: 32-bit ARGB (bytes B, G, R, A in memory), 16-bit ARGB 4444, one-channel
+// floats, and the depth formats.
+enum class TextureFormat { ARGB8, ARGB4444, R16F, R32F, Depth24Stencil8, Depth32 };
+
+// Bytes per texel of a format.
+int Device_TextureBytesPerPixel(TextureFormat format);
+
+// A texture made by the device: one mip level, row 0 at the top.
+class DeviceTexture {
+ public:
+  virtual ~DeviceTexture() = default;
+  virtual int Width() const = 0;
+  virtual int Height() const = 0;
+  virtual TextureFormat Format() const = 0;
+};
+
+// How a stage combines its texture with the vertex colour.
+enum class TextureCombine { Modulate, SelectTexture };
+
 class RenderDevice {
  public:
   virtual ~RenderDevice() = default;
@@ -133,6 +152,15 @@ class RenderDevice {
   virtual void SetViewport(const DeviceViewport& viewport) = 0;
   virtual void SetLight(int index, const DeviceLight& light) = 0;
   virtual void LightEnable(int index, bool on) = 0;
+
+  // Textures. The pixels of an update are rows top first, without padding, in the format's own
+  // layout. Read-back gives ARGB8 texels as B, G, R, A bytes.
+  virtual std::unique_ptr<DeviceTexture> CreateTexture(int width, int height, TextureFormat format) = 0;
+  virtual bool UpdateTexture(DeviceTexture* texture, int x, int y, int width, int height, const void* pixels) = 0;
+  virtual bool ReadTexture(DeviceTexture* texture, int x, int y, int width, int height, uint32_t* out) = 0;
+  // Binds a texture to a sampler stage (null: none; stage 0 without a texture draws untextured).
+  virtual void SetTexture(int stage, DeviceTexture* texture) = 0;
+  virtual void SetTextureCombine(TextureCombine combine) = 0;
 
   // Drawing: a clear of the current viewport, and immediate primitives from user memory.
   virtual void Clear(uint32_t flags, uint32_t argb, float z, uint32_t stencil) = 0;

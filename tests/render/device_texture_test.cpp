@@ -1,0 +1,151 @@
+// Textures of the device layer drawn headless: texel placement, filtering and addressing through
+// the cached sampler states, the combine modes, and the texture formats.
+#include <cmath>
+
+#include "tests/render/render_test_support.h"
+
+namespace {
+
+using DeviceTextureTest = HeadlessDeviceTest;
+
+struct TexturedVertex {
+  float x, y, z;
+  uint32_t colour;
+  float u, v;
+};
+static_assert(sizeof(TexturedVertex) == 24);
+
+// A quad over [x1, x2) x [y1, y2) showing the whole texture, drawn at once.
+void DrawTexturedQuad(DeviceTexture* texture, float x1, float y1, float x2, float y2, uint32_t colour) {
+  GR_Batch_Flush();
+  GR_Device()->SetTexture(0, texture);
+  auto* v = static_cast<TexturedVertex*>(GR_Batch_Reserve(PrimitiveType::TriangleStrip, 0, 24, 4));
+  v[0] = {x1, y1, 0, colour, 0, 0}, v[1] = {x2, y1, 0, colour, 1, 0};
+  v[2] = {x1, y2, 0, colour, 0, 1}, v[3] = {x2, y2, 0, colour, 1, 1};
+  GR_Batch_Flush();
+  GR_Device()->SetTexture(0, nullptr);
+}
+
+uint32_t At(const std::vector<uint32_t>& pixels, int x, int y) { return pixels[size_t(y) * kTestWidth + size_t(x)]; }
+
+// 2 x 2 texels: red, green on the top row; blue, white half-transparent below.
+std::unique_ptr<DeviceTexture> Checker() {
+  std::unique_ptr<DeviceTexture> t = GR_Device()->CreateTexture(2, 2, TextureFormat::ARGB8);
+  const uint32_t texels[4] = {Argb(255, 255, 0, 0), Argb(255, 0, 255, 0), Argb(255, 0, 0, 255),
+                              Argb(128, 255, 255, 255)};
+  EXPECT_TRUE(GR_Device()->UpdateTexture(t.get(), 0, 0, 2, 2, texels));
+  return t;
+}
+
+TEST_F(DeviceTextureTest, PointFilteringPutsEachTexelOnItsQuarter) {
+  GR_Texture_SetInterpolation(false);
+  RenderStates().SetRenderState(RS_AlphaBlend, 0);
+  std::unique_ptr<DeviceTexture> t = Checker();
+  DrawTexturedQuad(t.get(), 0, 0, 32, 32, Argb(255, 255, 255, 255));
+  const std::vector<uint32_t> p = ReadTarget();
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) {
+      const uint32_t expected = y < 16 ? (x < 16 ? Argb(255, 255, 0, 0) : Argb(255, 0, 255, 0))
+                                       : (x < 16 ? Argb(255, 0, 0, 255) : Argb(128, 255, 255, 255));
+      ASSERT_EQ(At(p, x, y), expected) << x << "," << y;
+    }
+  EXPECT_EQ(At(p, 32, 0), 0xFF000000u);
+}
+
+TEST_F(DeviceTextureTest, ModulateMultipliesAndSelectTakesTheTexture) {
+  GR_Texture_SetInterpolation(false);
+  RenderStates().SetRenderState(RS_AlphaBlend, 0);
+  std::unique_ptr<DeviceTexture> t = Checker();
+  DrawTexturedQuad(t.get(), 0, 0, 32, 32, Argb(255, 51, 102, 255));  // 0.2, 0.4, 1.0
+  GR_Device()->SetTextureCombine(TextureCombine::SelectTexture);
+  DrawTexturedQuad(t.get(), 32, 0, 64, 32, Argb(255, 51, 102, 255));
+  GR_Device()->SetTextureCombine(TextureCombine::Modulate);
+  const std::vector<uint32_t> p = ReadTarget();
+  EXPECT_EQ(At(p, 20, 20), Argb(128, 51, 102, 255));  // white texel x vertex colour
+  EXPECT_EQ(At(p, 4, 4), Argb(255, 51, 0, 0));
+  EXPECT_EQ(At(p, 52, 20), Argb(128, 255, 255, 255));
+}
+
+// At pixel 0 of a 32-pixel quad over 2 texels the sample falls 0.46875 texel left of texel 0's
+// centre: clamping keeps texel 0, wrapping mixes in texel 1.
+TEST_F(DeviceTextureTest, LinearFilteringClampsOrWraps) {
+  RenderStates().SetRenderState(RS_AlphaBlend, 0);
+  std::unique_ptr<DeviceTexture> t = GR_Device()->CreateTexture(2, 1, TextureFormat::ARGB8);
+  const uint32_t texels[2] = {Argb(255, 255, 0, 0), Argb(255, 0, 0, 255)};
+  ASSERT_TRUE(GR_Device()->UpdateTexture(t.get(), 0, 0, 2, 1, texels));
+  GR_Texture_SetInterpolation(true);
+  GR_Texture_SetRepeat(false);
+  DrawTexturedQuad(t.get(), 0, 0, 32, 8, Argb(255, 255, 255, 255));
+  GR_Texture_SetRepeat(true);
+  DrawTexturedQuad(t.get(), 0, 8, 32, 16, Argb(255, 255, 255, 255));
+  const std::vector<uint32_t> p = ReadTarget();
+  EXPECT_EQ(At(p, 0, 2), Argb(255, 255, 0, 0));
+  const uint32_t wrapped = At(p, 0, 10);
+  EXPECT_NEAR(double(uint8_t(wrapped >> 16)), 255 * 0.53125, 1.0);
+  EXPECT_NEAR(double(uint8_t(wrapped)), 255 * 0.46875, 1.0);
+  // Point filtering takes the nearest texel whatever the addressing.
+  GR_Texture_SetInterpolation(false);
+  DrawTexturedQuad(t.get(), 0, 16, 32, 24, Argb(255, 255, 255, 255));
+  EXPECT_EQ(At(ReadTarget(), 0, 18), Argb(255, 255, 0, 0));
+}
+
+TEST_F(DeviceTextureTest, UpdatesReadBackAndBounds) {
+  std::unique_ptr<DeviceTexture> t = GR_Device()->CreateTexture(4, 3, TextureFormat::ARGB8);
+  ASSERT_NE(t, nullptr);
+  std::vector<uint32_t> texels(12);
+  for (size_t i = 0; i < texels.size(); ++i) texels[i] = 0x01020304u * uint32_t(i + 1);
+  ASSERT_TRUE(GR_Device()->UpdateTexture(t.get(), 0, 0, 4, 3, texels.data()));
+  const uint32_t patch[2] = {0xAABBCCDDu, 0x11223344u};
+  ASSERT_TRUE(GR_Device()->UpdateTexture(t.get(), 2, 1, 2, 1, patch));
+  texels[6] = patch[0], texels[7] = patch[1];
+  std::vector<uint32_t> back(12);
+  ASSERT_TRUE(GR_Device()->ReadTexture(t.get(), 0, 0, 4, 3, back.data()));
+  EXPECT_EQ(back, texels);
+  uint32_t one = 0;
+  ASSERT_TRUE(GR_Device()->ReadTexture(t.get(), 3, 2, 1, 1, &one));
+  EXPECT_EQ(one, texels[11]);
+
+  EXPECT_FALSE(GR_Device()->UpdateTexture(t.get(), 3, 0, 2, 1, patch));   // past the right edge
+  EXPECT_FALSE(GR_Device()->UpdateTexture(t.get(), 0, -1, 1, 1, patch));  // above the top
+  EXPECT_FALSE(GR_Device()->ReadTexture(t.get(), 0, 0, 4, 4, back.data()));
+  EXPECT_FALSE(GR_Device()->UpdateTexture(nullptr, 0, 0, 1, 1, patch));
+  EXPECT_EQ(GR_Device()->CreateTexture(0, 4, TextureFormat::ARGB8), nullptr);
+  EXPECT_EQ(GR_Device()->CreateTexture(1 << 20, 4, TextureFormat::ARGB8), nullptr);
+}
+
+TEST_F(DeviceTextureTest, SixteenBitAndFloatFormats) {
+  // A4R4G4B4: alpha 15, red 8, green 4, blue 12; each nibble n reads as n x 17.
+  std::unique_ptr<DeviceTexture> t = GR_Device()->CreateTexture(1, 1, TextureFormat::ARGB4444);
+  const uint16_t texel = 0xF84C;
+  ASSERT_TRUE(GR_Device()->UpdateTexture(t.get(), 0, 0, 1, 1, &texel));
+  uint32_t back = 0;
+  ASSERT_TRUE(GR_Device()->ReadTexture(t.get(), 0, 0, 1, 1, &back));
+  EXPECT_EQ(back, Argb(255, 8 * 17, 4 * 17, 12 * 17));
+  EXPECT_EQ(Device_TextureBytesPerPixel(TextureFormat::ARGB4444), 2);
+
+  // A one-channel float texture samples as (r, 1, 1, 1).
+  std::unique_ptr<DeviceTexture> r = GR_Device()->CreateTexture(1, 1, TextureFormat::R32F);
+  const float quarter = 0.25f;
+  ASSERT_TRUE(GR_Device()->UpdateTexture(r.get(), 0, 0, 1, 1, &quarter));
+  RenderStates().SetRenderState(RS_AlphaBlend, 0);
+  GR_Device()->SetTextureCombine(TextureCombine::SelectTexture);
+  DrawTexturedQuad(r.get(), 0, 0, 8, 8, Argb(255, 0, 0, 0));
+  GR_Device()->SetTextureCombine(TextureCombine::Modulate);
+  EXPECT_EQ(At(ReadTarget(), 3, 3), Argb(255, 64, 255, 255));
+
+  std::unique_ptr<DeviceTexture> depth = GR_Device()->CreateTexture(4, 4, TextureFormat::Depth24Stencil8);
+  ASSERT_NE(depth, nullptr);
+  EXPECT_FALSE(GR_Device()->ReadTexture(depth.get(), 0, 0, 1, 1, &back));  // not a colour format
+}
+
+// Freeing a bound texture unbinds it: the next draw is untextured.
+TEST_F(DeviceTextureTest, FreedTextureIsUnbound) {
+  RenderStates().SetRenderState(RS_AlphaBlend, 0);
+  std::unique_ptr<DeviceTexture> t = Checker();
+  GR_Device()->SetTexture(0, t.get());
+  t.reset();
+  DrawRectangle(0, 0, 8, 8, Argb(255, 10, 20, 30));
+  EXPECT_EQ(ReadTarget()[0], Argb(255, 10, 20, 30));
+}
+
+}  // namespace
