@@ -336,4 +336,33 @@ TEST_F(DevicePixelTest, FullScreenAndBack) {
   MainLoop_Reset();
 }
 
+// The pending size is applied to the window and the drawing size on each counted-down frame,
+// and stays pending until the reset.
+TEST_F(DevicePixelTest, PendingSizeIsAppliedToTheWindow) {
+  MainWindow().pendingWidth = 40;
+  MainWindow().pendingHeight = 30;
+  GR_Window_ApplyPendingSize();
+  int w = 0, h = 0;
+  SDL_GetWindowSize(MainWindow().window, &w, &h);
+  EXPECT_EQ(w, 40);
+  EXPECT_EQ(h, 30);
+  GR_GetScreenSize(&w, &h);
+  EXPECT_EQ(w, 40);
+  EXPECT_EQ(h, 30);
+  EXPECT_EQ(GR_GetViewport().width, 40);
+  EXPECT_EQ(MainWindow().pendingWidth, 40);
+
+  // The drawing size never exceeds the desktop.
+  SDL_DisplayMode desktop{};
+  ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &desktop), 0);
+  GR_SetScreenSize(100000, 100000);
+  GR_GetScreenSize(&w, &h);
+  EXPECT_EQ(w, desktop.w);
+  EXPECT_EQ(h, desktop.h);
+
+  MainWindow().pendingWidth = MainWindow().pendingHeight = -1;
+  SDL_SetWindowSize(MainWindow().window, kTestWidth, kTestHeight);
+  GR_SetScreenSize(kTestWidth, kTestHeight);
+}
+
 }  // namespace
