@@ -553,6 +553,11 @@ bool LoadVariableCounts(const ChunkView& chunk) {
   if (!in.Ok() || globals < 0 || instances < 0 || locals < 0)
     return GameData_ChunkError(chunk, "its variable counts are missing or negative");
   if (instances == 0) instances = 2;
+  // Every slot is named by one record of the chunk: more slots than records cannot be real, and
+  // the registry would make a table of that size.
+  const size_t records = in.Remaining() / kNewVariableRecord;
+  if (size_t(globals) > records || size_t(instances) > std::max<size_t>(records, 2))
+    return GameData_ChunkError(chunk, "it counts more variables than it names");
   g_data.globalVariableCount = globals;
   g_data.instanceVariableCount = instances;
   g_data.localVariableCount = locals;

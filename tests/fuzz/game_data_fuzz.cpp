@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/console.h"
+#include "engine/core/variable_names.h"
 #include "engine/world/command_line.h"
 #include "engine/world/game_data.h"
 #include "engine/world/game_options.h"
@@ -17,10 +18,10 @@
 
 namespace {
 
+// The variable-name registry as the runner uses it; functions resolve by their first letter so
+// that the FUNC patching runs without a filled built-in table.
 CodeNameLookups ResolvingLookups() {
-  CodeNameLookups l;
-  l.variableSetName = [](const char*, int32_t scope, int32_t slot) { return scope == -6 ? 1 : 100000 + (slot & 0xFFFF); };
-  l.variableFind = [](const char* name) { return 100000 + int32_t(name[0]); };
+  CodeNameLookups l = GameData_CodeNameLookups();
   l.functionFind = [](const char* name, int32_t* id) {
     *id = int32_t(name[0]);
     return name[0] != 0;
@@ -100,6 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Header_Reset();
   Options_Reset();
   GameData_Reset();
+  Code_Variable_Reset();
   std::vector<uint8_t> image(data, data + size);
   GameData().loaded = true;
   // The full walk runs even where the pre-scan refused, so every reader sees damaged chunks.

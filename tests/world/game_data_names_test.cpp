@@ -80,7 +80,7 @@ class NamesTest : public GameDataTest {
                                 newForm);
     datapack::Variables vari;
     vari.newForm = newForm;
-    vari.globals = 3;
+    vari.globals = int32_t(variables.size());
     vari.instances = 0;  // becomes 2
     vari.locals = 1;
     // Variable k uses instructions k and k + 3 of entry 0 and instruction k of entry 1; function k
@@ -185,6 +185,8 @@ TEST_F(NamesTest, DamagedNameChunksRefuseToLoad) {
       {"occurrence count beyond the data", vari + 12 + 12, 0xFFFFFFFF, "more than the data can hold"},
       {"variable name past the end", vari + 12, 0xFFFFFFF0, "Chunk VARI is damaged"},
       {"negative counts", vari, 0xFFFFFFFF, "Chunk VARI is damaged"},
+      {"more globals than records", vari, 2, "it counts more variables than it names"},
+      {"huge instance count", vari + 4, 0x7FFFFFFF, "it counts more variables than it names"},
       {"function count that cannot fit", func, 1000, "Chunk FUNC is damaged"},
       {"function occurrence past the end", func + 4 + 8, 0x7FFFFFF0, "lies outside the data"},
   };
