@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -15,9 +16,12 @@
 #include <thread>
 
 #include "engine/audio/audio_services.h"
+#include "engine/core/code.h"
 #include "engine/core/console.h"
 #include "engine/core/crc32.h"
 #include "engine/core/memory_manager.h"
+#include "engine/core/runtime_error.h"
+#include "engine/core/variable_access.h"
 #include "engine/online/online_services.h"
 #include "engine/physics/physics_services.h"
 #include "engine/platform/platform_services.h"
@@ -26,7 +30,9 @@
 #include "engine/data/data_services.h"
 #include "engine/world/command_line.h"
 #include "engine/world/event_dispatch.h"
+#include "engine/world/event_names.h"
 #include "engine/world/game_data.h"
+#include "engine/world/game_options.h"
 #include "engine/world/header_chunk.h"
 #include "engine/world/instance.h"
 #include "engine/world/instance_variables.h"
@@ -120,10 +126,40 @@ class RunnerWorldServices : public WorldServices {
   int CurrentEventType() override { return Event_Current().type; }
   int CurrentEventNumber() override { return Event_Current().number; }
   int CurrentEventObject() override { return Event_Current().object; }
+  const char* Event_Describe(int type, int sub) override { return ::Event_Describe(type, sub); }
+  bool UnsetVariablesAreErrors() override { return Options().Flag(kOptionUnsetVariableErrors); }
   int Instances_Select(int target, InstanceSelect mode, std::vector<SelectedInstance>* out) override {
     return Instance_Select(target, mode, out);
   }
 };
+
+// The compiled game and the CODE chunk, for the code objects that the chunk readers make.
+void HandCodeToTheRegistry() {
+  const GameDataState& data = GameData();
+  Code_SetCompiledGame(&data.descriptor);
+  if (!data.hasCode) return;
+  CodeChunkSource source;
+  source.image = data.image;
+  source.count = data.codeCount;
+  source.table = data.codeEntries;
+  source.newForm = Header().newCodeForms;
+  const DebugInfoState& debug = data.debug;
+  if (!debug.bytes.empty()) {
+    source.debug = DataImage(const_cast<uint8_t*>(debug.bytes.data()), debug.bytes.size());
+    source.sourceTable = debug.scptTable;
+    source.lineTableTable = debug.dbgiTable;
+  }
+  Code_SetChunkSource(source);
+}
+
+// A game whose code does not fit its data does not start: the reasons go into a fatal report
+// (and to standard error when the console is silenced).
+bool RefuseToStart(const std::string& why) {
+  const std::string text = "Error on load\n" + why;
+  if (Console_Settings().silenceStdout) std::fputs(text.c_str(), stderr);
+  ShowError(text.c_str(), true);
+  return false;
+}
 
 // Frees what one run allocated for itself, so that the next run starts clean.
 void ResetGlobals() {
@@ -281,12 +317,21 @@ bool Run() {
 
 bool DoTheWork() {
   std::srand(2101988);
+  HandCodeToTheRegistry();
   if (!LoadGameData()) {
     RunnerConsole.Output("Failed to load the game\n");
     return false;
   }
+  std::string why;
+  if (!Code_CheckCompiledGame(&why)) return RefuseToStart(why);
+  const GameDataState& data = GameData();
+  Variable_CreateGlobalObject(std::max(data.descriptor.globalVariableCount, data.globalVariableCount),
+                              std::max(data.descriptor.instanceVariableCount, data.instanceVariableCount));
+  AbortOnAllErrors = Options().Flag(kOptionFatalErrors);
   RunnerConsole.Output("PrepareGame()\n");
   if (!PrepareGame()) return false;
+  if (!Code_CheckLoad(&why)) return RefuseToStart(why);
+  Variable_PrepareGlobalFlags();
   RunnerConsole.Output("Run_Start\n");
   Run_Start();
   return true;
@@ -400,6 +445,8 @@ void Relaunch() {
     std::snprintf(text, sizeof text, "-game \"%s\"", settings.exitTarget.c_str());
     g_runner.commandLine = CommandLine_Tokenize(text);
     g_runner.chainedRun = false;
+    // Back in the exit target the error state starts afresh.
+    ErrorAborting = false;
     g_runner.relaunch = true;
     settings.exitTargetGiven = false;
     settings.exitTarget.clear();
@@ -446,6 +493,9 @@ int RunnerMain(int argc, char** argv, GetGameCodeDescriptorFunction getDescripto
     if (FileReadable(besideProgram)) Settings().gameFile = besideProgram;
 
     ParseCommandLineTokens(g_runner.commandLine);
+    ShowErrorDialogs = Settings().showErrors;
+    CodeExecutionEnabled = Settings().codeExecutionEnabled;
+    ChainedRun = g_runner.chainedRun;
     for (const std::string& token : g_runner.commandLine)
       if (token == "-headless") InstallHeadlessHandlers();
 
