@@ -729,12 +729,18 @@ bool ProcessChunks(uint8_t* image, size_t size) {
 
   if (Header().scriptObjects) ObjectRuntimeService().JS_DefineResourceNames();
 
-  // The compiled game's references; a name not found keeps the lookup's failure value.
+  // The compiled game's references. Compiled code calls through these ids without looking again,
+  // so a name that does not resolve (it keeps the lookup's failure value) stops the game here.
+  bool resolved = true;
   if (VariableReference** refs = descriptor.variableReferences)
-    for (; *refs; ++refs) (*refs)->id = FindVariable((*refs)->name ? (*refs)->name : "");
+    for (; *refs; ++refs) {
+      (*refs)->id = FindVariable((*refs)->name ? (*refs)->name : "");
+      if ((*refs)->id < 0) resolved = UnresolvedName("variable", (*refs)->name);
+    }
   if (FunctionReference** refs = descriptor.functionReferences)
-    for (; *refs; ++refs) FindFunction((*refs)->name, &(*refs)->id);
-  return known;
+    for (; *refs; ++refs)
+      if (!FindFunction((*refs)->name, &(*refs)->id)) resolved = UnresolvedName("function", (*refs)->name);
+  return known && resolved;
 }
 
 bool PrepareGame() {

@@ -169,11 +169,15 @@ TEST_F(WalkTest, CompiledGameReferencesResolveAfterTheWalkEvenWithEmptyVari) {
   datapack::GameDataWriter out;
   datapack::WriteHeader(out, datapack::Header{});
   datapack::WriteRaw(out, "VARI", {});
-  EXPECT_TRUE(Load(out.Build()));
+  // Every reference is resolved; one that is not stops the game before it starts.
+  EXPECT_FALSE(Load(out.Build()));
   EXPECT_EQ(x.id, 3);
   EXPECT_EQ(hp.id, 100002);
   EXPECT_EQ(abs.id, 42);
   EXPECT_EQ(nope.id, -1);
+  EXPECT_TRUE(Printed("Error on load\nUnable to find function no_such_function\n")) << Console();
+  functions[1] = nullptr;
+  EXPECT_TRUE(Load(out.Build())) << Console();
 }
 
 TEST_F(WalkTest, DebugInformationTablesAreNoted) {
