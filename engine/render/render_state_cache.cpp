@@ -62,6 +62,15 @@ uint32_t MapRenderValue(int index, uint32_t v) {
   }
 }
 
+// A stage's interpolation or repeat setting and its two sampler flags, which hold its opposite
+// (point filtering, clamping).
+void SetStageSampling(bool* settings, int kindA, int kindB, int stage, bool on) {
+  if (stage < 0 || stage >= kTextureStages) return;
+  settings[stage] = on;
+  g_cache.SetSamplerState(stage, kindA, !on);
+  g_cache.SetSamplerState(stage, kindB, !on);
+}
+
 uint32_t FloatBits(float f) {
   uint32_t bits;
   std::memcpy(&bits, &f, sizeof bits);
@@ -82,28 +91,27 @@ void RenderStateCache::Reset() {
   ResetSettings();
 }
 
+// Stores a wanted value; its dirty bit says whether it differs from what the device has.
+void RenderStateCache::Want(uint32_t* wanted, const uint32_t* applied, uint64_t* dirty, int index, uint32_t value) {
+  const uint64_t bit = uint64_t(1) << index;
+  if (value != applied[index])
+    *dirty |= bit;
+  else
+    *dirty &= ~bit;
+  wanted[index] = value;
+  combinedDirty_ = renderDirty_ | samplerDirty_;
+}
+
 void RenderStateCache::SetRenderState(int index, uint32_t value) {
   if (index < 0 || index >= kRenderStateCount || wantedRender_[index] == value) return;
-  const uint64_t bit = uint64_t(1) << index;
-  if (value != appliedRender_[index])
-    renderDirty_ |= bit;
-  else
-    renderDirty_ &= ~bit;
-  wantedRender_[index] = value;
-  combinedDirty_ = renderDirty_ | samplerDirty_;
+  Want(wantedRender_, appliedRender_, &renderDirty_, index, value);
 }
 
 void RenderStateCache::SetSamplerState(int stage, int kind, uint32_t value) {
   if (stage < 0 || stage >= kTextureStages || kind < 0 || kind > 3) return;
   const int index = stage * 4 + kind;
   if (wantedSampler_[index] == value) return;
-  const uint64_t bit = uint64_t(1) << index;
-  if (value != appliedSampler_[index])
-    samplerDirty_ |= bit;
-  else
-    samplerDirty_ &= ~bit;
-  wantedSampler_[index] = value;
-  combinedDirty_ = renderDirty_ | samplerDirty_;
+  Want(wantedSampler_, appliedSampler_, &samplerDirty_, index, value);
 }
 
 uint32_t RenderStateCache::GetRenderState(int index) const {
@@ -144,15 +152,7 @@ void RenderStateCache::Save() {
 }
 
 void RenderStateCache::Restore() {
-  for (int i = 0; i < kRenderStateCount; ++i) {
-    const uint64_t bit = uint64_t(1) << i;
-    wantedRender_[i] = savedRender_[i];
-    if (wantedRender_[i] != appliedRender_[i])
-      renderDirty_ |= bit;
-    else
-      renderDirty_ &= ~bit;
-  }
-  combinedDirty_ = renderDirty_ | samplerDirty_;
+  for (int i = 0; i < kRenderStateCount; ++i) Want(wantedRender_, appliedRender_, &renderDirty_, i, savedRender_[i]);
   for (int i = 0; i < kSamplerStateCount; ++i) SetSamplerState(i / 4, i % 4, savedSampler_[i]);
 }
 
@@ -274,10 +274,7 @@ void GR_Texture_SetInterpolation(bool on) {
 }
 
 void GR_Texture_SetInterpolationStage(int stage, bool on) {
-  if (stage < 0 || stage >= kTextureStages) return;
-  g_settings.interpolation[stage] = on;
-  g_cache.SetSamplerState(stage, SS_MagPoint, !on);
-  g_cache.SetSamplerState(stage, SS_MinPoint, !on);
+  SetStageSampling(g_settings.interpolation, SS_MagPoint, SS_MinPoint, stage, on);
 }
 
 bool GR_Texture_GetInterpolation() { return g_settings.interpolation[0]; }
@@ -287,10 +284,7 @@ void GR_Texture_SetRepeat(bool on) {
 }
 
 void GR_Texture_SetRepeatStage(int stage, bool on) {
-  if (stage < 0 || stage >= kTextureStages) return;
-  g_settings.repeat[stage] = on;
-  g_cache.SetSamplerState(stage, SS_ClampU, !on);
-  g_cache.SetSamplerState(stage, SS_ClampV, !on);
+  SetStageSampling(g_settings.repeat, SS_ClampU, SS_ClampV, stage, on);
 }
 
 bool GR_Texture_GetRepeat() { return g_settings.repeat[0]; }

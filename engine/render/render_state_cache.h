@@ -68,6 +68,8 @@ class RenderStateCache {
   uint64_t DirtyMask() const { return combinedDirty_; }
 
  private:
+  void Want(uint32_t* wanted, const uint32_t* applied, uint64_t* dirty, int index, uint32_t value);
+
   uint64_t renderDirty_ = 0;
   uint32_t appliedRender_[kRenderStateCount] = {};
   uint32_t wantedRender_[kRenderStateCount] = {};

@@ -39,9 +39,27 @@ void MultiplyWorld(const Matrix& m) {
   SetWorld(out);
 }
 
-void BuildRotationAxisOf(Matrix* out, float x, float y, float z, float degrees) {
+// The builders as values, for the world transform operations.
+Matrix Built(void (*build)(Matrix*, float), float degrees) {
+  Matrix m;
+  build(&m, degrees);
+  return m;
+}
+Matrix Translation(float x, float y, float z) {
+  Matrix m;
+  Matrix_BuildTranslation(&m, x, y, z);
+  return m;
+}
+Matrix Scaling(float x, float y, float z) {
+  Matrix m;
+  Matrix_BuildScaling(&m, x, y, z);
+  return m;
+}
+Matrix RotationAxis(float x, float y, float z, float degrees) {
   Vec3 axis{x, y, z};
-  Matrix_BuildRotationAxis(out, &axis, degrees);
+  Matrix m;
+  Matrix_BuildRotationAxis(&m, &axis, degrees);
+  return m;
 }
 
 // The view looking straight down z at the centre of a rectangle, turned by the angle.
@@ -322,76 +340,22 @@ void GR_SetViewProjection(float x, float y, float width, float height, float ang
 
 void GR_Transform_SetIdentity() { SetWorld(IdentityMatrix()); }
 
-void GR_Transform_SetTranslation(float x, float y, float z) {
-  Matrix m;
-  Matrix_BuildTranslation(&m, x, y, z);
-  SetWorld(m);
-}
-
-void GR_Transform_SetScaling(float x, float y, float z) {
-  Matrix m;
-  Matrix_BuildScaling(&m, x, y, z);
-  SetWorld(m);
-}
-
-void GR_Transform_SetRotationX(float degrees) {
-  Matrix m;
-  Matrix_BuildRotationX(&m, degrees);
-  SetWorld(m);
-}
-
-void GR_Transform_SetRotationY(float degrees) {
-  Matrix m;
-  Matrix_BuildRotationY(&m, degrees);
-  SetWorld(m);
-}
-
-void GR_Transform_SetRotationZ(float degrees) {
-  Matrix m;
-  Matrix_BuildRotationZ(&m, degrees);
-  SetWorld(m);
-}
-
+void GR_Transform_SetTranslation(float x, float y, float z) { SetWorld(Translation(x, y, z)); }
+void GR_Transform_SetScaling(float x, float y, float z) { SetWorld(Scaling(x, y, z)); }
+void GR_Transform_SetRotationX(float degrees) { SetWorld(Built(Matrix_BuildRotationX, degrees)); }
+void GR_Transform_SetRotationY(float degrees) { SetWorld(Built(Matrix_BuildRotationY, degrees)); }
+void GR_Transform_SetRotationZ(float degrees) { SetWorld(Built(Matrix_BuildRotationZ, degrees)); }
 void GR_Transform_SetRotationAxis(float x, float y, float z, float degrees) {
-  Matrix m;
-  BuildRotationAxisOf(&m, x, y, z, -degrees);
-  SetWorld(m);
+  SetWorld(RotationAxis(x, y, z, -degrees));
 }
 
-void GR_Transform_AddTranslation(float x, float y, float z) {
-  Matrix m;
-  Matrix_BuildTranslation(&m, x, y, z);
-  MultiplyWorld(m);
-}
-
-void GR_Transform_AddScaling(float x, float y, float z) {
-  Matrix m;
-  Matrix_BuildScaling(&m, x, y, z);
-  MultiplyWorld(m);
-}
-
-void GR_Transform_AddRotationX(float degrees) {
-  Matrix m;
-  Matrix_BuildRotationX(&m, degrees);
-  MultiplyWorld(m);
-}
-
-void GR_Transform_AddRotationY(float degrees) {
-  Matrix m;
-  Matrix_BuildRotationY(&m, degrees);
-  MultiplyWorld(m);
-}
-
-void GR_Transform_AddRotationZ(float degrees) {
-  Matrix m;
-  Matrix_BuildRotationZ(&m, degrees);
-  MultiplyWorld(m);
-}
-
+void GR_Transform_AddTranslation(float x, float y, float z) { MultiplyWorld(Translation(x, y, z)); }
+void GR_Transform_AddScaling(float x, float y, float z) { MultiplyWorld(Scaling(x, y, z)); }
+void GR_Transform_AddRotationX(float degrees) { MultiplyWorld(Built(Matrix_BuildRotationX, degrees)); }
+void GR_Transform_AddRotationY(float degrees) { MultiplyWorld(Built(Matrix_BuildRotationY, degrees)); }
+void GR_Transform_AddRotationZ(float degrees) { MultiplyWorld(Built(Matrix_BuildRotationZ, degrees)); }
 void GR_Transform_AddRotationAxis(float x, float y, float z, float degrees) {
-  Matrix m;
-  BuildRotationAxisOf(&m, x, y, z, -degrees);
-  MultiplyWorld(m);
+  MultiplyWorld(RotationAxis(x, y, z, -degrees));
 }
 
 void GR_TransformStack_Clear() { g_transforms.stackTop = -1; }
