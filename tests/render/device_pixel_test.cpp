@@ -365,4 +365,44 @@ TEST_F(DevicePixelTest, PendingSizeIsAppliedToTheWindow) {
   GR_SetScreenSize(kTestWidth, kTestHeight);
 }
 
+// A first draw marks the stencil without colour; a second passes only where it is marked.
+TEST_F(DevicePixelTest, StencilMarksAndMasks) {
+  GR_Clear(0, 1.0f, 0, 4);
+  RenderStateCache& cache = RenderStates();
+  cache.SetRenderState(RS_StencilTest, 1);
+  cache.SetRenderState(RS_StencilRef, 1);
+  cache.SetRenderState(RS_StencilPass, 3);  // replace
+  GR_SetColourWriteEnable(false, false, false, false);
+  DrawRectangle(10, 10, 20, 20, Argb(255, 255, 255, 255));
+  GR_Batch_Flush();
+  GR_SetColourWriteEnable(true, true, true, true);
+  cache.SetRenderState(RS_StencilPass, 1);  // keep
+  cache.SetRenderState(RS_StencilFunc, 3);  // equal
+  DrawRectangle(0, 0, 64, 48, Argb(255, 0, 255, 0));
+  const std::vector<uint32_t> pixels = ReadTarget();
+  EXPECT_EQ(At(pixels, 10, 10), Argb(255, 0, 255, 0));
+  EXPECT_EQ(At(pixels, 19, 19), Argb(255, 0, 255, 0));
+  EXPECT_EQ(At(pixels, 20, 19), 0xFF000000u);
+  EXPECT_EQ(At(pixels, 5, 5), 0xFF000000u);
+}
+
+// Room depths map onto the depth buffer nearest first: a nearer rectangle drawn first keeps its
+// pixels against a farther one drawn after it.
+TEST_F(DevicePixelTest, DepthTestKeepsTheNearerSurface) {
+  RenderStates().SetRenderState(RS_DepthTest, 1);
+  struct V {
+    float x, y, z;
+    uint32_t colour;
+  };
+  auto quad = [](float x1, float y1, float x2, float y2, float z, uint32_t c) {
+    auto* v = static_cast<V*>(GR_Batch_Reserve(PrimitiveType::TriangleStrip, -1, 16, 4));
+    v[0] = {x1, y1, z, c}, v[1] = {x2, y1, z, c}, v[2] = {x1, y2, z, c}, v[3] = {x2, y2, z, c};
+  };
+  quad(0, 0, 20, 20, -100, Argb(255, 255, 0, 0));
+  quad(10, 10, 30, 30, 100, Argb(255, 0, 0, 255));
+  const std::vector<uint32_t> pixels = ReadTarget();
+  EXPECT_EQ(At(pixels, 15, 15), Argb(255, 255, 0, 0));
+  EXPECT_EQ(At(pixels, 25, 25), Argb(255, 0, 0, 255));
+}
+
 }  // namespace
