@@ -305,7 +305,7 @@ bool Object_Load(const ChunkView& chunk) {
     if (!head.Ok() || !object->LoadFromChunk(chunk, entry, version, name)) {
       delete object;
       char what[96];
-      std::snprintf(what, sizeof what, "object %u lies outside the data or names code that does not exist", i);
+      std::snprintf(what, sizeof what, "object %u or one of its events lies outside the data", i);
       return GameData_ChunkError(chunk, what);
     }
     object->SetName(name);
@@ -317,11 +317,19 @@ bool Object_Load(const ChunkView& chunk) {
 
 bool Object_Prepare() {
   RunnerConsole.Output("Preparing %d objects:\n", g_count);
+  // The object and event being prepared stand as the current event for error reports.
+  const CurrentEvent saved = Event_Current();
+  bool prepared = true;
   for (HashIterator<CObject> it = Table().GetIterator(); CObject* object = it.Current(); it.Next()) {
     RunnerConsole.Output("\tObjects %d: %s\n", object->index, object->name ? object->name : "");
     Event_Current().object = object->index;
-    if (!object->PrepareEvents()) return false;
+    if (!object->PrepareEvents()) {
+      prepared = false;
+      break;
+    }
   }
+  Event_Current() = saved;
+  if (!prepared) return false;
   Object_LinkParents();
   return true;
 }

@@ -1,7 +1,9 @@
 // Writes game data files field by field; labels and texts are fixed up when the layout is known.
 #include "tools/datapack/datapack.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 
 namespace datapack {
@@ -345,6 +347,73 @@ void WriteTextures(GameDataWriter& out, const std::vector<Texture>& textures) {
   for (size_t i = 0; i < textures.size(); ++i) {
     c.SetOffset(dataFields[i], c.Here());
     c.Bytes(textures[i].image.data(), textures[i].image.size());
+  }
+}
+
+void WriteObjects(GameDataWriter& out, const std::vector<Object>& objects, int formatVersion) {
+  constexpr int kPhysicsVersion = 6;
+  constexpr int kFrictionVersion = 9;
+  constexpr size_t kActionWords = 14;
+  constexpr size_t kCodeWord = 8;
+  ChunkWriter& c = out.AddChunk("OBJT");
+  const std::vector<uint32_t> slots = WriteOffsetTable(c, objects.size());
+  auto real = [&c](float f) {
+    uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    c.U32(bits);
+  };
+  for (size_t i = 0; i < objects.size(); ++i) {
+    const Object& o = objects[i];
+    if (!o.present) continue;
+    c.SetOffset(slots[i], c.Here());
+    if (o.name.empty()) c.None(); else c.Text(o.name);
+    c.U32(o.spriteWord).U32(o.visible).U32(o.solid).S32(o.depth).U32(o.persistent).S32(o.parent).S32(o.mask);
+    if (formatVersion >= kPhysicsVersion) {
+      c.U32(o.usesPhysics).U32(o.sensor).S32(o.shapeKind);
+      real(o.density);
+      real(o.restitution);
+      c.S32(o.collisionGroup);
+      real(o.linearDamping);
+      real(o.angularDamping);
+      c.U32(static_cast<uint32_t>(o.shapePoints.size()));
+      if (formatVersion >= kFrictionVersion) {
+        real(o.friction);
+        c.U32(o.awake).U32(o.kinematic);
+      }
+      for (const auto& point : o.shapePoints) {
+        real(point[0]);
+        real(point[1]);
+      }
+    }
+    // The twelve event lists, each {count, entry offsets}; entries {sub, action count, action
+    // offsets}; actions after them.
+    const std::vector<uint32_t> lists = WriteOffsetTable(c, o.events.size());
+    for (size_t t = 0; t < o.events.size(); ++t) {
+      c.SetOffset(lists[t], c.Here());
+      const std::vector<uint32_t> entries = WriteOffsetTable(c, o.events[t].size());
+      for (size_t e = 0; e < o.events[t].size(); ++e) {
+        const ObjectEvent& event = o.events[t][e];
+        c.SetOffset(entries[e], c.Here());
+        c.S32(event.sub);
+        const std::vector<uint32_t> actions = WriteOffsetTable(c, size_t(std::max(event.actions, 0)));
+        for (uint32_t action : actions) {
+          c.SetOffset(action, c.Here());
+          for (size_t w = 0; w < kActionWords; ++w) c.S32(w == kCodeWord ? event.codeId : 0);
+        }
+      }
+    }
+  }
+}
+
+void WriteScripts(GameDataWriter& out, const std::vector<Script>& scripts) {
+  ChunkWriter& c = out.AddChunk("SCPT");
+  const std::vector<uint32_t> slots = WriteOffsetTable(c, scripts.size());
+  for (size_t i = 0; i < scripts.size(); ++i) {
+    const Script& s = scripts[i];
+    if (!s.present) continue;
+    c.SetOffset(slots[i], c.Here());
+    c.Text(s.name);
+    if (s.sourceText.empty()) c.S32(s.codeId); else c.Text(s.sourceText);
   }
 }
 

@@ -196,6 +196,50 @@ struct Texture {
 };
 void WriteTextures(GameDataWriter& out, const std::vector<Texture>& textures);
 
+// OBJT: objects by index; an absent one leaves its slot empty. Each event gets one 56-byte
+// action record whose ninth word is the handler's code id. The physics fields are written from
+// format version 6, friction, awake and kinematic from version 9 (the header's version byte).
+struct ObjectEvent {
+  int32_t sub = 0;
+  int32_t codeId = 0;
+  int32_t actions = 1;  // action records written (each with the code id); 0 makes an empty handler
+};
+struct Object {
+  bool present = true;
+  std::string name;
+  uint32_t spriteWord = 0xFFFFFFFFu;  // written as given (the reader drops the high bit of plain indices)
+  bool visible = true;
+  bool solid = false;
+  int32_t depth = 0;
+  bool persistent = false;
+  int32_t parent = -100;
+  int32_t mask = -1;
+  bool usesPhysics = false;
+  bool sensor = false;
+  int32_t shapeKind = 0;
+  float density = 0.5f;
+  float restitution = 0.1f;
+  int32_t collisionGroup = 0;
+  float linearDamping = 0.1f;
+  float angularDamping = 0.1f;
+  std::vector<std::array<float, 2>> shapePoints;
+  float friction = 0.2f;
+  bool awake = true;
+  bool kinematic = false;
+  std::array<std::vector<ObjectEvent>, 12> events;
+};
+void WriteObjects(GameDataWriter& out, const std::vector<Object>& objects, int formatVersion = 15);
+
+// SCPT: scripts by index; an absent one leaves its slot empty. The second word is the code id,
+// or the offset of the source text when one is given (games without code).
+struct Script {
+  bool present = true;
+  std::string name;
+  int32_t codeId = 0;
+  std::string sourceText;
+};
+void WriteScripts(GameDataWriter& out, const std::vector<Script>& scripts);
+
 // A chunk of any tag with the given body (unknown tags, skipped tags, damaged fixtures).
 void WriteRaw(GameDataWriter& out, const std::string& tag, const std::vector<uint8_t>& body);
 

@@ -1,0 +1,260 @@
+// Instances: fields taken from the object, ids, the id table, the object lists, the batch stamp,
+// selection by target and the with-statement over instances.
+#include <gtest/gtest.h>
+
+#include "engine/core/variable_access.h"
+#include "tests/world/world_model_fixture.h"
+
+namespace {
+
+TEST_F(WorldModelTest, NewInstanceTakesTheObjectsFieldsAndTheDefaults) {
+  ASSERT_TRUE(BuildAndLoad());
+  CInstance* i = Make(kSolo, 12.5f, -3);
+  EXPECT_EQ(i->id, 100001);
+  EXPECT_EQ(i->object, Object_Lookup(kSolo));
+  EXPECT_EQ(i->sprite_index, 7);
+  EXPECT_EQ(i->mask_index, 3);
+  EXPECT_EQ(i->depth, -5.0f);
+  EXPECT_TRUE(i->solid);
+  EXPECT_FALSE(i->visible);
+  EXPECT_TRUE(i->persistent);
+  EXPECT_EQ(i->image_speed, 1.0f);
+  EXPECT_EQ(i->image_blend, 0xFFFFFFu);
+  EXPECT_EQ(i->gravity_direction, 270.0f);
+  for (int32_t a = 0; a < kAlarmCount; ++a) EXPECT_EQ(i->alarm[a], -1);
+  EXPECT_EQ(i->path_index, -1);
+  EXPECT_EQ(i->path_scale, 1.0f);
+  EXPECT_EQ(i->timeline_index, -1);
+  EXPECT_EQ(i->timeline_speed, 1.0f);
+  EXPECT_TRUE(i->bbox_dirty);
+  EXPECT_EQ(i->mouse_over_state, 2);
+  EXPECT_EQ(i->layer_id, -1);
+  EXPECT_EQ(i->xstart, 12.5f);
+  EXPECT_EQ(i->xprevious, 12.5f);
+  EXPECT_EQ(i->ystart, -3.0f);
+  EXPECT_EQ(i->yprevious, -3.0f);
+  EXPECT_EQ(i->object_kind, QXObjectBase::kInstance);
+  // One unset slot per instance variable of the game.
+  ASSERT_EQ(i->slot_count, kTestInstanceVariables);
+  EXPECT_TRUE(i->slots[0].Is(ValueKind::Unset));
+  EXPECT_EQ(Make(kSolo)->id, 100002);
+}
+
+TEST_F(WorldModelTest, InstanceOfNoObjectStoresIndexZeroButHasNoObject) {
+  ASSERT_TRUE(BuildAndLoad());
+  CInstance* i = Make(-1);
+  EXPECT_EQ(i->object_index, 0);
+  EXPECT_EQ(i->object, nullptr);
+  EXPECT_EQ(Object_Lookup(kParent)->instances.Count(), 0);
+  EXPECT_EQ(i->depth, 0.0f);
+  EXPECT_TRUE(i->visible == false && i->solid == false);
+  EXPECT_EQ(i->sprite_index, -1);
+}
+
+TEST_F(WorldModelTest, InstancesEnterTheListsOfTheirObjectAndItsAncestors) {
+  ASSERT_TRUE(BuildAndLoad());
+  CInstance* g = Make(kGrandchild);
+  for (int32_t o : {kParent, kChild, kGrandchild}) {
+    EXPECT_EQ(Object_Lookup(o)->instancesRecursive.Count(), 1) << o;
+    EXPECT_EQ(Object_Lookup(o)->instances.Count(), o == kGrandchild ? 1 : 0) << o;
+  }
+  EXPECT_EQ(Instance_Lookup(g->id), g);
+  EXPECT_EQ(Instance_Lookup(-5), nullptr);
+  // A marked instance keeps its id entry until it is removed.
+  g->marked = true;
+  EXPECT_EQ(Instance_Lookup(g->id), g);
+  Instance_RemoveFromIdTable(g->id);
+  EXPECT_EQ(Instance_Lookup(g->id), nullptr);
+  delete g;
+  made_.clear();
+  for (int32_t o : {kParent, kChild, kGrandchild}) EXPECT_EQ(Object_Lookup(o)->instancesRecursive.Count(), 0);
+}
+
+TEST_F(WorldModelTest, IdsCountUpFromTheHeadersLastInstanceId) {
+  header_.lastInstanceId = 100500;
+  ASSERT_TRUE(BuildAndLoad());
+  EXPECT_EQ(Make(kSolo)->id, 100501);
+  Instance_SetLastId(200000);  // a loaded game sets the counter
+  EXPECT_EQ(Make(kSolo)->id, 200001);
+  EXPECT_EQ(Instance_IdTableCount(), 2);
+}
+
+TEST_F(WorldModelTest, BatchStampLeavesOutInstancesMadeDuringTheBatch) {
+  ASSERT_TRUE(BuildAndLoad());
+  CInstance* before = Make(kSolo);
+  const int64_t batch = EventBatch_Begin();
+  CInstance* during = Make(kSolo);
+  EXPECT_TRUE(EventBatch_Takes(before, batch));
+  EXPECT_FALSE(EventBatch_Takes(during, batch));
+  EXPECT_TRUE(EventBatch_Takes(during, EventBatch_Begin()));
+  // The full 64-bit value counts: a stamp past 2^32 is still above a small batch.
+  during->creation_stamp = int64_t(1) << 32;
+  EXPECT_FALSE(EventBatch_Takes(during, 5));
+}
+
+// The instances a with-statement over target visits, by id, in visiting order.
+std::vector<int32_t> Visits(CInstance* self, CInstance* other, int target) {
+  std::vector<int32_t> ids;
+  WithLoop(self, other, target, [&] { ids.push_back(self ? self->id : -1); });
+  return ids;
+}
+
+TEST_F(WorldModelTest, WithStatementVisitsInstancesLastCollectedFirst) {
+  ASSERT_TRUE(BuildAndLoad());
+  CInstance* a1 = Make(kChild);
+  CInstance* a2 = Make(kChild);
+  CInstance* a3 = Make(kChild);
+  CInstance* g = Make(kGrandchild);
+  CInstance* other = Make(kOther);
+  EXPECT_EQ(Visits(other, nullptr, kChild), (std::vector<int32_t>{g->id, a3->id, a2->id, a1->id}));
+  // Descendants count for a parent; the grandchild object alone has one.
+  EXPECT_EQ(Visits(other, nullptr, kParent).size(), 4u);
+  EXPECT_EQ(Visits(other, nullptr, kGrandchild), (std::vector<int32_t>{g->id}));
+  EXPECT_TRUE(Visits(other, nullptr, kSolo).empty());
+  EXPECT_TRUE(Visits(other, nullptr, kMissing).empty());
+  EXPECT_TRUE(Visits(other, nullptr, kTargetNoone).empty());
+  // Dead instances are passed over; an id visits its instance once.
+  a2->marked = true;
+  a3->deactivated = true;
+  EXPECT_EQ(Visits(other, nullptr, kChild), (std::vector<int32_t>{g->id, a1->id}));
+  EXPECT_EQ(Visits(other, nullptr, a1->id), (std::vector<int32_t>{a1->id}));
+  EXPECT_TRUE(Visits(other, nullptr, a3->id).empty());
+  // Self and other come back after the statement.
+  CInstance* self = other;
+  CInstance* otherRef = a1;
+  WithLoop(self, otherRef, kChild, [&] { EXPECT_EQ(otherRef, other); });
+  EXPECT_EQ(self, other);
+  EXPECT_EQ(otherRef, a1);
+}
+
+TEST_F(WorldModelTest, PendingChangesAreMatchedOnTheExactObjectIndex) {
+  ASSERT_TRUE(BuildAndLoad());
+  CInstance* changed = Make(kOther);
+  CInstance* reactivated = Make(kGrandchild);
+  // An object change waiting for the end of the batch: still in oOther's lists, already oChild.
+  changed->object_index = kChild;
+  PendingObjectChanges.AddUnique(changed);
+  // A reactivated instance not yet back in its object's lists.
+  Object_Lookup(kGrandchild)->RemoveInstance(reactivated);
+  PendingActivations.AddUnique(reactivated);
+
+  EXPECT_EQ(Visits(nullptr, nullptr, kChild), (std::vector<int32_t>{changed->id}));
+  // oParent is an ancestor of both, but pending entries match only their own object index.
+  EXPECT_TRUE(Visits(nullptr, nullptr, kParent).empty());
+  EXPECT_EQ(Visits(nullptr, nullptr, kGrandchild), (std::vector<int32_t>{reactivated->id}));
+
+  // Writes search the object-change list but not the activation list.
+  std::vector<SelectedInstance> found;
+  EXPECT_EQ(Instance_Select(kChild, InstanceSelect::Write, &found), 1);
+  EXPECT_EQ(Instance_Select(kGrandchild, InstanceSelect::Write, &found), 0);
+  EXPECT_EQ(Instance_Select(kGrandchild, InstanceSelect::Read, &found), 1);
+}
+
+// A room whose active list is the given instances in order.
+std::vector<CInstance*> g_room;
+CurrentRoomLink RoomOf(std::vector<CInstance*> instances) {
+  g_room = std::move(instances);
+  for (size_t i = 0; i < g_room.size(); ++i) g_room[i]->next_instance = i + 1 < g_room.size() ? g_room[i + 1] : nullptr;
+  CurrentRoomLink link;
+  link.present = [] { return true; };
+  link.firstActive = [] { return g_room.empty() ? nullptr : g_room.front(); };
+  link.persistent = [] { return false; };
+  return link;
+}
+
+TEST_F(WorldModelTest, WithOverAllVisitsTheRoomsLiveInstancesInReverse) {
+  ASSERT_TRUE(BuildAndLoad());
+  CInstance* a = Make(kSolo);
+  CInstance* b = Make(kOther);
+  CInstance* c = Make(kChild);
+  b->deactivated = true;
+  Instance_SetCurrentRoomLink(RoomOf({a, b, c}));
+  EXPECT_EQ(Visits(nullptr, nullptr, kTargetAll), (std::vector<int32_t>{c->id, a->id}));
+  Instance_SetCurrentRoomLink(RoomOf({}));
+  EXPECT_TRUE(Visits(nullptr, nullptr, kTargetAll).empty());
+}
+
+class VariableByTargetTest : public WorldModelTest {
+ protected:
+  void SetUp() override {
+    WorldModelTest::SetUp();
+    ASSERT_TRUE(BuildAndLoad());
+    x_ = Variable_FindBuiltin("x");
+    ASSERT_EQ(x_, 0);
+  }
+  double Read(int32_t target, int32_t id, bool* found) {
+    Value v = Value::MakeReal(-999);
+    *found = Variable_GetValueOfTarget(target, id, kArrayWholeValue, &v);
+    return v.real;
+  }
+  int32_t x_ = -1;
+};
+
+TEST_F(VariableByTargetTest, ReadsFindTheFirstQualifyingInstance) {
+  CInstance* child = Make(kChild, 10);
+  CInstance* grandchild = Make(kGrandchild, 20);
+  bool found = false;
+  EXPECT_EQ(Read(kParent, x_, &found), 10);  // first in the parent's list of descendants
+  EXPECT_TRUE(found);
+  EXPECT_EQ(Read(grandchild->id, x_, &found), 20);
+  // Deactivated: not found through its object, still found through its id.
+  child->deactivated = true;
+  grandchild->deactivated = true;
+  EXPECT_EQ(Read(kParent, x_, &found), -999);
+  EXPECT_FALSE(found);
+  EXPECT_TRUE(VariableNotFound);
+  EXPECT_EQ(Read(child->id, x_, &found), 10);
+  EXPECT_TRUE(found);
+  EXPECT_FALSE(VariableNotFound);
+  // Marked: not even by its id.
+  child->marked = true;
+  Read(child->id, x_, &found);
+  EXPECT_FALSE(found);
+  for (int32_t target : {kTargetSelf, kTargetOther, kTargetNoone, kTargetGlobal, kTargetLocal, -9}) {
+    Read(target, x_, &found);
+    EXPECT_FALSE(found) << target;
+  }
+}
+
+TEST_F(VariableByTargetTest, WritesReachEveryInstanceOrReportNone) {
+  CInstance* a = Make(kChild);
+  CInstance* b = Make(kGrandchild);
+  CInstance* solo = Make(kSolo);
+  Value v = Value::MakeReal(42);
+  EXPECT_TRUE(Variable_SetValueOfTarget(kParent, x_, kArrayWholeValue, &v));
+  EXPECT_EQ(a->x, 42.0f);
+  EXPECT_EQ(b->x, 42.0f);
+  EXPECT_EQ(solo->x, 0.0f);
+  EXPECT_TRUE(a->bbox_dirty);
+  v = Value::MakeReal(7);
+  EXPECT_TRUE(Variable_SetValueOfTarget(solo->id, x_, kArrayWholeValue, &v));
+  EXPECT_EQ(solo->x, 7.0f);
+  // Slots by bare number.
+  v = Value::MakeReal(3);
+  EXPECT_TRUE(Variable_SetSlotOfTarget(kChild, 1, kArrayWholeValue, &v));
+  Value out = Value::MakeUndefined();
+  EXPECT_TRUE(Variable_GetSlotOfTarget(a->id, 1, kArrayWholeValue, &out));
+  EXPECT_EQ(out.real, 3);
+  EXPECT_EQ(b->slots[1].real, 3);  // a descendant's instance
+  EXPECT_TRUE(solo->slots[1].Is(ValueKind::Unset));
+
+  // No instance at all: the value write reports it, the slot write stays silent.
+  CatchErrors = true;
+  EXPECT_FALSE(Variable_SetValueOfTarget(kOther, x_, kArrayWholeValue, &v));
+  EXPECT_STREQ(RuntimeError_LastCaught(), "Unable to find any instance for object index '3'");
+  EXPECT_EQ(RuntimeError_CaughtCount(), 1);
+  EXPECT_TRUE(Variable_SetSlotOfTarget(kOther, 1, kArrayWholeValue, &v));
+  EXPECT_FALSE(Variable_SetSlotOfTarget(kTargetNoone, 1, kArrayWholeValue, &v));
+  EXPECT_EQ(RuntimeError_CaughtCount(), 1);
+}
+
+TEST_F(VariableByTargetTest, ReadOnlyVariablesRefuseWrites) {
+  CInstance* i = Make(kSolo);
+  Value v = Value::MakeReal(5);
+  EXPECT_FALSE(Variable_SetValue(i, Variable_FindBuiltin("id"), kArrayWholeValue, &v));
+  EXPECT_FALSE(Variable_SetValue(i, Variable_FindBuiltin("object_index"), kArrayWholeValue, &v));
+  EXPECT_EQ(i->id, 100001);
+  EXPECT_EQ(i->object_index, kSolo);
+}
+
+}  // namespace

@@ -1,0 +1,204 @@
+// Objects read from OBJT: names and lookups, parents and inherited events, the collision rule,
+// per-event object lists, layouts of older format versions and damaged chunks.
+#include <gtest/gtest.h>
+
+#include "tests/world/world_model_fixture.h"
+
+namespace {
+
+TEST_F(WorldModelTest, ObjectsLoadWithNamesIndicesAndParents) {
+  ASSERT_TRUE(BuildAndLoad());
+  EXPECT_EQ(Object_Count(), kObjectSlots);
+  EXPECT_TRUE(Object_Exists(kSolo));
+  EXPECT_FALSE(Object_Exists(kMissing));
+  EXPECT_STREQ(Object_GetName(kChild), "oChild");
+  EXPECT_STREQ(Object_GetName(kMissing), "<undefined>");
+  EXPECT_STREQ(Object_GetName(-1), "<undefined>");
+  EXPECT_EQ(Object_Find("oOther"), kOther);
+  EXPECT_EQ(Object_Find("oother"), -1);
+  EXPECT_EQ(Object_Lookup(kGrandchild)->parent, Object_Lookup(kChild));
+  EXPECT_EQ(Object_Lookup(kParent)->parent, nullptr);  // -100: no parent
+  EXPECT_TRUE(Object_Lookup(kGrandchild)->IsDescendantOf(kParent));
+  EXPECT_FALSE(Object_Lookup(kGrandchild)->IsDescendantOf(kGrandchild));
+  EXPECT_FALSE(Object_Lookup(kParent)->IsDescendantOf(kChild));
+
+  const CObject* solo = Object_Lookup(kSolo);
+  EXPECT_EQ(solo->sprite, 7);
+  EXPECT_EQ(solo->mask, 3);
+  EXPECT_EQ(solo->depth, -5);
+  EXPECT_EQ(solo->flags, kObjectSolid | kObjectPersistent);
+  EXPECT_EQ(Object_Lookup(kParent)->sprite, -1);  // an all-ones sprite word stays -1
+
+  EXPECT_TRUE(Printed("Preparing 6 objects:\n\tObjects 0: oParent\n\tObjects 1: oChild\n"));
+}
+
+TEST_F(WorldModelTest, SpriteWordDropsTheHighBitOnlyWhenBits28To30AreClear) {
+  objects_[kSolo].spriteWord = 0x80000009u;
+  objects_[kParent].spriteWord = 0xF0000001u;
+  ASSERT_TRUE(BuildAndLoad());
+  EXPECT_EQ(Object_Lookup(kSolo)->sprite, 9);
+  EXPECT_EQ(Object_Lookup(kParent)->sprite, int32_t(0xF0000001u));
+}
+
+TEST_F(WorldModelTest, EventsAreInheritedAndRunWithTheAncestorAsEventObject) {
+  ASSERT_TRUE(BuildAndLoad());
+  CObject* grandchild = Object_Lookup(kGrandchild);
+  EXPECT_EQ(grandchild->GetEvent(kEventStep, 0), nullptr);
+  EXPECT_NE(grandchild->FindEvent(kEventStep, 0), nullptr);
+  EXPECT_TRUE(grandchild->HasEvent(kEventStep, 0));
+  EXPECT_FALSE(grandchild->HasEvent(kEventDraw, 0));
+
+  CInstance* g = Make(kGrandchild);
+  Event_Current() = CurrentEvent{kSolo, kEventAlarm, 4};
+  EXPECT_TRUE(Perform_Event(g, g, kGrandchild, kEventStep, 0));
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0], "parent_step self=100001 other=100001 object=0 type=3 number=0");
+  // Restored after the handler.
+  EXPECT_EQ(Event_Current().object, kSolo);
+  EXPECT_EQ(Event_Current().type, kEventAlarm);
+  EXPECT_EQ(Event_Current().number, 4);
+  EXPECT_EQ(Event_Depth(), 0);
+  // No handler anywhere: nothing runs, false.
+  EXPECT_FALSE(Perform_Event(g, g, kGrandchild, kEventDraw, 0));
+  EXPECT_EQ(log.size(), 1u);
+}
+
+TEST_F(WorldModelTest, CollisionWithADescendantOfTheNamedObjectFindsTheHandler) {
+  ASSERT_TRUE(BuildAndLoad());
+  int32_t found = -1;
+  EXPECT_NE(FindObjectEvent(kOther, kEventCollision, kGrandchild, &found), nullptr);
+  EXPECT_EQ(found, kOther);
+  EXPECT_EQ(FindObjectEvent(kOther, kEventCollision, kSolo, &found), nullptr);
+  CInstance* a = Make(kOther);
+  CInstance* b = Make(kGrandchild);
+  EXPECT_TRUE(Perform_Event(a, b, kOther, kEventCollision, kGrandchild));
+  EXPECT_EQ(log.back(), "hit self=100001 other=100002 object=3 number=2");
+}
+
+TEST_F(WorldModelTest, PerEventObjectListsAndCollisionPairs) {
+  // oSolo collides with itself, oParent with oOther: one pair for the two directions.
+  objects_[kSolo].events[kEventCollision] = {{kSolo, kOtherAlarm}};
+  objects_[kParent].events[kEventCollision] = {{kOther, kOtherAlarm}};
+  ASSERT_TRUE(BuildAndLoad());
+  int32_t count = 0;
+  const int32_t* step = ObjectList_Get(kEventStep, 0, &count);
+  ASSERT_EQ(count, 4);
+  EXPECT_EQ(std::vector<int32_t>(step, step + count), (std::vector<int32_t>{kParent, kChild, kGrandchild, kOther}));
+  const int32_t* create = ObjectList_Get(kEventCreate, 0, &count);
+  EXPECT_EQ(std::vector<int32_t>(create, create + count), (std::vector<int32_t>{kChild, kGrandchild}));
+  ObjectList_Get(kEventOther, 10, &count);
+  EXPECT_EQ(count, 1);
+  ObjectList_Get(kEventDraw, 64, &count);  // only Draw sub 0 is listed
+  EXPECT_EQ(count, 0);
+
+  const CollisionPair* pairs = CollisionPairs_Get(&count);
+  std::vector<std::pair<int32_t, int32_t>> got;
+  for (int32_t i = 0; i < count; ++i) got.emplace_back(pairs[i].a, pairs[i].b);
+  // oParent-oOther (its own handler), oChild-oOther and oGrandchild-oOther (inherited), oSolo-oSolo.
+  const std::vector<std::pair<int32_t, int32_t>> expected = {
+      {kParent, kOther}, {kChild, kOther}, {kGrandchild, kOther}, {kSolo, kSolo}};
+  EXPECT_EQ(got, expected);
+}
+
+TEST_F(WorldModelTest, PhysicsFieldsFollowTheFormatVersion) {
+  objects_[kSolo].usesPhysics = true;
+  objects_[kSolo].friction = 0.7f;
+  objects_[kSolo].awake = false;
+  objects_[kSolo].kinematic = true;
+  objects_[kSolo].density = 2.5f;
+  objects_[kSolo].shapePoints = {{1, 2}, {3, 4}};
+  struct Case {
+    int version;
+    bool physics;
+    float friction;
+    bool awake, kinematic;
+    int32_t points;
+  };
+  for (const Case& c : {Case{15, true, 0.7f, false, true, 2}, Case{8, true, 0.2f, true, false, 2},
+                        Case{5, false, 0.0f, false, false, 0}}) {
+    SCOPED_TRACE(c.version);
+    ASSERT_TRUE(BuildAndLoad(c.version));
+    const CObject* solo = Object_Lookup(kSolo);
+    EXPECT_EQ(solo->usesPhysics, c.physics);
+    EXPECT_EQ(solo->friction, c.friction);
+    EXPECT_EQ(solo->awake, c.awake);
+    EXPECT_EQ(solo->kinematic, c.kinematic);
+    ASSERT_EQ(solo->shapePointCount, c.points);
+    if (c.points) {
+      EXPECT_EQ(solo->shapePoints[1].y, 4.0f);
+    }
+    // The events come after the physics block in every layout.
+    EXPECT_TRUE(Object_Lookup(kOther)->HasEvent(kEventOther, 10));
+  }
+}
+
+TEST_F(WorldModelTest, ObjectAddAndDelete) {
+  ASSERT_TRUE(BuildAndLoad());
+  CInstance* solo = Make(kSolo);
+  EXPECT_EQ(Object_Add(), kObjectSlots);
+  EXPECT_STREQ(Object_GetName(kObjectSlots), "__newobject6");
+  EXPECT_EQ(Object_Add(), kObjectSlots + 1);
+  EXPECT_TRUE(Object_Delete(kSolo));
+  EXPECT_STREQ(Object_GetName(kSolo), "<undefined>");
+  EXPECT_EQ(Object_Count(), kObjectSlots + 2);
+  // The instance no longer points at the deleted object; deleting a parent leaves no dangling
+  // parent pointer for an instance of a child to walk.
+  EXPECT_EQ(solo->object, nullptr);
+  EXPECT_TRUE(Object_Delete(kParent));
+  EXPECT_EQ(Object_Lookup(kChild)->parent, nullptr);
+  CInstance* g = Make(kGrandchild);
+  EXPECT_EQ(Object_Lookup(kChild)->instancesRecursive.Count(), 1);
+  Instance_RemoveFromIdTable(g->id);
+  delete g;
+  EXPECT_EQ(Object_Lookup(kChild)->instancesRecursive.Count(), 0);
+  made_.pop_back();
+}
+
+TEST_F(WorldModelTest, AParentLoopNeitherHangsLookupsNorListsAnInstanceTwice) {
+  objects_[kParent].parent = kGrandchild;  // oParent -> oGrandchild -> oChild -> oParent
+  ASSERT_TRUE(BuildAndLoad());
+  EXPECT_EQ(Object_Lookup(kChild)->FindEvent(kEventDraw, 0), nullptr);
+  EXPECT_TRUE(Object_Lookup(kChild)->IsDescendantOf(kChild));
+  CInstance* c = Make(kChild);
+  for (int32_t o : {kParent, kChild, kGrandchild}) EXPECT_EQ(Object_Lookup(o)->instancesRecursive.Count(), 1);
+  Instance_RemoveFromIdTable(c->id);
+  delete c;
+  made_.pop_back();
+  for (int32_t o : {kParent, kChild, kGrandchild}) EXPECT_EQ(Object_Lookup(o)->instancesRecursive.Count(), 0);
+}
+
+TEST_F(WorldModelTest, DamagedObjectChunksRefuseToLoad) {
+  datapack::GameDataWriter out;
+  datapack::WriteHeader(out, header_);
+  datapack::WriteObjects(out, objects_);
+  const std::vector<uint8_t> good = out.Build();
+  const size_t body = FindChunk(good, "OBJT") + 8;
+
+  struct Case {
+    const char* what;
+    size_t at;  // body-relative word to overwrite
+    uint32_t value;
+  };
+  // The first event list of oParent: entry offset + 84 (no shape points) holds its offset.
+  const size_t parentEntry = GetU32(good, body + 4);
+  for (const Case& c : {Case{"object count past the chunk", 0, 0x40000000u},
+                        Case{"entry offset past the data", 4, 0x7FFFFFF0u}}) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> image = good;
+    PutU32(image, body + c.at, c.value);
+    EXPECT_FALSE(Load(image));
+    EXPECT_TRUE(Printed("Chunk OBJT is damaged"));
+  }
+  // An event list or an event entry outside the data, and a negative sub-number.
+  std::vector<uint8_t> image = good;
+  PutU32(image, parentEntry + 84, uint32_t(image.size() + 100));
+  EXPECT_FALSE(Load(image));
+  image = good;
+  const size_t stepList = GetU32(good, parentEntry + 84 + 4 * kEventStep);
+  const size_t stepEntry = GetU32(good, stepList + 4);
+  PutU32(image, stepEntry, 0xFFFFFFFFu);
+  EXPECT_FALSE(Load(image));
+  ASSERT_TRUE(Load(good));
+}
+
+}  // namespace

@@ -1,0 +1,57 @@
+// A small compiled game for the world-model tests: objects and scripts written with datapack,
+// handlers in C++ that record what ran, loaded and prepared as start-up does.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/core/builtin_variable.h"
+#include "engine/core/code.h"
+#include "engine/core/runtime_error.h"
+#include "engine/core/value.h"
+#include "engine/world/event_dispatch.h"
+#include "engine/world/instance.h"
+#include "engine/world/instance_variables.h"
+#include "engine/world/main_loop.h"
+#include "engine/world/object.h"
+#include "engine/world/script.h"
+#include "tests/world/game_data_fixture.h"
+
+// Object indices of the test game.
+enum TestObject : int32_t { kParent = 0, kChild = 1, kGrandchild = 2, kOther = 3, kSolo = 4, kMissing = 5, kObjectSlots = 6 };
+// Code ids of the test game: the script first, then the object events.
+enum TestCode : int32_t {
+  kScriptSum = 0,
+  kParentStep = 1,
+  kChildCreate = 2,
+  kOtherHitsParent = 3,
+  kOtherUserEvent = 4,
+  kOtherAlarm = 5,
+  kOtherStep = 6,
+  kCodeCount = 7
+};
+constexpr int32_t kTestInstanceVariables = 3;
+
+class WorldModelTest : public GameDataTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // The test game's objects and scripts (a test may change them before BuildAndLoad).
+  std::vector<datapack::Object> objects_;
+  std::vector<datapack::Script> scripts_;
+  datapack::Header header_;
+
+  // Writes the game, loads and prepares it; false when the load or the preparation failed.
+  bool BuildAndLoad(int formatVersion = 15);
+  // A new instance of an object, entered into the id table (as a room would).
+  CInstance* Make(int32_t objectIndex, float x = 0, float y = 0);
+
+  std::vector<CInstance*> made_;
+
+ public:
+  // What the handlers recorded, one line per run.
+  static std::vector<std::string> log;
+  // How deep the user-event handler nested itself; how many times it ran.
+  static int recursionRuns;
+};
