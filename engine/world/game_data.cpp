@@ -40,6 +40,7 @@ constexpr size_t kTexturePageEntry = 22;
 constexpr size_t kTexturePageField = 20;
 constexpr size_t kOperandDistance = 4;  // an occurrence's operand word follows its opcode word
 constexpr int32_t kBuiltinScope = -6;
+constexpr int32_t kMaxVariableSlot = 0x0FFFFFFF - 100000;
 
 // Every tag the container may hold. Readers of later modules register into these slots; the
 // tags whose reader is null are passed over (STRG and VARI are read by the pre-scan).
@@ -196,17 +197,20 @@ bool ReadCountedTable(const ChunkView& chunk, uint32_t* count, size_t* table) {
 // bytes on) is rewritten by patch, which also gives the distance to the next occurrence. A chain
 // cannot hold more occurrences than the image holds instructions.
 template <class Patch>
-bool PatchOccurrences(const ChunkView& chunk, const char* name, uint32_t count, uint32_t first, Patch patch) {
+bool PatchOccurrences(const ChunkView& chunk, const char* nameInImage, uint32_t count, uint32_t first, Patch patch) {
   const DataImage& image = chunk.image;
+  // The name lies in the image that is being patched: a damaged chain may write over it.
+  const std::string name = nameInImage;
   if (count > image.Size() / (2 * kOperandDistance)) {
-    LoadError("Chunk %s is damaged: %s has %u occurrences, more than the data can hold\n", chunk.tag, name, count);
+    LoadError("Chunk %s is damaged: %s has %u occurrences, more than the data can hold\n", chunk.tag, name.c_str(),
+              count);
     return false;
   }
   int64_t offset = first;
   for (uint32_t i = 0; i < count; ++i) {
     uint32_t word = 0;
     if (offset < 0 || !image.ReadU32(size_t(offset) + kOperandDistance, &word)) {
-      LoadError("Chunk %s is damaged: an occurrence of %s lies outside the data\n", chunk.tag, name);
+      LoadError("Chunk %s is damaged: an occurrence of %s lies outside the data\n", chunk.tag, name.c_str());
       return false;
     }
     int32_t next = 0;
@@ -573,6 +577,9 @@ bool LoadVariableCounts(const ChunkView& chunk) {
     const uint32_t count = in.U32();
     const uint32_t first = in.U32();
     if (!in.Ok()) return GameData_ChunkError(chunk, "a variable name lies outside the data");
+    // Slots become ids of 100000 + slot patched into 28 bits.
+    if (slot != kBuiltinScope && (slot < 0 || slot > kMaxVariableSlot))
+      return GameData_ChunkError(chunk, "a variable's slot is out of range");
     const int32_t scope = slot == kBuiltinScope ? kBuiltinScope : kind;
     const int32_t id = g_lookups.variableSetName ? g_lookups.variableSetName(name ? name : "", scope, slot) : -1;
     if (id < 0) return UnresolvedName("variable", name);

@@ -351,3 +351,21 @@ TEST_F(GameDataTest, VariableNamesReachTheRegistry) {
 }
 
 }  // namespace
+
+namespace {
+
+// A damaged chain may write over the name it is patching (names lie in the same image); the
+// report must still print the name as it was.
+TEST_F(NamesTest, ChainThatOverwritesItsOwnNameIsReportedSafely) {
+  names_.functions["abcdef"] = 0x7F7F7F7F;  // an id without zero bytes
+  std::vector<uint8_t> image = Game(15, {}, {"abcdef"}, false);
+  ASSERT_EQ(std::string(reinterpret_cast<const char*>(&image[image.size() - 7])), "abcdef");
+  const size_t func = FindChunk(image, "FUNC") + 8;
+  // The first occurrence's operand covers the name's last bytes and its terminator; the old word
+  // there then links far outside the data.
+  PutU32(image, func + 4 + 8, uint32_t(image.size() - 8));
+  EXPECT_FALSE(Load(image));
+  EXPECT_TRUE(Printed("an occurrence of abcdef lies outside the data")) << Console();
+}
+
+}  // namespace
