@@ -10,7 +10,9 @@
 #include "engine/core/script_object.h"
 #include "engine/core/variable_list.h"
 #include "engine/core/variable_names.h"
+#include "engine/core/function_table.h"
 #include "engine/data/data_services.h"
+#include "engine/objects/object_runtime_services.h"
 #include "engine/world/world_services.h"
 
 namespace {
@@ -20,12 +22,15 @@ struct AccessState {
   std::unique_ptr<QXObjectBase> globalObject;
   int32_t globalCount = 0;
   std::vector<uint8_t> globalFlags;
+  std::vector<QXObjectBase*> scopes;  // pushed in front of the global object, innermost last
   // Reused by reads, which need only the first selected instance.
   std::vector<SelectedInstance> scratch;
 };
 AccessState g_access;
 
 constexpr uint32_t kFirstWriteFlags = 7;
+// The scope under which names of the scope chain are looked up.
+constexpr int32_t kScopeInstanceChain = -11;
 
 bool SelectsInstances(int32_t target) { return target == kTargetAll || target >= 0; }
 
@@ -69,6 +74,63 @@ bool WriteSlot(QXObjectBase* object, int32_t n, int32_t arrayIndex, Value* value
   Value_SetArrayElement(slot, value, arrayIndex);
   return true;
 }
+
+// A write that keeps the destination's flags; a destination that held nothing gets flags 7.
+void WriteKeepingFlags(Value* destination, Value* value, int32_t arrayIndex) {
+  const bool wasUnset = destination->Is(ValueKind::Unset);
+  const uint32_t flags = destination->flags;
+  Value_SetArrayElement(destination, value, arrayIndex);
+  destination->flags = wasUnset ? kFirstWriteFlags : flags;
+}
+
+// A never-assigned global or scope variable named like a built-in function reads as a function
+// object of that built-in (with the script-object runtime).
+bool BuiltinFunctionFallback(const char* name, Value* out) {
+  int32_t index = -1;
+  if (!Function_Find(name, &index) || index < 0 || index >= Function_Count()) return false;
+  const BuiltinFunction* entry = nullptr;
+  BuiltinHandler handler = nullptr;
+  int32_t argc = 0, flag = 0;
+  Function_GetInfo(index, &entry, &handler, &argc, &flag);
+  return handler && ObjectRuntimeService().VM_MakeBuiltinFunctionObject(handler, out);
+}
+
+// The objects of the scope chain from its head to the global object.
+template <class Visit>
+bool ForEachScope(Visit visit) {
+  for (auto it = g_access.scopes.rbegin(); it != g_access.scopes.rend(); ++it)
+    if (visit(*it)) return true;
+  QXObjectBase* global = g_access.globalObject.get();
+  return global && visit(global);
+}
+
+// Where a scope variable is held: a slot or a named variable holding a set value.
+struct ScopeHolder {
+  QXObjectBase* object = nullptr;
+  Value* value = nullptr;
+  RVariable* named = nullptr;
+};
+
+bool FindScopeHolder(int32_t id, ScopeHolder* holder) {
+  const char* name = Code_Variable_GetName("", kScopeInstanceChain, id);
+  return ForEachScope([&](QXObjectBase* object) {
+    Value* slot = object->slots ? object->Slot(id - kVariableIdBase) : nullptr;
+    if (slot && !slot->Is(ValueKind::Unset)) {
+      *holder = ScopeHolder{object, slot, nullptr};
+      return true;
+    }
+    // A variable written under its id (a head without slots) counts like one kept by name.
+    RVariable* named = object->variables->Find(id);
+    if (!named) named = object->variables->FindByName(name);
+    if (named && !named->value.Is(ValueKind::Unset)) {
+      *holder = ScopeHolder{object, &named->value, named};
+      return true;
+    }
+    return false;
+  });
+}
+
+bool IsAccessor(const Value* v) { return v->Is(ValueKind::Object) && v->obj && v->obj->object_kind == QXObjectBase::kAccessor; }
 
 bool WriteS32(IBuffer* buffer, int32_t v) {
   const Value item = Value::MakeReal(v);
@@ -171,10 +233,12 @@ bool Variable_GetGlobal(int32_t id, int32_t arrayIndex, Value* out) {
   const bool read = ReadSlot(global, id - kVariableIdBase, arrayIndex, out);
   if (!out->Is(ValueKind::Unset)) return read;
   // Never assigned: a variable of that name made at run time stands in for it.
-  if (RVariable* named = global->variables->FindByName(Code_Variable_GetName("", kScopeGlobal, id))) {
+  const char* name = Code_Variable_GetName("", kScopeGlobal, id);
+  if (RVariable* named = global->variables->FindByName(name)) {
     out->Assign(&named->value);
     return true;
   }
+  if (BuiltinFunctionFallback(name, out)) return true;
   return read;
 }
 
@@ -185,12 +249,62 @@ void Variable_SetGlobal(int32_t id, int32_t arrayIndex, Value* value) {
     global->variables->SetVar(id, arrayIndex, value);
     return;
   }
-  Value* slot = global->SlotForWrite(id - kVariableIdBase);
-  if (!slot) return;
-  const bool wasUnset = slot->Is(ValueKind::Unset);
-  const uint32_t flags = slot->flags;
-  Value_SetArrayElement(slot, value, arrayIndex);
-  slot->flags = wasUnset ? kFirstWriteFlags : flags;
+  if (Value* slot = global->SlotForWrite(id - kVariableIdBase)) WriteKeepingFlags(slot, value, arrayIndex);
+}
+
+void Variable_PushScope(QXObjectBase* scope) {
+  if (scope) g_access.scopes.push_back(scope);
+}
+
+void Variable_PopScope() {
+  if (!g_access.scopes.empty()) g_access.scopes.pop_back();
+}
+
+QXObjectBase* Variable_ScopeHead() {
+  return g_access.scopes.empty() ? g_access.globalObject.get() : g_access.scopes.back();
+}
+
+bool Variable_GetInScope(int32_t id, int32_t arrayIndex, Value* out) {
+  *out = Value::MakeUnset();
+  ScopeHolder holder;
+  if (FindScopeHolder(id, &holder)) {
+    Value_GetArrayElement(out, holder.value, arrayIndex);
+    if (IsAccessor(out)) ObjectRuntimeService().JS_CallGetter(out->obj, out);
+    return true;
+  }
+  return BuiltinFunctionFallback(Code_Variable_GetName("", kScopeInstanceChain, id), out);
+}
+
+void Variable_SetInScope(int32_t id, int32_t arrayIndex, Value* value) {
+  ScopeHolder holder;
+  if (!FindScopeHolder(id, &holder)) {
+    QXObjectBase* head = Variable_ScopeHead();
+    if (!head) return;
+    if (!head->slots) {
+      head->variables->SetVar(id, arrayIndex, value);
+      return;
+    }
+    holder.value = head->SlotForWrite(id - kVariableIdBase);
+    if (!holder.value) return;
+  }
+  if (IsAccessor(holder.value)) {
+    ObjectRuntimeService().JS_CallSetter(holder.value->obj, value);
+    return;
+  }
+  WriteKeepingFlags(holder.value, value, arrayIndex);
+}
+
+bool Variable_DeleteInScope(int32_t id, int32_t /*arrayIndex*/) {
+  ScopeHolder holder;
+  if (!FindScopeHolder(id, &holder)) return true;
+  if ((holder.value->flags & 2) == 0) return false;
+  if (holder.named) {
+    holder.object->variables->Remove(holder.named);
+  } else {
+    if (holder.value->NeedsRelease()) Value_Free(holder.value);
+    *holder.value = Value::MakeUnset();
+  }
+  return true;
 }
 
 void Variable_CreateGlobalObject(int32_t globalCount, int32_t instanceCount) {
@@ -265,5 +379,6 @@ void Variable_Reset() {
   g_access.globalCount = 0;
   g_access.globalFlags.clear();
   g_access.scratch.clear();
+  g_access.scopes.clear();
   VariableNotFound = false;
 }

@@ -44,6 +44,21 @@ const char* Variable_GetTargetObjectName(int32_t target);
 bool Variable_GetGlobal(int32_t id, int32_t arrayIndex, Value* out);
 void Variable_SetGlobal(int32_t id, int32_t arrayIndex, Value* value);
 
+// The scope chain of the script-object runtime: the global object at its root, further scopes
+// pushed in front of it (references of scope -11).
+void Variable_PushScope(QXObjectBase* scope);
+void Variable_PopScope();
+QXObjectBase* Variable_ScopeHead();
+// The first object of the chain from its head that holds a set value under id (slot, else a
+// variable of that name); an accessor property answers through its getter; else a built-in of
+// that name as a function object.
+bool Variable_GetInScope(int32_t id, int32_t arrayIndex, Value* out);
+// Writes where the variable is held, else on the head object; an accessor takes it through its
+// setter.
+void Variable_SetInScope(int32_t id, int32_t arrayIndex, Value* value);
+// Removes the first holder's value when its flags allow (bit 2); true also when none holds it.
+bool Variable_DeleteInScope(int32_t id, int32_t arrayIndex);
+
 // The global object, made at load with as many slots as the larger of the two counts, and the
 // number of global variables a saved game carries. Replaces (and frees) any earlier one.
 void Variable_CreateGlobalObject(int32_t globalCount, int32_t instanceCount);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "engine/core/function_table.h"
 #include "engine/core/service_slot.h"
 #include "engine/core/value.h"
 
@@ -25,6 +26,12 @@ struct ObjectRuntimeServices {
   virtual int JS_CallValue(QXObjectBase* /*self*/, Value* /*result*/, Value* /*function*/, int /*argc*/, Value* /*args*/) {
     return 1;
   }
+  // The getter and setter of an accessor property (an object of kind 2).
+  virtual void JS_CallGetter(QXObjectBase* /*accessor*/, Value* out) { *out = Value::MakeUndefined(); }
+  virtual void JS_CallSetter(QXObjectBase* /*accessor*/, Value* /*value*/) {}
+  // A new script object whose "[[Call_Cpp]]" property holds the built-in's handler; false (out
+  // untouched) without the runtime.
+  virtual bool VM_MakeBuiltinFunctionObject(BuiltinHandler /*handler*/, Value* /*out*/) { return false; }
 };
 
 inline ServiceSlot<ObjectRuntimeServices>& ObjectRuntimeServiceSlot() {

@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "engine/core/builtin_variable.h"
+#include "engine/core/function_table.h"
 #include "engine/core/runtime_error.h"
 #include "engine/core/script_object.h"
 #include "engine/core/variable_access.h"
 #include "engine/core/variable_list.h"
 #include "engine/core/variable_names.h"
+#include "engine/objects/object_runtime_services.h"
 #include "engine/world/world_services.h"
 #include "tests/core/item_buffer.h"
 
@@ -280,4 +282,85 @@ TEST_F(VariableAccessTest, GlobalFlagsAndSavedGlobalsRoundTrip) {
   ASSERT_TRUE(Variable_ReadGlobals(empty.Handle()));
   EXPECT_EQ(Variable_GlobalFlagCount(), 0);
   EXPECT_EQ(Variable_GetGlobalFlag(100000), 0);
+}
+
+namespace {
+
+// A script-object runtime that answers accessors and makes built-in function objects.
+struct FakeRuntime : ObjectRuntimeServices {
+  int getters = 0, setters = 0;
+  BuiltinHandler made = nullptr;
+  void JS_CallGetter(QXObjectBase*, Value* out) override {
+    ++getters;
+    *out = Value::MakeReal(55);
+  }
+  void JS_CallSetter(QXObjectBase*, Value*) override { ++setters; }
+  bool VM_MakeBuiltinFunctionObject(BuiltinHandler handler, Value* out) override {
+    made = handler;
+    *out = Value::MakeReal(-1);
+    return true;
+  }
+};
+
+void ShowMessage(Value&, CInstance*, CInstance*, int, Value*) {}
+
+}  // namespace
+
+TEST_F(VariableAccessTest, ScopeChainReadsWritesAndDeletes) {
+  Variable_CreateGlobalObject(4, 4);
+  const int32_t speed = Code_Variable_FindOrAdd("speed");     // 100000
+  const int32_t name = Code_Variable_FindOrAdd("name");       // 100001
+  const int32_t fn = Code_Variable_FindOrAdd("show_message");  // 100002
+  QXObjectBase inner;  // a script object: no slots, named variables only
+  Variable_PushScope(&inner);
+  EXPECT_EQ(Variable_ScopeHead(), &inner);
+
+  // Nothing held anywhere: a write lands on the head, a read then finds it there.
+  Value v = Value::MakeReal(3);
+  Variable_SetInScope(speed, kArrayWholeValue, &v);
+  EXPECT_EQ(inner.variables->Count(), 1);
+  Value out = Value::MakeUndefined();
+  ASSERT_TRUE(Variable_GetInScope(speed, kArrayWholeValue, &out));
+  EXPECT_EQ(out.real, 3.0);
+
+  // A global slot holding a value is the destination, behind the head; its flags are kept.
+  Value g = Value::MakeReal(8);
+  Variable_SetGlobal(name, kArrayWholeValue, &g);
+  Variable_SetInScope(name, kArrayWholeValue, &v);
+  EXPECT_EQ(Variable_GlobalObject()->slots[1].real, 3.0);
+  EXPECT_EQ(Variable_GlobalObject()->slots[1].flags, 7u);
+
+  // Deleting needs flag bit 2 on the holder; a name held nowhere deletes fine.
+  Variable_GlobalObject()->slots[1].flags = 1;
+  EXPECT_FALSE(Variable_DeleteInScope(name, kArrayWholeValue));
+  Variable_GlobalObject()->slots[1].flags = 2;
+  EXPECT_TRUE(Variable_DeleteInScope(name, kArrayWholeValue));
+  EXPECT_TRUE(Variable_GlobalObject()->slots[1].Is(ValueKind::Unset));
+  EXPECT_FALSE(Variable_GetInScope(name, kArrayWholeValue, &out));
+  EXPECT_TRUE(Variable_DeleteInScope(fn, kArrayWholeValue));
+
+  // Accessor properties answer through the runtime; an unassigned built-in name becomes a
+  // function object of that built-in.
+  FakeRuntime runtime;
+  ObjectRuntimeServiceSlot().Set(&runtime);
+  QXObjectBase accessor(0, QXObjectBase::kAccessor);
+  Value property = Value::MakeUndefined();
+  property.kind = uint32_t(ValueKind::Object);
+  property.obj = &accessor;
+  Variable_SetGlobal(name, kArrayWholeValue, &property);
+  ASSERT_TRUE(Variable_GetInScope(name, kArrayWholeValue, &out));
+  EXPECT_EQ(out.real, 55.0);
+  Variable_SetInScope(name, kArrayWholeValue, &v);
+  EXPECT_EQ(runtime.setters, 1);
+  Function_Add("show_message", ShowMessage, 1, false);
+  EXPECT_TRUE(Variable_GetInScope(fn, kArrayWholeValue, &out));
+  EXPECT_EQ(runtime.made, &ShowMessage);
+  runtime.made = nullptr;
+  EXPECT_TRUE(Variable_GetGlobal(fn, kArrayWholeValue, &out));
+  EXPECT_EQ(runtime.made, &ShowMessage);
+  ObjectRuntimeServiceSlot().Set(nullptr);
+  Function_Free();
+
+  Variable_PopScope();
+  EXPECT_EQ(Variable_ScopeHead(), Variable_GlobalObject());
 }
