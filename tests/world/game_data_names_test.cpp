@@ -187,6 +187,8 @@ TEST_F(NamesTest, DamagedNameChunksRefuseToLoad) {
       {"negative counts", vari, 0xFFFFFFFF, "Chunk VARI is damaged"},
       {"more globals than records", vari, 2, "it counts more variables than it names"},
       {"huge instance count", vari + 4, 0x7FFFFFFF, "it counts more variables than it names"},
+      {"slot beyond the ids", vari + 12 + 8, 0x7FFFFFF0, "a variable's slot is out of range"},
+      {"negative slot", vari + 12 + 8, 0xFFFFFFF0, "a variable's slot is out of range"},
       {"function count that cannot fit", func, 1000, "Chunk FUNC is damaged"},
       {"function occurrence past the end", func + 4 + 8, 0x7FFFFFF0, "lies outside the data"},
   };
