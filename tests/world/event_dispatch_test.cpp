@@ -1,0 +1,142 @@
+// Event dispatch: the nesting guard, the room-change filter, the relative flag and performing for
+// every instance; scripts found by name and run by index.
+#include <gtest/gtest.h>
+
+#include "engine/core/script_arguments.h"
+#include "tests/world/world_model_fixture.h"
+
+namespace {
+
+TEST_F(WorldModelTest, TheThirtyThirdNestedEventIsAFatalErrorAndDoesNotRun) {
+  ASSERT_TRUE(BuildAndLoad());
+  CInstance* i = Make(kOther);
+  EXPECT_TRUE(Perform_Event(i, i, kOther, kEventOther, 10));
+  EXPECT_EQ(recursionRuns, kMaxEventDepth);
+  ASSERT_NE(LastErrorText, nullptr);
+  EXPECT_NE(std::string(LastErrorText->text)
+                .find("PerformEvent recursion depth failure - check for infinite loops, check objects for parenting"),
+            std::string::npos);
+  EXPECT_TRUE(ErrorAborting);
+  EXPECT_EQ(Event_Depth(), 0);
+  EXPECT_EQ(Event_Current().object, -1);
+}
+
+TEST_F(WorldModelTest, InvalidEventArgumentsAreFatal) {
+  ASSERT_TRUE(BuildAndLoad());
+  EXPECT_EQ(Object_Lookup(kOther)->GetEvent(12, 0), nullptr);
+  ASSERT_NE(LastErrorText, nullptr);
+  EXPECT_NE(std::string(LastErrorText->text).find("Invalid event argument"), std::string::npos);
+  RuntimeError_Reset();
+  ShowErrorDialogs = false;
+  EXPECT_EQ(Object_Lookup(kOther)->FindEvent(kEventStep, -1), nullptr);
+  EXPECT_TRUE(ErrorAborting);
+}
+
+TEST_F(WorldModelTest, RelativeFlagIsClearedForEachHandlerAndRestored) {
+  ASSERT_TRUE(BuildAndLoad());
+  CInstance* i = Make(kOther);
+  ArgumentRelative = true;
+  EXPECT_TRUE(Perform_Event(i, i, kOther, kEventStep, 0));
+  EXPECT_EQ(log.back(), "other_step self=100001 relative=0");
+  EXPECT_TRUE(ArgumentRelative);
+}
+
+bool g_roomPersistent = false;
+std::vector<CInstance*> g_active;
+void UseRoom(std::vector<CInstance*> instances) {
+  g_active = std::move(instances);
+  for (size_t i = 0; i < g_active.size(); ++i)
+    g_active[i]->next_instance = i + 1 < g_active.size() ? g_active[i + 1] : nullptr;
+  CurrentRoomLink link;
+  link.present = [] { return true; };
+  link.firstActive = [] { return g_active.empty() ? nullptr : g_active.front(); };
+  link.persistent = [] { return g_roomPersistent; };
+  Instance_SetCurrentRoomLink(link);
+}
+
+TEST_F(WorldModelTest, PendingRoomChangeFiltersEventsByPersistenceAndType) {
+  ASSERT_TRUE(BuildAndLoad());
+  CInstance* plain = Make(kOther);
+  CInstance* kept = Make(kOther);
+  kept->persistent = true;
+  UseRoom({plain, kept});
+  struct Case {
+    bool pending, roomPersistent;
+    CInstance* instance;
+    int32_t type;
+    bool runs;
+  };
+  const Case cases[] = {
+      {false, false, plain, kEventStep, true},   {true, false, plain, kEventAlarm, false},
+      {true, false, plain, kEventStep, false},   {true, false, kept, kEventAlarm, true},
+      {true, false, kept, kEventStep, false},    {true, true, plain, kEventAlarm, true},
+      {true, true, plain, kEventDraw, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.pending << c.roomPersistent << (c.instance == kept) << c.type);
+    MainLoop().roomRequest = c.pending ? 2 : kRoomRequestNone;
+    g_roomPersistent = c.roomPersistent;
+    log.clear();
+    Perform_Event_Self(c.instance, c.instance, c.type, 0);
+    EXPECT_EQ(log.size(), c.runs ? 1u : 0u);
+  }
+}
+
+TEST_F(WorldModelTest, PerformEventAllVisitsLiveInstancesAndStopsForARoomChange) {
+  ASSERT_TRUE(BuildAndLoad());
+  CInstance* a = Make(kOther);
+  CInstance* b = Make(kOther);
+  CInstance* c = Make(kOther);
+  b->deactivated = true;
+  UseRoom({a, b, c});
+  Perform_Event_All(kEventAlarm, 0);
+  EXPECT_EQ(log, (std::vector<std::string>{"alarm self=100001", "alarm self=100003"}));
+  log.clear();
+  MainLoop().roomRequest = 0;
+  Perform_Event_All(kEventAlarm, 0);
+  EXPECT_TRUE(log.empty());
+  MainLoop().roomRequest = kRoomRequestNone;
+  Instance_SetCurrentRoomLink(CurrentRoomLink{});  // no room: nothing
+  Perform_Event_All(kEventAlarm, 0);
+  EXPECT_TRUE(log.empty());
+}
+
+TEST_F(WorldModelTest, ScriptsAreFoundByExactNameAndRunByIndex) {
+  ASSERT_TRUE(BuildAndLoad());
+  EXPECT_EQ(Script_Count(), 2);
+  EXPECT_EQ(Script_Find("scr_sum"), 0);
+  EXPECT_EQ(Script_Find("SCR_SUM"), -1);
+  EXPECT_EQ(Script_Find(nullptr), -1);
+  EXPECT_FALSE(Script_Exists(1));
+  EXPECT_STREQ(Script_GetName(0), "scr_sum");
+  for (int32_t bad : {-1, 1, 2}) EXPECT_STREQ(Script_GetName(bad), "<undefined>");
+  EXPECT_STREQ(Script_Data(0)->GetText(), "");
+
+  Value args[2] = {Value::MakeReal(2), Value::MakeUndefined()};
+  Value_SetString(&args[1], "keep");
+  Value result = Value::MakeUndefined();
+  // An empty slot: false, the arguments left alone.
+  EXPECT_FALSE(Script_Perform(1, nullptr, nullptr, 2, &result, args));
+  EXPECT_TRUE(args[1].Is(ValueKind::String));
+  args[1].SetReal(40);
+  Value_SetString(&args[0], "2");  // strings are released after the call
+  args[0].SetReal(2);
+  const ArgumentBlock before = CurrentArguments;
+  EXPECT_TRUE(Script_Perform(0, nullptr, nullptr, 2, &result, args));
+  EXPECT_EQ(log.back(), "sum argc=2");
+  EXPECT_EQ(result.real, 42);
+  EXPECT_TRUE(args[0].Is(ValueKind::Undefined));
+  EXPECT_TRUE(args[1].Is(ValueKind::Undefined));
+  EXPECT_EQ(CurrentArguments.values, before.values);
+  // Compiled callers reach the same script through the world's services.
+  EXPECT_EQ(Script_Data(0)->compiledEntry, &Code_CompiledGame()->codeTable[kScriptSum]);
+}
+
+TEST_F(WorldModelTest, AScriptBoundToNoCodeStopsThePreparation) {
+  scripts_[0].codeId = kCodeCount + 5;
+  EXPECT_FALSE(BuildAndLoad());
+  ASSERT_NE(LastErrorText, nullptr);
+  EXPECT_NE(std::string(LastErrorText->text).find("COMPILATION ERROR in Script: scr_sum"), std::string::npos);
+}
+
+}  // namespace
