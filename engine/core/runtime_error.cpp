@@ -2,10 +2,12 @@
 // the end of the run.
 #include "engine/core/runtime_error.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "engine/core/console.h"
 #include "engine/core/value.h"
@@ -217,6 +219,11 @@ bool ErrorDialog_Run(const char* text, bool mayIgnore) {
     online.Debug_WaitWhilePaused();
     online.Debug_SetPendingError(nullptr);
     return false;
+  }
+  // Let the window settle (leaving full screen) before the modal dialog takes over.
+  for (int i = 0; i < 2; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    WorldService().ProcessMessages();
   }
   return PlatformService().ShowErrorDialog(g_dialog.text.c_str(), mayIgnore) == 1;
 }

@@ -38,6 +38,8 @@ struct EventWorld : WorldServices {
   bool ChainedRun() override { return chained; }
   bool Headless() override { return headless; }
   void PostQuitToMainWindow() override { ++quitPosts; }
+  void ProcessMessages() override { ++pumps; }
+  int pumps = 0;
   const char* Object_GetName(int i) override { return i == 3 ? "obj_player" : i == 7 ? "W" : "<undefined>"; }
   const char* TimeLine_GetName(int i) override { return i == 2 ? "tl_waves" : "<undefined>"; }
   int CurrentEventType() override { return eventType; }
@@ -218,6 +220,7 @@ TEST_F(RuntimeErrorTest, DialogsFollowTheFlagsAndTheAnswer) {
   // Once aborting nothing more is shown.
   ShowError("third", true);
   EXPECT_EQ(platform_.texts.size(), 2u);
+  EXPECT_EQ(world_.pumps, 4);  // the window's messages are handled twice before each dialog
 }
 
 TEST_F(RuntimeErrorTest, HeadlessAndNoErrorsShowNoDialog) {
