@@ -34,6 +34,7 @@ class RenderServicesImpl final : public RenderServices {
   }
 
   bool Window_PumpMessages() override { return ::Window_PumpMessages(); }
+  int AntiAliasingCaps() override { return GR_DeviceState().supportedMultisample; }
 
   void GR_DumpFrameStats() override { ::GR_DumpFrameStats(); }
   void GR_Shutdown() override { ::GR_Shutdown(); }
