@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "engine/core/hash.h"
+#include "engine/core/object_registry.h"
 #include "engine/resources/resource_services.h"
 #include "engine/world/game_data.h"
 #include "engine/world/header_chunk.h"
@@ -101,12 +102,14 @@ CInstance::CInstance(float x0, float y0, int32_t id0, int32_t objectIndex, bool 
   sprite_index = -1;
   mask_index = -1;
   SetObject(objectIndex, addToObjectLists);
+  GlobalObjectList_Add(this);
   object_kind = kInstance;
 }
 
 CInstance::~CInstance() {
   if (object) object->RemoveInstance(this);
   object = nullptr;
+  GlobalObjectList_Remove(this);
 }
 
 void CInstance::SetObject(int32_t objectIndex, bool addToObjectLists) {

@@ -2,6 +2,7 @@
 // selection by target and the with-statement over instances.
 #include <gtest/gtest.h>
 
+#include "engine/core/object_registry.h"
 #include "engine/core/variable_access.h"
 #include "tests/world/world_model_fixture.h"
 
@@ -34,6 +35,7 @@ TEST_F(WorldModelTest, NewInstanceTakesTheObjectsFieldsAndTheDefaults) {
   EXPECT_EQ(i->ystart, -3.0f);
   EXPECT_EQ(i->yprevious, -3.0f);
   EXPECT_EQ(i->object_kind, QXObjectBase::kInstance);
+  EXPECT_EQ(GlobalObjectList_Get(i->list_index), i);  // the collector finds it
   // One unset slot per instance variable of the game.
   ASSERT_EQ(i->slot_count, kTestInstanceVariables);
   EXPECT_TRUE(i->slots[0].Is(ValueKind::Unset));
@@ -65,7 +67,9 @@ TEST_F(WorldModelTest, InstancesEnterTheListsOfTheirObjectAndItsAncestors) {
   EXPECT_EQ(Instance_Lookup(g->id), g);
   Instance_RemoveFromIdTable(g->id);
   EXPECT_EQ(Instance_Lookup(g->id), nullptr);
+  const int32_t entry = g->list_index;
   delete g;
+  EXPECT_EQ(GlobalObjectList_Get(entry), nullptr);
   made_.clear();
   for (int32_t o : {kParent, kChild, kGrandchild}) EXPECT_EQ(Object_Lookup(o)->instancesRecursive.Count(), 0);
 }
