@@ -13,6 +13,9 @@ struct AudioServices {
   virtual void Sound_Free() {}
   // After the modules are prepared: the audio groups.
   virtual void Audio_PrepareGroups() {}
+  // Sounds by name (case-sensitive): the legacy system's and the audio engine's; -1 when absent.
+  virtual int Sound_Find(const char* /*name*/) { return -1; }
+  virtual int Audio_Find(const char* /*name*/) { return -1; }
 };
 
 inline ServiceSlot<AudioServices>& AudioServiceSlot() {

@@ -84,6 +84,9 @@ struct PlatformServices {
 
   // Platform services and their built-ins
   virtual void PlatformServices_Free() {}
+  // Adds the operating-system, device and browser named constants (the last step of the
+  // built-in constants).
+  virtual void RegisterOSConstants() {}
 
  protected:
   // The whole file in a new memory-manager block; null (size 0) when it cannot be read or is

@@ -74,6 +74,8 @@ struct RenderServices {
 
   // The anti-aliasing capability found when the device was made (display_aa)
   virtual int AntiAliasingCaps() { return 0; }
+  // Shaders by name (case-sensitive); -1 when absent.
+  virtual int Shader_Find(const char* /*name*/) { return -1; }
 };
 
 inline ServiceSlot<RenderServices>& RenderServiceSlot() {

@@ -30,6 +30,11 @@ struct ResourceServices {
   virtual void Font_InitTextures() {}
   // Sprites by index: false (out untouched) when the index names no sprite.
   virtual bool Sprite_GetInfo(int32_t /*index*/, SpriteInfo* /*out*/) { return false; }
+  // Resources by name (case-sensitive); -1 when absent.
+  virtual int Sprite_Find(const char* /*name*/) { return -1; }
+  virtual int Background_Find(const char* /*name*/) { return -1; }
+  virtual int Path_Find(const char* /*name*/) { return -1; }
+  virtual int Font_Find(const char* /*name*/) { return -1; }
 };
 
 inline ServiceSlot<ResourceServices>& ResourceServiceSlot() {

@@ -45,6 +45,9 @@ struct WorldServices {
   virtual const char* Object_GetName(int /*index*/) { return "<undefined>"; }
   virtual const char* TimeLine_GetName(int /*index*/) { return "<undefined>"; }
   virtual int Script_Find(const char* /*name*/) { return -1; }
+  virtual int Object_Find(const char* /*name*/) { return -1; }
+  virtual int TimeLine_Find(const char* /*name*/) { return -1; }
+  virtual int Room_Find(const char* /*name*/) { return -1; }
   // The compiled entry of a prepared script; null when the script is absent or not compiled.
   virtual const CompiledCodeEntry* Script_CompiledEntry(int /*index*/) { return nullptr; }
 
