@@ -2,7 +2,6 @@
 #include "engine/core/code.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -87,16 +86,6 @@ bool ReadCodeEntry(CCode* code, int32_t codeId) {
     if (c.lineTableTable) code->lineTable = DebugLineTable(c.debug, c.lineTableTable, codeId);
   }
   return true;
-}
-
-void NoteProblem(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void NoteProblem(const char* format, ...) {
-  char text[512];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  g_code.loadProblems.emplace_back(text);
 }
 
 bool Report(const std::vector<std::string>& problems, std::string* why) {
@@ -241,11 +230,13 @@ void Code_NoteOwner(int32_t codeId, const std::string& expectedTraceName) {
   if (!CompiledGamePresent || codeId == -1) return;
   const CompiledCodeEntry* entry = CompiledEntry(codeId);
   if (!entry) {
-    NoteProblem("Code id %d of %s lies outside the compiled code table (%d entries)", codeId,
-                expectedTraceName.c_str(), CompiledCount());
+    g_code.loadProblems.push_back("Code id " + std::to_string(codeId) + " of " + expectedTraceName +
+                                  " lies outside the compiled code table (" + std::to_string(CompiledCount()) +
+                                  " entries)");
   } else if (!entry->traceName || expectedTraceName != entry->traceName) {
-    NoteProblem("Code id %d is %s in the compiled code table, expected %s", codeId,
-                entry->traceName ? entry->traceName : "(no name)", expectedTraceName.c_str());
+    g_code.loadProblems.push_back("Code id " + std::to_string(codeId) + " is " +
+                                  (entry->traceName ? entry->traceName : "(no name)") +
+                                  " in the compiled code table, expected " + expectedTraceName);
   }
 }
 

@@ -132,18 +132,6 @@ bool FindScopeHolder(int32_t id, ScopeHolder* holder) {
 
 bool IsAccessor(const Value* v) { return v->Is(ValueKind::Object) && v->obj && v->obj->object_kind == QXObjectBase::kAccessor; }
 
-bool WriteS32(IBuffer* buffer, int32_t v) {
-  const Value item = Value::MakeReal(v);
-  return DataService().Buffer_Write(buffer, kBufferTypeS32, &item) == 0;
-}
-
-bool ReadS32(IBuffer* buffer, int32_t* out) {
-  Value item = Value::MakeUndefined();
-  const bool ok = DataService().Buffer_Read(buffer, kBufferTypeS32, &item) == 0 && item.Is(ValueKind::Real);
-  if (ok) *out = static_cast<int32_t>(item.real);
-  if (item.NeedsRelease()) Value_Free(&item);
-  return ok;
-}
 
 }  // namespace
 
@@ -318,21 +306,21 @@ int32_t Variable_GlobalCount() { return g_access.globalCount; }
 
 bool Variable_WriteGlobals(IBuffer* buffer) {
   QXObjectBase* global = g_access.globalObject.get();
-  if (!WriteS32(buffer, g_access.globalCount)) return false;
+  if (!IBuffer_WriteS32(buffer, g_access.globalCount)) return false;
   for (int32_t i = 0; i < g_access.globalCount; ++i) {
     Value unset = Value::MakeUnset();
     Value* slot = global ? global->Slot(i) : nullptr;
     if (!Value_WriteToBuffer(slot ? slot : &unset, buffer)) return false;
   }
-  if (!WriteS32(buffer, static_cast<int32_t>(g_access.globalFlags.size()))) return false;
+  if (!IBuffer_WriteS32(buffer, static_cast<int32_t>(g_access.globalFlags.size()))) return false;
   for (uint8_t flag : g_access.globalFlags)
-    if (!WriteS32(buffer, flag ? 1 : 0)) return false;
+    if (!IBuffer_WriteS32(buffer, flag ? 1 : 0)) return false;
   return true;
 }
 
 bool Variable_ReadGlobals(IBuffer* buffer) {
   int32_t count = 0;
-  if (!ReadS32(buffer, &count)) return false;
+  if (!IBuffer_ReadS32(buffer, &count)) return false;
   if (count != g_access.globalCount) {
     RuntimeError("Save game format has changed");
     return false;  // the rest of the buffer no longer matches the globals
@@ -349,11 +337,11 @@ bool Variable_ReadGlobals(IBuffer* buffer) {
     if (read.NeedsRelease()) Value_Free(&read);
   }
   int32_t flags = 0;
-  if (!ReadS32(buffer, &flags) || flags < 0) return false;
+  if (!IBuffer_ReadS32(buffer, &flags) || flags < 0) return false;
   std::vector<uint8_t> loaded;
   for (int32_t i = 0; i < flags; ++i) {
     int32_t flag = 0;
-    if (!ReadS32(buffer, &flag)) return false;
+    if (!IBuffer_ReadS32(buffer, &flag)) return false;
     loaded.push_back(flag != 0 ? 1 : 0);
   }
   g_access.globalFlags = std::move(loaded);

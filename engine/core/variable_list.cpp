@@ -42,18 +42,6 @@ void Release(Value* v) {
 
 bool IsIdKey(const RVariable* entry) { return entry->key.Is(ValueKind::Int32); }
 
-bool WriteS32(IBuffer* buffer, int32_t v) {
-  const Value item = Value::MakeReal(v);
-  return DataService().Buffer_Write(buffer, kBufferTypeS32, &item) == 0;
-}
-
-bool ReadS32(IBuffer* buffer, int32_t* out) {
-  Value item = Value::MakeUndefined();
-  const bool ok = DataService().Buffer_Read(buffer, kBufferTypeS32, &item) == 0 && item.Is(ValueKind::Real);
-  if (ok) *out = static_cast<int32_t>(item.real);
-  Release(&item);
-  return ok;
-}
 
 }  // namespace
 
@@ -193,7 +181,7 @@ bool CVariableList::Serialise(IBuffer* buffer) const {
   int32_t saved = 0;
   for (Iterator it = Begin(); it.current; it.Next())
     if (IsIdKey(it.current)) ++saved;
-  if (!WriteS32(buffer, saved)) return false;
+  if (!IBuffer_WriteS32(buffer, saved)) return false;
   for (Iterator it = Begin(); it.current; it.Next()) {
     if (!IsIdKey(it.current)) continue;
     Value name = Value::MakeUndefined();
@@ -208,7 +196,7 @@ bool CVariableList::Serialise(IBuffer* buffer) const {
 bool CVariableList::Deserialise(IBuffer* buffer) {
   Clear();
   int32_t n = 0;
-  if (!ReadS32(buffer, &n)) return false;
+  if (!IBuffer_ReadS32(buffer, &n)) return false;
   for (int32_t i = 0; i < n; ++i) {
     Value name = Value::MakeUndefined();
     if (DataService().Buffer_Read(buffer, kBufferTypeString, &name) != 0 || !name.Is(ValueKind::String)) {

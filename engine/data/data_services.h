@@ -1,10 +1,12 @@
 // What the runtime core and the world model ask of the data structures and buffers.
 #pragma once
 
+#include <cstdint>
+
 #include "engine/core/service_slot.h"
+#include "engine/core/value.h"
 
 class IBuffer;
-struct Value;
 
 // Buffer data types used by the runtime core's binary form of values.
 constexpr int kBufferTypeS32 = 6;
@@ -29,3 +31,17 @@ inline ServiceSlot<DataServices>& DataServiceSlot() {
   return slot;
 }
 inline DataServices& DataService() { return DataServiceSlot().Get(); }
+
+// A signed 32-bit item (type s32, carried as a real) written to or read from a buffer; false
+// when the buffer refused it or held something else.
+inline bool IBuffer_WriteS32(IBuffer* buffer, int32_t v) {
+  const Value item = Value::MakeReal(v);
+  return DataService().Buffer_Write(buffer, kBufferTypeS32, &item) == 0;
+}
+inline bool IBuffer_ReadS32(IBuffer* buffer, int32_t* out) {
+  Value item = Value::MakeUndefined();
+  const bool ok = DataService().Buffer_Read(buffer, kBufferTypeS32, &item) == 0 && item.Is(ValueKind::Real);
+  if (ok) *out = static_cast<int32_t>(item.real);
+  if (item.NeedsRelease()) Value_Free(&item);
+  return ok;
+}
