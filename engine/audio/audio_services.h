@@ -16,6 +16,8 @@ struct AudioServices {
   // Sounds by name (case-sensitive): the legacy system's and the audio engine's; -1 when absent.
   virtual int Sound_Find(const char* /*name*/) { return -1; }
   virtual int Audio_Find(const char* /*name*/) { return -1; }
+  // Game end: every playing voice stops.
+  virtual void Sound_StopAll() {}
 };
 
 inline ServiceSlot<AudioServices>& AudioServiceSlot() {

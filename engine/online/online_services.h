@@ -26,6 +26,11 @@ struct OnlineServices {
   // Map ids that the async_load and iap_data variables read (-1: none)
   virtual int AsyncLoadMap() { return -1; }
   virtual int IAPDataMap() { return -1; }
+  // Once per step: networking and Steam callbacks.
+  virtual void Network_Step() {}
+  // Walks the asynchronous requests: for each result (with async_load set to its map) calls
+  // deliver with the event number, then frees the map.
+  virtual void Async_Process(void (*/*deliver*/)(int eventNumber)) {}
 };
 
 inline ServiceSlot<OnlineServices>& OnlineServiceSlot() {

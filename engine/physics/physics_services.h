@@ -27,6 +27,10 @@ struct PhysicsServices {
     return false;
   }
   virtual bool PhysicsVariable_Set(void* /*physicsObject*/, PhysicsVariable /*which*/, double /*value*/) { return false; }
+  // Once per step: every particle system moves on.
+  virtual void Particle_UpdateAll() {}
+  // Room start: the effects of the last room go.
+  virtual void Effects_Clear() {}
 };
 
 inline ServiceSlot<PhysicsServices>& PhysicsServiceSlot() {

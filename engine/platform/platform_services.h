@@ -88,6 +88,27 @@ struct PlatformServices {
   // built-in constants).
   virtual void RegisterOSConstants() {}
 
+  // What the step asks of input (keys by code 0 to 255, buttons 1 left, 2 right, 3 middle)
+  virtual void IO_StartStep() {}
+  virtual bool IO_KeyDown(int /*key*/) { return false; }
+  virtual bool IO_KeyPressed(int /*key*/) { return false; }
+  virtual bool IO_KeyReleased(int /*key*/) { return false; }
+  virtual bool IO_MouseButtonDown(int /*button*/, int /*device*/) { return false; }
+  virtual bool IO_MouseButtonPressed(int /*button*/, int /*device*/) { return false; }
+  virtual bool IO_MouseButtonReleased(int /*button*/, int /*device*/) { return false; }
+  virtual bool IO_MouseWheelUp(int /*device*/) { return false; }
+  virtual bool IO_MouseWheelDown(int /*device*/) { return false; }
+  // A joystick's position (0 to 65535 per axis) and button mask; false when it is not there.
+  virtual bool Joystick_Read(int /*joystick*/, int* /*x*/, int* /*y*/, unsigned* /*buttons*/) { return false; }
+  virtual void IO_VirtualButtonsClear() {}
+  virtual void IO_DrawVirtualButtons() {}
+  virtual void PlatformServices_Step() {}
+  virtual void ProcessScriptCallbackQueue() {}
+  // Extensions at game start and end; false stops the start.
+  virtual bool Extension_RunInit() { return true; }
+  virtual bool Extension_RunFinal() { return true; }
+  virtual void Gamepad_PostDiscoveredEvents() {}
+
  protected:
   // The whole file in a new memory-manager block; null (size 0) when it cannot be read or is
   // larger than a 32-bit count.

@@ -76,6 +76,22 @@ struct RenderServices {
   virtual int AntiAliasingCaps() { return 0; }
   // Shaders by name (case-sensitive); -1 when absent.
   virtual int Shader_Find(const char* /*name*/) { return -1; }
+
+  // What the frame loop and the step ask of the window and the drawing
+  // Draws one whole frame of the current room into the back buffer.
+  virtual void GR_DrawScreen() {}
+  // Sizes the window and the views for the room that has just started.
+  virtual void GR_Window_FitToRoom() {}
+  // 0 the default arrow, -1 none, other cursor constants the matching system cursors.
+  virtual void GR_Window_SetCursor(int /*cursor*/) {}
+  // The mouse position of a device in room coordinates, through the view under the mouse.
+  virtual float GR_Window_ViewsMouseX(int /*device*/) { return 0; }
+  virtual float GR_Window_ViewsMouseY(int /*device*/) { return 0; }
+  virtual bool GR_Window_IsActive() { return true; }
+  virtual bool GR_Window_IsVisible() { return true; }
+  // Game end: the text drawing state and the render-state cache back to their defaults.
+  virtual void GR_Text_Reset() {}
+  virtual void RenderStateCache_Reset() {}
 };
 
 inline ServiceSlot<RenderServices>& RenderServiceSlot() {

@@ -35,6 +35,8 @@ struct ResourceServices {
   virtual int Background_Find(const char* /*name*/) { return -1; }
   virtual int Path_Find(const char* /*name*/) { return -1; }
   virtual int Font_Find(const char* /*name*/) { return -1; }
+  // A background's size; false when the index names no background.
+  virtual bool Background_GetSize(int32_t /*index*/, int32_t* /*width*/, int32_t* /*height*/) { return false; }
 };
 
 inline ServiceSlot<ResourceServices>& ResourceServiceSlot() {
