@@ -9,6 +9,7 @@
 #include "engine/core/code.h"
 #include "engine/core/memory_manager.h"
 #include "engine/core/runtime_error.h"
+#include "engine/objects/object_runtime_services.h"
 #include "engine/world/world_services.h"
 
 namespace {
@@ -41,7 +42,7 @@ int64_t TruncInt64(double d) {
 // The number that a string or object argument stands for.
 double ConvertedNumber(const Value* v) {
   if (v->Is(ValueKind::String)) return ScriptTextToNumber(Value_GetStringText(v));
-  return std::nan("");  // an object without the script-object runtime has no numeric value
+  return ObjectRuntimeService().JS_ObjectToNumber(v->obj);
 }
 
 bool IsConvertible(const Value* v) { return v->Is(ValueKind::String) || v->Is(ValueKind::Object); }

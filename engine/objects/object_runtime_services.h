@@ -26,6 +26,8 @@ struct ObjectRuntimeServices {
   virtual int JS_CallValue(QXObjectBase* /*self*/, Value* /*result*/, Value* /*function*/, int /*argc*/, Value* /*args*/) {
     return 1;
   }
+  // The numeric value of a script object (its valueOf); NaN without the runtime.
+  virtual double JS_ObjectToNumber(QXObjectBase* /*object*/) { return __builtin_nan(""); }
   // The getter and setter of an accessor property (an object of kind 2).
   virtual void JS_CallGetter(QXObjectBase* /*accessor*/, Value* out) { *out = Value::MakeUndefined(); }
   virtual void JS_CallSetter(QXObjectBase* /*accessor*/, Value* /*value*/) {}

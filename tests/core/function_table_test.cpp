@@ -9,6 +9,7 @@
 
 #include "engine/core/code.h"
 #include "engine/core/function_table.h"
+#include "engine/objects/object_runtime_services.h"
 #include "engine/world/world_services.h"
 #include "value_test_support.h"
 
@@ -204,4 +205,28 @@ TEST_F(FunctionTableTest, WrongKindsRaiseTheGettersMessagesWithFallbacks) {
   EXPECT_EQ(GetArgPtr(args, 2), &result);
   EXPECT_EQ(Caught(), expected);
   Value_Free(&args[4]);
+}
+
+namespace {
+
+struct NumericObjects : ObjectRuntimeServices {
+  double JS_ObjectToNumber(QXObjectBase*) override { return 4.5; }
+};
+
+}  // namespace
+
+TEST_F(FunctionTableTest, ObjectArgumentsTakeTheRuntimesNumber) {
+  Value object = Value::MakeUndefined();
+  object.kind = uint32_t(ValueKind::Object);
+  object.obj = nullptr;
+  EXPECT_TRUE(std::isnan(GetArgReal(&object, 0)));  // no runtime, no number
+  EXPECT_EQ(GetArgInt32(&object, 0), 0);
+  EXPECT_EQ(GetArgString(&object, 0), nullptr);
+  NumericObjects runtime;
+  ObjectRuntimeServiceSlot().Set(&runtime);
+  EXPECT_EQ(GetArgReal(&object, 0), 4.5);
+  EXPECT_EQ(GetArgInt32(&object, 0), 4);
+  EXPECT_EQ(GetArgInt64(&object, 0), 4);
+  ObjectRuntimeServiceSlot().Set(nullptr);
+  EXPECT_EQ(Caught(), 0);
 }
