@@ -271,7 +271,11 @@ void CInstance::ComputeBoundingBox() {
 CInstance* Instance_Lookup(int32_t id) { return id < 0 ? nullptr : IdTable().Find(id); }
 void Instance_AddToIdTable(CInstance* instance) { IdTable().Insert(instance->id, instance); }
 void Instance_RemoveFromIdTable(int32_t id) { IdTable().Delete(id); }
-void Instance_FreeAll() { IdTable().Clear(Hash<CInstance>::kDeleteObjects); }
+// The end of a run: the next run's ids count on from its own header.
+void Instance_FreeAll() {
+  IdTable().Clear(Hash<CInstance>::kDeleteObjects);
+  g_lastIdSet = false;
+}
 int32_t Instance_IdTableCount() { return IdTable().Count(); }
 
 int32_t Instance_NewId() {

@@ -81,6 +81,13 @@ TEST_F(WorldModelTest, IdsCountUpFromTheHeadersLastInstanceId) {
   Instance_SetLastId(200000);  // a loaded game sets the counter
   EXPECT_EQ(Make(kSolo)->id, 200001);
   EXPECT_EQ(Instance_IdTableCount(), 2);
+  // The end of a run deletes the instances; the next run counts from its own header again.
+  Instance_FreeAll();
+  made_.clear();
+  EXPECT_EQ(Instance_IdTableCount(), 0);
+  EXPECT_EQ(Object_Lookup(kSolo)->instances.Count(), 0);
+  Header().lastInstanceId = 300000;
+  EXPECT_EQ(Make(kSolo)->id, 300001);
 }
 
 TEST_F(WorldModelTest, BatchStampLeavesOutInstancesMadeDuringTheBatch) {
