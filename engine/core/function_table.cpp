@@ -10,6 +10,7 @@
 #include "engine/core/memory_manager.h"
 #include "engine/core/runtime_error.h"
 #include "engine/objects/object_runtime_services.h"
+#include "engine/platform/platform_services.h"
 #include "engine/world/world_services.h"
 
 namespace {
@@ -100,6 +101,11 @@ bool Function_Find(const char* name, int32_t* id) {
   const int script = WorldService().Script_Find(name);
   if (script >= 0) {
     *id = kScriptFunctionBase + script;
+    return true;
+  }
+  const int extension = PlatformService().Extension_FindFunction(name);
+  if (extension >= 0) {
+    *id = kExtensionFunctionBase + extension;
     return true;
   }
   if (!CompiledGamePresent && std::strcmp(name, "script_execute") == 0) {

@@ -107,6 +107,8 @@ struct PlatformServices {
   // Extensions at game start and end; false stops the start.
   virtual bool Extension_RunInit() { return true; }
   virtual bool Extension_RunFinal() { return true; }
+  // The index of an extension function by its name (case-sensitive); -1 when none.
+  virtual int Extension_FindFunction(const char* /*name*/) { return -1; }
   virtual void Gamepad_PostDiscoveredEvents() {}
 
  protected:

@@ -10,6 +10,7 @@
 #include "engine/core/code.h"
 #include "engine/core/function_table.h"
 #include "engine/objects/object_runtime_services.h"
+#include "engine/platform/platform_services.h"
 #include "engine/world/world_services.h"
 #include "value_test_support.h"
 
@@ -17,6 +18,12 @@ namespace {
 
 struct ScriptWorld : WorldServices {
   int Script_Find(const char* name) override { return std::string(name) == "scr_move" ? 4 : -1; }
+};
+struct Extensions : PlatformServices {
+  int Extension_FindFunction(const char* name) override {
+    const std::string n = name;
+    return n == "ext_call" || n == "scr_move" || n == "abs" ? 2 : -1;
+  }
 };
 
 class FunctionTableTest : public ValueTest {
@@ -71,6 +78,7 @@ TEST_F(FunctionTableTest, FindPrefersScriptsThenScriptExecuteThenFirstBuiltin) {
   ScriptWorld world;
   WorldServiceSlot().Set(&world);
   Function_Add("abs", Nothing, 1, false);
+  Function_Add("ext_call", Nothing, 1, false);
   Function_Add("scr_move", Nothing, 0, false);
   Function_Add("abs", Recorder, 1, true);  // a second registration is never found
   Function_Add(std::string(80, 'n').c_str(), Nothing, 0, false);
@@ -85,7 +93,15 @@ TEST_F(FunctionTableTest, FindPrefersScriptsThenScriptExecuteThenFirstBuiltin) {
   EXPECT_EQ(id, -1);
   EXPECT_FALSE(Function_Find(nullptr, &id));
   EXPECT_TRUE(Function_Find(std::string(63, 'n').c_str(), &id));  // names keep 63 characters
-  EXPECT_EQ(id, 3);
+  EXPECT_EQ(id, 4);
+  // Extension functions come after scripts and before built-ins.
+  Extensions extensions;
+  PlatformServiceSlot().Set(&extensions);
+  EXPECT_TRUE(Function_Find("ext_call", &id));
+  EXPECT_EQ(id, 500002);
+  EXPECT_TRUE(Function_Find("scr_move", &id));
+  EXPECT_EQ(id, 100004);
+  PlatformServiceSlot().Set(nullptr);
   // script_execute exists only for the bare runner.
   EXPECT_TRUE(Function_Find("script_execute", &id));
   EXPECT_EQ(id, 499999);
@@ -106,9 +122,9 @@ TEST_F(FunctionTableTest, FindPrefersScriptsThenScriptExecuteThenFirstBuiltin) {
   EXPECT_EQ(argc, 1);
   EXPECT_EQ(flag, 0);
   EXPECT_EQ(entry->unused, -1);
-  Function_GetInfo(2, &entry, &handler, &argc, &flag);
+  Function_GetInfo(3, &entry, &handler, &argc, &flag);
   EXPECT_EQ(flag, 1);
-  Function_GetInfo(4, &entry, &handler, &argc, &flag);  // outside: the outs keep their values
+  Function_GetInfo(5, &entry, &handler, &argc, &flag);  // outside: the outs keep their values
   EXPECT_EQ(flag, 1);
 }
 
