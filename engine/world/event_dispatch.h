@@ -37,8 +37,8 @@ class CEvent {
   CEvent(const CEvent&) = delete;
   CEvent& operator=(const CEvent&) = delete;
 
-  // The action record at an offset of the image: its ninth word is the code id. False when the
-  // record does not fit or the code id names no code.
+  // The action record at an offset of the image: its ninth word is the code id (a code object is
+  // made only when the game has code). False when the record does not fit in the image.
   bool LoadFromChunk(const ChunkView& chunk, size_t action);
   bool Prepare() { return true; }
   void Clear() {}

@@ -35,8 +35,8 @@ class CObject {
   CObject(const CObject&) = delete;
   CObject& operator=(const CObject&) = delete;
 
-  // Reads an object entry at an offset of the image; false when it does not fit.
-  // name gives the trace names the handlers' code ids are checked against.
+  // Reads an object entry at an offset of the image; false when it does not fit. traceName (the
+  // object's name) makes the trace names the handlers' code ids are checked against.
   bool LoadFromChunk(const ChunkView& chunk, size_t entry, int formatVersion, const char* traceName);
   bool PrepareEvents();
 
