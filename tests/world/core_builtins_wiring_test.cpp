@@ -1,0 +1,62 @@
+// The runtime core's built-ins and named constants as the runner's start-up and shutdown hook
+// them in: the math registrar under "Math", once however often services are registered, and the
+// built-in constants defined while modules initialise, without the extension conventions while
+// the Steam flag is set.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "engine/core/console.h"
+#include "engine/core/constants.h"
+#include "engine/core/function_table.h"
+#include "engine/world/command_line.h"
+#include "engine/world/runner.h"
+#include "engine/world/world_services.h"
+
+namespace {
+
+int EntriesNamed(const char* name) {
+  int n = 0;
+  for (int32_t i = 0; i < Function_Count(); ++i) {
+    const BuiltinFunction* entry = nullptr;
+    BuiltinHandler handler = nullptr;
+    int32_t count = 0, flag = 0;
+    Function_GetInfo(i, &entry, &handler, &count, &flag);
+    if (entry && std::strcmp(entry->name, name) == 0) ++n;
+  }
+  return n;
+}
+
+TEST(CoreBuiltinsWiring, MathBuiltinsAreRegisteredOncePerRun) {
+  Console_Settings().silenceStdout = true;
+  World_RegisterServices();
+  World_RegisterServices();  // every run registers the services again
+  Function_Free();
+  RegisterBuiltins();
+  EXPECT_EQ(EntriesNamed("point_direction"), 1);
+  EXPECT_EQ(EntriesNamed("string_replace_all"), 1);
+  EXPECT_EQ(EntriesNamed("array_set_2D_post"), 1);
+  Function_Free();
+  Console_Settings().silenceStdout = false;
+}
+
+TEST(CoreBuiltinsWiring, ConstantsLiveFromModuleStartToShutdown) {
+  struct Case {
+    bool steam;
+    bool conventionsDefined;
+  };
+  for (const Case& c : {Case{false, true}, Case{true, false}}) {
+    SCOPED_TRACE(c.steam ? "with the Steam flag" : "without the Steam flag");
+    Settings_Reset();
+    Settings().steam = c.steam;
+    InitSubsystems();
+    ASSERT_NE(Constant_Find("c_white"), nullptr);
+    EXPECT_EQ(Constant_Find("c_white")->real, 16777215);
+    EXPECT_EQ(Constant_Find("dll_cdecl") != nullptr, c.conventionsDefined);
+    Shutdown();
+    EXPECT_EQ(Constant_Count(), 0);
+  }
+  Settings_Reset();
+}
+
+}  // namespace
