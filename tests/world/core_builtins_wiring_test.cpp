@@ -5,11 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "engine/core/console.h"
 #include "engine/core/constants.h"
 #include "engine/core/function_table.h"
+#include "engine/platform/platform_services.h"
 #include "engine/world/command_line.h"
+#include "engine/world/game_data.h"
+#include "engine/world/game_options.h"
 #include "engine/world/runner.h"
 #include "engine/world/world_services.h"
 
@@ -57,6 +62,27 @@ TEST(CoreBuiltinsWiring, ConstantsLiveFromModuleStartToShutdown) {
     EXPECT_EQ(Constant_Count(), 0);
   }
   Settings_Reset();
+}
+
+TEST(CoreBuiltinsWiring, DeclaredConstantsAreDefinedWhenTheGameIsPrepared) {
+  struct Boxes : PlatformServices {
+    std::vector<std::string> texts;
+    void ShowMessageBox(const char* text, const char*) override { texts.push_back(text); }
+  } platform;
+  PlatformServiceSlot().Set(&platform);
+  Console_Settings().silenceStdout = true;
+  World_RegisterServices();
+  Options().constants = {{"MAP_OFFSET", "6"}, {"9lives", "1"}};
+  EXPECT_FALSE(PrepareGame());
+  ASSERT_EQ(platform.texts.size(), 2u);
+  EXPECT_EQ(platform.texts[0], "Constant name 9lives  is not valid.");
+  EXPECT_EQ(platform.texts[1], "Failed to define the constants.");
+  ASSERT_NE(Constant_Find("MAP_OFFSET"), nullptr);
+  EXPECT_EQ(Constant_Find("MAP_OFFSET")->real, 6);
+  Constant_Free();
+  Options_Reset();
+  Console_Settings().silenceStdout = false;
+  PlatformServiceSlot().Set(nullptr);
 }
 
 }  // namespace
