@@ -45,6 +45,11 @@ class CInstance : public QXObjectBase {
   void SetSpriteIndex(int32_t s);
   int32_t GetImageNumber() const;
   void ComputeBoundingBox();
+  // Copies another instance's state (not its links, stamps or physics body); used for persistent
+  // instances carried between rooms and for room copies.
+  void CopyFrom(const CInstance* source, bool addToObjectLists);
+  // Ends a pending object change at the end of an event batch.
+  void CommitObjectChange();
 
   // Live: neither marked for destruction nor deactivated.
   bool Live() const { return !marked && !deactivated; }

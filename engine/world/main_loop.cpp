@@ -1,30 +1,133 @@
-// The main loop: frame pacing, the frame, and the room request.
+// The main loop: frame pacing, the frame with its step, the room request, and the game and room
+// start and end sequences with their persistent rooms and carried instances.
 #include "engine/world/main_loop.h"
 
 #include <chrono>
+#include <cstdlib>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include "engine/audio/audio_services.h"
+#include "engine/core/code.h"
 #include "engine/core/console.h"
+#include "engine/physics/physics_services.h"
+#include "engine/platform/platform_services.h"
 #include "engine/render/render_services.h"
 #include "engine/world/command_line.h"
+#include "engine/world/event_dispatch.h"
+#include "engine/world/game_options.h"
+#include "engine/world/header_chunk.h"
+#include "engine/world/instance.h"
+#include "engine/world/object.h"
+#include "engine/world/room.h"
 #include "engine/world/runner.h"
+#include "engine/world/step.h"
 
 namespace {
 
+// Constants ------------------------------------------------------------------
+constexpr int32_t kEventGameStart = 2;
+constexpr int32_t kEventGameEnd = 3;
+constexpr int32_t kEventRoomStart = 4;
+constexpr int32_t kEventRoomEnd = 5;
+
+// Module state ---------------------------------------------------------------
 MainLoopState g_loop;
-std::chrono::steady_clock::time_point g_timeBase;
+std::chrono::steady_clock::time_point g_timeBase = std::chrono::steady_clock::now();
 FrameHook g_frameHook = nullptr;
+// One slot per room index: the live room of a persistent room that was left, or the current room.
+std::vector<std::unique_ptr<CRoom>> g_liveRooms;
+// Copies of the persistent instances of the room being left, owned until the next room starts.
+std::vector<CInstance*> g_carried;
 
-constexpr int kDefaultSpeed = 60;
+// Helpers --------------------------------------------------------------------
 
-int CurrentRoomSpeed() { return kDefaultSpeed; }
+// The current room's speed; a speed of 0 or less is stored back as 1.
+int CurrentRoomSpeed() {
+  CRoom* room = Room_GetCurrent();
+  if (!room) return kDefaultRoomSpeed;
+  if (room->speed <= 0) room->speed = 1;
+  return room->speed;
+}
+
+void PerformForAll(int32_t sub) {
+  Perform_Event_All(kEventOther, sub);
+  if (CRoom* room = Room_GetCurrent()) room->RemoveMarked();
+}
+
+// Takes the carried copies into the room that starts: each replaces the room's own instance of
+// the same id, or becomes a new instance.
+void TakeCarriedInstances(CRoom* room) {
+  for (CInstance* copy : g_carried) {
+    CInstance* instance = Instance_Lookup(copy->id);
+    if (instance && !instance->deactivated) {
+      instance->CopyFrom(copy, true);
+    } else {
+      instance = new CInstance(copy->x, copy->y, copy->id, copy->object_index, false);
+      instance->CopyFrom(copy, true);
+      RoomInstanceList_InsertByDepth(&room->active, instance);
+      Instance_AddToIdTable(instance);
+    }
+    instance->carried_over = true;
+    delete copy;
+  }
+  g_carried.clear();
+}
+
+// Creates each instance of the creation list: Create event, then its creation code.
+void CreateRoomInstances(CRoom* room) {
+  for (int32_t id : room->creationList) {
+    CInstance* instance = Instance_Lookup(id);
+    if (!instance) continue;
+    if (instance->carried_over) {
+      instance->carried_over = false;
+      continue;
+    }
+    if (instance->marked) continue;
+    Perform_Event_Self(instance, instance, kEventCreate, 0);
+    if (instance->creation_code) {
+      Value result = Value::MakeUndefined();
+      Code_Execute(instance, instance, instance->creation_code, &result, 0);
+      result.SetUndefined();
+    }
+    instance->create_done = true;
+  }
+  room->creationList.clear();
+  room->creationList.shrink_to_fit();
+}
+
+void RunRoomCreationCode(CRoom* room) {
+  CInstance temporary(0, 0, 0, 0, false);
+  Value result = Value::MakeUndefined();
+  Code_Execute(&temporary, &temporary, room->creationCode.get(), &result, 0);
+  result.SetUndefined();
+}
+
+void FreeLiveRooms() {
+  Room_SetCurrent(nullptr);
+  g_liveRooms.clear();
+}
 
 }  // namespace
 
 MainLoopState& MainLoop() { return g_loop; }
-void MainLoop_Reset() { g_loop = MainLoopState{}; }
+
+void MainLoop_Reset() {
+  FreeLiveRooms();
+  FreeCarriedInstances();
+  g_loop = MainLoopState{};
+}
+
 void MainLoop_SetFrameHook(FrameHook hook) { g_frameHook = hook; }
+
+CRoom* MainLoop_LiveRoom(int32_t index) {
+  return index >= 0 && index < MainLoop_LiveRoomCount() ? g_liveRooms[size_t(index)].get() : nullptr;
+}
+int32_t MainLoop_LiveRoomCount() { return int32_t(g_liveRooms.size()); }
+int32_t MainLoop_CarriedCount() { return int32_t(g_carried.size()); }
+
+// Timing ---------------------------------------------------------------------------------
 
 void Timing_Init() { g_timeBase = std::chrono::steady_clock::now(); }
 
@@ -32,13 +135,26 @@ int64_t GetTimeMicros() {
   return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - g_timeBase).count();
 }
 
+int64_t Frame_Wait(int64_t now, int64_t due, int speed) {
+  const double wait = 1000000.0 / double(speed) - double(now - due);
+  const int64_t us = wait < 0 ? 0 : int64_t(wait);
+  return us > kMaxFrameWait ? kMaxFrameWait : us;
+}
+
+int64_t Sleep_TimerMillis(int64_t us, int32_t sleepMarginMillis) {
+  const int64_t ms = (us - int64_t(sleepMarginMillis) * 1000) / 1000;
+  return ms < 0 ? 0 : ms;
+}
+
 void SleepMicros(int64_t us) {
   if (us <= 0) return;
-  if (us >= 3000000) us = 3000000;
+  if (us >= kMaxSleep) us = kMaxSleep;
   const int64_t start = GetTimeMicros();
   const int64_t end = start + us;
-  const int64_t ms = (us - int64_t(Settings().sleepMargin) * 1000) / 1000;
-  if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  // The timer sleeps short of the goal by the margin; the rest is spent pumping messages, so
+  // the frame starts on time even when the timer wakes late.
+  const int64_t ms = Sleep_TimerMillis(us, Settings().sleepMargin);
+  if (ms != 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
   for (;;) {
     ProcessMessages();
     const int64_t t = GetTimeMicros();
@@ -46,6 +162,10 @@ void SleepMicros(int64_t us) {
     std::this_thread::yield();
   }
 }
+
+void SleepMicroseconds(int64_t us) { SleepMicros(us); }
+
+// The loop ------------------------------------------------------------------------------
 
 void Run_Start() {
   if (!g_loop.running) {
@@ -68,25 +188,12 @@ void EnterMainLoop() {
   g_loop.stepTime = GetTimeMicros();
 }
 
-void StartGame() {
-  RunnerConsole.Output("StartGame()\n");
-  g_loop.stepCounter = 0;
-  g_loop.roomRequest = kRoomRequestNone;
-  RunnerConsole.Output("StartGame() - DONE\n");
-  ReportTotalMemory();
-}
-
 int RunFrame() {
-  int64_t now = GetTimeMicros();
+  const int64_t now = GetTimeMicros();
   if (now < g_loop.frameDue) g_loop.frameDue = now;
-  const int speed = CurrentRoomSpeed();
-  const int64_t elapsed = now - g_loop.frameDue;
-  double waitReal = 1000000.0 / speed - double(elapsed);
-  if (waitReal < 0) waitReal = 0;
-  int64_t wait = static_cast<int64_t>(waitReal);
-  if (wait > 1000000) wait = 1000000;
-  if (g_loop.framePacing) SleepMicros(wait);
-  if (!g_loop.running) return kDefaultSpeed;
+  const int64_t wait = Frame_Wait(now, g_loop.frameDue, CurrentRoomSpeed());
+  if (g_loop.framePacing) SleepMicroseconds(wait);
+  if (!g_loop.running) return kDefaultRoomSpeed;
 
   g_loop.frameDue = now + wait;
   if (g_loop.frameDue / 1000000 > g_loop.frameWindowStart / 1000000) {
@@ -101,10 +208,21 @@ int RunFrame() {
   AudioService().Sound_Tick();
 
   if (!g_loop.debuggerHold) {
+    if (g_loop.displayChangeCountdown > 1) {
+      RenderService().GR_Window_ApplyPendingSize();
+      --g_loop.displayChangeCountdown;
+    } else if (g_loop.displayChangeCountdown == 1) {
+      RenderService().GR_D3D_ResetDevice();
+      g_loop.displayChangeCountdown = 0;
+    }
+
     RenderService().GR_StartFrame();
-    ++g_loop.stepCounter;
+    DoAStep();
+    PlatformService().IO_DrawVirtualButtons();
     if (g_frameHook) g_frameHook();
-    RenderService().GR_EndFrame(g_loop.roomRequest < 0);
+    RenderService().GR_EndFrame(g_loop.roomRequest < 0 && g_loop.drawingEnabled);
+
+    if (Runner_RelaunchPending()) g_loop.roomRequest = kRoomRequestAbort;
 
     switch (g_loop.roomRequest) {
       case kRoomRequestNone:
@@ -112,20 +230,158 @@ int RunFrame() {
       case kRoomRequestEndGame:
       case kRoomRequestAbort:
         g_loop.running = false;
-        return kDefaultSpeed;
+        return kDefaultRoomSpeed;
       case kRoomRequestRestart:
         EndGame();
+        PlatformService().Gamepad_PostDiscoveredEvents();
         StartGame();
         break;
+      case kRoomRequestLoad:
+        LoadGame();
+        break;
       default:
-        // Rooms, saved games: acted on once the world has them.
-        g_loop.roomRequest = kRoomRequestNone;
+        GotoRoom(g_loop.roomRequest);
         break;
     }
   }
-  return speed;
+  return CurrentRoomSpeed();
 }
 
-void EndGame() {}
+// Game and rooms ---------------------------------------------------------------------------
+
+void StartGame() {
+  RunnerConsole.Output("StartGame()\n");
+  ObjectLists_Rebuild();
+  g_loop.stepCounter = 0;
+  if (PlatformService().Extension_RunInit()) {
+    RenderService().GR_Window_SetCursor(Options().Flag(kOptionShowCursor) ? 0 : -1);
+    RenderService().GR_Texture_SetInterpolation((Header().infoFlags & kInfoInterpolate) != 0);
+    FreeLiveRooms();
+    g_liveRooms.resize(size_t(Room_Count()));
+    FreeCarriedInstances();
+
+    const int32_t first = Room_First();
+    g_loop.roomRequest = first;
+    if (Room_Exists(first)) {
+      StartRoom(first, true);
+      // The first room asked to leave at once.
+      if (g_loop.roomRequest >= 0) GotoRoom(g_loop.roomRequest);
+    } else {
+      g_loop.roomRequest = kRoomRequestNone;
+    }
+  }
+  RunnerConsole.Output("StartGame() - DONE\n");
+  ReportTotalMemory();
+}
+
+void StartRoom(int32_t room, bool gameStart) {
+  g_loop.roomRequest = kRoomRequestNone;
+  if (gameStart) PlatformService().IO_Clear();
+  PhysicsService().Effects_Clear();
+
+  if (room >= MainLoop_LiveRoomCount()) g_liveRooms.resize(size_t(room) + 1);
+  g_loop.currentRoomIndex = room;
+  std::unique_ptr<CRoom>& slot = g_liveRooms[size_t(room)];
+  const bool isNew = !slot;
+  if (isNew) {
+    slot = std::make_unique<CRoom>();
+    slot->Assign(Room_Data(room), true);
+    Room_SetCurrent(slot.get());
+  } else {
+    Room_SetCurrent(slot.get());
+    for (CInstance* i = slot->active.first; i; i = i->next_instance) {
+      if (i->object) i->object->AddInstance(i);
+      Instance_AddToIdTable(i);
+    }
+  }
+  CRoom* current = slot.get();
+  RenderService().GR_Window_FitToRoom();
+
+  TakeCarriedInstances(current);
+  if (isNew) CreateRoomInstances(current);
+  current->RemoveMarked();
+
+  if (gameStart) PerformForAll(kEventGameStart);
+
+  if (isNew && current->creationCodeText && current->creationCode) {
+    RunRoomCreationCode(current);
+    if (Settings().headless) std::exit(0);
+  }
+  PerformForAll(kEventRoomStart);
+}
+
+void EndRoom(bool gameEnd) {
+  CRoom* room = Room_GetCurrent();
+  if (!room) return;
+
+  room->RemoveMarked();
+  const int32_t saved = g_loop.roomRequest;
+  g_loop.roomRequest = kRoomRequestNone;  // the end events must not be filtered
+  PerformForAll(kEventRoomEnd);
+  if (gameEnd) PerformForAll(kEventGameEnd);
+  g_loop.roomRequest = saved;
+
+  PlatformService().IO_VirtualButtonsClear();
+
+  FreeCarriedInstances();
+  CInstance* next = nullptr;
+  for (CInstance* i = room->active.first; i; i = next) {
+    next = i->next_instance;
+    if (!i->Live() || !i->persistent) continue;
+    auto* copy = new CInstance(i->x, i->y, i->id, i->object_index, false);
+    copy->CopyFrom(i, false);
+    g_carried.push_back(copy);
+    i->marked = true;
+  }
+  room->RemoveMarked();
+
+  const int32_t index = g_loop.currentRoomIndex;
+  Room_SetCurrent(nullptr);
+  if (!room->persistent) {
+    if (index >= 0 && index < MainLoop_LiveRoomCount() && g_liveRooms[size_t(index)].get() == room)
+      g_liveRooms[size_t(index)].reset();
+  } else {
+    // A kept room holds its instances out of the world until it is entered again.
+    for (CInstance* i = room->active.first; i; i = i->next_instance) {
+      if (!i->Live() || i->persistent) continue;
+      if (i->object) i->object->RemoveInstance(i);
+      if (Instance_Lookup(i->id) == i) Instance_RemoveFromIdTable(i->id);
+    }
+  }
+  PendingActivations.Clear();
+}
+
+void GotoRoom(int32_t room) {
+  EndRoom(false);
+  if (!Room_Exists(room)) {
+    // Requests name existing rooms; a bad one leaves the game without a room rather than
+    // starting one that has no resource.
+    RunnerConsole.Output("Room %d does not exist\n", room);
+    g_loop.roomRequest = kRoomRequestNone;
+    return;
+  }
+  StartRoom(room, false);
+}
+
+void EndGame() {
+  EndRoom(true);
+  FreeLiveRooms();
+  g_loop.currentRoomIndex = -1;
+  if (!PlatformService().Extension_RunFinal()) return;
+  RenderService().GR_Window_SetCursor(0);
+  AudioService().Sound_StopAll();
+  RenderService().GR_Text_Reset();
+  RenderService().RenderStateCache_Reset();
+}
+
+void LoadGame() {
+  g_loop.roomRequest = kRoomRequestNone;
+  PlatformService().IO_Clear();
+}
 
 void Game_End() { g_loop.roomRequest = kRoomRequestEndGame; }
+
+void FreeCarriedInstances() {
+  for (CInstance* copy : g_carried) delete copy;
+  g_carried.clear();
+}

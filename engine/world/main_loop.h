@@ -1,8 +1,12 @@
 // The main loop: frame pacing at the room speed, one step per frame between the frame's start
-// and end, and the pending room request acted on after every frame.
+// and end, the room request acted on after every frame, and the game and room start and end
+// sequences that create instances, run creation code, carry persistent instances between rooms
+// and keep persistent rooms.
 #pragma once
 
 #include <cstdint>
+
+class CRoom;
 
 // Room requests
 constexpr int kRoomRequestNone = -1;
@@ -11,11 +15,16 @@ constexpr int kRoomRequestRestart = -200;
 constexpr int kRoomRequestLoad = -300;
 constexpr int kRoomRequestAbort = -400;
 
+constexpr int kDefaultRoomSpeed = 60;        // frames per second without a room
+constexpr int64_t kMaxFrameWait = 1000000;   // a frame waits at most one second
+constexpr int64_t kMaxSleep = 3000000;       // a sleep is cut to three seconds
+
 struct MainLoopState {
   bool running = false;
   int32_t roomRequest = kRoomRequestNone;
   bool framePacing = true;
   bool debuggerHold = false;
+  bool drawingEnabled = true;
   int32_t fps = 0;
   int64_t frameDue = 0;
   int64_t frameWindowStart = 0;
@@ -24,21 +33,39 @@ struct MainLoopState {
   int64_t stepDuration = 0;  // microseconds of the last step (delta_time)
   int32_t stepCounter = 0;
   int32_t displayChangeCountdown = 0;
+  int32_t currentRoomIndex = -1;
 };
 MainLoopState& MainLoop();
+// Back to the state of a new process (tests): live rooms and carried instances are freed.
 void MainLoop_Reset();
 
 void Timing_Init();
 int64_t GetTimeMicros();
 void SleepMicros(int64_t us);
+void SleepMicroseconds(int64_t us);
+// The microseconds a frame waits: what is left of 1/speed seconds since the due time, never
+// negative, at most one second.
+int64_t Frame_Wait(int64_t now, int64_t due, int speed);
+// The milliseconds the sleep hands to the timer before it pumps messages for the rest.
+int64_t Sleep_TimerMillis(int64_t us, int32_t sleepMarginMillis);
 
 void Run_Start();
 void EnterMainLoop();
-// Runs one frame; returns the room speed that paced it.
+// Runs one frame; returns the room speed (60 without a room).
 int RunFrame();
 void StartGame();
+void StartRoom(int32_t room, bool gameStart);
+void EndRoom(bool gameEnd);
+void GotoRoom(int32_t room);
 void EndGame();
+void LoadGame();
 void Game_End();
+void FreeCarriedInstances();
+
+// The live room kept for a room index (a persistent room left earlier, or the current room).
+CRoom* MainLoop_LiveRoom(int32_t index);
+int32_t MainLoop_LiveRoomCount();
+int32_t MainLoop_CarriedCount();
 
 // Runs once after each step, before the room request is acted on (tests and tools).
 using FrameHook = void (*)();

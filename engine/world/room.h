@@ -1,0 +1,227 @@
+// Rooms: the room resources read from the ROOM chunk, the room order of the header, and CRoom,
+// which is both a room resource (settings and the definitions of the instances, tiles and layers
+// it creates) and a live room (the instances, tiles, backgrounds and views the step works on).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class CCode;
+class CInstance;
+struct ChunkView;
+
+constexpr int32_t kRoomBackgroundCount = 8;
+constexpr int32_t kRoomViewCount = 8;
+
+// One background slot.
+struct RoomBackground {
+  bool visible = false;
+  bool foreground = false;
+  int32_t index = -1;
+  float x = 0, y = 0;
+  bool tileHorizontally = true, tileVertically = true;
+  float hspeed = 0, vspeed = 0;
+  float xscale = 1, yscale = 1;
+  int32_t blend = 0xFFFFFF;
+  float alpha = 1;
+};
+
+// One view.
+struct RoomView {
+  bool visible = false;
+  float xview = 0, yview = 0, wview = 640, hview = 480;
+  int32_t xport = 0, yport = 0, wport = 640, hport = 480;
+  float angle = 0;
+  int32_t hborder = 32, vborder = 32;
+  int32_t hspeed = -1, vspeed = -1;
+  int32_t object = -1;
+  int32_t surfaceId = -1;  // kept by resets
+};
+
+// An instance the room creates when it starts (36 bytes in the data file). creationCode holds
+// the code id in the file and, once loaded, the code-table index registered for it.
+struct RoomInstanceRecord {
+  int32_t x = 0, y = 0;
+  int32_t objectIndex = -1;
+  int32_t id = 0;
+  int32_t creationCode = -1;
+  float xscale = 1, yscale = 1;
+  uint32_t colour = 0xFFFFFFFFu;  // blend in the low 24 bits, alpha 0 to 255 in the top byte
+  float angle = 0;
+};
+constexpr size_t kRoomInstanceRecordSize = 36;
+
+// A tile the room creates when it starts (48 bytes in the data file).
+struct RoomTileRecord {
+  int32_t x = 0, y = 0;
+  int32_t background = 0;
+  int32_t left = 0, top = 0, width = 0, height = 0;
+  int32_t depth = 0;
+  int32_t id = 0;
+  float xscale = 1, yscale = 1;
+  uint32_t colour = 0xFFFFFFFFu;
+};
+constexpr size_t kRoomTileRecordSize = 48;
+
+// One live tile.
+struct RoomTile {
+  float x = 0, y = 0;
+  int32_t background = 0;
+  int32_t left = 0, top = 0, width = 0, height = 0;
+  float depth = 0;
+  int32_t id = 0;
+  float xscale = 1, yscale = 1;
+  int32_t blend = 0xFFFFFF;
+  float alpha = 1;
+  bool visible = true;
+};
+
+// Layer definitions (kinds: 1 background, 2 instances, 3 tiles).
+struct RoomLayerElement {
+  int32_t kind = 0;
+  std::unique_ptr<RoomBackground> background;         // kind 1
+  int32_t instanceId = -1;                            // kind 2
+  std::unique_ptr<std::vector<RoomTileRecord>> tiles;  // kind 3
+};
+struct RoomLayerRecord {
+  int32_t id = 0;
+  int32_t kind = 0;
+  int32_t depth = 0;
+  std::vector<RoomLayerElement> elements;
+};
+
+// A list of instances linked through their own next/prev links.
+struct RoomInstanceList {
+  CInstance* first = nullptr;
+  CInstance* last = nullptr;
+  int32_t count = 0;
+};
+// Inserts before the first instance whose sort depth is greater than the instance's depth, so
+// equal depths keep their insertion order; the instance's sort depth becomes its depth.
+void RoomInstanceList_InsertByDepth(RoomInstanceList* list, CInstance* instance);
+void RoomInstanceList_Append(RoomInstanceList* list, CInstance* instance);
+void RoomInstanceList_Remove(RoomInstanceList* list, CInstance* instance);
+
+class CRoom {
+ public:
+  CRoom();
+  ~CRoom();
+  CRoom(const CRoom&) = delete;
+  CRoom& operator=(const CRoom&) = delete;
+
+  // Resets every setting to its default and deletes the live contents.
+  void Clear();
+  // Fills the room from a ROOM entry at an offset of the image; false (with the reason) when the
+  // entry or one of its lists does not fit in the image.
+  bool LoadFromChunk(const ChunkView& chunk, size_t entry, std::string* why);
+  // Makes this room a copy of source; with createInstances the source's definitions become live
+  // instances and tiles of this room.
+  void Assign(const CRoom* source, bool createInstances);
+  void SetName(const char* text);
+  int32_t GetSpeed() const { return speed; }
+  void MakeBlankDefinition();
+  int32_t AddInstanceData(double x, double y, int32_t objectIndex);
+  int32_t AddTileData(int32_t background, int32_t left, int32_t top, int32_t width, int32_t height, int32_t x,
+                      int32_t y, int32_t depth, float xscale, float yscale, uint32_t colour);
+  void ClearTileData();
+  int32_t FindInstanceLayer(int32_t instanceId) const;
+  void CopyLayerDefinitions(const std::vector<RoomLayerRecord>& source);
+  void ClearLayerDefinitions();
+
+  // Live contents: instances
+  CInstance* AddInstance(float x, float y, int32_t objectIndex);
+  void DeleteInstance(CInstance* instance);
+  void DeleteAllInstances();
+  void DeleteAllDeactivated();
+  void RemoveMarked();
+  void ApplyActivation();
+
+  // Live contents: tiles (depths compared exactly)
+  int32_t AddTile(const RoomTile& tile);
+  int32_t FindTileIndex(int32_t id);
+  void DeleteTileAt(int32_t index);
+  void SortTiles();
+  void HideTileLayer(float depth);
+  void ShowTileLayer(float depth);
+  void ShiftTileLayer(float depth, float dx, float dy);
+  int32_t FindTileLayerAt(float depth, float x, float y) const;
+  void SetTileLayerDepth(float depth, float newDepth);
+  void DeleteTileLayer(float depth);
+  void DeleteTileLayerAt(float depth, float x, float y);
+  int32_t TileCount() const { return int32_t(tiles.size()); }
+  const RoomTile& Tile(int32_t index) const { return tiles[size_t(index)]; }
+
+  // Moves every background slot by its scroll speeds (once per step).
+  void Scroll();
+
+  // Settings
+  int32_t tileSearchHint = -1;
+  std::optional<std::string> caption;
+  int32_t speed = 30;
+  int32_t width = 640;
+  int32_t height = 480;
+  bool persistent = false;
+  int32_t colour = 0xC0C0C0;
+  bool showColour = true;
+  std::array<RoomBackground, kRoomBackgroundCount> backgrounds;
+  bool viewsEnabled = false;
+  bool clearWithWindowColour = false;
+  bool clearDisplay = false;
+  std::array<RoomView, kRoomViewCount> views;
+  std::optional<std::string> creationCodeText;
+  std::shared_ptr<CCode> creationCode;  // shared with the live rooms made from this one
+  bool physicsWorld = false;
+  int32_t physicsGravityX = 0, physicsGravityY = 0;
+  float physicsPixelsToMetres = 0;
+
+  // Live instances (the active list in depth order) and the ids the last creating copy made
+  RoomInstanceList active;
+  RoomInstanceList deactivated;
+  std::vector<int32_t> creationList;
+
+  // Definitions: what a start of this room creates
+  bool hasDefinition = false;
+  std::optional<std::vector<RoomInstanceRecord>> instanceDefinitions;
+  std::optional<std::vector<RoomTileRecord>> tileDefinitions;
+  std::vector<RoomLayerRecord> layerDefinitions;
+  bool ownsDefinition = false;
+  std::string name;
+
+ private:
+  std::vector<RoomTile> tiles;
+  int32_t tileCapacity = 0;  // grows in steps of 10, kept apart from the count
+};
+
+// Room table
+void Room_Init();
+bool Room_LoadChunk(const ChunkView& chunk);
+bool Room_Prepare();
+int32_t Room_Count();
+CRoom* Room_Data(int32_t index);
+bool Room_Exists(int32_t index);
+const char* Room_GetName(int32_t index);
+int32_t Room_Find(const char* name);
+int32_t Room_First();
+int32_t Room_Last();
+int32_t Room_Previous(int32_t room);
+int32_t Room_Next(int32_t room);
+int32_t Room_Add();
+int32_t Room_Duplicate(int32_t index);
+bool Room_Assign(int32_t target, int32_t source);
+void Room_Free();
+
+// The live room the step works on (null before the first room and after the game).
+void Room_SetCurrent(CRoom* room);
+CRoom* Room_GetCurrent();
+
+// The id counters of run-time instances and tiles (from the header).
+void Room_SetLastInstanceId(int32_t id);
+void Room_SetLastTileId(int32_t id);
+int32_t Room_NewTileId();
+
+// Registers the ROOM reader and the room prepare step with the game data loader.
+void Room_Register();

@@ -1,0 +1,218 @@
+// The live contents of a room: its instance lists (in depth order, with the removal of destroyed
+// instances and the moves between active and deactivated), its run-time tiles and the scrolling
+// of its background slots.
+#include <algorithm>
+
+#include "engine/core/list.h"
+#include "engine/world/instance.h"
+#include "engine/world/object.h"
+#include "engine/world/room.h"
+
+namespace {
+
+constexpr int32_t kTileCapacityStep = 10;
+
+bool TileContains(const RoomTile& t, float x, float y) {
+  return t.x <= x && x < t.x + float(t.width) * t.xscale && t.y <= y && y < t.y + float(t.height) * t.yscale;
+}
+
+// Removes one entry from a pending list by rebuilding it without the entry.
+void RemoveFromPending(List& list, const CInstance* instance) {
+  std::vector<void*> kept;
+  for (void* item : list)
+    if (item != instance) kept.push_back(item);
+  if (int32_t(kept.size()) == list.Count()) return;
+  list.Clear();
+  for (void* item : kept) list.AddUnique(item);
+}
+
+// Takes an instance out of the id table and a list, then deletes it (its destructor leaves its
+// object's lists).
+void DeleteFromList(RoomInstanceList* list, CInstance* instance) {
+  if (Instance_Lookup(instance->id) == instance) Instance_RemoveFromIdTable(instance->id);
+  RoomInstanceList_Remove(list, instance);
+  delete instance;
+}
+
+void DeleteAll(RoomInstanceList* list) {
+  while (list->first) DeleteFromList(list, list->first);
+}
+
+// An emptied tile array gives its memory back.
+void ReleaseIfEmpty(std::vector<RoomTile>& tiles, int32_t* capacity) {
+  if (!tiles.empty()) return;
+  tiles.shrink_to_fit();
+  *capacity = 0;
+}
+
+}  // namespace
+
+// Instance lists ---------------------------------------------------------------------
+
+void RoomInstanceList_InsertByDepth(RoomInstanceList* list, CInstance* instance) {
+  ++list->count;
+  CInstance* at = list->first;
+  while (at && !(at->sort_depth > instance->depth)) at = at->next_instance;
+  instance->sort_depth = instance->depth;
+  instance->next_instance = at;
+  instance->prev_instance = at ? at->prev_instance : list->last;
+  if (instance->prev_instance) instance->prev_instance->next_instance = instance; else list->first = instance;
+  if (at) at->prev_instance = instance; else list->last = instance;
+}
+
+void RoomInstanceList_Append(RoomInstanceList* list, CInstance* instance) {
+  ++list->count;
+  instance->next_instance = nullptr;
+  instance->prev_instance = list->last;
+  if (list->last) list->last->next_instance = instance; else list->first = instance;
+  list->last = instance;
+}
+
+void RoomInstanceList_Remove(RoomInstanceList* list, CInstance* instance) {
+  if (instance->prev_instance) instance->prev_instance->next_instance = instance->next_instance;
+  else list->first = instance->next_instance;
+  if (instance->next_instance) instance->next_instance->prev_instance = instance->prev_instance;
+  else list->last = instance->prev_instance;
+  instance->next_instance = instance->prev_instance = nullptr;
+  --list->count;
+}
+
+// Instances ----------------------------------------------------------------------------
+
+CInstance* CRoom::AddInstance(float x, float y, int32_t objectIndex) {
+  auto* instance = new CInstance(x, y, Instance_NewId(), objectIndex, true);
+  RoomInstanceList_InsertByDepth(&active, instance);
+  Instance_AddToIdTable(instance);
+  return instance;
+}
+
+void CRoom::DeleteInstance(CInstance* instance) {
+  DeleteFromList(instance->deactivated ? &deactivated : &active, instance);
+}
+
+void CRoom::DeleteAllInstances() { DeleteAll(&active); }
+void CRoom::DeleteAllDeactivated() { DeleteAll(&deactivated); }
+
+void CRoom::RemoveMarked() {
+  CInstance* next = nullptr;
+  for (CInstance* instance = active.first; instance; instance = next) {
+    next = instance->next_instance;
+    if (!instance->marked) continue;
+    RemoveFromPending(PendingDepthChanges, instance);
+    // The instance sits in the active list whatever its flag says until activation is applied.
+    DeleteFromList(&active, instance);
+  }
+}
+
+void CRoom::ApplyActivation() {
+  CInstance* next = nullptr;
+  for (CInstance* instance = deactivated.first; instance; instance = next) {
+    next = instance->next_instance;
+    if (instance->deactivated) continue;
+    RoomInstanceList_Remove(&deactivated, instance);
+    RoomInstanceList_InsertByDepth(&active, instance);
+    if (instance->object) instance->object->AddInstance(instance);
+  }
+  for (CInstance* instance = active.first; instance; instance = next) {
+    next = instance->next_instance;
+    if (!instance->deactivated) continue;
+    RoomInstanceList_Remove(&active, instance);
+    RoomInstanceList_Append(&deactivated, instance);
+    if (instance->object) instance->object->RemoveInstance(instance);
+  }
+}
+
+// Tiles ------------------------------------------------------------------------------------
+
+int32_t CRoom::AddTile(const RoomTile& tile) {
+  if (int32_t(tiles.size()) >= tileCapacity) {
+    tileCapacity += kTileCapacityStep;
+    tiles.reserve(size_t(tileCapacity));
+  }
+  tiles.push_back(tile);
+  tiles.back().id = Room_NewTileId();
+  tileSearchHint = int32_t(tiles.size()) - 1;
+  return tileSearchHint;
+}
+
+int32_t CRoom::FindTileIndex(int32_t id) {
+  if (tileSearchHint >= 0 && tileSearchHint < TileCount() && tiles[size_t(tileSearchHint)].id == id)
+    return tileSearchHint;
+  for (int32_t i = 0; i < TileCount(); ++i) {
+    if (tiles[size_t(i)].id == id) {
+      tileSearchHint = i;
+      return i;
+    }
+  }
+  return -1;
+}
+
+void CRoom::DeleteTileAt(int32_t index) {
+  if (index < 0 || index >= TileCount()) return;
+  tiles.erase(tiles.begin() + index);
+  ReleaseIfEmpty(tiles, &tileCapacity);
+}
+
+void CRoom::SortTiles() {
+  // Equal depths keep their order: a tile only passes predecessors of strictly smaller depth.
+  std::stable_sort(tiles.begin(), tiles.end(), [](const RoomTile& a, const RoomTile& b) { return a.depth > b.depth; });
+}
+
+void CRoom::HideTileLayer(float depth) {
+  for (RoomTile& t : tiles)
+    if (t.depth == depth) t.visible = false;
+}
+
+void CRoom::ShowTileLayer(float depth) {
+  for (RoomTile& t : tiles)
+    if (t.depth == depth) t.visible = true;
+}
+
+void CRoom::ShiftTileLayer(float depth, float dx, float dy) {
+  for (RoomTile& t : tiles) {
+    if (t.depth != depth) continue;
+    t.x += dx;
+    t.y += dy;
+  }
+}
+
+int32_t CRoom::FindTileLayerAt(float depth, float x, float y) const {
+  int32_t found = -1;
+  float best = 0;
+  for (int32_t i = 0; i < TileCount(); ++i) {
+    const RoomTile& t = tiles[size_t(i)];
+    if (t.depth != depth || !TileContains(t, x, y)) continue;
+    const float cx = t.x + float(t.width) * t.xscale / 2 - x;
+    const float cy = t.y + float(t.height) * t.yscale / 2 - y;
+    const float d = cx * cx + cy * cy;
+    if (found < 0 || d < best) {
+      found = i;
+      best = d;
+    }
+  }
+  return found;
+}
+
+void CRoom::SetTileLayerDepth(float depth, float newDepth) {
+  for (RoomTile& t : tiles)
+    if (t.depth == depth) t.depth = newDepth;
+}
+
+void CRoom::DeleteTileLayer(float depth) {
+  std::erase_if(tiles, [&](const RoomTile& t) { return t.depth == depth; });
+  ReleaseIfEmpty(tiles, &tileCapacity);
+}
+
+void CRoom::DeleteTileLayerAt(float depth, float x, float y) {
+  std::erase_if(tiles, [&](const RoomTile& t) { return t.depth == depth && TileContains(t, x, y); });
+  ReleaseIfEmpty(tiles, &tileCapacity);
+}
+
+// Backgrounds --------------------------------------------------------------------------------
+
+void CRoom::Scroll() {
+  for (RoomBackground& b : backgrounds) {
+    b.x = float(double(b.x) + double(b.hspeed));
+    b.y = float(double(b.y) + double(b.vspeed));
+  }
+}

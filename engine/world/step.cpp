@@ -1,0 +1,482 @@
+// One game step: animation, the event phases in their fixed order with the pending instance
+// changes applied after each, motion, particles, drawing and background scrolling.
+#include "engine/world/step.h"
+
+#include <cmath>
+
+#include "engine/core/list.h"
+#include "engine/online/online_services.h"
+#include "engine/physics/physics_services.h"
+#include "engine/platform/platform_services.h"
+#include "engine/render/render_services.h"
+#include "engine/resources/resource_services.h"
+#include "engine/world/event_dispatch.h"
+#include "engine/world/game_options.h"
+#include "engine/world/instance.h"
+#include "engine/world/main_loop.h"
+#include "engine/world/object.h"
+#include "engine/world/room.h"
+
+namespace {
+
+// Constants ------------------------------------------------------------------
+// Step sub-numbers
+constexpr int32_t kStepNormal = 0, kStepBegin = 1, kStepEnd = 2;
+// Other sub-numbers
+constexpr int32_t kOtherOutsideRoom = 0, kOtherIntersectBoundary = 1, kOtherAnimationEnd = 7;
+constexpr int32_t kOtherOutsideView = 40, kOtherIntersectViewBoundary = 50;
+// Mouse sub-numbers
+constexpr int32_t kMouseNoButton = 3, kMouseEnter = 10, kMouseLeave = 11;
+constexpr int32_t kMouseGlobalPress = 12, kMouseGlobalRelease = 13;
+constexpr int32_t kMouseGlobalButton = 49, kMouseGlobalButtonPressed = 52, kMouseGlobalButtonReleased = 55;
+constexpr int32_t kMouseWheelUp = 60, kMouseWheelDown = 61;
+constexpr int32_t kJoystickBase[2] = {16, 31};
+constexpr int kJoystickLow = 20000, kJoystickHigh = 44000;
+constexpr int32_t kFirstKey = 8, kLastKey = 255;
+
+// Module state ---------------------------------------------------------------
+struct StepState {
+  bool joysticksDetected = false;
+  bool joystickPresent[2] = {false, false};
+  StepMouse mouse;
+};
+StepState g_step;
+
+// Helpers --------------------------------------------------------------------
+
+bool Eligible(const CInstance* instance, int64_t stamp) {
+  return instance->Live() && EventBatch_Takes(instance, stamp);
+}
+
+// Calls visit on every eligible instance of the objects listed for (type, sub), object by
+// object, reading the next instance before visiting (events may add instances to the lists).
+template <class Visit>
+void ForEachListed(int32_t type, int32_t sub, int64_t stamp, Visit visit) {
+  int32_t count = 0;
+  ObjectList_Get(type, sub, &count);
+  for (int32_t k = 0; k < count; ++k) {
+    // Fetched again each turn: an event may rebuild the lists.
+    int32_t current = 0;
+    const int32_t* objects = ObjectList_Get(type, sub, &current);
+    if (k >= current) break;
+    CObject* object = Object_Lookup(objects[k]);
+    if (!object) continue;
+    using Node = SLinkedList<CInstance>::Node;
+    Node* next = nullptr;
+    for (Node* n = object->instances.Head(); n; n = next) {
+      next = n->next;
+      if (Eligible(n->item, stamp)) visit(n->item);
+    }
+  }
+}
+
+// One batch: the event on every eligible listed instance that passes the test, as its own other.
+template <class Test>
+void PerformForList(int32_t type, int32_t sub, Test test) {
+  const int64_t stamp = EventBatch_Begin();
+  ForEachListed(type, sub, stamp, [&](CInstance* i) {
+    if (test(i)) Perform_Event_Self(i, i, type, sub);
+  });
+}
+void PerformForList(int32_t type, int32_t sub) {
+  PerformForList(type, sub, [](CInstance*) { return true; });
+}
+
+// After each phase: the pending changes; false when a room change cuts the step short.
+bool PhaseDone() {
+  ProcessInstanceChanges();
+  return MainLoop().roomRequest == kRoomRequestNone;
+}
+
+// The sprite that gives the instance its shape: the mask, else the sprite.
+bool MaskSprite(const CInstance* instance, SpriteInfo* out) {
+  const int32_t index = instance->mask_index >= 0 ? instance->mask_index : instance->sprite_index;
+  return ResourceService().Sprite_GetInfo(index, out);
+}
+
+bool HasShape(const CInstance* instance) {
+  SpriteInfo info;
+  return ResourceService().Sprite_GetInfo(instance->sprite_index, &info) ||
+         ResourceService().Sprite_GetInfo(instance->mask_index, &info);
+}
+
+void FreshBox(CInstance* instance) {
+  if (instance->bbox_dirty) instance->ComputeBoundingBox();
+}
+
+struct Rect {
+  double left, top, right, bottom;
+};
+
+bool PositionWithin(const CInstance* i, const Rect& r) {
+  return !(i->x < r.left || i->x > r.right || i->y < r.top || i->y > r.bottom);
+}
+bool BoxOverlaps(const CInstance* i, const Rect& r) {
+  return !(i->bbox_right < r.left || i->bbox_left > r.right || i->bbox_bottom < r.top || i->bbox_top > r.bottom);
+}
+bool BoxInside(const CInstance* i, const Rect& r) {
+  return !(i->bbox_left < r.left || i->bbox_right > r.right || i->bbox_top < r.top || i->bbox_bottom > r.bottom);
+}
+
+// Outside the rectangle: the box wholly outside it, or without a shape the position.
+bool Outside(CInstance* i, const Rect& r) {
+  if (!HasShape(i)) return !PositionWithin(i, r);
+  FreshBox(i);
+  return !BoxOverlaps(i, r);
+}
+// Crossing the rectangle's edge: the box not wholly inside, or without a shape the position.
+bool NotInside(CInstance* i, const Rect& r) {
+  if (!HasShape(i)) return !PositionWithin(i, r);
+  FreshBox(i);
+  return !BoxInside(i, r);
+}
+
+void Animate(CRoom* room, bool* anyTimeline, bool* anyPath) {
+  CInstance* next = nullptr;
+  for (CInstance* i = room->active.first; i; i = next) {
+    next = i->next_instance;
+    i->xprevious = i->x;
+    i->yprevious = i->y;
+    i->path_positionprevious = i->path_position;
+    i->image_index = float(double(i->image_index) + double(i->image_speed));
+    const double n = i->GetImageNumber();
+    if (std::trunc(double(i->image_index)) >= n) {
+      i->image_index = float(double(i->image_index) - n);
+      Perform_Event_Self(i, i, kEventOther, kOtherAnimationEnd);
+    } else if (i->image_index < 0) {
+      i->image_index = float(double(i->image_index) + n);
+      Perform_Event_Self(i, i, kEventOther, kOtherAnimationEnd);
+    }
+    if (i->timeline_running) *anyTimeline = true;
+    if (i->path_index >= 0) *anyPath = true;
+  }
+}
+
+void PerformUnderMouse(int32_t sub) {
+  const StepMouse& m = g_step.mouse;
+  PerformForList(kEventMouse, sub, [&](CInstance* i) { return Step_InstanceUnderPoint(i, m.x, m.y); });
+}
+
+void MouseEnterLeave() {
+  const int64_t stamp = EventBatch_Begin();
+  const StepMouse& m = g_step.mouse;
+  for (int32_t sub : {kMouseEnter, kMouseLeave}) {
+    int32_t count = 0;
+    const int32_t* objects = ObjectList_Get(kEventMouse, sub, &count);
+    for (int32_t k = 0; k < count; ++k) {
+      CObject* object = Object_Lookup(objects[k]);
+      if (!object) continue;
+      for (CInstance* i : object->instances) {
+        // Strict: an instance on both lists is updated once.
+        if (!i->Live() || !(i->creation_stamp < stamp)) continue;
+        const int32_t now = Step_InstanceUnderPoint(i, m.x, m.y) ? 1 : 2;
+        i->mouse_over_state = ((now ^ (i->mouse_over_state & 3)) << 2) + now;
+        i->creation_stamp = stamp;
+      }
+    }
+  }
+  PerformForList(kEventMouse, kMouseEnter, [](CInstance* i) { return (i->mouse_over_state & 0x5) == 0x5; });
+  PerformForList(kEventMouse, kMouseLeave, [](CInstance* i) { return (i->mouse_over_state & 0xA) == 0xA; });
+}
+
+void ReturnToPrevious(CInstance* i) {
+  i->SetPosition(i->xprevious, i->yprevious);
+  i->SetPathPosition(i->path_positionprevious);
+}
+
+void MoveBySpeed(CInstance* i) {
+  i->SetPosition(float(double(i->x) + double(i->hspeed)), float(double(i->y) + double(i->vspeed)));
+}
+
+bool AsyncEventNumber(int32_t n) { return (n >= 60 && n <= 64) || n == 67 || (n >= 69 && n <= 75); }
+
+}  // namespace
+
+const StepMouse& Step_Mouse() { return g_step.mouse; }
+
+void Step_Reset() { g_step = StepState{}; }
+
+// The step ---------------------------------------------------------------------------------
+
+void DoAStep() {
+  MainLoopState& loop = MainLoop();
+  const int64_t now = GetTimeMicros();
+  loop.stepDuration = now - loop.stepTime;
+  loop.stepTime = now;
+
+  PlatformService().IO_StartStep();
+  PlatformService().PlatformServices_Step();
+  if (Options().Flag(kOptionPauseWhileInactive) && !RenderService().GR_Window_IsActive()) return;
+
+  bool anyTimeline = false, anyPath = false;
+  if (CRoom* room = Room_GetCurrent()) Animate(room, &anyTimeline, &anyPath);
+
+  Handle_Step(kStepBegin);
+  if (!PhaseDone()) return;
+  OnlineService().Network_Step();
+  if (!PhaseDone()) return;
+  Handle_Alarms();
+  if (!PhaseDone()) return;
+  Handle_Keyboard();
+  if (!PhaseDone()) return;
+  Handle_Joystick();
+  if (!PhaseDone()) return;
+  Handle_Mouse();
+  if (!PhaseDone()) return;
+  Handle_Step(kStepNormal);
+  if (!PhaseDone()) return;
+  const bool physicsMoved = UpdateMotion(anyPath);
+  if (!PhaseDone()) return;
+  Handle_Other();
+  if (!PhaseDone()) return;
+  Handle_Async();
+  if (!PhaseDone()) return;
+  if (!physicsMoved) Handle_Collision();
+  if (!PhaseDone()) return;
+  Handle_Step(kStepEnd);
+  if (!PhaseDone()) return;
+
+  PhysicsService().Particle_UpdateAll();
+
+  if (CRoom* room = Room_GetCurrent()) room->RemoveMarked();
+  if (loop.drawingEnabled) {
+    RenderService().GR_DrawScreen();
+    ProcessInstanceChanges();
+  }
+
+  if (CRoom* room = Room_GetCurrent()) room->Scroll();
+  ProcessInstanceChanges();
+  ++loop.stepCounter;
+}
+
+void ProcessInstanceChanges() {
+  if (PendingObjectChanges.Count() > 0) {
+    for (void* item : PendingObjectChanges) static_cast<CInstance*>(item)->CommitObjectChange();
+    PendingObjectChanges.Clear();
+  }
+  CRoom* room = Room_GetCurrent();
+  if (PendingDepthChanges.Count() > 0) {
+    if (room) {
+      for (void* item : PendingDepthChanges) {
+        auto* i = static_cast<CInstance*>(item);
+        if (!i->deactivated) RoomInstanceList_Remove(&room->active, i);
+      }
+      for (void* item : PendingDepthChanges) {
+        auto* i = static_cast<CInstance*>(item);
+        if (!i->deactivated) RoomInstanceList_InsertByDepth(&room->active, i);
+      }
+    }
+    PendingDepthChanges.Clear();
+  }
+  if (PendingActivations.Count() > 0) {
+    if (room) room->ApplyActivation();
+    PendingActivations.Clear();
+  }
+}
+
+bool UpdateMotion(bool /*anyPath*/) {
+  CRoom* room = Room_GetCurrent();
+  if (!room) return false;
+  EventBatch_Begin();
+  for (CInstance* i = room->active.first; i; i = i->next_instance) MoveBySpeed(i);
+  return false;
+}
+
+// Phases ------------------------------------------------------------------------------------
+
+void Handle_Step(int32_t sub) { PerformForList(kEventStep, sub); }
+
+void Handle_Alarms() {
+  const int64_t stamp = EventBatch_Begin();
+  for (int32_t k = 0; k < kAlarmCount; ++k) {
+    ForEachListed(kEventAlarm, k, stamp, [&](CInstance* i) {
+      if (i->alarm[k] >= 0) --i->alarm[k];
+      if (i->alarm[k] == 0) Perform_Event_Self(i, i, kEventAlarm, k);
+    });
+  }
+}
+
+void Handle_Keyboard() {
+  PlatformServices& io = PlatformService();
+  bool anyDown = false, anyPressed = false, anyReleased = false;
+  for (int32_t key = kFirstKey; key <= kLastKey; ++key) {
+    const bool pressed = io.IO_KeyPressed(key);
+    if (io.IO_KeyDown(key) || pressed) {
+      anyDown = true;
+      PerformForList(kEventKeyboard, key);
+    }
+    if (pressed) {
+      anyPressed = true;
+      PerformForList(kEventKeyPress, key);
+    }
+    if (io.IO_KeyReleased(key)) {
+      anyReleased = true;
+      PerformForList(kEventKeyRelease, key);
+    }
+  }
+  PerformForList(kEventKeyboard, anyDown ? 1 : 0);
+  PerformForList(kEventKeyPress, anyPressed ? 1 : 0);
+  PerformForList(kEventKeyRelease, anyReleased ? 1 : 0);
+}
+
+void Joystick_Detect() {
+  for (int j = 0; j < 2; ++j) {
+    int x = 0, y = 0;
+    unsigned buttons = 0;
+    g_step.joystickPresent[j] = PlatformService().Joystick_Read(j, &x, &y, &buttons);
+  }
+  g_step.joysticksDetected = true;
+}
+
+void Handle_Joystick() {
+  if (!g_step.joysticksDetected) Joystick_Detect();
+  for (int j = 0; j < 2; ++j) {
+    int x = 0, y = 0;
+    unsigned buttons = 0;
+    if (!g_step.joystickPresent[j] || !PlatformService().Joystick_Read(j, &x, &y, &buttons)) continue;
+    const int32_t base = kJoystickBase[j];
+    if (x < kJoystickLow) PerformForList(kEventMouse, base);
+    if (x > kJoystickHigh) PerformForList(kEventMouse, base + 1);
+    if (y < kJoystickLow) PerformForList(kEventMouse, base + 2);
+    if (y > kJoystickHigh) PerformForList(kEventMouse, base + 3);
+    for (int32_t k = 1; k <= 8; ++k)
+      if (buttons & (1u << (k - 1))) PerformForList(kEventMouse, base + 4 + k);
+  }
+}
+
+void Handle_Mouse() {
+  if (!RenderService().GR_Window_IsVisible()) return;
+  PlatformServices& io = PlatformService();
+  StepMouse& m = g_step.mouse;
+  m.xprevious = m.x;
+  m.yprevious = m.y;
+  m.x = RenderService().GR_Window_ViewsMouseX(0);
+  m.y = RenderService().GR_Window_ViewsMouseY(0);
+
+  bool anyButton = false;
+  for (int32_t b = 1; b <= 3; ++b) {
+    if (!io.IO_MouseButtonDown(b, 0) && !io.IO_MouseButtonPressed(b, 0)) continue;
+    anyButton = true;
+    PerformUnderMouse(b - 1);
+    PerformForList(kEventMouse, kMouseGlobalButton + b);
+  }
+  if (!anyButton) PerformUnderMouse(kMouseNoButton);
+  for (int32_t b = 1; b <= 3; ++b) {
+    if (!io.IO_MouseButtonPressed(b, 0)) continue;
+    PerformUnderMouse(b + 3);
+    PerformForList(kEventMouse, kMouseGlobalPress);
+    PerformForList(kEventMouse, kMouseGlobalButtonPressed + b);
+  }
+  for (int32_t b = 1; b <= 3; ++b) {
+    if (!io.IO_MouseButtonReleased(b, 0)) continue;
+    PerformUnderMouse(b + 6);
+    PerformForList(kEventMouse, kMouseGlobalRelease);
+    PerformForList(kEventMouse, kMouseGlobalButtonReleased + b);
+  }
+  MouseEnterLeave();
+  if (io.IO_MouseWheelUp(0)) PerformForList(kEventMouse, kMouseWheelUp);
+  if (io.IO_MouseWheelDown(0)) PerformForList(kEventMouse, kMouseWheelDown);
+}
+
+void Handle_Other() {
+  CRoom* room = Room_GetCurrent();
+  if (!room) return;
+  const Rect roomRect{0, 0, double(room->width), double(room->height)};
+
+  PerformForList(kEventOther, kOtherOutsideRoom, [&](CInstance* i) {
+    const bool outside = Outside(i, roomRect);
+    const bool fire = outside && !i->outside_room;
+    i->outside_room = outside;
+    return fire;
+  });
+  PerformForList(kEventOther, kOtherIntersectBoundary, [&](CInstance* i) { return NotInside(i, roomRect); });
+
+  if (!room->viewsEnabled) return;
+  for (int32_t base : {kOtherOutsideView, kOtherIntersectViewBoundary}) {
+    const int64_t stamp = EventBatch_Begin();
+    for (int32_t v = 0; v < kRoomViewCount; ++v) {
+      const RoomView& view = room->views[size_t(v)];
+      if (!view.visible) continue;
+      const Rect r{std::nearbyint(double(view.xview)), std::nearbyint(double(view.yview)),
+                   std::nearbyint(double(view.xview) + double(view.wview)),
+                   std::nearbyint(double(view.yview) + double(view.hview))};
+      ForEachListed(kEventOther, base + v, stamp, [&](CInstance* i) {
+        const bool fire = base == kOtherOutsideView ? Outside(i, r) : NotInside(i, r);
+        if (fire) Perform_Event_Self(i, i, kEventOther, base + v);
+      });
+    }
+  }
+}
+
+void Handle_Async() {
+  PlatformService().ProcessScriptCallbackQueue();
+  OnlineService().Async_Process([](int number) { Deliver_AsyncEvent(number); });
+}
+
+void Deliver_AsyncEvent(int32_t number) {
+  if (!AsyncEventNumber(number)) return;
+  const int64_t stamp = EventBatch_Begin();
+  // Past the room-change filter: a change asked for by one handler does not stop the delivery.
+  ForEachListed(kEventOther, number, stamp,
+                [&](CInstance* i) { Perform_Event(i, i, i->object_index, kEventOther, number); });
+}
+
+void Handle_Collision() {
+  int32_t count = 0;
+  const CollisionPair* pairs = CollisionPairs_Get(&count);
+  for (int32_t p = 0; p < count; ++p) {
+    CObject* a = pairs[p].objectA;
+    CObject* b = pairs[p].objectB;
+    if (a->instances.Empty()) continue;
+    const int64_t stamp = EventBatch_Begin();
+    using Node = SLinkedList<CInstance>::Node;
+    Node* nextQ = nullptr;
+    for (Node* nq = a->instances.Head(); nq; nq = nextQ) {
+      nextQ = nq->next;
+      CInstance* q = nq->item;
+      Node* nextR = nullptr;
+      for (Node* nr = b->instances.Head(); nr; nr = nextR) {
+        nextR = nr->next;
+        CInstance* r = nr->item;
+        if (!Eligible(q, stamp) || !Eligible(r, stamp) || !Step_InstancesCollide(q, r)) continue;
+        const bool solid = q->solid || r->solid;
+        if (solid) {
+          ReturnToPrevious(q);
+          ReturnToPrevious(r);
+        }
+        Perform_Event_Self(q, r, kEventCollision, r->object_index);
+        Perform_Event_Self(r, q, kEventCollision, q->object_index);
+        if (solid) {
+          MoveBySpeed(q);
+          MoveBySpeed(r);
+          if (Step_InstancesCollide(q, r)) {
+            ReturnToPrevious(q);
+            ReturnToPrevious(r);
+          }
+        }
+      }
+    }
+  }
+}
+
+// Collision tests ----------------------------------------------------------------------------
+
+bool Step_InstanceUnderPoint(CInstance* i, float x, float y) {
+  if (i->marked) return false;
+  FreshBox(i);
+  if (x >= float(i->bbox_right + 1) || x < float(i->bbox_left)) return false;
+  if (y >= float(i->bbox_bottom + 1) || y < float(i->bbox_top)) return false;
+  SpriteInfo sprite;
+  return MaskSprite(i, &sprite) && sprite.frameCount > 0;
+}
+
+bool Step_InstancesCollide(CInstance* a, CInstance* b) {
+  if (a == b || a->marked || b->marked) return false;
+  FreshBox(a);
+  FreshBox(b);
+  if (!(b->bbox_left < a->bbox_right + 1 && a->bbox_left < b->bbox_right + 1 && b->bbox_top < a->bbox_bottom + 1 &&
+        a->bbox_top < b->bbox_bottom + 1))
+    return false;
+  SpriteInfo sa, sb;
+  return MaskSprite(a, &sa) && sa.frameCount > 0 && MaskSprite(b, &sb) && sb.frameCount > 0;
+}
