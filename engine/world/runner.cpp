@@ -18,9 +18,7 @@
 #include "engine/audio/audio_services.h"
 #include "engine/core/code.h"
 #include "engine/core/console.h"
-#include "engine/core/constants.h"
 #include "engine/core/crc32.h"
-#include "engine/core/math_builtins.h"
 #include "engine/core/memory_manager.h"
 #include "engine/core/runtime_error.h"
 #include "engine/core/variable_access.h"
@@ -40,6 +38,7 @@
 #include "engine/world/instance_variables.h"
 #include "engine/world/main_loop.h"
 #include "engine/world/object.h"
+#include "engine/world/room.h"
 #include "engine/world/script.h"
 #include "engine/world/world_services.h"
 
@@ -121,7 +120,7 @@ class RunnerWorldServices : public WorldServices {
 
   const char* Object_GetName(int index) override { return ::Object_GetName(index); }
   int Script_Find(const char* name) override { return ::Script_Find(name); }
-  int Object_Find(const char* name) override { return ::Object_Find(name); }
+  int Room_Find(const char* name) override { return ::Room_Find(name); }
   const CompiledCodeEntry* Script_CompiledEntry(int index) override {
     const CScript* script = Script_Data(index);
     return script ? script->compiledEntry : nullptr;
@@ -177,12 +176,7 @@ void World_RegisterServices() {
   WorldServiceSlot().Set(&services);
   Object_Register();
   Script_Register();
-  Runner_AddBuiltinRegistrar("Math", RegisterMathFunctions);
-  GameData_SetPrepareStep(PrepareStep::Constants, [] {
-    std::vector<std::pair<std::string, std::string>> declared;
-    for (const OptionConstant& c : Options().constants) declared.emplace_back(c.name, c.value);
-    return Code_Constant_Prepare(declared);
-  });
+  Room_Register();
 }
 
 const std::vector<std::string>& Runner_CommandLine() { return g_runner.commandLine; }
@@ -194,9 +188,6 @@ void Runner_SetPendingRelaunch(const std::string& target, const std::string& exi
 }
 
 void Runner_AddBuiltinRegistrar(const char* category, BuiltinRegistrar registrar) {
-  // Services are registered again by every RunnerMain; a registrar is still called once.
-  for (const RegistrarEntry& entry : Registrars())
-    if (entry.category == category && entry.registrar == registrar) return;
   Registrars().push_back(RegistrarEntry{category, registrar});
 }
 
@@ -252,7 +243,6 @@ bool InitSubsystems() {
   PlatformService().IO_Clear();
   PlatformService().TempFolder_Init();
   RenderService().GR_Draw_ResetCirclePrecision();
-  Constant_InitBuiltins(Settings().steam || g_runner.chainedRun);
   RenderService().GR_Window_InitViewRects();
   PhysicsService().Particle_Init();
   AudioService().Sound_Init();
@@ -416,7 +406,6 @@ void Shutdown() {
   OnlineService().Network_Shutdown();
   OnlineService().Steam_Shutdown();
   PlatformService().HighScore_Save();
-  Constant_Free();
   RenderService().VertexFormat_ReleaseCache();
   PhysicsService().Particle_Free();
   ResourceService().Sprite_Free();
@@ -428,6 +417,8 @@ void Shutdown() {
   ResourceService().Font_Free();
   RenderService().GR_Text_Shutdown();
   PlatformService().OpenFiles_Free();
+  FreeCarriedInstances();
+  Room_Free();
   Instance_FreeAll();
   Object_Free();
   Script_Free();
