@@ -18,7 +18,9 @@
 #include "engine/audio/audio_services.h"
 #include "engine/core/code.h"
 #include "engine/core/console.h"
+#include "engine/core/constants.h"
 #include "engine/core/crc32.h"
+#include "engine/core/math_builtins.h"
 #include "engine/core/memory_manager.h"
 #include "engine/core/runtime_error.h"
 #include "engine/core/variable_access.h"
@@ -121,6 +123,7 @@ class RunnerWorldServices : public WorldServices {
   const char* Object_GetName(int index) override { return ::Object_GetName(index); }
   int Script_Find(const char* name) override { return ::Script_Find(name); }
   int Room_Find(const char* name) override { return ::Room_Find(name); }
+  int Object_Find(const char* name) override { return ::Object_Find(name); }
   const CompiledCodeEntry* Script_CompiledEntry(int index) override {
     const CScript* script = Script_Data(index);
     return script ? script->compiledEntry : nullptr;
@@ -177,6 +180,12 @@ void World_RegisterServices() {
   Object_Register();
   Script_Register();
   Room_Register();
+  Runner_AddBuiltinRegistrar("Math", RegisterMathFunctions);
+  GameData_SetPrepareStep(PrepareStep::Constants, [] {
+    std::vector<std::pair<std::string, std::string>> declared;
+    for (const OptionConstant& c : Options().constants) declared.emplace_back(c.name, c.value);
+    return Code_Constant_Prepare(declared);
+  });
 }
 
 const std::vector<std::string>& Runner_CommandLine() { return g_runner.commandLine; }
@@ -188,6 +197,9 @@ void Runner_SetPendingRelaunch(const std::string& target, const std::string& exi
 }
 
 void Runner_AddBuiltinRegistrar(const char* category, BuiltinRegistrar registrar) {
+  // Services are registered again by every RunnerMain; a registrar is still called once.
+  for (const RegistrarEntry& entry : Registrars())
+    if (entry.category == category && entry.registrar == registrar) return;
   Registrars().push_back(RegistrarEntry{category, registrar});
 }
 
@@ -243,6 +255,7 @@ bool InitSubsystems() {
   PlatformService().IO_Clear();
   PlatformService().TempFolder_Init();
   RenderService().GR_Draw_ResetCirclePrecision();
+  Constant_InitBuiltins(Settings().steam || g_runner.chainedRun);
   RenderService().GR_Window_InitViewRects();
   PhysicsService().Particle_Init();
   AudioService().Sound_Init();
@@ -406,6 +419,7 @@ void Shutdown() {
   OnlineService().Network_Shutdown();
   OnlineService().Steam_Shutdown();
   PlatformService().HighScore_Save();
+  Constant_Free();
   RenderService().VertexFormat_ReleaseCache();
   PhysicsService().Particle_Free();
   ResourceService().Sprite_Free();
