@@ -182,6 +182,7 @@ constexpr const char* kSteamExcluded[] = {"dll_cdecl", "dll_stdcall"};
 struct ConstantTable {
   std::vector<char*> names;  // memory-manager copies
   std::vector<Value> values;
+  size_t builtinEnd = 0;  // entries before this one are the built-in constants
 };
 ConstantTable g_constants;
 
@@ -312,7 +313,20 @@ bool Code_Constant_Prepare(const std::vector<std::pair<std::string, std::string>
 void Constant_InitBuiltins(bool steamFlag) {
   for (const BuiltinConstant& c : kBuiltinConstants)
     if (!steamFlag || !IsSteamExcluded(c.name)) Constant_AddReal(c.name, c.value);
+  g_constants.builtinEnd = g_constants.names.size();
   PlatformService().RegisterOSConstants();
+}
+
+void Constant_DropSteamExcluded() {
+  ConstantTable& t = g_constants;
+  for (size_t i = t.builtinEnd; i-- > 0;) {
+    if (!IsSteamExcluded(t.names[i])) continue;
+    MemoryManager::Free(t.names[i]);
+    if (t.values[i].NeedsRelease()) Value_Free(&t.values[i]);
+    t.names.erase(t.names.begin() + std::ptrdiff_t(i));
+    t.values.erase(t.values.begin() + std::ptrdiff_t(i));
+    --t.builtinEnd;
+  }
 }
 
 void Constant_Free() {

@@ -28,6 +28,9 @@ bool Code_Constant_Prepare(const std::vector<std::pair<std::string, std::string>
 // Adds the built-in constants, then the platform's. While the Steam flag is set the extension
 // calling conventions (dll_cdecl, dll_stdcall) are left out.
 void Constant_InitBuiltins(bool steamFlag);
+// Takes the extension calling conventions back out of the built-in constants, for a Steam flag
+// that the game's header switches on after the modules were initialised.
+void Constant_DropSteamExcluded();
 // Releases every name and value.
 void Constant_Free();
 int32_t Constant_Count();

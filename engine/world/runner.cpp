@@ -285,6 +285,7 @@ bool Run() {
 
   RunnerConsole.Output("Get Resolution\n");
   PreScanChunks(data.image.Data(), data.image.Size());
+  if (Settings().steam) Constant_DropSteamExcluded();  // the header may have switched it on
 
   RunnerConsole.Output("Create Window\n");
   if (!RenderService().GR_Window_Create(Header().windowWidth, Header().windowHeight)) {

@@ -89,6 +89,20 @@ TEST_F(ConstantsTest, SteamFlagLeavesOutTheCallingConventions) {
   EXPECT_EQ(Found("fa_readonly"), 1);
 }
 
+TEST_F(ConstantsTest, AFlagSwitchedOnLaterDropsOnlyTheBuiltinConventions) {
+  Constant_InitBuiltins(false);
+  Constant_AddReal("dll_cdecl", 5);  // a game's own constant of that name stays
+  Constant_DropSteamExcluded();
+  EXPECT_EQ(Constant_Count(), 414 - 2 + 2);
+  EXPECT_EQ(Found("dll_cdecl"), 5);
+  EXPECT_EQ(Constant_Find("dll_stdcall"), nullptr);
+  EXPECT_EQ(Found("ty_string"), 1);
+  EXPECT_EQ(Found("fa_readonly"), 1);
+  EXPECT_EQ(Found("os_linux"), 6);
+  Constant_DropSteamExcluded();  // nothing more to drop
+  EXPECT_EQ(Constant_Count(), 414 - 2 + 2);
+}
+
 TEST_F(ConstantsTest, FindIgnoresAsciiCaseAndTheNewestEntryWins) {
   Constant_InitBuiltins(false);
   EXPECT_EQ(Found("VK_LEFT"), 37);

@@ -4,7 +4,10 @@
 // the Steam flag is set.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,8 @@
 #include "engine/world/command_line.h"
 #include "engine/world/game_data.h"
 #include "engine/world/game_options.h"
+#include "engine/world/main_loop.h"
+#include "tools/datapack/datapack.h"
 #include "engine/world/runner.h"
 #include "engine/world/world_services.h"
 
@@ -83,6 +88,45 @@ TEST(CoreBuiltinsWiring, DeclaredConstantsAreDefinedWhenTheGameIsPrepared) {
   Options_Reset();
   Console_Settings().silenceStdout = false;
   PlatformServiceSlot().Set(nullptr);
+}
+
+// What the frame saw of the conventions, for the header test.
+int g_conventionsSeen = -1;
+void RecordConventionsAndEnd() {
+  g_conventionsSeen = Constant_Find("dll_stdcall") != nullptr;
+  Game_End();
+}
+
+TEST(CoreBuiltinsWiring, TheHeadersSteamBitAlsoLeavesOutTheConventions) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("core_wiring_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  struct Case {
+    uint32_t infoFlags;
+    int conventionsSeen;
+  };
+  for (const Case& c : {Case{0x0002, 1}, Case{0x1002, 0}}) {
+    SCOPED_TRACE(c.infoFlags);
+    datapack::GameDataWriter out;
+    datapack::Header header;
+    header.infoFlags = c.infoFlags;
+    datapack::WriteHeader(out, header);
+    const std::string game = (dir / "game.win").string();
+    ASSERT_TRUE(datapack::WriteFile(game, out.Build()));
+    Settings_Reset();
+    Console_Settings().silenceStdout = true;
+    g_conventionsSeen = -1;
+    MainLoop_SetFrameHook(RecordConventionsAndEnd);
+    std::string args[] = {"holdout", "-game", game};
+    char* argv[] = {args[0].data(), args[1].data(), args[2].data()};
+    RunnerMain(3, argv, nullptr);
+    MainLoop_SetFrameHook(nullptr);
+    EXPECT_EQ(g_conventionsSeen, c.conventionsSeen);
+    EXPECT_EQ(Constant_Count(), 0);  // freed at shutdown
+  }
+  Settings_Reset();
+  Console_Settings().silenceStdout = false;
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
