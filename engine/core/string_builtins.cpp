@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <string>
 #include <cwctype>
+#include <string>
 
 #include "engine/core/function_table.h"
 #include "engine/core/math_builtins.h"
