@@ -1,0 +1,138 @@
+// Event dispatch over many instances: performing an inherited Step handler on 10,000 instances
+// through the dispatcher, against a plain loop calling the same handler; and reading a built-in
+// variable of an instance by its id, against reading the field. Prints the overhead ratios.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/core/builtin_variable.h"
+#include "engine/core/code.h"
+#include "engine/core/text.h"
+#include "engine/core/variable_access.h"
+#include "engine/world/event_dispatch.h"
+#include "engine/world/instance.h"
+#include "engine/world/instance_variables.h"
+#include "engine/world/object.h"
+#include "engine/world/world_services.h"
+
+namespace {
+
+constexpr int kInstances = 10000;
+int64_t g_steps = 0;
+
+void StepHandler(CInstance* self, CInstance*) { g_steps += self->id & 1; }
+
+CompiledCodeEntry g_entries[1] = {{"rwl_Object_oParent_Step_0", StepHandler, nullptr}};
+GameCodeDescriptor g_descriptor;
+
+// oParent (0) has the Step handler; oChild (1) inherits it. The instances are oChild's.
+struct World {
+  std::vector<CInstance*> instances;
+  World() {
+    World_RegisterServices();
+    g_descriptor.compiledCodeCount = 1;
+    g_descriptor.codeTable = g_entries;
+    Code_SetCompiledGame(&g_descriptor);
+    Variable_InitBuiltins();
+    Object_Init();
+    const int32_t parent = Object_Add();
+    const int32_t child = Object_Add();
+    Object_Lookup(child)->parentIndex = parent;
+    Object_LinkParents();
+    EventList& step = Object_Lookup(parent)->eventLists[kEventStep];
+    step.count = 1;
+    step.events = static_cast<CEvent**>(MEM_ALLOC(sizeof(CEvent*), true));
+    step.events[0] = new CEvent();
+    step.events[0]->code = new CCode(0, false);
+    step.events[0]->name = StringDuplicate("");
+    for (int i = 0; i < kInstances; ++i) {
+      auto* instance = new CInstance(float(i), 0, Instance_NewId(), child, true);
+      Instance_AddToIdTable(instance);
+      instances.push_back(instance);
+    }
+  }
+};
+World& TheWorld() {
+  static World world;
+  return world;
+}
+
+
+void BM_DispatchStep(benchmark::State& state) {
+  World& w = TheWorld();
+  for (auto _ : state)
+    for (CInstance* i : w.instances) Perform_Event_Self(i, i, kEventStep, 0);
+  benchmark::DoNotOptimize(g_steps);
+  state.SetItemsProcessed(int64_t(state.iterations()) * kInstances);
+}
+
+void BM_PlainStep(benchmark::State& state) {
+  World& w = TheWorld();
+  for (auto _ : state)
+    for (CInstance* i : w.instances) StepHandler(i, i);
+  benchmark::DoNotOptimize(g_steps);
+  state.SetItemsProcessed(int64_t(state.iterations()) * kInstances);
+}
+
+void BM_ReadXById(benchmark::State& state) {
+  World& w = TheWorld();
+  const int32_t x = Variable_FindBuiltin("x");
+  double sum = 0;
+  for (auto _ : state) {
+    for (CInstance* i : w.instances) {
+      Value v = Value::MakeReal(0);
+      Variable_GetValueOfTarget(i->id, x, kArrayWholeValue, &v);
+      sum += v.real;
+    }
+  }
+  benchmark::DoNotOptimize(sum);
+  state.SetItemsProcessed(int64_t(state.iterations()) * kInstances);
+}
+
+void BM_ReadXField(benchmark::State& state) {
+  World& w = TheWorld();
+  double sum = 0;
+  for (auto _ : state) {
+    for (CInstance* i : w.instances) {
+      benchmark::DoNotOptimize(i);
+      sum += double(i->x);
+    }
+  }
+  benchmark::DoNotOptimize(sum);
+  state.SetItemsProcessed(int64_t(state.iterations()) * kInstances);
+}
+
+BENCHMARK(BM_DispatchStep);
+BENCHMARK(BM_PlainStep);
+BENCHMARK(BM_ReadXById);
+BENCHMARK(BM_ReadXField);
+
+// Collects each benchmark's time per iteration for the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+  double Ratio(const char* a, const char* b) const {
+    auto ia = times_.find(a), ib = times_.find(b);
+    return ia != times_.end() && ib != times_.end() && ib->second > 0 ? ia->second / ib->second : 0;
+  }
+
+ private:
+  std::map<std::string, double> times_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  std::printf("dispatch / plain call: %.1fx\n", reporter.Ratio("BM_DispatchStep", "BM_PlainStep"));
+  std::printf("read by id / field read: %.1fx\n", reporter.Ratio("BM_ReadXById", "BM_ReadXField"));
+  return 0;
+}
