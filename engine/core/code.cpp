@@ -142,6 +142,8 @@ void Code_SetChunkSource(const CodeChunkSource& source) {
 }
 
 void Code_SetCompiledGame(const GameCodeDescriptor* descriptor) {
+  // A new game is checked afresh.
+  g_code.loadProblems.clear();
   g_code.descriptor = descriptor;
   CompiledGamePresent = descriptor && descriptor->compiledCodeCount > 0;
 }
