@@ -16,7 +16,6 @@
 namespace {
 
 // Constants ------------------------------------------------------------------
-constexpr size_t kEntrySize = 0x58;          // the entry up to the layer-list offset
 constexpr int kPhysicsFormatVersion = 6;     // header format version with the physics fields
 constexpr int kLayerRoomVersion = 2;         // room format version with the layer list
 constexpr size_t kBackgroundElementSize = 40;
@@ -199,7 +198,6 @@ bool CRoom::LoadFromChunk(const ChunkView& chunk, size_t entry, std::string* why
   hasDefinition = true;
   const DataImage& image = chunk.image;
   ImageCursor in(image, entry, image.Size());
-  if (!in.Fits(1, kEntrySize)) return Fail(why, "the entry", "");
   const char* nameText = in.Text();
   const char* captionText = in.Text();
   if (!in.Ok()) return Fail(why, "the name or caption", "");

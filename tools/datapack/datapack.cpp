@@ -417,6 +417,97 @@ void WriteScripts(GameDataWriter& out, const std::vector<Script>& scripts) {
   }
 }
 
+namespace {
+
+void WriteReal(ChunkWriter& c, float f) {
+  uint32_t bits;
+  std::memcpy(&bits, &f, sizeof bits);
+  c.U32(bits);
+}
+
+void WriteBackgroundWords(ChunkWriter& c, const RoomBackground& b) {
+  c.U32(b.visible).U32(b.foreground).S32(b.index).S32(b.x).S32(b.y).U32(b.tileHorizontally).U32(b.tileVertically);
+  c.S32(b.hspeed).S32(b.vspeed).U32(b.stretch);
+}
+
+// A list of records: the count and offsets, then each record written by write.
+template <class T, class Write>
+void WriteRecordList(ChunkWriter& c, uint32_t listField, const std::vector<T>& records, Write write) {
+  c.SetOffset(listField, c.Here());
+  const std::vector<uint32_t> slots = WriteOffsetTable(c, records.size());
+  for (size_t i = 0; i < records.size(); ++i) {
+    c.SetOffset(slots[i], c.Here());
+    write(records[i]);
+  }
+}
+
+void WriteRoomTile(ChunkWriter& c, const RoomTile& t) {
+  c.S32(t.x).S32(t.y).S32(t.background).S32(t.left).S32(t.top).S32(t.width).S32(t.height).S32(t.depth).S32(t.id);
+  WriteReal(c, t.xscale);
+  WriteReal(c, t.yscale);
+  c.U32(t.colour);
+}
+
+}  // namespace
+
+void WriteRooms(GameDataWriter& out, const std::vector<Room>& rooms, int formatVersion) {
+  constexpr int kPhysicsVersion = 6;
+  constexpr int kLayerRoomVersion = 2;
+  ChunkWriter& c = out.AddChunk("ROOM");
+  const std::vector<uint32_t> slots = WriteOffsetTable(c, rooms.size());
+  for (size_t i = 0; i < rooms.size(); ++i) {
+    const Room& r = rooms[i];
+    if (!r.present) continue;
+    c.SetOffset(slots[i], c.Here());
+    c.Text(r.name);
+    if (r.caption.empty()) c.None(); else c.Text(r.caption);
+    c.S32(r.width).S32(r.height).S32(r.speed).U32(r.persistent).U32(r.colour).U32(r.showColour).S32(r.creationCode);
+    c.U16(r.flags).U16(static_cast<uint16_t>(r.version));
+    const uint32_t lists = c.Size();
+    c.Zeros(16);
+    if (formatVersion >= kPhysicsVersion) {
+      c.U32(r.physics).Zeros(16);
+      WriteReal(c, r.gravityX);
+      WriteReal(c, r.gravityY);
+      WriteReal(c, r.pixelsToMetres);
+    }
+    const uint32_t layerField = c.Size();
+    if (r.version >= kLayerRoomVersion) c.U32(0);
+
+    WriteRecordList(c, lists, r.backgrounds, [&](const RoomBackground& b) { WriteBackgroundWords(c, b); });
+    WriteRecordList(c, lists + 4, r.views, [&](const RoomView& v) {
+      c.U32(v.visible).S32(v.xview).S32(v.yview).S32(v.wview).S32(v.hview).S32(v.xport).S32(v.yport).S32(v.wport);
+      c.S32(v.hport).S32(v.hborder).S32(v.vborder).S32(v.hspeed).S32(v.vspeed).S32(v.object);
+    });
+    WriteRecordList(c, lists + 8, r.instances, [&](const RoomInstance& n) {
+      c.S32(n.x).S32(n.y).S32(n.object).S32(n.id).S32(n.creationCode);
+      WriteReal(c, n.xscale);
+      WriteReal(c, n.yscale);
+      c.U32(n.colour);
+      WriteReal(c, n.angle);
+    });
+    WriteRecordList(c, lists + 12, r.tiles, [&](const RoomTile& t) { WriteRoomTile(c, t); });
+    if (r.version < kLayerRoomVersion) continue;
+    std::vector<uint32_t> tileLists;
+    WriteRecordList(c, layerField, r.layers, [&](const RoomLayer& l) {
+      c.S32(l.id).S32(l.kind).S32(l.depthIndex);
+      if (l.kind == 1) {
+        WriteBackgroundWords(c, l.background);
+        c.U32(l.colour);
+      } else if (l.kind == 2) {
+        c.U32(static_cast<uint32_t>(l.instances.size()));
+        for (int32_t id : l.instances) c.S32(id);
+      } else if (l.kind == 3) {
+        tileLists.push_back(c.Size());
+        c.U32(0);
+      }
+    });
+    size_t next = 0;
+    for (const RoomLayer& l : r.layers)
+      if (l.kind == 3) WriteRecordList(c, tileLists[next++], l.tiles, [&](const RoomTile& t) { WriteRoomTile(c, t); });
+  }
+}
+
 void WriteRaw(GameDataWriter& out, const std::string& tag, const std::vector<uint8_t>& body) {
   out.AddChunk(tag).Bytes(body.data(), body.size());
 }

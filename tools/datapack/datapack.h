@@ -240,6 +240,74 @@ struct Script {
 };
 void WriteScripts(GameDataWriter& out, const std::vector<Script>& scripts);
 
+// ROOM: rooms by index; an absent one leaves its slot empty. The physics fields are written from
+// header format version 6, the layer list from room format version 2.
+struct RoomBackground {
+  bool visible = false;
+  bool foreground = false;
+  int32_t index = -1;
+  int32_t x = 0, y = 0;
+  bool tileHorizontally = true, tileVertically = true;
+  int32_t hspeed = 0, vspeed = 0;
+  bool stretch = false;
+};
+struct RoomView {
+  bool visible = false;
+  int32_t xview = 0, yview = 0, wview = 640, hview = 480;
+  int32_t xport = 0, yport = 0, wport = 640, hport = 480;
+  int32_t hborder = 32, vborder = 32, hspeed = -1, vspeed = -1;
+  int32_t object = -1;
+};
+struct RoomInstance {
+  int32_t x = 0, y = 0;
+  int32_t object = 0;
+  int32_t id = 100001;
+  int32_t creationCode = -1;
+  float xscale = 1, yscale = 1;
+  uint32_t colour = 0xFFFFFFFFu;
+  float angle = 0;
+};
+struct RoomTile {
+  int32_t x = 0, y = 0;
+  int32_t background = 0;
+  int32_t left = 0, top = 0, width = 16, height = 16;
+  int32_t depth = 0;
+  int32_t id = 10000001;
+  float xscale = 1, yscale = 1;
+  uint32_t colour = 0xFFFFFFFFu;
+};
+// Kinds: 1 background, 2 instances, 3 tiles.
+struct RoomLayer {
+  int32_t id = 0;
+  int32_t kind = 2;
+  int32_t depthIndex = 0;
+  RoomBackground background;
+  uint32_t colour = 0xFFFFFFFFu;
+  std::vector<int32_t> instances;
+  std::vector<RoomTile> tiles;
+};
+struct Room {
+  bool present = true;
+  std::string name;
+  std::string caption;  // written when not empty
+  int32_t width = 640, height = 480;
+  int32_t speed = 30;
+  bool persistent = false;
+  uint32_t colour = 0xC0C0C0;
+  bool showColour = true;
+  int32_t creationCode = -1;
+  uint16_t flags = 0;
+  int16_t version = 0;
+  std::vector<RoomBackground> backgrounds = std::vector<RoomBackground>(8);
+  std::vector<RoomView> views = std::vector<RoomView>(8);
+  std::vector<RoomInstance> instances;
+  std::vector<RoomTile> tiles;
+  bool physics = false;
+  float gravityX = 0, gravityY = 10, pixelsToMetres = 0.1f;
+  std::vector<RoomLayer> layers;
+};
+void WriteRooms(GameDataWriter& out, const std::vector<Room>& rooms, int formatVersion = 15);
+
 // A chunk of any tag with the given body (unknown tags, skipped tags, damaged fixtures).
 void WriteRaw(GameDataWriter& out, const std::string& tag, const std::vector<uint8_t>& body);
 

@@ -1,0 +1,463 @@
+// Rooms: the ROOM chunk written by datapack and read back, damaged chunks, the room table and
+// order, run-time rooms and definitions, live instance lists, tiles and scrolling.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/code.h"
+#include "engine/resources/resource_services.h"
+#include "engine/world/event_dispatch.h"
+#include "engine/world/instance.h"
+#include "engine/world/main_loop.h"
+#include "engine/world/object.h"
+#include "engine/world/room.h"
+#include "engine/world/world_services.h"
+#include "tests/world/game_data_fixture.h"
+
+namespace {
+
+// Background 2 is 640 x 375; nothing else exists.
+struct Backgrounds : ResourceServices {
+  bool Background_GetSize(int32_t index, int32_t* w, int32_t* h) override {
+    if (index != 2) return false;
+    *w = 640;
+    *h = 375;
+    return true;
+  }
+};
+
+class RoomTest : public GameDataTest {
+ protected:
+  void SetUp() override {
+    GameDataTest::SetUp();
+    World_RegisterServices();
+    Code_Reset();
+    Instance_Reset();
+    MainLoop_Reset();
+    ResourceServiceSlot().Set(&backgrounds_);
+    header_.roomOrder = {0, 1};
+    header_.lastInstanceId = 100010;
+    header_.lastTileId = 10000010;
+  }
+  void TearDown() override {
+    MainLoop_Reset();
+    Room_Free();
+    Instance_FreeAll();
+    Instance_Reset();
+    Object_Free();
+    Code_Reset();
+    ResourceServiceSlot().Set(nullptr);
+    GameDataTest::TearDown();
+  }
+
+  bool BuildAndLoad(const std::vector<datapack::Room>& rooms, int formatVersion = 15) {
+    datapack::GameDataWriter out;
+    header_.formatVersion = uint8_t(formatVersion);
+    datapack::WriteHeader(out, header_);
+    datapack::WriteRooms(out, rooms, formatVersion);
+    return Load(out.Build());
+  }
+
+  static datapack::Room Named(const char* name) {
+    datapack::Room r;
+    r.name = name;
+    return r;
+  }
+
+  // Ids of a live list, front to back.
+  static std::vector<int32_t> Ids(const RoomInstanceList& list) {
+    std::vector<int32_t> ids;
+    for (CInstance* i = list.first; i; i = i->next_instance) ids.push_back(i->id);
+    return ids;
+  }
+
+  datapack::Header header_;
+  Backgrounds backgrounds_;
+};
+
+datapack::Room FullRoom() {
+  datapack::Room r;
+  r.name = "rm_full";
+  r.caption = "The Full Room";
+  r.width = 1280;
+  r.height = 750;
+  r.speed = 45;
+  r.persistent = true;
+  r.colour = 0x112233;
+  r.showColour = false;
+  r.flags = 0x0005;
+  r.backgrounds[0].visible = true;
+  r.backgrounds[0].index = 2;
+  r.backgrounds[0].stretch = true;
+  r.backgrounds[1] = datapack::RoomBackground{true, true, 7, -3, 4, false, true, 2, -1, false};
+  r.views[3] = datapack::RoomView{true, 10, 20, 300, 200, 1, 2, 600, 400, 8, 9, 3, 4, 5};
+  r.instances = {datapack::RoomInstance{10, 20, 0, 100001, -1, 2.0f, 0.5f, 0x80102030u, 45.0f},
+                 datapack::RoomInstance{-5, 7, -1, 100002, -1}};
+  r.tiles = {datapack::RoomTile{1, 2, 3, 4, 5, 6, 7, 100, 10000001, 1.5f, 2.5f, 0x40ABCDEFu}};
+  r.physics = true;
+  r.gravityX = 2.75f;
+  r.gravityY = -9.5f;
+  r.pixelsToMetres = 0.25f;
+  return r;
+}
+
+}  // namespace
+
+TEST_F(RoomTest, RoomChunkRoundTripsEveryField) {
+  ASSERT_TRUE(BuildAndLoad({FullRoom()})) << Console();
+  ASSERT_EQ(Room_Count(), 1);
+  const CRoom* r = Room_Data(0);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->name, "rm_full");
+  EXPECT_EQ(r->caption.value_or(""), "The Full Room");
+  EXPECT_EQ(r->width, 1280);
+  EXPECT_EQ(r->height, 750);
+  EXPECT_EQ(r->speed, 45);
+  EXPECT_TRUE(r->persistent);
+  EXPECT_EQ(r->colour, 0x112233);
+  EXPECT_FALSE(r->showColour);
+  EXPECT_TRUE(r->viewsEnabled);
+  EXPECT_FALSE(r->clearWithWindowColour);
+  EXPECT_FALSE(r->clearDisplay);
+
+  // A stretched 640 x 375 background in a 1280 x 750 room.
+  EXPECT_FLOAT_EQ(r->backgrounds[0].xscale, 2.0f);
+  EXPECT_FLOAT_EQ(r->backgrounds[0].yscale, 2.0f);
+  const RoomBackground& b = r->backgrounds[1];
+  EXPECT_TRUE(b.visible && b.foreground && !b.tileHorizontally && b.tileVertically);
+  EXPECT_EQ(b.index, 7);
+  EXPECT_EQ(b.x, -3.0f);
+  EXPECT_EQ(b.y, 4.0f);
+  EXPECT_EQ(b.hspeed, 2.0f);
+  EXPECT_EQ(b.vspeed, -1.0f);
+  EXPECT_EQ(b.xscale, 1.0f);  // background 7 does not exist: not stretched anyway
+  EXPECT_EQ(b.blend, 0xFFFFFF);
+
+  const RoomView& v = r->views[3];
+  EXPECT_TRUE(v.visible);
+  EXPECT_EQ(v.xview, 10.0f);
+  EXPECT_EQ(v.hview, 200.0f);
+  EXPECT_EQ(v.xport, 1);
+  EXPECT_EQ(v.wport, 600);
+  EXPECT_EQ(v.hborder, 8);
+  EXPECT_EQ(v.vspeed, 4);
+  EXPECT_EQ(v.object, 5);
+  EXPECT_FALSE(r->views[2].visible);
+
+  ASSERT_TRUE(r->instanceDefinitions.has_value());
+  ASSERT_EQ(r->instanceDefinitions->size(), 2u);
+  const RoomInstanceRecord& i = (*r->instanceDefinitions)[0];
+  EXPECT_EQ(i.x, 10);
+  EXPECT_EQ(i.y, 20);
+  EXPECT_EQ(i.id, 100001);
+  EXPECT_EQ(i.xscale, 2.0f);
+  EXPECT_EQ(i.yscale, 0.5f);
+  EXPECT_EQ(i.colour, 0x80102030u);
+  EXPECT_EQ(i.angle, 45.0f);
+  EXPECT_EQ((*r->instanceDefinitions)[1].objectIndex, -1);
+
+  ASSERT_TRUE(r->tileDefinitions.has_value());
+  ASSERT_EQ(r->tileDefinitions->size(), 1u);
+  const RoomTileRecord& t = (*r->tileDefinitions)[0];
+  EXPECT_EQ(t.background, 3);
+  EXPECT_EQ(t.height, 7);
+  EXPECT_EQ(t.depth, 100);
+  EXPECT_EQ(t.id, 10000001);
+  EXPECT_EQ(t.yscale, 2.5f);
+  EXPECT_EQ(t.colour, 0x40ABCDEFu);
+
+  EXPECT_TRUE(r->physicsWorld);
+  EXPECT_EQ(r->physicsGravityX, 2);   // truncated
+  EXPECT_EQ(r->physicsGravityY, -9);
+  EXPECT_EQ(r->physicsPixelsToMetres, 0.25f);
+}
+
+TEST_F(RoomTest, FlagsWordsAndFormatVersions) {
+  datapack::Room a = Named("a"), b = Named("b");
+  a.flags = 0x0002;
+  a.physics = true;
+  b.flags = 0x0005;
+  // Before format version 6 there are no physics fields.
+  ASSERT_TRUE(BuildAndLoad({a, b}, 5)) << Console();
+  EXPECT_FALSE(Room_Data(0)->viewsEnabled);
+  EXPECT_TRUE(Room_Data(0)->clearWithWindowColour);
+  EXPECT_TRUE(Room_Data(0)->clearDisplay);
+  EXPECT_FALSE(Room_Data(0)->physicsWorld);
+  EXPECT_TRUE(Room_Data(1)->viewsEnabled);
+  EXPECT_FALSE(Room_Data(1)->clearWithWindowColour);
+  EXPECT_FALSE(Room_Data(1)->clearDisplay);
+  // Without instances there are no instance definitions; tiles always have a (maybe empty) list.
+  EXPECT_FALSE(Room_Data(1)->instanceDefinitions.has_value());
+  ASSERT_TRUE(Room_Data(1)->tileDefinitions.has_value());
+  EXPECT_TRUE(Room_Data(1)->tileDefinitions->empty());
+}
+
+TEST_F(RoomTest, LayerDefinitionsFromRoomVersionTwo) {
+  datapack::Room r = Named("rm_layers");
+  r.version = 2;
+  r.width = 1280;
+  r.height = 750;
+  datapack::RoomLayer back;
+  back.id = 7;
+  back.kind = 1;
+  back.depthIndex = 0;
+  back.background.index = 2;
+  back.background.stretch = true;
+  back.colour = 0x33445566u;
+  datapack::RoomLayer instances;
+  instances.id = 3;
+  instances.kind = 2;
+  instances.depthIndex = 4;
+  instances.instances = {100004, 100005};
+  datapack::RoomLayer tiles;
+  tiles.id = 9;
+  tiles.kind = 3;
+  tiles.tiles = {datapack::RoomTile{}, datapack::RoomTile{}};
+  datapack::RoomLayer emptyTiles;
+  emptyTiles.id = 10;
+  emptyTiles.kind = 3;
+  r.layers = {back, instances, tiles, emptyTiles};
+  datapack::Room old = r;
+  old.name = "rm_old";
+  old.version = 1;
+  ASSERT_TRUE(BuildAndLoad({r, old})) << Console();
+
+  const std::vector<RoomLayerRecord>& layers = Room_Data(0)->layerDefinitions;
+  ASSERT_EQ(layers.size(), 4u);
+  EXPECT_EQ(layers[0].depth, 100);
+  ASSERT_EQ(layers[0].elements.size(), 1u);
+  const RoomBackground& b = *layers[0].elements[0].background;
+  EXPECT_EQ(b.blend, 0x445566);
+  EXPECT_FLOAT_EQ(b.alpha, float(0x33 / 255.0));
+  EXPECT_FLOAT_EQ(b.xscale, 2.0f);
+  EXPECT_EQ(layers[1].depth, 500);
+  ASSERT_EQ(layers[1].elements.size(), 2u);
+  EXPECT_EQ(layers[1].elements[1].instanceId, 100005);
+  ASSERT_EQ(layers[2].elements.size(), 1u);
+  EXPECT_EQ(layers[2].elements[0].tiles->size(), 2u);
+  EXPECT_TRUE(layers[3].elements.empty());
+  EXPECT_EQ(Room_Data(0)->FindInstanceLayer(100005), 3);
+  EXPECT_EQ(Room_Data(0)->FindInstanceLayer(100006), -1);
+  // Room version 1 has no layer list at all.
+  EXPECT_TRUE(Room_Data(1)->layerDefinitions.empty());
+}
+
+TEST_F(RoomTest, DamagedRoomChunksFailTheLoad) {
+  struct Case {
+    const char* what;
+    void (*damage)(std::vector<uint8_t>& image, size_t body);
+  } cases[] = {
+      {"room offset outside the data", [](std::vector<uint8_t>& image, size_t body) { PutU32(image, body + 4, 0x7FFFFFF0u); }},
+      {"instance list outside the data",
+       [](std::vector<uint8_t>& image, size_t body) {
+         const uint32_t entry = GetU32(image, body + 4);
+         PutU32(image, entry + 0x30, uint32_t(image.size()) - 2);
+       }},
+      {"huge background count",
+       [](std::vector<uint8_t>& image, size_t body) {
+         const uint32_t entry = GetU32(image, body + 4);
+         PutU32(image, GetU32(image, entry + 0x28), 0x40000000u);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    datapack::GameDataWriter out;
+    datapack::WriteHeader(out, header_);
+    datapack::Room r = Named("rm");
+    r.instances = {datapack::RoomInstance{}};
+    datapack::WriteRooms(out, {r});
+    std::vector<uint8_t> image = out.Build();
+    const size_t room = FindChunk(image, "ROOM");
+    ASSERT_NE(room, std::string::npos);
+    c.damage(image, room + 8);
+    EXPECT_FALSE(Load(image));
+    EXPECT_TRUE(Printed("Chunk ROOM is damaged")) << Console();
+    Console_Reset();
+    Console_Settings().silenceStdout = true;
+    Console_Settings().debugOutputFile = (dir_ / "console.txt").string();
+  }
+}
+
+TEST_F(RoomTest, MoreThanEightBackgroundsIsDamage) {
+  datapack::Room r = Named("rm_many");
+  r.backgrounds.resize(9);
+  EXPECT_FALSE(BuildAndLoad({r}));
+  EXPECT_TRUE(Printed("more than 8 backgrounds")) << Console();
+}
+
+TEST_F(RoomTest, TableLookupsOrderAndRunTimeRooms) {
+  datapack::Room absent;
+  absent.present = false;
+  header_.roomOrder = {3, 0, 5};
+  ASSERT_TRUE(BuildAndLoad({Named("rm_a"), absent, Named("rm_c")})) << Console();
+  EXPECT_FALSE(Room_Exists(1));
+  EXPECT_EQ(Room_Data(1), nullptr);
+  EXPECT_STREQ(Room_GetName(1), "<undefined>");
+  EXPECT_STREQ(Room_GetName(-1), "<undefined>");
+  EXPECT_STREQ(Room_GetName(2), "rm_c");
+  EXPECT_EQ(Room_Find("rm_c"), 2);
+  EXPECT_EQ(Room_Find("RM_C"), -1);
+
+  EXPECT_EQ(Room_First(), 3);
+  EXPECT_EQ(Room_Last(), 5);
+  EXPECT_EQ(Room_Previous(0), 3);
+  EXPECT_EQ(Room_Next(0), 5);
+  EXPECT_EQ(Room_Previous(3), -1);
+  EXPECT_EQ(Room_Next(5), -1);
+  EXPECT_EQ(Room_Previous(7), -1);
+
+  EXPECT_EQ(Room_Add(), 3);
+  EXPECT_EQ(Room_Add(), 4);
+  EXPECT_STREQ(Room_GetName(4), "__newroom4");
+  EXPECT_EQ(Room_Duplicate(1), -1);
+  EXPECT_FALSE(Room_Assign(0, 1));
+}
+
+TEST_F(RoomTest, AddedInstanceDataStartsWithTheRoom) {
+  ASSERT_TRUE(BuildAndLoad({Named("rm_empty")})) << Console();
+  CRoom* resource = Room_Data(0);
+  EXPECT_FALSE(resource->instanceDefinitions.has_value());
+  const int32_t id = resource->AddInstanceData(10.9, 20.2, 0);
+  EXPECT_EQ(id, 100011);  // the header's last id + 1
+  const int32_t tile = resource->AddTileData(1, 0, 0, 16, 16, 5, 6, 100, 1, 1, 0xFFFFFFFFu);
+  EXPECT_EQ(tile, 10000011);
+
+  CRoom live;
+  live.Assign(resource, true);
+  ASSERT_EQ(live.active.count, 1);
+  CInstance* instance = live.active.first;
+  EXPECT_EQ(instance->id, id);
+  EXPECT_EQ(instance->x, 10.0f);
+  EXPECT_EQ(instance->y, 20.0f);
+  EXPECT_EQ(instance->creation_code, nullptr);
+  EXPECT_EQ(Instance_Lookup(id), instance);
+  EXPECT_EQ(live.creationList, std::vector<int32_t>{id});
+  ASSERT_EQ(live.TileCount(), 1);
+  EXPECT_EQ(live.Tile(0).id, tile);
+  live.Clear();
+  EXPECT_EQ(Instance_Lookup(id), nullptr);
+}
+
+TEST_F(RoomTest, DuplicateOwnsItsDefinitions) {
+  datapack::Room r = FullRoom();
+  ASSERT_TRUE(BuildAndLoad({r})) << Console();
+  const int32_t copy = Room_Duplicate(0);
+  ASSERT_EQ(copy, 1);
+  Room_Data(0)->AddInstanceData(1, 2, 0);
+  // The source's later change does not reach the duplicate, and the duplicate outlives it.
+  EXPECT_EQ(Room_Data(copy)->instanceDefinitions->size(), 2u);
+  EXPECT_EQ(Room_Data(copy)->width, 1280);
+  EXPECT_EQ(Room_Data(copy)->caption.value_or(""), "The Full Room");
+  EXPECT_TRUE(Room_Assign(0, copy));
+  EXPECT_EQ(Room_Data(0)->instanceDefinitions, std::nullopt);
+  EXPECT_EQ(Room_Data(copy)->tileDefinitions->size(), 1u);
+}
+
+TEST_F(RoomTest, ActiveListKeepsDepthOrderAndMovesBetweenLists) {
+  CRoom room;
+  Room_SetCurrent(&room);
+  auto make = [&](float depth) {
+    auto* i = new CInstance(0, 0, Instance_NewId(), -1, false);
+    i->depth = depth;
+    RoomInstanceList_InsertByDepth(&room.active, i);
+    Instance_AddToIdTable(i);
+    return i;
+  };
+  // b (-10) goes first, then a (0), then c (0, the newest of equal depth last).
+  CInstance* a = make(0);
+  CInstance* b = make(-10);
+  CInstance* c = room.AddInstance(0, 0, -1);
+  EXPECT_EQ(Ids(room.active), (std::vector<int32_t>{b->id, a->id, c->id}));
+
+  // Deactivating and reactivating within one batch leaves the instance where it was.
+  a->deactivated = true;
+  a->deactivated = false;
+  room.ApplyActivation();
+  EXPECT_EQ(Ids(room.active), (std::vector<int32_t>{b->id, a->id, c->id}));
+
+  a->deactivated = true;
+  room.ApplyActivation();
+  EXPECT_EQ(Ids(room.active), (std::vector<int32_t>{b->id, c->id}));
+  EXPECT_EQ(Ids(room.deactivated), std::vector<int32_t>{a->id});
+  EXPECT_EQ(Instance_Lookup(a->id), a);  // still reached by its id
+
+  // Marked instances stay until the removal pass, which also drops them from the depth list.
+  c->marked = true;
+  PendingDepthChanges.AddUnique(c);
+  EXPECT_EQ(room.active.count, 2);
+  const int32_t cId = c->id;
+  room.RemoveMarked();
+  EXPECT_EQ(Ids(room.active), std::vector<int32_t>{b->id});
+  EXPECT_EQ(Instance_Lookup(cId), nullptr);
+  EXPECT_EQ(PendingDepthChanges.Count(), 0);
+
+  a->deactivated = false;
+  room.ApplyActivation();
+  EXPECT_EQ(Ids(room.active), (std::vector<int32_t>{b->id, a->id}));
+  EXPECT_EQ(room.deactivated.count, 0);
+  Room_SetCurrent(nullptr);
+}
+
+TEST_F(RoomTest, TileOperations) {
+  Room_SetLastTileId(500);
+  CRoom room;
+  auto tile = [](float x, float y, float depth, int32_t w = 32, float xscale = 1) {
+    RoomTile t;
+    t.x = x;
+    t.y = y;
+    t.depth = depth;
+    t.width = w;
+    t.height = 32;
+    t.xscale = xscale;
+    return t;
+  };
+  EXPECT_EQ(room.AddTile(tile(0, 0, 100)), 0);
+  EXPECT_EQ(room.Tile(0).id, 501);
+  EXPECT_EQ(room.FindTileIndex(501), 0);
+  room.AddTile(tile(0, 0, 200));
+  room.AddTile(tile(5, 0, 100));
+  room.SortTiles();
+  EXPECT_EQ(room.Tile(0).depth, 200);
+  EXPECT_EQ(room.Tile(1).id, 501);  // equal depths keep their order
+  EXPECT_EQ(room.Tile(2).id, 503);
+  EXPECT_EQ(room.FindTileIndex(503), 2);
+  EXPECT_EQ(room.FindTileIndex(999), -1);
+
+  // x = 10, width 32, x scale 2: contains 73, not 74; the nearer centre wins, a tie the earlier.
+  CRoom layer;
+  layer.AddTile(tile(10, 10, 5, 32, 2));
+  EXPECT_EQ(layer.FindTileLayerAt(5, 73, 20), 0);
+  EXPECT_EQ(layer.FindTileLayerAt(5, 74, 20), -1);
+  EXPECT_EQ(layer.FindTileLayerAt(6, 20, 20), -1);
+  layer.AddTile(tile(30, 10, 5));
+  EXPECT_EQ(layer.FindTileLayerAt(5, 47, 26), 1);
+  layer.AddTile(tile(10, 10, 5, 32, 2));
+  EXPECT_EQ(layer.FindTileLayerAt(5, 20, 20), 0);
+
+  layer.ShiftTileLayer(5, 1, -1);
+  EXPECT_EQ(layer.Tile(1).x, 31.0f);
+  layer.HideTileLayer(5);
+  EXPECT_FALSE(layer.Tile(2).visible);
+  layer.SetTileLayerDepth(5, 7);
+  layer.DeleteTileLayerAt(7, 70, 20);  // both wide tiles contain it, the narrow one does not
+  ASSERT_EQ(layer.TileCount(), 1);
+  EXPECT_EQ(layer.Tile(0).x, 31.0f);
+  layer.DeleteTileAt(5);  // ignored
+  layer.DeleteTileAt(0);
+  EXPECT_EQ(layer.TileCount(), 0);
+  layer.AddTile(tile(0, 0, 1));
+  EXPECT_EQ(layer.TileCount(), 1);
+  layer.DeleteTileLayer(1);
+  EXPECT_EQ(layer.TileCount(), 0);
+}
+
+TEST_F(RoomTest, BackgroundsScrollWithoutBound) {
+  CRoom room;
+  room.backgrounds[4].hspeed = 1.5f;
+  room.backgrounds[4].vspeed = -2;
+  for (int i = 0; i < 1000; ++i) room.Scroll();
+  EXPECT_EQ(room.backgrounds[4].x, 1500.0f);
+  EXPECT_EQ(room.backgrounds[4].y, -2000.0f);
+  EXPECT_EQ(room.backgrounds[0].x, 0.0f);
+}
