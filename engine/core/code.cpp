@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/core/builtin_variable.h"
 #include "engine/core/function_table.h"
 #include "engine/core/memory_manager.h"
 #include "engine/core/runtime_error.h"
@@ -259,7 +260,7 @@ bool Code_CheckCompiledGame(std::string* why) {
   const int32_t slots = std::max(d->globalVariableCount, d->instanceVariableCount);
   for (VariableReference** r = d->variableReferences; r && *r; ++r) {
     const int32_t id = (*r)->id;
-    const bool builtin = id >= 0 && id < kBuiltinVariableLimit;
+    const bool builtin = id >= 0 && id < Variable_BuiltinCount();
     const bool slot = id >= kVariableIdBase && id - kVariableIdBase < slots;
     if (!builtin && !slot)
       note(std::string("Unable to find variable ") + ((*r)->name ? (*r)->name : "") + " (id " + std::to_string(id) +

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/builtin_variable.h"
 #include "engine/core/code.h"
 #include "engine/core/function_table.h"
 #include "engine/core/runtime_error.h"
@@ -76,6 +77,7 @@ class CodeTest : public ::testing::Test {
     Code_Reset();
     Function_Free();
     Code_Variable_Reset();
+    Variable_ClearBuiltins();
     RuntimeError_Reset();
   }
   GameCodeDescriptor game_;
@@ -250,6 +252,8 @@ TEST_F(CodeTest, LoadChecksRefuseUnresolvedReferencesAndStrayCodeIds) {
   VariableReference* vars[] = {&hp, &x, &lost, &far, nullptr};
   FunctionReference abs{"abs", 0}, missing{"nope", -1};
   FunctionReference* funcs[] = {&abs, &missing, nullptr};
+  Variable_ClearBuiltins();
+  for (const char* name : {"a", "b", "c", "x"}) Variable_AddBuiltin(name, nullptr, nullptr);
   game_.variableReferences = vars;
   game_.functionReferences = funcs;
   game_.globalVariableCount = 2;
@@ -261,6 +265,9 @@ TEST_F(CodeTest, LoadChecksRefuseUnresolvedReferencesAndStrayCodeIds) {
             "Unable to find variable lost (id -1, 4 slots)\n"
             "Unable to find variable far (id 100050, 4 slots)\n"
             "Unable to find function nope\n");
+  x.id = 4;  // past the built-in table
+  EXPECT_FALSE(Code_CheckCompiledGame(&why));
+  x.id = 3;
   vars[2] = nullptr;
   far.id = 100003;
   missing.id = 100002;
