@@ -41,25 +41,12 @@ TEST_F(WorldModelTest, RelativeFlagIsClearedForEachHandlerAndRestored) {
   EXPECT_TRUE(ArgumentRelative);
 }
 
-bool g_roomPersistent = false;
-std::vector<CInstance*> g_active;
-void UseRoom(std::vector<CInstance*> instances) {
-  g_active = std::move(instances);
-  for (size_t i = 0; i < g_active.size(); ++i)
-    g_active[i]->next_instance = i + 1 < g_active.size() ? g_active[i + 1] : nullptr;
-  CurrentRoomLink link;
-  link.present = [] { return true; };
-  link.firstActive = [] { return g_active.empty() ? nullptr : g_active.front(); };
-  link.persistent = [] { return g_roomPersistent; };
-  Instance_SetCurrentRoomLink(link);
-}
-
 TEST_F(WorldModelTest, PendingRoomChangeFiltersEventsByPersistenceAndType) {
   ASSERT_TRUE(BuildAndLoad());
   CInstance* plain = Make(kOther);
   CInstance* kept = Make(kOther);
   kept->persistent = true;
-  UseRoom({plain, kept});
+  SetRoom({plain, kept});
   struct Case {
     bool pending, roomPersistent;
     CInstance* instance;
@@ -75,7 +62,7 @@ TEST_F(WorldModelTest, PendingRoomChangeFiltersEventsByPersistenceAndType) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.pending << c.roomPersistent << (c.instance == kept) << c.type);
     MainLoop().roomRequest = c.pending ? 2 : kRoomRequestNone;
-    g_roomPersistent = c.roomPersistent;
+    SetRoom({plain, kept}, c.roomPersistent);
     log.clear();
     Perform_Event_Self(c.instance, c.instance, c.type, 0);
     EXPECT_EQ(log.size(), c.runs ? 1u : 0u);
@@ -88,7 +75,7 @@ TEST_F(WorldModelTest, PerformEventAllVisitsLiveInstancesAndStopsForARoomChange)
   CInstance* b = Make(kOther);
   CInstance* c = Make(kOther);
   b->deactivated = true;
-  UseRoom({a, b, c});
+  SetRoom({a, b, c});
   Perform_Event_All(kEventAlarm, 0);
   EXPECT_EQ(log, (std::vector<std::string>{"alarm self=100001", "alarm self=100003"}));
   log.clear();
@@ -96,7 +83,7 @@ TEST_F(WorldModelTest, PerformEventAllVisitsLiveInstancesAndStopsForARoomChange)
   Perform_Event_All(kEventAlarm, 0);
   EXPECT_TRUE(log.empty());
   MainLoop().roomRequest = kRoomRequestNone;
-  Instance_SetCurrentRoomLink(CurrentRoomLink{});  // no room: nothing
+  NoRoom();
   Perform_Event_All(kEventAlarm, 0);
   EXPECT_TRUE(log.empty());
 }

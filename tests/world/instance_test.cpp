@@ -161,27 +161,15 @@ TEST_F(WorldModelTest, PendingChangesAreMatchedOnTheExactObjectIndex) {
   EXPECT_EQ(Instance_Select(kGrandchild, InstanceSelect::Read, &found), 1);
 }
 
-// A room whose active list is the given instances in order.
-std::vector<CInstance*> g_room;
-CurrentRoomLink RoomOf(std::vector<CInstance*> instances) {
-  g_room = std::move(instances);
-  for (size_t i = 0; i < g_room.size(); ++i) g_room[i]->next_instance = i + 1 < g_room.size() ? g_room[i + 1] : nullptr;
-  CurrentRoomLink link;
-  link.present = [] { return true; };
-  link.firstActive = [] { return g_room.empty() ? nullptr : g_room.front(); };
-  link.persistent = [] { return false; };
-  return link;
-}
-
 TEST_F(WorldModelTest, WithOverAllVisitsTheRoomsLiveInstancesInReverse) {
   ASSERT_TRUE(BuildAndLoad());
   CInstance* a = Make(kSolo);
   CInstance* b = Make(kOther);
   CInstance* c = Make(kChild);
   b->deactivated = true;
-  Instance_SetCurrentRoomLink(RoomOf({a, b, c}));
+  SetRoom({a, b, c});
   EXPECT_EQ(Visits(nullptr, nullptr, kTargetAll), (std::vector<int32_t>{c->id, a->id}));
-  Instance_SetCurrentRoomLink(RoomOf({}));
+  SetRoom({});
   EXPECT_TRUE(Visits(nullptr, nullptr, kTargetAll).empty());
 }
 

@@ -60,6 +60,9 @@ const std::array<Handler, kCodeCount> kHandlers = {{
     {"oOther", kEventStep, 0, OtherStep, nullptr},
 }};
 
+std::vector<CInstance*> g_roomActive;
+bool g_roomPersistent = false;
+
 std::array<std::string, kCodeCount> g_traceNames;
 std::array<CompiledCodeEntry, kCodeCount> g_entries;
 GameCodeDescriptor g_descriptor;
@@ -127,6 +130,7 @@ void WorldModelTest::SetUp() {
 }
 
 void WorldModelTest::TearDown() {
+  NoRoom();
   Instance_FreeAll();
   Instance_Reset();
   Object_Free();
@@ -151,6 +155,23 @@ bool WorldModelTest::BuildAndLoad(int formatVersion) {
   if (!PrepareGame()) return false;
   ObjectLists_Rebuild();
   return true;
+}
+
+void WorldModelTest::SetRoom(std::vector<CInstance*> active, bool persistent) {
+  g_roomActive = std::move(active);
+  g_roomPersistent = persistent;
+  for (size_t i = 0; i < g_roomActive.size(); ++i)
+    g_roomActive[i]->next_instance = i + 1 < g_roomActive.size() ? g_roomActive[i + 1] : nullptr;
+  CurrentRoomLink link;
+  link.present = [] { return true; };
+  link.firstActive = [] { return g_roomActive.empty() ? nullptr : g_roomActive.front(); };
+  link.persistent = [] { return g_roomPersistent; };
+  Instance_SetCurrentRoomLink(link);
+}
+
+void WorldModelTest::NoRoom() {
+  g_roomActive.clear();
+  Instance_SetCurrentRoomLink(CurrentRoomLink{});
 }
 
 CInstance* WorldModelTest::Make(int32_t objectIndex, float x, float y) {

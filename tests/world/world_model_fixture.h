@@ -47,6 +47,11 @@ class WorldModelTest : public GameDataTest {
   // A new instance of an object, entered into the id table (as a room would).
   CInstance* Make(int32_t objectIndex, float x = 0, float y = 0);
 
+  // Makes the given instances the current room's active list, in order.
+  static void SetRoom(std::vector<CInstance*> active, bool persistent = false);
+  // No current room.
+  static void NoRoom();
+
   std::vector<CInstance*> made_;
 
  public:
