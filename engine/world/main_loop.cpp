@@ -3,6 +3,7 @@
 #include "engine/world/main_loop.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <thread>
@@ -305,7 +306,11 @@ void StartRoom(int32_t room, bool gameStart) {
 
   if (isNew && current->creationCodeText && current->creationCode) {
     RunRoomCreationCode(current);
-    if (Settings().headless) std::exit(0);
+    if (Settings().headless) {
+      // The check run ends here; the world is left as it is, so no exit handlers run over it.
+      std::fflush(nullptr);
+      std::_Exit(0);
+    }
   }
   PerformForAll(kEventRoomStart);
 }

@@ -1,0 +1,556 @@
+// Whole games in C++ handlers: room start and end with their events in order, persistent rooms and
+// carried instances, the step phases and their batch rules, frame pacing and "-headless".
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/core/builtin_variable.h"
+#include "engine/core/code.h"
+#include "engine/core/function_table.h"
+#include "engine/core/runtime_error.h"
+#include "engine/core/variable_access.h"
+#include "engine/platform/platform_services.h"
+#include "engine/render/render_services.h"
+#include "engine/resources/resource_services.h"
+#include "engine/world/event_dispatch.h"
+#include "engine/world/game_options.h"
+#include "engine/world/instance_variables.h"
+#include "engine/world/instance.h"
+#include "engine/world/main_loop.h"
+#include "engine/world/object.h"
+#include "engine/world/room.h"
+#include "engine/world/script.h"
+#include "engine/world/step.h"
+#include "engine/world/world_services.h"
+#include "tests/world/game_data_fixture.h"
+
+namespace {
+
+// The test game ---------------------------------------------------------------------------
+
+enum Obj : int32_t { kLogger = 0, kPersist = 1 };
+constexpr int32_t kFirstInstance = 100001;
+
+// One entry per code id: owner, event (type, sub) or room, and the name the log uses.
+struct Code {
+  const char* owner;  // object or room name
+  int type;           // -1 instance creation code, -2 room creation code
+  int sub;
+  const char* logName;
+};
+constexpr int kInstanceCode = -1, kRoomCode = -2;
+constexpr std::array<Code, 18> kCodes = {{
+    {"oLogger", kEventCreate, 0, "create"},
+    {"oLogger", kEventAlarm, 0, "alarm0"},
+    {"oLogger", kEventStep, 1, "begin_step"},
+    {"oLogger", kEventStep, 0, "step"},
+    {"oLogger", kEventStep, 2, "end_step"},
+    {"oLogger", kEventOther, 2, "game_start"},
+    {"oLogger", kEventOther, 3, "game_end"},
+    {"oLogger", kEventOther, 4, "room_start"},
+    {"oLogger", kEventOther, 5, "room_end"},
+    {"oLogger", kEventOther, 7, "animation_end"},
+    {"oLogger", kEventOther, 0, "outside_room"},
+    {"oLogger", kEventCollision, kLogger, "collision"},
+    {"oPersist", kEventCreate, 0, "create"},
+    {"oPersist", kEventStep, 0, "step"},
+    {"oPersist", kEventOther, 4, "room_start"},
+    {"rm_first", kInstanceCode, 0, "instance_cc"},
+    {"rm_first", kRoomCode, 0, "room_cc"},
+    {"rm_second", kRoomCode, 0, "room_cc"},
+}};
+constexpr int32_t kInstanceCodeId = 15, kFirstRoomCodeId = 16, kSecondRoomCodeId = 17;
+
+std::vector<std::string> g_log;
+std::string g_logFile;  // also written to a file (for runs in a child process)
+// What a test does in an event, after the line is logged: code id, self, other.
+std::function<void(int, CInstance*, CInstance*)> g_react;
+
+void Record(const std::string& line) {
+  g_log.push_back(line);
+  if (g_logFile.empty()) return;
+  std::ofstream out(g_logFile, std::ios::app);
+  out << line << "\n";
+}
+
+template <int N>
+void Handler(CInstance* self, CInstance* other) {
+  const Code& c = kCodes[N];
+  if (c.type == kRoomCode)
+    Record(std::string(c.logName) + " " + Room_GetName(MainLoop().currentRoomIndex));
+  else
+    Record(std::string(c.logName) + " " + std::to_string(self->id) +
+           (c.type == kEventCollision ? " with " + std::to_string(other->id) : ""));
+  // Loggers stand still, so that Animation End fires only where a test asks for it.
+  if (N == 0) self->image_speed = 0;
+  if (g_react) g_react(N, self, other);
+}
+
+std::array<std::string, kCodes.size()> g_traceNames;
+std::array<CompiledCodeEntry, kCodes.size()> g_entries;
+
+template <size_t... N>
+void FillEntries(std::index_sequence<N...>) {
+  ((g_entries[N] = CompiledCodeEntry{g_traceNames[N].c_str(), Handler<int(N)>, nullptr}), ...);
+}
+
+GameCodeDescriptor BuildDescriptor() {
+  for (size_t i = 0; i < kCodes.size(); ++i) {
+    const Code& c = kCodes[i];
+    g_traceNames[i] = c.type == kRoomCode       ? Code_RoomTraceName(c.owner)
+                      : c.type == kInstanceCode ? Code_RoomInstanceTraceName(c.owner, int32_t(i))
+                                                : Code_ObjectEventTraceName(c.owner, c.type, c.sub);
+  }
+  FillEntries(std::make_index_sequence<kCodes.size()>{});
+  GameCodeDescriptor d;
+  d.instanceVariableCount = 2;
+  d.compiledCodeCount = int32_t(kCodes.size());
+  d.codeTable = g_entries.data();
+  return d;
+}
+
+std::vector<datapack::Object> Objects() {
+  std::vector<datapack::Object> objects(2);
+  objects[kLogger].name = "oLogger";
+  objects[kLogger].spriteWord = 0;
+  objects[kPersist].name = "oPersist";
+  objects[kPersist].persistent = true;
+  for (size_t i = 0; i < kCodes.size(); ++i) {
+    const Code& c = kCodes[i];
+    if (c.type < 0) continue;
+    datapack::Object& o = objects[std::string(c.owner) == "oLogger" ? kLogger : kPersist];
+    o.events[size_t(c.type)].push_back(datapack::ObjectEvent{c.sub, int32_t(i)});
+  }
+  return objects;
+}
+
+datapack::Room MakeRoom(const char* name, std::vector<datapack::RoomInstance> instances, int32_t creationCode = -1) {
+  datapack::Room r;
+  r.name = name;
+  r.speed = 240;
+  r.instances = std::move(instances);
+  r.creationCode = creationCode;
+  return r;
+}
+
+datapack::RoomInstance Placed(int32_t object, int32_t id, int32_t x = 0, int32_t y = 0, int32_t code = -1) {
+  datapack::RoomInstance i;
+  i.object = object;
+  i.id = id;
+  i.x = x;
+  i.y = y;
+  i.creationCode = code;
+  return i;
+}
+
+std::vector<uint8_t> BuildGame(const std::vector<datapack::Room>& rooms) {
+  datapack::GameDataWriter out;
+  datapack::Header h;
+  h.gameName = "loop";
+  h.lastInstanceId = 100010;
+  for (size_t i = 0; i < rooms.size(); ++i) h.roomOrder.push_back(int32_t(i));
+  datapack::WriteHeader(out, h);
+  datapack::WriteObjects(out, Objects());
+  datapack::WriteRooms(out, rooms);
+  return out.Build();
+}
+
+// Services the step asks of its neighbours ------------------------------------------------
+
+// Sprite 0: 4 frames of 16 x 16 with the origin at the top left.
+struct Sprites : ResourceServices {
+  bool Sprite_GetInfo(int32_t index, SpriteInfo* out) override {
+    if (index != 0) return false;
+    out->width = out->height = 16;
+    out->bboxLeft = out->bboxTop = 0;
+    out->bboxRight = out->bboxBottom = 15;
+    out->frameCount = 4;
+    return true;
+  }
+};
+
+struct Screen : RenderServices {
+  void GR_DrawScreen() override {
+    CRoom* room = Room_GetCurrent();
+    Record("draw " + std::to_string(room ? room->active.count : -1));
+  }
+  bool GR_Window_IsActive() override { return active; }
+  bool active = true;
+};
+
+struct Input : PlatformServices {
+  void IO_StartStep() override { ++steps; }
+  int steps = 0;
+};
+
+// In-process games: loaded, prepared and started as start-up does, then run frame by frame.
+class GameLoopTest : public GameDataTest {
+ protected:
+  void SetUp() override {
+    GameDataTest::SetUp();
+    RuntimeError_Reset();
+    Code_Reset();
+    Function_Free();
+    Variable_Reset();
+    World_RegisterServices();
+    Variable_InitBuiltins();
+    Instance_Reset();
+    Event_Reset();
+    MainLoop_Reset();
+    Step_Reset();
+    ShowErrorDialogs = false;
+    g_log.clear();
+    g_logFile.clear();
+    g_react = nullptr;
+    descriptor_ = BuildDescriptor();
+    ResourceServiceSlot().Set(&sprites_);
+    RenderServiceSlot().Set(&screen_);
+    PlatformServiceSlot().Set(&input_);
+    MainLoop_SetFrameHook([] { Record("--"); });
+  }
+  void TearDown() override {
+    g_react = nullptr;
+    MainLoop_SetFrameHook(nullptr);
+    EndGame();
+    MainLoop_Reset();
+    Room_Free();
+    Instance_FreeAll();
+    Instance_Reset();
+    Object_Free();
+    Script_Free();
+    Code_Reset();
+    Event_Reset();
+    Function_Free();
+    Variable_Reset();
+    Variable_ClearBuiltins();
+    Options_Reset();
+    ResourceServiceSlot().Set(nullptr);
+    RenderServiceSlot().Set(nullptr);
+    PlatformServiceSlot().Set(nullptr);
+    WorldServiceSlot().Set(nullptr);
+    RuntimeError_Reset();
+    GameDataTest::TearDown();
+  }
+
+  bool Start(const std::vector<datapack::Room>& rooms) {
+    GameData().descriptor = descriptor_;
+    image_ = BuildGame(rooms);
+    GameData().loaded = true;
+    MainLoop().framePacing = false;
+    if (!PreScanChunks(image_.data(), image_.size())) return false;
+    return DoTheWork();
+  }
+  // Runs frames while the game runs; the end of each step is logged as "--".
+  void Frames(int n) {
+    for (int i = 0; i < n && MainLoop().running; ++i) RunFrame();
+  }
+  static CInstance* Find(int32_t id) { return Instance_Lookup(id); }
+  // The log from the first line that equals from.
+  static std::vector<std::string> LogFrom(const std::string& from) {
+    auto it = std::find(g_log.begin(), g_log.end(), from);
+    return std::vector<std::string>(it, g_log.end());
+  }
+
+  GameCodeDescriptor descriptor_;
+  Sprites sprites_;
+  Screen screen_;
+  Input input_;
+};
+
+using Log = std::vector<std::string>;
+
+}  // namespace
+
+// Room start and room changes ------------------------------------------------------------------
+
+TEST_F(GameLoopTest, FirstRoomThatRequestsAnotherEndsBeforeTheLoop) {
+  g_react = [](int code, CInstance*, CInstance*) {
+    if (code == kFirstRoomCodeId) MainLoop().roomRequest = 1;
+  };
+  ASSERT_TRUE(Start({MakeRoom("rm_first", {Placed(kLogger, 100001)}, kFirstRoomCodeId),
+                     MakeRoom("rm_second", {Placed(kLogger, 100003)})}))
+      << Console();
+  // The first room gets no Room Start; it ends before the loop; the second gets no Game Start.
+  EXPECT_EQ(g_log, (Log{"create 100001", "game_start 100001", "room_cc rm_first", "room_end 100001",
+                        "create 100003", "room_start 100003"}));
+  EXPECT_EQ(MainLoop().currentRoomIndex, 1);
+  EXPECT_EQ(MainLoop().roomRequest, kRoomRequestNone);
+  EXPECT_EQ(Find(100001), nullptr);
+}
+
+TEST_F(GameLoopTest, PersistentRoomIsKeptAndNotCreatedAgain) {
+  g_react = [](int code, CInstance* self, CInstance*) {
+    if (code == 3 && MainLoop().currentRoomIndex == 0 && self->x == 0) {  // first visit: leave
+      self->SetPosition(42, 0);
+      MainLoop().roomRequest = 1;
+    }
+    if (code == 3 && MainLoop().currentRoomIndex == 1) MainLoop().roomRequest = 0;  // go back
+  };
+  datapack::Room first = MakeRoom("rm_first", {Placed(kLogger, 100001)}, kFirstRoomCodeId);
+  first.persistent = true;
+  ASSERT_TRUE(Start({first, MakeRoom("rm_second", {Placed(kLogger, 100003)})})) << Console();
+  Frames(3);
+  const Log expected = {"create 100001", "game_start 100001", "room_cc rm_first", "room_start 100001",
+                        "begin_step 100001", "step 100001", "--",
+                        "room_end 100001", "create 100003", "room_start 100003",
+                        "begin_step 100003", "step 100003", "--",
+                        "room_end 100003", "room_start 100001",  // kept: no Create, no creation code
+                        "begin_step 100001", "step 100001", "end_step 100001", "draw 1", "--"};
+  EXPECT_EQ(g_log, expected);
+  ASSERT_NE(Find(100001), nullptr);
+  EXPECT_EQ(Find(100001)->x, 42.0f);
+  EXPECT_EQ(Find(100003), nullptr);  // the second room was not persistent
+  EXPECT_NE(MainLoop_LiveRoom(0), nullptr);
+  EXPECT_EQ(MainLoop_LiveRoom(1), nullptr);
+}
+
+// Step phases ------------------------------------------------------------------------------------
+
+TEST_F(GameLoopTest, InstancesMadeOrDestroyedDuringTheStep) {
+  g_react = [](int code, CInstance* self, CInstance*) {
+    CRoom* room = Room_GetCurrent();
+    if (code == 2 && self->id == 100002) self->marked = true;  // destroyed in its Begin Step
+    if (code == 3 && self->id == 100001 && room->active.count == 2) {
+      CInstance* made = room->AddInstance(300, 300, kLogger);
+      Perform_Event_Self(made, made, kEventCreate, 0);
+    }
+  };
+  ASSERT_TRUE(Start({MakeRoom("rm_first", {Placed(kLogger, 100001), Placed(kLogger, 100002, 100, 0)})})) << Console();
+  g_log.clear();
+  Frames(1);
+  // The new instance (the next id, 100011) misses this Step but gets End Step; the destroyed one
+  // gets nothing more and has left the room before drawing.
+  EXPECT_EQ(g_log, (Log{"begin_step 100001", "begin_step 100002", "step 100001", "create 100011",
+                        "end_step 100001", "end_step 100011", "draw 2", "--"}));
+  EXPECT_EQ(Find(100002), nullptr);
+  EXPECT_EQ(MainLoop().stepCounter, 1);
+}
+
+TEST_F(GameLoopTest, AlarmsCountDownAndFire) {
+  g_react = [](int code, CInstance* self, CInstance*) {
+    if (code == 0 && self->id == 100001) self->alarm[0] = 2;
+    if (code == 0 && self->id == 100002) self->alarm[0] = 0;  // never fires
+  };
+  ASSERT_TRUE(Start({MakeRoom("rm_first", {Placed(kLogger, 100001), Placed(kLogger, 100002, 100, 0)})})) << Console();
+  Frames(3);
+  EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "alarm0 100001"), 1);
+  EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "alarm0 100002"), 0);
+  // Set to 2 at creation: 1 after the first step, fires in the second.
+  const Log second = LogFrom("--");
+  EXPECT_EQ(second[3], "alarm0 100001");
+  EXPECT_EQ(Find(100001)->alarm[0], -1);
+}
+
+TEST_F(GameLoopTest, AnimationWrapsAndEnds) {
+  ASSERT_TRUE(Start({MakeRoom("rm_first", {Placed(kLogger, 100001), Placed(kLogger, 100002, 100, 0),
+                                           Placed(kLogger, 100003, 200, 0)})}))
+      << Console();
+  CInstance* forward = Find(100001);
+  CInstance* backward = Find(100002);
+  CInstance* noSprite = Find(100003);
+  forward->SetSpriteIndex(0);
+  forward->image_index = 3.9f;
+  forward->image_speed = 0.3f;
+  backward->SetSpriteIndex(0);
+  backward->image_index = 0.2f;
+  backward->image_speed = -0.5f;
+  noSprite->SetSpriteIndex(-1);
+  noSprite->image_speed = 0.25f;
+  g_log.clear();
+  Frames(2);
+  EXPECT_NEAR(forward->image_index, 0.5f, 1e-5);
+  EXPECT_NEAR(backward->image_index, 3.2f, 1e-5);
+  EXPECT_FLOAT_EQ(noSprite->image_index, 0.5f);
+  // The forward one ends once, in the first step; an instance without frames in every step.
+  EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "animation_end 100001"), 1);
+  EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "animation_end 100002"), 1);
+  EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "animation_end 100003"), 2);
+  EXPECT_EQ(g_log[0], "animation_end 100001");  // animation comes before Begin Step
+}
+
+TEST_F(GameLoopTest, SolidInstancesMovingIntoEachOther) {
+  ASSERT_TRUE(Start({MakeRoom("rm_first", {Placed(kLogger, 100001, 0, 0), Placed(kLogger, 100002, 20, 0)})}))
+      << Console();
+  CInstance* a = Find(100001);
+  CInstance* b = Find(100002);
+  for (CInstance* i : {a, b}) {
+    i->SetSpriteIndex(0);
+    i->image_speed = 0;
+    i->solid = true;
+  }
+  a->SetHSpeed(10);
+  b->SetHSpeed(-10);
+  g_log.clear();
+  Frames(1);
+  // Both go back, both get the event, both move again, and go back again as they still meet.
+  EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "collision 100001 with 100002"), 1);
+  EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "collision 100002 with 100001"), 1);
+  EXPECT_EQ(a->x, 0.0f);
+  EXPECT_EQ(b->x, 20.0f);
+  // Apart, they pass without events.
+  b->SetPosition(200, 0);
+  b->SetHSpeed(0);
+  g_log.clear();
+  Frames(1);
+  EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "collision 100001 with 100002"), 0);
+  EXPECT_EQ(a->x, 10.0f);
+}
+
+TEST_F(GameLoopTest, OutsideRoomFiresOnceUntilBackInside) {
+  ASSERT_TRUE(Start({MakeRoom("rm_first", {Placed(kLogger, 100001, 630, 10)})})) << Console();
+  CInstance* i = Find(100001);
+  i->SetHSpeed(20);
+  g_log.clear();
+  Frames(2);  // 650, then 670: outside both times, one event
+  EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "outside_room 100001"), 1);
+  i->SetPosition(100, 10);
+  i->SetHSpeed(0);
+  Frames(1);
+  i->SetPosition(700, 10);
+  Frames(1);
+  EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "outside_room 100001"), 2);
+}
+
+TEST_F(GameLoopTest, PauseWhileInactiveRunsInputOnly) {
+  ASSERT_TRUE(Start({MakeRoom("rm_first", {Placed(kLogger, 100001)})})) << Console();
+  Options().flags[kOptionPauseWhileInactive] = true;
+  screen_.active = false;
+  g_log.clear();
+  const int before = input_.steps;
+  Frames(2);
+  EXPECT_EQ(g_log, (Log{"--", "--"}));
+  EXPECT_EQ(input_.steps, before + 2);
+  screen_.active = true;
+  Frames(1);
+  EXPECT_EQ(g_log[2], "begin_step 100001");
+}
+
+// Frame pacing --------------------------------------------------------------------------------------
+
+TEST(FramePacing, WaitsAndSleeps) {
+  struct Case {
+    int64_t now, due;
+    int speed;
+    int64_t wait;
+  } cases[] = {
+      {100, 100, 60, 16666},          // on time: a whole frame
+      {10100, 100, 60, 6666},         // part of the frame gone
+      {20100, 100, 60, 0},            // late: no wait, the schedule restarts from now
+      {0, 0, 1, 1000000},             // one second at most
+      {500000, 100000, 1, 600000},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Frame_Wait(c.now, c.due, c.speed), c.wait) << c.now << " " << c.speed;
+  // The timer sleeps short of the wait by the margin; the rest is spent pumping messages.
+  EXPECT_EQ(Sleep_TimerMillis(16000, 10), 6);
+  EXPECT_EQ(Sleep_TimerMillis(9999, 10), 0);
+  EXPECT_EQ(Sleep_TimerMillis(16666, 0), 16);
+  // A long sleep is cut to three seconds at most.
+  const int64_t start = GetTimeMicros();
+  SleepMicros(0);
+  SleepMicros(-5);
+  EXPECT_LT(GetTimeMicros() - start, 100000);
+}
+
+TEST_F(GameLoopTest, RoomSpeedPacesFramesAndZeroIsCorrected) {
+  datapack::Room r = MakeRoom("rm_first", {Placed(kLogger, 100001)});
+  r.speed = 50;
+  ASSERT_TRUE(Start({r})) << Console();
+  MainLoop().framePacing = true;
+  const int64_t start = GetTimeMicros();
+  EnterMainLoop();
+  Frames(5);  // the first frame waits too: 5 x 20 ms
+  const int64_t spent = GetTimeMicros() - start;
+  EXPECT_GE(spent, 95000);
+  EXPECT_LT(spent, 400000);
+  MainLoop().framePacing = false;
+  Room_GetCurrent()->speed = 0;
+  EXPECT_EQ(RunFrame(), 1);
+  EXPECT_EQ(Room_GetCurrent()->speed, 1);
+}
+
+// Whole games through the runner ------------------------------------------------------------------
+
+namespace {
+
+std::vector<uint8_t> g_embedded;
+GameCodeDescriptor g_runDescriptor;
+void RunDescriptor(GameCodeDescriptor* d) { *d = g_runDescriptor; }
+
+// Two rooms: an alarm in the first asks for the second, where a Step ends the game. The
+// persistent instance is carried over and replaces the second room's instance of its id.
+std::vector<datapack::Room> TwoRooms() {
+  return {MakeRoom("rm_first", {Placed(kLogger, 100001, 0, 0, kInstanceCodeId), Placed(kPersist, 100002)},
+                   kFirstRoomCodeId),
+          MakeRoom("rm_second", {Placed(kLogger, 100003), Placed(kPersist, 100002, 5, 5)})};
+}
+
+void TwoRoomReactions(int code, CInstance* self, CInstance*) {
+  if (code == 0) self->alarm[0] = 2;
+  if (code == 12) self->SetPosition(77, 0);  // the persistent instance's Create
+  if (code == 14) Record("persist x " + std::to_string(int(self->x)));
+  if (code == 1 && MainLoop().currentRoomIndex == 0) WorldService().SetRoomRequest(1);
+  if (code == 3 && MainLoop().currentRoomIndex == 1 && MainLoop().stepCounter == 2) WorldService().Game_End();
+}
+
+class WholeGameTest : public GameLoopTest {
+ protected:
+  int RunGame(std::vector<std::string> args) {
+    g_embedded = BuildGame(TwoRooms());
+    g_runDescriptor = descriptor_;
+    g_runDescriptor.dataImage = g_embedded.data();
+    g_runDescriptor.dataImageSize = uint32_t(g_embedded.size());
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    const std::filesystem::path old = std::filesystem::current_path();
+    std::filesystem::current_path(dir_);
+    const int code = RunnerMain(int(argv.size()), argv.data(), RunDescriptor);
+    std::filesystem::current_path(old);
+    return code;
+  }
+};
+
+}  // namespace
+
+TEST_F(WholeGameTest, TwoRoomsRunAndGameEndEndsTheProcessWell) {
+  Render_RegisterServices();  // the real window and device, on SDL's offscreen driver in tests
+  g_react = TwoRoomReactions;
+  const int code = RunGame({"holdout"});
+  EXPECT_EQ(code, 0) << Console();
+  const Log expected = {
+      // Room start: every Create with its creation code, Game Start, the room's code, Room Start
+      "create 100001", "instance_cc 100001", "create 100002", "game_start 100001", "room_cc rm_first",
+      "room_start 100001", "room_start 100002", "persist x 77",
+      // Step 0, then step 1 where the alarm asks for the next room and ends the step
+      "begin_step 100001", "step 100001", "step 100002", "end_step 100001", "--",
+      "begin_step 100001", "alarm0 100001", "--",
+      // The carried instance replaces the room's own 100002 and gets no Create
+      "room_end 100001", "create 100003", "room_start 100003", "room_start 100002", "persist x 77",
+      "begin_step 100003", "step 100003", "step 100002", "end_step 100003", "--",
+      // Step 2: the Step event ends the game; End Step is not reached
+      "begin_step 100003", "alarm0 100003", "step 100003", "--",
+      "room_end 100003", "game_end 100003"};
+  EXPECT_EQ(g_log, expected);
+}
+
+TEST_F(WholeGameTest, HeadlessEndsRightAfterTheFirstRoomCreationCode) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // The child runs this test again: it writes where the parent reads.
+  if (!std::getenv("GAME_LOOP_EVENTS")) setenv("GAME_LOOP_EVENTS", (dir_ / "events.log").c_str(), 1);
+  g_logFile = std::getenv("GAME_LOOP_EVENTS");
+  g_react = TwoRoomReactions;
+  EXPECT_EXIT(RunGame({"holdout", "-headless"}), ::testing::ExitedWithCode(0), "");
+  unsetenv("GAME_LOOP_EVENTS");
+  std::ifstream in(g_logFile);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  EXPECT_EQ(lines, (Log{"create 100001", "instance_cc 100001", "create 100002", "game_start 100001",
+                        "room_cc rm_first"}));
+}
