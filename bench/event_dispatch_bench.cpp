@@ -4,10 +4,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
-#include <string>
 #include <vector>
 
+#include "bench/ratio_reporter.h"
 #include "engine/core/builtin_variable.h"
 #include "engine/core/code.h"
 #include "engine/core/text.h"
@@ -109,22 +108,6 @@ BENCHMARK(BM_DispatchStep);
 BENCHMARK(BM_PlainStep);
 BENCHMARK(BM_ReadXById);
 BENCHMARK(BM_ReadXField);
-
-// Collects each benchmark's time per iteration for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  double Ratio(const char* a, const char* b) const {
-    auto ia = times_.find(a), ib = times_.find(b);
-    return ia != times_.end() && ib != times_.end() && ib->second > 0 ? ia->second / ib->second : 0;
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
 
 }  // namespace
 

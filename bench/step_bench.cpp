@@ -1,0 +1,106 @@
+// One whole game step over 10,000 instances that each have a Step and a Draw handler (every phase,
+// the pending changes, motion and the frame's Draw events), against a plain C++ loop calling the
+// same two handlers on the same instances. Prints the overhead ratio.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "bench/ratio_reporter.h"
+#include "engine/core/code.h"
+#include "engine/core/text.h"
+#include "engine/render/render_services.h"
+#include "engine/world/event_dispatch.h"
+#include "engine/world/instance.h"
+#include "engine/world/main_loop.h"
+#include "engine/world/object.h"
+#include "engine/world/room.h"
+#include "engine/world/step.h"
+#include "engine/world/world_services.h"
+
+namespace {
+
+constexpr int kInstances = 10000;
+int64_t g_work = 0;
+
+void StepHandler(CInstance* self, CInstance*) { g_work += self->id & 1; }
+void DrawHandler(CInstance* self, CInstance*) { g_work += self->id & 2; }
+
+CompiledCodeEntry g_entries[2] = {{"rwl_Object_oThing_Step_0", StepHandler, nullptr},
+                                  {"rwl_Object_oThing_Draw_0", DrawHandler, nullptr}};
+GameCodeDescriptor g_descriptor;
+
+// Drawing performs every visible instance's Draw event in depth order, as the frame does.
+struct DrawingScreen : RenderServices {
+  void GR_DrawScreen() override {
+    CRoom* room = Room_GetCurrent();
+    for (CInstance* i = room ? room->active.first : nullptr; i; i = i->next_instance)
+      if (i->visible && i->Live()) Perform_Event_Self(i, i, kEventDraw, 0);
+  }
+};
+
+void AddHandler(CObject* object, int32_t type, int32_t codeId) {
+  EventList& list = object->eventLists[type];
+  list.count = 1;
+  list.events = static_cast<CEvent**>(MEM_ALLOC(sizeof(CEvent*), true));
+  list.events[0] = new CEvent();
+  list.events[0]->code = new CCode(codeId, false);
+  list.events[0]->name = StringDuplicate("");
+}
+
+// One object with both handlers, and a live room with its instances.
+struct World {
+  CRoom room;
+  DrawingScreen screen;
+  std::vector<CInstance*> instances;
+  World() {
+    World_RegisterServices();
+    RenderServiceSlot().Set(&screen);
+    g_descriptor.compiledCodeCount = 2;
+    g_descriptor.codeTable = g_entries;
+    Code_SetCompiledGame(&g_descriptor);
+    Object_Init();
+    CObject* thing = Object_Lookup(Object_Add());
+    AddHandler(thing, kEventStep, 0);
+    AddHandler(thing, kEventDraw, 1);
+    ObjectLists_Rebuild();
+    Room_SetCurrent(&room);
+    for (int i = 0; i < kInstances; ++i) instances.push_back(room.AddInstance(float(i % 640), float(i / 640), 0));
+    MainLoop().stepTime = GetTimeMicros();
+  }
+};
+World& TheWorld() {
+  static World world;
+  return world;
+}
+
+void BM_GameStep(benchmark::State& state) {
+  TheWorld();
+  for (auto _ : state) DoAStep();
+  benchmark::DoNotOptimize(g_work);
+  state.SetItemsProcessed(int64_t(state.iterations()) * kInstances);
+}
+
+void BM_PlainLoop(benchmark::State& state) {
+  World& w = TheWorld();
+  for (auto _ : state) {
+    for (CInstance* i : w.instances) StepHandler(i, i);
+    for (CInstance* i : w.instances) DrawHandler(i, i);
+  }
+  benchmark::DoNotOptimize(g_work);
+  state.SetItemsProcessed(int64_t(state.iterations()) * kInstances);
+}
+
+BENCHMARK(BM_GameStep)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainLoop)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  std::printf("game step / plain loop: %.1fx\n", reporter.Ratio("BM_GameStep", "BM_PlainLoop"));
+  benchmark::Shutdown();
+  return 0;
+}
