@@ -78,7 +78,7 @@ void CInstance::CommitObjectChange() {
   pending_object = nullptr;
   if (object) object->AddInstance(this);
   CRoom* room = Room_GetCurrent();
-  if (deactivated || !room) return;
+  if (!room || !RoomInstanceList_Settled(this)) return;
   RoomInstanceList_Remove(&room->active, this);
   RoomInstanceList_InsertByDepth(&room->active, this);
 }

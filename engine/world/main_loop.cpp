@@ -357,14 +357,14 @@ void EndRoom(bool gameEnd) {
 }
 
 void GotoRoom(int32_t room) {
-  EndRoom(false);
   if (!Room_Exists(room)) {
-    // Requests name existing rooms; a bad one leaves the game without a room rather than
-    // starting one that has no resource.
+    // A request that names no room (or an unknown negative one) keeps the game where it is
+    // rather than starting a room that has no resource.
     RunnerConsole.Output("Room %d does not exist\n", room);
     g_loop.roomRequest = kRoomRequestNone;
     return;
   }
+  EndRoom(false);
   StartRoom(room, false);
 }
 

@@ -105,6 +105,9 @@ struct RoomInstanceList {
 void RoomInstanceList_InsertByDepth(RoomInstanceList* list, CInstance* instance);
 void RoomInstanceList_Append(RoomInstanceList* list, CInstance* instance);
 void RoomInstanceList_Remove(RoomInstanceList* list, CInstance* instance);
+// True when the instance sits in its room's active list with no activation change pending (an
+// instance activated in this batch is still in the deactivated list until the batch ends).
+bool RoomInstanceList_Settled(const CInstance* instance);
 
 class CRoom {
  public:

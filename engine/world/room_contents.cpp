@@ -68,6 +68,13 @@ void RoomInstanceList_Append(RoomInstanceList* list, CInstance* instance) {
   list->last = instance;
 }
 
+bool RoomInstanceList_Settled(const CInstance* instance) {
+  if (instance->deactivated) return false;
+  for (void* item : PendingActivations)
+    if (item == instance) return false;
+  return true;
+}
+
 void RoomInstanceList_Remove(RoomInstanceList* list, CInstance* instance) {
   if (instance->prev_instance) instance->prev_instance->next_instance = instance->next_instance;
   else list->first = instance->next_instance;

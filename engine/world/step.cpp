@@ -3,6 +3,7 @@
 #include "engine/world/step.h"
 
 #include <cmath>
+#include <vector>
 
 #include "engine/core/list.h"
 #include "engine/online/online_services.h"
@@ -257,14 +258,15 @@ void ProcessInstanceChanges() {
   CRoom* room = Room_GetCurrent();
   if (PendingDepthChanges.Count() > 0) {
     if (room) {
+      // Instances whose activation changed in this batch are placed by the activation pass.
+      std::vector<CInstance*> moved;
       for (void* item : PendingDepthChanges) {
         auto* i = static_cast<CInstance*>(item);
-        if (!i->deactivated) RoomInstanceList_Remove(&room->active, i);
+        if (!RoomInstanceList_Settled(i)) continue;
+        RoomInstanceList_Remove(&room->active, i);
+        moved.push_back(i);
       }
-      for (void* item : PendingDepthChanges) {
-        auto* i = static_cast<CInstance*>(item);
-        if (!i->deactivated) RoomInstanceList_InsertByDepth(&room->active, i);
-      }
+      for (CInstance* i : moved) RoomInstanceList_InsertByDepth(&room->active, i);
     }
     PendingDepthChanges.Clear();
   }
@@ -423,8 +425,11 @@ void Deliver_AsyncEvent(int32_t number) {
 
 void Handle_Collision() {
   int32_t count = 0;
-  const CollisionPair* pairs = CollisionPairs_Get(&count);
+  CollisionPairs_Get(&count);
   for (int32_t p = 0; p < count; ++p) {
+    // Fetched again each turn: an event may rebuild the pairs.
+    const CollisionPair* pairs = CollisionPairs_Get(&count);
+    if (p >= count) break;
     CObject* a = pairs[p].objectA;
     CObject* b = pairs[p].objectB;
     if (a->instances.Empty()) continue;

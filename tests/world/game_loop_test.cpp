@@ -312,6 +312,63 @@ TEST_F(GameLoopTest, PersistentRoomIsKeptAndNotCreatedAgain) {
   EXPECT_EQ(MainLoop_LiveRoom(1), nullptr);
 }
 
+TEST_F(GameLoopTest, RestartEndsAndStartsTheGameAgain) {
+  static bool restarted;
+  restarted = false;
+  g_react = [](int code, CInstance*, CInstance*) {
+    if (code == 3 && !restarted) {
+      restarted = true;
+      MainLoop().roomRequest = kRoomRequestRestart;
+    }
+  };
+  ASSERT_TRUE(Start({MakeRoom("rm_first", {Placed(kLogger, 100001)})})) << Console();
+  g_log.clear();
+  Frames(1);
+  EXPECT_EQ(g_log, (Log{"begin_step 100001", "step 100001", "--", "room_end 100001", "game_end 100001",
+                        "create 100001", "game_start 100001", "room_start 100001"}));
+  EXPECT_EQ(MainLoop().stepCounter, 0);
+  EXPECT_TRUE(MainLoop().running);
+}
+
+TEST_F(GameLoopTest, RequestForARoomThatDoesNotExistKeepsTheRoom) {
+  g_react = [](int code, CInstance*, CInstance*) {
+    if (code == 3) MainLoop().roomRequest = 7;
+  };
+  ASSERT_TRUE(Start({MakeRoom("rm_first", {Placed(kLogger, 100001)})})) << Console();
+  Frames(1);
+  EXPECT_EQ(MainLoop().currentRoomIndex, 0);
+  EXPECT_EQ(MainLoop().roomRequest, kRoomRequestNone);
+  EXPECT_NE(Find(100001), nullptr);
+  EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "room_end 100001"), 0);
+  EXPECT_TRUE(Printed("Room 7 does not exist")) << Console();
+}
+
+TEST_F(GameLoopTest, DepthAndActivationChangesAtTheEndOfABatch) {
+  CRoom room;
+  Room_SetCurrent(&room);
+  CInstance* a = room.AddInstance(0, 0, -1);
+  CInstance* b = room.AddInstance(0, 0, -1);
+  CInstance* c = room.AddInstance(0, 0, -1);
+  c->deactivated = true;
+  room.ApplyActivation();
+  // In one batch: b's depth changes; c is activated and its depth changes too.
+  b->depth = -5;
+  PendingDepthChanges.AddUnique(b);
+  c->deactivated = false;
+  c->depth = -10;
+  PendingActivations.AddUnique(c);
+  PendingDepthChanges.AddUnique(c);
+  ProcessInstanceChanges();
+  std::vector<CInstance*> order;
+  for (CInstance* i = room.active.first; i; i = i->next_instance) order.push_back(i);
+  EXPECT_EQ(order, (std::vector<CInstance*>{c, b, a}));
+  EXPECT_EQ(room.active.count, 3);
+  EXPECT_EQ(room.deactivated.count, 0);
+  EXPECT_EQ(room.deactivated.first, nullptr);
+  EXPECT_EQ(PendingDepthChanges.Count() + PendingActivations.Count(), 0);
+  Room_SetCurrent(nullptr);
+}
+
 // Step phases ------------------------------------------------------------------------------------
 
 TEST_F(GameLoopTest, InstancesMadeOrDestroyedDuringTheStep) {
