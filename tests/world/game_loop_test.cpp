@@ -36,7 +36,7 @@ namespace {
 
 // The test game ---------------------------------------------------------------------------
 
-enum Obj : int32_t { kLogger = 0, kPersist = 1 };
+enum Obj : int32_t { kLogger = 0, kPersist = 1, kInput = 2 };
 constexpr int32_t kFirstInstance = 100001;
 
 // One entry per code id: owner, event (type, sub) or room, and the name the log uses.
@@ -47,7 +47,7 @@ struct Code {
   const char* logName;
 };
 constexpr int kInstanceCode = -1, kRoomCode = -2;
-constexpr std::array<Code, 18> kCodes = {{
+constexpr std::array<Code, 25> kCodes = {{
     {"oLogger", kEventCreate, 0, "create"},
     {"oLogger", kEventAlarm, 0, "alarm0"},
     {"oLogger", kEventStep, 1, "begin_step"},
@@ -66,6 +66,13 @@ constexpr std::array<Code, 18> kCodes = {{
     {"rm_first", kInstanceCode, 0, "instance_cc"},
     {"rm_first", kRoomCode, 0, "room_cc"},
     {"rm_second", kRoomCode, 0, "room_cc"},
+    {"oInput", kEventKeyboard, 0, "keyboard_none"},
+    {"oInput", kEventKeyPress, 65, "press_A"},
+    {"oInput", kEventKeyPress, 1, "press_any"},
+    {"oInput", kEventMouse, 0, "mouse_left"},
+    {"oInput", kEventMouse, 10, "mouse_enter"},
+    {"oInput", kEventMouse, 11, "mouse_leave"},
+    {"oInput", kEventMouse, 50, "global_left"},
 }};
 constexpr int32_t kInstanceCodeId = 15, kFirstRoomCodeId = 16, kSecondRoomCodeId = 17;
 
@@ -118,15 +125,18 @@ GameCodeDescriptor BuildDescriptor() {
 }
 
 std::vector<datapack::Object> Objects() {
-  std::vector<datapack::Object> objects(2);
+  std::vector<datapack::Object> objects(3);
   objects[kLogger].name = "oLogger";
   objects[kLogger].spriteWord = 0;
   objects[kPersist].name = "oPersist";
   objects[kPersist].persistent = true;
+  objects[kInput].name = "oInput";
+  objects[kInput].spriteWord = 0;
   for (size_t i = 0; i < kCodes.size(); ++i) {
     const Code& c = kCodes[i];
     if (c.type < 0) continue;
-    datapack::Object& o = objects[std::string(c.owner) == "oLogger" ? kLogger : kPersist];
+    const std::string owner = c.owner;
+    datapack::Object& o = objects[owner == "oLogger" ? kLogger : owner == "oPersist" ? kPersist : kInput];
     o.events[size_t(c.type)].push_back(datapack::ObjectEvent{c.sub, int32_t(i)});
   }
   return objects;
@@ -183,12 +193,21 @@ struct Screen : RenderServices {
     Record("draw " + std::to_string(room ? room->active.count : -1));
   }
   bool GR_Window_IsActive() override { return active; }
+  float GR_Window_ViewsMouseX(int) override { return mouseX; }
+  float GR_Window_ViewsMouseY(int) override { return mouseY; }
   bool active = true;
+  float mouseX = 0, mouseY = 0;
 };
 
+// Keys and the left button as a test sets them for the next step.
 struct Input : PlatformServices {
   void IO_StartStep() override { ++steps; }
+  bool IO_KeyDown(int key) override { return key == down; }
+  bool IO_KeyPressed(int key) override { return key == pressed; }
+  bool IO_MouseButtonDown(int button, int) override { return button == 1 && leftDown; }
   int steps = 0;
+  int down = -1, pressed = -1;
+  bool leftDown = false;
 };
 
 // In-process games: loaded, prepared and started as start-up does, then run frame by frame.
@@ -488,6 +507,30 @@ TEST_F(GameLoopTest, PauseWhileInactiveRunsInputOnly) {
   screen_.active = true;
   Frames(1);
   EXPECT_EQ(g_log[2], "begin_step 100001");
+}
+
+TEST_F(GameLoopTest, KeyboardAndMouseEvents) {
+  ASSERT_TRUE(Start({MakeRoom("rm_first", {Placed(kInput, 100001, 0, 0), Placed(kInput, 100002, 100, 0)})}))
+      << Console();
+  screen_.mouseX = 5;
+  screen_.mouseY = 5;
+  g_log.clear();
+  Frames(1);
+  // No key: the no-key event. New instances count as not under the mouse: the one under it
+  // enters, the other one does not leave.
+  EXPECT_EQ(g_log, (Log{"keyboard_none 100001", "keyboard_none 100002", "mouse_enter 100001", "draw 2", "--"}));
+  input_.down = input_.pressed = 65;
+  input_.leftDown = true;
+  g_log.clear();
+  Frames(1);
+  EXPECT_EQ(g_log, (Log{"press_A 100001", "press_A 100002", "press_any 100001", "press_any 100002",
+                        "mouse_left 100001", "global_left 100001", "global_left 100002", "draw 2", "--"}));
+  input_.pressed = -1;
+  input_.leftDown = false;
+  screen_.mouseX = 105;
+  g_log.clear();
+  Frames(1);
+  EXPECT_EQ(g_log, (Log{"mouse_enter 100002", "mouse_leave 100001", "draw 2", "--"}));
 }
 
 // Frame pacing --------------------------------------------------------------------------------------
