@@ -254,22 +254,22 @@ void StartGame() {
   RunnerConsole.Output("StartGame()\n");
   ObjectLists_Rebuild();
   g_loop.stepCounter = 0;
-  if (PlatformService().Extension_RunInit()) {
-    RenderService().GR_Window_SetCursor(Options().Flag(kOptionShowCursor) ? 0 : -1);
-    RenderService().GR_Texture_SetInterpolation((Header().infoFlags & kInfoInterpolate) != 0);
-    FreeLiveRooms();
-    g_liveRooms.resize(size_t(Room_Count()));
-    FreeCarriedInstances();
+  // Without its extensions the game gets no first room; the frames still run.
+  if (!PlatformService().Extension_RunInit()) return;
+  RenderService().GR_Window_SetCursor(Options().Flag(kOptionShowCursor) ? 0 : -1);
+  RenderService().GR_Texture_SetInterpolation((Header().infoFlags & kInfoInterpolate) != 0);
+  FreeLiveRooms();
+  g_liveRooms.resize(size_t(Room_Count()));
+  FreeCarriedInstances();
 
-    const int32_t first = Room_First();
-    g_loop.roomRequest = first;
-    if (Room_Exists(first)) {
-      StartRoom(first, true);
-      // The first room asked to leave at once.
-      if (g_loop.roomRequest >= 0) GotoRoom(g_loop.roomRequest);
-    } else {
-      g_loop.roomRequest = kRoomRequestNone;
-    }
+  const int32_t first = Room_First();
+  g_loop.roomRequest = first;
+  if (Room_Exists(first)) {
+    StartRoom(first, true);
+    // The first room asked to leave at once.
+    if (g_loop.roomRequest >= 0) GotoRoom(g_loop.roomRequest);
+  } else {
+    g_loop.roomRequest = kRoomRequestNone;
   }
   RunnerConsole.Output("StartGame() - DONE\n");
   ReportTotalMemory();

@@ -205,7 +205,9 @@ struct Input : PlatformServices {
   bool IO_KeyDown(int key) override { return key == down; }
   bool IO_KeyPressed(int key) override { return key == pressed; }
   bool IO_MouseButtonDown(int button, int) override { return button == 1 && leftDown; }
+  bool Extension_RunInit() override { return extensionsStart; }
   int steps = 0;
+  bool extensionsStart = true;
   int down = -1, pressed = -1;
   bool leftDown = false;
 };
@@ -386,6 +388,15 @@ TEST_F(GameLoopTest, DepthAndActivationChangesAtTheEndOfABatch) {
   EXPECT_EQ(room.deactivated.first, nullptr);
   EXPECT_EQ(PendingDepthChanges.Count() + PendingActivations.Count(), 0);
   Room_SetCurrent(nullptr);
+}
+
+TEST_F(GameLoopTest, FailedExtensionsLeaveTheGameWithoutARoom) {
+  input_.extensionsStart = false;
+  ASSERT_TRUE(Start({MakeRoom("rm_first", {Placed(kLogger, 100001)})})) << Console();
+  EXPECT_EQ(Room_GetCurrent(), nullptr);
+  EXPECT_EQ(RunFrame(), kDefaultRoomSpeed);
+  EXPECT_TRUE(MainLoop().running);
+  EXPECT_EQ(g_log, (Log{"draw -1", "--"}));  // the frame is still drawn
 }
 
 // Step phases ------------------------------------------------------------------------------------
