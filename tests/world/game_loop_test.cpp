@@ -195,8 +195,19 @@ struct Screen : RenderServices {
   bool GR_Window_IsActive() override { return active; }
   float GR_Window_ViewsMouseX(int) override { return mouseX; }
   float GR_Window_ViewsMouseY(int) override { return mouseY; }
+  void GR_Window_ApplyPendingSize() override { ++sizesApplied; }
+  bool GR_D3D_ResetDevice() override {
+    ++resets;
+    return true;
+  }
+  bool GR_EndFrame(bool present) override {
+    presents.push_back(present);
+    return true;
+  }
   bool active = true;
   float mouseX = 0, mouseY = 0;
+  int sizesApplied = 0, resets = 0;
+  std::vector<bool> presents;
 };
 
 // Keys and the left button as a test sets them for the next step.
@@ -585,6 +596,25 @@ TEST_F(GameLoopTest, RoomSpeedPacesFramesAndZeroIsCorrected) {
   Room_GetCurrent()->speed = 0;
   EXPECT_EQ(RunFrame(), 1);
   EXPECT_EQ(Room_GetCurrent()->speed, 1);
+}
+
+TEST_F(GameLoopTest, DisplayChangeCountdownAndPresenting) {
+  g_react = [](int code, CInstance*, CInstance*) {
+    if (code == 3 && MainLoop().stepCounter == 1) MainLoop().roomRequest = 1;
+  };
+  ASSERT_TRUE(Start({MakeRoom("rm_first", {Placed(kLogger, 100001)}), MakeRoom("rm_second", {})})) << Console();
+  // A window size change: the pending size on nine frames, then the device reset.
+  MainLoop().displayChangeCountdown = 10;
+  Frames(12);
+  EXPECT_EQ(screen_.sizesApplied, 9);
+  EXPECT_EQ(screen_.resets, 1);
+  EXPECT_EQ(MainLoop().displayChangeCountdown, 0);
+  // The frame that asks for another room is not presented.
+  ASSERT_EQ(screen_.presents.size(), 12u);
+  EXPECT_TRUE(screen_.presents[0]);
+  EXPECT_FALSE(screen_.presents[1]);
+  EXPECT_TRUE(screen_.presents[2]);
+  EXPECT_EQ(MainLoop().currentRoomIndex, 1);
 }
 
 // Whole games through the runner ------------------------------------------------------------------
