@@ -51,7 +51,9 @@ void ReleaseIfEmpty(std::vector<RoomTile>& tiles, int32_t* capacity) {
 
 void RoomInstanceList_InsertByDepth(RoomInstanceList* list, CInstance* instance) {
   ++list->count;
-  CInstance* at = list->first;
+  // The list's depths that are numbers stay in ascending order, so nothing greater lies before a
+  // last element that is not greater: the common append needs no walk.
+  CInstance* at = list->last && list->last->sort_depth <= instance->depth ? nullptr : list->first;
   while (at && !(at->sort_depth > instance->depth)) at = at->next_instance;
   instance->sort_depth = instance->depth;
   instance->next_instance = at;
