@@ -2,6 +2,9 @@
 // order, run-time rooms and definitions, live instance lists, tiles and scrolling.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -460,4 +463,26 @@ TEST_F(RoomTest, BackgroundsScrollWithoutBound) {
   EXPECT_EQ(room.backgrounds[4].x, 1500.0f);
   EXPECT_EQ(room.backgrounds[4].y, -2000.0f);
   EXPECT_EQ(room.backgrounds[0].x, 0.0f);
+}
+
+TEST_F(RoomTest, InsertByDepthMatchesTheWalkFromTheFirst) {
+  // The reference: before the first element whose depth is greater, else at the end.
+  const float depths[] = {0, 5, -5, 5, std::nanf(""), 2, -5, 0, 100, std::nanf(""), -100, 2, 5};
+  RoomInstanceList list;
+  std::vector<CInstance*> reference;
+  std::vector<std::unique_ptr<CInstance>> owned;
+  for (int round = 0; round < 20; ++round) {
+    for (float d : depths) {
+      owned.push_back(std::make_unique<CInstance>(0, 0, int32_t(owned.size()), -1, false));
+      CInstance* i = owned.back().get();
+      i->depth = d + float(round % 3);
+      auto at = std::find_if(reference.begin(), reference.end(), [&](CInstance* r) { return r->sort_depth > i->depth; });
+      RoomInstanceList_InsertByDepth(&list, i);
+      reference.insert(at, i);
+    }
+  }
+  std::vector<CInstance*> order;
+  for (CInstance* i = list.first; i; i = i->next_instance) order.push_back(i);
+  EXPECT_EQ(order, reference);
+  EXPECT_EQ(list.count, int32_t(reference.size()));
 }
