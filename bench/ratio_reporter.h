@@ -14,12 +14,19 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (const Run& run : runs) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
     ConsoleReporter::ReportRuns(runs);
   }
-  // Time of a over time of b; 0 when either did not run.
-  double Ratio(const char* a, const char* b) const {
-    auto ia = times_.find(a), ib = times_.find(b);
-    return ia != times_.end() && ib != times_.end() && ib->second > 0 ? ia->second / ib->second : 0;
+  // Time of a over time of b (the medians when repetitions were asked for); 0 when either did
+  // not run.
+  double Ratio(const std::string& a, const std::string& b) const {
+    const double ta = Time(a), tb = Time(b);
+    return ta > 0 && tb > 0 ? ta / tb : 0;
   }
 
  private:
+  double Time(const std::string& name) const {
+    auto it = times_.find(name);
+    if (it == times_.end()) it = times_.find(name + "_median");
+    return it != times_.end() ? it->second : 0;
+  }
+
   std::map<std::string, double> times_;
 };
