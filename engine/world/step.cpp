@@ -2,6 +2,7 @@
 // changes applied after each, motion, particles, drawing and background scrolling.
 #include "engine/world/step.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -132,6 +133,19 @@ bool NotInside(CInstance* i, const Rect& r) {
   return !BoxInside(i, r);
 }
 
+// True when the object (itself or through a parent) has the event: the per-event lists are
+// ascending, so a search answers without looking up the handler.
+bool ObjectAnswers(int32_t type, int32_t sub, int32_t objectIndex) {
+  int32_t count = 0;
+  const int32_t* objects = ObjectList_Get(type, sub, &count);
+  return count > 0 && std::binary_search(objects, objects + count, objectIndex);
+}
+
+void AnimationEnd(CInstance* i) {
+  if (ObjectAnswers(kEventOther, kOtherAnimationEnd, i->object_index))
+    Perform_Event_Self(i, i, kEventOther, kOtherAnimationEnd);
+}
+
 void Animate(CRoom* room, bool* anyTimeline, bool* anyPath) {
   CInstance* next = nullptr;
   for (CInstance* i = room->active.first; i; i = next) {
@@ -143,10 +157,10 @@ void Animate(CRoom* room, bool* anyTimeline, bool* anyPath) {
     const double n = i->GetImageNumber();
     if (std::trunc(double(i->image_index)) >= n) {
       i->image_index = float(double(i->image_index) - n);
-      Perform_Event_Self(i, i, kEventOther, kOtherAnimationEnd);
+      AnimationEnd(i);
     } else if (i->image_index < 0) {
       i->image_index = float(double(i->image_index) + n);
-      Perform_Event_Self(i, i, kEventOther, kOtherAnimationEnd);
+      AnimationEnd(i);
     }
     if (i->timeline_running) *anyTimeline = true;
     if (i->path_index >= 0) *anyPath = true;
