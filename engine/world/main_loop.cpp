@@ -28,10 +28,11 @@
 namespace {
 
 // Constants ------------------------------------------------------------------
-constexpr int32_t kEventGameStart = 2;
-constexpr int32_t kEventGameEnd = 3;
-constexpr int32_t kEventRoomStart = 4;
-constexpr int32_t kEventRoomEnd = 5;
+// Sub-numbers of the Other events that games and rooms raise
+constexpr int32_t kOtherGameStart = 2;
+constexpr int32_t kOtherGameEnd = 3;
+constexpr int32_t kOtherRoomStart = 4;
+constexpr int32_t kOtherRoomEnd = 5;
 
 // Module state ---------------------------------------------------------------
 MainLoopState g_loop;
@@ -302,7 +303,7 @@ void StartRoom(int32_t room, bool gameStart) {
   if (isNew) CreateRoomInstances(current);
   current->RemoveMarked();
 
-  if (gameStart) PerformForAll(kEventGameStart);
+  if (gameStart) PerformForAll(kOtherGameStart);
 
   if (isNew && current->creationCodeText && current->creationCode) {
     RunRoomCreationCode(current);
@@ -312,7 +313,7 @@ void StartRoom(int32_t room, bool gameStart) {
       std::_Exit(0);
     }
   }
-  PerformForAll(kEventRoomStart);
+  PerformForAll(kOtherRoomStart);
 }
 
 void EndRoom(bool gameEnd) {
@@ -322,8 +323,8 @@ void EndRoom(bool gameEnd) {
   room->RemoveMarked();
   const int32_t saved = g_loop.roomRequest;
   g_loop.roomRequest = kRoomRequestNone;  // the end events must not be filtered
-  PerformForAll(kEventRoomEnd);
-  if (gameEnd) PerformForAll(kEventGameEnd);
+  PerformForAll(kOtherRoomEnd);
+  if (gameEnd) PerformForAll(kOtherGameEnd);
   g_loop.roomRequest = saved;
 
   PlatformService().IO_VirtualButtonsClear();
