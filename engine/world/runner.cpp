@@ -20,10 +20,12 @@
 #include "engine/core/console.h"
 #include "engine/core/constants.h"
 #include "engine/core/crc32.h"
+#include "engine/core/function_table.h"
 #include "engine/core/math_builtins.h"
 #include "engine/core/memory_manager.h"
 #include "engine/core/runtime_error.h"
 #include "engine/core/variable_access.h"
+#include "engine/core/variable_names.h"
 #include "engine/online/online_services.h"
 #include "engine/physics/physics_services.h"
 #include "engine/platform/platform_services.h"
@@ -421,7 +423,15 @@ void Shutdown() {
   OnlineService().Steam_Shutdown();
   PlatformService().HighScore_Save();
   Constant_Free();
+  // Every run registers its built-ins again while it reads its game's header.
+  Function_Free();
+  Code_Shutdown();
+  Code_Variable_Free();
+  Room_Free();
+  Instance_FreeAll();
+  FreeCarriedInstances();
   RenderService().VertexFormat_ReleaseCache();
+  Object_Free();
   PhysicsService().Particle_Free();
   ResourceService().Sprite_Free();
   PlatformService().TempFolder_Free();
@@ -429,14 +439,11 @@ void Shutdown() {
   RenderService().GR_DumpFrameStats();
   ResourceService().Background_Free();
   RenderService().GR_Texture_Shutdown();
+  Script_Free();
+  Variable_FreeBuiltins();
   ResourceService().Font_Free();
   RenderService().GR_Text_Shutdown();
   PlatformService().OpenFiles_Free();
-  FreeCarriedInstances();
-  Room_Free();
-  Instance_FreeAll();
-  Object_Free();
-  Script_Free();
   GameData_Free();
   AudioService().Sound_Free();
   OnlineService().Profiler_Free();

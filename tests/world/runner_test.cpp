@@ -17,6 +17,7 @@
 
 #include "engine/audio/audio_services.h"
 #include "engine/core/console.h"
+#include "engine/core/function_table.h"
 #include "engine/online/online_services.h"
 #include "engine/physics/physics_services.h"
 #include "engine/platform/platform_services.h"
@@ -158,6 +159,7 @@ TEST_F(RunnerTest, StartsAndShutsDownModulesInOrder) {
       EXPECT_LT(IndexOf((*order)[i - 1]), IndexOf((*order)[i])) << (*order)[i - 1] << " before " << (*order)[i];
   EXPECT_LT(IndexOf("input"), IndexOf("platform freed"));
   EXPECT_EQ(Settings().gameFile, "");  // forgotten at the end of the run
+  EXPECT_EQ(Function_Count(), 0);      // registered again by the next run, never twice
 }
 
 TEST_F(RunnerTest, RelaunchesIntoTheExitTarget) {
