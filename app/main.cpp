@@ -1,4 +1,5 @@
 // The program: hands the game's descriptor to the runner.
+#include "engine/platform/dialogs.h"
 #include "engine/render/render_services.h"
 #include "engine/world/runner.h"
 
@@ -12,5 +13,6 @@ void GetGameCodeDescriptor(GameCodeDescriptor* descriptor) { *descriptor = GameC
 
 int main(int argc, char** argv) {
   Render_RegisterServices();
+  Platform_RegisterServices();
   return RunnerMain(argc, argv, GetGameCodeDescriptor);
 }

@@ -19,8 +19,9 @@ struct PlatformServices {
     std::printf("%s: %s\n", caption ? caption : "", text ? text : "");
     std::fflush(stdout);
   }
-  // The error dialog; returns the dialog's end code (1 = Abort). Default: no dialog, Abort.
-  virtual int ShowErrorDialog(const char* /*text*/, bool /*mayIgnore*/) { return 1; }
+  // The error dialog; returns the dialog's end code (1 = Abort, 0 = Ignore). Without a dialog
+  // the answer is Ignore where the report may be ignored and Abort where it may not.
+  virtual int ShowErrorDialog(const char* /*text*/, bool mayIgnore) { return mayIgnore ? 0 : 1; }
 
   // Input
   virtual void IO_Init() {}
