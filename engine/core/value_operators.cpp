@@ -105,7 +105,7 @@ Value* Value_Add(Value* result, const Value* left, const Value* right) {
 }
 
 Value* Value_AddInt(Value* result, const Value* left, int32_t right) {
-  return ApplyNumber(result, left, RealWord(left), right, kAddNumber);
+  return Value_AddReal(result, left, right);
 }
 
 Value* Value_AddReal(Value* result, const Value* left, double right) {
@@ -117,7 +117,7 @@ Value* Value_Subtract(Value* result, const Value* left, const Value* right) {
 }
 
 Value* Value_SubtractInt(Value* result, const Value* left, int32_t right) {
-  return ApplyNumber(result, left, RealWord(left), right, kSubtract);
+  return Value_SubtractReal(result, left, right);
 }
 
 Value* Value_SubtractReal(Value* result, const Value* left, double right) {
@@ -129,7 +129,7 @@ Value* Value_Multiply(Value* result, const Value* left, const Value* right) {
 }
 
 Value* Value_MultiplyInt(Value* result, const Value* left, int32_t right) {
-  return ApplyNumber(result, left, RealKind(left), right, kMultiply);
+  return Value_MultiplyReal(result, left, right);
 }
 
 Value* Value_MultiplyReal(Value* result, const Value* left, double right) {
