@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -25,6 +24,7 @@
 #include "engine/resources/resource_services.h"
 #include "engine/world/command_line.h"
 #include "engine/world/main_loop.h"
+#include "tests/world/game_data_program.h"
 
 namespace fs = std::filesystem;
 
@@ -223,34 +223,9 @@ TEST(SplashFit, KeepsTheImageAspect) {
   EXPECT_FLOAT_EQ(same.bottom, 1);
 }
 
-// The program itself, as a user starts it.
-std::string HoldoutPath() { return std::string(HOLDOUT_TEST_BINARY_DIR) + "/app/holdout"; }
-
-// Runs the program with an argument vector (no shell) and collects what it prints.
+// Runs the program with an argument vector (no shell) to its end and collects what it prints.
 int RunProgram(const std::vector<std::string>& args, std::string* output) {
-  int fds[2];
-  if (pipe(fds) != 0) return -1;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(fds[1], STDOUT_FILENO);
-    dup2(fds[1], STDERR_FILENO);
-    close(fds[0]);
-    std::vector<std::string> all = {HoldoutPath()};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  close(fds[1]);
-  char buffer[4096];
-  ssize_t n;
-  while ((n = read(fds[0], buffer, sizeof buffer)) > 0) output->append(buffer, static_cast<size_t>(n));
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return RunUntil(HoldoutBinary(), args, "", output);
 }
 
 TEST(Program, NoGameIsReportedWithExitCodeOne) {
