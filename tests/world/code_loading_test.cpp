@@ -13,7 +13,7 @@
 #include "engine/world/object.h"
 #include "engine/world/script.h"
 #include "engine/world/world_services.h"
-#include "tests/world/game_data_fixture.h"
+#include "tests/world/code_tables_fixture.h"
 
 namespace {
 
@@ -48,26 +48,11 @@ std::vector<uint8_t> DebugFile() {
   return b;
 }
 
-class CodeLoadingTest : public GameDataTest {
+class CodeLoadingTest : public CodeTablesTest {
  protected:
   void SetUp() override {
-    GameDataTest::SetUp();
-    RuntimeError_Reset();
-    Code_Reset();
-    Function_Free();
-    Variable_Reset();
-    World_RegisterServices();
+    CodeTablesTest::SetUp();
     MainLoop_Reset();
-  }
-  void TearDown() override {
-    Script_Free();
-    Object_Free();
-    Code_Reset();
-    Function_Free();
-    Variable_Reset();
-    WorldServiceSlot().Set(nullptr);
-    RuntimeError_Reset();
-    GameDataTest::TearDown();
   }
 };
 

@@ -18,7 +18,7 @@
 #include "engine/world/object.h"
 #include "engine/world/script.h"
 #include "engine/world/world_services.h"
-#include "tests/world/game_data_fixture.h"
+#include "tests/world/code_tables_fixture.h"
 
 namespace {
 
@@ -100,15 +100,10 @@ std::vector<uint8_t> Image(int32_t stepCodeId = 2) {
   return out.Build();
 }
 
-class CompiledGameTest : public GameDataTest {
+class CompiledGameTest : public CodeTablesTest {
  protected:
   void SetUp() override {
-    GameDataTest::SetUp();
-    RuntimeError_Reset();
-    Code_Reset();
-    Function_Free();
-    Variable_Reset();
-    World_RegisterServices();
+    CodeTablesTest::SetUp();
     Variable_InitBuiltins();
     Runner_AddBuiltinRegistrar("Game", [] { Function_Add("test_triple", TestTriple, 1, false); });
     for (VariableReference** r = g_variables; *r; ++r) (*r)->id = 0;
@@ -118,23 +113,11 @@ class CompiledGameTest : public GameDataTest {
     MainLoop_Reset();
   }
   void TearDown() override {
-    Script_Free();
-    Object_Free();
-    Code_Reset();
-    Function_Free();
-    Variable_Reset();
     Variable_ClearBuiltins();
-    WorldServiceSlot().Set(nullptr);
-    RuntimeError_Reset();
-    GameDataTest::TearDown();
+    CodeTablesTest::TearDown();
   }
-  // Start-up as the runner does it, up to the first room.
   bool Start(const GameCodeDescriptor& descriptor, std::vector<uint8_t> image) {
-    GameData().descriptor = descriptor;
-    image_ = std::move(image);
-    GameData().loaded = true;
-    if (!PreScanChunks(image_.data(), image_.size())) return false;
-    return DoTheWork();
+    return StartGame(descriptor, std::move(image));
   }
 };
 

@@ -30,7 +30,7 @@
 #include "engine/world/script.h"
 #include "engine/world/step.h"
 #include "engine/world/world_services.h"
-#include "tests/world/game_data_fixture.h"
+#include "tests/world/code_tables_fixture.h"
 
 namespace {
 
@@ -224,15 +224,10 @@ struct Input : PlatformServices {
 };
 
 // In-process games: loaded, prepared and started as start-up does, then run frame by frame.
-class GameLoopTest : public GameDataTest {
+class GameLoopTest : public CodeTablesTest {
  protected:
   void SetUp() override {
-    GameDataTest::SetUp();
-    RuntimeError_Reset();
-    Code_Reset();
-    Function_Free();
-    Variable_Reset();
-    World_RegisterServices();
+    CodeTablesTest::SetUp();
     Variable_InitBuiltins();
     Instance_Reset();
     Event_Reset();
@@ -256,29 +251,18 @@ class GameLoopTest : public GameDataTest {
     Room_Free();
     Instance_FreeAll();
     Instance_Reset();
-    Object_Free();
-    Script_Free();
-    Code_Reset();
     Event_Reset();
-    Function_Free();
-    Variable_Reset();
     Variable_ClearBuiltins();
     Options_Reset();
     ResourceServiceSlot().Set(nullptr);
     RenderServiceSlot().Set(nullptr);
     PlatformServiceSlot().Set(nullptr);
-    WorldServiceSlot().Set(nullptr);
-    RuntimeError_Reset();
-    GameDataTest::TearDown();
+    CodeTablesTest::TearDown();
   }
 
   bool Start(const std::vector<datapack::Room>& rooms) {
-    GameData().descriptor = descriptor_;
-    image_ = BuildGame(rooms);
-    GameData().loaded = true;
     MainLoop().framePacing = false;
-    if (!PreScanChunks(image_.data(), image_.size())) return false;
-    return DoTheWork();
+    return StartGame(descriptor_, BuildGame(rooms));
   }
   // Runs frames while the game runs; the end of each step is logged as "--".
   void Frames(int n) {
