@@ -4,9 +4,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <strings.h>
+
+#include "engine/core/file_read.h"
 
 namespace {
 
@@ -21,11 +21,9 @@ std::string Trim(const std::string& text) {
 }  // namespace
 
 bool IniDocument::Load(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return false;
-  Parse(text);
+  std::vector<uint8_t> bytes;
+  if (!File_ReadWhole(path, &bytes)) return false;
+  Parse(std::string(bytes.begin(), bytes.end()));
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/core/file_read.h"
 #include "engine/core/memory_manager.h"
 #include "engine/core/service_slot.h"
 
@@ -47,13 +48,7 @@ struct PlatformServices {
   virtual void OpenFiles_Free() {}
   // True when the file can be read from the program's bundle (the folder of the program or the
   // path as given).
-  virtual bool Bundle_FileExists(const std::string& path) {
-    if (FILE* f = std::fopen(path.c_str(), "rb")) {
-      std::fclose(f);
-      return true;
-    }
-    return false;
-  }
+  virtual bool Bundle_FileExists(const std::string& path) { return File_IsReadable(path); }
   // The full path a file of the game is written to; empty when the name is not allowed.
   // Default (no save area yet): the name as given.
   virtual std::string LoadSave_TranslateWritePath(const std::string& path) { return path; }
@@ -117,23 +112,19 @@ struct PlatformServices {
   // larger than a 32-bit count.
   static void* ReadWholeFile(const char* path, int32_t* size) {
     *size = 0;
-    FILE* f = path ? std::fopen(path, "rb") : nullptr;
-    if (!f) return nullptr;
+    if (!path) return nullptr;
     void* block = nullptr;
-    bool ok = false;
-    long length = -1;
-    if (std::fseek(f, 0, SEEK_END) == 0) length = std::ftell(f);
-    if (length >= 0 && length <= INT32_MAX && std::fseek(f, 0, SEEK_SET) == 0) {
-      const auto n = static_cast<size_t>(length);
-      block = MEM_ALLOC(n, false);
-      ok = n == 0 || std::fread(block, 1, n, f) == n;
-      if (!ok) {
-        MemoryManager::Free(block);
-        block = nullptr;
-      }
+    size_t length = 0;
+    const auto intoBlock = [](size_t n, void* context) {
+      auto* out = static_cast<void**>(context);
+      *out = MEM_ALLOC(n, false);
+      return static_cast<uint8_t*>(*out);
+    };
+    if (!File_ReadWholeInto(path, intoBlock, &block, &length)) {
+      MemoryManager::Free(block);
+      return nullptr;
     }
-    std::fclose(f);
-    if (ok) *size = static_cast<int32_t>(length);
+    *size = static_cast<int32_t>(length);
     return block;
   }
 };

@@ -9,11 +9,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 
 #include "engine/audio/audio_services.h"
 #include "engine/core/console.h"
+#include "engine/core/file_read.h"
 #include "engine/core/function_table.h"
 #include "engine/core/variable_names.h"
 #include "engine/objects/object_runtime_services.h"
@@ -108,13 +108,6 @@ void LoadError(const char* format, ...) {
   va_end(args);
   RunnerConsole.Output("%s", text);
   if (Console_Settings().silenceStdout) std::fputs(text, stderr);
-}
-
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
 }
 
 void FillTag(const uint8_t* p, char tag[5]) {
@@ -344,11 +337,13 @@ void ReadOptionsBeside(const std::string& path) {
 
 // The debug-information file: the data's name with ".qxdebug" in place of its extension.
 void ReadDebugInfoBeside(const std::string& path) {
+  // Only a dot in the file's own name starts its extension.
   const size_t dot = path.find_last_of('.');
-  if (dot == std::string::npos) return;
+  const size_t slash = path.find_last_of("/\\");
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return;
   const std::string debugPath = path.substr(0, dot) + ".qxdebug";
   if (!PlatformService().Bundle_FileExists(debugPath)) return;
-  if (!ReadWholeFile(debugPath, &g_data.debug.bytes)) return;
+  if (!File_ReadWhole(debugPath, &g_data.debug.bytes)) return;
   LoadDebugInfo(g_data.debug.bytes.data(), g_data.debug.bytes.size());
 }
 
@@ -430,7 +425,7 @@ void RunnerLoadGame() {
   if (embedded) {
     g_data.bytes.assign(g_data.descriptor.dataImage, g_data.descriptor.dataImage + g_data.descriptor.dataImageSize);
     read = true;
-  } else if (ReadWholeFile(path, &g_data.bytes)) {
+  } else if (File_ReadWhole(path, &g_data.bytes)) {
     read = true;
     RunnerConsole.Output("Loaded File %s(%d)\n", path.c_str(), static_cast<int>(g_data.bytes.size()));
   } else {

@@ -10,9 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <thread>
 
 #include "engine/audio/audio_services.h"
@@ -20,6 +19,7 @@
 #include "engine/core/console.h"
 #include "engine/core/constants.h"
 #include "engine/core/crc32.h"
+#include "engine/core/file_read.h"
 #include "engine/core/function_table.h"
 #include "engine/core/math_builtins.h"
 #include "engine/core/memory_manager.h"
@@ -101,14 +101,6 @@ std::string ProgramFolder() {
   const std::string& exe = GetExecutablePath();
   const size_t slash = exe.find_last_of('/');
   return slash == std::string::npos ? std::string(".") : exe.substr(0, slash);
-}
-
-bool FileReadable(const std::string& path) {
-  if (FILE* f = std::fopen(path.c_str(), "rb")) {
-    std::fclose(f);
-    return true;
-  }
-  return false;
 }
 
 // The frame loop's view of the world model.
@@ -392,8 +384,7 @@ void DrawSplash(int frame) {
   if (!builtin) {
     if (!g_runner.splashBytesRead) {
       g_runner.splashBytesRead = true;
-      std::ifstream in("splash.png", std::ios::binary);
-      if (in) g_runner.splashBytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      File_ReadWhole("splash.png", &g_runner.splashBytes);
     }
     if (g_runner.splashBytes.size() < 24) return;
     // PNG header: width and height are big-endian words at offsets 16 and 20.
@@ -505,7 +496,9 @@ void ReportTotalMemory() {
   RunnerConsole.Output("Total memory used = %d(0x%08lx) bytes\n", total, static_cast<unsigned long>(static_cast<uint32_t>(total)));
 }
 
-int RunnerMain(int argc, char** argv, GetGameCodeDescriptorFunction getDescriptor) {
+namespace {
+
+int RunProcess(int argc, char** argv, GetGameCodeDescriptorFunction getDescriptor) {
   MemoryManager_InstallOutOfMemoryHandler();
   World_RegisterServices();
   GameData_SetDescriptorSource(getDescriptor);
@@ -517,7 +510,7 @@ int RunnerMain(int argc, char** argv, GetGameCodeDescriptorFunction getDescripto
   do {
     g_runner.relaunch = false;
     const std::string besideProgram = ProgramFolder() + "/data.win";
-    if (FileReadable(besideProgram)) Settings().gameFile = besideProgram;
+    if (File_IsReadable(besideProgram)) Settings().gameFile = besideProgram;
 
     ParseCommandLineTokens(g_runner.commandLine);
     ShowErrorDialogs = Settings().showErrors;
@@ -554,4 +547,20 @@ int RunnerMain(int argc, char** argv, GetGameCodeDescriptorFunction getDescripto
     exitCode = (!started && !g_runner.relaunch) ? 1 : 0;
   } while (g_runner.relaunch);
   return exitCode;
+}
+
+}  // namespace
+
+int RunnerMain(int argc, char** argv, GetGameCodeDescriptorFunction getDescriptor) {
+  // Nothing the engine or a library throws may end the process as an unexplained abort: it is
+  // reported and the process fails.
+  try {
+    return RunProcess(argc, argv, getDescriptor);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "Unexpected error: %s\n", e.what());
+  } catch (...) {
+    std::fprintf(stderr, "Unexpected error\n");
+  }
+  std::fflush(stderr);
+  return 1;
 }

@@ -77,6 +77,28 @@ TEST_F(ProgramTest, MissingOptionsIniIsReported) {
   EXPECT_NE(out.find("!!!!No INI File " + (dir_ / "options.ini").string()), std::string::npos) << out;
 }
 
+// A "data.win" beside the program that is a directory is no game: the program says it found none.
+TEST_F(ProgramTest, ADataFolderBesideTheProgramIsNoGame) {
+  fs::create_directories(dir_ / "bin" / "data.win");
+  const fs::path program = dir_ / "bin" / "holdout";
+  fs::copy_file(HoldoutBinary(), program);
+  std::string out;
+  EXPECT_EQ(RunUntil(program.string(), {}, kRunning, &out), 1) << out;
+  EXPECT_NE(out.find("Unable to find game!!: \n"), std::string::npos) << out;
+}
+
+// A dot in a folder's name is no extension: a game file without one has no debug file.
+TEST_F(ProgramTest, DebugFileNameComesFromTheFileNameOnly) {
+  fs::create_directories(dir_ / "v1.0");
+  const std::string game = Write("v1.0/game", Game());
+  datapack::DebugInfo debug;
+  debug.dbgi = {7, 8};
+  Write("v1.qxdebug", datapack::BuildDebugInfo(debug));
+  std::string out;
+  EXPECT_EQ(Run({"-game", game}, &out), kStopped) << out;
+  EXPECT_EQ(out.find("Process Chunk: DBGI"), std::string::npos) << out;
+}
+
 TEST_F(ProgramTest, DamagedDataIsRefusedWithExitCodeOne) {
   const std::vector<uint8_t> good = Game();
   struct Case {

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,7 @@ struct RecordingRender : RenderServices {
   void GR_Draw_ResetCirclePrecision() override { g_calls.push_back("circle precision"); }
   void GR_Window_InitViewRects() override { g_calls.push_back("view rects"); }
   bool GR_Window_Create(int w, int h) override {
+    if (throwOnWindow) throw std::runtime_error("no window today");
     g_calls.push_back("window " + std::to_string(w) + "x" + std::to_string(h));
     return true;
   }
@@ -49,6 +51,7 @@ struct RecordingRender : RenderServices {
   void GR_Shutdown() override { g_calls.push_back("graphics freed"); }
   void GR_Window_Destroy() override { g_calls.push_back("window destroyed"); }
   bool deviceWorks = true;
+  bool throwOnWindow = false;
 };
 struct RecordingPlatform : PlatformServices {
   void TempFolder_Init() override { g_calls.push_back("temp folder"); }
@@ -189,6 +192,27 @@ TEST_F(RunnerTest, BrokenContainerFailsTheRun) {
   EXPECT_EQ(RunWith({"holdout", "-game", "bad.win"}), 1);
 }
 
+// Directories named like the optional files beside the game count as absent files.
+TEST_F(RunnerTest, DirectoriesNamedLikeOptionalFilesAreSkipped) {
+  WriteFile(dir_ / "game.win", EmptyContainer());
+  for (const char* name : {"options.ini", "game.qxdebug", "splash.png"}) fs::create_directories(dir_ / name);
+  EXPECT_EQ(RunWith({"holdout", "-game", "game.win", "-debugoutput", "log.txt"}), 0);
+  std::ifstream in(dir_ / "log.txt");
+  const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(log.find("!!!!No INI File " + (dir_ / "options.ini").string()), std::string::npos) << log;
+  EXPECT_NE(log.find("IFF wad found"), std::string::npos) << log;
+  EXPECT_LT(IndexOf("input"), IndexOf("window destroyed"));
+}
+
+TEST_F(RunnerTest, AnExceptionIsReportedAndFailsTheRun) {
+  WriteFile(dir_ / "game.win", EmptyContainer());
+  render_.throwOnWindow = true;
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(RunWith({"holdout", "-game", "game.win"}), 1);
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("Unexpected error: no window today"), std::string::npos);
+  Shutdown();  // what the process would have left to its end
+}
+
 TEST_F(RunnerTest, UnflattensOnlyNamesThatStayInsideTheFolder) {
   WriteFile("a@b@c.png", "png");
   WriteFile("..@escape.txt", "x");
@@ -233,6 +257,8 @@ TEST(Program, NoGameIsReportedWithExitCodeOne) {
       {{"-headless"}, "Unable to find game!!: "},
       {{"-game", "/nonexistent/game.win"}, "Unable to find game!!: /nonexistent/game.win"},
       {{"-game", "/nonexistent/game.win", "-headless"}, "Unable to find game!!: /nonexistent/game.win"},
+      {{"-game", "."}, "Unable to find game!!: " + fs::current_path().string()},
+      {{"-game", "/"}, "Unable to find game!!: /"},
   };
   for (const auto& [args, message] : cases) {
     std::string out;
