@@ -1,4 +1,5 @@
 // The program: hands the game's descriptor to the runner.
+#include "engine/data/data_services.h"
 #include "engine/platform/dialogs.h"
 #include "engine/render/render_services.h"
 #include "engine/world/runner.h"
@@ -14,5 +15,6 @@ void GetGameCodeDescriptor(GameCodeDescriptor* descriptor) { *descriptor = GameC
 int main(int argc, char** argv) {
   Render_RegisterServices();
   Platform_RegisterServices();
+  Data_RegisterServices();
   return RunnerMain(argc, argv, GetGameCodeDescriptor);
 }

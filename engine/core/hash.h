@@ -70,16 +70,27 @@ class Hash {
 
   bool Delete(int32_t key) {
     if (!buckets_) return false;
-    Bucket& b = buckets_[key & mask_];
-    for (Node* n = b.head; n; n = n->next) {
+    for (Node* n = buckets_[key & mask_].head; n; n = n->next) {
       if (n->key != key) continue;
-      if (n->prev) n->prev->next = n->next; else b.head = n->next;
-      if (n->next) n->next->prev = n->prev; else b.tail = n->prev;
-      MemoryManager::Free(n);
-      --count_;
+      Remove(n);
       return true;
     }
     return false;
+  }
+
+  // Callers whose keys can collide (several values under one hash) walk a bucket themselves and
+  // tell the values apart: the head of the bucket that key selects, and the bucket at index.
+  Node* BucketHead(int32_t key) const { return buckets_ ? buckets_[key & mask_].head : nullptr; }
+  const Bucket* BucketAt(int32_t index) const {
+    return buckets_ && index >= 0 && index <= mask_ ? &buckets_[index] : nullptr;
+  }
+  // Unlinks and frees one node of this hash; its value stays the caller's.
+  void Remove(Node* node) {
+    Bucket& b = buckets_[node->key & mask_];
+    if (node->prev) node->prev->next = node->next; else b.head = node->next;
+    if (node->next) node->next->prev = node->prev; else b.tail = node->prev;
+    MemoryManager::Free(node);
+    --count_;
   }
 
   // Empties every bucket, last to first; the bucket block stays.

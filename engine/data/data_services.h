@@ -1,6 +1,7 @@
 // What the runtime core and the world model ask of the data structures and buffers.
 #pragma once
 
+#include <cstdarg>
 #include <cstdint>
 
 #include "engine/core/service_slot.h"
@@ -20,6 +21,30 @@ struct DataServices {
   // Switches the grid accessors between their checked and their fast handlers.
   virtual void SetGridReleaseMode(bool /*release*/) {}
 
+  // Maps that asynchronous events hand to the game. CreateDsMap takes count pairs, each
+  // (const char* key, double real, const char* text or null): the value is the text when one is
+  // given, else the real (pass a double, never an int). A repeated key keeps its first value.
+  // Returns the new map's id; -1 without data structures.
+  int32_t CreateDsMap(int32_t count, ...) {
+    va_list pairs;
+    va_start(pairs, count);
+    const int32_t id = CreateDsMapV(count, pairs);
+    va_end(pairs);
+    return id;
+  }
+  virtual int32_t CreateDsMapV(int32_t /*count*/, va_list /*pairs*/) { return -1; }
+  // Adds a pair with a string key unless the key is there; the common failure for a map that
+  // is not live.
+  virtual void DsMapAddReal(int32_t /*id*/, const char* /*key*/, double /*value*/) {}
+  virtual void DsMapAddString(int32_t /*id*/, const char* /*key*/, const char* /*value*/) {}
+  // A copy of the value under a string key (without marks) into out, which holds nothing; false
+  // when the map is not live or has no such key.
+  virtual bool DsMapFindValue(int32_t /*id*/, const char* /*key*/, Value* /*out*/) { return false; }
+  // True while the id names a live map.
+  virtual bool DsMapExists(int32_t /*id*/) { return false; }
+  // Destroys the map with the structures its marked values own (the event is over).
+  virtual void DsMapDestroy(int32_t /*id*/) {}
+
   // One typed stream item on a buffer (IBuffer::Write, IBuffer::Read): 0 on success; a read
   // past the end fails. Without buffers every access fails.
   virtual int Buffer_Write(IBuffer* /*buffer*/, int /*type*/, const Value* /*item*/) { return -1; }
@@ -31,6 +56,9 @@ inline ServiceSlot<DataServices>& DataServiceSlot() {
   return slot;
 }
 inline DataServices& DataService() { return DataServiceSlot().Get(); }
+
+// The data structures' side: fills the slot and adds the ds_* built-ins to start-up.
+void Data_RegisterServices();
 
 // A signed 32-bit item (type s32, carried as a real) written to or read from a buffer; false
 // when the buffer refused it or held something else.

@@ -1,0 +1,26 @@
+// The data structures' side of the service interface that the areas below them call, and their
+// place in the built-in registration at start-up.
+#include "engine/data/data_services.h"
+#include "engine/data/ds_builtins.h"
+#include "engine/data/ds_map.h"
+#include "engine/world/runner.h"
+
+namespace {
+
+class DataServicesImpl final : public DataServices {
+ public:
+  int32_t CreateDsMapV(int32_t count, va_list pairs) override { return ::CreateDsMapV(count, pairs); }
+  void DsMapAddReal(int32_t id, const char* key, double value) override { ::DsMapAddReal(id, key, value); }
+  void DsMapAddString(int32_t id, const char* key, const char* value) override { ::DsMapAddString(id, key, value); }
+  bool DsMapFindValue(int32_t id, const char* key, Value* out) override { return ::DsMapFindValue(id, key, out); }
+  bool DsMapExists(int32_t id) override { return GetDsMap(id) != nullptr; }
+  void DsMapDestroy(int32_t id) override { ::DsMapDestroy(id); }
+};
+
+}  // namespace
+
+void Data_RegisterServices() {
+  static DataServicesImpl services;
+  DataServiceSlot().Set(&services);
+  Runner_AddBuiltinRegistrar("DS", RegisterDataStructureFunctions);
+}

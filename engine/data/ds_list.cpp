@@ -1,0 +1,298 @@
+// Lists: contiguous storage, amortised appends, insertion sort, shuffles drawn from the shared
+// generator so that a seeded game replays them, and the hex text form.
+#include "engine/data/ds_list.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "engine/core/function_table.h"
+#include "engine/core/memory_stream.h"
+#include "engine/core/random.h"
+#include "engine/data/ds_value.h"
+
+namespace {
+
+DsIdTable<CDS_List> g_lists;
+
+constexpr int32_t kInsertGrowth = 16;
+
+CDS_List* LookupArg(Value* args) { return Ds_LookupArg(g_lists, args); }
+
+void ds_list_create(Value& result, CInstance*, CInstance*, int, Value*) {
+  result.SetReal(g_lists.Allocate(new CDS_List()));
+}
+
+void ds_list_destroy(Value&, CInstance*, CInstance*, int, Value* args) {
+  const int32_t id = GetArgInt32(args, 0);
+  if (!g_lists.InRange(id)) {
+    Ds_ReportMissing();
+    return;
+  }
+  g_lists.Destroy(id);
+}
+
+void ds_list_clear(Value&, CInstance*, CInstance*, int, Value* args) {
+  if (CDS_List* list = LookupArg(args)) list->Clear();
+}
+
+void ds_list_copy(Value&, CInstance*, CInstance*, int, Value* args) {
+  CDS_List* destination = g_lists.Get(GetArgInt32(args, 0));
+  CDS_List* source = g_lists.Get(GetArgInt32(args, 1));
+  if (!destination || !source) {
+    Ds_ReportMissing();
+    return;
+  }
+  destination->Copy(*source);
+}
+
+void ds_list_size(Value& result, CInstance*, CInstance*, int, Value* args) {
+  if (CDS_List* list = LookupArg(args)) result.SetReal(list->Size());
+}
+
+void ds_list_empty(Value& result, CInstance*, CInstance*, int, Value* args) {
+  if (CDS_List* list = LookupArg(args)) result.SetReal(list->Empty() ? 1 : 0);
+}
+
+void ds_list_add(Value&, CInstance*, CInstance*, int argc, Value* args) {
+  CDS_List* list = LookupArg(args);
+  if (!list) return;
+  if (argc < 2) {
+    Ds_ReportMissing();
+    return;
+  }
+  for (int i = 1; i < argc; ++i) list->Add(&args[i]);
+}
+
+void ds_list_insert(Value&, CInstance*, CInstance*, int, Value* args) {
+  if (CDS_List* list = LookupArg(args)) list->Insert(GetArgInt32(args, 1), &args[2]);
+}
+
+void ds_list_replace(Value&, CInstance*, CInstance*, int, Value* args) {
+  if (CDS_List* list = LookupArg(args)) list->Replace(GetArgInt32(args, 1), &args[2]);
+}
+
+void ds_list_delete(Value&, CInstance*, CInstance*, int, Value* args) {
+  if (CDS_List* list = LookupArg(args)) list->Delete(GetArgInt32(args, 1));
+}
+
+void ds_list_find_index(Value& result, CInstance*, CInstance*, int, Value* args) {
+  if (CDS_List* list = LookupArg(args)) result.SetReal(list->FindIndex(&args[1]));
+}
+
+void ds_list_find_value(Value& result, CInstance*, CInstance*, int, Value* args) {
+  CDS_List* list = LookupArg(args);
+  if (!list) return;
+  if (const Value* item = list->GetItem(GetArgInt32(args, 1))) Ds_HandOut(&result, item);
+}
+
+void MarkItem(Value& result, CDS_List* list, int32_t position, uint32_t mark) {
+  if (!list) return;
+  Value* item = list->GetItem(position);
+  if (!item) return;
+  item->kind |= mark;
+  Ds_HandOut(&result, item);
+}
+
+void ds_list_mark_as_list(Value& result, CInstance*, CInstance*, int, Value* args) {
+  MarkItem(result, Ds_Lookup(g_lists, Ds_RoundedId(&args[0])), GetArgInt32(args, 1), kDsListMark);
+}
+
+void ds_list_mark_as_map(Value& result, CInstance*, CInstance*, int, Value* args) {
+  MarkItem(result, LookupArg(args), GetArgInt32(args, 1), kDsMapMark);
+}
+
+void ds_list_sort(Value&, CInstance*, CInstance*, int, Value* args) {
+  if (CDS_List* list = LookupArg(args)) list->Sort(GetArgBool(args, 1));
+}
+
+void ds_list_shuffle(Value&, CInstance*, CInstance*, int, Value* args) {
+  if (CDS_List* list = LookupArg(args)) list->Shuffle();
+}
+
+void ds_list_write(Value& result, CInstance*, CInstance*, int, Value* args) {
+  if (CDS_List* list = LookupArg(args)) list->WriteText(&result);
+}
+
+void ds_list_read(Value&, CInstance*, CInstance*, int argc, Value* args) {
+  CDS_List* list = LookupArg(args);
+  if (!list) return;
+  const char* text = GetArgString(args, 1);
+  const bool legacy = argc >= 3 && GetArgInt32(args, 2) > 0;
+  list->ReadText(text, legacy);
+}
+
+void ds_list_set(Value&, CInstance*, CInstance*, int, Value* args) {
+  if (CDS_List* list = LookupArg(args)) list->Set(GetArgInt32(args, 1), &args[2], nullptr);
+}
+
+void ds_list_set_post(Value& result, CInstance*, CInstance*, int, Value* args) {
+  if (CDS_List* list = LookupArg(args)) list->Set(GetArgInt32(args, 1), &args[2], &result);
+}
+
+void ds_list_set_pre(Value& result, CInstance*, CInstance*, int, Value* args) {
+  CDS_List* list = Ds_Lookup(g_lists, Ds_RoundedId(&args[0]));
+  if (!list) return;
+  list->Set(GetArgInt32(args, 1), &args[2], nullptr);
+  result.Assign(&args[2]);
+}
+
+}  // namespace
+
+CDS_List::~CDS_List() {
+  Clear();
+  Ds_FreeStorage(storage_, capacity_);
+}
+
+void CDS_List::Grow(int32_t capacity) {
+  storage_ = Ds_ResizeStorage(storage_, capacity_, capacity, Value::MakeReal(0));
+  capacity_ = capacity;
+}
+
+void CDS_List::Add(const Value* value) {
+  if (length_ >= capacity_) Grow(length_ + std::max(capacity_ / 8, 16));
+  storage_[length_].Assign(value);
+  ++length_;
+}
+
+void CDS_List::Insert(int32_t i, const Value* value) {
+  if (i < 0 || i > length_) return;
+  if (length_ >= capacity_) Grow(length_ + kInsertGrowth);
+  Ds_Release(&storage_[length_], Value::MakeUndefined());
+  for (int32_t k = length_; k > i; --k) Ds_MoveValue(&storage_[k], &storage_[k - 1]);
+  storage_[i] = Value::MakeUndefined();
+  storage_[i].Assign(value);
+  ++length_;
+}
+
+void CDS_List::Set(int32_t i, const Value* value, Value* out) {
+  // A position no list can reach is refused rather than wrapping the length.
+  if (i < 0 || i > INT32_MAX - 2 * kInsertGrowth) return;
+  if (i >= length_) length_ = i + 1;
+  if (length_ >= capacity_) Grow(length_ + kInsertGrowth);
+  if (out) out->Assign(&storage_[i]);
+  storage_[i].Assign(value);
+}
+
+void CDS_List::Replace(int32_t i, const Value* value) {
+  if (Value* item = GetItem(i)) item->Assign(value);
+}
+
+void CDS_List::Delete(int32_t i) {
+  if (i < 0 || i >= length_) return;
+  Ds_Release(&storage_[i], Value::MakeUndefined());
+  for (int32_t k = i; k < length_ - 1; ++k) Ds_MoveValue(&storage_[k], &storage_[k + 1]);
+  storage_[length_ - 1] = Value::MakeReal(0);
+  --length_;
+}
+
+int32_t CDS_List::FindIndex(const Value* value) const {
+  for (int32_t i = 0; i < length_; ++i)
+    if (CompareValues(&storage_[i], value, DSPrecision) == 0) return i;
+  return -1;
+}
+
+void CDS_List::Sort(bool ascending) {
+  for (int32_t i = 1; i < length_; ++i) {
+    for (int32_t j = i; j >= 1; --j) {
+      const bool greater = CompareValues(&storage_[j - 1], &storage_[j], DSPrecision) > 0;
+      if (greater != ascending) break;
+      Ds_SwapValues(&storage_[j - 1], &storage_[j]);
+    }
+  }
+}
+
+void CDS_List::Shuffle() {
+  const int64_t rounds = int64_t(length_) * 8;
+  for (int64_t r = 0; r < rounds; ++r) {
+    const int32_t a = Random_Int(length_);
+    const int32_t b = Random_Int(length_);
+    Ds_SwapValues(&storage_[a], &storage_[b]);
+  }
+}
+
+void CDS_List::Clear() {
+  DsClearScope scope(&clearing_);
+  for (int32_t i = 0; i < length_; ++i) {
+    Ds_DestroyMarked(&storage_[i]);
+    storage_[i].kind &= ~(kDsListMark | kDsMapMark);
+    Ds_Release(&storage_[i], Value::MakeUndefined());
+  }
+  length_ = 0;
+}
+
+void CDS_List::Copy(const CDS_List& source) {
+  if (&source == this) return;
+  storage_ = Ds_ResizeStorage(storage_, capacity_, source.capacity_, Value::MakeUndefined());
+  capacity_ = source.capacity_;
+  length_ = source.length_;
+  for (int32_t i = 0; i < capacity_; ++i) storage_[i].Assign(&source.storage_[i]);
+}
+
+void CDS_List::WriteText(Value* result) const {
+  MemoryStream stream;
+  stream.WriteInteger(kDsListHeader);
+  stream.WriteInteger(length_);
+  for (int32_t i = 0; i < length_; ++i) DS_WriteValue(stream, &storage_[i]);
+  Ds_SetHexResult(result, stream);
+}
+
+bool CDS_List::ReadText(const char* text, bool legacy) {
+  DsTextReader reader(text);
+  if (!reader.ReadHeader(kDsListHeader)) return false;
+  const int32_t n = reader.ReadInteger();
+  DsValueBlock block;
+  if (!reader.CanHold(n) || !block.Read(reader, n, legacy)) return false;
+  Clear();
+  Ds_FreeStorage(storage_, capacity_);
+  storage_ = block.Take();
+  length_ = capacity_ = n;
+  return true;
+}
+
+DsIdTable<CDS_List>& DsListTable() { return g_lists; }
+
+void RegisterListFunctions() {
+  static const DsFunction kFunctions[] = {
+      {"ds_list_create", ds_list_create, 0},
+      {"ds_list_destroy", ds_list_destroy, 1},
+      {"ds_list_clear", ds_list_clear, 1},
+      {"ds_list_copy", ds_list_copy, 2},
+      {"ds_list_size", ds_list_size, 1},
+      {"ds_list_empty", ds_list_empty, 1},
+      {"ds_list_add", ds_list_add, -1},
+      {"ds_list_insert", ds_list_insert, 3},
+      {"ds_list_replace", ds_list_replace, 3},
+      {"ds_list_delete", ds_list_delete, 2},
+      {"ds_list_find_index", ds_list_find_index, 2},
+      {"ds_list_find_value", ds_list_find_value, 2},
+      {"ds_list_mark_as_list", ds_list_mark_as_list, 2},
+      {"ds_list_mark_as_map", ds_list_mark_as_map, 2},
+      {"ds_list_sort", ds_list_sort, 2},
+      {"ds_list_shuffle", ds_list_shuffle, 1},
+      {"ds_list_write", ds_list_write, 1},
+      {"ds_list_read", ds_list_read, 2},
+      {"ds_list_set", ds_list_set, 3},
+      {"ds_list_set_post", ds_list_set_post, 3},
+      {"ds_list_set_pre", ds_list_set_pre, 3},
+  };
+  Ds_AddFunctions(kFunctions);
+}
+
+int32_t DsListCreate() { return g_lists.Allocate(new CDS_List()); }
+
+void DsListClear(int32_t id) {
+  if (CDS_List* list = Ds_Lookup(g_lists, id)) list->Clear();
+}
+
+void DsListAddInt64(int32_t id, int64_t value) {
+  const Value item = Value::MakeInt64(value);
+  if (CDS_List* list = Ds_Lookup(g_lists, id)) list->Add(&item);
+}
+
+void DsList_AddValue(int32_t listId, int32_t mapId) {
+  CDS_List* list = Ds_Lookup(g_lists, listId);
+  if (!list) return;
+  const Value item = Value::MakeReal(mapId);
+  list->Add(&item);
+  list->GetItem(list->Size() - 1)->kind |= kDsMapMark;
+}
