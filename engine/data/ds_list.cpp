@@ -22,36 +22,19 @@ void ds_list_create(Value& result, CInstance*, CInstance*, int, Value*) {
   result.SetReal(g_lists.Allocate(new CDS_List()));
 }
 
-void ds_list_destroy(Value&, CInstance*, CInstance*, int, Value* args) {
-  const int32_t id = GetArgInt32(args, 0);
-  if (!g_lists.InRange(id)) {
-    Ds_ReportMissing();
-    return;
-  }
-  g_lists.Destroy(id);
-}
+void ds_list_destroy(Value&, CInstance*, CInstance*, int, Value* args) { Ds_DestroyInTable(g_lists, args); }
 
 void ds_list_clear(Value&, CInstance*, CInstance*, int, Value* args) {
   if (CDS_List* list = LookupArg(args)) list->Clear();
 }
 
 void ds_list_copy(Value&, CInstance*, CInstance*, int, Value* args) {
-  CDS_List* destination = g_lists.Get(GetArgInt32(args, 0));
-  CDS_List* source = g_lists.Get(GetArgInt32(args, 1));
-  if (!destination || !source) {
-    Ds_ReportMissing();
-    return;
-  }
-  destination->Copy(*source);
+  Ds_CopyBetween(g_lists, GetArgInt32(args, 0), GetArgInt32(args, 1));
 }
 
-void ds_list_size(Value& result, CInstance*, CInstance*, int, Value* args) {
-  if (CDS_List* list = LookupArg(args)) result.SetReal(list->Size());
-}
+void ds_list_size(Value& result, CInstance*, CInstance*, int, Value* args) { Ds_SizeResult(g_lists, result, args, false); }
 
-void ds_list_empty(Value& result, CInstance*, CInstance*, int, Value* args) {
-  if (CDS_List* list = LookupArg(args)) result.SetReal(list->Empty() ? 1 : 0);
-}
+void ds_list_empty(Value& result, CInstance*, CInstance*, int, Value* args) { Ds_SizeResult(g_lists, result, args, true); }
 
 void ds_list_add(Value&, CInstance*, CInstance*, int argc, Value* args) {
   CDS_List* list = LookupArg(args);

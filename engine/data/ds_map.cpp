@@ -103,36 +103,19 @@ void ds_map_create(Value& result, CInstance*, CInstance*, int argc, Value* args)
   result.SetReal(g_maps.Allocate(new CDS_Map(buckets)));
 }
 
-void ds_map_destroy(Value&, CInstance*, CInstance*, int, Value* args) {
-  const int32_t id = GetArgInt32(args, 0);
-  if (!g_maps.InRange(id)) {
-    Ds_ReportMissing();
-    return;
-  }
-  g_maps.Destroy(id);
-}
+void ds_map_destroy(Value&, CInstance*, CInstance*, int, Value* args) { Ds_DestroyInTable(g_maps, args); }
 
 void ds_map_clear(Value&, CInstance*, CInstance*, int, Value* args) {
   if (CDS_Map* map = LookupArg(args)) map->Clear();
 }
 
 void ds_map_copy(Value&, CInstance*, CInstance*, int, Value* args) {
-  CDS_Map* destination = g_maps.Get(GetArgInt32(args, 0));
-  CDS_Map* source = g_maps.Get(GetArgInt32(args, 1));
-  if (!destination || !source) {
-    Ds_ReportMissing();
-    return;
-  }
-  destination->Copy(*source);
+  Ds_CopyBetween(g_maps, GetArgInt32(args, 0), GetArgInt32(args, 1));
 }
 
-void ds_map_size(Value& result, CInstance*, CInstance*, int, Value* args) {
-  if (CDS_Map* map = LookupArg(args)) result.SetReal(map->Size());
-}
+void ds_map_size(Value& result, CInstance*, CInstance*, int, Value* args) { Ds_SizeResult(g_maps, result, args, false); }
 
-void ds_map_empty(Value& result, CInstance*, CInstance*, int, Value* args) {
-  if (CDS_Map* map = LookupArg(args)) result.SetReal(map->Empty() ? 1 : 0);
-}
+void ds_map_empty(Value& result, CInstance*, CInstance*, int, Value* args) { Ds_SizeResult(g_maps, result, args, true); }
 
 void ds_map_add(Value& result, CInstance*, CInstance*, int, Value* args) {
   result.SetReal(0);
@@ -471,14 +454,6 @@ int32_t CreateDsMapV(int32_t count, va_list pairs) {
   return g_maps.Allocate(map);
 }
 
-int32_t CreateDsMap(int32_t count, ...) {
-  va_list pairs;
-  va_start(pairs, count);
-  const int32_t id = CreateDsMapV(count, pairs);
-  va_end(pairs);
-  return id;
-}
-
 void DsMapDestroy(int32_t id) {
   Value arg = Value::MakeReal(id);
   Value result = Value::MakeUndefined();
@@ -491,11 +466,12 @@ void DsMapClear(int32_t id) {
 
 namespace {
 
-// ds_map_add with a string key and the given value, through the built-in's own checks.
-void AddThroughBuiltin(int32_t id, const char* key, const Value& value) {
+// An add built-in called with a string key and the given value (which it takes over), so that
+// the built-in's own checks apply.
+void AddThroughBuiltin(int32_t id, const char* key, const Value& value, BuiltinHandler add = ds_map_add) {
   Value args[3] = {Value::MakeReal(id), MakeStringValue(key), value};
   Value result = Value::MakeUndefined();
-  ds_map_add(result, nullptr, nullptr, 3, args);
+  add(result, nullptr, nullptr, 3, args);
   for (Value& v : args) Ds_Release(&v, Value::MakeUndefined());
 }
 
@@ -507,10 +483,7 @@ void DsMapAddInt64(int32_t id, const char* key, int64_t value) { AddThroughBuilt
 void DsMapAddString(int32_t id, const char* key, const char* value) { AddThroughBuiltin(id, key, MakeStringValue(value)); }
 
 void DsMapAddList(int32_t id, const char* key, int32_t listId) {
-  Value args[3] = {Value::MakeReal(id), MakeStringValue(key), Value::MakeReal(listId)};
-  Value result = Value::MakeUndefined();
-  ds_map_add_list(result, nullptr, nullptr, 3, args);
-  for (Value& v : args) Ds_Release(&v, Value::MakeUndefined());
+  AddThroughBuiltin(id, key, Value::MakeReal(listId), ds_map_add_list);
 }
 
 bool DsMapAddRealUnchecked(int32_t id, const char* key, double value) {

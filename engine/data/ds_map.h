@@ -93,9 +93,9 @@ void RegisterMapFunctions();
 // Entry points for other subsystems and the compiled game (game thread) -------------------------
 CDS_Map* GetDsMap(int32_t id);
 int32_t DsMapCreate();
-// count pairs follow, each: const char* key, double real, const char* text (null: the real is
-// the value). A repeated key keeps its first value. The new map's id.
-int32_t CreateDsMap(int32_t count, ...);
+// The map of an asynchronous event: count pairs, each (const char* key, double real, const char*
+// text or null: the real is the value). A repeated key keeps its first value. The new map's id.
+// Callers use the variadic DataServices::CreateDsMap in front of it.
 int32_t CreateDsMapV(int32_t count, va_list pairs);
 void DsMapDestroy(int32_t id);
 void DsMapClear(int32_t id);

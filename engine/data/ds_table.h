@@ -107,6 +107,39 @@ T* Ds_LookupArg(const DsIdTable<T>& table, Value* args) {
   return Ds_Lookup(table, GetArgInt32(args, 0));
 }
 
+// The shared frames of the built-ins every kind has, over any kind's table.
+// Destroy that reports only an id outside the table (a freed slot is passed over).
+template <class T>
+void Ds_DestroyInTable(DsIdTable<T>& table, Value* args) {
+  const int32_t id = GetArgInt32(args, 0);
+  if (!table.InRange(id)) {
+    Ds_ReportMissing();
+    return;
+  }
+  table.Destroy(id);
+}
+// Destroy that reports every id that is not live.
+template <class T>
+void Ds_DestroyLive(DsIdTable<T>& table, Value* args) {
+  if (Ds_LookupArg(table, args)) table.Destroy(GetArgInt32(args, 0));
+}
+// Copy from the source (argument 1) into the destination (argument 0); both must be live.
+template <class T>
+void Ds_CopyBetween(DsIdTable<T>& table, int32_t destinationId, int32_t sourceId) {
+  T* destination = table.Get(destinationId);
+  T* source = table.Get(sourceId);
+  if (!destination || !source) {
+    Ds_ReportMissing();
+    return;
+  }
+  destination->Copy(*source);
+}
+// Size and empty of a live structure.
+template <class T>
+void Ds_SizeResult(DsIdTable<T>& table, Value& result, Value* args, bool empty) {
+  if (T* container = Ds_LookupArg(table, args)) result.SetReal(empty ? (container->Empty() ? 1 : 0) : container->Size());
+}
+
 // One row of the registration table.
 struct DsFunction {
   const char* name;

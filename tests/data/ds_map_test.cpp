@@ -365,14 +365,14 @@ TEST_F(DsMapTest, DamagedMapTextsReadWhatTheyCan) {
 }
 
 TEST_F(DsMapTest, CreateDsMapBuildsEventMapsThroughTheService) {
-  const int32_t first = CreateDsMap(3, "status", 1.0, static_cast<const char*>(nullptr), "id", 0.0, "abc", "status",
+  Data_RegisterServices();
+  DataServices& data = DataService();
+  const int32_t first = data.CreateDsMap(3, "status", 1.0, static_cast<const char*>(nullptr), "id", 0.0, "abc", "status",
                                     2.0, static_cast<const char*>(nullptr));
   EXPECT_EQ(Num("ds_map_size", {R(first)}), 2);
   EXPECT_EQ(Num("ds_map_find_value", {R(first), Str("status")}), 1);  // the first value stays
   EXPECT_EQ(Txt("ds_map_find_value", {R(first), Str("id")}), "abc");
 
-  Data_RegisterServices();
-  DataServices& data = DataService();
   const int32_t id = data.CreateDsMap(1, "url", 0.0, "http://127.0.0.1/");
   EXPECT_EQ(id, first + 1);
   data.DsMapAddReal(id, "http_status", 200.0);
