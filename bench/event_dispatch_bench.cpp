@@ -1,11 +1,13 @@
 // Event dispatch over many instances: performing an inherited Step handler on 10,000 instances
-// through the dispatcher, against a plain loop calling the same handler; and reading a built-in
-// variable of an instance by its id, against reading the field. Prints the overhead ratios.
+// through the dispatcher, against a plain loop calling the same handler and against the anchor (a
+// virtual call on each of 10,000 heap objects whose class lives in another library); and reading
+// a built-in variable of an instance by its id, against reading the field. Prints the ratios.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <vector>
 
+#include "bench/anchor/anchor.h"
 #include "bench/ratio_reporter.h"
 #include "engine/core/builtin_variable.h"
 #include "engine/core/code.h"
@@ -30,6 +32,7 @@ GameCodeDescriptor g_descriptor;
 // oParent (0) has the Step handler; oChild (1) inherits it. The instances are oChild's.
 struct World {
   std::vector<CInstance*> instances;
+  std::vector<std::unique_ptr<AnchorActor>> actors = Anchor_MakeActors(kInstances, 100001, 0, 0);
   World() {
     World_RegisterServices();
     g_descriptor.compiledCodeCount = 1;
@@ -76,6 +79,14 @@ void BM_PlainStep(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()) * kInstances);
 }
 
+void BM_VirtualCall(benchmark::State& state) {
+  World& w = TheWorld();
+  for (auto _ : state)
+    for (const auto& a : w.actors) a->Step();
+  benchmark::DoNotOptimize(Anchor_Work());
+  state.SetItemsProcessed(int64_t(state.iterations()) * kInstances);
+}
+
 void BM_ReadXById(benchmark::State& state) {
   World& w = TheWorld();
   const int32_t x = Variable_FindBuiltin("x");
@@ -106,6 +117,7 @@ void BM_ReadXField(benchmark::State& state) {
 
 BENCHMARK(BM_DispatchStep);
 BENCHMARK(BM_PlainStep);
+BENCHMARK(BM_VirtualCall);
 BENCHMARK(BM_ReadXById);
 BENCHMARK(BM_ReadXField);
 
@@ -115,6 +127,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
+  std::printf("dispatch / virtual call: %.2fx (goal: at most 2x)\n", reporter.Ratio("BM_DispatchStep", "BM_VirtualCall"));
   std::printf("dispatch / plain call: %.1fx\n", reporter.Ratio("BM_DispatchStep", "BM_PlainStep"));
   std::printf("read by id / field read: %.1fx\n", reporter.Ratio("BM_ReadXById", "BM_ReadXField"));
   return 0;

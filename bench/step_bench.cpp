@@ -1,11 +1,14 @@
 // One whole game step over 10,000 instances that each have a Step and a Draw handler (every phase,
 // the pending changes, motion and the frame's Draw events), against a plain C++ loop calling the
-// same two handlers on the same instances. Prints the overhead ratio.
+// same two handlers on the same instances, and against the anchor: 10,000 heap objects whose class
+// lives in another library, each given a virtual Step, the same motion arithmetic and a virtual
+// Draw. Prints the ratios.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <vector>
 
+#include "bench/anchor/anchor.h"
 #include "bench/ratio_reporter.h"
 #include "engine/core/code.h"
 #include "engine/core/text.h"
@@ -53,6 +56,7 @@ struct World {
   CRoom room;
   DrawingScreen screen;
   std::vector<CInstance*> instances;
+  std::vector<std::unique_ptr<AnchorActor>> actors = Anchor_MakeActors(kInstances, 100001, 0, 0);
   World() {
     World_RegisterServices();
     RenderServiceSlot().Set(&screen);
@@ -91,8 +95,20 @@ void BM_PlainLoop(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()) * kInstances);
 }
 
+void BM_AnchorStep(benchmark::State& state) {
+  World& w = TheWorld();
+  for (auto _ : state) {
+    for (const auto& a : w.actors) a->Step();
+    for (const auto& a : w.actors) Anchor_Move(a.get());
+    for (const auto& a : w.actors) a->Draw();
+  }
+  benchmark::DoNotOptimize(Anchor_Work());
+  state.SetItemsProcessed(int64_t(state.iterations()) * kInstances);
+}
+
 BENCHMARK(BM_GameStep)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainLoop)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AnchorStep)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
@@ -100,6 +116,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
+  std::printf("game step / anchor step: %.2fx (goal: at most 4x)\n", reporter.Ratio("BM_GameStep", "BM_AnchorStep"));
   std::printf("game step / plain loop: %.1fx\n", reporter.Ratio("BM_GameStep", "BM_PlainLoop"));
   benchmark::Shutdown();
   return 0;
