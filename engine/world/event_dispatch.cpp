@@ -2,8 +2,10 @@
 // guard, the room-change filter, and the per-event object lists.
 #include "engine/world/event_dispatch.h"
 
+#include <algorithm>
 #include <array>
-#include <set>
+#include <bitset>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -72,27 +74,60 @@ int32_t Event_Depth() { return g_depth; }
 
 CEvent* FindObjectEvent(int32_t objectIndex, int32_t type, int32_t sub, int32_t* foundObject) {
   CObject* object = Object_Lookup(objectIndex);
-  CObject* holder = nullptr;
-  CEvent* event = object ? object->FindEvent(type, sub, &holder) : nullptr;
-  if (foundObject) *foundObject = holder ? holder->index : objectIndex;
-  return event;
+  if (!object) {
+    if (foundObject) *foundObject = objectIndex;
+    return nullptr;
+  }
+  const ResolvedEvent handler = object->ResolveEvent(type, sub);
+  if (foundObject) *foundObject = handler.event ? handler.holder : objectIndex;
+  return handler.event;
 }
 
-bool Perform_Event(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t sub) {
-  int32_t found = objectIndex;
-  CEvent* event = FindObjectEvent(objectIndex, type, sub, &found);
-  if (!event) return false;
+namespace {
+
+// Runs a resolved handler as CEvent::Execute does; a compiled one is called directly.
+inline bool RunHandler(const ResolvedEvent& handler, CInstance* self, CInstance* other) {
+  if (!handler.function) return handler.event->Execute(self, other);
+  if (!CodeExecutionEnabled) return true;
+  const bool savedRelative = ArgumentRelative;
+  ArgumentRelative = false;
+  ErrorPending = false;
+  handler.function(self, other);
+  ArgumentRelative = savedRelative;
+  return true;
+}
+
+inline bool PerformResolved(const ResolvedEvent& handler, CInstance* self, CInstance* other, int32_t type,
+                            int32_t sub) {
   if (++g_depth > kMaxEventDepth) {
     ReportError("PerformEvent recursion depth failure - check for infinite loops, check objects for parenting", true);
     --g_depth;
     return false;
   }
   const CurrentEvent saved = g_current;
-  g_current = CurrentEvent{found, type, sub};
-  const bool result = event->Execute(self, other);
+  g_current = CurrentEvent{handler.holder, type, sub};
+  const bool result = RunHandler(handler, self, other);
   --g_depth;
   g_current = saved;
   return result;
+}
+
+inline bool PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t sub) {
+  CObject* object = Object_Lookup(objectIndex);
+  if (!object) return false;
+  const ResolvedEvent handler = object->ResolveEvent(type, sub);
+  if (!handler.event) return false;
+  return PerformResolved(handler, self, other, type, sub);
+}
+
+inline bool PassesRoomChangeFilter(const CInstance* instance, int32_t type) {
+  return MainLoop().roomRequest == kRoomRequestNone || Event_PassesRoomChangeFilter(instance, type);
+}
+
+}  // namespace
+
+bool Perform_Event(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t sub) {
+  return PerformEvent(self, other, objectIndex, type, sub);
 }
 
 bool Event_PassesRoomChangeFilter(const CInstance* instance, int32_t type) {
@@ -102,12 +137,13 @@ bool Event_PassesRoomChangeFilter(const CInstance* instance, int32_t type) {
 }
 
 bool Perform_Event_Object(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t sub) {
-  if (!Event_PassesRoomChangeFilter(self, type)) return false;
-  return Perform_Event(self, other, objectIndex, type, sub);
+  if (!PassesRoomChangeFilter(self, type)) return false;
+  return PerformEvent(self, other, objectIndex, type, sub);
 }
 
 bool Perform_Event_Self(CInstance* self, CInstance* other, int32_t type, int32_t sub) {
-  return self && Perform_Event_Object(self, other, self->object_index, type, sub);
+  if (!self || !PassesRoomChangeFilter(self, type)) return false;
+  return PerformEvent(self, other, self->object_index, type, sub);
 }
 
 void Perform_Event_All(int32_t type, int32_t sub) {
@@ -115,33 +151,65 @@ void Perform_Event_All(int32_t type, int32_t sub) {
   CInstance* next = nullptr;
   for (CInstance* instance = Room_FirstActive(); instance; instance = next) {
     next = instance->next_instance;
-    if (!instance->Live() || !Event_PassesRoomChangeFilter(instance, type)) continue;
-    Perform_Event(instance, instance, instance->object_index, type, sub);
+    if (!instance->Live() || !PassesRoomChangeFilter(instance, type)) continue;
+    PerformEvent(instance, instance, instance->object_index, type, sub);
   }
 }
 
 // Per-event object lists -------------------------------------------------------------
 
+// Built from each object's own handlers and its chain, so the cost follows the handlers there
+// are rather than every (object, event) or (object, object) combination.
 void ObjectLists_Rebuild() {
-  const int32_t objects = Object_Count();
-  for (int32_t type = 0; type < kListedTypes; ++type) {
-    for (int32_t sub = 0; sub < kEventListSubCount; ++sub) {
-      std::vector<int32_t>& list = g_lists[size_t(type)][size_t(sub)];
-      list.clear();
-      if (sub > kListedSubs[size_t(type)]) continue;
-      for (int32_t o = 0; o < objects; ++o)
-        if (Object_Exists(o) && FindObjectEvent(o, type, sub, nullptr)) list.push_back(o);
-    }
-  }
+  Object_GraphChanged();
+  for (auto& type : g_lists)
+    for (auto& list : type) list.clear();
   g_pairs.clear();
-  std::set<std::pair<int32_t, int32_t>> listed;
+  const int32_t objects = Object_Count();
+  // The objects whose chain holds each object (itself included): the objects that a collision
+  // handler written against it applies to.
+  std::vector<std::vector<int32_t>> answeredBy(size_t(std::max(objects, 0)));
+  for (int32_t o = 0; o < objects; ++o)
+    if (CObject* object = Object_Lookup(o))
+      for (CObject* c : object->Chain())
+        if (c->index < objects) answeredBy[size_t(c->index)].push_back(o);
+
+  std::bitset<size_t(kListedTypes) * kEventListSubCount> listed;
+  std::vector<int32_t> stamp(answeredBy.size(), -1);
+  std::vector<int32_t> others;
+  std::unordered_set<uint64_t> pairs;
   for (int32_t a = 0; a < objects; ++a) {
     CObject* objectA = Object_Lookup(a);
     if (!objectA) continue;
-    for (int32_t b = 0; b < objects; ++b) {
-      CObject* objectB = Object_Lookup(b);
-      if (!objectB || !objectA->FindEvent(kEventCollision, b)) continue;
-      if (listed.insert({std::min(a, b), std::max(a, b)}).second) g_pairs.push_back(CollisionPair{a, b, objectA, objectB});
+    listed.reset();
+    others.clear();
+    for (CObject* holder : objectA->Chain()) {
+      for (int32_t type = 0; type < kListedTypes; ++type) {
+        const EventList& events = holder->eventLists[type];
+        const int32_t last = type == kEventCollision ? events.count - 1 : std::min(events.count - 1, kListedSubs[size_t(type)]);
+        for (int32_t sub = 0; sub <= last; ++sub) {
+          if (!events.events[sub] || !events.events[sub]->HasCode()) continue;
+          if (type == kEventCollision) {
+            // Every object b whose chain holds sub answers (a, b).
+            if (sub >= objects) continue;
+            for (int32_t b : answeredBy[size_t(sub)])
+              if (stamp[size_t(b)] != a) {
+                stamp[size_t(b)] = a;
+                others.push_back(b);
+              }
+            continue;
+          }
+          const size_t bit = size_t(type) * kEventListSubCount + size_t(sub);
+          if (listed[bit]) continue;
+          listed[bit] = true;
+          g_lists[size_t(type)][size_t(sub)].push_back(a);
+        }
+      }
+    }
+    std::sort(others.begin(), others.end());
+    for (int32_t b : others) {
+      const uint64_t key = uint64_t(uint32_t(std::min(a, b))) << 32 | uint32_t(std::max(a, b));
+      if (pairs.insert(key).second) g_pairs.push_back(CollisionPair{a, b, objectA, Object_Lookup(b)});
     }
   }
 }

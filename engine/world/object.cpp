@@ -3,12 +3,12 @@
 #include "engine/world/object.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 
 #include "engine/core/code.h"
 #include "engine/core/console.h"
 #include "engine/core/data_image.h"
-#include "engine/core/hash.h"
 #include "engine/core/memory_manager.h"
 #include "engine/core/runtime_error.h"
 #include "engine/core/text.h"
@@ -20,22 +20,34 @@
 namespace {
 
 // Constants ------------------------------------------------------------------
-constexpr int32_t kTableBuckets = 512;
+constexpr int32_t kResolvedSubs = 256;       // subs whose resolution an object keeps
 constexpr int32_t kMaxObjectIndex = 100000;  // object indices and collision subs lie below this
 constexpr int kPhysicsVersion = 6;
 constexpr int kFrictionVersion = 9;
 constexpr float kDefaultFriction = 0.2f;
 
 // Module state ---------------------------------------------------------------
-Hash<CObject> g_table;
-int32_t g_count = 0;
-
-Hash<CObject>& Table() {
-  if (!g_table.HasBuckets()) g_table.Init(kTableBuckets);
-  return g_table;
-}
+int32_t g_count = 0;  // the object table itself is object_table::byIndex
 
 // Helpers --------------------------------------------------------------------
+
+std::vector<CObject*>& Table() { return object_table::byIndex; }
+
+// Every existing object, in ascending index.
+template <class Visit>
+void ForEachObject(Visit visit) {
+  for (CObject* object : Table())
+    if (object) visit(object);
+}
+
+void DeleteAllObjects() {
+  for (CObject*& object : Table()) {
+    delete object;
+    object = nullptr;
+  }
+  Table().clear();
+  Object_GraphChanged();
+}
 
 bool ValidEventArguments(int32_t type, int32_t sub) {
   if (type >= 0 && type < kEventTypeCount && sub >= 0) return true;
@@ -43,9 +55,6 @@ bool ValidEventArguments(int32_t type, int32_t sub) {
   return false;
 }
 
-CObject* ParentByIndex(CObject* object) {
-  return object->parentIndex >= 0 ? Object_Lookup(object->parentIndex) : nullptr;
-}
 CObject* ParentByPointer(CObject* object) { return object->parent; }
 
 // Walks an object and its ancestors, each once: damaged data or a run-time parent change can
@@ -97,6 +106,7 @@ void CObject::Clear() {
   shapeKind = collisionGroup = 0;
   density = restitution = linearDamping = angularDamping = friction = 0;
   parent = nullptr;
+  Object_GraphChanged();
 }
 
 void CObject::ClearInstanceLists() {
@@ -209,51 +219,85 @@ CEvent* CObject::GetEvent(int32_t type, int32_t sub) {
   return ValidEventArguments(type, sub) ? PresentEvent(type, sub) : nullptr;
 }
 
+const std::vector<CObject*>& CObject::Chain() {
+  if (chainGeneration_ == object_table::generation) return chain_;
+  chain_.clear();
+  // Damaged data or a run-time parent change can make the chain a loop, which must neither hang
+  // a walk nor list an instance twice: the chain ends at the first object seen before.
+  for (CObject* o = this; o && std::find(chain_.begin(), chain_.end(), o) == chain_.end();
+       o = o->parentIndex >= 0 ? Object_Lookup(o->parentIndex) : nullptr)
+    chain_.push_back(o);
+  chainGeneration_ = object_table::generation;
+  return chain_;
+}
+
+void CObject::SetParent(int32_t newParent) {
+  parentIndex = newParent;
+  parent = newParent >= 0 ? Object_Lookup(newParent) : nullptr;
+  Object_GraphChanged();
+}
+
 CEvent* CObject::FindEvent(int32_t type, int32_t sub, CObject** foundIn) {
-  CEvent* found = nullptr;
-  CObject* holder = nullptr;
-  auto lookFor = [&](int32_t s) {
-    WalkChain(this, ParentByIndex, [&](CObject* o) {
-      if (!ValidEventArguments(type, s)) return true;
-      found = o->PresentEvent(type, s);
-      holder = o;
-      return found != nullptr;
-    });
+  if (foundIn) *foundIn = nullptr;
+  if (!ValidEventArguments(type, sub)) return nullptr;
+  const std::vector<CObject*>& chain = Chain();
+  auto lookFor = [&](int32_t s) -> CEvent* {
+    for (CObject* o : chain) {
+      if (CEvent* event = o->PresentEvent(type, s)) {
+        if (foundIn) *foundIn = o;
+        return event;
+      }
+    }
+    return nullptr;
   };
-  lookFor(sub);
-  if (foundIn) *foundIn = found ? holder : nullptr;
-  if (found || type != kEventCollision) return found;
+  if (CEvent* found = lookFor(sub); found || type != kEventCollision) return found;
   // A collision handler written against an ancestor of the other object applies to it too.
   CObject* other = Object_Lookup(sub);
   if (!other) return nullptr;
-  WalkChain(ParentByIndex(other), ParentByIndex, [&](CObject* ancestor) {
-    lookFor(ancestor->index);
-    return found != nullptr;
-  });
-  if (foundIn) *foundIn = found ? holder : nullptr;
-  return found;
+  const std::vector<CObject*>& ancestors = other->Chain();
+  for (size_t k = 1; k < ancestors.size(); ++k)
+    if (CEvent* found = lookFor(ancestors[k]->index)) return found;
+  return nullptr;
+}
+
+ResolvedEvent CObject::ResolveEventSlow(int32_t type, int32_t sub) {
+  ResolvedEvent r;
+  CObject* holder = nullptr;
+  r.event = FindEvent(type, sub, &holder);
+  r.holder = holder ? holder->index : index;
+  r.resolved = true;
+  // Compiled handlers are called directly; anything else goes through the code runner.
+  if (r.event && r.event->code && r.event->code->compiledEntry &&
+      (r.event->code->kind == CCode::kCode || r.event->code->kind == CCode::kScriptCode))
+    r.function = r.event->code->compiledEntry->code;
+  if (type < 0 || type >= kEventTypeCount || sub < 0 || sub >= kResolvedSubs) return r;
+  if (resolvedGeneration_ != object_table::generation) {
+    for (std::vector<ResolvedEvent>& list : resolved_) list.clear();
+    resolvedGeneration_ = object_table::generation;
+  }
+  std::vector<ResolvedEvent>& list = resolved_[type];
+  if (size_t(sub) >= list.size()) list.resize(size_t(sub) + 1);
+  list[size_t(sub)] = r;
+  return r;
 }
 
 bool CObject::HasEvent(int32_t type, int32_t sub) {
   if (type < 0 || type >= kEventTypeCount || sub < 0) return false;
-  return WalkChain(this, ParentByIndex, [&](CObject* o) { return o->PresentEvent(type, sub) != nullptr; }) != nullptr;
+  for (CObject* o : Chain())
+    if (o->PresentEvent(type, sub)) return true;
+  return false;
 }
 
 bool CObject::IsDescendantOf(int32_t ancestorIndex) {
-  bool found = false;
-  WalkChain(ParentByIndex(this), ParentByIndex, [&](CObject* o) {
-    found = found || o->index == ancestorIndex;
-    return found;
-  });
-  // A loop through this object makes it its own ancestor, which the walk (stopping at the first
-  // repeat) would miss.
-  if (!found && ancestorIndex == index) {
-    WalkChain(this, ParentByIndex, [&](CObject* o) {
-      found = found || (o != this && o->parentIndex == index);
-      return found;
-    });
-  }
-  return found;
+  const std::vector<CObject*>& chain = Chain();
+  for (size_t k = 1; k < chain.size(); ++k)
+    if (chain[k]->index == ancestorIndex) return true;
+  // A loop through this object makes it its own ancestor, which the chain (ending at the first
+  // repeat) leaves out.
+  if (ancestorIndex != index) return false;
+  for (size_t k = 1; k < chain.size(); ++k)
+    if (chain[k]->parentIndex == index) return true;
+  return false;
 }
 
 void CObject::AddInstance(CInstance* instance) {
@@ -284,8 +328,15 @@ void CObject::SetNameOwned(char* text) {
 
 // Object table ---------------------------------------------------------------------------
 
+namespace object_table {
+std::vector<CObject*> byIndex;
+uint64_t generation = 1;
+}  // namespace object_table
+
+void Object_GraphChanged() { ++object_table::generation; }
+
 void Object_Init() {
-  Table().Clear(Hash<CObject>::kDeleteObjects);
+  DeleteAllObjects();
   g_count = 0;
 }
 
@@ -295,6 +346,7 @@ bool Object_Load(const ChunkView& chunk) {
   if (!in.Ok() || !in.Fits(count, 4) || count > uint32_t(kMaxObjectIndex))
     return GameData_ChunkError(chunk, "its object count does not fit in the chunk");
   g_count = int32_t(count);
+  if (Table().size() < count) Table().resize(count, nullptr);
   const int version = Header().formatVersion;
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t entry = in.U32();
@@ -309,7 +361,8 @@ bool Object_Load(const ChunkView& chunk) {
       return GameData_ChunkError(chunk, what);
     }
     object->SetName(name);
-    Table().Insert(int32_t(i), object);
+    delete Table()[i];
+    Table()[i] = object;
   }
   Object_LinkParents();
   return true;
@@ -320,7 +373,8 @@ bool Object_Prepare() {
   // The object and event being prepared stand as the current event for error reports.
   const CurrentEvent saved = Event_Current();
   bool prepared = true;
-  for (HashIterator<CObject> it = Table().GetIterator(); CObject* object = it.Current(); it.Next()) {
+  for (CObject* object : Table()) {
+    if (!object) continue;
     RunnerConsole.Output("\tObjects %d: %s\n", object->index, object->name ? object->name : "");
     Event_Current().object = object->index;
     if (!object->PrepareEvents()) {
@@ -335,14 +389,12 @@ bool Object_Prepare() {
 }
 
 void Object_LinkParents() {
-  for (HashIterator<CObject> it = Table().GetIterator(); CObject* object = it.Current(); it.Next()) {
-    if (object->parentIndex < 0 || object->parentIndex >= kMaxObjectIndex) continue;
+  ForEachObject([](CObject* object) {
+    if (object->parentIndex < 0 || object->parentIndex >= kMaxObjectIndex) return;
     if (CObject* parent = Object_Lookup(object->parentIndex)) object->parent = parent;
-  }
+  });
+  Object_GraphChanged();
 }
-
-CObject* Object_Lookup(int32_t index) { return Table().Find(index); }
-bool Object_Exists(int32_t index) { return Object_Lookup(index) != nullptr; }
 
 const char* Object_GetName(int32_t index) {
   const CObject* object = Object_Lookup(index);
@@ -351,8 +403,8 @@ const char* Object_GetName(int32_t index) {
 
 int32_t Object_Find(const char* name) {
   if (!name) return -1;
-  for (HashIterator<CObject> it = Table().GetIterator(); CObject* object = it.Current(); it.Next())
-    if (object->name && std::strcmp(object->name, name) == 0) return object->index;
+  for (CObject* object : Table())
+    if (object && object->name && std::strcmp(object->name, name) == 0) return object->index;
   return -1;
 }
 
@@ -364,8 +416,11 @@ int32_t Object_Add() {
   char name[32];
   std::snprintf(name, sizeof name, "__newobject%d", index);
   object->SetName(name);
-  Table().Insert(index, object);
+  if (Table().size() <= size_t(index)) Table().resize(size_t(index) + 1, nullptr);
+  delete Table()[size_t(index)];
+  Table()[size_t(index)] = object;
   ++g_count;
+  Object_GraphChanged();
   return index;
 }
 
@@ -375,21 +430,21 @@ bool Object_Delete(int32_t index) {
   // Nothing may keep pointing at the deleted object: its instances lose their object and its
   // children their parent pointer.
   for (CInstance* instance : object->instances) instance->object = nullptr;
-  for (HashIterator<CObject> it = Table().GetIterator(); CObject* other = it.Current(); it.Next())
+  ForEachObject([&](CObject* other) {
     if (other->parent == object) other->parent = nullptr;
-  Table().Delete(index);
+  });
+  Table()[size_t(index)] = nullptr;
   delete object;
+  Object_GraphChanged();
   return true;
 }
 
 void Object_ClearAllInstanceLists() {
-  for (HashIterator<CObject> it = Table().GetIterator(); CObject* object = it.Current(); it.Next())
-    object->ClearInstanceLists();
+  ForEachObject([](CObject* object) { object->ClearInstanceLists(); });
 }
 
 void Object_Free() {
-  if (!g_table.HasBuckets()) return;
-  g_table.Free(Hash<CObject>::kDeleteObjects);
+  DeleteAllObjects();
   g_count = 0;
 }
 

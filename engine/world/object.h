@@ -5,10 +5,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
+#include "engine/core/game_code.h"
 #include "engine/core/linked_list.h"
 
 class CEvent;
+class CObject;
 class CInstance;
 struct ChunkView;
 
@@ -28,6 +31,24 @@ struct EventList {
   CEvent** events = nullptr;
 };
 
+// The handler an object answers an event with (its own or an ancestor's), kept until the object
+// graph changes: the handler, the object that holds it, and the compiled function to call
+// directly when the handler is compiled code.
+struct ResolvedEvent {
+  CEvent* event = nullptr;  // null: the object does not answer
+  CompiledCodeFunction function = nullptr;
+  int32_t holder = -1;
+  bool resolved = false;
+};
+
+namespace object_table {
+// Objects by index (null where there is none) and the object-graph generation: every change of
+// the graph (an object added, deleted or loaded, a parent set, handlers changed) bumps it, and
+// every cached resolution made under an older generation is made again.
+extern std::vector<CObject*> byIndex;
+extern uint64_t generation;
+}  // namespace object_table
+
 class CObject {
  public:
   explicit CObject(int32_t index);
@@ -44,8 +65,20 @@ class CObject {
   // Through the parent chain, with the collision rule for the other object's ancestors;
   // foundIn receives the object whose handler it is.
   CEvent* FindEvent(int32_t type, int32_t sub, CObject** foundIn = nullptr);
+  // FindEvent, answered from the cache while the object graph is unchanged.
+  ResolvedEvent ResolveEvent(int32_t type, int32_t sub) {
+    if (resolvedGeneration_ == object_table::generation && uint32_t(type) < uint32_t(kEventTypeCount) &&
+        uint32_t(sub) < resolved_[type].size() && resolved_[type][size_t(sub)].resolved)
+      return resolved_[type][size_t(sub)];
+    return ResolveEventSlow(type, sub);
+  }
   bool HasEvent(int32_t type, int32_t sub);
   bool IsDescendantOf(int32_t index);
+  // This object and its ancestors through the parent indices, nearest first, each once (a loop
+  // in the chain ends it); computed once per object-graph generation.
+  const std::vector<CObject*>& Chain();
+  // Sets the parent index and links the parent (none for a negative index).
+  void SetParent(int32_t parentIndex);
 
   void AddInstance(CInstance* instance);
   void RemoveInstance(CInstance* instance);
@@ -81,18 +114,30 @@ class CObject {
   // This object's own handler when present (no argument check).
   CEvent* PresentEvent(int32_t type, int32_t sub) const;
   CEvent*& EventSlotForLoad(int32_t type, int32_t sub);
+  ResolvedEvent ResolveEventSlow(int32_t type, int32_t sub);
+
+  uint64_t resolvedGeneration_ = 0;
+  std::vector<ResolvedEvent> resolved_[kEventTypeCount];  // by type, then sub (below kResolvedSubs)
+  uint64_t chainGeneration_ = 0;
+  std::vector<CObject*> chain_;
 };
 
 void Object_Init();
 bool Object_Load(const ChunkView& chunk);
 bool Object_Prepare();
 void Object_LinkParents();
-CObject* Object_Lookup(int32_t index);
-bool Object_Exists(int32_t index);
+inline CObject* Object_Lookup(int32_t index) {
+  return uint32_t(index) < object_table::byIndex.size() ? object_table::byIndex[size_t(index)] : nullptr;
+}
+inline bool Object_Exists(int32_t index) { return Object_Lookup(index) != nullptr; }
 const char* Object_GetName(int32_t index);
 int32_t Object_Find(const char* name);
 int32_t Object_Count();
 int32_t Object_Add();
+// The object-graph generation (see object_table).
+inline uint64_t Object_Generation() { return object_table::generation; }
+// Marks the object graph changed (handlers added or cleared outside the loader).
+void Object_GraphChanged();
 bool Object_Delete(int32_t index);
 void Object_ClearAllInstanceLists();
 void Object_Free();

@@ -2,6 +2,8 @@
 // per-event object lists, layouts of older format versions and damaged chunks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/world/world_model_fixture.h"
 
 namespace {
@@ -98,6 +100,88 @@ TEST_F(WorldModelTest, PerEventObjectListsAndCollisionPairs) {
   const std::vector<std::pair<int32_t, int32_t>> expected = {
       {kParent, kOther}, {kChild, kOther}, {kGrandchild, kOther}, {kSolo, kSolo}};
   EXPECT_EQ(got, expected);
+}
+
+// The lists are built from each object's own handlers; they must answer exactly what the lookup
+// through the parent chain answers, loops and collisions against ancestors included.
+TEST_F(WorldModelTest, ListsAndPairsAnswerWhatTheLookupFinds) {
+  objects_[kSolo].parent = kSolo;  // its own parent
+  objects_[kSolo].events[kEventCollision] = {{kChild, kOtherAlarm}};
+  objects_[kGrandchild].events[kEventCollision] = {{kSolo, kOtherAlarm}, {kMissing, kOtherAlarm}};
+  objects_[kChild].events[kEventKeyPress] = {{65, kOtherAlarm}};
+  objects_[kChild].events[kEventOther] = {{10, kOtherAlarm}, {200, kOtherAlarm}};  // 200 is past the listed subs
+  objects_[kParent].events[kEventAlarm] = {{0, kOtherAlarm}, {0, kOtherAlarm}};    // one handler, two entries
+  ASSERT_TRUE(BuildAndLoad());
+  const std::vector<std::pair<int32_t, std::vector<int32_t>>> listed = {
+      {kEventCreate, {0}},   {kEventAlarm, {0, 12}}, {kEventStep, {0, 16}}, {kEventKeyboard, {65}},
+      {kEventMouse, {0}},    {kEventOther, {10, 128, 200}}, {kEventDraw, {0}}, {kEventKeyPress, {65, 66}}};
+  // The last sub of each type that gets a list.
+  const int32_t built[] = {0, 0, 12, 16, -1, 255, 128, 128, 0, 255, 255};
+  for (const auto& [type, subs] : listed) {
+    for (int32_t sub : subs) {
+      SCOPED_TRACE(testing::Message() << type << "," << sub);
+      std::vector<int32_t> expected;
+      for (int32_t o = 0; o < Object_Count(); ++o)
+        if (Object_Exists(o) && sub <= built[type] && Object_Lookup(o)->FindEvent(type, sub)) expected.push_back(o);
+      int32_t count = 0;
+      const int32_t* list = ObjectList_Get(type, sub, &count);
+      EXPECT_EQ(std::vector<int32_t>(list, list + count), expected);
+    }
+  }
+  std::vector<std::pair<int32_t, int32_t>> expected;
+  for (int32_t a = 0; a < Object_Count(); ++a)
+    for (int32_t b = 0; b < Object_Count(); ++b)
+      if (Object_Exists(a) && Object_Exists(b) && Object_Lookup(a)->FindEvent(kEventCollision, b) &&
+          std::find(expected.begin(), expected.end(), std::make_pair(std::min(a, b), std::max(a, b))) == expected.end() &&
+          std::find(expected.begin(), expected.end(), std::make_pair(std::max(a, b), std::min(a, b))) == expected.end())
+        expected.emplace_back(a, b);
+  int32_t count = 0;
+  const CollisionPair* pairs = CollisionPairs_Get(&count);
+  std::vector<std::pair<int32_t, int32_t>> got;
+  for (int32_t i = 0; i < count; ++i) {
+    got.emplace_back(pairs[i].a, pairs[i].b);
+    EXPECT_EQ(pairs[i].objectA, Object_Lookup(pairs[i].a));
+    EXPECT_EQ(pairs[i].objectB, Object_Lookup(pairs[i].b));
+  }
+  EXPECT_EQ(got, expected);
+  // oSolo against oChild and (through its parent) oGrandchild; oGrandchild against oSolo is the
+  // same pair and comes first.
+  EXPECT_NE(std::find(got.begin(), got.end(), std::make_pair(int32_t(kSolo), int32_t(kChild))), got.end());
+  EXPECT_NE(std::find(got.begin(), got.end(), std::make_pair(int32_t(kGrandchild), int32_t(kSolo))), got.end());
+  EXPECT_EQ(std::find(got.begin(), got.end(), std::make_pair(int32_t(kSolo), int32_t(kGrandchild))), got.end());
+}
+
+// Handlers are resolved once and kept; every change of the object graph makes them resolve again.
+TEST_F(WorldModelTest, ResolvedHandlersFollowEveryChangeOfTheGraph) {
+  ASSERT_TRUE(BuildAndLoad());
+  CInstance* g = Make(kGrandchild);
+  auto step = [&] {
+    log.clear();
+    const bool ran = Perform_Event_Self(g, g, kEventStep, 0);
+    return ran ? log.at(0).substr(0, log.at(0).find(' ')) : std::string("none");
+  };
+  int32_t found = -1;
+  EXPECT_EQ(step(), "parent_step");
+  EXPECT_NE(FindObjectEvent(kGrandchild, kEventStep, 0, &found), nullptr);
+  EXPECT_EQ(found, kParent);
+  Object_Lookup(kChild)->SetParent(kOther);
+  EXPECT_EQ(step(), "other_step");
+  EXPECT_NE(FindObjectEvent(kGrandchild, kEventStep, 0, &found), nullptr);
+  EXPECT_EQ(found, kOther);
+  Object_Lookup(kChild)->SetParent(-1);
+  EXPECT_EQ(step(), "none");
+  EXPECT_EQ(FindObjectEvent(kGrandchild, kEventStep, 0, &found), nullptr);
+  EXPECT_EQ(found, kGrandchild);
+  Object_Lookup(kChild)->SetParent(kParent);
+  EXPECT_EQ(step(), "parent_step");
+  EXPECT_TRUE(Object_Delete(kParent));
+  EXPECT_EQ(step(), "none");
+  // A new parent after the deletion, and a parent added at run time.
+  Object_Lookup(kChild)->SetParent(kOther);
+  EXPECT_EQ(step(), "other_step");
+  Object_Lookup(kGrandchild)->SetParent(Object_Add());
+  EXPECT_EQ(step(), "none");
+  EXPECT_EQ(Event_Depth(), 0);
 }
 
 TEST_F(WorldModelTest, PhysicsFieldsFollowTheFormatVersion) {
