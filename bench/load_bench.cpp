@@ -1,10 +1,11 @@
 // Start-up to the first room for data files of 1,000, 2,000 and 5,000 objects written with
 // datapack: three-deep parent chains, Create, Step, Draw and collision handlers, and 200
 // instances in each of (objects / 25) rooms (200 rooms at the largest). Each run reads the file,
-// walks its chunks, prepares the game and starts its first room. Compared with a plain sized read
+// walks its chunks, prepares the game and starts its first room, in a process of its own. Compared with a plain sized read
 // of the same file, and with each other: start-up should grow no faster than the file.
 #include <benchmark/benchmark.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -15,26 +16,15 @@
 #include <vector>
 
 #include "bench/ratio_reporter.h"
-#include "engine/core/builtin_variable.h"
 #include "engine/core/code.h"
 #include "engine/core/console.h"
-#include "engine/core/function_table.h"
 #include "engine/core/runtime_error.h"
-#include "engine/core/variable_access.h"
-#include "engine/core/variable_names.h"
 #include "engine/world/command_line.h"
 #include "engine/world/event_dispatch.h"
 #include "engine/world/game_data.h"
-#include "engine/world/game_options.h"
-#include "engine/world/header_chunk.h"
-#include "engine/world/instance.h"
 #include "engine/world/instance_variables.h"
-#include "engine/world/main_loop.h"
-#include "engine/world/object.h"
 #include "engine/world/room.h"
 #include "engine/world/runner.h"
-#include "engine/world/script.h"
-#include "engine/world/step.h"
 #include "engine/world/world_services.h"
 #include "tools/datapack/datapack.h"
 
@@ -123,70 +113,58 @@ void Describe(GameCodeDescriptor* d) {
   d->codeTable = const_cast<CompiledCodeEntry*>(g_current->entries.data());
 }
 
-// The module state a run starts from, as the program has it before its first run.
-void Fresh() {
-  Settings_Reset();
-  Header_Reset();
-  Options_Reset();
-  GameData_Reset();
-  GameData_ResetChunkReaders();
-  GameData_ResetCodeNameLookups();
-  Code_Variable_Reset();
-  Runner_ClearBuiltinRegistrars();
-  RuntimeError_Reset();
-  Code_Reset();
-  Function_Free();
-  Variable_Reset();
-  World_RegisterServices();
-  Variable_InitBuiltins();
-  Instance_Reset();
-  Event_Reset();
-  MainLoop_Reset();
-  Step_Reset();
-  ShowErrorDialogs = false;
-  Console_Settings().silenceStdout = true;
+// Runs f in a child process (so every run starts from the state a program starts with) and
+// returns the seconds it reports; negative when it failed.
+template <class F>
+double InChild(F f) {
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    World_RegisterServices();
+    Variable_InitBuiltins();
+    ShowErrorDialogs = false;
+    Console_Settings().silenceStdout = true;
+    const double seconds = f();
+    const ssize_t written = write(fds[1], &seconds, sizeof seconds);
+    _exit(written == sizeof seconds ? 0 : 1);
+  }
+  close(fds[1]);
+  double seconds = -1;
+  if (read(fds[0], &seconds, sizeof seconds) != sizeof seconds) seconds = -1;
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return seconds;
 }
 
-void TearDown() {
-  EndGame();
-  MainLoop_Reset();
-  Room_Free();
-  Instance_FreeAll();
-  Instance_Reset();
-  Event_Reset();
-  Variable_ClearBuiltins();
-  Script_Free();
-  Object_Free();
-  Code_Reset();
-  Function_Free();
-  Variable_Reset();
-  GameData_Reset();
+double Since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 // Reading the file, walking and preparing the game, and starting its first room.
-bool StartUp(const Game& game) {
+double StartUp(const Game& game) {
   g_current = &game;
   GameData_SetDescriptorSource(Describe);
   Settings().gameFile = game.path;
+  const auto start = std::chrono::steady_clock::now();
   RunnerLoadGame();
   GameDataState& data = GameData();
-  if (!data.loaded || !PreScanChunks(data.bytes.data(), data.bytes.size())) return false;
-  return DoTheWork() && Room_GetCurrent() != nullptr;
+  if (!data.loaded || !PreScanChunks(data.bytes.data(), data.bytes.size())) return -1;
+  if (!DoTheWork() || !Room_GetCurrent()) return -1;
+  return Since(start);
 }
 
 void BM_StartUp(benchmark::State& state) {
   const Game& game = MakeGame(int(state.range(0)));
   for (auto _ : state) {
-    Fresh();
-    const auto start = std::chrono::steady_clock::now();
-    const bool started = StartUp(game);
-    const auto end = std::chrono::steady_clock::now();
-    TearDown();
-    if (!started) {
+    const double seconds = InChild([&] { return StartUp(game); });
+    if (seconds < 0) {
       state.SkipWithError("the game did not start");
       break;
     }
-    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    state.SetIterationTime(seconds);
   }
   state.counters["MB"] = double(game.bytes) / 1e6;
 }
@@ -195,31 +173,40 @@ void BM_StartUp(benchmark::State& state) {
 void BM_ReadGameFile(benchmark::State& state) {
   const Game& game = MakeGame(int(state.range(0)));
   for (auto _ : state) {
-    Fresh();
-    g_current = &game;
-    GameData_SetDescriptorSource(Describe);
-    Settings().gameFile = game.path;
-    const auto start = std::chrono::steady_clock::now();
-    RunnerLoadGame();
-    const auto end = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(GameData().bytes.data());
-    GameData_Reset();
-    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    const double seconds = InChild([&] {
+      g_current = &game;
+      GameData_SetDescriptorSource(Describe);
+      Settings().gameFile = game.path;
+      const auto start = std::chrono::steady_clock::now();
+      RunnerLoadGame();
+      return GameData().loaded ? Since(start) : -1;
+    });
+    if (seconds < 0) {
+      state.SkipWithError("the file was not read");
+      break;
+    }
+    state.SetIterationTime(seconds);
   }
 }
 
-// The anchor: one sized read of the file into a buffer.
+// The anchor: one sized read of the file into a new buffer, in a process of its own as well.
 void BM_PlainRead(benchmark::State& state) {
   const Game& game = MakeGame(int(state.range(0)));
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    std::FILE* f = std::fopen(game.path.c_str(), "rb");
-    std::vector<uint8_t> bytes(game.bytes);
-    const size_t got = f ? std::fread(bytes.data(), 1, bytes.size(), f) : 0;
-    if (f) std::fclose(f);
-    const auto end = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(got);
-    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    const double seconds = InChild([&] {
+      const auto start = std::chrono::steady_clock::now();
+      std::FILE* f = std::fopen(game.path.c_str(), "rb");
+      std::vector<uint8_t> bytes(game.bytes);
+      const size_t got = f ? std::fread(bytes.data(), 1, bytes.size(), f) : 0;
+      if (f) std::fclose(f);
+      benchmark::DoNotOptimize(bytes.data());
+      return got == game.bytes ? Since(start) : -1;
+    });
+    if (seconds < 0) {
+      state.SkipWithError("the file was not read");
+      break;
+    }
+    state.SetIterationTime(seconds);
   }
 }
 
