@@ -28,6 +28,10 @@ struct OnlineServices {
   virtual int IAPDataMap() { return -1; }
   // Once per step: networking and Steam callbacks.
   virtual void Network_Step() {}
+  // Hands a ready map to the game as the asynchronous event of that sub-number (60 to 75): the
+  // event runs at the next asynchronous phase with async_load naming the map, which is destroyed
+  // afterwards. The caller gives the map up. Without the request list nothing is delivered.
+  virtual void AsyncEvent_PostMap(int /*mapId*/, int /*subNumber*/) {}
   // Walks the asynchronous requests: for each result (with async_load set to its map) calls
   // deliver with the event number, then frees the map.
   virtual void Async_Process(void (*/*deliver*/)(int eventNumber)) {}

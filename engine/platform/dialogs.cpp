@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "engine/platform/platform_services.h"
+#include "engine/platform/save_area.h"
 #include "engine/render/render_services.h"
 #include "engine/world/world_services.h"
 
@@ -19,6 +20,29 @@ class PlatformLayerServices : public PlatformServices {
  public:
   void ShowMessageBox(const char* text, const char* caption) override { Dialogs_ShowMessageBox(text, caption); }
   int ShowErrorDialog(const char* text, bool mayIgnore) override { return Dialogs_ShowErrorDialog(text, mayIgnore); }
+
+  // The save area
+  std::string LoadSave_TranslateWritePath(const std::string& path) override {
+    return ::LoadSave_TranslateWritePath(path.c_str());
+  }
+  std::string LoadSave_TranslateReadPath(const std::string& path) override {
+    return ::LoadSave_TranslateReadPath(path.c_str());
+  }
+  std::string GetSaveAreaPrefix() override { return ::GetSaveAreaPrefix(); }
+  void File_CreatePathDirectories(const std::string& path) override { ::File_CreatePathDirectories(path.c_str()); }
+  void SaveArea_SetNames(const std::string& folder, const std::string& gameName) override {
+    ::SaveArea_SetNames(folder, gameName);
+  }
+  bool LoadSave_SaveFileExists(const char* name) override { return ::LoadSave_SaveFileExists(name); }
+  void* LoadSave_ReadSaveFile(const char* name, int32_t* size) override { return ::LoadSave_ReadSaveFile(name, size); }
+  bool LoadSave_FileExists(const char* name) override { return ::LoadSave_FileExists(name); }
+  void* LoadSave_ReadBundleFile(const char* name, int32_t* size) override {
+    return ::LoadSave_ReadBundleFile(name, size);
+  }
+  bool LoadSave_WriteFile(const char* path, const void* data, int32_t size) override {
+    return ::LoadSave_WriteFile(path, data, size);
+  }
+  void SaveWhitelist_AddPrefix(const char* folder) override { SaveWhitelist_Add(Whitelist::Save, folder, true); }
 };
 
 }  // namespace

@@ -52,6 +52,23 @@ struct PlatformServices {
   // The full path a file of the game is written to; empty when the name is not allowed.
   // Default (no save area yet): the name as given.
   virtual std::string LoadSave_TranslateWritePath(const std::string& path) { return path; }
+  // The path a file of the game is read from on the program's side; empty when not allowed.
+  virtual std::string LoadSave_TranslateReadPath(const std::string& path) { return path; }
+  // The save area's root with its final separator (game_save_id); empty while there is none.
+  virtual std::string GetSaveAreaPrefix() { return std::string(); }
+  // Writes the bytes to the write-translated path, creating missing folders; true only when the
+  // whole file was written.
+  virtual bool LoadSave_WriteFile(const char* path, const void* data, int32_t size) {
+    const std::string target = path ? LoadSave_TranslateWritePath(path) : std::string();
+    if (target.empty() || size < 0) return false;
+    File_CreatePathDirectories(target);
+    FILE* f = std::fopen(target.c_str(), "wb");
+    if (!f) return false;
+    const bool written = size == 0 || std::fwrite(data, 1, static_cast<size_t>(size), f) == static_cast<size_t>(size);
+    return std::fclose(f) == 0 && written;
+  }
+  // Declares a folder writable: writes below it pass the write translation unchanged.
+  virtual void SaveWhitelist_AddPrefix(const char* /*folder*/) {}
   // Creates every folder of the path up to its last separator ('\\' or '/').
   virtual void File_CreatePathDirectories(const std::string& path) {
     const size_t last = path.find_last_of("/\\");

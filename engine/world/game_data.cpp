@@ -403,6 +403,11 @@ void RunnerLoadGame() {
     path = GetExecutablePath();
   } else if (!settings.gameFile.empty()) {
     path = settings.gameFile;
+    // A game file missing beside the program may have been written into the save area.
+    if (!PlatformService().Bundle_FileExists(path)) {
+      const std::string saved = PlatformService().LoadSave_TranslateWritePath(path);
+      if (!saved.empty()) path = saved;
+    }
     RunnerConsole.Output("RunnerLoadGame() - %s\n", path.c_str());
   } else {
     // There is no file dialog here: a game must be named or lie beside the program.

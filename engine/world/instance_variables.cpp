@@ -9,6 +9,7 @@
 #include "engine/core/value.h"
 #include "engine/online/online_services.h"
 #include "engine/physics/physics_services.h"
+#include "engine/platform/platform_services.h"
 #include "engine/render/render_services.h"
 #include "engine/resources/resource_services.h"
 #include "engine/world/instance.h"
@@ -192,6 +193,9 @@ bool GV_IapData(QXObjectBase*, int32_t, Value* out) { return Put(out, OnlineServ
 bool GV_DisplayAa(QXObjectBase*, int32_t, Value* out) { return Put(out, RenderService().AntiAliasingCaps()); }
 bool GV_DeltaTime(QXObjectBase*, int32_t, Value* out) { return Put(out, double(MainLoop().stepDuration)); }
 bool GV_WebglEnabled(QXObjectBase*, int32_t, Value* out) { return Put(out, 1); }
+bool GV_GameSaveId(QXObjectBase*, int32_t, Value* out) {
+  return Value_SetString(out, PlatformService().GetSaveAreaPrefix().c_str());
+}
 
 }  // namespace
 
@@ -290,4 +294,5 @@ void Variable_RegisterBuiltins() {
   Variable_AddBuiltin("display_aa", GV_DisplayAa, nullptr);
   Variable_AddBuiltin("delta_time", GV_DeltaTime, nullptr);
   Variable_AddBuiltin("webgl_enabled", GV_WebglEnabled, nullptr);
+  Variable_AddBuiltin("game_save_id", GV_GameSaveId, nullptr);
 }

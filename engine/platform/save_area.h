@@ -1,0 +1,64 @@
+// The save area and the two path translations: every file name the game or the engine hands to
+// the file layer is read from the program's side or the save area and written only into the
+// save area (or to a path the player picked), plus the whole-file routines over them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// Every translated path fits this many bytes with its terminator; longer ones are refused.
+constexpr size_t kSavePathCapacity = 2048;
+
+// The save area's root: the data folder ($XDG_DATA_HOME, or $XDG_CONFIG_HOME when the header's
+// information flags have 0x2000) joined with the game's name and a final "/". Computed on first
+// use (and logged "SavePrePend = ..."); empty while the game has no name or no folder is known.
+const std::string& GetSaveAreaPrefix();
+// The folder of the game data file with a final "/" (the program's folder for an embedded
+// image); computed on first use.
+const std::string& GetDataFileDirectory();
+
+// The full path of a name: both separators, "." and ".." resolved against the current
+// directory as it is now. Empty for an empty name.
+std::string SaveArea_FullPath(const char* path);
+
+// The read translation (program side) and the write translation (save area) of a UTF-8 name;
+// empty when refused. Only a refused write is logged. A result that would not fit capacity
+// bytes with its terminator is refused.
+std::string LoadSave_TranslateReadPath(const char* path, size_t capacity = kSavePathCapacity);
+std::string LoadSave_TranslateWritePath(const char* path, size_t capacity = kSavePathCapacity);
+
+// Whole files. Read blocks come from the memory manager (max(size, 1) bytes, not terminated);
+// the caller frees them. Null when the file cannot be read.
+void* LoadSave_ReadFile(const char* path, int32_t* size);   // exact path, no translation
+bool LoadSave_FileExistsRaw(const char* path);               // a readable file, not a folder
+void* LoadSave_ReadSaveFile(const char* path, int32_t* size);    // write-translated
+void* LoadSave_ReadBundleFile(const char* path, int32_t* size);  // read-translated
+bool LoadSave_SaveFileExists(const char* path);
+bool LoadSave_FileExists(const char* path);
+// Writes the bytes to the write-translated path, creating missing folders. The bytes go to a
+// temporary file beside the target that is then renamed over it, so a failed write never
+// leaves half a file; true only when every byte was written and the rename succeeded.
+bool LoadSave_WriteFile(const char* path, const void* data, int32_t size);
+// Deletes the write-translated file; true on success.
+bool File_DeleteUTF8(const char* path);
+// Creates the folder part of a file path (before its last separator); false without one.
+bool File_CreatePathDirectories(const char* path);
+// Creates a folder and its missing parents; true when it exists as a folder afterwards.
+bool Directory_Create(const char* path);
+
+// The open list holds paths picked in open dialogs; the save list paths picked in save dialogs
+// (exact entries) and folders declared writable (prefix entries).
+enum class Whitelist { Open, Save };
+// Exact entries match the whole path, ASCII letters without case; prefix entries match the
+// path exactly up to the entry's end when a separator follows there (or the path ends).
+bool Whitelist_Match(Whitelist list, const char* path);
+bool SaveWhitelist_ContainsPrefix(Whitelist list, const char* path);
+void SaveWhitelist_Add(Whitelist list, const char* path, bool prefix);
+
+// A relaunch into another game: the root becomes folder (the next game's root, used as given)
+// or, when empty, is computed again; the data-file directory is computed again.
+void SaveArea_SetNames(const std::string& folder, const std::string& gameName);
+
+// Test hook: roots forgotten, both whitelists emptied.
+void SaveArea_Reset();
