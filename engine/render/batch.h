@@ -1,13 +1,98 @@
-// The vertex batch: immediate drawing of a frame collects here and reaches the device in as
-// few draws as the primitive type, texture and vertex layout allow.
+// The vertex batch: all immediate drawing of a frame asks here for room for its vertices, and
+// like requests (same texture, primitive list type and vertex layout, no state change pending)
+// reach the device as one draw call. Vertices live in one growing ring buffer (method 0), a pool
+// of buffers reused after five frames (method 1), or system memory (method 2).
 #pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "engine/render/device/render_device.h"
 
-// Writable room for `count` vertices of `stride` bytes (16, 24 or 36) in the current batch, which
-// is flushed first when the type, texture or layout changes or a render state is pending.
-void* GR_Batch_Reserve(PrimitiveType type, int texture, int stride, int count);
-// Draws what the batch holds, then sends the render states changed since it opened.
+struct GRTexture;
+
+// GRVertexBuffer flag bits.
+constexpr int32_t kVBLocked = 1;
+constexpr int32_t kVBDynamic = 2;
+constexpr int32_t kVBLockedThisFrame = 4;
+constexpr int32_t kVBCountsBytes = 8;
+
+// One device vertex buffer with its fill state (the batch's pool and frozen vertex buffers).
+struct GRVertexBuffer {
+  GRVertexBuffer* previous = nullptr;
+  GRVertexBuffer* next = nullptr;
+  int32_t flags = 0;
+  std::unique_ptr<DeviceVertexBuffer> buffer;
+  int32_t format = 0;     // FVF code or vertex-format id
+  int32_t stride = 0;
+  int32_t lockStart = 0;  // used count at the last lock
+  int32_t used = 0;       // vertices (or bytes) written this frame
+  int32_t capacity = 0;   // vertices (or bytes)
+  uint8_t* lockPointer = nullptr;
+  uint64_t frameStamp = 0;
+};
+
+constexpr int kBatchInitialCapacity = 294912;  // bytes of the ring buffer and the system block
+constexpr int kPoolMinimumVertices = 16384;
+constexpr int kPoolMinimumVerticesIntel = 4096;
+constexpr uint32_t kVertexFormatIdBit = 0x1000000;
+
+struct BatchState {
+  int type = -1;  // -1: no open batch
+  GRTexture* texture = nullptr;
+  int key = 0;
+  bool closed = true;
+  int stride = 0;
+  uint32_t fvf = 0;
+  int method = 0;  // of the open batch
+  uint8_t* base = nullptr;
+  GRVertexBuffer* current = nullptr;
+  GRVertexBuffer* single = nullptr;  // method 0
+  int singleCapacity = kBatchInitialCapacity;
+  std::unique_ptr<uint8_t[]> system;  // method 2
+  int systemCapacity = kBatchInitialCapacity;
+  int systemCount = 0;
+  int stage = 0;
+  uint64_t frame = 10;
+  int minPoolSize = kPoolMinimumVertices;
+  GRVertexBuffer* head = nullptr;
+  GRVertexBuffer* tail = nullptr;
+  // Statistics
+  int buffersMade = 0;
+  int64_t bytesMade = 0;
+  int64_t drawCalls = 0;
+  // Room handed out when no buffer could be mapped: what is written there is not drawn.
+  std::vector<uint8_t> scratch;
+  int dropped = 0;
+};
+BatchState& Batch();
+
+// Room for n vertices of the key's layout (16, 24, 36 bytes, an FVF code, or a vertex-format
+// id). Never null. The caller writes all n before its next renderer call that can flush.
+void* GR_Batch_Reserve(PrimitiveType type, GRTexture* texture, int key, int n);
+// Draws the open batch, closes it, and sends the render and sampler states changed meanwhile.
 void GR_Batch_Flush();
-// Forgets any vertices held (device reset, shutdown).
+// Takes back the last n vertices reserved.
+void GR_Batch_Unreserve(int n);
+// End-of-frame upkeep: unlocks, stamps and empties the buffers used this frame.
+void GR_VB_EndFrame();
+void GR_VBPool_FreeAll();
+// Drops the open batch and every buffer (device changes, tests).
 void GR_Batch_Reset();
+// A texture being freed: the open batch draws untextured instead.
+void GR_Batch_ForgetTexture(GRTexture* texture);
+// The FVF code of a key, and the bytes per vertex of an FVF code.
+uint32_t GR_Batch_KeyFVF(int key);
+int GR_FVFStride(uint32_t fvf);
+// The method the settings ask for: 0 ring buffer, 1 pool, 2 system memory.
+int GR_Batch_Method();
+
+bool GRVertexBuffer_Create(GRVertexBuffer* record, int format, int size, int flags);
+void GRVertexBuffer_Lock(GRVertexBuffer* record);
+void GRVertexBuffer_Unlock(GRVertexBuffer* record);
+void GRVertexBuffer_Update(GRVertexBuffer* record, const void* data, int size);
+void GRVertexBuffer_Submit(PrimitiveType type, int n, GRTexture* texture, GRVertexBuffer* record);
+void GRVertexBuffer_Release(GRVertexBuffer* record);
+bool GRVertexBuffer_IsValid(GRVertexBuffer* record);
+GRVertexBuffer* GR_VBPool_Find(int n, uint32_t format);

@@ -12,6 +12,8 @@
 #include "engine/render/batch.h"
 #include "engine/render/main_window.h"
 #include "engine/render/render_state_cache.h"
+#include "engine/render/render_targets.h"
+#include "engine/render/textures.h"
 #include "engine/render/transforms.h"
 #include "engine/world/command_line.h"
 #include "engine/world/header_chunk.h"
@@ -102,7 +104,7 @@ void ManualClear(uint32_t argb, float depth, uint32_t flags) {
     uint32_t colour;
   };
   static_assert(sizeof(QuadVertex) == 16);
-  if (auto* v = static_cast<QuadVertex*>(GR_Batch_Reserve(PrimitiveType::TriangleStrip, -1, 16, 4))) {
+  if (auto* v = static_cast<QuadVertex*>(GR_Batch_Reserve(PrimitiveType::TriangleStrip, nullptr, 16, 4))) {
     const float corners[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
     for (int i = 0; i < 4; ++i) v[i] = QuadVertex{corners[i][0], corners[i][1], depth, argb};
   }
@@ -147,6 +149,7 @@ bool GR_D3D_Init(int width, int height, uint32_t flags) {
   Matrix identity;
   Matrix_Identity(&identity);
   GR_SetMatrix(kMatrixWorld, identity);
+  GR_Texture_ClearTable();
   RenderStates().Reset();
   GR_D3D_ReapplyState();
   GR_Clear(0, 1.0f, 0, 7);
@@ -154,6 +157,7 @@ bool GR_D3D_Init(int width, int height, uint32_t flags) {
   GR_SetViewport(0, 0, g_device.backBufferWidth, g_device.backBufferHeight);
   GR_SetViewProjection(0, 0, float(g_device.backBufferWidth), float(g_device.backBufferHeight), 0);
   GR_Timer_Init();
+  GR_Texture_CreateWhite();
   return created;
 }
 
@@ -218,6 +222,7 @@ bool GR_D3D_Reset() {
     }
     g_device.savedWindowedWidth = g_device.savedWindowedHeight = -1;
   }
+  GR_PopAllRenderTargets();
   RenderDevice* device = GR_Device();
   if (!device) return false;
   int desktopW = 0, desktopH = 0;
@@ -300,8 +305,12 @@ void GR_D3D_ReapplyState() {
   cache.SetRenderState(RS_AlphaBlend, 1);
   cache.SetRenderState(RS_DepthTest, GR_Get3DMode() && settings.hiddenSurface ? 1 : 0);
   GR_SetFog(settings.fogEnabled, settings.fogColour, int(settings.fogStart), int(settings.fogEnd));
+  RenderTargets().lastBound = nullptr;
+  GR_SetStageTexture(0, nullptr);
   GR_Texture_SetInterpolation(g_device.headerInterpolation);
   GR_Batch_Flush();
+  // Textures are tinted by the vertex colour (texture blending on) until the game says otherwise.
+  GR_SetTextureCombine(true);
   GR_Texture_SetRepeat(settings.repeat[0]);
   cache.ApplyAll();
 }
@@ -342,6 +351,7 @@ bool GR_D3D_BeginScene() {
   if (!device || g_device.sceneDepth != 0) return false;
   if (device->TestCooperativeLevel() != DeviceStatus::Ok) GR_D3D_ResetDevice();
   device->BeginScene();
+  GR_PopAllRenderTargets();
   GR_Window_ReadClientSize();
   g_device.sceneDepth = 1;
   return true;
@@ -353,7 +363,17 @@ bool GR_D3D_EndScene() {
   GR_Batch_Flush();
   g_device.sceneDepth = 0;
   GR_Batch_Flush();
-  return device->EndScene();
+  // Back to the target the scene began with.
+  RenderTargetState& targets = RenderTargets();
+  if (targets.top > 0) {
+    targets.top = 1;
+    GR_PopRenderTarget();
+  }
+  GR_Batch_Flush();
+  GR_VB_EndFrame();
+  const bool ended = device->EndScene();
+  GR_PopAllRenderTargets();
+  return ended;
 }
 
 bool GR_D3D_Present() {
@@ -402,13 +422,18 @@ void GR_SetScreenSize(int width, int height) {
 void GR_Timer_Init() { g_device.sceneDepth = 0; }
 
 void GR_D3D_Release() {
+  GR_PopAllRenderTargets();
   GR_Batch_Reset();
   g_device.device.reset();
   g_device.sceneDepth = 0;
   g_device.savedWindowedWidth = g_device.savedWindowedHeight = -1;
 }
 
-void GR_Shutdown() { GR_D3D_Release(); }
+void GR_Shutdown() {
+  GR_Texture_Free(GR_Texture_White());
+  GR_VBPool_FreeAll();
+  GR_D3D_Release();
+}
 
 void GR_DumpFrameStats() {}
 

@@ -2,8 +2,10 @@
 #include "engine/render/graphics_device.h"
 #include "engine/render/main_window.h"
 #include "engine/render/png_writer.h"
+#include "engine/render/primitives.h"
 #include "engine/render/render_services.h"
 #include "engine/render/render_state_cache.h"
+#include "engine/render/textures.h"
 
 namespace {
 
@@ -20,6 +22,13 @@ class RenderServicesImpl final : public RenderServices {
 
   bool GR_Texture_GetInterpolation() override { return ::GR_Texture_GetInterpolation(); }
   void GR_Texture_SetInterpolation(bool on) override { ::GR_Texture_SetInterpolation(on); }
+
+  int GR_Texture_CreateFromImageData(const unsigned char* data, unsigned long available, bool flag) override {
+    return ::GR_Texture_CreateFromImageData(data, available, flag ? 1 : 0);
+  }
+  void GR_Texture_SetCreateOnDemand(bool on) override { ::GR_Texture_SetCreateOnDemand(on); }
+  void GR_Draw_ResetCirclePrecision() override { ::GR_Draw_ResetCirclePrecision(); }
+  void GR_Texture_Shutdown() override { ::GR_Texture_Shutdown(); }
 
   bool HasDisplay() override { return GR_Window_HasDisplay(); }
 

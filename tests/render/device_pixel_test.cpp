@@ -158,7 +158,7 @@ TEST_F(DevicePixelTest, CullingRemovesCounterClockwiseTriangles) {
     float x, y, z;
     uint32_t colour;
   };
-  auto* v = static_cast<V*>(GR_Batch_Reserve(PrimitiveType::TriangleList, -1, 16, 6));
+  auto* v = static_cast<V*>(GR_Batch_Reserve(PrimitiveType::TriangleList, nullptr, 16, 6));
   const uint32_t white = Argb(255, 255, 255, 255);
   v[0] = {0, 0, 0, white}, v[1] = {20, 0, 0, white}, v[2] = {0, 20, 0, white};     // clockwise
   v[3] = {40, 0, 0, white}, v[4] = {40, 20, 0, white}, v[5] = {60, 0, 0, white};  // counter-clockwise
@@ -186,7 +186,7 @@ TEST_F(DevicePixelTest, FlatShadingUsesTheFirstVertex) {
     float x, y, z;
     uint32_t colour;
   };
-  auto* v = static_cast<V*>(GR_Batch_Reserve(PrimitiveType::TriangleList, -1, 16, 3));
+  auto* v = static_cast<V*>(GR_Batch_Reserve(PrimitiveType::TriangleList, nullptr, 16, 3));
   v[0] = {0, 0, 0, Argb(255, 10, 20, 30)}, v[1] = {40, 0, 0, Argb(255, 200, 0, 0)},
   v[2] = {0, 40, 0, Argb(255, 0, 0, 200)};
   const std::vector<uint32_t> pixels = ReadTarget();
@@ -203,7 +203,7 @@ TEST_F(DevicePixelTest, TableFogOnDepth) {
     float x, y, z;
     uint32_t colour;
   };
-  auto* v = static_cast<V*>(GR_Batch_Reserve(PrimitiveType::TriangleStrip, -1, 16, 4));
+  auto* v = static_cast<V*>(GR_Batch_Reserve(PrimitiveType::TriangleStrip, nullptr, 16, 4));
   const uint32_t blue = Argb(255, 0, 0, 255);
   v[0] = {0, 0, 8000, blue}, v[1] = {16, 0, 8000, blue}, v[2] = {0, 16, 8000, blue}, v[3] = {16, 16, 8000, blue};
   const uint32_t p = ReadTarget()[size_t(5) * kTestWidth + 5];
@@ -287,11 +287,11 @@ TEST_F(DevicePixelTest, DirectionalLightAndAmbient) {
   GR_SetLighting(true);
   RenderStates().SetRenderState(RS_AlphaBlend, 0);
   const uint32_t c = Argb(255, 200, 100, 50);
-  auto* v = static_cast<V*>(GR_Batch_Reserve(PrimitiveType::TriangleStrip, -1, 36, 4));
+  auto* v = static_cast<V*>(GR_Batch_Reserve(PrimitiveType::TriangleStrip, nullptr, 36, 4));
   v[0] = {0, 0, 0, 0, 0, -1, c, 0, 0}, v[1] = {16, 0, 0, 0, 0, -1, c, 0, 0};
   v[2] = {0, 16, 0, 0, 0, -1, c, 0, 0}, v[3] = {16, 16, 0, 0, 0, -1, c, 0, 0};
   // A surface facing away gets the ambient part only.
-  auto* w = static_cast<V*>(GR_Batch_Reserve(PrimitiveType::TriangleStrip, -1, 36, 4));
+  auto* w = static_cast<V*>(GR_Batch_Reserve(PrimitiveType::TriangleStrip, nullptr, 36, 4));
   w[0] = {32, 0, 0, 0, 0, 1, c, 0, 0}, w[1] = {48, 0, 0, 0, 0, 1, c, 0, 0};
   w[2] = {32, 16, 0, 0, 0, 1, c, 0, 0}, w[3] = {48, 16, 0, 0, 0, 1, c, 0, 0};
   const std::vector<uint32_t> pixels = ReadTarget();
@@ -395,7 +395,7 @@ TEST_F(DevicePixelTest, DepthTestKeepsTheNearerSurface) {
     uint32_t colour;
   };
   auto quad = [](float x1, float y1, float x2, float y2, float z, uint32_t c) {
-    auto* v = static_cast<V*>(GR_Batch_Reserve(PrimitiveType::TriangleStrip, -1, 16, 4));
+    auto* v = static_cast<V*>(GR_Batch_Reserve(PrimitiveType::TriangleStrip, nullptr, 16, 4));
     v[0] = {x1, y1, z, c}, v[1] = {x2, y1, z, c}, v[2] = {x1, y2, z, c}, v[3] = {x2, y2, z, c};
   };
   quad(0, 0, 20, 20, -100, Argb(255, 255, 0, 0));

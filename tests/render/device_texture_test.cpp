@@ -15,14 +15,13 @@ struct TexturedVertex {
 };
 static_assert(sizeof(TexturedVertex) == 24);
 
-// A quad over [x1, x2) x [y1, y2) showing the whole texture, drawn at once.
+// A quad over [x1, x2) x [y1, y2) showing the whole texture, drawn at once by the device.
 void DrawTexturedQuad(DeviceTexture* texture, float x1, float y1, float x2, float y2, uint32_t colour) {
-  GR_Batch_Flush();
+  GR_Batch_Flush();  // sends the pending states
   GR_Device()->SetTexture(0, texture);
-  auto* v = static_cast<TexturedVertex*>(GR_Batch_Reserve(PrimitiveType::TriangleStrip, 0, 24, 4));
-  v[0] = {x1, y1, 0, colour, 0, 0}, v[1] = {x2, y1, 0, colour, 1, 0};
-  v[2] = {x1, y2, 0, colour, 0, 1}, v[3] = {x2, y2, 0, colour, 1, 1};
-  GR_Batch_Flush();
+  const TexturedVertex v[4] = {{x1, y1, 0, colour, 0, 0}, {x2, y1, 0, colour, 1, 0}, {x1, y2, 0, colour, 0, 1},
+                               {x2, y2, 0, colour, 1, 1}};
+  GR_Device()->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, v, 24, kFVF_PositionColourUV);
   GR_Device()->SetTexture(0, nullptr);
 }
 

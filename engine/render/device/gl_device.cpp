@@ -164,6 +164,22 @@ constexpr GLenum kScratchUnit = GL_TEXTURE0 + 15;
 
 class GLRenderDevice;
 
+// What a render target adds to its texture: the framebuffer drawn into, a multisampled colour
+// renderbuffer (with samples) and the framebuffer that resolves it into the texture, and the
+// depth-stencil renderbuffer.
+struct GLTargetObjects {
+  GLuint fbo = 0, colour = 0, depth = 0, textureFbo = 0;
+  int samples = 0;
+};
+
+void DestroyTargetObjects(GLTargetObjects* t) {
+  const GLuint fbos[] = {t->fbo, t->textureFbo};
+  const GLuint rbs[] = {t->colour, t->depth};
+  gl::glDeleteFramebuffers(2, fbos);
+  gl::glDeleteRenderbuffers(2, rbs);
+  *t = GLTargetObjects{};
+}
+
 class GLTexture final : public DeviceTexture {
  public:
   GLTexture(GLRenderDevice* owner, GLuint id, int width, int height, TextureFormat format)
@@ -173,7 +189,32 @@ class GLTexture final : public DeviceTexture {
   int Height() const override { return height_; }
   TextureFormat Format() const override { return format_; }
   GLuint Id() const { return id_; }
-  // The device went first: the name died with its context.
+  GLTargetObjects& Target() { return target_; }
+  bool IsTarget() const { return target_.fbo != 0; }
+  // The device went first: the names died with its context.
+  void Orphan() {
+    owner_ = nullptr;
+    id_ = 0;
+    target_ = GLTargetObjects{};
+  }
+
+ private:
+  GLRenderDevice* owner_;
+  GLuint id_;
+  int width_, height_;
+  TextureFormat format_;
+  GLTargetObjects target_;
+};
+
+class GLVertexBuffer final : public DeviceVertexBuffer {
+ public:
+  GLVertexBuffer(GLRenderDevice* owner, GLuint id, int size, bool dynamic)
+      : owner_(owner), id_(id), size_(size), dynamic_(dynamic) {}
+  ~GLVertexBuffer() override;
+  int Size() const override { return size_; }
+  bool Dynamic() const override { return dynamic_; }
+  GLuint Id() const { return id_; }
+  bool mapped = false;
   void Orphan() {
     owner_ = nullptr;
     id_ = 0;
@@ -182,8 +223,16 @@ class GLTexture final : public DeviceTexture {
  private:
   GLRenderDevice* owner_;
   GLuint id_;
-  int width_, height_;
-  TextureFormat format_;
+  int size_;
+  bool dynamic_;
+};
+
+// One vertex array object per fixed layout; its attribute pointers name a buffer and a base
+// offset, set again only when a draw needs another.
+struct GLLayout {
+  GLuint vao = 0;
+  GLuint buffer = 0;
+  intptr_t base = -1;
 };
 
 class GLRenderDevice final : public RenderDevice {
@@ -216,6 +265,20 @@ class GLRenderDevice final : public RenderDevice {
   bool ReadPixels(int x, int y, int width, int height, uint32_t* out) override;
 
   std::unique_ptr<DeviceTexture> CreateTexture(int width, int height, TextureFormat format) override;
+  std::unique_ptr<DeviceTexture> CreateRenderTarget(int width, int height, TextureFormat format, int samples) override;
+  bool SetRenderTarget(int slot, DeviceTexture* target) override;
+  DeviceTexture* GetRenderTarget(int slot) const override {
+    return slot >= 0 && slot < kMaxRenderTargets ? targets_[slot] : nullptr;
+  }
+  bool ResolveRenderTarget(DeviceTexture* target) override;
+  bool StretchRect(DeviceTexture* source, const DeviceRect& from, DeviceTexture* destination, const DeviceRect& to,
+                   bool linear) override;
+  std::unique_ptr<DeviceVertexBuffer> CreateVertexBuffer(int bytes, bool dynamic) override;
+  void* LockVertexBuffer(DeviceVertexBuffer* buffer, int offset, int bytes, LockMode mode) override;
+  bool UnlockVertexBuffer(DeviceVertexBuffer* buffer) override;
+  void DrawPrimitive(PrimitiveType type, DeviceVertexBuffer* buffer, int offset, int stride, uint32_t fvf,
+                     int primitiveCount) override;
+  void ForgetBuffer(GLVertexBuffer* buffer);
   bool UpdateTexture(DeviceTexture* texture, int x, int y, int width, int height, const void* pixels) override;
   bool ReadTexture(DeviceTexture* texture, int x, int y, int width, int height, uint32_t* out) override;
   void SetTexture(int stage, DeviceTexture* texture) override;
@@ -236,6 +299,15 @@ class GLRenderDevice final : public RenderDevice {
   void UploadUniforms();
   // The single-sample framebuffer holding the back buffer's current pixels.
   GLuint ResolvedBackBuffer();
+  // The single-sample framebuffer holding a target's (null: the back buffer's) current pixels.
+  GLuint ResolvedFramebuffer(GLTexture* target);
+  // The framebuffer that draws go to: the back buffer, slot 0's target, or the combination of
+  // every slot's target.
+  GLuint DrawFramebuffer();
+  void BindDrawFramebuffer() { gl::glBindFramebuffer(GL_FRAMEBUFFER, DrawFramebuffer()); }
+  // Binds a layout's vertex array with its attributes on `buffer` from byte `base`.
+  void UseLayout(uint32_t fvf, GLuint buffer, intptr_t base, int stride);
+  void DrawArrays(PrimitiveType type, int first, int count);
 
   SDL_Window* window_;
   SDL_GLContext context_;
@@ -245,7 +317,11 @@ class GLRenderDevice final : public RenderDevice {
   DeviceCaps caps_;
   BackBuffer back_;
   FixedFunctionShader ff_;
-  GLuint vao_ = 0, stream_ = 0;
+  GLuint stream_ = 0;
+  GLLayout layouts_[3];
+  std::vector<GLVertexBuffer*> buffers_;  // live vertex buffers, released with the device
+  DeviceTexture* targets_[kMaxRenderTargets] = {};
+  GLuint combinedFbo_ = 0, drawFbo_ = 0;
   GLuint samplers_[kSamplerStages] = {};
   std::array<uint32_t, kStateCount> states_{};
   Matrix world_ = Identity(), view_ = Identity(), projection_ = Identity();
@@ -263,6 +339,19 @@ GLTexture::~GLTexture() {
   if (owner_) owner_->ForgetTexture(this);
 }
 
+GLVertexBuffer::~GLVertexBuffer() {
+  if (owner_) owner_->ForgetBuffer(this);
+}
+
+int LayoutIndex(uint32_t fvf) {
+  switch (fvf) {
+    case kFVF_PositionColour: return 0;
+    case kFVF_PositionColourUV: return 1;
+    case kFVF_PositionNormalColourUV: return 2;
+    default: return -1;
+  }
+}
+
 bool InsideTexture(const DeviceTexture* t, int x, int y, int width, int height) {
   return t && width > 0 && height > 0 && x >= 0 && y >= 0 && x <= t->Width() - width && y <= t->Height() - height;
 }
@@ -273,13 +362,20 @@ GLRenderDevice::~GLRenderDevice() {
   for (GLTexture* texture : textures_) {
     const GLuint id = texture->Id();
     gl::glDeleteTextures(1, &id);
+    DestroyTargetObjects(&texture->Target());
     texture->Orphan();
   }
-  gl::glDeleteFramebuffers(1, &readFbo_);
+  for (GLVertexBuffer* buffer : buffers_) {
+    const GLuint id = buffer->Id();
+    gl::glDeleteBuffers(1, &id);
+    buffer->Orphan();
+  }
+  const GLuint fbos[] = {readFbo_, combinedFbo_, drawFbo_};
+  gl::glDeleteFramebuffers(3, fbos);
   FixedFunctionShader_Destroy(&ff_);
   gl::glDeleteSamplers(kSamplerStages, samplers_);
   gl::glDeleteBuffers(1, &stream_);
-  gl::glDeleteVertexArrays(1, &vao_);
+  for (GLLayout& layout : layouts_) gl::glDeleteVertexArrays(1, &layout.vao);
   DestroyBackBuffer(&back_);
   SDL_GL_MakeCurrent(window_, nullptr);
   SDL_GL_DeleteContext(context_);
@@ -306,8 +402,8 @@ bool GLRenderDevice::Init(const DevicePresentParams& params, std::string* error)
   caps_.maxSamples = value;
 
   if (!FixedFunctionShader_Create(&ff_, error)) return false;
-  gl::glGenVertexArrays(1, &vao_);
-  gl::glBindVertexArray(vao_);
+  for (GLLayout& layout : layouts_) gl::glGenVertexArrays(1, &layout.vao);
+  gl::glBindVertexArray(layouts_[0].vao);
   gl::glGenBuffers(1, &stream_);
   gl::glGenSamplers(kSamplerStages, samplers_);
   for (int stage = 0; stage < kSamplerStages; ++stage) {
@@ -367,6 +463,7 @@ bool GLRenderDevice::Reset(const DevicePresentParams& params) {
       return false;
     }
   }
+  for (DeviceTexture*& target : targets_) target = nullptr;
   gl::glBindFramebuffer(GL_FRAMEBUFFER, back_.fbo);
   SetViewport(DeviceViewport{0, 0, width, height, 0.0f, 1.0f});
   // A reset back buffer starts black, whatever it held before.
@@ -381,7 +478,7 @@ GLuint GLRenderDevice::ResolvedBackBuffer() {
   gl::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, back_.resolveFbo);
   gl::glBlitFramebuffer(0, 0, back_.width, back_.height, 0, 0, back_.width, back_.height, GL_COLOR_BUFFER_BIT,
                         GL_NEAREST);
-  gl::glBindFramebuffer(GL_FRAMEBUFFER, back_.fbo);
+  BindDrawFramebuffer();
   return back_.resolveFbo;
 }
 
@@ -401,7 +498,7 @@ bool GLRenderDevice::Present() {
   gl::glDisable(GL_SCISSOR_TEST);
   gl::glBlitFramebuffer(0, 0, back_.width, back_.height, 0, h, w, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
   SDL_GL_SwapWindow(window_);
-  gl::glBindFramebuffer(GL_FRAMEBUFFER, back_.fbo);
+  BindDrawFramebuffer();
   return true;
 }
 
@@ -601,19 +698,16 @@ void GLRenderDevice::Clear(uint32_t flags, uint32_t argb, float z, uint32_t sten
   gl::glStencilMask(states_[size_t(DeviceRenderState::StencilWriteMask)]);
 }
 
-void GLRenderDevice::DrawPrimitiveUP(PrimitiveType type, int primitiveCount, const void* vertices, int stride,
-                                     uint32_t fvf) {
-  const int count = Device_VertexCount(type, primitiveCount);
-  if (count <= 0 || !vertices || stride <= 0 || lost_) return;
+void GLRenderDevice::UseLayout(uint32_t fvf, GLuint buffer, intptr_t base, int stride) {
+  GLLayout& layout = layouts_[LayoutIndex(fvf)];
+  gl::glBindVertexArray(layout.vao);
+  if (layout.buffer == buffer && layout.base == base) return;
+  layout.buffer = buffer;
+  layout.base = base;
   const bool hasNormal = fvf == kFVF_PositionNormalColourUV;
   const bool hasUV = fvf == kFVF_PositionColourUV || hasNormal;
-  const GLsizeiptr size = GLsizeiptr(count) * stride;
-
-  gl::glBindVertexArray(vao_);
-  gl::glBindBuffer(GL_ARRAY_BUFFER, stream_);
-  gl::glBufferData(GL_ARRAY_BUFFER, size, nullptr, GL_STREAM_DRAW);  // orphan the last draw's data
-  gl::glBufferSubData(GL_ARRAY_BUFFER, 0, size, vertices);
-  auto at = [](size_t offset) { return reinterpret_cast<const void*>(offset); };
+  gl::glBindBuffer(GL_ARRAY_BUFFER, buffer);
+  auto at = [base](size_t offset) { return reinterpret_cast<const void*>(size_t(base) + offset); };
   gl::glEnableVertexAttribArray(kAttribPosition);
   gl::glVertexAttribPointer(kAttribPosition, 3, GL_FLOAT, GL_FALSE, stride, at(0));
   const size_t colourOffset = hasNormal ? 24 : 12;
@@ -622,20 +716,94 @@ void GLRenderDevice::DrawPrimitiveUP(PrimitiveType type, int primitiveCount, con
   if (hasNormal) {
     gl::glEnableVertexAttribArray(kAttribNormal);
     gl::glVertexAttribPointer(kAttribNormal, 3, GL_FLOAT, GL_FALSE, stride, at(12));
-  } else {
-    gl::glDisableVertexAttribArray(kAttribNormal);
-    gl::glVertexAttrib3f(kAttribNormal, 0.0f, 0.0f, 0.0f);
   }
   if (hasUV) {
     gl::glEnableVertexAttribArray(kAttribTexCoord0);
     gl::glVertexAttribPointer(kAttribTexCoord0, 2, GL_FLOAT, GL_FALSE, stride, at(colourOffset + 4));
-  } else {
-    gl::glDisableVertexAttribArray(kAttribTexCoord0);
-    gl::glVertexAttrib2f(kAttribTexCoord0, 0.0f, 0.0f);
   }
+}
+
+void GLRenderDevice::DrawArrays(PrimitiveType type, int first, int count) {
+  // Attributes a layout lacks read these constants (they are context state, not array state).
+  gl::glVertexAttrib3f(kAttribNormal, 0.0f, 0.0f, 0.0f);
+  gl::glVertexAttrib2f(kAttribTexCoord0, 0.0f, 0.0f);
   gl::glUseProgram(ff_.program);
   UploadUniforms();
-  gl::glDrawArrays(GLPrimitive(type), 0, count);
+  gl::glDrawArrays(GLPrimitive(type), first, count);
+}
+
+void GLRenderDevice::DrawPrimitiveUP(PrimitiveType type, int primitiveCount, const void* vertices, int stride,
+                                     uint32_t fvf) {
+  const int count = Device_VertexCount(type, primitiveCount);
+  if (count <= 0 || !vertices || stride <= 0 || lost_ || LayoutIndex(fvf) < 0) return;
+  const GLsizeiptr size = GLsizeiptr(count) * stride;
+  gl::glBindBuffer(GL_ARRAY_BUFFER, stream_);
+  gl::glBufferData(GL_ARRAY_BUFFER, size, nullptr, GL_STREAM_DRAW);  // orphan the last draw's data
+  gl::glBufferSubData(GL_ARRAY_BUFFER, 0, size, vertices);
+  UseLayout(fvf, stream_, 0, stride);
+  DrawArrays(type, 0, count);
+}
+
+std::unique_ptr<DeviceVertexBuffer> GLRenderDevice::CreateVertexBuffer(int bytes, bool dynamic) {
+  if (bytes <= 0) return nullptr;
+  GLuint id = 0;
+  gl::glGenBuffers(1, &id);
+  gl::glBindBuffer(GL_ARRAY_BUFFER, id);
+  gl::glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, dynamic ? GL_STREAM_DRAW : GL_STATIC_DRAW);
+  if (gl::glGetError() != GL_NO_ERROR) {
+    gl::glDeleteBuffers(1, &id);
+    return nullptr;
+  }
+  auto buffer = std::make_unique<GLVertexBuffer>(this, id, bytes, dynamic);
+  buffers_.push_back(buffer.get());
+  return buffer;
+}
+
+void GLRenderDevice::ForgetBuffer(GLVertexBuffer* buffer) {
+  buffers_.erase(std::remove(buffers_.begin(), buffers_.end(), buffer), buffers_.end());
+  const GLuint id = buffer->Id();
+  for (GLLayout& layout : layouts_)
+    if (layout.buffer == id) layout.buffer = 0, layout.base = -1;
+  SDL_GL_MakeCurrent(window_, context_);
+  gl::glDeleteBuffers(1, &id);
+}
+
+void* GLRenderDevice::LockVertexBuffer(DeviceVertexBuffer* buffer, int offset, int bytes, LockMode mode) {
+  auto* b = static_cast<GLVertexBuffer*>(buffer);
+  if (!b || b->mapped || offset < 0 || bytes <= 0 || offset > b->Size() - bytes) return nullptr;
+  GLbitfield access = GL_MAP_WRITE_BIT;
+  if (mode == LockMode::Discard && b->Dynamic())
+    access |= GL_MAP_INVALIDATE_BUFFER_BIT;
+  else if (mode == LockMode::NoOverwrite)
+    access |= GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT;
+  gl::glBindBuffer(GL_ARRAY_BUFFER, b->Id());
+  void* memory = gl::glMapBufferRange(GL_ARRAY_BUFFER, offset, bytes, access);
+  b->mapped = memory != nullptr;
+  return memory;
+}
+
+bool GLRenderDevice::UnlockVertexBuffer(DeviceVertexBuffer* buffer) {
+  auto* b = static_cast<GLVertexBuffer*>(buffer);
+  if (!b || !b->mapped) return false;
+  b->mapped = false;
+  gl::glBindBuffer(GL_ARRAY_BUFFER, b->Id());
+  return gl::glUnmapBuffer(GL_ARRAY_BUFFER) == GL_TRUE;
+}
+
+void GLRenderDevice::DrawPrimitive(PrimitiveType type, DeviceVertexBuffer* buffer, int offset, int stride,
+                                   uint32_t fvf, int primitiveCount) {
+  auto* b = static_cast<GLVertexBuffer*>(buffer);
+  const int count = Device_VertexCount(type, primitiveCount);
+  if (!b || b->mapped || count <= 0 || stride <= 0 || offset < 0 || lost_ || LayoutIndex(fvf) < 0) return;
+  if (int64_t(offset) + int64_t(count) * stride > b->Size()) return;
+  // Offsets on the stride keep the attribute pointers as they are and start the draw further in.
+  if (offset % stride == 0) {
+    UseLayout(fvf, b->Id(), 0, stride);
+    DrawArrays(type, offset / stride, count);
+  } else {
+    UseLayout(fvf, b->Id(), offset, stride);
+    DrawArrays(type, 0, count);
+  }
 }
 
 std::unique_ptr<DeviceTexture> GLRenderDevice::CreateTexture(int width, int height, TextureFormat format) {
@@ -662,13 +830,151 @@ std::unique_ptr<DeviceTexture> GLRenderDevice::CreateTexture(int width, int heig
   return texture;
 }
 
+std::unique_ptr<DeviceTexture> GLRenderDevice::CreateRenderTarget(int width, int height, TextureFormat format,
+                                                                 int samples) {
+  const GLTextureFormat f = GLFormatOf(format);
+  if (f.depth) return nullptr;
+  std::unique_ptr<DeviceTexture> texture = CreateTexture(width, height, format);
+  if (!texture) return nullptr;
+  auto* t = static_cast<GLTexture*>(texture.get());
+  GLTargetObjects& o = t->Target();
+  o.samples = MultisampleSupported(samples) ? samples : 0;
+  bool ok = true;
+  if (o.samples > 0) {
+    ok = MakeRenderbufferTarget(&o.fbo, &o.colour, &o.depth, width, height, o.samples);
+    gl::glGenFramebuffers(1, &o.textureFbo);
+    gl::glBindFramebuffer(GL_FRAMEBUFFER, o.textureFbo);
+    gl::glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t->Id(), 0);
+    ok = ok && gl::glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  } else {
+    gl::glGenFramebuffers(1, &o.fbo);
+    gl::glBindFramebuffer(GL_FRAMEBUFFER, o.fbo);
+    gl::glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t->Id(), 0);
+    gl::glGenRenderbuffers(1, &o.depth);
+    gl::glBindRenderbuffer(GL_RENDERBUFFER, o.depth);
+    gl::glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+    gl::glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, o.depth);
+    ok = gl::glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  }
+  BindDrawFramebuffer();
+  if (!ok) return nullptr;  // the texture's destructor releases what was made
+  return texture;
+}
+
+GLuint GLRenderDevice::DrawFramebuffer() {
+  auto* first = static_cast<GLTexture*>(targets_[0]);
+  if (!first) return back_.fbo;
+  bool more = false;
+  for (int slot = 1; slot < kMaxRenderTargets; ++slot) more = more || targets_[slot];
+  if (!more) return first->Target().fbo;
+  // Several slots: one framebuffer with every slot's colour surface and slot 0's depth.
+  if (!combinedFbo_) gl::glGenFramebuffers(1, &combinedFbo_);
+  gl::glBindFramebuffer(GL_FRAMEBUFFER, combinedFbo_);
+  GLenum buffers[kMaxRenderTargets];
+  for (int slot = 0; slot < kMaxRenderTargets; ++slot) {
+    auto* t = static_cast<GLTexture*>(targets_[slot]);
+    const GLenum attachment = GL_COLOR_ATTACHMENT0 + GLenum(slot);
+    buffers[slot] = t ? attachment : GL_NONE;
+    gl::glFramebufferRenderbuffer(GL_FRAMEBUFFER, attachment, GL_RENDERBUFFER, 0);
+    gl::glFramebufferTexture2D(GL_FRAMEBUFFER, attachment, GL_TEXTURE_2D, 0, 0);
+    if (t && t->Target().colour)
+      gl::glFramebufferRenderbuffer(GL_FRAMEBUFFER, attachment, GL_RENDERBUFFER, t->Target().colour);
+    else if (t)
+      gl::glFramebufferTexture2D(GL_FRAMEBUFFER, attachment, GL_TEXTURE_2D, t->Id(), 0);
+  }
+  gl::glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, first->Target().depth);
+  gl::glDrawBuffers(kMaxRenderTargets, buffers);
+  return combinedFbo_;
+}
+
+bool GLRenderDevice::SetRenderTarget(int slot, DeviceTexture* target) {
+  if (slot < 0 || slot >= kMaxRenderTargets || slot >= caps_.simultaneousRenderTargets) return false;
+  auto* t = static_cast<GLTexture*>(target);
+  if (t && !t->IsTarget()) return false;
+  if (slot > 0 && t && !targets_[0]) return false;  // the back buffer cannot share a framebuffer
+  targets_[slot] = target;
+  BindDrawFramebuffer();
+  if (gl::glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    targets_[slot] = nullptr;
+    BindDrawFramebuffer();
+    return false;
+  }
+  if (slot == 0) {
+    const int w = t ? t->Width() : back_.width, h = t ? t->Height() : back_.height;
+    SetViewport(DeviceViewport{0, 0, w, h, 0.0f, 1.0f});
+  }
+  return true;
+}
+
+GLuint GLRenderDevice::ResolvedFramebuffer(GLTexture* target) {
+  if (!target) return ResolvedBackBuffer();
+  ResolveRenderTarget(target);
+  return target->Target().samples > 0 ? target->Target().textureFbo : target->Target().fbo;
+}
+
+bool GLRenderDevice::ResolveRenderTarget(DeviceTexture* target) {
+  auto* t = static_cast<GLTexture*>(target);
+  if (!t || !t->IsTarget()) return false;
+  const GLTargetObjects& o = t->Target();
+  if (o.samples == 0) return true;  // drawn straight into its texture
+  gl::glBindFramebuffer(GL_READ_FRAMEBUFFER, o.fbo);
+  gl::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, o.textureFbo);
+  gl::glBlitFramebuffer(0, 0, t->Width(), t->Height(), 0, 0, t->Width(), t->Height(), GL_COLOR_BUFFER_BIT,
+                        GL_NEAREST);
+  BindDrawFramebuffer();
+  return gl::glGetError() == GL_NO_ERROR;
+}
+
+bool GLRenderDevice::StretchRect(DeviceTexture* source, const DeviceRect& from, DeviceTexture* destination,
+                                 const DeviceRect& to, bool linear) {
+  auto* src = static_cast<GLTexture*>(source);
+  auto* dst = static_cast<GLTexture*>(destination);
+  if (from.right <= from.left || from.bottom <= from.top || to.right <= to.left || to.bottom <= to.top) return false;
+  if ((src && GLFormatOf(src->Format()).depth) || (dst && GLFormatOf(dst->Format()).depth)) return false;
+  if (dst && dst->IsTarget() && dst->Target().samples > 0) return false;
+  if (!readFbo_) gl::glGenFramebuffers(1, &readFbo_);
+  if (!drawFbo_) gl::glGenFramebuffers(1, &drawFbo_);
+  GLuint read = 0;
+  if (!src || src->IsTarget()) {
+    read = ResolvedFramebuffer(src);
+  } else {
+    read = readFbo_;
+    gl::glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo_);
+    gl::glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, src->Id(), 0);
+  }
+  GLuint draw = back_.fbo;
+  if (dst) {
+    draw = drawFbo_;
+    gl::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFbo_);
+    gl::glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, dst->Id(), 0);
+  }
+  gl::glBindFramebuffer(GL_READ_FRAMEBUFFER, read);
+  gl::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, draw);
+  // Every target keeps its top row first, so rectangles carry over without a flip.
+  gl::glBlitFramebuffer(from.left, from.top, from.right, from.bottom, to.left, to.top, to.right, to.bottom,
+                        GL_COLOR_BUFFER_BIT, linear ? GL_LINEAR : GL_NEAREST);
+  const bool ok = gl::glGetError() == GL_NO_ERROR;
+  BindDrawFramebuffer();
+  return ok;
+}
+
 void GLRenderDevice::ForgetTexture(GLTexture* texture) {
   for (DeviceTexture*& bound : bound_)
     if (bound == texture) bound = nullptr;
   textures_.erase(std::remove(textures_.begin(), textures_.end(), texture), textures_.end());
   const GLuint id = texture->Id();
   SDL_GL_MakeCurrent(window_, context_);
+  // A target freed while drawn into gives the slot back to the back buffer.
+  bool wasTarget = false;
+  for (DeviceTexture*& target : targets_)
+    if (target == texture) target = nullptr, wasTarget = true;
+  if (wasTarget) {
+    for (DeviceTexture*& target : targets_)
+      if (!targets_[0]) target = nullptr;
+    BindDrawFramebuffer();
+  }
   gl::glDeleteTextures(1, &id);
+  DestroyTargetObjects(&texture->Target());
   uniformsDirty_ = true;
 }
 
@@ -690,7 +996,7 @@ bool GLRenderDevice::ReadTexture(DeviceTexture* texture, int x, int y, int width
                              static_cast<GLTexture*>(texture)->Id(), 0);
   gl::glReadPixels(x, y, width, height, GL_BGRA, GL_UNSIGNED_BYTE, out);
   gl::glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
-  gl::glBindFramebuffer(GL_FRAMEBUFFER, back_.fbo);
+  BindDrawFramebuffer();
   return gl::glGetError() == GL_NO_ERROR;
 }
 
@@ -703,13 +1009,14 @@ void GLRenderDevice::SetTexture(int stage, DeviceTexture* texture) {
 }
 
 bool GLRenderDevice::ReadPixels(int x, int y, int width, int height, uint32_t* out) {
-  if (!out || width <= 0 || height <= 0 || x < 0 || y < 0 || x + width > back_.width || y + height > back_.height)
-    return false;
-  const GLuint source = ResolvedBackBuffer();
+  auto* target = static_cast<GLTexture*>(targets_[0]);
+  const int w = target ? target->Width() : back_.width, h = target ? target->Height() : back_.height;
+  if (!out || width <= 0 || height <= 0 || x < 0 || y < 0 || x > w - width || y > h - height) return false;
+  const GLuint source = ResolvedFramebuffer(target);
   gl::glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
   // Rows come from y upward, which is top-down because targets keep row 0 at the top.
   gl::glReadPixels(x, y, width, height, GL_BGRA, GL_UNSIGNED_BYTE, out);
-  gl::glBindFramebuffer(GL_FRAMEBUFFER, back_.fbo);
+  BindDrawFramebuffer();
   return gl::glGetError() == GL_NO_ERROR;
 }
 

@@ -53,6 +53,9 @@
   X(PFNGLBINDBUFFERPROC, glBindBuffer)                                                \
   X(PFNGLBUFFERDATAPROC, glBufferData)                                                \
   X(PFNGLBUFFERSUBDATAPROC, glBufferSubData)                                          \
+  X(PFNGLMAPBUFFERRANGEPROC, glMapBufferRange)                                        \
+  X(PFNGLUNMAPBUFFERPROC, glUnmapBuffer)                                              \
+  X(PFNGLDRAWBUFFERSPROC, glDrawBuffers)                                              \
   X(PFNGLGENVERTEXARRAYSPROC, glGenVertexArrays)                                      \
   X(PFNGLDELETEVERTEXARRAYSPROC, glDeleteVertexArrays)                                \
   X(PFNGLBINDVERTEXARRAYPROC, glBindVertexArray)                                      \

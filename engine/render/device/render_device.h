@@ -127,6 +127,26 @@ class DeviceTexture {
   virtual TextureFormat Format() const = 0;
 };
 
+// A vertex buffer made by the device: `Size` bytes, written through a lock, drawn from any offset.
+class DeviceVertexBuffer {
+ public:
+  virtual ~DeviceVertexBuffer() = default;
+  virtual int Size() const = 0;
+  virtual bool Dynamic() const = 0;
+};
+
+// How a lock treats what the device may still be reading: None waits for it, Discard gives a
+// fresh buffer (dynamic buffers only), NoOverwrite promises not to touch it and never waits.
+enum class LockMode { None, Discard, NoOverwrite };
+
+// A rectangle of a target or texture in pixels, top-left origin, right and bottom exclusive.
+struct DeviceRect {
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// Render-target slots the device can draw into at once.
+constexpr int kMaxRenderTargets = 4;
+
 // How a stage combines its texture with the vertex colour.
 enum class TextureCombine { Modulate, SelectTexture };
 
@@ -162,12 +182,33 @@ class RenderDevice {
   virtual void SetTexture(int stage, DeviceTexture* texture) = 0;
   virtual void SetTextureCombine(TextureCombine combine) = 0;
 
+  // Render targets: a texture that can be drawn into, with its own depth-stencil buffer and,
+  // with samples, a multisampled surface that ResolveRenderTarget copies into the texture.
+  virtual std::unique_ptr<DeviceTexture> CreateRenderTarget(int width, int height, TextureFormat format,
+                                                            int samples) = 0;
+  // Draws into `target` at a slot (null: the back buffer at slot 0, nothing at the others). Slot 0
+  // also brings the target's depth-stencil buffer and resets the viewport to the whole target.
+  virtual bool SetRenderTarget(int slot, DeviceTexture* target) = 0;
+  virtual DeviceTexture* GetRenderTarget(int slot) const = 0;
+  virtual bool ResolveRenderTarget(DeviceTexture* target) = 0;
+  // Copies a rectangle between targets or textures (null: the back buffer), scaling when the
+  // sizes differ.
+  virtual bool StretchRect(DeviceTexture* source, const DeviceRect& from, DeviceTexture* destination,
+                           const DeviceRect& to, bool linear) = 0;
+
+  // Vertex buffers. A lock maps `bytes` from `offset`; the buffer must be unlocked before a draw.
+  virtual std::unique_ptr<DeviceVertexBuffer> CreateVertexBuffer(int bytes, bool dynamic) = 0;
+  virtual void* LockVertexBuffer(DeviceVertexBuffer* buffer, int offset, int bytes, LockMode mode) = 0;
+  virtual bool UnlockVertexBuffer(DeviceVertexBuffer* buffer) = 0;
+  virtual void DrawPrimitive(PrimitiveType type, DeviceVertexBuffer* buffer, int offset, int stride, uint32_t fvf,
+                             int primitiveCount) = 0;
+
   // Drawing: a clear of the current viewport, and immediate primitives from user memory.
   virtual void Clear(uint32_t flags, uint32_t argb, float z, uint32_t stencil) = 0;
   virtual void DrawPrimitiveUP(PrimitiveType type, int primitiveCount, const void* vertices, int stride,
                                uint32_t fvf) = 0;
 
-  // Read-back of a rectangle of the current target, top row first, pixels as B, G, R, A bytes.
+  // Read-back of a rectangle of the current target (slot 0), top row first, pixels as B, G, R, A bytes.
   virtual bool ReadPixels(int x, int y, int width, int height, uint32_t* out) = 0;
 
   // Tests: the device reports itself lost until the next successful reset.

@@ -1,0 +1,10 @@
+// Image files (PNG, JPEG, GIF) decoded into pixels for textures. The decoders belong to the
+// resource modules, which rendering reaches only through their service.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// Pixel words 0xAARRGGBB, rows top first; false when the data is no image the decoders know.
+bool Render_DecodeImage(const uint8_t* data, size_t length, std::vector<uint32_t>* pixels, int* width, int* height);
