@@ -79,6 +79,14 @@ void WriteQuad(GRTexture* texture, const Order& order, const float corners[4][2]
   }
 }
 
+// The entry's whole source rectangle stretched over the corners.
+void WriteEntryQuad(const TextureSlot& slot, const TexturePageEntry& e, const float corners[4][2],
+                    const uint32_t colours[4]) {
+  WriteQuad(slot.texture, kStandardOrder, corners, float(e.sourceX) * slot.uScale,
+            float(e.sourceX + e.sourceWidth) * slot.uScale, float(e.sourceY) * slot.vScale,
+            float(e.sourceY + e.sourceHeight) * slot.vScale, colours);
+}
+
 void Fill(uint32_t colours[4], uint32_t colour) { std::fill(colours, colours + 4, colour); }
 
 // The slot of an entry's page, or null when the entry or its page is not usable.
@@ -175,9 +183,7 @@ bool GR_TPE_DrawExt(TexturePageEntry* e, float xOrigin, float yOrigin, float x, 
   const float bottom = yScale * float(e->targetHeight) + top;
   float corners[4][2];
   PlaceRect(MakeRotation(angle, 0.001f), x, y, left, top, right, bottom, corners);
-  WriteQuad(slot->texture, kStandardOrder, corners, float(e->sourceX) * slot->uScale,
-            float(e->sourceX + e->sourceWidth) * slot->uScale, float(e->sourceY) * slot->vScale,
-            float(e->sourceY + e->sourceHeight) * slot->vScale, colours);
+  WriteEntryQuad(*slot, *e, corners, colours);
   return true;
 }
 
@@ -191,9 +197,7 @@ bool GR_TPE_Draw(TexturePageEntry* e, float x, float y) {
   const float left = x + float(e->targetX), top = y + float(e->targetY);
   float corners[4][2];
   PlaceRect(Rotation{}, 0.0f, 0.0f, left, top, left + float(e->targetWidth), top + float(e->targetHeight), corners);
-  WriteQuad(slot->texture, kStandardOrder, corners, float(e->sourceX) * slot->uScale,
-            float(e->sourceX + e->sourceWidth) * slot->uScale, float(e->sourceY) * slot->vScale,
-            float(e->sourceY + e->sourceHeight) * slot->vScale, colours);
+  WriteEntryQuad(*slot, *e, corners, colours);
   return true;
 }
 
@@ -237,9 +241,7 @@ bool GR_TPE_DrawPos(TexturePageEntry* e, float x1, float y1, float x2, float y2,
   Fill(colours, GR_ColourWithAlpha(colour, alpha));
   MarkCorners(colours, kCornerIds);
   const float corners[4][2] = {{x1, y1}, {x2, y2}, {x3, y3}, {x4, y4}};
-  WriteQuad(slot->texture, kStandardOrder, corners, float(e->sourceX) * slot->uScale,
-            float(e->sourceX + e->sourceWidth) * slot->uScale, float(e->sourceY) * slot->vScale,
-            float(e->sourceY + e->sourceHeight) * slot->vScale, colours);
+  WriteEntryQuad(*slot, *e, corners, colours);
   return true;
 }
 
