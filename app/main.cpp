@@ -2,6 +2,7 @@
 #include "engine/data/data_services.h"
 #include "engine/platform/dialogs.h"
 #include "engine/render/render_services.h"
+#include "engine/resources/resource_services.h"
 #include "engine/world/runner.h"
 
 namespace {
@@ -14,6 +15,7 @@ void GetGameCodeDescriptor(GameCodeDescriptor* descriptor) { *descriptor = GameC
 
 int main(int argc, char** argv) {
   Render_RegisterServices();
+  Resources_RegisterServices();
   Platform_RegisterServices();
   Data_RegisterServices();
   return RunnerMain(argc, argv, GetGameCodeDescriptor);

@@ -1,7 +1,11 @@
-// What the world model asks of the resource modules (sprites, backgrounds, fonts, paths).
+// What the world model and rendering ask of the resource modules (sprites, backgrounds, fonts,
+// paths, image decoding). Resources registers its implementation with
+// Resources_RegisterServices at start-up; until then the defaults below answer.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "engine/core/service_slot.h"
 
@@ -37,6 +41,19 @@ struct ResourceServices {
   virtual int Font_Find(const char* /*name*/) { return -1; }
   // A background's size; false when the index names no background.
   virtual bool Background_GetSize(int32_t /*index*/, int32_t* /*width*/, int32_t* /*height*/) { return false; }
+
+  // Image decoding for textures
+  // A PNG, JPEG or GIF (by their first bytes), else a BMP file, as pixel words 0xAARRGGBB (bytes
+  // blue, green, red, alpha), rows top first; false (pixels empty) when nothing decodes. Only
+  // the bytes the image needs are read, never past length.
+  virtual bool Image_Decode(const unsigned char* /*data*/, size_t /*length*/, std::vector<uint32_t>* /*pixels*/,
+                            int* /*width*/, int* /*height*/) {
+    return false;
+  }
+  // A PNG's size from its header alone; false with -1 x -1 when it is not a PNG libpng reads.
+  virtual bool GetPNGSize(const unsigned char* /*data*/, size_t /*length*/, int* /*width*/, int* /*height*/) {
+    return false;
+  }
 };
 
 inline ServiceSlot<ResourceServices>& ResourceServiceSlot() {
@@ -44,3 +61,7 @@ inline ServiceSlot<ResourceServices>& ResourceServiceSlot() {
   return slot;
 }
 inline ResourceServices& ResourceService() { return ResourceServiceSlot().Get(); }
+
+// Registers the resource modules' implementation (the program calls it before the runner
+// starts).
+void Resources_RegisterServices();

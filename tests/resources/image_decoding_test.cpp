@@ -1,0 +1,392 @@
+// The PNG, JPEG and GIF decoders against files written by the libraries' encoders, and against
+// truncated and corrupted files, which must end cleanly.
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/core/memory_manager.h"
+#include "engine/resources/image_decoding.h"
+#include "engine/resources/resource_services.h"
+#include "tests/resources/image_encoders.h"
+
+namespace {
+
+using namespace test_images;
+
+constexpr uint32_t Word(uint32_t a, uint32_t r, uint32_t g, uint32_t b) { return a << 24 | r << 16 | g << 8 | b; }
+
+std::vector<uint32_t> PngPixels(const std::vector<uint8_t>& file, int* width, int* height) {
+  uint32_t* words = DecodePNG(file.data(), file.size(), width, height, false);
+  std::vector<uint32_t> pixels;
+  if (words) pixels.assign(words, words + size_t(*width) * size_t(*height));
+  FreePNG();
+  return pixels;
+}
+
+struct PngCase {
+  const char* name;
+  PngSpec spec;
+  std::vector<uint32_t> expected;
+};
+
+std::vector<PngCase> PngCases() {
+  std::vector<PngCase> cases;
+  {
+    PngSpec s;  // 8-bit palette with transparency entries: they become alpha
+    s.width = 3, s.height = 1, s.bitDepth = 8, s.colourType = PNG_COLOR_TYPE_PALETTE;
+    s.palette = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+    s.transparency = {0, 128};
+    s.rows = {0, 1, 2};
+    cases.push_back({"palette_trns", s, {Word(0, 255, 0, 0), Word(128, 0, 255, 0), Word(255, 0, 0, 255)}});
+  }
+  {
+    PngSpec s;  // 8-bit palette without transparency: opaque
+    s.width = 2, s.height = 1, s.bitDepth = 8, s.colourType = PNG_COLOR_TYPE_PALETTE;
+    s.palette = {{10, 20, 30}, {40, 50, 60}};
+    s.rows = {1, 0};
+    cases.push_back({"palette_opaque", s, {Word(255, 40, 50, 60), Word(255, 10, 20, 30)}});
+  }
+  {
+    PngSpec s;  // 4-bit palette without transparency: still alpha 255, not 15
+    s.width = 2, s.height = 1, s.bitDepth = 4, s.colourType = PNG_COLOR_TYPE_PALETTE;
+    s.palette = {{1, 2, 3}, {4, 5, 6}};
+    s.rows = {0x10};
+    cases.push_back({"palette_4bit", s, {Word(255, 4, 5, 6), Word(255, 1, 2, 3)}});
+  }
+  {
+    PngSpec s;  // 1-bit grey expands to 0 and 255
+    s.width = 3, s.height = 2, s.bitDepth = 1, s.colourType = PNG_COLOR_TYPE_GRAY;
+    s.rows = {0xA0, 0x40};  // 1 0 1 / 0 1 0
+    const uint32_t w = Word(255, 255, 255, 255), b = Word(255, 0, 0, 0);
+    cases.push_back({"grey_1bit", s, {w, b, w, b, w, b}});
+  }
+  {
+    PngSpec s;  // 16-bit RGBA keeps the high bytes
+    s.width = 2, s.height = 1, s.bitDepth = 16, s.colourType = PNG_COLOR_TYPE_RGB_ALPHA;
+    s.rows = {0x12, 0x00, 0x34, 0xFF, 0x56, 0x80, 0xFF, 0xFF, 0, 0, 0, 0, 0xFF, 0xFF, 0x7F, 0x00};
+    cases.push_back({"rgba_16bit", s, {Word(0xFF, 0x12, 0x34, 0x56), Word(0x7F, 0, 0, 0xFF)}});
+  }
+  {
+    PngSpec s;  // 16-bit grey
+    s.width = 1, s.height = 2, s.bitDepth = 16, s.colourType = PNG_COLOR_TYPE_GRAY;
+    s.rows = {0xAB, 0xCD, 0x01, 0x02};
+    cases.push_back({"grey_16bit", s, {Word(255, 0xAB, 0xAB, 0xAB), Word(255, 1, 1, 1)}});
+  }
+  {
+    PngSpec s;  // grey with alpha
+    s.width = 2, s.height = 1, s.bitDepth = 8, s.colourType = PNG_COLOR_TYPE_GRAY_ALPHA;
+    s.rows = {0x40, 0x80, 0xFF, 0x00};
+    cases.push_back({"grey_alpha", s, {Word(0x80, 0x40, 0x40, 0x40), Word(0, 0xFF, 0xFF, 0xFF)}});
+  }
+  {
+    PngSpec s;  // RGB with a transparent key colour
+    s.width = 2, s.height = 1, s.bitDepth = 8, s.colourType = PNG_COLOR_TYPE_RGB;
+    s.rows = {1, 2, 3, 4, 5, 6};
+    s.hasKey = true;
+    s.key.red = 4, s.key.green = 5, s.key.blue = 6;
+    cases.push_back({"rgb_key", s, {Word(255, 1, 2, 3), Word(0, 4, 5, 6)}});
+  }
+  {
+    PngSpec s;  // interlaced RGB, larger than one Adam7 block
+    s.width = 9, s.height = 9, s.bitDepth = 8, s.colourType = PNG_COLOR_TYPE_RGB;
+    std::vector<uint32_t> expected;
+    for (int y = 0; y < 9; ++y)
+      for (int x = 0; x < 9; ++x) {
+        s.rows.insert(s.rows.end(), {uint8_t(x * 20), uint8_t(y * 20), uint8_t(x + y)});
+        expected.push_back(Word(255, uint32_t(x * 20), uint32_t(y * 20), uint32_t(x + y)));
+      }
+    s.interlaced = true;
+    cases.push_back({"rgb_interlaced", s, expected});
+  }
+  return cases;
+}
+
+TEST(PngDecoding, EveryKindEndsFourBytesAPixelAsWritten) {
+  for (const PngCase& c : PngCases()) {
+    SCOPED_TRACE(c.name);
+    const std::vector<uint8_t> file = EncodePng(c.spec);
+    ASSERT_FALSE(file.empty());
+    int w = 0, h = 0;
+    EXPECT_EQ(PngPixels(file, &w, &h), c.expected);
+    EXPECT_EQ(w, c.spec.width);
+    EXPECT_EQ(h, c.spec.height);
+    int hw = 0, hh = 0;
+    EXPECT_TRUE(GetPNGSize(file.data(), file.size(), &hw, &hh, false));
+    EXPECT_EQ(hw, c.spec.width);
+    EXPECT_EQ(hh, c.spec.height);
+  }
+}
+
+TEST(PngDecoding, EachCallDecodesItsOwnDataAndTheHeaderReaderLeavesTheImageAlone) {
+  const std::vector<PngCase> cases = PngCases();
+  const std::vector<uint8_t> a = EncodePng(cases[0].spec), b = EncodePng(cases[1].spec);
+  int w = 0, h = 0;
+  ASSERT_NE(DecodePNG(a.data(), a.size(), &w, &h, false), nullptr);
+  // No FreePNG in between: the second call must not answer with the first image.
+  uint32_t* second = DecodePNG(b.data(), b.size(), &w, &h, false);
+  ASSERT_NE(second, nullptr);
+  int sw = 0, sh = 0;
+  EXPECT_TRUE(GetPNGSize(a.data(), a.size(), &sw, &sh, false));
+  EXPECT_EQ(std::vector<uint32_t>(second, second + 2), cases[1].expected);
+  EXPECT_EQ(w, 2);
+  FreePNG();
+  FreePNG();  // nothing left to free
+}
+
+TEST(PngDecoding, FailuresGiveMinusOneAndTheConsoleTexts) {
+  const std::string notPng = "GIF89a not a png";
+  int w = 0, h = 0;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(DecodePNG(reinterpret_cast<const uint8_t*>(notPng.data()), notPng.size(), &w, &h, false), nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Not a PNGReadPNG :: a PNG error occured");
+  EXPECT_EQ(w, -1);
+  EXPECT_EQ(h, -1);
+
+  std::vector<uint8_t> file = EncodePng(PngCases()[8].spec);
+  file.resize(file.size() / 2);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(DecodePNG(file.data(), file.size(), &w, &h, false), nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "ReadPNG :: a PNG error occured");
+  EXPECT_EQ(w, -1);
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(GetPNGSize(file.data(), 20, &w, &h, false));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "ReadPNG :: a PNG error occured");
+  EXPECT_EQ(h, -1);
+}
+
+TEST(PngDecoding, AHugeDeclaredSizeIsRefusedBeforeAnythingIsAllocated) {
+  PngSpec s;
+  s.width = 1, s.height = 1, s.colourType = PNG_COLOR_TYPE_GRAY;
+  s.rows = {0};
+  std::vector<uint8_t> file = EncodePng(s);
+  // IHDR width and height at 16 and 20, then patch its CRC so only the size is wrong.
+  const uint8_t big[8] = {0, 0, 0x7F, 0xFF, 0, 0, 0x7F, 0xFF};
+  std::memcpy(file.data() + 16, big, 8);
+  const uLong crc = crc32(crc32(0, nullptr, 0), file.data() + 12, 17);
+  for (int i = 0; i < 4; ++i) file[29 + size_t(i)] = uint8_t(crc >> (24 - 8 * i));
+  int w = 0, h = 0;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(DecodePNG(file.data(), file.size(), &w, &h, false), nullptr);
+  testing::internal::GetCapturedStdout();
+}
+
+std::vector<uint32_t> TakeBlock(uint32_t* words, int w, int h) {
+  std::vector<uint32_t> pixels;
+  if (words) pixels.assign(words, words + size_t(w) * size_t(h));
+  MemoryManager::Free(words);
+  return pixels;
+}
+
+bool Near(uint32_t a, uint32_t b, int tolerance) {
+  for (int shift = 0; shift < 32; shift += 8)
+    if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > tolerance) return false;
+  return true;
+}
+
+struct JpegCase {
+  const char* name;
+  int components;
+  J_COLOR_SPACE space;
+  std::vector<uint8_t> sample;  // one pixel's components; the whole image is that colour
+  uint32_t expected;
+  bool progressive;
+};
+
+TEST(JpegDecoding, GreyRgbAndFourComponentFilesGiveTheirColours) {
+  const JpegCase cases[] = {
+      {"grey", 1, JCS_GRAYSCALE, {0x80}, Word(255, 0x80, 0x80, 0x80), false},
+      {"rgb", 3, JCS_RGB, {200, 100, 50}, Word(255, 200, 100, 50), false},
+      {"rgb_progressive", 3, JCS_RGB, {10, 220, 130}, Word(255, 10, 220, 130), true},
+      {"four_components", 4, JCS_CMYK, {30, 60, 90, 120}, Word(120, 30, 60, 90), false},
+  };
+  for (const JpegCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int w = 16, h = 8;
+    std::vector<uint8_t> samples;
+    for (int i = 0; i < w * h; ++i) samples.insert(samples.end(), c.sample.begin(), c.sample.end());
+    const std::vector<uint8_t> file = EncodeJpeg(w, h, c.components, c.space, samples, c.progressive);
+    int ow = 0, oh = 0;
+    const std::vector<uint32_t> pixels = TakeBlock(DecodeJPEG(file.data(), file.size(), &ow, &oh), w, h);
+    ASSERT_EQ(pixels.size(), size_t(w * h));
+    EXPECT_EQ(ow, w);
+    EXPECT_EQ(oh, h);
+    for (uint32_t p : pixels) ASSERT_TRUE(Near(p, c.expected, 2)) << std::hex << p << " " << c.expected;
+    if (c.components == 1) {
+      EXPECT_EQ(pixels[0] & 0xFF, (pixels[0] >> 16) & 0xFF);
+    }
+  }
+}
+
+TEST(JpegDecoding, TruncatedFilesGiveAPictureOrNullAndCorruptOnesNull) {
+  std::vector<uint8_t> samples;
+  for (int i = 0; i < 32 * 32; ++i) samples.insert(samples.end(), {uint8_t(i), uint8_t(i * 3), uint8_t(i * 7)});
+  for (bool progressive : {false, true}) {
+    const std::vector<uint8_t> file = EncodeJpeg(32, 32, 3, JCS_RGB, samples, progressive);
+    for (size_t cut = 0; cut < file.size(); cut += 7) {
+      int w = -5, h = -5;
+      uint32_t* words = DecodeJPEG(file.data(), cut, &w, &h);
+      if (words) {
+        EXPECT_EQ(w, 32);
+        EXPECT_EQ(h, 32);
+      }
+      MemoryManager::Free(words);
+    }
+    // The whole header but only part of the image: the picture is there, its end grey.
+    int w = 0, h = 0;
+    uint32_t* words = DecodeJPEG(file.data(), file.size() * 3 / 4, &w, &h);
+    EXPECT_NE(words, nullptr);
+    MemoryManager::Free(words);
+  }
+  std::vector<uint8_t> corrupt = EncodeJpeg(32, 32, 3, JCS_RGB, samples);
+  for (size_t i = 0; i + 8 < corrupt.size(); ++i) {
+    if (corrupt[i] == 0xFF && corrupt[i + 1] == 0xC0) {  // a frame of width 0
+      corrupt[i + 7] = corrupt[i + 8] = 0;
+      break;
+    }
+  }
+  int w = 0, h = 0;
+  EXPECT_EQ(DecodeJPEG(corrupt.data(), corrupt.size(), &w, &h), nullptr);
+  const uint8_t tablesOnly[] = {0xFF, 0xD8, 0xFF, 0xD9};
+  EXPECT_EQ(DecodeJPEG(tablesOnly, sizeof tablesOnly, &w, &h), nullptr);
+}
+
+GifSpec SmallGif() {
+  GifSpec s;
+  s.screenWidth = 3, s.screenHeight = 2;
+  s.globalTable = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {9, 9, 9}};
+  s.width = 3, s.height = 2;
+  s.indices = {0, 1, 2, 3, 2, 1};
+  return s;
+}
+
+TEST(GifDecoding, FirstImageWithAndWithoutTransparency) {
+  struct Case {
+    const char* name;
+    GifSpec spec;
+    std::vector<uint32_t> expected;
+  };
+  const uint32_t r = Word(255, 255, 0, 0), g = Word(255, 0, 255, 0), b = Word(255, 0, 0, 255),
+                 grey = Word(255, 9, 9, 9);
+  std::vector<Case> cases;
+  cases.push_back({"opaque", SmallGif(), {r, g, b, grey, b, g}});
+  GifSpec transparent = SmallGif();
+  transparent.transparent = 1;
+  cases.push_back({"transparent", transparent, {r, g & 0xFFFFFF, b, grey, b, g & 0xFFFFFF}});
+  GifSpec noBit = SmallGif();
+  noBit.transparent = 1;
+  noBit.transparencyBit = false;
+  cases.push_back({"control_block_without_bit", noBit, {r, g, b, grey, b, g}});
+  GifSpec localOnly = SmallGif();
+  localOnly.localTable = localOnly.globalTable;
+  localOnly.globalTable.clear();
+  cases.push_back({"local_table_only", localOnly, {r, g, b, grey, b, g}});
+  GifSpec placed;  // a 2 x 1 image at (1, 1) of a 3 x 3 screen: the rest transparent
+  placed.screenWidth = 3, placed.screenHeight = 3;
+  placed.globalTable = {{1, 1, 1}, {2, 2, 2}};
+  placed.localTable = {{50, 60, 70}, {80, 90, 100}};
+  placed.left = 1, placed.top = 1, placed.width = 2, placed.height = 1;
+  placed.indices = {1, 0};
+  cases.push_back({"small_first_image", placed, {0, 0, 0, 0, Word(255, 80, 90, 100), Word(255, 50, 60, 70), 0, 0, 0}});
+  GifSpec interlaced;
+  interlaced.screenWidth = 1, interlaced.screenHeight = 10;
+  interlaced.globalTable = {{0, 0, 0}, {1, 1, 1}, {2, 2, 2}, {3, 3, 3}, {4, 4, 4}, {5, 5, 5}, {6, 6, 6}, {7, 7, 7},
+                            {8, 8, 8}, {9, 9, 9}, {10, 10, 10}, {11, 11, 11}, {12, 12, 12}, {13, 13, 13},
+                            {14, 14, 14}, {15, 15, 15}};
+  interlaced.width = 1, interlaced.height = 10, interlaced.interlaced = true;
+  std::vector<uint32_t> rows;
+  for (uint8_t y = 0; y < 10; ++y) {
+    interlaced.indices.push_back(y);
+    rows.push_back(Word(255, y, y, y));
+  }
+  cases.push_back({"interlaced", interlaced, rows});
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<uint8_t> file = EncodeGif(c.spec);
+    int w = 0, h = 0;
+    const std::vector<uint32_t> pixels =
+        TakeBlock(DecodeGIF(file.data(), file.size(), &w, &h), c.spec.screenWidth, c.spec.screenHeight);
+    EXPECT_EQ(pixels, c.expected);
+    EXPECT_EQ(w, c.spec.screenWidth);
+    EXPECT_EQ(h, c.spec.screenHeight);
+  }
+}
+
+TEST(GifDecoding, IndicesPastTheTableReadNoFurther) {
+  // The encoder masks indices to its table, so the table is cut to two entries afterwards: the
+  // screen descriptor's size bits say 2, and the last two entries are taken out.
+  std::vector<uint8_t> file = EncodeGif(SmallGif());
+  ASSERT_EQ(file[10] & 7, 1);
+  file[10] = uint8_t(file[10] & ~7);
+  file.erase(file.begin() + 13 + 6, file.begin() + 13 + 12);
+  int w = 0, h = 0;
+  const std::vector<uint32_t> pixels = TakeBlock(DecodeGIF(file.data(), file.size(), &w, &h), 3, 2);
+  const uint32_t r = Word(255, 255, 0, 0), g = Word(255, 0, 255, 0);
+  EXPECT_EQ(pixels, (std::vector<uint32_t>{r, g, 0, 0, 0, g}));
+}
+
+TEST(ImageDecoding, DamagedFilesOfEveryKindEndCleanly) {
+  std::vector<std::vector<uint8_t>> files;
+  for (const PngCase& c : PngCases()) files.push_back(EncodePng(c.spec));
+  std::vector<uint8_t> samples(24 * 24 * 3, 77);
+  files.push_back(EncodeJpeg(24, 24, 3, JCS_RGB, samples, true));
+  files.push_back(EncodeGif(SmallGif()));
+  uint32_t seed = 12345;
+  for (const std::vector<uint8_t>& file : files) {
+    for (size_t cut = 0; cut <= file.size(); ++cut) {
+      std::vector<uint32_t> pixels;
+      int w = 0, h = 0;
+      // An exact-size copy, so that ASan sees any read past the end.
+      std::vector<uint8_t> part(file.begin(), file.begin() + long(cut));
+      testing::internal::CaptureStdout();
+      if (DecodeImageFile(part.data(), part.size(), &pixels, &w, &h)) {
+        EXPECT_EQ(pixels.size(), size_t(w) * size_t(h));
+      }
+      testing::internal::GetCapturedStdout();
+    }
+    for (int round = 0; round < 200; ++round) {
+      std::vector<uint8_t> damaged = file;
+      for (int flips = 0; flips < 3; ++flips) {
+        seed = seed * 1103515245 + 12345;
+        damaged[(seed >> 8) % damaged.size()] ^= uint8_t(seed >> 20 | 1);
+      }
+      std::vector<uint32_t> pixels;
+      int w = 0, h = 0;
+      testing::internal::CaptureStdout();
+      if (DecodeImageFile(damaged.data(), damaged.size(), &pixels, &w, &h)) {
+        EXPECT_EQ(pixels.size(), size_t(w) * size_t(h));
+      }
+      testing::internal::GetCapturedStdout();
+    }
+  }
+}
+
+TEST(ImageDecoding, TheTextureSeamDecodesByFirstBytesAndBmpFiles) {
+  Resources_RegisterServices();
+  std::vector<uint32_t> pixels;
+  int w = 0, h = 0;
+  const std::vector<uint8_t> gif = EncodeGif(SmallGif());
+  ASSERT_TRUE(ResourceService().Image_Decode(gif.data(), gif.size(), &pixels, &w, &h));
+  EXPECT_EQ(pixels[0], Word(255, 255, 0, 0));
+  const std::vector<uint8_t> png = EncodePng(PngCases()[0].spec);
+  ASSERT_TRUE(ResourceService().GetPNGSize(png.data(), png.size(), &w, &h));
+  EXPECT_EQ(w, 3);
+  // A 2 x 1 24-bit BMP.
+  std::vector<uint8_t> bmp = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0,
+                              1, 0, 24, 0};
+  bmp.resize(54, 0);
+  bmp.insert(bmp.end(), {1, 2, 3, 4, 5, 6});
+  ASSERT_TRUE(ResourceService().Image_Decode(bmp.data(), bmp.size(), &pixels, &w, &h));
+  EXPECT_EQ(pixels, (std::vector<uint32_t>{Word(255, 3, 2, 1), Word(255, 6, 5, 4)}));
+  const uint8_t junk[] = {1, 2, 3};
+  EXPECT_FALSE(ResourceService().Image_Decode(junk, sizeof junk, &pixels, &w, &h));
+  EXPECT_TRUE(pixels.empty());
+  ResourceServiceSlot().Set(nullptr);
+}
+
+}  // namespace
