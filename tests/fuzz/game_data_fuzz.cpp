@@ -14,6 +14,7 @@
 #include "engine/world/game_data.h"
 #include "engine/world/game_options.h"
 #include "engine/world/header_chunk.h"
+#include "tests/fuzz/fuzz_setup.h"
 #include "tools/datapack/datapack.h"
 
 namespace {
@@ -84,14 +85,7 @@ std::vector<std::vector<uint8_t>> Seeds() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  if (const char* dir = std::getenv("FUZZ_WRITE_SEEDS")) {
-    int n = 0;
-    for (const std::vector<uint8_t>& seed : Seeds())
-      datapack::WriteFile(std::string(dir) + "/seed" + std::to_string(n++), seed);
-    std::exit(0);
-  }
-  // The console's lines are not what is tested here.
-  if (!std::freopen("/dev/null", "w", stdout)) std::abort();
+  Fuzz_Setup("seed", Seeds);
   GameData_SetCodeNameLookups(ResolvingLookups());
   return 0;
 }

@@ -14,7 +14,7 @@
 #include "engine/resources/bitmap32.h"
 #include "engine/resources/image_decoding.h"
 #include "tests/resources/image_encoders.h"
-#include "tools/datapack/datapack.h"
+#include "tests/fuzz/fuzz_setup.h"
 
 namespace {
 
@@ -58,13 +58,7 @@ std::vector<std::vector<uint8_t>> Seeds() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  if (const char* dir = std::getenv("FUZZ_WRITE_SEEDS")) {
-    int n = 0;
-    for (const std::vector<uint8_t>& seed : Seeds())
-      datapack::WriteFile(std::string(dir) + "/image" + std::to_string(n++), seed);
-    std::exit(0);
-  }
-  if (!std::freopen("/dev/null", "w", stdout)) std::abort();
+  Fuzz_Setup("image", Seeds);
   return 0;
 }
 
