@@ -2,6 +2,7 @@
 // place in the built-in registration at start-up.
 #include "engine/data/data_services.h"
 #include "engine/data/ds_builtins.h"
+#include "engine/data/ds_grid.h"
 #include "engine/data/ds_map.h"
 #include "engine/world/runner.h"
 
@@ -9,6 +10,7 @@ namespace {
 
 class DataServicesImpl final : public DataServices {
  public:
+  void SetGridReleaseMode(bool release) override { Grid_SetReleaseMode(release); }
   int32_t CreateDsMapV(int32_t count, va_list pairs) override { return ::CreateDsMapV(count, pairs); }
   void DsMapAddReal(int32_t id, const char* key, double value) override { ::DsMapAddReal(id, key, value); }
   void DsMapAddString(int32_t id, const char* key, const char* value) override { ::DsMapAddString(id, key, value); }

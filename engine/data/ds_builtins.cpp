@@ -2,8 +2,12 @@
 #include "engine/data/ds_builtins.h"
 
 #include "engine/core/function_table.h"
+#include "engine/data/ds_grid.h"
 #include "engine/data/ds_list.h"
 #include "engine/data/ds_map.h"
+#include "engine/data/ds_priority.h"
+#include "engine/data/ds_queue.h"
+#include "engine/data/ds_stack.h"
 #include "engine/data/ds_table.h"
 
 namespace {
@@ -22,6 +26,10 @@ bool Ds_Exists(int32_t id, int32_t kind) {
   switch (static_cast<DsKind>(kind)) {
     case DsKind::Map: return DsMapTable().Get(id) != nullptr;
     case DsKind::List: return DsListTable().Get(id) != nullptr;
+    case DsKind::Stack: return DsStackTable().Get(id) != nullptr;
+    case DsKind::Queue: return DsQueueTable().Get(id) != nullptr;
+    case DsKind::Grid: return DsGridTable().Get(id) != nullptr;
+    case DsKind::Priority: return DsPriorityTable().Get(id) != nullptr;
     default: return false;
   }
 }
@@ -32,6 +40,10 @@ void RegisterDataStructureFunctions() {
       {"ds_exists", ds_exists, 2},
   };
   Ds_AddFunctions(kFunctions);
+  RegisterStackFunctions();
+  RegisterQueueFunctions();
   RegisterListFunctions();
   RegisterMapFunctions();
+  RegisterPriorityFunctions();
+  RegisterGridFunctions();
 }

@@ -6,7 +6,6 @@
 #include <cstdint>
 
 #include "engine/core/function_table.h"
-#include "engine/core/memory_stream.h"
 #include "engine/core/random.h"
 #include "engine/data/ds_value.h"
 
@@ -100,8 +99,7 @@ void ds_list_read(Value&, CInstance*, CInstance*, int argc, Value* args) {
   CDS_List* list = LookupArg(args);
   if (!list) return;
   const char* text = GetArgString(args, 1);
-  const bool legacy = argc >= 3 && GetArgInt32(args, 2) > 0;
-  list->ReadText(text, legacy);
+  list->ReadText(text, Ds_LegacyArg(argc, args));
 }
 
 void ds_list_set(Value&, CInstance*, CInstance*, int, Value* args) {
@@ -212,11 +210,7 @@ void CDS_List::Copy(const CDS_List& source) {
 }
 
 void CDS_List::WriteText(Value* result) const {
-  MemoryStream stream;
-  stream.WriteInteger(kDsListHeader);
-  stream.WriteInteger(length_);
-  for (int32_t i = 0; i < length_; ++i) DS_WriteValue(stream, &storage_[i]);
-  Ds_SetHexResult(result, stream);
+  Ds_WriteTextForm(result, {kDsListHeader, length_}, storage_, length_);
 }
 
 bool CDS_List::ReadText(const char* text, bool legacy) {

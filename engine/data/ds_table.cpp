@@ -5,8 +5,12 @@
 #include <cmath>
 
 #include "engine/core/runtime_error.h"
+#include "engine/data/ds_grid.h"
 #include "engine/data/ds_list.h"
 #include "engine/data/ds_map.h"
+#include "engine/data/ds_priority.h"
+#include "engine/data/ds_queue.h"
+#include "engine/data/ds_stack.h"
 
 namespace {
 
@@ -41,5 +45,10 @@ void Ds_HandOut(Value* result, const Value* value) {
 void DataStructures_Reset() {
   DsMapTable().Reset();
   DsListTable().Reset();
+  DsStackTable().Reset();
+  DsQueueTable().Reset();
+  DsGridTable().Reset();
+  DsPriorityTable().Reset();
   DS_SetPrecision(1e-8);
+  Grid_ResetCheckFlag();
 }

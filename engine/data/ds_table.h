@@ -140,6 +140,9 @@ void Ds_SizeResult(DsIdTable<T>& table, Value& result, Value* args, bool empty) 
   if (T* container = Ds_LookupArg(table, args)) result.SetReal(empty ? (container->Empty() ? 1 : 0) : container->Size());
 }
 
+// The optional legacy argument of the read built-ins: argument 2, by GetArgInt32, above 0.
+inline bool Ds_LegacyArg(int argc, Value* args) { return argc >= 3 && GetArgInt32(args, 2) > 0; }
+
 // One row of the registration table.
 struct DsFunction {
   const char* name;

@@ -187,6 +187,13 @@ void Ds_SetHexResult(Value* result, MemoryStream& stream) {
   MemoryManager::Free(hex);
 }
 
+void Ds_WriteTextForm(Value* result, std::initializer_list<int32_t> fields, const Value* values, int32_t count) {
+  MemoryStream stream;
+  for (int32_t field : fields) stream.WriteInteger(field);
+  for (int32_t i = 0; i < count; ++i) DS_WriteValue(stream, &values[i]);
+  Ds_SetHexResult(result, stream);
+}
+
 DsTextReader::DsTextReader(const char* text) {
   if (!text) return;
   const size_t length = std::strlen(text);

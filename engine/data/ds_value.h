@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include "engine/core/memory_stream.h"
@@ -28,6 +29,8 @@ bool DS_ReadValue(Value* destination, MemoryStream& stream, bool legacy);
 
 // The bytes before the stream's position as a string value of upper-case hex.
 void Ds_SetHexResult(Value* result, MemoryStream& stream);
+// A text form of the common shape: the 32-bit fields (header first), then count value records.
+void Ds_WriteTextForm(Value* result, std::initializer_list<int32_t> fields, const Value* values, int32_t count);
 
 // A text form being read: the hex text decoded at once, then checked field by field.
 class DsTextReader {

@@ -1,0 +1,271 @@
+// Grids: clipping of rectangles and disks, the cell operations, overlap-safe grid-to-grid
+// copies, statistics and searches in scan order, row sorts, resizes, the text form, and the
+// checked and fast cell accessors with their console lines.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/random.h"
+#include "engine/data/data_services.h"
+#include "engine/data/ds_grid.h"
+#include "engine/world/runner.h"
+#include "tests/data/ds_test_support.h"
+
+namespace {
+
+class DsGridTest : public DsTest {
+ protected:
+  static int32_t NewGrid(int w, int h) { return int32_t(Num("ds_grid_create", {R(w), R(h)})); }
+  // The grid's cells as display texts, row by row ("|" between rows).
+  static std::string Cells(int32_t id) {
+    const CDS_Grid* grid = DsGridTable().Get(id);
+    std::string out;
+    for (int32_t y = 0; y < grid->Height(); ++y) {
+      if (y) out += "|";
+      for (int32_t x = 0; x < grid->Width(); ++x) {
+        if (x) out += " ";
+        out += Display(*grid->Cell(x, y));
+      }
+    }
+    return out;
+  }
+  // A one-row grid holding 1 2 3 ... n.
+  static int32_t Row(int n) {
+    const int32_t g = NewGrid(n, 1);
+    for (int x = 0; x < n; ++x) Do("ds_grid_set", {R(g), R(x), R(0), R(x + 1)});
+    return g;
+  }
+};
+
+TEST_F(DsGridTest, RegionsAreClippedAndCornersMayComeInAnyOrder) {
+  const int32_t g = NewGrid(3, 2);
+  EXPECT_EQ(DsGridTable().Get(g)->Cell(2, 1) - DsGridTable().Get(g)->Cell(0, 0), 5);
+  Do("ds_grid_set_region", {R(g), R(5), R(-1), R(1), R(0), R(7)});
+  EXPECT_EQ(Cells(g), "0 7 7|0 0 0");
+  Do("ds_grid_add_region", {R(g), R(0), R(0), R(2), R(1), R(1)});
+  Do("ds_grid_multiply_region", {R(g), R(2), R(1), R(0), R(0), R(2)});
+  EXPECT_EQ(Cells(g), "2 16 16|2 2 2");
+}
+
+TEST_F(DsGridTest, CellOperationsByKind) {
+  struct Case {
+    const char* op;
+    Value cell, value;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"ds_grid_add", Str("a"), R(1), "1"},
+      {"ds_grid_add", Str("a"), Str("b"), "ab"},
+      {"ds_grid_add", R(2), R(3), "5"},
+      {"ds_grid_add", R(2), Str("s"), "s"},
+      {"ds_grid_multiply", Str("a"), R(3), "a"},
+      {"ds_grid_multiply", R(2), R(3), "6"},
+      {"ds_grid_multiply", R(2), Str("x"), "2"},
+  };
+  const int32_t g = NewGrid(1, 1);
+  for (const Case& c : cases) {
+    Do("ds_grid_set", {R(g), R(0), R(0), c.cell});
+    Do(c.op, {R(g), R(0), R(0), c.value});
+    EXPECT_EQ(Cells(g), c.expected) << c.op << " -> " << c.expected;
+  }
+}
+
+TEST_F(DsGridTest, DisksTakeTheCellsWithinTheRadiusOfTheirCorners) {
+  const int32_t g = NewGrid(3, 3);
+  Do("ds_grid_set_disk", {R(g), R(1), R(1), R(1), R(1)});
+  EXPECT_EQ(Cells(g), "0 1 0|1 1 1|0 1 0");
+  EXPECT_EQ(Num("ds_grid_get_disk_sum", {R(g), R(0), R(0), R(1)}), 2);
+  EXPECT_EQ(Num("ds_grid_get_disk_mean", {R(g), R(0), R(0), R(1.5)}), 0.75);
+  EXPECT_EQ(Num("ds_grid_value_disk_exists", {R(g), R(2), R(2), R(0.5), R(1)}), 0);
+  EXPECT_EQ(Num("ds_grid_value_disk_x", {R(g), R(2), R(2), R(1), R(1)}), 1);
+  EXPECT_EQ(Num("ds_grid_value_disk_y", {R(g), R(2), R(2), R(1), R(1)}), 2);
+  Do("ds_grid_add_disk", {R(g), R(-5), R(-5), R(2), R(1)});  // wholly outside
+  Do("ds_grid_multiply_disk", {R(g), R(0), R(0), R(1e300), R(3)});
+  EXPECT_EQ(Cells(g), "0 3 0|3 3 3|0 3 0");
+}
+
+TEST_F(DsGridTest, GridRegionCopiesAreOverlapSafeAndClipped) {
+  const int32_t row = Row(4);
+  Do("ds_grid_set_grid_region", {R(row), R(row), R(0), R(0), R(2), R(0), R(1), R(0)});
+  EXPECT_EQ(Cells(row), "1 1 2 3");
+  const int32_t back = Row(4);
+  Do("ds_grid_set_grid_region", {R(back), R(back), R(1), R(0), R(3), R(0), R(0), R(0)});
+  EXPECT_EQ(Cells(back), "2 3 4 4");
+
+  // A negative xpos starts one source column later at destination column 0.
+  const int32_t src = Row(4);
+  const int32_t dst = NewGrid(4, 1);
+  Do("ds_grid_set_grid_region", {R(dst), R(src), R(0), R(0), R(3), R(0), R(-1), R(0)});
+  EXPECT_EQ(Cells(dst), "2 3 4 0");
+
+  // Height 3 receiving a 1 x 2 rectangle at ypos 2: only the first source row lands.
+  const int32_t tall = NewGrid(1, 3);
+  const int32_t pair = NewGrid(1, 2);
+  Do("ds_grid_set", {R(pair), R(0), R(0), R(8)});
+  Do("ds_grid_set", {R(pair), R(0), R(1), R(9)});
+  Do("ds_grid_set_grid_region", {R(tall), R(pair), R(0), R(0), R(0), R(1), R(0), R(2)});
+  EXPECT_EQ(Cells(tall), "0|0|8");
+
+  const int32_t a = NewGrid(10, 3), b = NewGrid(10, 3);
+  Do("ds_grid_clear", {R(a), R(1)});
+  Do("ds_grid_add_grid_region", {R(b), R(a), R(0), R(0), R(0), R(1), R(5), R(0)});
+  EXPECT_EQ(Num("ds_grid_get_sum", {R(b), R(0), R(0), R(9), R(2)}), 2);
+  EXPECT_EQ(Num("ds_grid_get", {R(b), R(5), R(0)}), 1);
+  EXPECT_EQ(Num("ds_grid_get", {R(b), R(5), R(1)}), 1);
+  Do("ds_grid_multiply_grid_region", {R(b), R(a), R(0), R(0), R(9), R(2), R(INT32_MAX), R(INT32_MIN)});
+  EXPECT_EQ(Num("ds_grid_get_sum", {R(b), R(0), R(0), R(9), R(2)}), 2);
+  EXPECT_EQ(Reports("ds_grid_set_grid_region", {R(b), R(99), R(0), R(0), R(1), R(1), R(0), R(0)}), 1);
+}
+
+TEST_F(DsGridTest, StatisticsAndSearchesInScanOrder) {
+  const int32_t g = NewGrid(3, 1);
+  Do("ds_grid_set", {R(g), R(0), R(0), R(3)});
+  Do("ds_grid_set", {R(g), R(1), R(0), Str("z")});
+  Do("ds_grid_set", {R(g), R(2), R(0), R(7)});
+  EXPECT_EQ(Num("ds_grid_get_max", {R(g), R(0), R(0), R(2), R(0)}), 7);
+  EXPECT_EQ(Num("ds_grid_get_min", {R(g), R(0), R(0), R(2), R(0)}), 3);
+  EXPECT_EQ(Num("ds_grid_get_sum", {R(g), R(0), R(0), R(2), R(0)}), 10);
+  EXPECT_EQ(Num("ds_grid_get_mean", {R(g), R(0), R(0), R(2), R(0)}), 5);
+  Do("ds_grid_set", {R(g), R(0), R(0), Str("z")});
+  Do("ds_grid_set", {R(g), R(1), R(0), R(3)});
+  Do("ds_grid_set", {R(g), R(2), R(0), Str("zz")});
+  EXPECT_EQ(Txt("ds_grid_get_max", {R(g), R(0), R(0), R(2), R(0)}), "zz");
+  EXPECT_EQ(Num("ds_grid_get_mean", {R(g), R(0), R(0), R(0), R(0)}), 0);
+  Value none = Ds("ds_grid_get_max", {R(g), R(5), R(5), R(9), R(9)});
+  EXPECT_TRUE(none.Is(ValueKind::Undefined));
+
+  // x runs first: equal values at (0, 1) and (1, 0) give x 0.
+  const int32_t s = NewGrid(2, 2);
+  Do("ds_grid_set", {R(s), R(0), R(1), R(4)});
+  Do("ds_grid_set", {R(s), R(1), R(0), R(4.000000001)});
+  EXPECT_EQ(Num("ds_grid_value_x", {R(s), R(0), R(0), R(1), R(1), R(4)}), 0);
+  EXPECT_EQ(Num("ds_grid_value_y", {R(s), R(0), R(0), R(1), R(1), R(4)}), 1);
+  EXPECT_EQ(Num("ds_grid_value_exists", {R(s), R(1), R(0), R(1), R(0), R(4)}), 1);
+  EXPECT_EQ(Num("ds_grid_value_x", {R(s), R(0), R(0), R(1), R(1), R(5)}), -1);
+}
+
+TEST_F(DsGridTest, SortRowsByAColumnAndShuffleWithTheSeed) {
+  const int32_t g = NewGrid(2, 3);
+  const Value column[] = {R(2), Str("s"), R(1)};
+  for (int y = 0; y < 3; ++y) {
+    Do("ds_grid_set", {R(g), R(0), R(y), R(y)});
+    Value v = column[y];
+    Do("ds_grid_set", {R(g), R(1), R(y), v});
+  }
+  Do("ds_grid_sort", {R(g), R(1), R(1)});
+  EXPECT_EQ(Cells(g), "1 s|2 1|0 2");
+  Do("ds_grid_sort", {R(g), R(1), R(0)});
+  EXPECT_EQ(Cells(g), "0 2|2 1|1 s");
+  Do("ds_grid_sort", {R(g), R(5), R(1)});
+  EXPECT_EQ(Cells(g), "0 2|2 1|1 s");
+
+  auto shuffled = [&](int seed) {
+    const int32_t s = NewGrid(3, 3);
+    for (int i = 0; i < 9; ++i) Do("ds_grid_set", {R(s), R(i % 3), R(i / 3), R(i)});
+    Random_SetSeed(seed);
+    Do("ds_grid_shuffle", {R(s)});
+    return Cells(s);
+  };
+  EXPECT_EQ(shuffled(3), shuffled(3));
+  EXPECT_NE(shuffled(3), "0 1 2|3 4 5|6 7 8");
+  EXPECT_EQ(Num("ds_grid_get_sum", {R(NewGrid(3, 3)), R(0), R(0), R(2), R(2)}), 0);
+}
+
+TEST_F(DsGridTest, ResizeKeepsTheCommonCells) {
+  const int32_t g = NewGrid(2, 2);
+  Do("ds_grid_set", {R(g), R(0), R(0), Str("a")});
+  Do("ds_grid_set", {R(g), R(1), R(0), R(2)});
+  Do("ds_grid_set", {R(g), R(1), R(1), Str("gone")});
+  Do("ds_grid_resize", {R(g), R(3), R(1)});
+  EXPECT_EQ(Cells(g), "a 2 0");
+  EXPECT_EQ(Num("ds_grid_width", {R(g)}), 3);
+  EXPECT_EQ(Num("ds_grid_height", {R(g)}), 1);
+  EXPECT_EQ(Reports("ds_grid_resize", {R(g), R(0), R(1)}), 1);
+  EXPECT_TRUE(Reported("Error: Can not resize a grid with a dimension of <=0"));
+  EXPECT_EQ(Cells(g), "a 2 0");
+  EXPECT_EQ(Num("ds_grid_width", {R(g + 1)}), 0);
+  // Negative sizes make a grid without cells.
+  const int32_t empty = NewGrid(-2, 5);
+  EXPECT_EQ(Num("ds_grid_width", {R(empty)}), 0);
+  EXPECT_EQ(Txt("ds_grid_write", {R(empty)}), "590200000000000005000000");
+}
+
+TEST_F(DsGridTest, TextFormRoundTrip) {
+  EXPECT_EQ(Txt("ds_grid_write", {R(NewGrid(0, 0))}), "590200000000000000000000");
+  const int32_t g = NewGrid(2, 3);
+  Do("ds_grid_set", {R(g), R(1), R(2), Str("far")});
+  Do("ds_grid_set", {R(g), R(0), R(1), R(-1)});
+  const std::string text = Txt("ds_grid_write", {R(g)});
+  const int32_t back = NewGrid(1, 1);
+  Do("ds_grid_read", {R(back), Str(text.c_str())});
+  EXPECT_EQ(Cells(back), Cells(g));
+  EXPECT_EQ(Txt("ds_grid_write", {R(back)}), text);
+  Do("ds_grid_read", {R(back), Str("2D01000000000000")});
+  EXPECT_EQ(Txt("ds_grid_write", {R(back)}), text);
+  const int32_t copy = NewGrid(5, 5);
+  Do("ds_grid_copy", {R(copy), R(g)});
+  EXPECT_EQ(Cells(copy), Cells(g));
+}
+
+TEST_F(DsGridTest, CheckedAccessorsReportAndPrint) {
+  const int32_t g = NewGrid(2, 2);
+  testing::internal::CaptureStdout();
+  Value none = Ds("ds_grid_get", {R(g), R(-1), R(0)});
+  Do("ds_grid_set", {R(g), R(5), R(5), R(1)});
+  Do("ds_grid_add", {R(g), R(2), R(0), R(1)});
+  Value* first = GetDsGridCell(g, 9, 0);
+  const std::string lines = testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(none.Is(ValueKind::Undefined));
+  EXPECT_EQ(first, DsGridTable().Get(g)->Cell(0, 0));
+  EXPECT_EQ(lines,
+            "Grid 0, index out of bounds reading [-1,0] - size is [2,2]\n"
+            "Grid 0, index out of bounds writing [5,5] - size is [2,2]\n"
+            "Grid 0, index out of bounds writing [2,0] - size is [2,2]\n"
+            "Grid 0, index out of bounds reading [9,0] - size is [2,2]\n");
+  EXPECT_EQ(Cells(g), "0 0|0 0");
+  ErrorSeen = false;
+  EXPECT_EQ(GetDsGridCell(g + 1, 0, 0), nullptr);
+  EXPECT_TRUE(ErrorSeen);
+  const Value seven = R(7);
+  DsGridSetCell(g, 1, 1, &seven);
+  EXPECT_EQ(GetDsGridCell(g, 1, 1)->real, 7);
+  EXPECT_EQ(Txt("ds_grid_set_pre", {R(g), R(0), R(1), Str("pre")}), "pre");
+  EXPECT_EQ(Txt("ds_grid_set_post", {R(g), R(0), R(1), R(3)}), "pre");
+}
+
+// The fast accessors of release mode print nothing and report nothing, yet never reach outside a
+// grid: reads outside give a real 0 of no grid, writes outside are dropped.
+TEST_F(DsGridTest, ReleaseModeAccessorsStayInsideTheGrid) {
+  Data_RegisterServices();
+  DataService().SetGridReleaseMode(true);
+  EXPECT_EQ(GridCheckFlag, 0);
+  const int32_t g = NewGrid(2, 2);
+  const Value five = R(5);
+  testing::internal::CaptureStdout();
+  ErrorSeen = false;
+  DsGridSetCell(g, 1, 0, &five);
+  DsGridSetCell(g, 2, 0, &five);
+  DsGridSetCell(g, 0, -1, &five);
+  DsGridSetCell(g + 4, 0, 0, &five);
+  Value* outside = GetDsGridCell(g, 0, 2);
+  EXPECT_EQ(outside->real, 0);
+  EXPECT_EQ(GetDsGridCell(g + 7, 0, 0)->real, 0);
+  EXPECT_EQ(GetDsGridCell(g, 1, 0)->real, 5);
+  Do("ds_grid_set", {R(g), R(-3), R(1), R(9)});
+  Do("ds_grid_set", {R(g), R(0), R(1), R(9)});
+  Value none = Ds("ds_grid_get", {R(g), R(0), R(7)});
+  EXPECT_TRUE(none.Is(ValueKind::Undefined));
+  EXPECT_EQ(Num("ds_grid_get", {R(g), R(0), R(1)}), 9);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_FALSE(ErrorSeen);
+  EXPECT_EQ(Cells(g), "0 5|9 0");
+
+  DataService().SetGridReleaseMode(false);
+  EXPECT_EQ(GridCheckFlag, 1);
+  EXPECT_EQ(Reports("ds_grid_get", {R(g + 7), R(0), R(0)}), 1);
+  DataServiceSlot().Set(nullptr);
+  Runner_ClearBuiltinRegistrars();
+}
+
+}  // namespace
