@@ -28,6 +28,8 @@ struct CodeState {
   const GameCodeDescriptor* descriptor = nullptr;
   BytecodeRunner runner = nullptr;
   std::vector<std::string> loadProblems;
+  // The with-statements running now, innermost last: an instance freed meanwhile leaves their lists.
+  std::vector<WithIterator*> withLoops;
 };
 CodeState g_code;
 
@@ -278,6 +280,7 @@ int WithIterator_Begin(WithIterator* it, CInstance** self, CInstance** other, in
   it->savedOther = *other;
   it->list = nullptr;
   it->cursor = nullptr;
+  g_code.withLoops.push_back(it);
   auto single = [&](CInstance* newSelf) {
     it->list = static_cast<CInstance**>(MEM_ALLOC(sizeof(CInstance*), true));
     it->cursor = it->list + 1;
@@ -321,10 +324,27 @@ bool WithIterator_Next(WithIterator* it, CInstance** self) {
 }
 
 void WithIterator_End(WithIterator* it, CInstance** self, CInstance** other) {
+  std::vector<WithIterator*>& loops = g_code.withLoops;
+  for (size_t i = loops.size(); i-- > 0;) {
+    if (loops[i] != it) continue;
+    loops.erase(loops.begin() + long(i));
+    break;
+  }
   MemoryManager::Free(it->list);
   it->list = it->cursor = nullptr;
   *self = it->savedSelf;
   *other = it->savedOther;
+}
+
+void WithIterator_Forget(const CInstance* instance) {
+  for (WithIterator* it : g_code.withLoops) {
+    if (!it->list) continue;
+    // list[0] is the null that ends the walk; the entries up to the cursor are still to come.
+    CInstance** kept = it->list + 1;
+    for (CInstance** entry = it->list + 1; entry < it->cursor; ++entry)
+      if (*entry != instance) *kept++ = *entry;
+    it->cursor = kept;
+  }
 }
 
 void Code_Reset() {
@@ -337,6 +357,7 @@ void Code_Reset() {
   g_code.descriptor = nullptr;
   g_code.runner = nullptr;
   g_code.loadProblems.clear();
+  g_code.withLoops.clear();
   CompiledGamePresent = false;
   CodeExecutionEnabled = true;
 }

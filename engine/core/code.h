@@ -131,6 +131,8 @@ struct WithIterator {
 int WithIterator_Begin(WithIterator* it, CInstance** self, CInstance** other, int target);
 bool WithIterator_Next(WithIterator* it, CInstance** self);
 void WithIterator_End(WithIterator* it, CInstance** self, CInstance** other);
+// An instance being freed: the running with-statements will not visit it.
+void WithIterator_Forget(const CInstance* instance);
 
 // A with-statement over target: body runs once per instance with self and other set.
 template <class Body>

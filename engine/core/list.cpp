@@ -21,3 +21,13 @@ int32_t List::AddUnique(void* item) {
   items_[count_] = item;
   return count_++;
 }
+
+bool List::Remove(const void* item) {
+  for (int32_t i = 0; i < count_; ++i) {
+    if (items_[i] != item) continue;
+    for (int32_t k = i + 1; k < count_; ++k) items_[k - 1] = items_[k];
+    --count_;
+    return true;
+  }
+  return false;
+}

@@ -15,6 +15,8 @@ class List {
 
   // Index of the pointer, appending it when absent; the capacity doubles when full.
   int32_t AddUnique(void* item);
+  // Takes the pointer out, keeping the order of the others; false when absent.
+  bool Remove(const void* item);
   void Clear() { count_ = 0; }
 
   int32_t Count() const { return count_; }

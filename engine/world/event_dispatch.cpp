@@ -162,9 +162,7 @@ void Perform_Event_All(int32_t type, int32_t sub) {
 // are rather than every (object, event) or (object, object) combination.
 void ObjectLists_Rebuild() {
   Object_GraphChanged();
-  for (auto& type : g_lists)
-    for (auto& list : type) list.clear();
-  g_pairs.clear();
+  ObjectLists_Clear();
   const int32_t objects = Object_Count();
   // The objects whose chain holds each object (itself included): the objects that a collision
   // handler written against it applies to.
@@ -229,11 +227,19 @@ const CollisionPair* CollisionPairs_Get(int32_t* count) {
   return g_pairs.data();
 }
 
+void CollisionPairs_Forget(int32_t objectIndex) {
+  std::erase_if(g_pairs, [&](const CollisionPair& p) { return p.a == objectIndex || p.b == objectIndex; });
+}
+
+void ObjectLists_Clear() {
+  for (auto& type : g_lists)
+    for (auto& list : type) list.clear();
+  g_pairs.clear();
+}
+
 void Event_Reset() {
   g_current = CurrentEvent{};
   g_depth = 0;
   ArgumentRelative = false;
-  for (auto& type : g_lists)
-    for (auto& list : type) list.clear();
-  g_pairs.clear();
+  ObjectLists_Clear();
 }

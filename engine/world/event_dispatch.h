@@ -82,6 +82,10 @@ void ObjectLists_Rebuild();
 // The object indices that answer (type, sub), ascending; count 0 outside the built lists.
 const int32_t* ObjectList_Get(int32_t type, int32_t sub, int32_t* count);
 const CollisionPair* CollisionPairs_Get(int32_t* count);
+// An object is deleted: the pairs that name it go.
+void CollisionPairs_Forget(int32_t objectIndex);
+// The objects are freed: every list and pair goes until the next rebuild.
+void ObjectLists_Clear();
 
 // Test hook: globals, depth and lists back to their start state.
 void Event_Reset();

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/core/code.h"
 #include "engine/core/hash.h"
 #include "engine/core/object_registry.h"
 #include "engine/resources/resource_services.h"
@@ -107,8 +108,16 @@ CInstance::CInstance(float x0, float y0, int32_t id0, int32_t objectIndex, bool 
 }
 
 CInstance::~CInstance() {
+  // Whatever frees an instance (destruction, room end or clear, game end, restart), nothing may
+  // keep pointing at it.
   if (object) object->RemoveInstance(this);
   object = nullptr;
+  if (pending_object) pending_object->RemoveInstance(this);
+  pending_object = nullptr;
+  PendingObjectChanges.Remove(this);
+  PendingDepthChanges.Remove(this);
+  PendingActivations.Remove(this);
+  WithIterator_Forget(this);
   GlobalObjectList_Remove(this);
 }
 

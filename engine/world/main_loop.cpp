@@ -326,6 +326,9 @@ void EndRoom(bool gameEnd) {
   PerformForAll(kOtherRoomEnd);
   if (gameEnd) PerformForAll(kOtherGameEnd);
   g_loop.roomRequest = saved;
+  // The end events' depth, object and activation changes are settled while their room is still
+  // the current one: a kept room's instances must not be re-linked into the next room's lists.
+  ProcessInstanceChanges();
 
   PlatformService().IO_VirtualButtonsClear();
 

@@ -5,11 +5,13 @@
 #include <cstdio>
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "engine/core/code.h"
 #include "engine/core/console.h"
 #include "engine/core/data_image.h"
 #include "engine/core/memory_manager.h"
+#include "engine/core/object_registry.h"
 #include "engine/core/runtime_error.h"
 #include "engine/core/text.h"
 #include "engine/world/event_dispatch.h"
@@ -28,6 +30,8 @@ constexpr float kDefaultFriction = 0.2f;
 
 // Module state ---------------------------------------------------------------
 int32_t g_count = 0;  // the object table itself is object_table::byIndex
+// Objects deleted while an event ran: out of the table, freed once no event runs.
+std::vector<CObject*> g_deleted;
 
 // Helpers --------------------------------------------------------------------
 
@@ -40,7 +44,15 @@ void ForEachObject(Visit visit) {
     if (object) visit(object);
 }
 
+void FreeDeletedObjects() {
+  for (CObject* object : g_deleted) delete object;
+  g_deleted.clear();
+}
+
+// Every object goes, and with them the lists and pairs that point at them.
 void DeleteAllObjects() {
+  ObjectLists_Clear();
+  FreeDeletedObjects();
   for (CObject*& object : Table()) {
     delete object;
     object = nullptr;
@@ -427,15 +439,38 @@ int32_t Object_Add() {
 bool Object_Delete(int32_t index) {
   CObject* object = Object_Lookup(index);
   if (!object) return true;
-  // Nothing may keep pointing at the deleted object: its instances lose their object and its
-  // children their parent pointer.
-  for (CInstance* instance : object->instances) instance->object = nullptr;
+  // Its ancestors stop listing the instances they listed through it (its own and its
+  // descendants'), since the chain through it is cut.
+  std::vector<CInstance*> listed;
+  for (CInstance* instance : object->instancesRecursive) listed.push_back(instance);
+  for (CInstance* instance : listed)
+    WalkChain(object->parent, ParentByPointer, [&](CObject* o) {
+      o->instancesRecursive.Remove(instance);
+      return false;
+    });
+  // No instance keeps pointing at it, wherever the instance is (active, deactivated, in a kept
+  // room or carried), and no child keeps it as parent.
+  for (int32_t i = 0; i < GlobalObjectList_Capacity(); ++i) {
+    QXObjectBase* entry = GlobalObjectList_Get(i);
+    if (!entry || entry->object_kind != QXObjectBase::kInstance) continue;
+    auto* instance = static_cast<CInstance*>(entry);
+    if (instance->object == object) instance->object = nullptr;
+    if (instance->pending_object == object) instance->pending_object = nullptr;
+  }
   ForEachObject([&](CObject* other) {
     if (other->parent == object) other->parent = nullptr;
   });
+  CollisionPairs_Forget(index);
   Table()[size_t(index)] = nullptr;
-  delete object;
   Object_GraphChanged();
+  // A handler deleting an object may run inside a walk over that object's instance list: the
+  // memory waits until no event runs.
+  if (Event_Depth() > 0) {
+    g_deleted.push_back(object);
+    return true;
+  }
+  FreeDeletedObjects();
+  delete object;
   return true;
 }
 

@@ -16,18 +16,8 @@ bool TileContains(const RoomTile& t, float x, float y) {
   return t.x <= x && x < t.x + float(t.width) * t.xscale && t.y <= y && y < t.y + float(t.height) * t.yscale;
 }
 
-// Removes one entry from a pending list by rebuilding it without the entry.
-void RemoveFromPending(List& list, const CInstance* instance) {
-  std::vector<void*> kept;
-  for (void* item : list)
-    if (item != instance) kept.push_back(item);
-  if (int32_t(kept.size()) == list.Count()) return;
-  list.Clear();
-  for (void* item : kept) list.AddUnique(item);
-}
-
 // Takes an instance out of the id table and a list, then deletes it (its destructor leaves its
-// object's lists).
+// object's lists and the pending change lists).
 void DeleteFromList(RoomInstanceList* list, CInstance* instance) {
   if (Instance_Lookup(instance->id) == instance) Instance_RemoveFromIdTable(instance->id);
   RoomInstanceList_Remove(list, instance);
@@ -107,7 +97,6 @@ void CRoom::RemoveMarked() {
   for (CInstance* instance = active.first; instance; instance = next) {
     next = instance->next_instance;
     if (!instance->marked) continue;
-    RemoveFromPending(PendingDepthChanges, instance);
     // The instance sits in the active list whatever its flag says until activation is applied.
     DeleteFromList(&active, instance);
   }

@@ -122,6 +122,19 @@ TEST(List, AddUniqueReturnsOldIndexAndDoublesWhenFull) {
   EXPECT_EQ(list[0], &items[0]);
 }
 
+TEST(List, RemoveKeepsTheOrderOfTheRest) {
+  List list;
+  int items[4];
+  for (int& item : items) list.AddUnique(&item);
+  EXPECT_TRUE(list.Remove(&items[1]));
+  EXPECT_FALSE(list.Remove(&items[1]));
+  EXPECT_TRUE(list.Remove(&items[3]));
+  ASSERT_EQ(list.Count(), 2);
+  EXPECT_EQ(list[0], &items[0]);
+  EXPECT_EQ(list[1], &items[2]);
+  EXPECT_EQ(list.AddUnique(&items[3]), 2);
+}
+
 TEST(SLinkedList, KeepsOrderAndRemovesFromAnyPosition) {
   SLinkedList<int> list;
   int v[4] = {1, 2, 3, 4};

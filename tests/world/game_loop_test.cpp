@@ -346,6 +346,81 @@ TEST_F(GameLoopTest, RestartEndsAndStartsTheGameAgain) {
   EXPECT_TRUE(MainLoop().running);
 }
 
+// Changes asked for in Room End by instances that the room's end then frees: whichever way the
+// room ends, the pending lists never reach the freed instances afterwards.
+TEST_F(GameLoopTest, RoomEndChangesOfInstancesThatTheEndFrees) {
+  static int32_t request;
+  const int32_t requests[] = {1, kRoomRequestRestart, kRoomRequestEndGame};
+  for (int32_t r : requests) {
+    request = r;
+    g_react = [](int code, CInstance* self, CInstance*) {
+      if (code == 3 && MainLoop().currentRoomIndex == 0 && self->id == 100001) MainLoop().roomRequest = request;
+      if (code != 8) return;
+      // What depth, instance_change and instance_activate_* leave behind.
+      self->depth = -5;
+      PendingDepthChanges.AddUnique(self);
+      self->pending_object = self->object;
+      self->object = Object_Lookup(kInput);
+      self->object_index = kInput;
+      PendingObjectChanges.AddUnique(self);
+      PendingActivations.AddUnique(self);
+    };
+    ASSERT_TRUE(Start({MakeRoom("rm_first", {Placed(kLogger, 100001), Placed(kLogger, 100002)}),
+                       MakeRoom("rm_second", {Placed(kLogger, 100003)})}))
+        << Console();
+    Frames(2);
+    if (r == kRoomRequestEndGame) EndGame();
+    EXPECT_EQ(PendingDepthChanges.Count() + PendingObjectChanges.Count() + PendingActivations.Count(), 0) << r;
+    if (CRoom* room = Room_GetCurrent()) {
+      int32_t walked = 0;
+      for (CInstance* i = room->active.first; i; i = i->next_instance) ++walked;
+      EXPECT_EQ(walked, room->active.count) << r;
+    }
+    g_react = nullptr;
+    EndGame();
+    MainLoop_Reset();
+  }
+}
+
+// A kept room's instances settle their Room End changes in their own room, not in the next one.
+TEST_F(GameLoopTest, RoomEndDepthChangesOfAKeptRoomStayInIt) {
+  g_react = [](int code, CInstance* self, CInstance*) {
+    if (code == 3 && MainLoop().currentRoomIndex == 0) MainLoop().roomRequest = 1;
+    if (code == 8 && MainLoop().currentRoomIndex == 0 && self->id == 100002) {
+      self->depth = -5;
+      PendingDepthChanges.AddUnique(self);
+    }
+  };
+  datapack::Room first = MakeRoom("rm_first", {Placed(kLogger, 100001), Placed(kLogger, 100002)});
+  first.persistent = true;
+  ASSERT_TRUE(Start({first, MakeRoom("rm_second", {Placed(kLogger, 100003)})})) << Console();
+  Frames(2);
+  ASSERT_EQ(MainLoop().currentRoomIndex, 1);
+  auto ids = [](const CRoom* room) {
+    std::vector<int32_t> out;
+    for (CInstance* i = room->active.first; i; i = i->next_instance) out.push_back(i->id);
+    return out;
+  };
+  EXPECT_EQ(ids(Room_GetCurrent()), (std::vector<int32_t>{100003}));
+  ASSERT_NE(MainLoop_LiveRoom(0), nullptr);
+  EXPECT_EQ(ids(MainLoop_LiveRoom(0)), (std::vector<int32_t>{100002, 100001}));
+}
+
+// A collision handler that deletes the colliding objects' object: the walk over that object's
+// instances goes on safely and no later step reaches the object.
+TEST_F(GameLoopTest, DeletingAnObjectInItsOwnCollisionEvent) {
+  g_react = [](int code, CInstance*, CInstance*) {
+    if (code == 11 && Object_Exists(kLogger)) Object_Delete(kLogger);
+  };
+  ASSERT_TRUE(Start({MakeRoom("rm_first", {Placed(kLogger, 100001), Placed(kLogger, 100002, 4, 4)})})) << Console();
+  Frames(3);
+  EXPECT_FALSE(Object_Exists(kLogger));
+  EXPECT_EQ(std::count_if(g_log.begin(), g_log.end(), [](const std::string& l) { return l.rfind("collision", 0) == 0; }),
+            1);
+  ASSERT_NE(Find(100001), nullptr);
+  EXPECT_EQ(Find(100001)->object, nullptr);
+}
+
 TEST_F(GameLoopTest, RequestForARoomThatDoesNotExistKeepsTheRoom) {
   g_react = [](int code, CInstance*, CInstance*) {
     if (code == 3) MainLoop().roomRequest = 7;

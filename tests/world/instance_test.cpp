@@ -2,6 +2,7 @@
 // selection by target and the with-statement over instances.
 #include <gtest/gtest.h>
 
+#include "engine/core/list.h"
 #include "engine/core/object_registry.h"
 #include "engine/core/variable_access.h"
 #include "tests/world/world_model_fixture.h"
@@ -136,6 +137,42 @@ TEST_F(WorldModelTest, WithStatementVisitsInstancesLastCollectedFirst) {
   WithLoop(self, otherRef, kChild, [&] { EXPECT_EQ(otherRef, other); });
   EXPECT_EQ(self, other);
   EXPECT_EQ(otherRef, a1);
+}
+
+// However an instance is freed, no list keeps it: the pending change lists, the lists of the
+// object it is leaving, and the with-statements under way.
+TEST_F(WorldModelTest, AFreedInstanceLeavesEveryListThatHeldIt) {
+  ASSERT_TRUE(BuildAndLoad());
+  CInstance* kept = Make(kOther);
+  CInstance* changing = Make(kChild);  // an object change to oSolo waiting for the batch's end
+  changing->pending_object = changing->object;
+  changing->object = Object_Lookup(kSolo);
+  changing->object_index = kSolo;
+  List* const lists[] = {&PendingObjectChanges, &PendingDepthChanges, &PendingActivations};
+  for (List* list : lists) {
+    list->AddUnique(changing);
+    list->AddUnique(kept);
+  }
+  Free(changing);
+  for (List* list : lists) {
+    ASSERT_EQ(list->Count(), 1);
+    EXPECT_EQ((*list)[0], kept);
+  }
+  EXPECT_TRUE(Object_Lookup(kChild)->instances.Empty());
+  EXPECT_TRUE(Object_Lookup(kParent)->instancesRecursive.Empty());
+
+  CInstance* a = Make(kChild);
+  CInstance* b = Make(kChild);
+  CInstance* c = Make(kChild);
+  std::vector<int32_t> visited;
+  CInstance* self = kept;
+  CInstance* other = nullptr;
+  WithLoop(self, other, kChild, [&] {
+    visited.push_back(self->id);
+    if (self == c) Free(b);
+  });
+  EXPECT_EQ(visited, (std::vector<int32_t>{c->id, a->id}));
+  EXPECT_EQ(self, kept);
 }
 
 TEST_F(WorldModelTest, PendingChangesAreMatchedOnTheExactObjectIndex) {

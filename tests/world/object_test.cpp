@@ -232,10 +232,45 @@ TEST_F(WorldModelTest, ObjectAddAndDelete) {
   EXPECT_EQ(Object_Lookup(kChild)->parent, nullptr);
   CInstance* g = Make(kGrandchild);
   EXPECT_EQ(Object_Lookup(kChild)->instancesRecursive.Count(), 1);
-  Instance_RemoveFromIdTable(g->id);
-  delete g;
+  Free(g);
   EXPECT_EQ(Object_Lookup(kChild)->instancesRecursive.Count(), 0);
-  made_.pop_back();
+}
+
+// After a deletion no list, instance or pair points at the deleted object, and no ancestor lists
+// an instance it reached through it; freeing those instances later touches nothing freed.
+TEST_F(WorldModelTest, DeletingAnObjectLeavesNothingPointingAtFreedMemory) {
+  ASSERT_TRUE(BuildAndLoad());
+  CInstance* child = Make(kChild);
+  CInstance* grandchild = Make(kGrandchild);
+  CInstance* asleep = Make(kChild);  // deactivated: out of its object's lists
+  Object_Lookup(kChild)->RemoveInstance(asleep);
+  asleep->deactivated = true;
+  CInstance* leaving = Make(kChild);  // an object change to oSolo waiting for the batch's end
+  leaving->pending_object = leaving->object;
+  leaving->object = Object_Lookup(kSolo);
+  leaving->object_index = kSolo;
+  ObjectLists_Rebuild();
+  auto pairsWith = [](int32_t index) {
+    int32_t count = 0, with = 0;
+    const CollisionPair* pairs = CollisionPairs_Get(&count);
+    for (int32_t p = 0; p < count; ++p) with += pairs[p].a == index || pairs[p].b == index;
+    return with;
+  };
+  ASSERT_GT(pairsWith(kChild), 0);  // oOther collides with oParent, so with oChild too
+
+  EXPECT_TRUE(Object_Delete(kChild));
+  EXPECT_EQ(Object_Lookup(kParent)->instancesRecursive.Count(), 0);
+  EXPECT_EQ(Object_Lookup(kGrandchild)->instances.Count(), 1);
+  EXPECT_EQ(child->object, nullptr);
+  EXPECT_EQ(asleep->object, nullptr);
+  EXPECT_EQ(leaving->pending_object, nullptr);
+  EXPECT_EQ(leaving->object, Object_Lookup(kSolo));
+  EXPECT_EQ(pairsWith(kChild), 0);
+
+  for (CInstance* i : {child, grandchild, asleep, leaving}) Free(i);
+  EXPECT_EQ(Object_Lookup(kGrandchild)->instancesRecursive.Count(), 0);
+  EXPECT_EQ(Object_Lookup(kParent)->instancesRecursive.Count(), 0);
+  EXPECT_EQ(Object_Lookup(kSolo)->instances.Count(), 0);
 }
 
 TEST_F(WorldModelTest, AParentLoopNeitherHangsLookupsNorListsAnInstanceTwice) {
@@ -245,9 +280,7 @@ TEST_F(WorldModelTest, AParentLoopNeitherHangsLookupsNorListsAnInstanceTwice) {
   EXPECT_TRUE(Object_Lookup(kChild)->IsDescendantOf(kChild));
   CInstance* c = Make(kChild);
   for (int32_t o : {kParent, kChild, kGrandchild}) EXPECT_EQ(Object_Lookup(o)->instancesRecursive.Count(), 1);
-  Instance_RemoveFromIdTable(c->id);
-  delete c;
-  made_.pop_back();
+  Free(c);
   for (int32_t o : {kParent, kChild, kGrandchild}) EXPECT_EQ(Object_Lookup(o)->instancesRecursive.Count(), 0);
 }
 

@@ -180,3 +180,9 @@ CInstance* WorldModelTest::Make(int32_t objectIndex, float x, float y) {
   made_.push_back(instance);
   return instance;
 }
+
+void WorldModelTest::Free(CInstance* instance) {
+  Instance_RemoveFromIdTable(instance->id);
+  std::erase(made_, instance);
+  delete instance;
+}

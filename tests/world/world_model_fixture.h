@@ -46,6 +46,8 @@ class WorldModelTest : public GameDataTest {
   bool BuildAndLoad(int formatVersion = 15);
   // A new instance of an object, entered into the id table (as a room would).
   CInstance* Make(int32_t objectIndex, float x = 0, float y = 0);
+  // Frees an instance made by Make, as the room does (out of the id table, then deleted).
+  void Free(CInstance* instance);
 
   // Makes the given instances the current room's active list, in order.
   static void SetRoom(std::vector<CInstance*> active, bool persistent = false);
