@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "engine/platform/input.h"
 #include "engine/platform/platform_services.h"
 #include "engine/platform/save_area.h"
 #include "engine/render/render_services.h"
@@ -43,6 +44,43 @@ class PlatformLayerServices : public PlatformServices {
     return ::LoadSave_WriteFile(path, data, size);
   }
   void SaveWhitelist_AddPrefix(const char* folder) override { SaveWhitelist_Add(Whitelist::Save, folder, true); }
+
+  // Input
+  void IO_Init() override { ::IO_Init(); }
+  void IO_Clear() override { ::IO_Clear(); }
+  void IO_CopyStateToPrevious() override { IO_CopyTouchPoints(); }
+  void IO_EndRecording() override { IO_End(); }
+  void IO_OnKeyDown(int key, bool repeat) override { ::IO_OnKeyDown(key, repeat); }
+  void IO_OnKeyUp(int key) override { ::IO_OnKeyUp(key); }
+  void IO_OnChar(int character) override { ::IO_OnChar(character); }
+  void IO_OnMouseButtonDown(int button, int x, int y) override { ::IO_OnMouseButtonDown(button, x, y); }
+  void IO_OnMouseButtonUp(int button, int x, int y) override { ::IO_OnMouseButtonUp(button, x, y); }
+  void IO_OnMouseWheelUp() override { ::IO_OnMouseWheelUp(); }
+  void IO_OnMouseWheelDown() override { ::IO_OnMouseWheelDown(); }
+  void IO_OnMouseMove(int x, int y) override { ::IO_OnMouseMove(x, y); }
+  void IO_StartStep() override { ::IO_StartStep(); }
+  bool IO_KeyDown(int key) override { return ::IO_KeyDown(key); }
+  bool IO_KeyPressed(int key) override { return ::IO_KeyPressed(key); }
+  bool IO_KeyReleased(int key) override { return ::IO_KeyReleased(key); }
+  bool IO_MouseButtonDown(int button, int device) override { return ::IO_MouseButtonDown(button, device); }
+  bool IO_MouseButtonPressed(int button, int device) override { return ::IO_MouseButtonPressed(button, device); }
+  bool IO_MouseButtonReleased(int button, int device) override { return ::IO_MouseButtonReleased(button, device); }
+  bool IO_MouseWheelUp(int device) override { return ::IO_MouseWheelUp(device); }
+  bool IO_MouseWheelDown(int device) override { return ::IO_MouseWheelDown(device); }
+  int IO_GetCurrentKey() override { return ::IO_GetCurrentKey(); }
+  void IO_SetCurrentKey(int key) override { ::IO_SetCurrentKey(key); }
+  int IO_GetLastKey() override { return ::IO_GetLastKey(); }
+  void IO_SetLastKey(int key) override { ::IO_SetLastKey(key); }
+  int IO_GetLastChar() override { return ::IO_GetLastChar(); }
+  void IO_SetLastChar(int character) override { ::IO_SetLastChar(character); }
+  const char* IO_GetKeyboardString() override { return ::IO_GetKeyboardString(); }
+  void IO_SetKeyboardString(const char* text) override { ::IO_SetKeyboardString(text); }
+  int IO_GetMouseButton(int device) override { return ::IO_GetMouseButton(device); }
+  void IO_SetMouseButton(int button, int device) override { ::IO_SetMouseButton(button, device); }
+  int IO_GetMouseLastButton(int device) override { return ::IO_GetMouseLastButton(device); }
+  void IO_SetMouseLastButton(int button, int device) override { ::IO_SetMouseLastButton(button, device); }
+  int IO_GetMouseX(int device) override { return ::IO_GetMouseX(device); }
+  int IO_GetMouseY(int device) override { return ::IO_GetMouseY(device); }
 };
 
 }  // namespace

@@ -27,7 +27,9 @@ struct PlatformServices {
   // Input
   virtual void IO_Init() {}
   virtual void IO_Clear() {}
+  // The pending touch points over the step's, before every frame.
   virtual void IO_CopyStateToPrevious() {}
+  // Shutdown of the input layer: gamepads, the recording file, the virtual buttons.
   virtual void IO_EndRecording() {}
   // Events the main window hands over (keys as virtual-key codes; buttons 1 left, 2 right,
   // 3 middle; positions in client pixels).
@@ -38,6 +40,7 @@ struct PlatformServices {
   virtual void IO_OnMouseButtonUp(int /*button*/, int /*x*/, int /*y*/) {}
   virtual void IO_OnMouseWheelUp() {}
   virtual void IO_OnMouseWheelDown() {}
+  virtual void IO_OnMouseMove(int /*x*/, int /*y*/) {}
   virtual void Joystick_Detect() {}
   virtual void XInput_ScanDevices() {}
   virtual void PlatformServices_RegisterPauseEvent() {}
@@ -111,6 +114,23 @@ struct PlatformServices {
   virtual bool IO_MouseButtonReleased(int /*button*/, int /*device*/) { return false; }
   virtual bool IO_MouseWheelUp(int /*device*/) { return false; }
   virtual bool IO_MouseWheelDown(int /*device*/) { return false; }
+  // The keyboard and mouse built-in variables (the mouse ones for a device, 0 to 9).
+  virtual int IO_GetCurrentKey() { return 0; }
+  virtual void IO_SetCurrentKey(int /*key*/) {}
+  virtual int IO_GetLastKey() { return 0; }
+  virtual void IO_SetLastKey(int /*key*/) {}
+  virtual int IO_GetLastChar() { return 0; }
+  virtual void IO_SetLastChar(int /*character*/) {}
+  // UTF-8, valid until the next call.
+  virtual const char* IO_GetKeyboardString() { return ""; }
+  virtual void IO_SetKeyboardString(const char* /*text*/) {}
+  virtual int IO_GetMouseButton(int /*device*/) { return 0; }
+  virtual void IO_SetMouseButton(int /*button*/, int /*device*/) {}
+  virtual int IO_GetMouseLastButton(int /*device*/) { return 0; }
+  virtual void IO_SetMouseLastButton(int /*button*/, int /*device*/) {}
+  // A mouse device's position in client pixels, from which the room position is worked out.
+  virtual int IO_GetMouseX(int /*device*/) { return 0; }
+  virtual int IO_GetMouseY(int /*device*/) { return 0; }
   // A joystick's position (0 to 65535 per axis) and button mask; false when it is not there.
   virtual bool Joystick_Read(int /*joystick*/, int* /*x*/, int* /*y*/, unsigned* /*buttons*/) { return false; }
   virtual void IO_VirtualButtonsClear() {}

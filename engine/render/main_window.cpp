@@ -103,7 +103,38 @@ int VirtualKeyOf(SDL_Scancode sc) {
     case SDL_SCANCODE_BACKSLASH: return 0xDC;
     case SDL_SCANCODE_RIGHTBRACKET: return 0xDD;
     case SDL_SCANCODE_APOSTROPHE: return 0xDE;
-    default: return 0;
+    case SDL_SCANCODE_NONUSBACKSLASH: return 0xE2;
+    case SDL_SCANCODE_CLEAR:
+    case SDL_SCANCODE_KP_CLEAR: return 0x0C;
+    case SDL_SCANCODE_SELECT: return 0x29;
+    case SDL_SCANCODE_EXECUTE: return 0x2B;
+    case SDL_SCANCODE_HELP: return 0x2F;
+    case SDL_SCANCODE_SLEEP: return 0x5F;
+    case SDL_SCANCODE_KP_COMMA: return 0x6C;
+    case SDL_SCANCODE_AC_BACK: return 0xA6;
+    case SDL_SCANCODE_AC_FORWARD: return 0xA7;
+    case SDL_SCANCODE_AC_REFRESH: return 0xA8;
+    case SDL_SCANCODE_AC_STOP: return 0xA9;
+    case SDL_SCANCODE_AC_SEARCH: return 0xAA;
+    case SDL_SCANCODE_AC_BOOKMARKS: return 0xAB;
+    case SDL_SCANCODE_AC_HOME: return 0xAC;
+    case SDL_SCANCODE_MUTE:
+    case SDL_SCANCODE_AUDIOMUTE: return 0xAD;
+    case SDL_SCANCODE_VOLUMEDOWN: return 0xAE;
+    case SDL_SCANCODE_VOLUMEUP: return 0xAF;
+    case SDL_SCANCODE_AUDIONEXT: return 0xB0;
+    case SDL_SCANCODE_AUDIOPREV: return 0xB1;
+    case SDL_SCANCODE_AUDIOSTOP: return 0xB2;
+    case SDL_SCANCODE_AUDIOPLAY: return 0xB3;
+    case SDL_SCANCODE_MAIL: return 0xB4;
+    case SDL_SCANCODE_MEDIASELECT: return 0xB5;
+    case SDL_SCANCODE_APP1: return 0xB6;
+    case SDL_SCANCODE_APP2: return 0xB7;
+    case SDL_SCANCODE_CRSEL: return 0xF7;
+    case SDL_SCANCODE_EXSEL: return 0xF8;
+    default:
+      if (sc >= SDL_SCANCODE_F13 && sc <= SDL_SCANCODE_F24) return 0x7C + (sc - SDL_SCANCODE_F13);
+      return 0;
   }
 }
 
@@ -141,7 +172,8 @@ void OnKey(const SDL_KeyboardEvent& key) {
   }
 }
 
-// Each code point of the UTF-8 text becomes one character.
+// Each code point of the UTF-8 text becomes one character; one above U+FFFF arrives as its two
+// UTF-16 units, as the characters of the input layer are 16-bit.
 void OnText(const char* text) {
   const auto* p = reinterpret_cast<const unsigned char*>(text);
   while (*p) {
@@ -151,7 +183,13 @@ void OnText(const char* text) {
     else if (c >= 0xC0) c &= 0x1F, extra = 1;
     ++p;
     for (; extra > 0 && (*p & 0xC0) == 0x80; --extra, ++p) c = (c << 6) | (*p & 0x3F);
-    PlatformService().IO_OnChar(c);
+    if (c > 0xFFFF && c <= 0x10FFFF) {
+      c -= 0x10000;
+      PlatformService().IO_OnChar(0xD800 | (c >> 10));
+      PlatformService().IO_OnChar(0xDC00 | (c & 0x3FF));
+    } else {
+      PlatformService().IO_OnChar(c);
+    }
   }
 }
 
@@ -246,6 +284,11 @@ void ApplyCaption() {
 
 MainWindowState& MainWindow() { return g_window; }
 
+int GR_Window_VirtualKeyOf(int scancode, bool sided) {
+  const auto sc = static_cast<SDL_Scancode>(scancode);
+  return sided ? SidedModifier(sc) : VirtualKeyOf(sc);
+}
+
 void MainWindow_Reset() {
   const bool video = g_window.videoStarted;
   g_window = MainWindowState{};
@@ -330,6 +373,7 @@ bool GR_WindowProc(const SDL_Event& event) {
     case SDL_MOUSEMOTION:
       g_window.mouseX = int16_t(event.motion.x);
       g_window.mouseY = int16_t(event.motion.y);
+      PlatformService().IO_OnMouseMove(g_window.mouseX, g_window.mouseY);
       return true;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: OnMouseButton(event.button); return true;

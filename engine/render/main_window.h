@@ -40,6 +40,9 @@ struct MainWindowState {
   bool videoStarted = false;
 };
 MainWindowState& MainWindow();
+// The virtual-key code the window hands over for an SDL scan code (0: none); with sided, the
+// left or right code that follows a modifier's generic one (0 for other keys).
+int GR_Window_VirtualKeyOf(int scancode, bool sided);
 // Forgets everything but an SDL video subsystem that is already running (tests).
 void MainWindow_Reset();
 

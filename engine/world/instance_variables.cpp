@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "engine/core/builtin_variable.h"
+#include "engine/core/utf8.h"
 #include "engine/core/value.h"
 #include "engine/online/online_services.h"
 #include "engine/physics/physics_services.h"
@@ -197,6 +198,49 @@ bool GV_GameSaveId(QXObjectBase*, int32_t, Value* out) {
   return Value_SetString(out, PlatformService().GetSaveAreaPrefix().c_str());
 }
 
+// Keyboard and mouse: the step state of the input layer (mouse ones for device 0) -------------
+bool GV_MouseX(QXObjectBase*, int32_t, Value* out) { return Put(out, RenderService().GR_Window_ViewsMouseX(0)); }
+bool GV_MouseY(QXObjectBase*, int32_t, Value* out) { return Put(out, RenderService().GR_Window_ViewsMouseY(0)); }
+template <int (PlatformServices::*Get)()>
+bool GetInput(QXObjectBase*, int32_t, Value* out) {
+  return Put(out, (PlatformService().*Get)());
+}
+template <void (PlatformServices::*Set)(int)>
+bool SetInput(QXObjectBase*, int32_t, Value* value) {
+  (PlatformService().*Set)(Rounded(Real(value)));
+  return true;
+}
+template <int (PlatformServices::*Get)(int)>
+bool GetMouseInput(QXObjectBase*, int32_t, Value* out) {
+  return Put(out, (PlatformService().*Get)(0));
+}
+template <void (PlatformServices::*Set)(int, int)>
+bool SetMouseInput(QXObjectBase*, int32_t, Value* value) {
+  (PlatformService().*Set)(Rounded(Real(value)), 0);
+  return true;
+}
+bool GV_KeyboardLastChar(QXObjectBase*, int32_t, Value* out) {
+  char text[4] = {};
+  char* end = text;
+  if (const int c = PlatformService().IO_GetLastChar()) Utf8_EncodeChar(end, uint16_t(c));
+  *end = 0;
+  Value_SetString(out, text);
+  return true;
+}
+bool SV_KeyboardLastChar(QXObjectBase*, int32_t, Value* value) {
+  const char* text = value ? Value_GetStringText(value) : nullptr;
+  if (text && *text) PlatformService().IO_SetLastChar(static_cast<unsigned char>(text[0]));
+  return true;
+}
+bool GV_KeyboardString(QXObjectBase*, int32_t, Value* out) {
+  Value_SetString(out, PlatformService().IO_GetKeyboardString());
+  return true;
+}
+bool SV_KeyboardString(QXObjectBase*, int32_t, Value* value) {
+  PlatformService().IO_SetKeyboardString(value ? Value_GetStringText(value) : nullptr);
+  return true;
+}
+
 }  // namespace
 
 void Variable_InitBuiltins() {
@@ -295,4 +339,14 @@ void Variable_RegisterBuiltins() {
   Variable_AddBuiltin("delta_time", GV_DeltaTime, nullptr);
   Variable_AddBuiltin("webgl_enabled", GV_WebglEnabled, nullptr);
   Variable_AddBuiltin("game_save_id", GV_GameSaveId, nullptr);
+  using PS = PlatformServices;
+  Variable_AddBuiltin("mouse_x", GV_MouseX, nullptr);
+  Variable_AddBuiltin("mouse_y", GV_MouseY, nullptr);
+  Variable_AddBuiltin("mouse_button", GetMouseInput<&PS::IO_GetMouseButton>, SetMouseInput<&PS::IO_SetMouseButton>);
+  Variable_AddBuiltin("mouse_lastbutton", GetMouseInput<&PS::IO_GetMouseLastButton>,
+                      SetMouseInput<&PS::IO_SetMouseLastButton>);
+  Variable_AddBuiltin("keyboard_key", GetInput<&PS::IO_GetCurrentKey>, SetInput<&PS::IO_SetCurrentKey>);
+  Variable_AddBuiltin("keyboard_lastkey", GetInput<&PS::IO_GetLastKey>, SetInput<&PS::IO_SetLastKey>);
+  Variable_AddBuiltin("keyboard_lastchar", GV_KeyboardLastChar, SV_KeyboardLastChar);
+  Variable_AddBuiltin("keyboard_string", GV_KeyboardString, SV_KeyboardString);
 }
