@@ -6,9 +6,11 @@
 #include <cstdio>
 
 #include "engine/platform/input.h"
+#include "engine/platform/input_builtins.h"
 #include "engine/platform/platform_services.h"
 #include "engine/platform/save_area.h"
 #include "engine/render/render_services.h"
+#include "engine/world/runner.h"
 #include "engine/world/world_services.h"
 
 namespace {
@@ -141,4 +143,5 @@ int Dialogs_ShowErrorDialog(const char* text, bool mayIgnore) {
 void Platform_RegisterServices() {
   static PlatformLayerServices services;
   PlatformServiceSlot().Set(&services);
+  Runner_AddBuiltinRegistrar("Interaction", RegisterInputFunctions);
 }
