@@ -30,6 +30,11 @@ struct KeyMap {
 // 1024 characters of up to three bytes and the terminator.
 char g_keyboardText[kKeyboardStringMax * 3 + 1];
 
+template <class T>
+void Zero(T& block) {
+  std::memset(&block, 0, sizeof block);
+}
+
 bool KeyInRange(int key) { return key >= 0 && key < kInputKeyCount; }
 bool DeviceInRange(int device) { return device >= 0 && device < kMouseDeviceCount; }
 bool ButtonInRange(int button) { return button >= 1 && button <= kMouseButtonCount; }
@@ -53,12 +58,12 @@ bool CheckButtons(const uint8_t (&flags)[kMouseButtonCount], int button) {
 }
 
 void ZeroEdges() {
-  std::memset(g_state.keysReleased, 0, sizeof g_state.keysReleased);
-  std::memset(g_state.keysPressed, 0, sizeof g_state.keysPressed);
-  std::memset(g_state.wheelUp, 0, sizeof g_state.wheelUp);
-  std::memset(g_state.wheelDown, 0, sizeof g_state.wheelDown);
-  std::memset(g_state.mousePressed, 0, sizeof g_state.mousePressed);
-  std::memset(g_state.mouseReleased, 0, sizeof g_state.mouseReleased);
+  Zero(g_state.keysReleased);
+  Zero(g_state.keysPressed);
+  Zero(g_state.wheelUp);
+  Zero(g_state.wheelDown);
+  Zero(g_state.mousePressed);
+  Zero(g_state.mouseReleased);
 }
 
 // Before the first step, whatever the game set in the step block becomes the live state too.
@@ -213,11 +218,11 @@ void IO_UpdateState() {
     if (g_pending.mouseReleased[b]) g_state.mouseReleased[0][b] = 1;
   }
 
-  std::memset(g_pending.pressed, 0, sizeof g_pending.pressed);
-  std::memset(g_pending.released, 0, sizeof g_pending.released);
+  Zero(g_pending.pressed);
+  Zero(g_pending.released);
   g_pending.wheelUp = g_pending.wheelDown = 0;
-  std::memset(g_pending.mousePressed, 0, sizeof g_pending.mousePressed);
-  std::memset(g_pending.mouseReleased, 0, sizeof g_pending.mouseReleased);
+  Zero(g_pending.mousePressed);
+  Zero(g_pending.mouseReleased);
 }
 
 void IO_Clear() {
@@ -229,18 +234,18 @@ void IO_Clear() {
   g_pending.mouseButton = g_pending.mouseLastButton = 0;
   g_state.wheelUp[0] = g_state.wheelDown[0] = 0;
   g_pending.wheelUp = g_pending.wheelDown = 0;
-  std::memset(g_pending.mouseDown, 0, sizeof g_pending.mouseDown);
-  std::memset(g_pending.mousePressed, 0, sizeof g_pending.mousePressed);
-  std::memset(g_pending.mouseReleased, 0, sizeof g_pending.mouseReleased);
-  std::memset(g_state.mouseDown[0], 0, sizeof g_state.mouseDown[0]);
-  std::memset(g_state.mousePressed[0], 0, sizeof g_state.mousePressed[0]);
-  std::memset(g_state.mouseReleased[0], 0, sizeof g_state.mouseReleased[0]);
+  Zero(g_pending.mouseDown);
+  Zero(g_pending.mousePressed);
+  Zero(g_pending.mouseReleased);
+  Zero(g_state.mouseDown[0]);
+  Zero(g_state.mousePressed[0]);
+  Zero(g_state.mouseReleased[0]);
 }
 
 void IO_CopyTouchPoints() { std::memcpy(g_state.touchPoints, g_pending.touchPoints, sizeof g_state.touchPoints); }
 
 void IO_Init() {
-  std::memset(g_state.touchPoints, 0, sizeof g_state.touchPoints);
+  Zero(g_state.touchPoints);
   IO_Clear();
   IO_KeyMapReset();
   // Playback wins over recording when both were asked for.
@@ -272,12 +277,12 @@ void IO_ClearKeys() {
   g_state.lastKey = g_state.currentKey = 0;
   g_pending.lastKey = g_pending.currentKey = 0;
   g_state.lastChar = g_pending.lastChar = 0;
-  std::memset(g_state.keysDown, 0, sizeof g_state.keysDown);
-  std::memset(g_state.keysPressed, 0, sizeof g_state.keysPressed);
-  std::memset(g_state.keysReleased, 0, sizeof g_state.keysReleased);
-  std::memset(g_pending.down, 0, sizeof g_pending.down);
-  std::memset(g_pending.pressed, 0, sizeof g_pending.pressed);
-  std::memset(g_pending.released, 0, sizeof g_pending.released);
+  Zero(g_state.keysDown);
+  Zero(g_state.keysPressed);
+  Zero(g_state.keysReleased);
+  Zero(g_pending.down);
+  Zero(g_pending.pressed);
+  Zero(g_pending.released);
 }
 
 int IO_GetLastKey() { return g_state.lastKey; }
