@@ -22,6 +22,7 @@
 #include "engine/platform/platform_services.h"
 #include "engine/render/render_services.h"
 #include "engine/world/command_line.h"
+#include "engine/world/game_data.h"
 #include "engine/world/main_loop.h"
 #include "engine/world/runner.h"
 #include "tools/datapack/datapack.h"
@@ -175,6 +176,8 @@ class InputRecordingRunTest : public ::testing::Test {
     Console_Settings().silenceStdout = silenced_;
     g_inStep = nullptr;
     Input_Reset();
+    GameData_Reset();  // the run leaves its embedded image's descriptor behind
+    Settings_Reset();
     PlatformServiceSlot().Set(nullptr);
     RenderServiceSlot().Set(nullptr);
     fs::remove_all(dir_);
