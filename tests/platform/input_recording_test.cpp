@@ -176,7 +176,9 @@ class InputRecordingRunTest : public ::testing::Test {
     Console_Settings().silenceStdout = silenced_;
     g_inStep = nullptr;
     Input_Reset();
-    GameData_Reset();  // the run leaves its embedded image's descriptor behind
+    // The run leaves its descriptor source behind; later loads must not find the image.
+    GameData_SetDescriptorSource(nullptr);
+    GameData_Reset();
     Settings_Reset();
     PlatformServiceSlot().Set(nullptr);
     RenderServiceSlot().Set(nullptr);
