@@ -13,6 +13,7 @@
 #include "engine/render/main_window.h"
 #include "engine/render/render_state_cache.h"
 #include "engine/render/render_targets.h"
+#include "engine/render/splash.h"
 #include "engine/render/textures.h"
 #include "engine/render/transforms.h"
 #include "engine/world/command_line.h"
@@ -431,6 +432,7 @@ void GR_D3D_Release() {
 
 void GR_Shutdown() {
   GR_Texture_Free(GR_Texture_White());
+  GR_Splash_Free();
   GR_VBPool_FreeAll();
   GR_D3D_Release();
 }

@@ -1,10 +1,12 @@
 // Rendering's side of the service interface that the runtime core and the world model call.
+#include "engine/render/builtin_images.h"
 #include "engine/render/graphics_device.h"
 #include "engine/render/main_window.h"
 #include "engine/render/png_writer.h"
 #include "engine/render/primitives.h"
 #include "engine/render/render_services.h"
 #include "engine/render/render_state_cache.h"
+#include "engine/render/splash.h"
 #include "engine/render/textures.h"
 
 namespace {
@@ -27,6 +29,13 @@ class RenderServicesImpl final : public RenderServices {
     return ::GR_Texture_CreateFromImageData(data, available, flag ? 1 : 0);
   }
   void GR_Texture_SetCreateOnDemand(bool on) override { ::GR_Texture_SetCreateOnDemand(on); }
+  void GR_Texture_SetEmbeddedTable() override {
+    ::GR_Texture_SetEmbeddedTable(BuiltinImages_Table(), BuiltinImages_Size());
+  }
+  void GR_DrawSplash(const unsigned char* png, unsigned long size, float left, float top, float right, float bottom,
+                     float bottomV) override {
+    ::GR_DrawSplash(png, size, left, top, right, bottom, bottomV);
+  }
   void GR_Draw_ResetCirclePrecision() override { ::GR_Draw_ResetCirclePrecision(); }
   void GR_Texture_Shutdown() override { ::GR_Texture_Shutdown(); }
 

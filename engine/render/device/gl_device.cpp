@@ -403,6 +403,9 @@ bool GLRenderDevice::Init(const DevicePresentParams& params, std::string* error)
 
   if (!FixedFunctionShader_Create(&ff_, error)) return false;
   for (GLLayout& layout : layouts_) gl::glGenVertexArrays(1, &layout.vao);
+  // Attributes a layout lacks read these constants (context state, not array state).
+  gl::glVertexAttrib3f(kAttribNormal, 0.0f, 0.0f, 0.0f);
+  gl::glVertexAttrib2f(kAttribTexCoord0, 0.0f, 0.0f);
   gl::glBindVertexArray(layouts_[0].vao);
   gl::glGenBuffers(1, &stream_);
   gl::glGenSamplers(kSamplerStages, samplers_);
@@ -724,9 +727,6 @@ void GLRenderDevice::UseLayout(uint32_t fvf, GLuint buffer, intptr_t base, int s
 }
 
 void GLRenderDevice::DrawArrays(PrimitiveType type, int first, int count) {
-  // Attributes a layout lacks read these constants (they are context state, not array state).
-  gl::glVertexAttrib3f(kAttribNormal, 0.0f, 0.0f, 0.0f);
-  gl::glVertexAttrib2f(kAttribTexCoord0, 0.0f, 0.0f);
   gl::glUseProgram(ff_.program);
   UploadUniforms();
   gl::glDrawArrays(GLPrimitive(type), first, count);
@@ -775,7 +775,7 @@ void* GLRenderDevice::LockVertexBuffer(DeviceVertexBuffer* buffer, int offset, i
   if (mode == LockMode::Discard && b->Dynamic())
     access |= GL_MAP_INVALIDATE_BUFFER_BIT;
   else if (mode == LockMode::NoOverwrite)
-    access |= GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT;
+    access |= GL_MAP_UNSYNCHRONIZED_BIT;
   gl::glBindBuffer(GL_ARRAY_BUFFER, b->Id());
   void* memory = gl::glMapBufferRange(GL_ARRAY_BUFFER, offset, bytes, access);
   b->mapped = memory != nullptr;

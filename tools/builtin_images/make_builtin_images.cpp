@@ -1,0 +1,172 @@
+// Draws the program's 17 built-in images and writes them as engine/render/builtin_images_data.cpp:
+// entries 0-14 the 64 x 64 particle shapes, 15 the 256 x 128 character image of the debug overlay
+// (codes 32 to 136 in 16 x 16 cells, 16 a row, from the top left), 16 the 1024 x 1024 splash with
+// its 1024 x 768 picture at the top. Run by make_builtin_images.sh; not part of the build.
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <png.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Image {
+  int w, h;
+  std::vector<uint8_t> rgba;
+  Image(int width, int height) : w(width), h(height), rgba(size_t(width) * height * 4, 0) {}
+  uint8_t* At(int x, int y) { return &rgba[(size_t(y) * w + x) * 4]; }
+  void Set(int x, int y, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+    if (x < 0 || y < 0 || x >= w || y >= h) return;
+    uint8_t* p = At(x, y);
+    p[0] = r, p[1] = g, p[2] = b, p[3] = a;
+  }
+};
+
+std::vector<uint8_t> EncodePng(const Image& image) {
+  std::vector<uint8_t> out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_set_write_fn(
+      png, &out,
+      [](png_structp p, png_bytep data, png_size_t n) {
+        auto* v = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(p));
+        v->insert(v->end(), data, data + n);
+      },
+      nullptr);
+  png_set_IHDR(png, info, image.w, image.h, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_set_compression_level(png, 9);
+  png_write_info(png, info);
+  for (int y = 0; y < image.h; ++y) png_write_row(png, const_cast<png_bytep>(&image.rgba[size_t(y) * image.w * 4]));
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
+// White with a coverage for each pixel: the particle shapes are tinted by the particles' colours.
+Image Shape(int index) {
+  Image img(64, 64);
+  const double c = 31.5;
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) {
+      const double dx = x - c, dy = y - c, r = std::sqrt(dx * dx + dy * dy), a = std::atan2(dy, dx);
+      double v = 0;
+      switch (index) {
+        case 1: v = std::abs(dx) < 1 && std::abs(dy) < 1; break;                          // pixel
+        case 2: v = std::clamp(30.0 - r, 0.0, 1.0); break;                                 // disk
+        case 3: v = std::abs(dx) < 24 && std::abs(dy) < 24; break;                         // square
+        case 4: v = std::abs(dy) < 2 && std::abs(dx) < 30; break;                          // line
+        case 5: v = r < 12 + 18 * std::pow(std::abs(std::cos(2.5 * a)), 4); break;        // star
+        case 6: v = std::clamp(1.5 - std::abs(r - 26), 0.0, 1.0); break;                   // circle
+        case 7: v = std::clamp(1 - std::abs(r - 22) / 8, 0.0, 1.0); break;                 // ring
+        case 8: v = r < 30 ? std::sqrt(1 - (r / 30) * (r / 30)) : 0; break;                // sphere
+        case 9: v = std::pow(std::max(0.0, 1 - r / 31), 3) + (std::abs(dx) < 1 || std::abs(dy) < 1) * std::max(0.0, 1 - r / 31); break;  // flare
+        case 10: v = std::max(0.0, 1 - r / 31) * (std::abs(std::sin(4 * a)) > 0.9); break;  // spark
+        case 11: v = std::max(0.0, 1 - r / (20 + 10 * std::abs(std::sin(7 * a)))); break;  // explosion
+        case 12: v = std::max(0.0, 1 - r / 31) * (0.6 + 0.4 * std::sin(x * 0.4) * std::cos(y * 0.3)); break;  // cloud
+        case 13: v = std::max(0.0, 1 - r / 31) * (0.5 + 0.5 * std::sin(x * 0.25 + y * 0.2)); break;  // smoke
+        case 14: v = (std::abs(dx) < 1.5 || std::abs(dy) < 1.5 || std::abs(std::abs(dx) - std::abs(dy)) < 1.5) && r < 28; break;  // snow
+        default: v = 0; break;
+      }
+      img.Set(x, y, 255, 255, 255, uint8_t(std::clamp(v, 0.0, 1.0) * 255 + 0.5));
+    }
+  return img;
+}
+
+// Draws text with its baseline at (x, y); every covered pixel takes the colour with its coverage
+// as alpha over what is there.
+void DrawText(FT_Face face, Image* img, int x, int y, const std::string& text, uint8_t r, uint8_t g, uint8_t b) {
+  for (unsigned char ch : text) {
+    if (FT_Load_Char(face, ch, FT_LOAD_RENDER)) continue;
+    const FT_GlyphSlot s = face->glyph;
+    for (unsigned row = 0; row < s->bitmap.rows; ++row)
+      for (unsigned col = 0; col < s->bitmap.width; ++col) {
+        const uint8_t cover = s->bitmap.buffer[row * s->bitmap.pitch + col];
+        const int px = x + s->bitmap_left + int(col), py = y - s->bitmap_top + int(row);
+        if (!cover || px < 0 || py < 0 || px >= img->w || py >= img->h) continue;
+        uint8_t* p = img->At(px, py);
+        const double a = cover / 255.0;
+        p[0] = uint8_t(p[0] * (1 - a) + r * a), p[1] = uint8_t(p[1] * (1 - a) + g * a);
+        p[2] = uint8_t(p[2] * (1 - a) + b * a), p[3] = std::max<uint8_t>(p[3], cover);
+      }
+    x += int(s->advance.x >> 6);
+  }
+}
+
+Image Glyphs(FT_Face face) {
+  Image img(256, 128);
+  FT_Set_Pixel_Sizes(face, 0, 13);
+  for (int code = 32; code <= 126; ++code) {
+    const int cell = code - 32;
+    DrawText(face, &img, (cell % 16) * 16 + 4, (cell / 16) * 16 + 12, std::string(1, char(code)), 255, 255, 255);
+  }
+  return img;
+}
+
+Image Splash(FT_Face bold, FT_Face mono) {
+  Image img(1024, 1024);
+  for (int y = 0; y < 768; ++y)
+    for (int x = 0; x < 1024; ++x) {
+      // Dusk over a dark field, and a low sun behind the title.
+      const double t = y / 767.0, sx = x - 512.0, sy = y - 470.0, sun = std::max(0.0, 1 - std::sqrt(sx * sx + sy * sy) / 260);
+      const double rr = 40 + 150 * (1 - t) * 0.6 + 200 * sun, gg = 20 + 60 * (1 - t) + 90 * sun, bb = 60 + 40 * t;
+      img.Set(x, y, uint8_t(std::min(255.0, rr)), uint8_t(std::min(255.0, gg)), uint8_t(std::min(255.0, bb)), 255);
+    }
+  for (int x = 0; x < 1024; ++x)  // a ragged horizon
+    for (int y = 560 + int(20 * std::sin(x * 0.02) + 12 * std::sin(x * 0.07)); y < 768; ++y) img.Set(x, y, 18, 14, 20, 255);
+  FT_Set_Pixel_Sizes(bold, 0, 120);
+  DrawText(bold, &img, 185, 420, "HOLDOUT", 240, 230, 210);
+  FT_Set_Pixel_Sizes(mono, 0, 24);
+  DrawText(mono, &img, 390, 700, "survive the night", 200, 190, 180);
+  return img;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: %s MONO.ttf BOLD.ttf OUT.cpp\n", argv[0]);
+    return 2;
+  }
+  FT_Library ft;
+  FT_Face mono, bold;
+  if (FT_Init_FreeType(&ft) || FT_New_Face(ft, argv[1], 0, &mono) || FT_New_Face(ft, argv[2], 0, &bold)) return 1;
+  std::vector<std::vector<uint8_t>> images;
+  for (int i = 0; i < 15; ++i) images.push_back(EncodePng(Shape(i)));
+  images.push_back(EncodePng(Glyphs(mono)));
+  images.push_back(EncodePng(Splash(bold, mono)));
+
+  // The table: count, {size, offset} per entry, then the images.
+  std::vector<uint8_t> table;
+  auto put = [&table](uint32_t v) {
+    for (int i = 0; i < 4; ++i) table.push_back(uint8_t(v >> (8 * i)));
+  };
+  put(uint32_t(images.size()));
+  uint32_t offset = 4 + 8 * uint32_t(images.size());
+  for (const auto& image : images) {
+    put(uint32_t(image.size()));
+    put(offset);
+    offset += uint32_t(image.size());
+  }
+  for (const auto& image : images) table.insert(table.end(), image.begin(), image.end());
+
+  FILE* out = std::fopen(argv[3], "w");
+  if (!out) return 1;
+  std::fprintf(out,
+               "// Generated by tools/builtin_images/make_builtin_images.sh: the built-in image table.\n"
+               "#include \"engine/render/builtin_images.h\"\n\n"
+               "namespace {\n\nalignas(4) const unsigned char kTable[%zu] = {\n",
+               table.size());
+  for (size_t i = 0; i < table.size(); ++i)
+    std::fprintf(out, "%s%u,%s", i % 24 == 0 ? "  " : "", table[i], i % 24 == 23 || i + 1 == table.size() ? "\n" : "");
+  std::fprintf(out,
+               "};\n\n}  // namespace\n\nconst unsigned char* BuiltinImages_Table() { return kTable; }\n"
+               "size_t BuiltinImages_Size() { return sizeof kTable; }\n");
+  std::fclose(out);
+  return 0;
+}
