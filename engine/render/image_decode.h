@@ -8,3 +8,5 @@
 
 // Pixel words 0xAARRGGBB, rows top first; false when the data is no image the decoders know.
 bool Render_DecodeImage(const uint8_t* data, size_t length, std::vector<uint32_t>* pixels, int* width, int* height);
+// The size in a PNG's header; false when the header cannot be read.
+bool Render_PNGSize(const uint8_t* data, size_t length, int* width, int* height);

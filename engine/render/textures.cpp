@@ -123,19 +123,6 @@ std::vector<uint8_t> ConvertRawPixels(const RawHeader& h, const uint8_t* pixels)
   return out;
 }
 
-// The image size from a PNG header; false when the header cannot be read.
-bool ReadPngSize(const uint8_t* data, size_t length, int* width, int* height) {
-  if (length < 24 || std::memcmp(data + 12, "IHDR", 4) != 0) return false;
-  auto be = [data](size_t at) {
-    return uint32_t(data[at]) << 24 | uint32_t(data[at + 1]) << 16 | uint32_t(data[at + 2]) << 8 | data[at + 3];
-  };
-  const uint32_t w = be(16), h = be(20);
-  if (w == 0 || h == 0 || w > uint32_t(kTextureSizeLimit) || h > uint32_t(kTextureSizeLimit)) return false;
-  *width = int(w);
-  *height = int(h);
-  return true;
-}
-
 // Makes the device objects of a record that has none, without filling them.
 bool CreateDeviceObjects(GRTexture* t, bool setupMessage) {
   RenderDevice* device = GR_Device();
@@ -305,10 +292,12 @@ GRTexture* GR_Texture_CreateFromMemory(const uint8_t* data, size_t length, Textu
     int width = 1, height = 1;
     uint32_t recordFormat = format;
     if (length >= 4 && std::memcmp(data, kPngSignature, 4) == 0) {
-      if (ReadPngSize(data, length, &width, &height))
+      if (Render_PNGSize(data, length, &width, &height) && SizeFits(width, height)) {
         recordFormat = kTexFormatARGB;
-      else
+      } else {
         RunnerConsole.Output("an error occured");
+        width = height = 1;
+      }
       *info = TextureImageInfo{width, height, recordFormat == kTexFormatARGB ? 32 : 16, 1, format};
     } else {
       std::vector<uint32_t> pixels;

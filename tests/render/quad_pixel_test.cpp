@@ -1,6 +1,9 @@
 // Textured quads, primitives and render targets drawn by the real device headless, compared with
 // the texels and colours the arithmetic gives.
+#include "engine/render/builtin_images.h"
 #include "engine/render/quads.h"
+#include "engine/render/splash.h"
+#include "engine/resources/resource_services.h"
 #include "tests/render/render_test_support.h"
 
 namespace {
@@ -142,6 +145,21 @@ TEST_F(QuadPixelTest, RectanglesCoverBothEdges) {
       ASSERT_EQ(At(p, x, y), edge ? 0xFFFFFFFFu : 0xFF000000u) << x << "," << y;
     }
   GR_Draw_SetColour(0);
+}
+
+// The built-in splash fills the window: dusk at the top, the dark field at the bottom.
+TEST_F(QuadPixelTest, BuiltInSplash) {
+  Resources_RegisterServices();
+  GR_Texture_SetEmbeddedTable(BuiltinImages_Table(), BuiltinImages_Size());
+  GR_DrawSplash(nullptr, 0, 0, 0, 1, 1, 0.75f);
+  const std::vector<uint32_t> p = ReadTarget();
+  const uint32_t top = At(p, 2, 0), bottom = At(p, 32, 46);
+  EXPECT_NEAR(double(uint8_t(top >> 16)), 129, 3);
+  EXPECT_NEAR(double(uint8_t(top >> 8)), 79, 3);
+  EXPECT_NEAR(double(uint8_t(top)), 60, 3);
+  EXPECT_EQ(bottom, Argb(255, 18, 14, 20));
+  GR_Splash_Free();
+  ResourceServiceSlot().Set(nullptr);
 }
 
 }  // namespace

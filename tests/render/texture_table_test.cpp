@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "engine/core/console.h"
+#include "engine/render/builtin_images.h"
+#include "engine/resources/resource_services.h"
 #include "tests/render/render_test_support.h"
 
 namespace {
@@ -258,6 +260,83 @@ TEST_F(TextureTableTest, WhiteTextureAndBuiltInTable) {
   EXPECT_EQ(GR_Texture_CreateFromEmbedded(-1), nullptr);
   table[12] = 0xFF;  // entry 1's length now runs past the table
   EXPECT_EQ(GR_Texture_CreateFromEmbedded(1), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Encoded images go through the resource modules' decoders.
+class DecodedTextureTest : public TextureTableTest {
+ protected:
+  void SetUp() override {
+    TextureTableTest::SetUp();
+    Resources_RegisterServices();
+    GR_Texture_SetEmbeddedTable(BuiltinImages_Table(), BuiltinImages_Size());
+  }
+  void TearDown() override {
+    ResourceServiceSlot().Set(nullptr);
+    TextureTableTest::TearDown();
+  }
+  // The bytes of built-in image n (a PNG).
+  static std::vector<uint8_t> Builtin(int n) {
+    const uint8_t* t = BuiltinImages_Table();
+    auto u32 = [t](size_t at) { return uint32_t(t[at]) | uint32_t(t[at + 1]) << 8 | uint32_t(t[at + 2]) << 16 | uint32_t(t[at + 3]) << 24; };
+    const uint32_t size = u32(4 + 8 * size_t(n)), offset = u32(8 + 8 * size_t(n));
+    return std::vector<uint8_t>(t + offset, t + offset + size);
+  }
+};
+
+TEST_F(DecodedTextureTest, PagesDecodeToTheirOwnSize) {
+  const std::vector<uint8_t> overlay = Builtin(15);
+  const int id = GR_Texture_CreateFromImageData(overlay.data(), overlay.size() + 100, 0);
+  const TextureSlot* slot = GR_Texture_GetSlot(id);
+  ASSERT_NE(slot->texture, nullptr);
+  EXPECT_EQ(slot->width, 256);
+  EXPECT_EQ(slot->height, 128);
+  EXPECT_FLOAT_EQ(slot->uScale, 1.0f / 256);
+  EXPECT_EQ(slot->texture->texture->Width(), 256);
+  EXPECT_EQ(slot->texture->systemPixels, nullptr);  // the decoder's textures keep no system copy
+
+  GRTexture* splash = GR_Texture_CreateFromEmbedded(kBuiltinSplash);
+  ASSERT_NE(splash, nullptr);
+  EXPECT_EQ(splash->Width(), 1024);
+  EXPECT_EQ(splash->Height(), 1024);
+  GRTexture_Free(splash);
+
+  // Damaged data gives no texture but keeps its id.
+  std::vector<uint8_t> cut(overlay.begin(), overlay.begin() + 200);
+  const int bad = GR_Texture_CreateFromImageData(cut.data(), cut.size(), 0);
+  EXPECT_TRUE(GR_Texture_Exists(bad));
+  EXPECT_EQ(GR_Texture_GetObject(bad), nullptr);
+}
+
+TEST_F(DecodedTextureTest, OnDemandPagesReadOnlyTheirHeader) {
+  GR_Texture_SetCreateOnDemand(true);
+  const std::vector<uint8_t> shape = Builtin(2);
+  const int id = GR_Texture_CreateFromImageData(shape.data(), shape.size(), 0);
+  GRTexture* t = GR_Texture_GetObject(id);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->texture, nullptr);
+  EXPECT_EQ(t->Width(), 64);
+  EXPECT_EQ(GR_Texture_GetSlot(id)->width, 64);
+  GR_SetStageTexture(0, t);
+  ASSERT_NE(t->texture, nullptr);
+  EXPECT_EQ(t->texture->Width(), 64);
+
+  // A PNG whose header cannot be read stays 1 x 1, with the message.
+  std::vector<uint8_t> broken = shape;
+  broken[12] = 'X';  // not IHDR
+  testing::internal::CaptureStdout();
+  GRTexture* b = GR_Texture_CreateFromMemory(broken.data(), broken.size(), nullptr, kTexFormatARGB);
+  const std::string out = testing::internal::GetCapturedStdout();
+  ASSERT_NE(b, nullptr);
+  EXPECT_NE(out.find("an error occured"), std::string::npos) << out;
+  EXPECT_EQ(b->Width(), 1);
+  GRTexture_Free(b);
+  // Data no decoder knows gives nothing.
+  const std::vector<uint8_t> junk(64, 0x5A);
+  EXPECT_EQ(GR_Texture_CreateFromMemory(junk.data(), junk.size(), nullptr, kTexFormatARGB), nullptr);
 }
 
 }  // namespace
