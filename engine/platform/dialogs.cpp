@@ -5,12 +5,15 @@
 
 #include <cstdio>
 
+#include "engine/host/joystick.h"
+#include "engine/platform/gamepad.h"
 #include "engine/platform/input.h"
 #include "engine/platform/input_builtins.h"
 #include "engine/platform/platform_services.h"
 #include "engine/platform/save_area.h"
 #include "engine/render/render_services.h"
 #include "engine/world/runner.h"
+#include "engine/world/step.h"
 #include "engine/world/world_services.h"
 
 namespace {
@@ -83,6 +86,19 @@ class PlatformLayerServices : public PlatformServices {
   void IO_SetMouseLastButton(int button, int device) override { ::IO_SetMouseLastButton(button, device); }
   int IO_GetMouseX(int device) override { return ::IO_GetMouseX(device); }
   int IO_GetMouseY(int device) override { return ::IO_GetMouseY(device); }
+
+  // Gamepads and joysticks
+  void XInput_ScanDevices() override { ::XInput_ScanDevices(); }
+  void Gamepad_PostDiscoveredEvents() override { ::Gamepad_PostDiscoveredEvents(); }
+  void Joystick_Detect() override { ::Joystick_Detect(); }
+  bool Joystick_Read(int joystick, int* x, int* y, unsigned* buttons) override {
+    JoyInfo info{};
+    if (joyGetPos(uint32_t(joystick), &info) != kJoyNoError) return false;
+    *x = int(info.xpos);
+    *y = int(info.ypos);
+    *buttons = info.buttons;
+    return true;
+  }
 };
 
 }  // namespace
@@ -144,4 +160,5 @@ void Platform_RegisterServices() {
   static PlatformLayerServices services;
   PlatformServiceSlot().Set(&services);
   Runner_AddBuiltinRegistrar("Interaction", RegisterInputFunctions);
+  Runner_AddBuiltinRegistrar("Gamepad", RegisterGamepadFunctions);
 }

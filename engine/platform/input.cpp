@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "engine/core/utf8.h"
+#include "engine/host/joystick.h"
+#include "engine/platform/gamepad.h"
 #include "engine/platform/input_recording.h"
 #include "engine/world/command_line.h"
 
@@ -185,6 +187,7 @@ void IO_StartStep() {
     return;
   }
   IO_UpdateState();
+  XInput_Poll();
   if (IO_RecordGetMode() == InputRecordMode::Record) IO_RecordWriteFrame();
 }
 
@@ -256,7 +259,11 @@ void IO_Init() {
   IO_RecordOpen(mode, s.recordFile.c_str());
 }
 
-void IO_End() { IO_RecordClose(); }
+void IO_End() {
+  Gamepad_Shutdown();
+  JoystickHost_Shutdown();
+  IO_RecordClose();
+}
 
 // Accessors ---------------------------------------------------------------------------------
 

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "engine/core/function_table.h"
+#include "engine/host/joystick.h"
 #include "engine/platform/input.h"
 #include "engine/render/main_window.h"
 #include "engine/world/main_loop.h"
@@ -154,6 +155,70 @@ void F_DeviceMouseDbclickEnable(Value&, CInstance*, CInstance*, int, Value* args
 }
 void F_BrowserInputCapture(Value&, CInstance*, CInstance*, int, Value*) {}
 
+// Joysticks: 2 is the second, every other number the first; each call asks the device afresh.
+
+uint32_t JoystickArg(const Value* args) { return Number(args, 0) == 2 ? 1 : 0; }
+
+void F_JoystickExists(Value& result, CInstance*, CInstance*, int, Value* args) {
+  JoyInfo info{};
+  SetTruth(result, joyGetPos(JoystickArg(args), &info) == kJoyNoError);
+}
+
+template <class Read>
+void FromCaps(Value& result, const Value* args, Read read) {
+  JoyCaps caps{};
+  const bool ok = joyGetDevCaps(JoystickArg(args), &caps) == kJoyNoError;
+  read(result, ok ? &caps : nullptr);
+}
+void F_JoystickName(Value& result, CInstance*, CInstance*, int, Value* args) {
+  FromCaps(result, args, [](Value& r, const JoyCaps* c) { Value_SetString(&r, c ? c->productName : ""); });
+}
+void F_JoystickAxes(Value& result, CInstance*, CInstance*, int, Value* args) {
+  FromCaps(result, args, [](Value& r, const JoyCaps* c) { r = Value::MakeReal(c ? c->numAxes : 0); });
+}
+void F_JoystickButtons(Value& result, CInstance*, CInstance*, int, Value* args) {
+  FromCaps(result, args, [](Value& r, const JoyCaps* c) { r = Value::MakeReal(c ? c->numButtons : 0); });
+}
+void F_JoystickHasPov(Value& result, CInstance*, CInstance*, int, Value* args) {
+  FromCaps(result, args, [](Value& r, const JoyCaps* c) { SetTruth(r, c && c->caps != 0); });
+}
+
+void F_JoystickCheckButton(Value& result, CInstance*, CInstance*, int, Value* args) {
+  const int button = Rounded(args, 1);
+  JoyInfoEx info{};
+  const bool ok = joyGetPosEx(JoystickArg(args), &info) == kJoyNoError;
+  SetTruth(result, ok && button >= 1 && button <= 32 && (info.buttons >> (button - 1) & 1) != 0);
+}
+
+// One axis position as -1 to 1 (0 at the centre), 0 when the joystick is not there.
+template <uint32_t JoyInfoEx::*Axis>
+void F_JoystickPos(Value& result, CInstance*, CInstance*, int, Value* args) {
+  JoyInfoEx info{};
+  if (joyGetPosEx(JoystickArg(args), &info) != kJoyNoError) {
+    result = Value::MakeReal(0);
+    return;
+  }
+  result = Value::MakeReal(float(info.*Axis) / 32767.0f - 1.0f);
+}
+
+void F_JoystickPov(Value& result, CInstance*, CInstance*, int, Value* args) {
+  JoyInfoEx info{};
+  const bool ok = joyGetPosEx(JoystickArg(args), &info) == kJoyNoError;
+  const double degrees = ok ? info.pov / 100.0 : -1;
+  result = Value::MakeReal(degrees > 360 ? -1 : degrees);
+}
+
+// The stick's direction as the numeric-keypad key pointing the same way (5 in the centre).
+void F_JoystickDirection(Value& result, CInstance*, CInstance*, int, Value* args) {
+  JoyInfo info{};
+  int key = 101;
+  if (joyGetPos(JoystickArg(args), &info) == kJoyNoError) {
+    const int row = info.ypos < 20000 ? 6 : info.ypos < 44001 ? 3 : 0;
+    key = (info.xpos < 20000 ? 97 : info.xpos < 44001 ? 98 : 99) + row;
+  }
+  result = Value::MakeReal(key);
+}
+
 struct Entry {
   const char* name;
   BuiltinHandler handler;
@@ -184,6 +249,20 @@ constexpr Entry kInputFunctions[] = {
     {"mouse_wait", F_MouseWait, 0},
     {"device_mouse_dbclick_enable", F_DeviceMouseDbclickEnable, 1},
     {"browser_input_capture", F_BrowserInputCapture, 1},
+    {"joystick_exists", F_JoystickExists, 1},
+    {"joystick_name", F_JoystickName, 1},
+    {"joystick_axes", F_JoystickAxes, 1},
+    {"joystick_buttons", F_JoystickButtons, 1},
+    {"joystick_has_pov", F_JoystickHasPov, 1},
+    {"joystick_direction", F_JoystickDirection, 1},
+    {"joystick_check_button", F_JoystickCheckButton, 2},
+    {"joystick_xpos", F_JoystickPos<&JoyInfoEx::xpos>, 1},
+    {"joystick_ypos", F_JoystickPos<&JoyInfoEx::ypos>, 1},
+    {"joystick_zpos", F_JoystickPos<&JoyInfoEx::zpos>, 1},
+    {"joystick_rpos", F_JoystickPos<&JoyInfoEx::rpos>, 1},
+    {"joystick_upos", F_JoystickPos<&JoyInfoEx::upos>, 1},
+    {"joystick_vpos", F_JoystickPos<&JoyInfoEx::vpos>, 1},
+    {"joystick_pov", F_JoystickPov, 1},
 };
 
 }  // namespace

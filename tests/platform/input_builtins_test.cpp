@@ -31,22 +31,7 @@ class InputBuiltinsTest : public InputWindowTest {
     InputWindowTest::TearDown();
     RenderServiceSlot().Set(nullptr);
   }
-  // Calls the built-in with real arguments; its result as a real (-1000 for undefined).
-  static double Call(const char* name, std::initializer_list<double> args = {}) {
-    int32_t id = -1;
-    EXPECT_TRUE(Function_Find(name, &id)) << name;
-    Value values[4];
-    Value* pointers[4];
-    int n = 0;
-    for (double a : args) {
-      values[n] = Value::MakeReal(a);
-      pointers[n] = &values[n];
-      ++n;
-    }
-    Value result = Value::MakeUndefined();
-    Function_CallByIndex(nullptr, nullptr, result, n, id, pointers);
-    return result.Is(ValueKind::Real) ? result.real : -1000;
-  }
+  static double Call(const char* name, std::initializer_list<double> args = {}) { return CallBuiltin(name, args); }
   // SDL's own keyboard state, as the operating system would set it.
   static void PhysicalKey(SDL_Scancode sc, bool down) {
     int count = 0;

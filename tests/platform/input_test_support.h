@@ -5,8 +5,10 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 
+#include "engine/core/function_table.h"
 #include "engine/platform/dialogs.h"
 #include "engine/platform/input.h"
 #include "engine/platform/platform_services.h"
@@ -14,6 +16,26 @@
 #include "engine/world/command_line.h"
 #include "engine/world/game_options.h"
 #include "engine/world/header_chunk.h"
+
+// Calls the built-in with real arguments; a string result comes back in text.
+inline double CallBuiltin(const char* name, std::initializer_list<double> args, std::string* text = nullptr) {
+  int32_t id = -1;
+  EXPECT_TRUE(Function_Find(name, &id)) << name;
+  Value values[4];
+  Value* pointers[4];
+  int n = 0;
+  for (double a : args) {
+    values[n] = Value::MakeReal(a);
+    pointers[n] = &values[n];
+    ++n;
+  }
+  Value result = Value::MakeUndefined();
+  Function_CallByIndex(nullptr, nullptr, result, n, id, pointers);
+  if (text) *text = Value_GetStringText(&result) ? Value_GetStringText(&result) : "";
+  const double real = result.Is(ValueKind::Real) ? result.real : -1000;
+  Value_Free(&result);
+  return real;
+}
 
 class InputWindowTest : public ::testing::Test {
  protected:
