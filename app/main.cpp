@@ -1,5 +1,6 @@
 // The program: hands the game's descriptor to the runner.
 #include "engine/data/data_services.h"
+#include "engine/online/online_registration.h"
 #include "engine/platform/dialogs.h"
 #include "engine/render/render_services.h"
 #include "engine/resources/resource_services.h"
@@ -18,5 +19,6 @@ int main(int argc, char** argv) {
   Resources_RegisterServices();
   Platform_RegisterServices();
   Data_RegisterServices();
+  Online_RegisterServices();
   return RunnerMain(argc, argv, GetGameCodeDescriptor);
 }

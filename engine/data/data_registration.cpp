@@ -1,5 +1,7 @@
 // The data structures' side of the service interface that the areas below them call, and their
 // place in the built-in registration at start-up.
+#include "engine/data/buffer.h"
+#include "engine/data/buffer_builtins.h"
 #include "engine/data/data_services.h"
 #include "engine/data/ds_builtins.h"
 #include "engine/data/ds_grid.h"
@@ -17,6 +19,12 @@ class DataServicesImpl final : public DataServices {
   bool DsMapFindValue(int32_t id, const char* key, Value* out) override { return ::DsMapFindValue(id, key, out); }
   bool DsMapExists(int32_t id) override { return GetDsMap(id) != nullptr; }
   void DsMapDestroy(int32_t id) override { ::DsMapDestroy(id); }
+  int Buffer_Write(IBuffer* buffer, int type, const Value* item) override {
+    return buffer ? buffer->Write(type, item) : kBufferTypeNotUsable;
+  }
+  int Buffer_Read(IBuffer* buffer, int type, Value* out) override {
+    return buffer ? buffer->Read(type, out) : kBufferTypeNotUsable;
+  }
 };
 
 }  // namespace
@@ -25,4 +33,5 @@ void Data_RegisterServices() {
   static DataServicesImpl services;
   DataServiceSlot().Set(&services);
   Runner_AddBuiltinRegistrar("DS", RegisterDataStructureFunctions);
+  Runner_AddBuiltinRegistrar("Buffer", RegisterBufferFunctions);
 }

@@ -2,7 +2,61 @@
 // link, networking, Steam and the frame profiler.
 #pragma once
 
+#include <cstdint>
+#include <cstring>
+
+#include "engine/core/memory_manager.h"
 #include "engine/core/service_slot.h"
+#include "engine/core/text.h"
+
+// One piece of work that reports back to the game as an asynchronous event: a record of the
+// request list. The poster creates it (or a class derived from it) and hands it to
+// OnlineServices::AsyncRequest_Add; the delivery calls the result callback once the state is
+// kAsyncRequestDone, performs the event, destroys the event's map, calls the cleanup callback
+// and deletes the record.
+constexpr int32_t kAsyncRequestRunning = 1;
+constexpr int32_t kAsyncRequestReceiving = 3;
+constexpr int32_t kAsyncRequestDone = 7;
+
+struct HTTP_REQ_CONTEXT {
+  // Builds the event's map, stores its id through mapId and returns the event's sub-number.
+  using ResultCallback = int32_t (*)(HTTP_REQ_CONTEXT* record, void* userData, int32_t* mapId);
+  using CleanupCallback = void (*)(HTTP_REQ_CONTEXT* record);
+  using StepHook = void (*)(HTTP_REQ_CONTEXT* record);
+
+  // A data block of dataSize bytes (filled with 0xFF) when dataSize is above 0; url is copied.
+  HTTP_REQ_CONTEXT(const char* url_, int32_t dataSize, ResultCallback result_, CleanupCallback cleanup_,
+                   void* userData_)
+      : result(result_), cleanup(cleanup_), userData(userData_), url(url_ ? StringDuplicate(url_) : nullptr) {
+    if (dataSize > 0) {
+      data = static_cast<uint8_t*>(MEM_ALLOC(static_cast<size_t>(dataSize), false));
+      std::memset(data, 0xff, static_cast<size_t>(dataSize));
+      dataCapacity = dataSize;
+    }
+  }
+  // The header map is destroyed by the delivery, which owns the map table's side.
+  virtual ~HTTP_REQ_CONTEXT() {
+    MemoryManager::Free(data);
+    MemoryManager::Free(url);
+  }
+  HTTP_REQ_CONTEXT(const HTTP_REQ_CONTEXT&) = delete;
+  HTTP_REQ_CONTEXT& operator=(const HTTP_REQ_CONTEXT&) = delete;
+
+  HTTP_REQ_CONTEXT* next = nullptr;
+  int32_t state = kAsyncRequestRunning;
+  ResultCallback result;
+  CleanupCallback cleanup;
+  StepHook stepHook = nullptr;  // called at every visit of the delivery
+  void* userData;
+  char* url;
+  int32_t id = -1;
+  int32_t httpStatus = 200;
+  int32_t headerMap = -1;  // owned
+  uint8_t* data = nullptr;
+  int32_t dataCapacity = 0;
+  int32_t dataLength = 0;
+  int32_t contentLength = -1;
+};
 
 struct OnlineServices {
   virtual ~OnlineServices() = default;
@@ -32,6 +86,15 @@ struct OnlineServices {
   // event runs at the next asynchronous phase with async_load naming the map, which is destroyed
   // afterwards. The caller gives the map up. Without the request list nothing is delivered.
   virtual void AsyncEvent_PostMap(int /*mapId*/, int /*subNumber*/) {}
+  // Links a record into the request list (at its head, or at its tail when atTail is set and the
+  // list is not empty) and gives it the next request id, which is returned. The list owns the
+  // record from then on. Without the request list the record is deleted at once and -1 returned.
+  virtual int32_t AsyncRequest_Add(HTTP_REQ_CONTEXT* record, bool /*atTail*/) {
+    delete record;
+    return -1;
+  }
+  // Deletes every record still in the list, undelivered (shutdown).
+  virtual void AsyncRequests_Free() {}
   // Walks the asynchronous requests: for each result (with async_load set to its map) calls
   // deliver with the event number, then frees the map.
   virtual void Async_Process(void (*/*deliver*/)(int eventNumber)) {}

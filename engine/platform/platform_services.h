@@ -154,7 +154,7 @@ struct PlatformServices {
     size_t length = 0;
     const auto intoBlock = [](size_t n, void* context) {
       auto* out = static_cast<void**>(context);
-      *out = MEM_ALLOC(n, false);
+      *out = MEM_ALLOC(n > 0 ? n : 1, false);  // an empty file still reads as a block
       return static_cast<uint8_t*>(*out);
     };
     if (!File_ReadWholeInto(path, intoBlock, &block, &length)) {

@@ -91,6 +91,23 @@ struct RenderServices {
   virtual bool GR_Window_IsVisible() { return true; }
   // Game end: the text drawing state and the render-state cache back to their defaults.
   virtual void GR_Text_Reset() {}
+
+  // Surfaces as byte buffers see them: existence, size, and all pixels as packed rows of
+  // 32-bit pixels (width x height x 4 bytes, top row first). No surface exists by default.
+  virtual bool GR_Surface_Exists(int /*id*/) { return false; }
+  virtual int GR_Surface_GetWidth(int /*id*/) { return 0; }
+  virtual int GR_Surface_GetHeight(int /*id*/) { return 0; }
+  virtual bool GR_Surface_ReadPixels(int /*id*/, unsigned char* /*out*/) { return false; }
+  virtual bool GR_Surface_WritePixels(int /*id*/, const unsigned char* /*pixels*/) { return false; }
+  // A vertex buffer's bytes as the buffer built-ins copy them; false when the id names none.
+  // vertexSize is 0 when the buffer has no format.
+  struct VertexBufferView {
+    const unsigned char* data = nullptr;
+    int vertexCount = 0;
+    int vertexSize = 0;
+    bool frozen = false;
+  };
+  virtual bool VertexBuffer_Get(int /*id*/, VertexBufferView* /*out*/) { return false; }
   virtual void RenderStateCache_Reset() {}
 };
 

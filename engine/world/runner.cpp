@@ -438,6 +438,7 @@ void Shutdown() {
   GameData_Free();
   AudioService().Sound_Free();
   OnlineService().Profiler_Free();
+  OnlineService().AsyncRequests_Free();
   RenderService().GR_Shutdown();
   if (RenderService().GR_Window_Exists()) RenderService().GR_Window_Destroy();
 }

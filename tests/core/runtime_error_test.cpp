@@ -1,6 +1,7 @@
 // Runtime errors: the report text (event, object, trace stack), where it goes, the error flags,
 // the dialog text, the end of the run and a chained run ending the game instead.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -81,7 +82,8 @@ class RuntimeErrorTest : public ::testing::Test {
   void SetUp() override {
     RuntimeError_Reset();
     Console_Reset();
-    log_ = ::testing::TempDir() + "runtime_error_test.log";
+    // One file per process: several test runs may share the temporary folder.
+    log_ = ::testing::TempDir() + "runtime_error_test." + std::to_string(getpid()) + ".log";
     std::remove(log_.c_str());
     Console_Settings().outputFile = log_;
     Console_Settings().silenceStdout = true;

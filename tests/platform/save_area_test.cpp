@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,66 +17,22 @@
 #include "engine/world/command_line.h"
 #include "engine/world/game_data.h"
 #include "engine/world/header_chunk.h"
+#include "tests/platform/save_area_fixture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// Keeps an environment variable and puts it back afterwards.
-class EnvVar {
- public:
-  explicit EnvVar(const char* name) : name_(name) {
-    if (const char* v = std::getenv(name)) saved_ = v;
-  }
-  ~EnvVar() {
-    if (saved_) setenv(name_, saved_->c_str(), 1);
-    else unsetenv(name_);
-  }
-  void Set(const std::string& value) { setenv(name_, value.c_str(), 1); }
-  void Unset() { unsetenv(name_); }
-
- private:
-  const char* name_;
-  std::optional<std::string> saved_;
-};
-
-// A scratch tree: top/prog holds the game data file, top/data is $XDG_DATA_HOME, top/config
-// $XDG_CONFIG_HOME, top/work another current directory. The game is named "holdout-test".
 class SaveAreaTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/holdout-savearea-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    top_ = fs::canonical(pattern).string();
-    for (const char* folder : {"prog", "data", "config", "work"}) fs::create_directories(top_ + "/" + folder);
-    savedCwd_ = fs::current_path();
-    Enter("prog");
-    dataHome_.Set(top_ + "/data");
-    configHome_.Set(top_ + "/config");
-    home_.Set(top_);
-    Header_Reset();
-    Header().gameName = "holdout-test";
-    GameData().path = top_ + "/prog/game.win";
-    SaveArea_Reset();
-  }
-  void TearDown() override {
-    fs::current_path(savedCwd_);
-    SaveArea_Reset();
-    GameData().path.clear();
-    Header_Reset();
-    std::error_code ec;
-    fs::remove_all(top_, ec);
-  }
+  void Enter(const std::string& folder) { area_.Enter(folder); }
+  std::string Root() const { return area_.Root(); }
+  std::string Prog() const { return area_.Prog(); }
 
-  void Enter(const std::string& folder) { fs::current_path(folder.empty() ? top_ : top_ + "/" + folder); }
-  std::string Root() const { return top_ + "/data/holdout-test/"; }
-  std::string Prog() const { return top_ + "/prog/"; }
-
-  std::string top_;
-  fs::path savedCwd_;
-  EnvVar dataHome_{"XDG_DATA_HOME"};
-  EnvVar configHome_{"XDG_CONFIG_HOME"};
-  EnvVar home_{"HOME"};
+  ScratchSaveArea area_;
+  const std::string& top_ = area_.Top();
+  EnvVar& dataHome_ = area_.dataHome_;
+  EnvVar& configHome_ = area_.configHome_;
 };
 
 // Names are written relative to the scratch folder with "@" standing for it, so that the table

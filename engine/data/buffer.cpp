@@ -1,0 +1,809 @@
+// Byte buffers: the typed stream, the range services and the buffer id table.
+#include "engine/data/buffer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "engine/core/base64.h"
+#include "engine/core/digest.h"
+#include "engine/core/memory_manager.h"
+#include "engine/core/runtime_error.h"
+#include "engine/core/text.h"
+#include "engine/platform/platform_services.h"
+#include "engine/render/render_services.h"
+
+namespace {
+
+// Module state: the id table owns the buffers in it; a null slot is free.
+std::vector<IBuffer*> g_buffers;
+
+// An encoded item: at most 8 bytes inline, texts by pointer.
+struct Encoded {
+  uint8_t bytes[8];
+  const uint8_t* text = nullptr;
+  int32_t length = 0;
+  const uint8_t* Bytes() const { return text ? text : bytes; }
+};
+
+int64_t TruncateToInt64(double v) {
+  if (!(v >= -9223372036854775808.0 && v < 9223372036854775808.0)) return std::numeric_limits<int64_t>::min();
+  return static_cast<int64_t>(v);
+}
+
+void PutLittle(uint8_t* out, uint64_t v, int n) {
+  for (int i = 0; i < n; ++i) out[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+uint64_t GetLittle(const uint8_t* in, int n) {
+  uint64_t v = 0;
+  for (int i = 0; i < n; ++i) v |= uint64_t(in[i]) << (8 * i);
+  return v;
+}
+
+// Encodes a value by the type table; false for the half float, unknown codes and a text type
+// whose value has no text.
+bool Encode(int32_t type, const Value* value, Encoded* out) {
+  const double number = value ? value->real : 0.0;
+  switch (type) {
+    case buffer_u8:
+    case buffer_s8:
+      PutLittle(out->bytes, uint32_t(Buffer_TruncateToInt32(number)), 1);
+      out->length = 1;
+      return true;
+    case buffer_u16:
+    case buffer_s16:
+      PutLittle(out->bytes, uint32_t(Buffer_TruncateToInt32(number)), 2);
+      out->length = 2;
+      return true;
+    case buffer_u32:
+      PutLittle(out->bytes, uint64_t(TruncateToInt64(number)), 4);
+      out->length = 4;
+      return true;
+    case buffer_s32:
+      PutLittle(out->bytes, uint32_t(Buffer_TruncateToInt32(number)), 4);
+      out->length = 4;
+      return true;
+    case buffer_f32: {
+      const float f = static_cast<float>(number);
+      uint32_t bits;
+      std::memcpy(&bits, &f, 4);
+      PutLittle(out->bytes, bits, 4);
+      out->length = 4;
+      return true;
+    }
+    case buffer_f64: {
+      uint64_t bits;
+      std::memcpy(&bits, &number, 8);
+      PutLittle(out->bytes, bits, 8);
+      out->length = 8;
+      return true;
+    }
+    case buffer_bool:
+      out->bytes[0] = number > 0.5 ? 1 : 0;
+      out->length = 1;
+      return true;
+    case buffer_u64:
+      PutLittle(out->bytes, value ? uint64_t(value->i64) : 0, 8);
+      out->length = 8;
+      return true;
+    case buffer_string:
+    case buffer_text: {
+      const char* text = value ? Value_GetStringText(value) : nullptr;
+      if (!text) return false;
+      out->text = reinterpret_cast<const uint8_t*>(text);
+      out->length = static_cast<int32_t>(std::strlen(text)) + (type == buffer_string ? 1 : 0);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+// Converts the bytes of a numeric type into out; false for codes without a number form.
+bool Decode(int32_t type, const uint8_t* in, Value* out) {
+  double v;
+  switch (type) {
+    case buffer_u8: v = in[0]; break;
+    case buffer_s8: v = static_cast<int8_t>(in[0]); break;
+    case buffer_u16: v = static_cast<uint16_t>(GetLittle(in, 2)); break;
+    case buffer_s16: v = static_cast<int16_t>(GetLittle(in, 2)); break;
+    case buffer_u32: v = static_cast<uint32_t>(GetLittle(in, 4)); break;
+    case buffer_s32: v = static_cast<int32_t>(GetLittle(in, 4)); break;
+    case buffer_f32: {
+      const uint32_t bits = static_cast<uint32_t>(GetLittle(in, 4));
+      float f;
+      std::memcpy(&f, &bits, 4);
+      v = f;
+      break;
+    }
+    case buffer_f64: {
+      const uint64_t bits = GetLittle(in, 8);
+      std::memcpy(&v, &bits, 8);
+      break;
+    }
+    case buffer_bool: v = in[0]; break;
+    case buffer_u64:
+      out->SetReal(0);
+      out->i64 = static_cast<int64_t>(GetLittle(in, 8));
+      return true;
+    default:
+      return false;
+  }
+  out->SetReal(v);
+  return true;
+}
+
+// x reduced into 0 .. n - 1 (n > 0), for negative x too.
+int64_t Modulo(int64_t x, int64_t n) {
+  const int64_t r = x % n;
+  return r < 0 ? r + n : r;
+}
+
+uint8_t* AlignedStart(uint8_t* raw, int32_t alignment) {
+  const auto address = reinterpret_cast<uintptr_t>(raw);
+  const uintptr_t mask = static_cast<uintptr_t>(alignment) - 1;
+  return raw + (((address + mask) & ~mask) - address);
+}
+
+int32_t AlignmentFor(int32_t requested) {
+  const int32_t wanted = requested & 511;
+  int32_t alignment = 1;
+  while (alignment < wanted) alignment <<= 1;
+  return alignment;
+}
+
+void SetHexString(Value* out, const uint8_t* digest, int n) {
+  char text[41];
+  for (int i = 0; i < n; ++i) std::snprintf(text + 2 * i, 3, "%02x", digest[i]);
+  Value_SetString(out, text);
+}
+
+// Steps after the source and the growth are settled: the copy into dst, whole or in pieces.
+// owner, when given, follows the used size.
+int32_t CopyPrepared(uint8_t* dst, int32_t dstLength, const uint8_t* src, int32_t srcLength, int32_t srcOffset,
+                     int32_t size, int32_t dstOffset, bool wrapDestination, bool wrapSource, IBuffer* owner) {
+  if (dstLength <= 0) return -1;
+  if (wrapDestination) {
+    dstOffset = static_cast<int32_t>(Modulo(dstOffset, dstLength));
+  } else {
+    dstOffset = std::max(dstOffset, 0);
+    if (dstOffset >= dstLength) return -1;
+    size = std::min(size, dstLength - dstOffset);
+  }
+  const bool destinationWraps = wrapDestination && int64_t(dstOffset) + size > dstLength;
+  if (!destinationWraps && !wrapSource) {
+    std::memmove(dst + dstOffset, src + srcOffset, static_cast<size_t>(size));
+    dstOffset += size;
+    if (owner) owner->NoteUsed(dstOffset);
+    return dstOffset;
+  }
+  int32_t left = size;
+  while (left > 0) {
+    const int32_t piece = std::min({left, dstLength - dstOffset, srcLength - srcOffset});
+    if (piece <= 0) break;
+    std::memmove(dst + dstOffset, src + srcOffset, static_cast<size_t>(piece));
+    if (owner) owner->NoteUsed(int64_t(dstOffset) + piece);
+    dstOffset = static_cast<int32_t>((int64_t(dstOffset) + piece) % dstLength);
+    srcOffset = static_cast<int32_t>((int64_t(srcOffset) + piece) % srcLength);
+    left -= piece;
+  }
+  return dstOffset;
+}
+
+// Source rules shared by both copies: the size and the source offset settled; false when the
+// block is empty. *wrapSource stays set only when the source really runs over its end.
+bool PrepareSource(int32_t blockLength, int32_t* sourceOffset, int32_t* size, bool* wrapSource) {
+  if (blockLength <= 0) return false;
+  if (*size < 0) *size = blockLength;
+  if (*wrapSource) {
+    *sourceOffset = static_cast<int32_t>(Modulo(*sourceOffset, blockLength));
+    if (int64_t(*sourceOffset) + *size <= blockLength) *wrapSource = false;
+  } else {
+    *sourceOffset = std::clamp(*sourceOffset, 0, blockLength - 1);
+    *size = std::min(*size, blockLength - *sourceOffset);
+  }
+  return true;
+}
+
+}  // namespace
+
+int32_t Buffer_TruncateToInt32(double v) {
+  if (!(v > -2147483649.0 && v < 2147483648.0)) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(v);
+}
+
+int32_t BufferTypeSize(int32_t type) {
+  switch (type) {
+    case buffer_u8:
+    case buffer_s8:
+    case buffer_bool:
+      return 1;
+    case buffer_u16:
+    case buffer_s16:
+    case buffer_f16:
+      return 2;
+    case buffer_u32:
+    case buffer_s32:
+    case buffer_f32:
+      return 4;
+    case buffer_f64:
+    case buffer_u64:
+      return 8;
+    default:
+      return 0;
+  }
+}
+
+// Construction ----------------------------------------------------------------------------------
+
+IBuffer::IBuffer(int32_t size_, int32_t kind_, int32_t alignment_) {
+  size = std::max(size_, 0);
+  kind = kind_;
+  alignment = AlignmentFor(alignment_);
+  rawSize = size + alignment;
+  rawBlock = static_cast<uint8_t*>(MEM_ALLOC(static_cast<size_t>(rawSize), true));
+  data = AlignedStart(rawBlock, alignment);
+  usedSize = size;
+}
+
+IBuffer::IBuffer() = default;
+
+IBuffer::~IBuffer() {
+  if (ownsMemory) MemoryManager::Free(rawBlock);
+  if (scratch.NeedsRelease()) Value_Free(&scratch);
+}
+
+void IBuffer::NoteUsed(int64_t end) { usedSize = static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(usedSize, end), size)); }
+
+void IBuffer::AlignPosition() {
+  const int64_t p = int64_t(position) + wrapOffset + alignment - 1;
+  position = static_cast<int32_t>(p - Modulo(p, alignment) - wrapOffset);
+}
+
+void IBuffer::WrapPosition() {
+  if (kind != buffer_wrap || size <= 0 || position < size) return;
+  const int64_t laps = position / size;
+  wrapOffset = static_cast<int32_t>(Modulo(wrapOffset + laps * size, alignment));
+  position -= static_cast<int32_t>(laps * size);
+}
+
+// Stream ----------------------------------------------------------------------------------------
+
+int32_t IBuffer::Write(int32_t type, const Value* value) {
+  AlignPosition();
+  // A wrap buffer without bytes has nowhere to put anything.
+  if (kind == buffer_wrap && size <= 0) return kBufferNoRoom;
+  WrapPosition();
+  if (position >= size && kind != buffer_grow) return kBufferNoRoom;
+  Encoded item;
+  if (type == buffer_f16 || !Encode(type, value, &item)) return kBufferTypeNotUsable;
+  const int64_t end = int64_t(position) + item.length;
+  if (end > size) {
+    if (kind == buffer_grow) {
+      if (end > std::numeric_limits<int32_t>::max()) return kBufferNoRoom;
+      int64_t grown = size > 0 ? size : 1;
+      while (grown < end) grown *= 2;
+      Resize(static_cast<int32_t>(std::min<int64_t>(grown, std::numeric_limits<int32_t>::max())));
+    } else if (kind != buffer_wrap) {
+      return kBufferNoRoom;
+    }
+  }
+  const uint8_t* bytes = item.Bytes();
+  if (kind == buffer_wrap) {
+    for (int32_t i = 0; i < item.length; ++i) {
+      data[position] = bytes[i];
+      if (++position == size) {
+        position = 0;
+        wrapOffset = static_cast<int32_t>(Modulo(int64_t(wrapOffset) + size, alignment));
+      }
+    }
+  } else {
+    std::memcpy(data + position, bytes, static_cast<size_t>(item.length));
+    position += item.length;
+  }
+  NoteUsed(position);
+  return 0;
+}
+
+int32_t IBuffer::Read(int32_t type, Value* out) {
+  out->SetReal(0);
+  AlignPosition();
+  if (kind == buffer_wrap && size <= 0) {
+    out->SetReal(kBufferReadPastEnd);
+    return kBufferTypeNotUsable;
+  }
+  WrapPosition();
+  if (position >= size || position < 0) {
+    out->SetReal(kBufferReadPastEnd);
+    return kBufferTypeNotUsable;
+  }
+  if (type == buffer_string || type == buffer_text) {
+    int32_t end = position;
+    while (end < usedSize && data[end] != 0) ++end;
+    const int32_t length = std::max(end - position, 0);
+    RefString* text = new RefString(length);
+    if (length > 0) std::memcpy(text->text, data + position, static_cast<size_t>(length));
+    text->text[length] = '\0';
+    Value_SetStringShared(out, text);
+    text->Release();  // the value holds the only count now
+    position += length + 1;
+    return 0;
+  }
+  const int32_t n = BufferTypeSize(type);
+  if (int64_t(position) + n > size && kind != buffer_wrap) {
+    out->SetReal(kBufferReadPastEnd);
+    return kBufferTypeNotUsable;
+  }
+  uint8_t bytes[8] = {};
+  if (kind == buffer_wrap) {
+    for (int32_t i = 0; i < n; ++i) {
+      bytes[i] = data[position];
+      if (++position == size) {
+        position = 0;
+        wrapOffset = static_cast<int32_t>(Modulo(int64_t(wrapOffset) + size, alignment));
+      }
+    }
+  } else {
+    std::memcpy(bytes, data + position, static_cast<size_t>(n));
+    position += n;
+  }
+  return Decode(type, bytes, out) ? 0 : kBufferTypeNotUsable;
+}
+
+int32_t IBuffer::Seek(int32_t base, int32_t offset) {
+  switch (base) {
+    case 0:
+      position = std::max(offset, 0);
+      wrapOffset = 0;
+      break;
+    case 1: {
+      int64_t p = int64_t(position) + offset;
+      if (kind == buffer_wrap && size > 0) {
+        while (p < 0) {
+          wrapOffset = static_cast<int32_t>(Modulo(int64_t(wrapOffset) + alignment - (size % alignment), alignment));
+          p += size;
+        }
+        while (p >= size) {
+          wrapOffset = static_cast<int32_t>(Modulo(int64_t(wrapOffset) + size, alignment));
+          p -= size;
+        }
+      } else {
+        p = std::clamp<int64_t>(p, 0, std::numeric_limits<int32_t>::max());
+      }
+      position = static_cast<int32_t>(p);
+      break;
+    }
+    case 2:
+      position = size - std::clamp(offset, 0, size);
+      wrapOffset = 0;
+      break;
+    default:
+      break;
+  }
+  return position;
+}
+
+void IBuffer::Peek(int32_t offset, int32_t type, Value* out) {
+  out->SetReal(0);
+  if (offset < 0 || size <= 0) return;
+  const int32_t n = BufferTypeSize(type);
+  if (kind == buffer_wrap) {
+    offset = static_cast<int32_t>(offset % size);
+  } else if (int64_t(offset) > int64_t(size) - n) {
+    return;
+  }
+  if (type == buffer_f16 || n == 0) return;
+  uint8_t bytes[8];
+  for (int32_t i = 0; i < n; ++i) bytes[i] = data[(int64_t(offset) + i) % size];
+  if (type != buffer_u64) Decode(type, bytes, out);
+}
+
+void IBuffer::Poke(int32_t offset, int32_t type, const Value* value) {
+  if (offset < 0 || size <= 0) return;
+  Encoded item;
+  if (type == buffer_f16 || type == buffer_u64 || !Encode(type, value, &item)) return;
+  if (kind == buffer_wrap) {
+    offset = offset % size;
+  } else if (int64_t(offset) > int64_t(size) - item.length) {
+    return;
+  }
+  NoteUsed(int64_t(offset) + item.length);
+  const uint8_t* bytes = item.Bytes();
+  for (int32_t i = 0; i < item.length; ++i) data[(int64_t(offset) + i) % size] = bytes[i];
+}
+
+void IBuffer::TransferWrapped(uint8_t* outside, int32_t n, bool write) {
+  position = static_cast<int32_t>(Modulo(position, size));
+  while (n > 0) {
+    const int32_t piece = std::min(n, size - position);
+    if (write) {
+      std::memcpy(data + position, outside, static_cast<size_t>(piece));
+      NoteUsed(int64_t(position) + piece);
+    } else {
+      std::memcpy(outside, data + position, static_cast<size_t>(piece));
+    }
+    outside += piece;
+    n -= piece;
+    position = (position + piece) % size;
+  }
+}
+
+int32_t IBuffer::WriteData(const void* source, int32_t elementSize, int32_t count) {
+  const int64_t wanted = int64_t(elementSize) * count;
+  if (!source || wanted <= 0 || wanted > std::numeric_limits<int32_t>::max()) return 0;
+  int32_t n = static_cast<int32_t>(wanted);
+  const auto* bytes = static_cast<const uint8_t*>(source);
+  if (kind == buffer_grow) {
+    position = std::max(position, 0);
+    if (int64_t(position) + n > std::numeric_limits<int32_t>::max()) return 0;
+    if (size < position + n) Resize(position + n);
+  } else {
+    if (size <= 0) return 0;
+    if (kind == buffer_wrap) {
+      TransferWrapped(const_cast<uint8_t*>(bytes), n, true);
+      return n;
+    }
+    position = std::max(position, 0);
+    if (position >= size) return 0;
+    n = std::min(n, size - position);
+  }
+  std::memcpy(data + position, bytes, static_cast<size_t>(n));
+  position += n;
+  NoteUsed(position);
+  return n;
+}
+
+int32_t IBuffer::ReadData(void* destination, int32_t elementSize, int32_t count) {
+  const int64_t wanted = int64_t(elementSize) * count;
+  if (!destination || wanted <= 0 || wanted > std::numeric_limits<int32_t>::max()) return 0;
+  int32_t n = static_cast<int32_t>(wanted);
+  auto* bytes = static_cast<uint8_t*>(destination);
+  if (kind == buffer_wrap) {
+    if (size <= 0) return 0;
+    TransferWrapped(bytes, n, false);
+    return n;
+  }
+  position = std::max(position, 0);
+  if (position >= size) return 0;
+  n = std::min(n, size - position);
+  std::memcpy(bytes, data + position, static_cast<size_t>(n));
+  position += n;
+  return n;
+}
+
+int32_t IBuffer::WriteString(const char* text) {
+  Value_SetString(&scratch, text ? text : "\x04");
+  const int32_t result = Write(buffer_string, &scratch);
+  scratch.SetReal(0);
+  return result;
+}
+
+char* IBuffer::ReadStringCopy() {
+  char* copy = nullptr;
+  if (Read(buffer_string, &scratch) == 0 && scratch.Is(ValueKind::String))
+    copy = StringDuplicate(Value_GetStringText(&scratch));
+  scratch.SetReal(0);
+  return copy;
+}
+
+// Range services --------------------------------------------------------------------------------
+
+int32_t IBuffer::Resize(int32_t newSize) {
+  newSize = std::max(newSize, 0);
+  const int32_t newRawSize = newSize + alignment;
+  auto* newRaw = static_cast<uint8_t*>(MEM_ALLOC(static_cast<size_t>(newRawSize), true));
+  uint8_t* newData = AlignedStart(newRaw, alignment);
+  if (data && size > 0) std::memcpy(newData, data, static_cast<size_t>(std::min(size, newSize)));
+  if (ownsMemory) MemoryManager::Free(rawBlock);
+  rawBlock = newRaw;
+  rawSize = newRawSize;
+  data = newData;
+  size = newSize;
+  ownsMemory = true;
+  if (position >= newSize) {
+    position = 0;
+    wrapOffset = 0;
+  }
+  usedSize = std::min(std::max(position, usedSize), newSize);
+  return usedSize;
+}
+
+uint8_t* IBuffer::ExtractRange(int32_t offset, int32_t count, int32_t* length) {
+  offset = std::max(offset, 0);
+  if (offset >= size) offset = std::max(size - 1, 0);
+  if (count < 0) count = size;
+  count = std::clamp(count, 0, std::max(size - offset, 0));
+  auto* block = static_cast<uint8_t*>(MEM_ALLOC(static_cast<size_t>(std::max(count, 1)), true));
+  if (count > 0) std::memcpy(block, data + offset, static_cast<size_t>(count));
+  *length = count;
+  return block;
+}
+
+bool IBuffer::Save(const char* path, int32_t offset, int32_t count) {
+  int32_t length = 0;
+  uint8_t* block = ExtractRange(offset, count, &length);
+  const bool written = path && PlatformService().LoadSave_WriteFile(path, block, length);
+  MemoryManager::Free(block);
+  return written;
+}
+
+bool IBuffer::Load(const char* path, int32_t sourceOffset, int32_t count, int32_t destinationOffset) {
+  if (!path || std::strncmp(path, "http://", 7) == 0 || std::strncmp(path, "https://", 8) == 0) return false;
+  PlatformServices& platform = PlatformService();
+  int32_t length = 0;
+  void* block = nullptr;
+  if (platform.LoadSave_SaveFileExists(path)) block = platform.LoadSave_ReadSaveFile(path, &length);
+  else if (platform.LoadSave_FileExists(path)) block = platform.LoadSave_ReadBundleFile(path, &length);
+  if (!block) return false;
+  CopyFromMemory(block, length, sourceOffset, count, destinationOffset);
+  MemoryManager::Free(block);
+  return true;
+}
+
+bool IBuffer::CopyFromMemory(const void* block, int32_t blockLength, int32_t sourceOffset, int32_t count,
+                             int32_t destinationOffset) {
+  if (!block) return false;
+  CopyMemoryToBuffer(this, block, blockLength, sourceOffset, count, destinationOffset,
+                     kind == buffer_grow || size == 0, kind == buffer_wrap, false);
+  return true;
+}
+
+void IBuffer::Base64Encode(Value* out, int32_t offset, int32_t count) {
+  int32_t length = 0;
+  uint8_t* block = ExtractRange(offset, count, &length);
+  std::vector<char> text(4 * ((static_cast<size_t>(length) + 2) / 3) + 1);
+  Base64_Encode(block, length, text.data());
+  MemoryManager::Free(block);
+  Value_SetString(out, text.data());
+}
+
+bool IBuffer::Base64Decode(const char* text, int32_t destinationOffset, int32_t count) {
+  if (!text) return false;
+  const int64_t capacity = 3 * int64_t(std::strlen(text)) / 4 + 4;
+  if (capacity > std::numeric_limits<int32_t>::max()) return false;
+  std::vector<uint8_t> block(static_cast<size_t>(capacity), 0);
+  Base64_Decode(text, static_cast<int32_t>(capacity), block.data(), false);
+  return CopyFromMemory(block.data(), static_cast<int32_t>(capacity), 0, count, destinationOffset);
+}
+
+namespace {
+
+// The bytes a digest covers: on a wrap buffer, count bytes from the offset taken cyclically;
+// on others the clamped range. Hands them to feed in at most two runs per lap.
+template <class Feed>
+void ForEachRangeRun(const IBuffer& b, int32_t offset, int32_t count, Feed feed) {
+  if (b.size <= 0) return;
+  if (count < 0) count = b.size;
+  if (b.kind == buffer_wrap) {
+    int64_t at = Modulo(offset, b.size);
+    int64_t left = count;
+    while (left > 0) {
+      const int64_t run = std::min<int64_t>(left, b.size - at);
+      feed(b.data + at, static_cast<uint32_t>(run));
+      left -= run;
+      at = 0;
+    }
+    return;
+  }
+  offset = std::clamp(offset, 0, b.size - 1);
+  count = std::min(count, b.size - offset);
+  if (count > 0) feed(b.data + offset, static_cast<uint32_t>(count));
+}
+
+}  // namespace
+
+void IBuffer::MD5(Value* out, int32_t offset, int32_t count) {
+  if (size == 0) return;
+  MD5Context context;
+  MD5_Init(&context);
+  ForEachRangeRun(*this, offset, count, [&](const uint8_t* p, uint32_t n) { MD5_Update(&context, p, n); });
+  MD5_Final(&context);
+  SetHexString(out, context.digest, 16);
+}
+
+void IBuffer::SHA1(Value* out, int32_t offset, int32_t count) {
+  SHA1Context context;
+  SHA1_Reset(&context);
+  ForEachRangeRun(*this, offset, count, [&](const uint8_t* p, uint32_t n) { SHA1_Input(&context, p, n); });
+  SHA1_Result(&context);
+  uint8_t digest[20];
+  for (int word = 0; word < 5; ++word)
+    for (int i = 0; i < 4; ++i) digest[4 * word + i] = static_cast<uint8_t>(context.hash[word] >> (24 - 8 * i));
+  SetHexString(out, digest, 20);
+}
+
+void IBuffer::Copy(int32_t sourceOffset, int32_t count, IBuffer* destination, int32_t destinationOffset) {
+  if (!destination) return;
+  const bool mayGrow = destination->kind == buffer_grow || destination->size == 0;
+  if (destination == this && mayGrow) {
+    // Growing the destination moves the source's bytes: copy from a snapshot.
+    std::vector<uint8_t> snapshot(data, data + size);
+    CopyMemoryToBuffer(destination, snapshot.data(), size, sourceOffset, count, destinationOffset, true,
+                       kind == buffer_wrap, kind == buffer_wrap);
+    return;
+  }
+  CopyMemoryToBuffer(destination, data, size, sourceOffset, count, destinationOffset, mayGrow,
+                     destination->kind == buffer_wrap, kind == buffer_wrap);
+}
+
+void IBuffer::Fill(int32_t offset, int32_t count, int32_t type, const Value* value, int32_t stride, bool zeroGaps) {
+  if (size <= 0) return;
+  Encoded item;
+  if (type == buffer_f16 || type == buffer_u64 || !Encode(type, value, &item) || item.length <= 0) return;
+  if (count < 0) count = size;
+  if (kind == buffer_wrap) {
+    offset = static_cast<int32_t>(Modulo(offset, size));
+  } else {
+    if (offset < 0 || offset >= size) return;
+    count = std::min(count, size - offset);
+  }
+  const bool strideMode = stride > 0;
+  const int32_t length = strideMode ? std::min(item.length, stride) : item.length;
+  const uint8_t* bytes = item.Bytes();
+  const int64_t end = int64_t(offset) + count;
+
+  int64_t cursor = offset;
+  int64_t elementStart = offset;
+  int64_t filled = 0;
+  bool writeElement = length <= count && (strideMode || offset % alignment == 0);
+  while (filled < count) {
+    if (writeElement) {
+      for (int32_t i = 0; i < length; ++i) data[(cursor + i) % size] = bytes[i];
+      cursor += length;
+      filled += length;
+      NoteUsed(cursor);
+    }
+    const int64_t boundary = strideMode ? elementStart + stride : cursor + Modulo(-cursor, alignment);
+    const int64_t gap = std::max<int64_t>(std::min(boundary, end) - cursor, 0);
+    if (gap > 0) {
+      if (zeroGaps)
+        for (int64_t i = 0; i < gap; ++i) data[(cursor + i) % size] = 0;
+      cursor += gap;
+      filled += gap;
+      NoteUsed(cursor);
+    }
+    elementStart = cursor;
+    writeElement = filled + length <= count;
+    if (gap == 0 && !writeElement) break;
+  }
+}
+
+void IBuffer::GetSurface(int32_t surface, int32_t /*mode*/, int32_t offset, int32_t rowPadding) {
+  RenderServices& render = RenderService();
+  if (!render.GR_Surface_Exists(surface)) return;
+  const int64_t w = render.GR_Surface_GetWidth(surface);
+  const int64_t h = render.GR_Surface_GetHeight(surface);
+  if (w <= 0 || h <= 0 || offset < 0) return;
+  const int64_t row = w * 4;
+  const int64_t pitch = row + rowPadding;
+  if (pitch < row || offset + (h - 1) * pitch + row > size) return;
+  std::vector<uint8_t> pixels(static_cast<size_t>(row * h));
+  if (!render.GR_Surface_ReadPixels(surface, pixels.data())) return;
+  for (int64_t r = 0; r < h; ++r)
+    std::memcpy(data + offset + r * pitch, pixels.data() + r * row, static_cast<size_t>(row));
+  NoteUsed(offset + (h - 1) * pitch + row);
+}
+
+void IBuffer::SetSurface(int32_t surface, int32_t offset, int32_t /*rowPadding*/) {
+  RenderServices& render = RenderService();
+  if (!render.GR_Surface_Exists(surface)) return;
+  const int64_t w = render.GR_Surface_GetWidth(surface);
+  const int64_t h = render.GR_Surface_GetHeight(surface);
+  if (w <= 0 || h <= 0 || offset < 0 || offset + w * h * 4 > size) return;
+  render.GR_Surface_WritePixels(surface, data + offset);
+}
+
+// Buffer_Fast -----------------------------------------------------------------------------------
+
+int32_t Buffer_Fast::Write(int32_t type, const Value* value) {
+  if (type != buffer_u8) return kBufferFastWrongType;
+  if (position >= size || position < 0) return kBufferNoRoom;
+  data[position++] = static_cast<uint8_t>(Buffer_TruncateToInt32(value ? value->real : 0.0));
+  return 0;
+}
+
+int32_t Buffer_Fast::Read(int32_t type, Value* out) {
+  out->SetReal(0);
+  if (type != buffer_u8) return kBufferFastWrongType;
+  if (position >= size || position < 0) return kBufferNoRoom;
+  out->SetReal(data[position++]);
+  return 0;
+}
+
+void Buffer_Fast::Peek(int32_t offset, int32_t type, Value* out) {
+  out->SetReal(0);
+  if (type == buffer_u8 && offset >= 0 && offset < size) out->SetReal(data[offset]);
+}
+
+void Buffer_Fast::Poke(int32_t offset, int32_t type, const Value* value) {
+  if (type != buffer_u8 || offset < 0 || offset >= size) return;
+  data[offset] = static_cast<uint8_t>(Buffer_TruncateToInt32(value ? value->real : 0.0));
+  NoteUsed(int64_t(offset) + 1);
+}
+
+// Copies between blocks -------------------------------------------------------------------------
+
+int32_t CopyMemoryToBuffer(IBuffer* buffer, const void* block, int32_t blockLength, int32_t sourceOffset, int32_t count,
+                           int32_t destinationOffset, bool mayGrow, bool wrapDestination, bool wrapSource) {
+  if (!buffer || !block || !PrepareSource(blockLength, &sourceOffset, &count, &wrapSource)) return -1;
+  if (mayGrow) {
+    destinationOffset = std::max(destinationOffset, 0);
+    const int64_t needed = int64_t(destinationOffset) + count;
+    if (needed > std::numeric_limits<int32_t>::max()) return -1;
+    if (buffer->size < needed) buffer->Resize(static_cast<int32_t>(needed));
+    if (count == 0) return destinationOffset;
+  }
+  return CopyPrepared(buffer->data, buffer->size, static_cast<const uint8_t*>(block), blockLength, sourceOffset,
+                      count, destinationOffset, wrapDestination && !mayGrow, wrapSource, buffer);
+}
+
+int32_t CopyMemoryWrapped(void* destination, int32_t destinationLength, const void* source, int32_t sourceLength,
+                          int32_t sourceOffset, int32_t count, int32_t destinationOffset, bool wrapDestination,
+                          bool wrapSource) {
+  if (!destination || destinationLength <= 0 || !source) return -1;
+  if (!PrepareSource(sourceLength, &sourceOffset, &count, &wrapSource)) return -1;
+  return CopyPrepared(static_cast<uint8_t*>(destination), destinationLength, static_cast<const uint8_t*>(source),
+                      sourceLength, sourceOffset, count, destinationOffset, wrapDestination, wrapSource, nullptr);
+}
+
+// The id table ----------------------------------------------------------------------------------
+
+int32_t AllocBufferId() {
+  for (size_t i = 0; i < g_buffers.size(); ++i)
+    if (!g_buffers[i]) return static_cast<int32_t>(i);
+  const size_t old = g_buffers.size();
+  g_buffers.resize(old == 0 ? 32 : old * 2, nullptr);
+  return static_cast<int32_t>(old);
+}
+
+int32_t Buffer_AddToTable(IBuffer* buffer) {
+  const int32_t id = AllocBufferId();
+  g_buffers[static_cast<size_t>(id)] = buffer;
+  return id;
+}
+
+int32_t CreateBuffer(int32_t size, int32_t kind, int32_t alignment) {
+  if (kind < buffer_fixed || kind > buffer_vbuffer) {
+    RuntimeError("Unknown buffer type, should be one of buffer_fixed, buffer_grow, buffer_wrap, buffer_fast, buffer_vbuffer");
+    return -1;
+  }
+  if (kind == buffer_fast) return Buffer_AddToTable(new Buffer_Fast(size, kind, alignment));
+  return Buffer_AddToTable(new Buffer_Standard(size, kind, alignment));
+}
+
+int32_t WrapMemoryInBuffer(void* memory, int32_t size, bool owns) {
+  auto* buffer = new Buffer_Standard();
+  buffer->kind = buffer_fixed;
+  buffer->rawBlock = static_cast<uint8_t*>(memory);
+  buffer->data = buffer->rawBlock;
+  buffer->size = buffer->rawSize = buffer->usedSize = memory ? std::max(size, 0) : 0;
+  buffer->ownsMemory = owns;
+  return Buffer_AddToTable(buffer);
+}
+
+IBuffer* GetBufferById(int32_t id) {
+  if (id < 0 || static_cast<size_t>(id) >= g_buffers.size()) return nullptr;
+  return g_buffers[static_cast<size_t>(id)];
+}
+
+void DeleteBufferById(int32_t id) {
+  IBuffer* buffer = GetBufferById(id);
+  if (!buffer) return;
+  g_buffers[static_cast<size_t>(id)] = nullptr;
+  delete buffer;
+}
+
+int32_t BufferTable_SlotCount() { return static_cast<int32_t>(g_buffers.size()); }
+
+void Buffer_FreeAll() {
+  for (IBuffer*& buffer : g_buffers) {
+    delete buffer;
+    buffer = nullptr;
+  }
+  g_buffers.clear();
+  g_buffers.shrink_to_fit();
+}

@@ -1,0 +1,159 @@
+// Byte buffers: blocks of memory addressed by id and read and written as a typed stream with
+// alignment, in five kinds that decide what happens at the end of the block, with whole-range
+// services (files, base64, digests, copy, fill, surface pixels) and the buffer id table.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/core/value.h"
+
+// What a stream access does at the end of the block.
+enum BufferKind : int32_t {
+  buffer_fixed = 0,
+  buffer_grow = 1,
+  buffer_wrap = 2,
+  buffer_fast = 3,
+  buffer_vbuffer = 4,
+};
+
+// The type code of every typed access.
+enum BufferDataType : int32_t {
+  buffer_u8 = 1,
+  buffer_s8 = 2,
+  buffer_u16 = 3,
+  buffer_s16 = 4,
+  buffer_u32 = 5,
+  buffer_s32 = 6,
+  buffer_f16 = 7,
+  buffer_f32 = 8,
+  buffer_f64 = 9,
+  buffer_bool = 10,
+  buffer_string = 11,
+  buffer_u64 = 12,
+  buffer_text = 13,
+};
+
+// Bytes per item of a type code: 0 for the text types and unknown codes.
+int32_t BufferTypeSize(int32_t type);
+// A number truncated toward zero to 32 bits; NaN and numbers outside the range give INT32_MIN.
+int32_t Buffer_TruncateToInt32(double v);
+
+// Stream results besides 0 (done).
+constexpr int32_t kBufferTypeNotUsable = -1;
+constexpr int32_t kBufferNoRoom = -2;
+constexpr int32_t kBufferFastWrongType = -4;
+// The value a read past the end gives.
+constexpr double kBufferReadPastEnd = -3;
+
+class IBuffer {
+ public:
+  // A buffer of size zeroed bytes; the alignment becomes the smallest power of two that is at
+  // least (alignment AND 511), and at least 1.
+  IBuffer(int32_t size, int32_t kind, int32_t alignment);
+  // No storage: size 0, alignment 1, buffer_grow.
+  IBuffer();
+  virtual ~IBuffer();
+  IBuffer(const IBuffer&) = delete;
+  IBuffer& operator=(const IBuffer&) = delete;
+
+  // Stream: 0, or kBufferTypeNotUsable / kBufferNoRoom (kBufferFastWrongType for fast buffers).
+  virtual int32_t Write(int32_t type, const Value* value);
+  virtual int32_t Read(int32_t type, Value* out);
+  // base 0 from the start, 1 relative, 2 back from the end; the new position.
+  virtual int32_t Seek(int32_t base, int32_t offset);
+  // Typed access at an absolute offset, without the position or the alignment.
+  virtual void Peek(int32_t offset, int32_t type, Value* out);
+  virtual void Poke(int32_t offset, int32_t type, const Value* value);
+
+  // Range services: a negative size means the whole buffer (or block).
+  virtual bool Save(const char* path, int32_t offset, int32_t size);
+  virtual bool Load(const char* path, int32_t sourceOffset, int32_t size, int32_t destinationOffset);
+  virtual void Base64Encode(Value* out, int32_t offset, int32_t size);
+  virtual bool Base64Decode(const char* text, int32_t destinationOffset, int32_t size);
+  virtual void MD5(Value* out, int32_t offset, int32_t size);
+  virtual void SHA1(Value* out, int32_t offset, int32_t size);
+  // The used size afterwards. A negative size counts as 0.
+  virtual int32_t Resize(int32_t newSize);
+  virtual void Copy(int32_t sourceOffset, int32_t size, IBuffer* destination, int32_t destinationOffset);
+  virtual void Fill(int32_t offset, int32_t size, int32_t type, const Value* value, int32_t stride, bool zeroGaps);
+  // Surface pixels through the rendering services (nothing when the surface does not exist).
+  virtual void GetSurface(int32_t surface, int32_t mode, int32_t offset, int32_t rowPadding);
+  virtual void SetSurface(int32_t surface, int32_t offset, int32_t rowPadding);
+
+  // Raw copies at the position; bytes copied.
+  int32_t WriteData(const void* source, int32_t elementSize, int32_t count);
+  int32_t ReadData(void* destination, int32_t elementSize, int32_t count);
+  // A text as a string item (null: the text "\x04"); and a new copy of the next string item
+  // (StringDuplicate; null when none was read).
+  int32_t WriteString(const char* text);
+  char* ReadStringCopy();
+  // CopyMemoryToBuffer into this buffer (growing a grow or empty buffer, wrapping the
+  // destination of a wrap buffer); false only for a null block.
+  bool CopyFromMemory(const void* block, int32_t blockLength, int32_t sourceOffset, int32_t size,
+                      int32_t destinationOffset);
+  // A new zeroed memory-manager block holding the range; its length in *length.
+  uint8_t* ExtractRange(int32_t offset, int32_t size, int32_t* length);
+  uint8_t* GetData() { return data; }
+
+  uint8_t* rawBlock = nullptr;  // as allocated or borrowed
+  int32_t rawSize = 0;          // size + alignment
+  uint8_t* data = nullptr;      // first aligned address in the raw block
+  int32_t size = 0;
+  int32_t alignment = 1;
+  int32_t kind = buffer_grow;
+  int32_t position = 0;
+  int32_t usedSize = 0;     // high-water mark of written bytes
+  int32_t wrapOffset = 0;   // bytes wrapped round, modulo the alignment
+  int32_t inUseCount = 0;   // pending loads and buffer sounds; blocks buffer_delete
+  Value scratch = Value::MakeReal(0);
+  bool ownsMemory = true;
+
+  // The used size after bytes up to end were touched.
+  void NoteUsed(int64_t end);
+
+ protected:
+  void AlignPosition();
+  void WrapPosition();
+  // Moves n bytes between the position and outside, running on from offset 0 at the end; the
+  // position ends after them. Writes follow the used size.
+  void TransferWrapped(uint8_t* outside, int32_t n, bool write);
+};
+
+class Buffer_Standard : public IBuffer {
+ public:
+  using IBuffer::IBuffer;
+};
+
+// Unsigned bytes only, no alignment, no wrap and no used size in its stream.
+class Buffer_Fast : public IBuffer {
+ public:
+  using IBuffer::IBuffer;
+  int32_t Write(int32_t type, const Value* value) override;
+  int32_t Read(int32_t type, Value* out) override;
+  void Peek(int32_t offset, int32_t type, Value* out) override;
+  void Poke(int32_t offset, int32_t type, const Value* value) override;
+};
+
+// The id table (the table owns its buffers) ------------------------------------------------
+int32_t AllocBufferId();
+// Raises the unknown-kind runtime error (and creates nothing, -1) for a kind outside 0 .. 4.
+int32_t CreateBuffer(int32_t size, int32_t kind, int32_t alignment);
+// A fixed buffer over memory (owned when owns is true).
+int32_t WrapMemoryInBuffer(void* memory, int32_t size, bool owns);
+// Puts a buffer made elsewhere into a new id; the table owns it from then on.
+int32_t Buffer_AddToTable(IBuffer* buffer);
+IBuffer* GetBufferById(int32_t id);
+// Destroys the buffer of a live id and frees the slot; anything else does nothing.
+void DeleteBufferById(int32_t id);
+int32_t BufferTable_SlotCount();
+// Destroys every buffer and empties the table (shutdown and tests).
+void Buffer_FreeAll();
+
+// Copies size bytes of a block into a buffer (see buffer.cpp); the destination offset just past
+// the last byte copied, or -1.
+int32_t CopyMemoryToBuffer(IBuffer* buffer, const void* block, int32_t blockLength, int32_t sourceOffset, int32_t size,
+                           int32_t destinationOffset, bool mayGrow, bool wrapDestination, bool wrapSource);
+// The same between two plain blocks (no growth).
+int32_t CopyMemoryWrapped(void* destination, int32_t destinationLength, const void* source, int32_t sourceLength,
+                          int32_t sourceOffset, int32_t size, int32_t destinationOffset, bool wrapDestination,
+                          bool wrapSource);

@@ -1,0 +1,23 @@
+// The online services' side of the service interface that the areas below them call.
+#include "engine/online/online_registration.h"
+
+#include "engine/online/online_services.h"
+#include "engine/online/request_list.h"
+
+namespace {
+
+class OnlineServicesImpl final : public OnlineServices {
+ public:
+  int AsyncLoadMap() override { return AsyncLoad_Map(); }
+  void Async_Process(void (*deliver)(int eventNumber)) override { Handle_AsyncRequests(deliver); }
+  void AsyncEvent_PostMap(int mapId, int subNumber) override { ::AsyncEvent_PostMap(mapId, subNumber); }
+  int32_t AsyncRequest_Add(HTTP_REQ_CONTEXT* record, bool atTail) override { return ::AsyncRequest_Add(record, atTail); }
+  void AsyncRequests_Free() override { ::AsyncRequests_Free(); }
+};
+
+}  // namespace
+
+void Online_RegisterServices() {
+  static OnlineServicesImpl services;
+  OnlineServiceSlot().Set(&services);
+}

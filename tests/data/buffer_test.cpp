@@ -1,0 +1,511 @@
+// Byte buffers: the typed stream with alignment and the five kinds, random access, the range
+// services (copies, fill, resize, base64, digests against Python's hashlib, files) and the id
+// table, with the degenerate sizes that must never hang.
+#include "engine/data/buffer.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/core/runtime_error.h"
+#include "tests/core/reference_inputs.h"
+#include "tests/core/value_test_support.h"
+
+namespace {
+
+class BufferTest : public ValueTest {
+ protected:
+  void TearDown() override {
+    Buffer_FreeAll();
+    ValueTest::TearDown();
+  }
+  static Value R(double v) { return Value::MakeReal(v); }
+  static std::vector<uint8_t> Bytes(const IBuffer& b) { return std::vector<uint8_t>(b.data, b.data + b.size); }
+  // Reads one item and gives its real (or -1000 when the read failed).
+  static double ReadReal(IBuffer& b, int type) {
+    Value v = Value::MakeUndefined();
+    const int32_t r = b.Read(type, &v);
+    return r == 0 && v.Is(ValueKind::Real) ? v.real : -1000;
+  }
+  static std::string ReadText(IBuffer& b, int type) {
+    Value v = Value::MakeUndefined();
+    b.Read(type, &v);
+    std::string t = Value_GetStringText(&v) ? Value_GetStringText(&v) : "<none>";
+    if (v.NeedsRelease()) Value_Free(&v);
+    return t;
+  }
+  static void WriteText(IBuffer& b, int type, const char* text) {
+    Value v = Value::MakeUndefined();
+    Value_MakeString(&v, text);
+    EXPECT_EQ(b.Write(type, &v), 0);
+    Value_Free(&v);
+  }
+  static std::string StringResult(Value& v) {
+    std::string t = Value_GetStringText(&v) ? Value_GetStringText(&v) : "<none>";
+    if (v.NeedsRelease()) Value_Free(&v);
+    v = Value::MakeUndefined();
+    return t;
+  }
+};
+
+TEST_F(BufferTest, AlignmentIsAPowerOfTwoBelow512) {
+  const std::pair<int32_t, int32_t> cases[] = {{1, 1}, {3, 4}, {4, 4}, {5, 8}, {600, 128}, {512, 1}, {1024, 1}, {0, 1}};
+  for (const auto& [requested, alignment] : cases) {
+    Buffer_Standard b(8, buffer_fixed, requested);
+    EXPECT_EQ(b.alignment, alignment) << requested;
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(b.data) % uintptr_t(alignment), 0u) << requested;
+    EXPECT_EQ(b.usedSize, 8);
+  }
+}
+
+TEST_F(BufferTest, StreamAlignmentGrowthAndTheFixedEnd) {
+  // A grow buffer of 10 with alignment 4: u8 at 0, s32 at 4, s32 at 8 grows it to 20.
+  Buffer_Standard grow(10, buffer_grow, 4);
+  Value one = R(1);
+  Value big = R(-2);
+  EXPECT_EQ(grow.Write(buffer_u8, &one), 0);
+  EXPECT_EQ(grow.Write(buffer_s32, &big), 0);
+  EXPECT_EQ(grow.position, 8);
+  EXPECT_EQ(grow.Write(buffer_s32, &big), 0);
+  EXPECT_EQ(grow.size, 20);
+  EXPECT_EQ(grow.position, 12);
+  EXPECT_EQ(grow.data[4], 0xfe);
+  EXPECT_EQ(grow.data[8], 0xfe);
+
+  // A fixed buffer of 4 at position 2 with alignment 4: the rounded position stays.
+  Buffer_Standard fixed(4, buffer_fixed, 4);
+  fixed.position = 2;
+  EXPECT_EQ(fixed.Write(buffer_u8, &one), kBufferNoRoom);
+  EXPECT_EQ(fixed.position, 4);
+
+  // Reads at the end give -3 with -1; a half float moves by 2 and fails.
+  Buffer_Standard small(4, buffer_fixed, 1);
+  Value out = Value::MakeUndefined();
+  EXPECT_EQ(small.Read(buffer_f16, &out), kBufferTypeNotUsable);
+  EXPECT_EQ(out.real, 0);
+  EXPECT_EQ(small.position, 2);
+  EXPECT_EQ(small.Read(buffer_u32, &out), kBufferTypeNotUsable);
+  EXPECT_EQ(out.real, kBufferReadPastEnd);
+  Value half = R(1);
+  EXPECT_EQ(small.Write(buffer_f16, &half), kBufferTypeNotUsable);
+  EXPECT_EQ(small.Write(99, &half), kBufferTypeNotUsable);
+}
+
+TEST_F(BufferTest, WrapBufferKeepsAlignmentAcrossLaps) {
+  Buffer_Standard wrap(10, buffer_wrap, 4);
+  for (double v : {0x11111111, 0x22222222, 0x33333333}) {
+    Value item = R(v);
+    EXPECT_EQ(wrap.Write(buffer_u32, &item), 0);
+  }
+  EXPECT_EQ((std::vector<uint8_t>{wrap.data[8], wrap.data[9], wrap.data[0], wrap.data[1]}),
+            (std::vector<uint8_t>{0x33, 0x33, 0x33, 0x33}));
+  EXPECT_EQ(wrap.position, 2);
+  EXPECT_EQ(wrap.wrapOffset, 2);
+  Value next = R(0x44444444);
+  EXPECT_EQ(wrap.Write(buffer_u32, &next), 0);
+  EXPECT_EQ(wrap.data[2], 0x44);
+  EXPECT_EQ(wrap.position, 6);
+
+  // Reading runs over the end the same way.
+  wrap.Seek(0, 8);
+  EXPECT_EQ(ReadReal(wrap, buffer_u32), double(0x33333333));
+  EXPECT_EQ(wrap.position, 2);
+
+  // A relative seek back over the start.
+  Buffer_Standard seek(10, buffer_wrap, 4);
+  seek.position = 1;
+  EXPECT_EQ(seek.Seek(1, -3), 8);
+  EXPECT_EQ(seek.wrapOffset, 2);
+  EXPECT_EQ(seek.Seek(2, 3), 7);
+  EXPECT_EQ(seek.wrapOffset, 0);
+  EXPECT_EQ(seek.Seek(7, 3), 7) << "an unknown base keeps the position";
+  Buffer_Standard fixed(10, buffer_fixed, 1);
+  EXPECT_EQ(fixed.Seek(1, -30), 0);
+  EXPECT_EQ(fixed.Seek(0, 25), 25) << "past the end is allowed; reads there fail";
+  EXPECT_EQ(ReadReal(fixed, buffer_u8), -1000);
+}
+
+TEST_F(BufferTest, TypeTable) {
+  struct Case {
+    int type;
+    double value;
+    std::vector<uint8_t> bytes;
+    double readBack;
+  } cases[] = {
+      {buffer_u8, 300, {0x2c}, 44},
+      {buffer_s8, -1, {0xff}, -1},
+      {buffer_u16, 65537, {0x01, 0x00}, 1},
+      {buffer_s16, -2.9, {0xfe, 0xff}, -2},
+      {buffer_u32, -1, {0xff, 0xff, 0xff, 0xff}, 4294967295.0},
+      {buffer_u32, 4294967296.0 + 7, {7, 0, 0, 0}, 7},
+      {buffer_s32, 3e10, {0, 0, 0, 0x80}, -2147483648.0},
+      {buffer_s32, std::nan(""), {0, 0, 0, 0x80}, -2147483648.0},
+      {buffer_f32, 0.1, {0xcd, 0xcc, 0xcc, 0x3d}, double(0.1f)},
+      {buffer_f64, 5, {0, 0, 0, 0, 0, 0, 0x14, 0x40}, 5},
+      {buffer_bool, 0.6, {1}, 1},
+      {buffer_bool, 0.5, {0}, 0},
+      {buffer_u64, 5, {0, 0, 0, 0, 0, 0, 0x14, 0x40}, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    Buffer_Standard b(8, buffer_fixed, 1);
+    Value v = R(c.value);
+    ASSERT_EQ(b.Write(c.type, &v), 0);
+    EXPECT_EQ(std::vector<uint8_t>(b.data, b.data + c.bytes.size()), c.bytes);
+    EXPECT_EQ(b.position, int32_t(c.bytes.size()));
+    EXPECT_EQ(BufferTypeSize(c.type), int32_t(c.bytes.size()));
+    b.Seek(0, 0);
+    EXPECT_EQ(ReadReal(b, c.type), c.readBack);
+    if (c.type != buffer_u64) {
+      Value peeked = Value::MakeUndefined();
+      b.Peek(0, c.type, &peeked);
+      EXPECT_EQ(peeked.real, c.readBack);
+    }
+  }
+  EXPECT_EQ(BufferTypeSize(buffer_string), 0);
+  EXPECT_EQ(BufferTypeSize(buffer_text), 0);
+  EXPECT_EQ(BufferTypeSize(0), 0);
+}
+
+TEST_F(BufferTest, TextsEndAtTheUsedSize) {
+  Buffer_Standard b(8, buffer_grow, 1);
+  b.usedSize = 0;
+  WriteText(b, buffer_text, "ab");
+  WriteText(b, buffer_string, "cd");
+  EXPECT_EQ(std::vector<uint8_t>(b.data, b.data + 5), (std::vector<uint8_t>{0x61, 0x62, 0x63, 0x64, 0}));
+  EXPECT_EQ(b.usedSize, 5);
+  b.Seek(0, 0);
+  EXPECT_EQ(ReadText(b, buffer_string), "abcd");
+  EXPECT_EQ(b.position, 5);
+  // Without a terminator before the used size the text stops there.
+  Value x = R('x');
+  b.Poke(5, buffer_u8, &x);
+  EXPECT_EQ(ReadText(b, buffer_text), "x");
+  // A text type needs a text.
+  Value number = R(5);
+  EXPECT_EQ(b.Write(buffer_text, &number), kBufferTypeNotUsable);
+
+  // The string helpers; a null text is written as "\x04".
+  Buffer_Standard s(16, buffer_fixed, 1);
+  EXPECT_EQ(s.WriteString("hi"), 0);
+  EXPECT_EQ(s.WriteString(nullptr), 0);
+  s.Seek(0, 0);
+  char* first = s.ReadStringCopy();
+  char* second = s.ReadStringCopy();
+  EXPECT_STREQ(first, "hi");
+  EXPECT_STREQ(second, "\x04");
+  MemoryManager::Free(first);
+  MemoryManager::Free(second);
+  s.Seek(0, 16);
+  EXPECT_EQ(s.ReadStringCopy(), nullptr);
+}
+
+TEST_F(BufferTest, PeekAndPokeIgnoreThePosition) {
+  Buffer_Standard b(6, buffer_fixed, 4);
+  b.usedSize = 0;
+  Value v = R(0x0201);
+  b.Poke(4, buffer_u16, &v);
+  EXPECT_EQ(b.position, 0);
+  EXPECT_EQ(b.usedSize, 6);
+  b.Poke(5, buffer_u16, &v);  // would run past the end
+  EXPECT_EQ(b.data[5], 0x02);
+  b.Poke(-1, buffer_u8, &v);
+  b.Poke(0, buffer_u64, &v);
+  EXPECT_EQ(b.data[0], 0);
+  Value out = Value::MakeUndefined();
+  b.Peek(5, buffer_u16, &out);
+  EXPECT_EQ(out.real, 0);
+  // A wrap buffer peeks and pokes across its end.
+  Buffer_Standard wrap(4, buffer_wrap, 1);
+  Value w = R(0x0a0b0c0d);
+  wrap.Poke(6, buffer_u32, &w);
+  EXPECT_EQ(Bytes(wrap), (std::vector<uint8_t>{0x0b, 0x0a, 0x0d, 0x0c}));
+  wrap.Peek(10, buffer_u32, &out);
+  EXPECT_EQ(out.real, double(0x0a0b0c0d));
+}
+
+TEST_F(BufferTest, FastBuffersTakeBytesOnly) {
+  Buffer_Fast fast(2, buffer_fast, 8);
+  Value v = R(257);
+  Value out = Value::MakeUndefined();
+  EXPECT_EQ(fast.Write(buffer_u16, &v), kBufferFastWrongType);
+  EXPECT_EQ(fast.Write(buffer_u8, &v), 0);
+  EXPECT_EQ(fast.Write(buffer_u8, &v), 0);
+  EXPECT_EQ(fast.Write(buffer_u8, &v), kBufferNoRoom);
+  fast.Seek(0, 0);
+  EXPECT_EQ(fast.Read(buffer_u8, &out), 0);
+  EXPECT_EQ(out.real, 1);
+  EXPECT_EQ(fast.Read(buffer_s8, &out), kBufferFastWrongType);
+  fast.Poke(1, buffer_u8, &v);
+  fast.Peek(1, buffer_u16, &out);
+  EXPECT_EQ(out.real, 0);
+  fast.Peek(1, buffer_u8, &out);
+  EXPECT_EQ(out.real, 1);
+}
+
+TEST_F(BufferTest, RawCopiesAtThePosition) {
+  Buffer_Standard fixed(10, buffer_fixed, 1);
+  uint8_t bytes[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  fixed.position = 6;
+  EXPECT_EQ(fixed.ReadData(bytes, 1, 8), 4);
+  EXPECT_EQ(fixed.position, 10);
+  EXPECT_EQ(fixed.ReadData(bytes, 1, 8), 0);
+  fixed.position = 7;
+  EXPECT_EQ(fixed.WriteData(bytes, 2, 4), 3);
+  EXPECT_EQ(fixed.position, 10);
+
+  const uint8_t source[7] = {2, 3, 4, 5, 6, 7, 8};
+  Buffer_Standard wrap(5, buffer_wrap, 1);
+  wrap.position = 3;
+  EXPECT_EQ(wrap.WriteData(source, 1, 7), 7);
+  EXPECT_EQ(Bytes(wrap), (std::vector<uint8_t>{4, 5, 6, 7, 8}));
+  EXPECT_EQ(wrap.position, 0);
+  uint8_t back[6] = {};
+  wrap.position = 4;
+  EXPECT_EQ(wrap.ReadData(back, 3, 2), 6);
+  EXPECT_EQ(std::vector<uint8_t>(back, back + 6), (std::vector<uint8_t>{8, 4, 5, 6, 7, 8}));
+
+  Buffer_Standard grow(2, buffer_grow, 1);
+  grow.position = 4;
+  EXPECT_EQ(grow.WriteData(bytes, 1, 3), 3);
+  EXPECT_EQ(grow.size, 7) << "grows to exactly what is needed";
+  EXPECT_EQ(grow.WriteData(nullptr, 1, 3), 0);
+  EXPECT_EQ(grow.WriteData(bytes, -1, 3), 0);
+}
+
+TEST_F(BufferTest, ResizeKeepsBytesAndResetsThePosition) {
+  Buffer_Standard b(8, buffer_wrap, 4);
+  for (int i = 0; i < 8; ++i) b.data[i] = uint8_t(i + 1);
+  b.position = 6;
+  b.wrapOffset = 2;
+  EXPECT_EQ(b.Resize(4), 4);
+  EXPECT_EQ(b.position, 0);
+  EXPECT_EQ(b.wrapOffset, 0);
+  EXPECT_EQ(Bytes(b), (std::vector<uint8_t>{1, 2, 3, 4}));
+  EXPECT_EQ(b.Resize(6), 4);
+  EXPECT_EQ(Bytes(b), (std::vector<uint8_t>{1, 2, 3, 4, 0, 0}));
+  EXPECT_EQ(b.Resize(-5), 0) << "a negative size counts as 0";
+  EXPECT_EQ(b.size, 0);
+}
+
+TEST_F(BufferTest, DegenerateSizesNeverHang) {
+  // A wrap buffer without bytes, and one shrunk to nothing by a negative resize.
+  Buffer_Standard empty(0, buffer_wrap, 4);
+  Buffer_Standard shrunk(16, buffer_wrap, 8);
+  shrunk.Resize(-1);
+  for (IBuffer* b : {static_cast<IBuffer*>(&empty), static_cast<IBuffer*>(&shrunk)}) {
+    Value v = R(3);
+    Value out = Value::MakeUndefined();
+    EXPECT_EQ(b->Write(buffer_u32, &v), kBufferNoRoom);
+    EXPECT_EQ(b->Read(buffer_u32, &out), kBufferTypeNotUsable);
+    EXPECT_EQ(b->Read(buffer_string, &out), kBufferTypeNotUsable);
+    EXPECT_EQ(b->Seek(1, -7), 0);
+    EXPECT_EQ(b->Seek(1, 9), 9);
+    b->Peek(3, buffer_u8, &out);
+    b->Poke(3, buffer_u8, &v);
+    b->Fill(0, -1, buffer_u8, &v, -1, true);
+    b->MD5(&out, 0, -1);
+    EXPECT_FALSE(out.Is(ValueKind::String));
+    b->SHA1(&out, 5, 7);
+    EXPECT_EQ(StringResult(out), "da39a3ee5e6b4b0d3255bfef95601890afd80709");
+    uint8_t bytes[4] = {};
+    EXPECT_EQ(b->WriteData(bytes, 1, 4), 0);
+    EXPECT_EQ(b->ReadData(bytes, 1, 4), 0);
+    Buffer_Standard source(4, buffer_wrap, 1);
+    source.Copy(0, -1, b, 2);
+    EXPECT_EQ(b->size, 6) << "an empty destination grows";
+    b->Resize(0);
+  }
+  // The empty constructor: a grow buffer of size 0 grows from 1.
+  Buffer_Standard loader;
+  Value v = R(1);
+  EXPECT_EQ(loader.Write(buffer_u32, &v), 0);
+  EXPECT_EQ(loader.size, 4);
+}
+
+TEST_F(BufferTest, CopiesWrapAndGrowByKind) {
+  Buffer_Standard source(6, buffer_wrap, 1);
+  for (int i = 0; i < 6; ++i) source.data[i] = uint8_t(10 + i);
+
+  // A wrapping source read from 4 for 4 bytes into a fixed destination.
+  Buffer_Standard fixed(5, buffer_fixed, 1);
+  fixed.usedSize = 0;
+  source.Copy(4, 4, &fixed, 1);
+  EXPECT_EQ(Bytes(fixed), (std::vector<uint8_t>{0, 14, 15, 10, 11}));
+  EXPECT_EQ(fixed.usedSize, 5);
+  // A destination offset past a fixed buffer copies nothing; a long copy is cut at its end.
+  source.Copy(0, 6, &fixed, 5);
+  source.Copy(0, 6, &fixed, 3);
+  EXPECT_EQ(Bytes(fixed), (std::vector<uint8_t>{0, 14, 15, 10, 11}));
+
+  // A wrapping destination.
+  Buffer_Standard ring(4, buffer_wrap, 1);
+  source.Copy(0, 3, &ring, 6);
+  EXPECT_EQ(Bytes(ring), (std::vector<uint8_t>{12, 0, 10, 11}));
+
+  // A growing destination grows to exactly what is needed.
+  Buffer_Standard grow(1, buffer_grow, 1);
+  source.Copy(1, 2, &grow, 5);
+  EXPECT_EQ(grow.size, 7);
+  EXPECT_EQ(grow.data[5], 11);
+
+  // Into itself: a grow buffer copies from what it held before growing.
+  grow.Copy(5, 2, &grow, 7);
+  EXPECT_EQ(grow.size, 9);
+  EXPECT_EQ(grow.data[7], 11);
+  EXPECT_EQ(grow.data[8], 12);
+
+  // The plain-block form.
+  uint8_t from[3] = {1, 2, 3};
+  uint8_t to[4] = {};
+  EXPECT_EQ(CopyMemoryWrapped(to, 4, from, 3, 1, 3, 3, true, true), 2);
+  EXPECT_EQ(std::vector<uint8_t>(to, to + 4), (std::vector<uint8_t>{3, 1, 0, 2}));
+  EXPECT_EQ(CopyMemoryWrapped(nullptr, 4, from, 3, 0, 1, 0, false, false), -1);
+  EXPECT_EQ(CopyMemoryWrapped(to, 0, from, 3, 0, 1, 0, false, false), -1);
+  EXPECT_EQ(CopyMemoryToBuffer(&fixed, from, 0, 0, 1, 0, false, false, false), -1);
+}
+
+TEST_F(BufferTest, FillByAlignmentAndStride) {
+  // Alignment 1, a u32 element, the whole buffer: offsets 0-7, then no whole element fits.
+  Buffer_Standard b(10, buffer_fixed, 1);
+  std::memset(b.data, 0xee, 10);
+  Value seven = R(7);
+  b.Fill(0, -1, buffer_u32, &seven, -1, true);
+  EXPECT_EQ(Bytes(b), (std::vector<uint8_t>{7, 0, 0, 0, 7, 0, 0, 0, 0xee, 0xee}));
+
+  // Alignment 4 from offset 2 with zero gaps: bytes 2 and 3 are zeroed, elements at 4 and 8.
+  Buffer_Standard a(12, buffer_fixed, 4);
+  std::memset(a.data, 0xee, 12);
+  Value one = R(1);
+  a.Fill(2, -1, buffer_u8, &one, -1, true);
+  EXPECT_EQ(Bytes(a), (std::vector<uint8_t>{0xee, 0xee, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}));
+  // The same without zeroing leaves the gaps.
+  std::memset(a.data, 0xee, 12);
+  a.Fill(0, 8, buffer_u8, &one, -1, false);
+  EXPECT_EQ(Bytes(a), (std::vector<uint8_t>{1, 0xee, 0xee, 0xee, 1, 0xee, 0xee, 0xee, 0xee, 0xee, 0xee, 0xee}));
+
+  // Stride mode, an element cut to the stride; a wrap buffer runs over its end.
+  Buffer_Standard w(6, buffer_wrap, 1);
+  Value word = R(0x0201);
+  w.Fill(4, 6, buffer_u16, &word, 3, true);
+  EXPECT_EQ(Bytes(w), (std::vector<uint8_t>{0, 1, 2, 0, 1, 2}));
+  // Nothing for an unusable type or an offset outside a fixed buffer; the position never moves.
+  b.Fill(0, -1, buffer_u64, &seven, -1, true);
+  b.Fill(10, -1, buffer_u8, &seven, -1, true);
+  EXPECT_EQ(b.data[9], 0xee);
+  EXPECT_EQ(b.position, 0);
+  Value empty = Value::MakeUndefined();
+  Value_MakeString(&empty, "");
+  b.Fill(0, -1, buffer_text, &empty, -1, true);  // an element of no bytes fills nothing
+  Value_Free(&empty);
+}
+
+TEST_F(BufferTest, Base64AndDigestsMatchPython) {
+  for (const reference::Input& input : reference::Inputs()) {
+    SCOPED_TRACE(input.name);
+    const auto n = int32_t(input.bytes.size());
+    Buffer_Standard b(n, buffer_fixed, 1);
+    if (n > 0) std::memcpy(b.data, input.bytes.data(), input.bytes.size());
+    Value out = Value::MakeUndefined();
+    b.SHA1(&out, 0, -1);
+    EXPECT_EQ(StringResult(out), input.sha1);
+    if (n > 0) {
+      b.MD5(&out, 0, -1);
+      EXPECT_EQ(StringResult(out), input.md5);
+      b.Base64Encode(&out, 0, -1);
+      const std::string text = StringResult(out);
+      if (input.base64) EXPECT_EQ(text, input.base64);
+      else EXPECT_EQ(text.size(), input.base64Length);
+    }
+  }
+  // Ranges: clamped on ordinary buffers, cyclic on wrap buffers (hashlib over the same bytes).
+  Buffer_Standard ten(10, buffer_wrap, 1);
+  Buffer_Standard fixed(10, buffer_fixed, 1);
+  for (int i = 0; i < 10; ++i) ten.data[i] = fixed.data[i] = uint8_t(i);
+  Value out = Value::MakeUndefined();
+  ten.MD5(&out, -13, 15);
+  EXPECT_EQ(StringResult(out), "519046765ba676ca6357207f46890c83");
+  ten.SHA1(&out, 7, 15);
+  EXPECT_EQ(StringResult(out), "73ee651b956a92f86074004c378d04dd9a5425f2");
+  fixed.MD5(&out, -5, 100);
+  EXPECT_EQ(StringResult(out), "c56bd5480f6e5413cb62a0ad9666613a");
+  fixed.MD5(&out, 3, 100);
+  EXPECT_EQ(StringResult(out), "aa87fdcaf893bbb0f3a81bff626334cc");
+  fixed.Base64Encode(&out, 2, 5);
+  EXPECT_EQ(StringResult(out), "AgMEBQY=");
+
+  // Decoding into an empty buffer: the decoded bytes and zeros up to 3/4 of the length + 4.
+  Buffer_Standard decoded;
+  EXPECT_TRUE(decoded.Base64Decode("QUJD", 0, -1));
+  EXPECT_EQ(Bytes(decoded), (std::vector<uint8_t>{0x41, 0x42, 0x43, 0, 0, 0, 0}));
+  EXPECT_FALSE(decoded.Base64Decode(nullptr, 0, -1));
+}
+
+TEST_F(BufferTest, SaveAndLoadRanges) {
+  char pattern[] = "/tmp/holdout-buffer-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string folder = pattern;
+  Buffer_Standard b(6, buffer_fixed, 1);
+  for (int i = 0; i < 6; ++i) b.data[i] = uint8_t('a' + i);
+  ASSERT_TRUE(b.Save((folder + "/whole.bin").c_str(), 0, -1));
+  ASSERT_TRUE(b.Save((folder + "/part.bin").c_str(), 2, 3));
+  std::ifstream whole(folder + "/whole.bin", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(whole), {}), "abcdef");
+  std::ifstream part(folder + "/part.bin", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(part), {}), "cde");
+
+  // A partial load into a fixed buffer; a grow buffer takes the whole file.
+  Buffer_Standard target(4, buffer_fixed, 1);
+  EXPECT_TRUE(target.Load((folder + "/whole.bin").c_str(), 1, 2, 1));
+  EXPECT_EQ(Bytes(target), (std::vector<uint8_t>{0, 'b', 'c', 0}));
+  Buffer_Standard loader;
+  EXPECT_TRUE(loader.Load((folder + "/whole.bin").c_str(), 0, -1, 0));
+  EXPECT_EQ(loader.size, 6);
+  EXPECT_FALSE(loader.Load((folder + "/missing.bin").c_str(), 0, -1, 0));
+  EXPECT_FALSE(loader.Load("http://example.invalid/x", 0, -1, 0));
+  EXPECT_FALSE(loader.Load("https://example.invalid/x", 0, -1, 0));
+  std::filesystem::remove_all(folder);
+}
+
+TEST_F(BufferTest, IdTable) {
+  EXPECT_EQ(GetBufferById(0), nullptr);
+  const int32_t a = CreateBuffer(4, buffer_fixed, 1);
+  const int32_t b = CreateBuffer(4, buffer_fast, 1);
+  EXPECT_EQ(a, 0);
+  EXPECT_EQ(b, 1);
+  EXPECT_EQ(BufferTable_SlotCount(), 32);
+  EXPECT_NE(dynamic_cast<Buffer_Fast*>(GetBufferById(b)), nullptr);
+  DeleteBufferById(a);
+  EXPECT_EQ(GetBufferById(a), nullptr);
+  EXPECT_EQ(CreateBuffer(1, buffer_grow, 1), a) << "a freed id is handed out again";
+  DeleteBufferById(-1);
+  DeleteBufferById(1000);
+  for (int i = 0; i < 40; ++i) CreateBuffer(1, buffer_fixed, 1);
+  EXPECT_EQ(BufferTable_SlotCount(), 64);
+  EXPECT_EQ(GetBufferById(-1), nullptr);
+  EXPECT_EQ(GetBufferById(64), nullptr);
+
+  // Borrowed memory is not freed with the buffer unless it was handed over.
+  uint8_t borrowed[3] = {1, 2, 3};
+  const int32_t w = WrapMemoryInBuffer(borrowed, 3, false);
+  EXPECT_EQ(GetBufferById(w)->data, borrowed);
+  EXPECT_EQ(GetBufferById(w)->kind, buffer_fixed);
+  DeleteBufferById(w);
+  auto* owned = static_cast<uint8_t*>(MEM_ALLOC(5, true));
+  WrapMemoryInBuffer(owned, 5, true);  // freed by the table's teardown
+
+  // Unknown kinds are a runtime error (caught here).
+  for (int kind : {5, -1}) {
+    EXPECT_EQ(CreateBuffer(4, kind, 1), -1);
+    EXPECT_STREQ(RuntimeError_LastCaught(),
+                 "Unknown buffer type, should be one of buffer_fixed, buffer_grow, buffer_wrap, buffer_fast, buffer_vbuffer");
+  }
+}
+
+}  // namespace
