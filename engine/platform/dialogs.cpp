@@ -9,9 +9,11 @@
 #include "engine/platform/gamepad.h"
 #include "engine/platform/input.h"
 #include "engine/platform/input_builtins.h"
+#include "engine/platform/virtual_buttons.h"
 #include "engine/platform/platform_services.h"
 #include "engine/platform/save_area.h"
 #include "engine/render/render_services.h"
+#include "engine/world/game_data.h"
 #include "engine/world/runner.h"
 #include "engine/world/step.h"
 #include "engine/world/world_services.h"
@@ -87,6 +89,9 @@ class PlatformLayerServices : public PlatformServices {
   int IO_GetMouseX(int device) override { return ::IO_GetMouseX(device); }
   int IO_GetMouseY(int device) override { return ::IO_GetMouseY(device); }
 
+  void IO_VirtualButtonsClear() override { ::IO_VirtualButtonsClear(); }
+  void IO_DrawVirtualButtons() override { ::IO_DrawVirtualButtons(); }
+
   // Gamepads and joysticks
   void XInput_ScanDevices() override { ::XInput_ScanDevices(); }
   void Gamepad_PostDiscoveredEvents() override { ::Gamepad_PostDiscoveredEvents(); }
@@ -161,4 +166,5 @@ void Platform_RegisterServices() {
   PlatformServiceSlot().Set(&services);
   Runner_AddBuiltinRegistrar("Interaction", RegisterInputFunctions);
   Runner_AddBuiltinRegistrar("Gamepad", RegisterGamepadFunctions);
+  GameData_AddOptionsIniReader(IO_LoadVirtualButtons);
 }

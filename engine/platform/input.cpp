@@ -10,6 +10,7 @@
 #include "engine/host/joystick.h"
 #include "engine/platform/gamepad.h"
 #include "engine/platform/input_recording.h"
+#include "engine/platform/virtual_buttons.h"
 #include "engine/world/command_line.h"
 
 namespace {
@@ -93,6 +94,7 @@ PendingInput& IO_Pending() { return g_pending; }
 
 void Input_Reset() {
   IO_RecordClose();
+  IO_VirtualButtonsFree();
   g_state = InputState{};
   g_pending = FreshPending();
   IO_KeyMapReset();
@@ -188,6 +190,7 @@ void IO_StartStep() {
   }
   IO_UpdateState();
   XInput_Poll();
+  IO_UpdateVirtualButtons();
   if (IO_RecordGetMode() == InputRecordMode::Record) IO_RecordWriteFrame();
 }
 
@@ -257,12 +260,14 @@ void IO_Init() {
                                : s.recordInput ? InputRecordMode::Record
                                                : InputRecordMode::None;
   IO_RecordOpen(mode, s.recordFile.c_str());
+  IO_VirtualButtonsCreate();
 }
 
 void IO_End() {
   Gamepad_Shutdown();
   JoystickHost_Shutdown();
   IO_RecordClose();
+  IO_VirtualButtonsFree();
 }
 
 // Accessors ---------------------------------------------------------------------------------
