@@ -21,6 +21,12 @@ namespace {
 // Module state: the id table owns the buffers in it; a null slot is free.
 std::vector<IBuffer*> g_buffers;
 
+// The stream sets its results many times per access: release only what needs it.
+inline void PutReal(Value* out, double v) {
+  if (out->NeedsRelease()) Value_Free(out);
+  *out = Value::MakeReal(v);
+}
+
 // An encoded item: at most 8 bytes inline, texts by pointer.
 struct Encoded {
   uint8_t bytes[8];
@@ -127,13 +133,13 @@ bool Decode(int32_t type, const uint8_t* in, Value* out) {
     }
     case buffer_bool: v = in[0]; break;
     case buffer_u64:
-      out->SetReal(0);
+      PutReal(out, 0);
       out->i64 = static_cast<int64_t>(GetLittle(in, 8));
       return true;
     default:
       return false;
   }
-  out->SetReal(v);
+  PutReal(out, v);
   return true;
 }
 
@@ -260,8 +266,10 @@ IBuffer::~IBuffer() {
 void IBuffer::NoteUsed(int64_t end) { usedSize = static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(usedSize, end), size)); }
 
 void IBuffer::AlignPosition() {
-  const int64_t p = int64_t(position) + wrapOffset + alignment - 1;
-  position = static_cast<int32_t>(p - Modulo(p, alignment) - wrapOffset);
+  if (alignment == 1) return;
+  // The alignment is a power of two: rounding down is a mask, not a division.
+  const int64_t mask = alignment - 1;
+  position = static_cast<int32_t>(((int64_t(position) + wrapOffset + mask) & ~mask) - wrapOffset);
 }
 
 void IBuffer::WrapPosition() {
@@ -310,15 +318,15 @@ int32_t IBuffer::Write(int32_t type, const Value* value) {
 }
 
 int32_t IBuffer::Read(int32_t type, Value* out) {
-  out->SetReal(0);
+  PutReal(out, 0);
   AlignPosition();
   if (kind == buffer_wrap && size <= 0) {
-    out->SetReal(kBufferReadPastEnd);
+    PutReal(out, kBufferReadPastEnd);
     return kBufferTypeNotUsable;
   }
   WrapPosition();
   if (position >= size || position < 0) {
-    out->SetReal(kBufferReadPastEnd);
+    PutReal(out, kBufferReadPastEnd);
     return kBufferTypeNotUsable;
   }
   if (type == buffer_string || type == buffer_text) {
@@ -335,7 +343,7 @@ int32_t IBuffer::Read(int32_t type, Value* out) {
   }
   const int32_t n = BufferTypeSize(type);
   if (int64_t(position) + n > size && kind != buffer_wrap) {
-    out->SetReal(kBufferReadPastEnd);
+    PutReal(out, kBufferReadPastEnd);
     return kBufferTypeNotUsable;
   }
   uint8_t bytes[8] = {};
@@ -388,7 +396,7 @@ int32_t IBuffer::Seek(int32_t base, int32_t offset) {
 }
 
 void IBuffer::Peek(int32_t offset, int32_t type, Value* out) {
-  out->SetReal(0);
+  PutReal(out, 0);
   if (offset < 0 || size <= 0) return;
   const int32_t n = BufferTypeSize(type);
   if (kind == buffer_wrap) {
@@ -707,16 +715,16 @@ int32_t Buffer_Fast::Write(int32_t type, const Value* value) {
 }
 
 int32_t Buffer_Fast::Read(int32_t type, Value* out) {
-  out->SetReal(0);
+  PutReal(out, 0);
   if (type != buffer_u8) return kBufferFastWrongType;
   if (position >= size || position < 0) return kBufferNoRoom;
-  out->SetReal(data[position++]);
+  PutReal(out, data[position++]);
   return 0;
 }
 
 void Buffer_Fast::Peek(int32_t offset, int32_t type, Value* out) {
-  out->SetReal(0);
-  if (type == buffer_u8 && offset >= 0 && offset < size) out->SetReal(data[offset]);
+  PutReal(out, 0);
+  if (type == buffer_u8 && offset >= 0 && offset < size) PutReal(out, data[offset]);
 }
 
 void Buffer_Fast::Poke(int32_t offset, int32_t type, const Value* value) {

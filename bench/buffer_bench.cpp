@@ -1,0 +1,123 @@
+// Byte buffer stream: one million typed writes and then reads (signed 32-bit items into a fixed
+// buffer; doubles into a grow buffer that starts small) against the same conversions stored with
+// memcpy into a std::vector. Prints the buffer-to-vector time ratios.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "bench/ratio_reporter.h"
+#include "engine/data/buffer.h"
+
+namespace {
+
+constexpr int kItems = 1000000;
+
+// The values written: reals as game code hands them over.
+std::vector<double> Values() {
+  std::vector<double> v(kItems);
+  for (int i = 0; i < kItems; ++i) v[size_t(i)] = double((int64_t(i) * 7919) % 200003 - 100000);
+  return v;
+}
+
+void BM_BufferS32(benchmark::State& state) {
+  const std::vector<double> values = Values();
+  Buffer_Standard buffer(kItems * 4, buffer_fixed, 4);
+  for (auto _ : state) {
+    buffer.Seek(0, 0);
+    for (double v : values) {
+      const Value item = Value::MakeReal(v);
+      buffer.Write(buffer_s32, &item);
+    }
+    buffer.Seek(0, 0);
+    double sum = 0;
+    Value out = Value::MakeReal(0);
+    for (int i = 0; i < kItems; ++i) {
+      buffer.Read(buffer_s32, &out);
+      sum += out.real;
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+}
+
+void BM_VectorS32(benchmark::State& state) {
+  const std::vector<double> values = Values();
+  std::vector<uint8_t> bytes(size_t(kItems) * 4);
+  for (auto _ : state) {
+    size_t at = 0;
+    for (double v : values) {
+      const int32_t item = static_cast<int32_t>(v);
+      std::memcpy(bytes.data() + at, &item, 4);
+      at += 4;
+    }
+    benchmark::ClobberMemory();
+    double sum = 0;
+    for (at = 0; at < bytes.size(); at += 4) {
+      int32_t item;
+      std::memcpy(&item, bytes.data() + at, 4);
+      sum += item;
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+}
+
+void BM_BufferF64Grow(benchmark::State& state) {
+  const std::vector<double> values = Values();
+  for (auto _ : state) {
+    Buffer_Standard buffer(64, buffer_grow, 8);
+    for (double v : values) {
+      const Value item = Value::MakeReal(v);
+      buffer.Write(buffer_f64, &item);
+    }
+    buffer.Seek(0, 0);
+    double sum = 0;
+    Value out = Value::MakeReal(0);
+    for (int i = 0; i < kItems; ++i) {
+      buffer.Read(buffer_f64, &out);
+      sum += out.real;
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+}
+
+void BM_VectorF64Grow(benchmark::State& state) {
+  const std::vector<double> values = Values();
+  for (auto _ : state) {
+    std::vector<uint8_t> bytes;
+    bytes.reserve(64);
+    for (double v : values) {
+      const size_t at = bytes.size();
+      bytes.resize(at + 8);
+      std::memcpy(bytes.data() + at, &v, 8);
+    }
+    benchmark::ClobberMemory();
+    double sum = 0;
+    for (size_t at = 0; at < bytes.size(); at += 8) {
+      double item;
+      std::memcpy(&item, bytes.data() + at, 8);
+      sum += item;
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+}
+
+BENCHMARK(BM_BufferS32)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VectorS32)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BufferF64Grow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VectorF64Grow)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  std::printf("1M s32 writes and reads, buffer vs memcpy into a vector: %.2fx the time\n",
+              reporter.Ratio("BM_BufferS32", "BM_VectorS32"));
+  std::printf("1M f64 writes and reads into a growing buffer vs a growing vector: %.2fx the time\n",
+              reporter.Ratio("BM_BufferF64Grow", "BM_VectorF64Grow"));
+  benchmark::Shutdown();
+  return 0;
+}
