@@ -33,5 +33,5 @@ void Data_RegisterServices() {
   static DataServicesImpl services;
   DataServiceSlot().Set(&services);
   Runner_AddBuiltinRegistrar("DS", RegisterDataStructureFunctions);
-  Runner_AddBuiltinRegistrar("Buffer", RegisterBufferFunctions);
+  Runner_AddBuiltinRegistrar("Buffers", RegisterBufferFunctions);
 }

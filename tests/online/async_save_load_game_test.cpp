@@ -1,0 +1,199 @@
+// A whole game, written with datapack and run frame by frame without a display: its object saves
+// a buffer asynchronously, waits for the Save-Load event (72) with status 1, loads the file back
+// into a new buffer asynchronously and compares, all through the game's own built-in calls and
+// async_load.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/core/builtin_variable.h"
+#include "engine/core/function_table.h"
+#include "engine/core/variable_access.h"
+#include "engine/data/buffer.h"
+#include "engine/data/buffer_async.h"
+#include "engine/data/data_services.h"
+#include "engine/data/ds_table.h"
+#include "engine/online/online_registration.h"
+#include "engine/online/request_list.h"
+#include "engine/platform/dialogs.h"
+#include "engine/platform/platform_services.h"
+#include "engine/render/render_services.h"
+#include "engine/world/instance_variables.h"
+#include "engine/world/event_dispatch.h"
+#include "engine/world/instance.h"
+#include "engine/world/main_loop.h"
+#include "engine/world/room.h"
+#include "engine/world/step.h"
+#include "tests/platform/save_area_fixture.h"
+#include "tests/world/code_tables_fixture.h"
+
+namespace {
+
+// What the game saw, for the test to check afterwards.
+struct GameState {
+  double saveRequest = -1, loadRequest = -1;
+  int buffer = -1, loaded = -1;
+  std::vector<std::string> events;  // "save <status>", "load <status>"
+  std::string savedDigest, loadedDigest;
+  double firstNumber = 0;
+  std::string text;
+  int stepsAfterLoad = 0;
+};
+GameState g_game;
+
+Value R(double v) { return Value::MakeReal(v); }
+Value S(const char* text) {
+  Value v = Value::MakeUndefined();
+  Value_SetString(&v, text);
+  return v;
+}
+
+// A built-in call as compiled game code makes it; the arguments are released afterwards.
+Value Call(CInstance* self, const char* name, std::vector<Value> args) {
+  int32_t index = -1;
+  EXPECT_TRUE(Function_Find(name, &index)) << name;
+  std::vector<Value*> ptrs;
+  for (Value& v : args) ptrs.push_back(&v);
+  Value result = Value::MakeUndefined();
+  Function_CallByIndex(self, self, result, int(args.size()), index, ptrs.data());
+  for (Value& v : args)
+    if (v.NeedsRelease()) Value_Free(&v);
+  return result;
+}
+double Number(CInstance* self, const char* name, std::vector<Value> args) {
+  Value v = Call(self, name, std::move(args));
+  return v.Is(ValueKind::Real) ? v.real : -1000;
+}
+std::string Text(CInstance* self, const char* name, std::vector<Value> args) {
+  Value v = Call(self, name, std::move(args));
+  std::string t = Value_GetStringText(&v) ? Value_GetStringText(&v) : "<none>";
+  if (v.NeedsRelease()) Value_Free(&v);
+  return t;
+}
+
+// oSaver's Create: fill a buffer and save it in the background.
+void SaverCreate(CInstance* self, CInstance*) {
+  g_game.buffer = int(Number(self, "buffer_create", {R(32), R(buffer_fixed), R(4)}));
+  Call(self, "buffer_write", {R(g_game.buffer), R(buffer_s32), R(-123456)});
+  Call(self, "buffer_write", {R(g_game.buffer), R(buffer_string), S("holdout")});
+  Call(self, "buffer_write", {R(g_game.buffer), R(buffer_f64), R(2.5)});
+  g_game.savedDigest = Text(self, "buffer_md5", {R(g_game.buffer), R(0), R(-1)});
+  g_game.saveRequest = Number(self, "buffer_save_async", {R(g_game.buffer), S("slot.dat"), R(0), R(-1)});
+}
+
+// oSaver's asynchronous Save-Load event.
+void SaverSaveLoad(CInstance* self, CInstance*) {
+  Value map = Value::MakeUndefined();
+  Variable_GetValue(self, Variable_FindBuiltin("async_load"), kArrayWholeValue, &map);
+  const double id = Number(self, "ds_map_find_value", {map, S("id")});
+  const double status = Number(self, "ds_map_find_value", {map, S("status")});
+  if (id == g_game.saveRequest) {
+    g_game.events.push_back("save " + std::to_string(int(status)));
+    g_game.loaded = int(Number(self, "buffer_create", {R(1), R(buffer_grow), R(4)}));
+    g_game.loadRequest = Number(self, "buffer_load_async", {R(g_game.loaded), S("slot.dat"), R(0), R(-1)});
+  } else if (id == g_game.loadRequest) {
+    g_game.events.push_back("load " + std::to_string(int(status)));
+    g_game.loadedDigest = Text(self, "buffer_md5", {R(g_game.loaded), R(0), R(-1)});
+    Call(self, "buffer_seek", {R(g_game.loaded), R(0), R(0)});
+    g_game.firstNumber = Number(self, "buffer_read", {R(g_game.loaded), R(buffer_s32)});
+    g_game.text = Text(self, "buffer_read", {R(g_game.loaded), R(buffer_string)});
+    WorldService().Game_End();
+  }
+}
+
+std::array<CompiledCodeEntry, 2> g_entries;
+std::array<std::string, 2> g_names;
+
+GameCodeDescriptor Descriptor() {
+  g_names[0] = Code_ObjectEventTraceName("oSaver", kEventCreate, 0);
+  g_names[1] = Code_ObjectEventTraceName("oSaver", kEventOther, kAsyncSaveLoadEvent);
+  g_entries[0] = CompiledCodeEntry{g_names[0].c_str(), SaverCreate, nullptr};
+  g_entries[1] = CompiledCodeEntry{g_names[1].c_str(), SaverSaveLoad, nullptr};
+  GameCodeDescriptor d;
+  d.compiledCodeCount = 2;
+  d.codeTable = g_entries.data();
+  return d;
+}
+
+std::vector<uint8_t> Image() {
+  datapack::GameDataWriter out;
+  datapack::Header h;
+  h.gameName = "asyncgame";
+  h.lastInstanceId = 100001;
+  h.roomOrder = {0};
+  datapack::WriteHeader(out, h);
+  datapack::Object saver;
+  saver.name = "oSaver";
+  saver.events[size_t(kEventCreate)].push_back(datapack::ObjectEvent{0, 0});
+  saver.events[size_t(kEventOther)].push_back(datapack::ObjectEvent{kAsyncSaveLoadEvent, 1});
+  datapack::WriteObjects(out, {saver});
+  datapack::Room room;
+  room.name = "rm_save";
+  room.speed = 60;
+  datapack::RoomInstance placed;
+  placed.object = 0;
+  placed.id = 100001;
+  room.instances = {placed};
+  datapack::WriteRooms(out, {room});
+  return out.Build();
+}
+
+class AsyncSaveLoadGameTest : public CodeTablesTest {
+ protected:
+  void SetUp() override {
+    CodeTablesTest::SetUp();
+    Variable_InitBuiltins();
+    Instance_Reset();
+    Event_Reset();
+    MainLoop_Reset();
+    Step_Reset();
+    Render_RegisterServices();  // the real window and device, on SDL's offscreen driver
+    Platform_RegisterServices();
+    Data_RegisterServices();
+    Online_RegisterServices();
+    g_game = GameState{};
+  }
+  void TearDown() override {
+    EndGame();
+    MainLoop_Reset();
+    Room_Free();
+    Instance_FreeAll();
+    Instance_Reset();
+    Event_Reset();
+    Variable_ClearBuiltins();
+    AsyncRequests_Reset();
+    BufferAsync_Reset();
+    Buffer_FreeAll();
+    DataStructures_Reset();
+    OnlineServiceSlot().Set(nullptr);
+    PlatformServiceSlot().Set(nullptr);
+    DataServiceSlot().Set(nullptr);
+    RenderServiceSlot().Set(nullptr);
+    CodeTablesTest::TearDown();
+  }
+  ScratchSaveArea area_;
+};
+
+}  // namespace
+
+TEST_F(AsyncSaveLoadGameTest, SavesThenLoadsBackThroughEventSeventyTwo) {
+  MainLoop().framePacing = false;
+  ASSERT_TRUE(StartGame(Descriptor(), Image())) << Console();
+  for (int frame = 0; frame < 20 && MainLoop().running; ++frame) RunFrame();
+  EXPECT_FALSE(MainLoop().running) << "the game ends itself after the load";
+
+  EXPECT_EQ(g_game.events, (std::vector<std::string>{"save 1", "load 1"}));
+  EXPECT_GE(g_game.saveRequest, 0);
+  EXPECT_EQ(g_game.loadRequest, g_game.saveRequest + 1);
+  // The file lies in the group folder of the game's save area and holds the whole buffer.
+  const std::string file = area_.Top() + "/data/asyncgame/default/slot.dat";
+  ASSERT_TRUE(std::filesystem::exists(file)) << Console();
+  EXPECT_EQ(std::filesystem::file_size(file), 32u);
+  EXPECT_EQ(g_game.loadedDigest, g_game.savedDigest);
+  EXPECT_EQ(g_game.firstNumber, -123456);
+  EXPECT_EQ(g_game.text, "holdout");
+  EXPECT_EQ(GetBufferById(g_game.loaded)->size, 32) << "the grow buffer took the whole file";
+}
