@@ -50,7 +50,8 @@ class Hash {
     buckets_ = nullptr;
   }
 
-  void Insert(int32_t key, T* value) {
+  // Appends at the tail of the key's bucket; the new node.
+  Node* Insert(int32_t key, T* value) {
     auto* node = static_cast<Node*>(MemoryManager::Alloc(sizeof(Node), "Platform/Hash", 306, true));
     node->key = key;
     node->value = value;
@@ -59,6 +60,7 @@ class Hash {
     if (b.tail) b.tail->next = node; else b.head = node;
     b.tail = node;
     ++count_;
+    return node;
   }
 
   T* Find(int32_t key) const {

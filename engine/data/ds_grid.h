@@ -55,7 +55,6 @@ class CDS_Grid {
   // The text form (header 601), cells x outer, y inner.
   void WriteText(Value* result) const;
   bool ReadText(const char* text, bool legacy);
-  bool Clearing() const { return false; }
 
  private:
   int32_t width_ = 0;

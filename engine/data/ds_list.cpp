@@ -131,7 +131,9 @@ void CDS_List::Grow(int32_t capacity) {
 
 void CDS_List::Add(const Value* value) {
   if (length_ >= capacity_) Grow(length_ + std::max(capacity_ / 8, 16));
-  storage_[length_].Assign(value);
+  // Slots past the length never hold a reference, and a real holds none: a plain copy will do.
+  if (value->Is(ValueKind::Real)) storage_[length_] = *value;
+  else storage_[length_].Assign(value);
   ++length_;
 }
 
@@ -173,12 +175,16 @@ int32_t CDS_List::FindIndex(const Value* value) const {
 }
 
 void CDS_List::Sort(bool ascending) {
+  // Insertion sort: the element moves left past every neighbour that compares as the order
+  // asks; the neighbours shift up by one instead of being swapped one at a time.
   for (int32_t i = 1; i < length_; ++i) {
-    for (int32_t j = i; j >= 1; --j) {
-      const bool greater = CompareValues(&storage_[j - 1], &storage_[j], DSPrecision) > 0;
-      if (greater != ascending) break;
-      Ds_SwapValues(&storage_[j - 1], &storage_[j]);
-    }
+    int32_t j = i;
+    while (j >= 1 && (CompareValues(&storage_[j - 1], &storage_[i], DSPrecision) > 0) == ascending) --j;
+    if (j == i) continue;
+    Value moving;
+    Ds_MoveValue(&moving, &storage_[i]);
+    for (int32_t k = i; k > j; --k) Ds_MoveValue(&storage_[k], &storage_[k - 1]);
+    Ds_MoveValue(&storage_[j], &moving);
   }
 }
 

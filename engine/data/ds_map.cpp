@@ -19,6 +19,22 @@ DsIdTable<CDS_Map> g_maps;
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
+// The lookup index starts above this many nodes (and two per bucket).
+constexpr size_t kIndexFrom = 32;
+
+// Marks an index slot whose node was removed, so that probe runs past it stay whole.
+Node* Tombstone() {
+  static Node tombstone{};
+  return &tombstone;
+}
+
+// A power of two that keeps the index at most a quarter full after a rebuild.
+size_t IndexCapacityFor(size_t nodes) {
+  size_t capacity = 64;
+  while (capacity < 4 * nodes) capacity *= 2;
+  return capacity;
+}
+
 Value MakeStringValue(const char* text) {
   Value v = Value::MakeUndefined();
   Value_SetString(&v, text);
@@ -248,9 +264,70 @@ CDS_Map::~CDS_Map() {
 }
 
 Node* CDS_Map::FindNode(const Value* key, uint32_t hash) const {
-  for (Node* n = hash_.BucketHead(int32_t(hash)); n; n = n->next)
-    if (uint32_t(n->key) == hash && Value_Equals(&n->value->key, key)) return n;
-  return nullptr;
+  if (index_.empty()) {
+    for (Node* n = hash_.BucketHead(int32_t(hash)); n; n = n->next)
+      if (uint32_t(n->key) == hash && Value_Equals(&n->value->key, key)) return n;
+    return nullptr;
+  }
+  // Nodes of one hash sit along its probe run oldest first, as they do in their bucket.
+  const size_t mask = index_.size() - 1;
+  for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    Node* n = index_[i];
+    if (!n) return nullptr;
+    if (n != Tombstone() && uint32_t(n->key) == hash && Value_Equals(&n->value->key, key)) return n;
+  }
+}
+
+void CDS_Map::IndexInsert(Node* node) {
+  if (index_.empty()) {
+    // Worth having once a bucket holds several nodes on average.
+    if (size_t(hash_.Count()) <= kIndexFrom || hash_.Count() <= 2 * BucketCount()) return;
+    IndexRebuild(IndexCapacityFor(size_t(hash_.Count())));
+    return;  // the rebuild took every node, this one included
+  }
+  if (2 * (indexUsed_ + 1) > index_.size()) {
+    IndexRebuild(IndexCapacityFor(size_t(hash_.Count())));
+    return;
+  }
+  // Only empty slots take new nodes (never tombstones), so equal hashes stay in age order.
+  const size_t mask = index_.size() - 1;
+  size_t i = uint32_t(node->key) & mask;
+  while (index_[i]) i = (i + 1) & mask;
+  index_[i] = node;
+  ++indexUsed_;
+}
+
+void CDS_Map::IndexRemove(Node* node) {
+  if (index_.empty()) return;
+  const size_t mask = index_.size() - 1;
+  for (size_t i = uint32_t(node->key) & mask; index_[i]; i = (i + 1) & mask) {
+    if (index_[i] == node) {
+      index_[i] = Tombstone();
+      return;
+    }
+  }
+}
+
+void CDS_Map::IndexRebuild(size_t capacity) {
+  index_.assign(capacity, nullptr);
+  indexUsed_ = 0;
+  const size_t mask = capacity - 1;
+  // In iteration order: within a bucket the older node comes first.
+  for (int32_t b = 0; b <= hash_.Mask(); ++b) {
+    for (Node* n = hash_.BucketAt(b)->head; n; n = n->next) {
+      size_t i = uint32_t(n->key) & mask;
+      while (index_[i]) i = (i + 1) & mask;
+      index_[i] = n;
+      ++indexUsed_;
+    }
+  }
+}
+
+void CDS_Map::Remove(Node* node) {
+  IndexRemove(node);
+  MapPair* pair = node->value;
+  hash_.Remove(node);
+  delete pair;
 }
 
 MapPair* CDS_Map::Find(const Value* key) const {
@@ -259,7 +336,7 @@ MapPair* CDS_Map::Find(const Value* key) const {
 }
 
 void CDS_Map::Insert(const Value* key, const Value* value, uint32_t hash) {
-  hash_.Insert(int32_t(hash), new MapPair(key, value));
+  IndexInsert(hash_.Insert(int32_t(hash), new MapPair(key, value)));
 }
 
 bool CDS_Map::Add(const Value* key, const Value* value) {
@@ -304,9 +381,7 @@ bool CDS_Map::Replace(const Value* key, const Value* value) {
 bool CDS_Map::Delete(const Value* key) {
   Node* node = FindNode(key, MapKeyHash(key));
   if (!node) return false;
-  MapPair* pair = node->value;
-  hash_.Remove(node);
-  delete pair;
+  Remove(node);
   return true;
 }
 
@@ -316,7 +391,12 @@ void CDS_Map::Clear() {
   DeleteAll();
 }
 
-void CDS_Map::DeleteAll() { hash_.Clear(Hash<MapPair>::kDeleteObjects); }
+void CDS_Map::DeleteAll() {
+  index_.clear();
+  index_.shrink_to_fit();
+  indexUsed_ = 0;
+  hash_.Clear(Hash<MapPair>::kDeleteObjects);
+}
 
 void CDS_Map::Copy(const CDS_Map& source) {
   if (&source == this) return;

@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/core/hash.h"
 #include "engine/core/value.h"
@@ -72,11 +73,20 @@ class CDS_Map {
   bool Clearing() const { return clearing_; }
 
  private:
-  Hash<MapPair>::Node* FindNode(const Value* key, uint32_t hash) const;
-  Hash<MapPair>::Node* FindNodeByValue(const Value* key) const;
+  using Node = Hash<MapPair>::Node;
+  Node* FindNode(const Value* key, uint32_t hash) const;
   void Insert(const Value* key, const Value* value, uint32_t hash);
+  void Remove(Node* node);
+  // The lookup index: every node by its full hash in an open-addressed table, so that finding a
+  // key does not walk a long bucket. The buckets alone keep the iteration order; the index is
+  // built once the buckets grow long and dropped when the map is emptied.
+  void IndexInsert(Node* node);
+  void IndexRemove(Node* node);
+  void IndexRebuild(size_t capacity);
 
   Hash<MapPair> hash_;
+  std::vector<Node*> index_;
+  size_t indexUsed_ = 0;  // slots holding a node or a tombstone
   bool clearing_ = false;
 };
 

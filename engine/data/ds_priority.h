@@ -32,7 +32,6 @@ class CDS_Priority {
   // The text form (header 501): the priorities, then the values.
   void WriteText(Value* result) const;
   bool ReadText(const char* text, bool legacy);
-  bool Clearing() const { return false; }
 
  private:
   int32_t Find(const Value* value) const;

@@ -29,7 +29,6 @@ class CDS_Queue {
   // The text form (header 201) carries every slot, those out of reach included.
   void WriteText(Value* result) const;
   bool ReadText(const char* text, bool legacy);
-  bool Clearing() const { return false; }
 
  private:
   int32_t tail_ = 0;

@@ -25,7 +25,6 @@ class CDS_Stack {
   // The text form (header 101); a read refuses a wrong header or a damaged text.
   void WriteText(Value* result) const;
   bool ReadText(const char* text, bool legacy);
-  bool Clearing() const { return false; }
 
  private:
   int32_t count_ = 0;

@@ -3,7 +3,9 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <algorithm>
 
 #include "engine/core/memory_manager.h"
 #include "engine/data/ds_table.h"
@@ -212,9 +214,8 @@ bool DsTextReader::CanHold(int64_t n) const { return n >= 0 && n * 4 <= Remainin
 bool DsValueBlock::Read(DsTextReader& reader, int32_t n, bool legacy) {
   Free();
   if (n <= 0) return true;
-  values = static_cast<Value*>(MEM_ALLOC(sizeof(Value) * size_t(n), true));
+  values = Ds_ResizeStorage(nullptr, 0, n, Value::MakeUndefined());
   count = n;
-  for (int32_t i = 0; i < n; ++i) values[i] = Value::MakeUndefined();
   for (int32_t i = 0; i < n; ++i) {
     if (!reader.ReadValue(&values[i], legacy)) return false;
     if (values[i].Is(ValueKind::Array) && values[i].arr) values[i].arr->owner = &values[i];
@@ -252,17 +253,31 @@ void Ds_SwapValues(Value* a, Value* b) {
 Value* Ds_ResizeStorage(Value* block, int32_t oldSize, int32_t newSize, const Value& fill) {
   if (newSize < 0) newSize = 0;
   if (oldSize < 0) oldSize = 0;
-  Value* resized = newSize ? static_cast<Value*>(MEM_ALLOC(sizeof(Value) * size_t(newSize), false)) : nullptr;
-  const int32_t kept = oldSize < newSize ? oldSize : newSize;
-  for (int32_t i = 0; i < kept; ++i) Ds_MoveValue(&resized[i], &block[i]);
+  for (int32_t i = newSize; i < oldSize; ++i) Ds_Release(&block[i], Value::MakeUndefined());
+  if (newSize == 0) {
+    std::free(block);
+    return nullptr;
+  }
+  // realloc: a large block grows in place or by remapping, which the small growth steps of
+  // lists need to stay linear.
+  const auto oldBase = reinterpret_cast<uintptr_t>(block);
+  auto* resized = static_cast<Value*>(std::realloc(static_cast<void*>(block), sizeof(Value) * size_t(newSize)));
+  if (!resized) OutOfMemoryHandler(sizeof(Value) * size_t(newSize));
+  const int32_t kept = std::min(oldSize, newSize);
+  if (reinterpret_cast<uintptr_t>(resized) != oldBase) {
+    // Arrays owned by the moved values follow them.
+    for (int32_t i = 0; i < kept; ++i) {
+      Value& v = resized[i];
+      if (v.Is(ValueKind::Array) && v.arr && reinterpret_cast<uintptr_t>(v.arr->owner) == oldBase + sizeof(Value) * size_t(i))
+        v.arr->owner = &v;
+    }
+  }
   for (int32_t i = kept; i < newSize; ++i) resized[i] = fill;
-  for (int32_t i = kept; i < oldSize; ++i) Ds_Release(&block[i], Value::MakeUndefined());
-  MemoryManager::Free(block);
   return resized;
 }
 
 void Ds_FreeStorage(Value* block, int32_t n) {
   if (!block) return;
   for (int32_t i = 0; i < n; ++i) Ds_Release(&block[i], Value::MakeUndefined());
-  MemoryManager::Free(block);
+  std::free(block);
 }

@@ -71,8 +71,9 @@ struct DsValueBlock {
 void Ds_MoveValue(Value* destination, Value* source);
 void Ds_SwapValues(Value* a, Value* b);
 
-// Storage blocks of values (tracked memory): resizes block from oldSize to newSize slots, moving
-// the values as they are; new slots get fill, dropped slots are released. Null for size 0.
+// Storage blocks of values (C heap, so that growth can happen in place): resizes block from
+// oldSize to newSize slots, moving the values as they are; new slots get fill, dropped slots are
+// released. Null for size 0.
 Value* Ds_ResizeStorage(Value* block, int32_t oldSize, int32_t newSize, const Value& fill);
 // Releases n values and frees the block.
 void Ds_FreeStorage(Value* block, int32_t n);

@@ -177,6 +177,46 @@ TEST_F(DsMapTest, IterationIsBucketOrderAndOneBucketKeepsInsertionOrder) {
   EXPECT_TRUE(empty.Is(ValueKind::Undefined));
 }
 
+// Long buckets are found through the lookup index; the buckets keep the order a game sees.
+TEST_F(DsMapTest, LargeMapsFindThroughTheIndexAndKeepBucketOrder) {
+  for (int buckets : {1, 16}) {
+    const int32_t m = int32_t(Num("ds_map_create", {R(buckets)}));
+    std::vector<std::string> expected;
+    for (int i = 0; i < 300; ++i) {
+      const std::string key = "k" + std::to_string(i);
+      Do("ds_map_set", {R(m), Str(key.c_str()), R(i)});
+      if (buckets == 1) expected.push_back(key);
+    }
+    Do("ds_map_set", {R(m), Str("plumless"), R(-1)});
+    Do("ds_map_set", {R(m), Str("buckeroo"), R(-2)});
+    for (int i = 0; i < 300; i += 2) Do("ds_map_delete", {R(m), Str(("k" + std::to_string(i)).c_str())});
+    for (int i = 0; i < 300; ++i)
+      ASSERT_EQ(Num("ds_map_exists", {R(m), Str(("k" + std::to_string(i)).c_str())}), i % 2) << buckets << " " << i;
+    for (int i = 300; i < 700; ++i) Do("ds_map_add", {R(m), Str(("k" + std::to_string(i)).c_str()), R(i)});
+    EXPECT_EQ(Num("ds_map_find_value", {R(m), Str("k699")}), 699);
+    EXPECT_EQ(Num("ds_map_find_value", {R(m), Str("k301")}), 301);
+    EXPECT_EQ(Num("ds_map_find_value", {R(m), Str("buckeroo")}), -2);
+    Do("ds_map_delete", {R(m), Str("plumless")});
+    EXPECT_EQ(Num("ds_map_find_value", {R(m), Str("buckeroo")}), -2);
+    EXPECT_EQ(Num("ds_map_size", {R(m)}), 551);
+    if (buckets == 1) {
+      std::vector<std::string> order;
+      for (size_t i = 1; i < expected.size(); i += 2) order.push_back(expected[i]);
+      order.push_back("buckeroo");
+      for (int i = 300; i < 700; ++i) order.push_back("k" + std::to_string(i));
+      EXPECT_EQ(Keys(m), order);
+    }
+    // Repeated keys read from a text: the older pair is the one found, as in its bucket.
+    std::string text;
+    for (int i = 0; i < 100; ++i) text += (i ? "," : "") + std::string("1:6B:") + (i < 50 ? "40" : "3FF0");
+    Do("ds_map_read", {R(m), Str(text.c_str())});
+    EXPECT_EQ(Num("ds_map_size", {R(m)}), 100);
+    EXPECT_EQ(Num("ds_map_find_value", {R(m), Str("k")}), 2);
+    Do("ds_map_delete", {R(m), Str("k")});
+    EXPECT_EQ(Num("ds_map_find_value", {R(m), Str("k")}), 2);
+  }
+}
+
 TEST_F(DsMapTest, BucketCountsBelowOneMakeAUsableMap) {
   for (double count : {0.0, -5.0}) {
     const int32_t m = int32_t(Num("ds_map_create", {R(count)}));
