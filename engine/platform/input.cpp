@@ -209,9 +209,10 @@ void IO_UpdateState() {
   g_state.currentKey = g_pending.currentKey;
   std::memcpy(g_state.keysDown, g_pending.down, sizeof g_state.keysDown);
   g_state.lastKey = g_pending.lastKey;
+  // The pending flags are 0 or 1, so OR-ing them in sets exactly the edges that arrived.
   for (int k = 0; k < kInputKeyCount; ++k) {
-    if (g_pending.pressed[k]) g_state.keysPressed[k] = 1;
-    if (g_pending.released[k]) g_state.keysReleased[k] = 1;
+    g_state.keysPressed[k] |= g_pending.pressed[k];
+    g_state.keysReleased[k] |= g_pending.released[k];
   }
 
   g_state.mouseButton[0] = g_pending.mouseButton;

@@ -1,6 +1,6 @@
-// Input recording and playback through whole runs: a small compiled game logs, in every step,
-// the keys that keyboard_check_pressed and keyboard_check report; the recording files are written
-// and read by an independent Python tool.
+// Input through whole runs of a small compiled game. It logs, in every step, the keys that
+// keyboard_check_pressed and keyboard_check report (recording files are written and read by an
+// independent Python tool), and the gamepad events that reach it asynchronously.
 #include "engine/platform/input_recording.h"
 
 #include <SDL2/SDL.h>
@@ -17,12 +17,16 @@
 #include "engine/core/code.h"
 #include "engine/core/console.h"
 #include "engine/core/function_table.h"
+#include "engine/data/data_services.h"
+#include "engine/online/online_registration.h"
+#include "engine/online/online_services.h"
 #include "engine/platform/dialogs.h"
 #include "engine/platform/input.h"
 #include "engine/platform/platform_services.h"
 #include "engine/render/render_services.h"
 #include "engine/world/command_line.h"
 #include "engine/world/game_data.h"
+#include "engine/world/header_chunk.h"
 #include "engine/world/main_loop.h"
 #include "engine/world/runner.h"
 #include "tools/datapack/datapack.h"
@@ -59,15 +63,30 @@ void Object_oPlayer_Step_0(CInstance* self, CInstance* other) {
   if (step + 1 == g_stepsToRun) Game_End();
 }
 
-std::string g_traceName;
-CompiledCodeEntry g_code[1];
+std::vector<std::string> g_asyncEvents;
+
+// Other event 75: what async_load's map says.
+void Object_oPlayer_Other_75(CInstance*, CInstance*) {
+  const int map = OnlineService().AsyncLoadMap();
+  Value type = Value::MakeUndefined(), pad = Value::MakeUndefined();
+  DataService().DsMapFindValue(map, "event_type", &type);
+  DataService().DsMapFindValue(map, "pad_index", &pad);
+  const char* text = Value_GetStringText(&type);
+  // The Step event has already logged this step.
+  g_asyncEvents.push_back("step " + std::to_string(int(g_log.size()) - 1) + ": " + (text ? text : "?") + " " +
+                          std::to_string(int(pad.real)));
+  Value_Free(&type);
+}
+
+std::string g_traceNames[2];
+CompiledCodeEntry g_code[2];
 std::vector<uint8_t> g_image;
 
 void Descriptor(GameCodeDescriptor* d) {
   *d = GameCodeDescriptor{};
   d->dataImage = g_image.data();
   d->dataImageSize = uint32_t(g_image.size());
-  d->compiledCodeCount = 1;
+  d->compiledCodeCount = 2;
   d->functionReferences = g_functions;
   d->codeTable = g_code;
 }
@@ -80,10 +99,12 @@ std::vector<uint8_t> BuildGame() {
   h.windowHeight = 48;
   h.roomOrder = {0};
   h.lastInstanceId = 100001;
+  h.featureSet = kFeatureGamepads;
   datapack::WriteHeader(out, h);
   datapack::Object player;
   player.name = "oPlayer";
   player.events[3] = {datapack::ObjectEvent{0, 0}};
+  player.events[7] = {datapack::ObjectEvent{75, 1}};
   datapack::WriteObjects(out, {player});
   datapack::Room room;
   room.name = "rm_only";
@@ -162,13 +183,18 @@ class InputRecordingRunTest : public ::testing::Test {
     dir_ = fs::temp_directory_path() / ("input_recording_" + std::to_string(::getpid()) + "_" +
                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir_);
-    g_traceName = Code_ObjectEventTraceName("oPlayer", 3, 0);
-    g_code[0] = CompiledCodeEntry{g_traceName.c_str(), Object_oPlayer_Step_0, nullptr};
+    g_traceNames[0] = Code_ObjectEventTraceName("oPlayer", 3, 0);
+    g_traceNames[1] = Code_ObjectEventTraceName("oPlayer", 7, 75);
+    g_code[0] = CompiledCodeEntry{g_traceNames[0].c_str(), Object_oPlayer_Step_0, nullptr};
+    g_code[1] = CompiledCodeEntry{g_traceNames[1].c_str(), Object_oPlayer_Other_75, nullptr};
     g_image = BuildGame();
     g_log.clear();
+    g_asyncEvents.clear();
     g_inStep = nullptr;
     Render_RegisterServices();  // the real window, on SDL's offscreen driver
     Platform_RegisterServices();
+    Data_RegisterServices();
+    Online_RegisterServices();
     silenced_ = Console_Settings().silenceStdout;
     Console_Settings().silenceStdout = true;
   }
@@ -182,6 +208,8 @@ class InputRecordingRunTest : public ::testing::Test {
     Settings_Reset();
     PlatformServiceSlot().Set(nullptr);
     RenderServiceSlot().Set(nullptr);
+    DataServiceSlot().Set(nullptr);
+    OnlineServiceSlot().Set(nullptr);
     fs::remove_all(dir_);
   }
 
@@ -261,4 +289,24 @@ TEST_F(InputRecordingRunTest, PlaybackWinsWhenBothAreAsked) {
   ASSERT_EQ(Run({"-record", file.string(), "-playback", file.string()}, 2), 0);
   EXPECT_EQ(g_log, (std::vector<std::string>{"0 pressed 70 down 70", "1 pressed down 70"}));
   EXPECT_EQ(fs::file_size(file), 2 * kInputRecordFrameSize);  // read, never written
+}
+
+// Pads plugged in before the game starts are announced in its first step; one pulled out in
+// step 1 is lost by step 2's poll and announced in that step. Both come as event 75 with async_load's map.
+TEST_F(InputRecordingRunTest, GamepadEventsReachTheGame) {
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0);
+  SDL_VirtualJoystickDesc desc{};
+  desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+  desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+  desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+  desc.nbuttons = SDL_CONTROLLER_BUTTON_DPAD_RIGHT + 1;
+  static int device = -1;
+  device = SDL_JoystickAttachVirtualEx(&desc);
+  ASSERT_GE(device, 0) << SDL_GetError();
+  g_inStep = [](int step) {
+    if (step == 1) SDL_JoystickDetachVirtual(device);
+  };
+  ASSERT_EQ(Run({}, 4), 0);
+  EXPECT_EQ(g_asyncEvents, (std::vector<std::string>{"step 0: gamepad discovered 0", "step 2: gamepad lost 0"}));
+  SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
 }
