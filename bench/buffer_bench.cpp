@@ -22,24 +22,27 @@ std::vector<double> Values() {
   return v;
 }
 
+// Every value written from the start, then every item read back; the sum of what was read.
+double WriteThenRead(IBuffer& buffer, int type, const std::vector<double>& values) {
+  buffer.Seek(0, 0);
+  for (double v : values) {
+    const Value item = Value::MakeReal(v);
+    buffer.Write(type, &item);
+  }
+  buffer.Seek(0, 0);
+  double sum = 0;
+  Value out = Value::MakeReal(0);
+  for (size_t i = 0; i < values.size(); ++i) {
+    buffer.Read(type, &out);
+    sum += out.real;
+  }
+  return sum;
+}
+
 void BM_BufferS32(benchmark::State& state) {
   const std::vector<double> values = Values();
   Buffer_Standard buffer(kItems * 4, buffer_fixed, 4);
-  for (auto _ : state) {
-    buffer.Seek(0, 0);
-    for (double v : values) {
-      const Value item = Value::MakeReal(v);
-      buffer.Write(buffer_s32, &item);
-    }
-    buffer.Seek(0, 0);
-    double sum = 0;
-    Value out = Value::MakeReal(0);
-    for (int i = 0; i < kItems; ++i) {
-      buffer.Read(buffer_s32, &out);
-      sum += out.real;
-    }
-    benchmark::DoNotOptimize(sum);
-  }
+  for (auto _ : state) benchmark::DoNotOptimize(WriteThenRead(buffer, buffer_s32, values));
 }
 
 void BM_VectorS32(benchmark::State& state) {
@@ -67,18 +70,7 @@ void BM_BufferF64Grow(benchmark::State& state) {
   const std::vector<double> values = Values();
   for (auto _ : state) {
     Buffer_Standard buffer(64, buffer_grow, 8);
-    for (double v : values) {
-      const Value item = Value::MakeReal(v);
-      buffer.Write(buffer_f64, &item);
-    }
-    buffer.Seek(0, 0);
-    double sum = 0;
-    Value out = Value::MakeReal(0);
-    for (int i = 0; i < kItems; ++i) {
-      buffer.Read(buffer_f64, &out);
-      sum += out.real;
-    }
-    benchmark::DoNotOptimize(sum);
+    benchmark::DoNotOptimize(WriteThenRead(buffer, buffer_f64, values));
   }
 }
 

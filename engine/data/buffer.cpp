@@ -23,7 +23,7 @@ std::vector<IBuffer*> g_buffers;
 
 // The stream sets its results many times per access: release only what needs it.
 inline void PutReal(Value* out, double v) {
-  if (out->NeedsRelease()) Value_Free(out);
+  if (!out->Is(ValueKind::Real) && out->NeedsRelease()) Value_Free(out);
   *out = Value::MakeReal(v);
 }
 
@@ -141,6 +141,17 @@ bool Decode(int32_t type, const uint8_t* in, Value* out) {
   }
   PutReal(out, v);
   return true;
+}
+
+// Copies of the item sizes with the size known to the compiler (no library call per item).
+inline void CopyItem(uint8_t* to, const uint8_t* from, int32_t n) {
+  switch (n) {
+    case 1: *to = *from; break;
+    case 2: std::memcpy(to, from, 2); break;
+    case 4: std::memcpy(to, from, 4); break;
+    case 8: std::memcpy(to, from, 8); break;
+    default: std::memcpy(to, from, static_cast<size_t>(n)); break;
+  }
 }
 
 // x reduced into 0 .. n - 1 (n > 0), for negative x too.
@@ -310,7 +321,7 @@ int32_t IBuffer::Write(int32_t type, const Value* value) {
       }
     }
   } else {
-    std::memcpy(data + position, bytes, static_cast<size_t>(item.length));
+    CopyItem(data + position, bytes, item.length);
     position += item.length;
   }
   NoteUsed(position);
@@ -356,7 +367,7 @@ int32_t IBuffer::Read(int32_t type, Value* out) {
       }
     }
   } else {
-    std::memcpy(bytes, data + position, static_cast<size_t>(n));
+    CopyItem(bytes, data + position, n);
     position += n;
   }
   return Decode(type, bytes, out) ? 0 : kBufferTypeNotUsable;

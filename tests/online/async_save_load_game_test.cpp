@@ -21,12 +21,6 @@
 #include "engine/platform/dialogs.h"
 #include "engine/platform/platform_services.h"
 #include "engine/render/render_services.h"
-#include "engine/world/instance_variables.h"
-#include "engine/world/event_dispatch.h"
-#include "engine/world/instance.h"
-#include "engine/world/main_loop.h"
-#include "engine/world/room.h"
-#include "engine/world/step.h"
 #include "tests/platform/save_area_fixture.h"
 #include "tests/world/code_tables_fixture.h"
 
@@ -145,11 +139,7 @@ class AsyncSaveLoadGameTest : public CodeTablesTest {
  protected:
   void SetUp() override {
     CodeTablesTest::SetUp();
-    Variable_InitBuiltins();
-    Instance_Reset();
-    Event_Reset();
-    MainLoop_Reset();
-    Step_Reset();
+    ResetWorld();
     Render_RegisterServices();  // the real window and device, on SDL's offscreen driver
     Platform_RegisterServices();
     Data_RegisterServices();
@@ -157,13 +147,7 @@ class AsyncSaveLoadGameTest : public CodeTablesTest {
     g_game = GameState{};
   }
   void TearDown() override {
-    EndGame();
-    MainLoop_Reset();
-    Room_Free();
-    Instance_FreeAll();
-    Instance_Reset();
-    Event_Reset();
-    Variable_ClearBuiltins();
+    FreeWorld();
     AsyncRequests_Reset();
     BufferAsync_Reset();
     Buffer_FreeAll();

@@ -5,12 +5,19 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/builtin_variable.h"
 #include "engine/core/code.h"
 #include "engine/core/function_table.h"
 #include "engine/core/runtime_error.h"
 #include "engine/core/variable_access.h"
+#include "engine/world/event_dispatch.h"
+#include "engine/world/instance.h"
+#include "engine/world/instance_variables.h"
+#include "engine/world/main_loop.h"
 #include "engine/world/object.h"
+#include "engine/world/room.h"
 #include "engine/world/script.h"
+#include "engine/world/step.h"
 #include "engine/world/world_services.h"
 #include "tests/world/game_data_fixture.h"
 
@@ -33,6 +40,24 @@ class CodeTablesTest : public GameDataTest {
     WorldServiceSlot().Set(nullptr);
     RuntimeError_Reset();
     GameDataTest::TearDown();
+  }
+
+  // The world a game runs in, fresh for an in-process game, and freed after it.
+  static void ResetWorld() {
+    Variable_InitBuiltins();
+    Instance_Reset();
+    Event_Reset();
+    MainLoop_Reset();
+    Step_Reset();
+  }
+  static void FreeWorld() {
+    EndGame();
+    MainLoop_Reset();
+    Room_Free();
+    Instance_FreeAll();
+    Instance_Reset();
+    Event_Reset();
+    Variable_ClearBuiltins();
   }
 
   // Start-up as the runner does it, up to the first room.

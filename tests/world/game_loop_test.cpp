@@ -228,11 +228,7 @@ class GameLoopTest : public CodeTablesTest {
  protected:
   void SetUp() override {
     CodeTablesTest::SetUp();
-    Variable_InitBuiltins();
-    Instance_Reset();
-    Event_Reset();
-    MainLoop_Reset();
-    Step_Reset();
+    ResetWorld();
     ShowErrorDialogs = false;
     g_log.clear();
     g_logFile.clear();
@@ -246,13 +242,7 @@ class GameLoopTest : public CodeTablesTest {
   void TearDown() override {
     g_react = nullptr;
     MainLoop_SetFrameHook(nullptr);
-    EndGame();
-    MainLoop_Reset();
-    Room_Free();
-    Instance_FreeAll();
-    Instance_Reset();
-    Event_Reset();
-    Variable_ClearBuiltins();
+    FreeWorld();
     Options_Reset();
     ResourceServiceSlot().Set(nullptr);
     RenderServiceSlot().Set(nullptr);
