@@ -257,6 +257,14 @@ TEST_F(BufferBuiltinTest, SurfacesThroughTheRenderingServices) {
   EXPECT_EQ(buffer->data[16], 0);
   EXPECT_EQ(buffer->data[24], 112);
   EXPECT_EQ(buffer->data[35], 123);
+  // A negative padding or offset would put rows before the buffer: nothing is read or written.
+  const std::vector<uint8_t> before(buffer->data, buffer->data + buffer->size);
+  Do("buffer_get_surface", {R(b), R(7), R(0), R(40), R(-30)});
+  Do("buffer_get_surface", {R(b), R(7), R(0), R(-4), R(0)});
+  EXPECT_EQ(std::vector<uint8_t>(buffer->data, buffer->data + buffer->size), before);
+  const std::vector<uint8_t> pixelsBefore = render.pixels;
+  Do("buffer_set_surface", {R(b), R(7), R(0), R(-4), R(0)});
+  EXPECT_EQ(render.pixels, pixelsBefore);
   // Rows that would not fit are not read at all.
   const int32_t small = NewBuffer(20, buffer_fixed);
   Do("buffer_get_surface", {R(small), R(7), R(0), R(0), R(0)});
