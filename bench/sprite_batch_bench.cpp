@@ -70,16 +70,19 @@ Scene& TheScene() {
   return *scene;
 }
 
+void EngineFrame(Scene& s) {
+  for (int i = 0; i < kQuads; ++i) GR_TPE_DrawExt(&s.frame, 0, 0, s.x[i], s.y[i], 1, 1, 0, 0xFFFFFF, 1);
+  GR_Batch_Flush();
+  gl::glFinish();
+  GR_VB_EndFrame();
+}
+
 void BM_EngineQuads(benchmark::State& state) {
   Scene& s = TheScene();
-  for (auto _ : state) {
-    for (int i = 0; i < kQuads; ++i) GR_TPE_DrawExt(&s.frame, 0, 0, s.x[i], s.y[i], 1, 1, 0, 0xFFFFFF, 1);
-    GR_Batch_Flush();
-    gl::glFinish();
-    GR_VB_EndFrame();
-  }
+  const int64_t drawsBefore = Batch().drawCalls;
+  for (auto _ : state) EngineFrame(s);
   state.SetItemsProcessed(int64_t(state.iterations()) * kQuads);
-  state.counters["draws"] = double(Batch().drawCalls) / double(state.iterations());
+  state.counters["draws"] = double(Batch().drawCalls - drawsBefore) / double(state.iterations());
 }
 
 // The same quads written by hand into a ring buffer mapped without synchronisation (the whole
@@ -135,12 +138,10 @@ RawLoop& TheRawLoop() {
   return *raw;
 }
 
-void BM_RawQuads(benchmark::State& state) {
-  Scene& s = TheScene();
-  RawLoop& r = TheRawLoop();
+void RawFrame(Scene& s, RawLoop& r) {
   const float u0 = 8.0f / 64, u1 = float(8 + kSize) / 64;
   const size_t bytes = size_t(kQuads) * 6 * sizeof(Vertex);
-  for (auto _ : state) {
+  {
     gl::glBindVertexArray(r.vao);
     gl::glBindBuffer(GL_ARRAY_BUFFER, r.buffer);
     gl::glUseProgram(r.shader.program);
@@ -164,21 +165,39 @@ void BM_RawQuads(benchmark::State& state) {
     r.used += bytes;
     gl::glFinish();
   }
+}
+
+void BM_RawQuads(benchmark::State& state) {
+  Scene& s = TheScene();
+  RawLoop& r = TheRawLoop();
+  for (auto _ : state) RawFrame(s, r);
   state.SetItemsProcessed(int64_t(state.iterations()) * kQuads);
 }
 
-BENCHMARK(BM_EngineQuads)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RawQuads)->Unit(benchmark::kMillisecond);
+// Both paths draw a few frames before either is timed, so that neither pays for the driver's
+// first compilation of its shaders and state.
+void WarmUp() {
+  Scene& s = TheScene();
+  RawLoop& r = TheRawLoop();
+  for (int i = 0; i < 3; ++i) {
+    EngineFrame(s);
+    RawFrame(s, r);
+  }
+}
+
+BENCHMARK(BM_EngineQuads)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_RawQuads)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   benchmark::Initialize(&argc, argv);
+  WarmUp();
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("engine quads/s / raw GL quads/s: %.2f (goal: at least 0.8)\n",
-              reporter.Ratio("BM_RawQuads", "BM_EngineQuads"));
+              reporter.Ratio("BM_RawQuads/min_time:2.000", "BM_EngineQuads/min_time:2.000"));
   benchmark::Shutdown();
   return 0;
 }
