@@ -147,4 +147,92 @@ TEST_F(DeviceTextureTest, FreedTextureIsUnbound) {
   EXPECT_EQ(ReadTarget()[0], Argb(255, 10, 20, 30));
 }
 
+// Render targets of the device: drawing into one, several slots at once, multisampled targets
+// resolved into their textures, and stretched copies between targets, textures and the back buffer.
+TEST_F(DeviceTextureTest, TargetsSlotsResolveAndCopies) {
+  RenderDevice* device = GR_Device();
+  RenderStates().SetRenderState(RS_AlphaBlend, 0);
+  GR_Batch_Flush();
+  std::unique_ptr<DeviceTexture> a = device->CreateRenderTarget(8, 4, TextureFormat::ARGB8, 0);
+  std::unique_ptr<DeviceTexture> b = device->CreateRenderTarget(8, 4, TextureFormat::ARGB8, 0);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(device->CreateRenderTarget(8, 4, TextureFormat::Depth32, 0), nullptr);
+
+  // Two slots: a clear reaches both.
+  ASSERT_TRUE(device->SetRenderTarget(0, a.get()));
+  ASSERT_TRUE(device->SetRenderTarget(1, b.get()));
+  EXPECT_EQ(device->GetRenderTarget(1), b.get());
+  device->Clear(kClearTarget, Argb(255, 10, 20, 30), 1.0f, 0);
+  ASSERT_TRUE(device->SetRenderTarget(1, nullptr));
+  device->Clear(kClearTarget, Argb(255, 40, 50, 60), 1.0f, 0);  // slot 0 alone now
+  uint32_t texel = 0;
+  ASSERT_TRUE(device->ReadTexture(b.get(), 7, 3, 1, 1, &texel));
+  EXPECT_EQ(texel, Argb(255, 10, 20, 30));
+  ASSERT_TRUE(device->ReadPixels(0, 0, 1, 1, &texel));  // reads the current target
+  EXPECT_EQ(texel, Argb(255, 40, 50, 60));
+  EXPECT_FALSE(device->ReadPixels(0, 0, 9, 1, &texel));  // wider than the target
+
+  // A multisampled target shows in its texture once resolved.
+  if (device->MultisampleSupported(4)) {
+    std::unique_ptr<DeviceTexture> ms = device->CreateRenderTarget(4, 4, TextureFormat::ARGB8, 4);
+    ASSERT_NE(ms, nullptr);
+    ASSERT_TRUE(device->SetRenderTarget(0, ms.get()));
+    device->Clear(kClearTarget, Argb(255, 200, 100, 50), 1.0f, 0);
+    ASSERT_TRUE(device->ResolveRenderTarget(ms.get()));
+    ASSERT_TRUE(device->ReadTexture(ms.get(), 2, 2, 1, 1, &texel));
+    EXPECT_EQ(texel, Argb(255, 200, 100, 50));
+    ASSERT_TRUE(device->SetRenderTarget(0, nullptr));
+  }
+
+  // Freeing the target in use gives the back buffer back.
+  ASSERT_TRUE(device->SetRenderTarget(0, b.get()));
+  b.reset();
+  EXPECT_EQ(device->GetRenderTarget(0), nullptr);
+  ASSERT_TRUE(device->SetRenderTarget(0, nullptr));
+  GR_SetViewport(0, 0, kTestWidth, kTestHeight);
+
+  // Stretched copy: target a (4 x 2 of its top-left) onto the back buffer at twice the size, then
+  // back-buffer pixels into a plain texture.
+  ASSERT_TRUE(device->StretchRect(a.get(), DeviceRect{0, 0, 4, 2}, nullptr, DeviceRect{10, 10, 18, 14}, false));
+  std::vector<uint32_t> p = ReadTarget();
+  EXPECT_EQ(At(p, 10, 10), Argb(255, 40, 50, 60));
+  EXPECT_EQ(At(p, 17, 13), Argb(255, 40, 50, 60));
+  EXPECT_EQ(At(p, 18, 13), 0xFF000000u);
+  std::unique_ptr<DeviceTexture> plain = device->CreateTexture(2, 2, TextureFormat::ARGB8);
+  ASSERT_TRUE(device->StretchRect(nullptr, DeviceRect{16, 12, 20, 16}, plain.get(), DeviceRect{0, 0, 2, 2}, false));
+  uint32_t copied[4] = {};
+  ASSERT_TRUE(device->ReadTexture(plain.get(), 0, 0, 2, 2, copied));
+  EXPECT_EQ(copied[0], Argb(255, 40, 50, 60));
+  EXPECT_EQ(copied[3], 0xFF000000u);
+  EXPECT_FALSE(device->StretchRect(a.get(), DeviceRect{0, 0, 0, 2}, nullptr, DeviceRect{0, 0, 1, 1}, false));
+}
+
+// Vertex buffers of the device: locked, written, unlocked, drawn from an offset.
+TEST_F(DeviceTextureTest, VertexBuffersDrawFromAnyOffset) {
+  RenderDevice* device = GR_Device();
+  GR_Batch_Flush();
+  std::unique_ptr<DeviceVertexBuffer> vb = device->CreateVertexBuffer(1024, false);
+  ASSERT_NE(vb, nullptr);
+  EXPECT_EQ(device->LockVertexBuffer(vb.get(), 1000, 100, LockMode::None), nullptr);  // past the end
+  struct V {
+    float x, y, z;
+    uint32_t colour;
+  };
+  // 8 bytes in: not on the 16-byte stride, so the attributes start there instead.
+  auto* v = static_cast<V*>(device->LockVertexBuffer(vb.get(), 8, 6 * 16, LockMode::None));
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(device->LockVertexBuffer(vb.get(), 0, 16, LockMode::None), nullptr);  // already locked
+  const uint32_t c = Argb(255, 0, 0, 255);
+  v[0] = {4, 4, 0, c}, v[1] = {12, 4, 0, c}, v[2] = {12, 12, 0, c};
+  v[3] = {4, 4, 0, c}, v[4] = {12, 12, 0, c}, v[5] = {4, 12, 0, c};
+  ASSERT_TRUE(device->UnlockVertexBuffer(vb.get()));
+  EXPECT_FALSE(device->UnlockVertexBuffer(vb.get()));
+  device->DrawPrimitive(PrimitiveType::TriangleList, vb.get(), 8, 16, kFVF_PositionColour, 2);
+  const std::vector<uint32_t> p = ReadTarget();
+  EXPECT_EQ(At(p, 4, 4), c);
+  EXPECT_EQ(At(p, 11, 11), c);
+  EXPECT_EQ(At(p, 12, 12), 0xFF000000u);
+}
+
 }  // namespace
