@@ -321,7 +321,7 @@ bool GR_TPE_DrawTiled(TexturePageEntry* e, float xOrigin, float yOrigin, float x
 
   const float tileWidth = float(e->boundingWidth) * xScale, tileHeight = float(e->boundingHeight) * yScale;
   if (tileWidth <= 0.0f || tileHeight <= 0.0f) return false;
-  // Tiles smaller than a millionth of the view are not worth a vertex each.
+  // Columns and rows over the view, at most a million each so that the count stays an int.
   auto count = [](float span, float tile) { return int(std::min((span + tile - 1.0f) / tile, 1.0e6f)) + 2; };
   const int32_t* view = Transforms().viewBounds;  // left, top, right, bottom of the view being drawn
   int columns = 1, rows = 1;
