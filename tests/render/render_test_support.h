@@ -34,7 +34,9 @@ class RecordingDeviceTest : public ::testing::Test {
     GR_DeviceState().viewport = DeviceViewport{0, 0, 64, 48, 0.0f, 1.0f};
   }
   void TearDown() override {
-    EXPECT_EQ(device_->drawsWhileMapped, 0) << "a vertex buffer was drawn while mapped";
+    if (GR_Device() == device_) {  // some tests take the device away
+      EXPECT_EQ(device_->drawsWhileMapped, 0) << "a vertex buffer was drawn while mapped";
+    }
     ResetDrawing();
     GR_D3D_AttachDevice(nullptr);
     RenderStates().Reset();
