@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bench/anchor/anchor.h"
+#include "bench/bench_handlers.h"
 #include "bench/ratio_reporter.h"
 #include "engine/core/builtin_variable.h"
 #include "engine/core/code.h"
@@ -42,14 +43,8 @@ struct World {
     Object_Init();
     const int32_t parent = Object_Add();
     const int32_t child = Object_Add();
-    Object_Lookup(child)->parentIndex = parent;
-    Object_LinkParents();
-    EventList& step = Object_Lookup(parent)->eventLists[kEventStep];
-    step.count = 1;
-    step.events = static_cast<CEvent**>(MEM_ALLOC(sizeof(CEvent*), true));
-    step.events[0] = new CEvent();
-    step.events[0]->code = new CCode(0, false);
-    step.events[0]->name = StringDuplicate("");
+    Object_Lookup(child)->SetParent(parent);
+    Bench_AddHandler(Object_Lookup(parent), kEventStep, 0, 0);
     for (int i = 0; i < kInstances; ++i) {
       auto* instance = new CInstance(float(i), 0, Instance_NewId(), child, true);
       Instance_AddToIdTable(instance);

@@ -210,7 +210,7 @@ void BM_PlainRead(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_StartUp)->Arg(1000)->Arg(2000)->Arg(5000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_StartUp)->Arg(1000)->Arg(2000)->Arg(5000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_ReadGameFile)->Arg(5000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_PlainRead)->Arg(5000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
@@ -223,10 +223,10 @@ int main(int argc, char** argv) {
   for (int n : {1000, 2000, 5000})
     if (g_games.count(n)) std::printf("file of %d objects: %.1f MB\n", n, double(g_games[n].bytes) / 1e6);
   std::printf("start-up 5,000 / 2,000 objects: %.2fx (file %.2fx; goal: at most 3x)\n",
-              reporter.Ratio("BM_StartUp/5000/iterations:3/manual_time", "BM_StartUp/2000/iterations:3/manual_time"),
+              reporter.Ratio("BM_StartUp/5000/iterations:10/manual_time", "BM_StartUp/2000/iterations:10/manual_time"),
               g_games.count(5000) && g_games.count(2000) ? double(g_games[5000].bytes) / double(g_games[2000].bytes) : 0.0);
   std::printf("start-up 5,000 objects / plain read: %.1fx\n",
-              reporter.Ratio("BM_StartUp/5000/iterations:3/manual_time", "BM_PlainRead/5000/iterations:20/manual_time"));
+              reporter.Ratio("BM_StartUp/5000/iterations:10/manual_time", "BM_PlainRead/5000/iterations:20/manual_time"));
   std::printf("runner's read / plain read: %.2fx (goal: at most 2x)\n",
               reporter.Ratio("BM_ReadGameFile/5000/iterations:20/manual_time", "BM_PlainRead/5000/iterations:20/manual_time"));
   for (auto& [n, game] : g_games) std::filesystem::remove(game.path);

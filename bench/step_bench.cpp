@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bench/anchor/anchor.h"
+#include "bench/bench_handlers.h"
 #include "bench/ratio_reporter.h"
 #include "engine/core/code.h"
 #include "engine/core/text.h"
@@ -42,15 +43,6 @@ struct DrawingScreen : RenderServices {
   }
 };
 
-void AddHandler(CObject* object, int32_t type, int32_t codeId) {
-  EventList& list = object->eventLists[type];
-  list.count = 1;
-  list.events = static_cast<CEvent**>(MEM_ALLOC(sizeof(CEvent*), true));
-  list.events[0] = new CEvent();
-  list.events[0]->code = new CCode(codeId, false);
-  list.events[0]->name = StringDuplicate("");
-}
-
 // One object with both handlers, and a live room with its instances.
 struct World {
   CRoom room;
@@ -65,8 +57,8 @@ struct World {
     Code_SetCompiledGame(&g_descriptor);
     Object_Init();
     CObject* thing = Object_Lookup(Object_Add());
-    AddHandler(thing, kEventStep, 0);
-    AddHandler(thing, kEventDraw, 1);
+    Bench_AddHandler(thing, kEventStep, 0, 0);
+    Bench_AddHandler(thing, kEventDraw, 0, 1);
     ObjectLists_Rebuild();
     Room_SetCurrent(&room);
     for (int i = 0; i < kInstances; ++i) instances.push_back(room.AddInstance(float(i % 640), float(i / 640), 0));

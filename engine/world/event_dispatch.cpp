@@ -183,24 +183,23 @@ void ObjectLists_Rebuild() {
     others.clear();
     for (CObject* holder : objectA->Chain()) {
       for (int32_t type = 0; type < kListedTypes; ++type) {
-        const EventList& events = holder->eventLists[type];
-        const int32_t last = type == kEventCollision ? events.count - 1 : std::min(events.count - 1, kListedSubs[size_t(type)]);
-        for (int32_t sub = 0; sub <= last; ++sub) {
-          if (!events.events[sub] || !events.events[sub]->HasCode()) continue;
+        for (const EventEntry& entry : holder->eventLists[type].entries) {
+          if (type != kEventCollision && entry.sub > kListedSubs[size_t(type)]) break;
+          if (!entry.event || !entry.event->HasCode()) continue;
           if (type == kEventCollision) {
-            // Every object b whose chain holds sub answers (a, b).
-            if (sub >= objects) continue;
-            for (int32_t b : answeredBy[size_t(sub)])
+            // Every object b whose chain holds the sub answers (a, b).
+            if (entry.sub >= objects) continue;
+            for (int32_t b : answeredBy[size_t(entry.sub)])
               if (stamp[size_t(b)] != a) {
                 stamp[size_t(b)] = a;
                 others.push_back(b);
               }
             continue;
           }
-          const size_t bit = size_t(type) * kEventListSubCount + size_t(sub);
+          const size_t bit = size_t(type) * kEventListSubCount + size_t(entry.sub);
           if (listed[bit]) continue;
           listed[bit] = true;
-          g_lists[size_t(type)][size_t(sub)].push_back(a);
+          g_lists[size_t(type)][size_t(entry.sub)].push_back(a);
         }
       }
     }

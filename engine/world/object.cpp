@@ -101,8 +101,7 @@ void CObject::Clear() {
   MemoryManager::Free(name);
   name = nullptr;
   for (EventList& list : eventLists) {
-    for (int32_t i = 0; i < list.count; ++i) delete list.events[i];
-    MemoryManager::Free(list.events);
+    for (EventEntry& entry : list.entries) delete entry.event;
     list = EventList{};
   }
   MemoryManager::Free(shapePoints);
@@ -126,15 +125,21 @@ void CObject::ClearInstanceLists() {
   instancesRecursive.Clear(false);
 }
 
+CEvent* EventList::Find(int32_t sub) const {
+  auto at = std::lower_bound(entries.begin(), entries.end(), sub,
+                             [](const EventEntry& e, int32_t s) { return e.sub < s; });
+  return at != entries.end() && at->sub == sub ? at->event : nullptr;
+}
+
 CEvent*& CObject::EventSlotForLoad(int32_t type, int32_t sub) {
-  EventList& list = eventLists[type];
-  if (sub >= list.count) {
-    list.events = static_cast<CEvent**>(
-        MemoryManager::ReAlloc(list.events, sizeof(CEvent*) * size_t(sub + 1), __FILE__, __LINE__));
-    for (int32_t i = list.count; i <= sub; ++i) list.events[i] = nullptr;
-    list.count = sub + 1;
-  }
-  return list.events[sub];
+  std::vector<EventEntry>& entries = eventLists[type].entries;
+  // Entries come in ascending order in the data: the common case appends.
+  auto at = !entries.empty() && entries.back().sub < sub
+                ? entries.end()
+                : std::lower_bound(entries.begin(), entries.end(), sub,
+                                   [](const EventEntry& e, int32_t s) { return e.sub < s; });
+  if (at == entries.end() || at->sub != sub) at = entries.insert(at, EventEntry{sub, nullptr});
+  return at->event;
 }
 
 bool CObject::LoadFromChunk(const ChunkView& chunk, size_t entry, int formatVersion, const char* traceName) {
@@ -211,19 +216,17 @@ bool CObject::LoadFromChunk(const ChunkView& chunk, size_t entry, int formatVers
 bool CObject::PrepareEvents() {
   CurrentEvent& current = Event_Current();
   for (int32_t type = 0; type < kEventTypeCount; ++type) {
-    for (int32_t sub = 0; sub < eventLists[type].count; ++sub) {
+    for (const EventEntry& entry : eventLists[type].entries) {
       current.type = type;
-      current.number = sub;
-      if (CEvent* event = eventLists[type].events[sub]; event && !event->Prepare()) return false;
+      current.number = entry.sub;
+      if (entry.event && !entry.event->Prepare()) return false;
     }
   }
   return true;
 }
 
 CEvent* CObject::PresentEvent(int32_t type, int32_t sub) const {
-  const EventList& list = eventLists[type];
-  if (sub >= list.count) return nullptr;
-  CEvent* event = list.events[sub];
+  CEvent* event = eventLists[type].Find(sub);
   return event && event->HasCode() ? event : nullptr;
 }
 

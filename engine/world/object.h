@@ -25,10 +25,18 @@ struct ShapePoint {
   float y;
 };
 
-// The handlers of one event type, indexed by sub-number; a slot may be null.
+// One handler of an event type (null for an entry without actions).
+struct EventEntry {
+  int32_t sub;
+  CEvent* event;
+};
+// The handlers of one event type in ascending sub-number. Only the subs that have an entry are
+// kept: collision subs are object indices, and a list indexed by sub would grow with the number
+// of objects for every object that collides with a late one.
 struct EventList {
-  int32_t count = 0;
-  CEvent** events = nullptr;
+  std::vector<EventEntry> entries;
+  // The handler of an entry for sub, or null.
+  CEvent* Find(int32_t sub) const;
 };
 
 // The handler an object answers an event with (its own or an ancestor's), kept until the object

@@ -109,12 +109,13 @@ TEST_F(WorldModelTest, ListsAndPairsAnswerWhatTheLookupFinds) {
   objects_[kSolo].events[kEventCollision] = {{kChild, kOtherAlarm}};
   objects_[kGrandchild].events[kEventCollision] = {{kSolo, kOtherAlarm}, {kMissing, kOtherAlarm}};
   objects_[kChild].events[kEventKeyPress] = {{65, kOtherAlarm}};
-  objects_[kChild].events[kEventOther] = {{10, kOtherAlarm}, {200, kOtherAlarm}};  // 200 is past the listed subs
+  // Out of sub order in the data; 200 is past the listed subs.
+  objects_[kChild].events[kEventOther] = {{200, kOtherAlarm}, {10, kOtherAlarm}, {3, kOtherAlarm}};
   objects_[kParent].events[kEventAlarm] = {{0, kOtherAlarm}, {0, kOtherAlarm}};    // one handler, two entries
   ASSERT_TRUE(BuildAndLoad());
   const std::vector<std::pair<int32_t, std::vector<int32_t>>> listed = {
       {kEventCreate, {0}},   {kEventAlarm, {0, 12}}, {kEventStep, {0, 16}}, {kEventKeyboard, {65}},
-      {kEventMouse, {0}},    {kEventOther, {10, 128, 200}}, {kEventDraw, {0}}, {kEventKeyPress, {65, 66}}};
+      {kEventMouse, {0}},    {kEventOther, {3, 10, 128, 200}}, {kEventDraw, {0}}, {kEventKeyPress, {65, 66}}};
   // The last sub of each type that gets a list.
   const int32_t built[] = {0, 0, 12, 16, -1, 255, 128, 128, 0, 255, 255};
   for (const auto& [type, subs] : listed) {
