@@ -38,8 +38,11 @@ GameCodeDescriptor g_descriptor;
 struct DrawingScreen : RenderServices {
   void GR_DrawScreen() override {
     CRoom* room = Room_GetCurrent();
-    for (CInstance* i = room ? room->active.first : nullptr; i; i = i->next_instance)
-      if (i->visible && i->Live()) Perform_Event_Self(i, i, kEventDraw, 0);
+    if (!room) return;
+    EventRun draw(kEventDraw, 0);
+    RoomInstanceList_ForEach(&room->active, [&](CInstance* i) {
+      if (i->visible && i->Live()) draw.Perform(i);
+    });
   }
 };
 

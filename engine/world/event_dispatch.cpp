@@ -33,6 +33,8 @@ CurrentEvent g_current;
 int32_t g_depth = 0;
 std::array<std::array<std::vector<int32_t>, kEventListSubCount>, kListedTypes> g_lists;
 std::vector<CollisionPair> g_pairs;
+// The main loop's state, read for the room request before every event.
+MainLoopState& g_mainLoop = MainLoop();
 
 }  // namespace
 
@@ -121,7 +123,7 @@ inline bool PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex,
 }
 
 inline bool PassesRoomChangeFilter(const CInstance* instance, int32_t type) {
-  return MainLoop().roomRequest == kRoomRequestNone || Event_PassesRoomChangeFilter(instance, type);
+  return g_mainLoop.roomRequest == kRoomRequestNone || Event_PassesRoomChangeFilter(instance, type);
 }
 
 }  // namespace
@@ -144,6 +146,54 @@ bool Perform_Event_Object(CInstance* self, CInstance* other, int32_t objectIndex
 bool Perform_Event_Self(CInstance* self, CInstance* other, int32_t type, int32_t sub) {
   if (!self || !PassesRoomChangeFilter(self, type)) return false;
   return PerformEvent(self, other, self->object_index, type, sub);
+}
+
+// A run ------------------------------------------------------------------------------
+
+EventRun::EventRun(int32_t type, int32_t sub) : roomRequest_(&g_mainLoop.roomRequest), type_(type), sub_(sub) {}
+
+EventRun::~EventRun() {
+  if (entered_) Leave();
+}
+
+void EventRun::Target(int32_t objectIndex) {
+  objectIndex_ = objectIndex;
+  generation_ = Object_Generation();
+  function_ = nullptr;
+  CObject* object = Object_Lookup(objectIndex);
+  if (!object) return;
+  const ResolvedEvent handler = object->ResolveEvent(type_, sub_);
+  if (!handler.event) return;
+  function_ = handler.function;
+  holder_ = handler.holder;
+}
+
+void EventRun::Enter() {
+  saved_ = g_current;
+  savedRelative_ = ArgumentRelative;
+  ++g_depth;
+  g_current = CurrentEvent{holder_, type_, sub_};
+  entered_ = true;
+}
+
+void EventRun::Leave() {
+  --g_depth;
+  g_current = saved_;
+  ArgumentRelative = savedRelative_;
+  entered_ = false;
+}
+
+void EventRun::PerformSlow(CInstance* self) {
+  if (entered_) Leave();
+  if (g_mainLoop.roomRequest == kRoomRequestNone && g_depth < kMaxEventDepth) {
+    Target(self->object_index);
+    if (function_) {
+      Enter();
+      Call(self);
+      return;
+    }
+  }
+  Perform_Event_Self(self, self, type_, sub_);
 }
 
 void Perform_Event_All(int32_t type, int32_t sub) {

@@ -7,6 +7,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/core/code.h"
+#include "engine/core/game_code.h"
+#include "engine/core/runtime_error.h"
+#include "engine/world/instance.h"
+#include "engine/world/main_loop.h"
+#include "engine/world/object.h"
+
 class CCode;
 class CInstance;
 class CObject;
@@ -67,6 +74,52 @@ bool Perform_Event(CInstance* self, CInstance* other, int32_t objectIndex, int32
 bool Perform_Event_Object(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t sub);
 bool Perform_Event_Self(CInstance* self, CInstance* other, int32_t type, int32_t sub);
 void Perform_Event_All(int32_t type, int32_t sub);
+// One event performed on a sequence of instances, each as its own other, as Perform_Event_Self
+// would (the step phases, drawing): the handler is resolved, and the current-event globals, the
+// depth and the relative flag are set, once for each run of instances of one object; nested
+// events save and restore their own as always. A pending room change, a handler that is not
+// compiled code or a change of the object graph takes the full path.
+class EventRun {
+ public:
+  EventRun(int32_t type, int32_t sub);
+  ~EventRun();
+  EventRun(const EventRun&) = delete;
+  EventRun& operator=(const EventRun&) = delete;
+
+  void Perform(CInstance* self) {
+    if (self->object_index == objectIndex_ && function_ && *roomRequest_ == kRoomRequestNone &&
+        Object_Generation() == generation_) {
+      if (!entered_) Enter();
+      Call(self);
+      return;
+    }
+    PerformSlow(self);
+  }
+
+ private:
+  void Target(int32_t objectIndex);
+  void Enter();
+  void Leave();
+  void PerformSlow(CInstance* self);
+  // As CEvent::Execute and Code_Execute do around each handler.
+  void Call(CInstance* self) {
+    if (!CodeExecutionEnabled) return;
+    ArgumentRelative = false;
+    ErrorPending = false;
+    function_(self, self);
+  }
+
+  const int32_t* roomRequest_;
+  int32_t type_, sub_;
+  int32_t objectIndex_ = -1;  // the object the handler was resolved for
+  uint64_t generation_ = 0;
+  CompiledCodeFunction function_ = nullptr;  // null: the full path
+  int32_t holder_ = -1;
+  CurrentEvent saved_;
+  bool savedRelative_ = false;
+  bool entered_ = false;  // the run's globals are in place
+};
+
 // True when an event of this type may run on the instance now (always while no room change is
 // pending).
 bool Event_PassesRoomChangeFilter(const CInstance* instance, int32_t type);

@@ -4,7 +4,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <limits>
+#include <new>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#else
+#define ASAN_POISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#define ASAN_UNPOISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#endif
 
 #include "engine/core/code.h"
 #include "engine/core/hash.h"
@@ -21,7 +31,32 @@ constexpr double kPiSingle = 3.1415927410125732;  // pi as a single-precision va
 constexpr float kSnapTolerance = 0.0001f;
 constexpr int32_t kIdTableBuckets = 512;
 
+// Instance pool: cells of one instance each, rounded to whole cache lines, in blocks.
+constexpr size_t kCacheLine = 64;
+constexpr size_t kPoolCellSize = (sizeof(CInstance) + kCacheLine - 1) / kCacheLine * kCacheLine;
+constexpr size_t kPoolBlockCells = 256;
+
 // Module state ---------------------------------------------------------------
+struct InstancePool {
+  std::vector<void*> blocks;
+  std::vector<void*> free;  // handed out from the back
+  // A new block whose cells are handed out in ascending address order.
+  void Grow() {
+    void* block = ::operator new(kPoolCellSize * kPoolBlockCells, std::align_val_t(kCacheLine));
+    blocks.push_back(block);
+    auto* bytes = static_cast<std::byte*>(block);
+    for (size_t k = kPoolBlockCells; k-- > 0;) {
+      free.push_back(bytes + k * kPoolCellSize);
+      ASAN_POISON_MEMORY_REGION(bytes + k * kPoolCellSize, kPoolCellSize);
+    }
+  }
+};
+// Never destroyed: instances may still be deleted while the program exits.
+InstancePool& Pool() {
+  static InstancePool* pool = new InstancePool;
+  return *pool;
+}
+int32_t g_markedCount = 0;
 Hash<CInstance> g_idTable;
 int32_t g_lastId = 0;
 bool g_lastIdSet = false;
@@ -89,15 +124,15 @@ List PendingActivations;
 
 CInstance::CInstance(float x0, float y0, int32_t id0, int32_t objectIndex, bool addToObjectLists)
     : QXObjectBase(GameData().instanceVariableCount),
-      creation_stamp(g_batchCounter),
       id(id0),
       object_index(objectIndex),
+      creation_stamp(g_batchCounter),
       x(x0),
       y(y0),
-      xstart(x0),
-      ystart(y0),
       xprevious(x0),
-      yprevious(y0) {
+      yprevious(y0),
+      xstart(x0),
+      ystart(y0) {
   std::fill(std::begin(alarm), std::end(alarm), -1);
   // Without an object there is no sprite and no mask (rather than sprite 0).
   sprite_index = -1;
@@ -110,6 +145,7 @@ CInstance::CInstance(float x0, float y0, int32_t id0, int32_t objectIndex, bool 
 CInstance::~CInstance() {
   // Whatever frees an instance (destruction, room end or clear, game end, restart), nothing may
   // keep pointing at it.
+  if (marked_) --g_markedCount;
   if (object) object->RemoveInstance(this);
   object = nullptr;
   if (pending_object) pending_object->RemoveInstance(this);
@@ -136,14 +172,38 @@ void CInstance::SetObject(int32_t objectIndex, bool addToObjectLists) {
   bbox_dirty = true;
 }
 
-// Setters ----------------------------------------------------------------------------
-
-void CInstance::SetPosition(float newX, float newY) {
-  if (newX == x && newY == y) return;
-  x = newX;
-  y = newY;
-  bbox_dirty = true;
+void CInstance::SetMarked(bool value) {
+  if (value == marked_) return;
+  marked_ = value;
+  g_markedCount += value ? 1 : -1;
 }
+
+int32_t Instance_MarkedCount() { return g_markedCount; }
+
+// Instance pool ----------------------------------------------------------------------
+
+void* CInstance::operator new(size_t size) {
+  if (size != sizeof(CInstance)) return ::operator new(size);
+  InstancePool& pool = Pool();
+  if (pool.free.empty()) pool.Grow();
+  void* cell = pool.free.back();
+  pool.free.pop_back();
+  ASAN_UNPOISON_MEMORY_REGION(cell, kPoolCellSize);
+  return cell;
+}
+
+void CInstance::operator delete(void* p, size_t size) {
+  if (!p) return;
+  if (size != sizeof(CInstance)) {
+    ::operator delete(p);
+    return;
+  }
+  // A freed cell stays poisoned until it is handed out again, so a use after free is caught.
+  ASAN_POISON_MEMORY_REGION(p, kPoolCellSize);
+  Pool().free.push_back(p);
+}
+
+// Setters ----------------------------------------------------------------------------
 
 void CInstance::SetMaskIndex(int32_t m) {
   if (m == mask_index) return;
@@ -235,6 +295,7 @@ void CInstance::SetSpriteIndex(int32_t s) {
 }
 
 int32_t CInstance::GetImageNumber() const {
+  if (sprite_index < 0) return 0;  // no sprite has a negative index
   SpriteInfo sprite;
   return ResourceService().Sprite_GetInfo(sprite_index, &sprite) ? sprite.frameCount : 0;
 }
@@ -301,7 +362,6 @@ void Instance_SetLastId(int32_t id) {
 
 int64_t EventBatch_Begin() { return g_batchCounter++; }
 int64_t EventBatch_Counter() { return g_batchCounter; }
-bool EventBatch_Takes(const CInstance* instance, int64_t batchStamp) { return instance->creation_stamp <= batchStamp; }
 
 // Current room ----------------------------------------------------------------------------
 
@@ -322,7 +382,7 @@ int Instance_Select(int32_t target, InstanceSelect mode, std::vector<SelectedIns
   } else if (target >= 100000) {
     // An id reaches a deactivated instance for reads and writes, never a marked one.
     CInstance* instance = Instance_Lookup(target);
-    if (instance && !instance->marked && (mode != InstanceSelect::With || !instance->deactivated)) take(instance);
+    if (instance && !instance->Marked() && (mode != InstanceSelect::With || !instance->deactivated)) take(instance);
   } else if (target >= 0) {
     CObject* object = Object_Lookup(target);
     if (!object) return 0;

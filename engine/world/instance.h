@@ -4,6 +4,7 @@
 // instances that a target (all, an object, an instance id) names.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -26,7 +27,12 @@ class CInstance : public QXObjectBase {
   void SetObject(int32_t objectIndex, bool addToObjectLists);
 
   // Setters that keep the motion consistent and mark the bounding box stale.
-  void SetPosition(float newX, float newY);
+  void SetPosition(float newX, float newY) {
+    if (newX == x && newY == y) return;
+    x = newX;
+    y = newY;
+    bbox_dirty = true;
+  }
   void SetMaskIndex(int32_t m);
   void SetImageXScale(float v);
   void SetImageYScale(float v);
@@ -52,43 +58,68 @@ class CInstance : public QXObjectBase {
   void CommitObjectChange();
 
   // Live: neither marked for destruction nor deactivated.
-  bool Live() const { return !marked && !deactivated; }
+  bool Live() const { return !marked_ && !deactivated; }
+  bool Marked() const { return marked_; }
+  // Marks for destruction (or clears the mark). Marks are counted, so that the removal pass
+  // knows when there is nothing to remove.
+  void SetMarked(bool value);
 
-  bool bbox_dirty = true;
-  bool visible = false, solid = false, persistent = false;
-  bool marked = false;
+  // Instances come from a pool of contiguous blocks, so the passes of a step walk memory that
+  // lies close together.
+  static void* operator new(size_t size);
+  static void operator delete(void* p, size_t size);
+
+ private:
+  bool marked_ = false;
+
+ public:
+  // The fields that the passes of a step read come first: those of every pass in the first cache
+  // line of the instance's own fields, the animation's in the next.
   bool deactivated = false;
+  bool visible = false, solid = false, persistent = false;
+  bool bbox_dirty = true;
+  bool timeline_running = false;
+  int32_t id;
+  int32_t object_index;
+  int64_t creation_stamp;
+  CObject* object = nullptr;
+  CInstance* next_instance = nullptr;
+  float x, y;
+  float hspeed = 0, vspeed = 0;
+  int32_t sprite_index = 0;
+  float image_index = 0;
+
+  float image_speed = 1;
+  float xprevious, yprevious;
+  int32_t path_index = -1;
+  float path_position = 0, path_positionprevious = 0;
+  CInstance* prev_instance = nullptr;
+  float depth = 0;
+  float sort_depth = 0;
+
   bool destroy_done = false;
   bool carried_over = false;
   bool create_done = false;
-  int64_t creation_stamp;
-  int32_t id;
-  int32_t object_index;
-  CObject* object = nullptr;
+  bool timeline_loop = false;
+  bool outside_room = false;
+  bool precise_mask = false;
+  bool on_layer = false;
   void* physics_object = nullptr;
   void* skeleton = nullptr;
-  int32_t sprite_index = 0;
-  float image_index = 0;
-  float image_speed = 1;
   float image_xscale = 1, image_yscale = 1;
   float image_angle = 0;
   float image_alpha = 1;
   uint32_t image_blend = 0xFFFFFF;
   int32_t mask_index = 0;
-  bool precise_mask = false;
-  float x, y;
   float xstart, ystart;
-  float xprevious, yprevious;
   float direction = 0;
   float speed = 0;
   float friction = 0;
   float gravity_direction = 270;
   float gravity = 0;
-  float hspeed = 0, vspeed = 0;
   int32_t bbox_left = 0, bbox_top = 0, bbox_right = 0, bbox_bottom = 0;
   int32_t alarm[kAlarmCount];
-  int32_t path_index = -1;
-  float path_position = 0, path_positionprevious = 0, path_speed = 0;
+  float path_speed = 0;
   float path_scale = 1;
   float path_orientation = 0;
   int32_t path_endaction = 0;
@@ -97,17 +128,10 @@ class CInstance : public QXObjectBase {
   float timeline_position_previous = 0;
   float timeline_position = 0;
   float timeline_speed = 1;
-  bool timeline_running = false, timeline_loop = false;
-  bool outside_room = false;
   CCode* creation_code = nullptr;
   CObject* pending_object = nullptr;
   int32_t mouse_over_state = 2;
   int32_t layer_id = -1;
-  bool on_layer = false;
-  CInstance* next_instance = nullptr;
-  CInstance* prev_instance = nullptr;
-  float depth = 0;
-  float sort_depth = 0;
 };
 
 // Instance-id table: every instance of the current room, active or deactivated.
@@ -119,6 +143,9 @@ void Instance_RemoveFromIdTable(int32_t id);
 void Instance_FreeAll();
 int32_t Instance_IdTableCount();
 
+// How many instances are marked for destruction and not yet deleted.
+int32_t Instance_MarkedCount();
+
 // Instance ids only count up: the counter starts from the header's last instance id.
 int32_t Instance_NewId();
 int32_t Instance_LastId();
@@ -129,7 +156,9 @@ void Instance_SetLastId(int32_t id);
 int64_t EventBatch_Begin();
 int64_t EventBatch_Counter();
 // The stamp test: the high words compared signed, the low words unsigned.
-bool EventBatch_Takes(const CInstance* instance, int64_t batchStamp);
+inline bool EventBatch_Takes(const CInstance* instance, int64_t batchStamp) {
+  return instance->creation_stamp <= batchStamp;
+}
 
 // The pending change lists of the current batch.
 extern List PendingObjectChanges;

@@ -52,7 +52,7 @@ void CInstance::CopyFrom(const CInstance* source, bool addToObjectLists) {
   if (variables && source->variables) variables->CopyFrom(*source->variables);
   for (int32_t n = 0; n < source->slot_count; ++n)
     if (Value* slot = SlotForWrite(n)) slot->Assign(&source->slots[n]);
-  marked = source->marked;
+  SetMarked(source->Marked());
   deactivated = source->deactivated;
   path_index = source->path_index;
   path_position = source->path_position;

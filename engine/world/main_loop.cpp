@@ -86,7 +86,7 @@ void CreateRoomInstances(CRoom* room) {
       instance->carried_over = false;
       continue;
     }
-    if (instance->marked) continue;
+    if (instance->Marked()) continue;
     Perform_Event_Self(instance, instance, kEventCreate, 0);
     if (instance->creation_code) {
       Value result = Value::MakeUndefined();
@@ -340,7 +340,7 @@ void EndRoom(bool gameEnd) {
     auto* copy = new CInstance(i->x, i->y, i->id, i->object_index, false);
     copy->CopyFrom(i, false);
     g_carried.push_back(copy);
-    i->marked = true;
+    i->SetMarked(true);
   }
   room->RemoveMarked();
 

@@ -123,6 +123,7 @@ void CObject::Clear() {
 void CObject::ClearInstanceLists() {
   instances.Clear(false);
   instancesRecursive.Clear(false);
+  ++instancesVersion_;
 }
 
 CEvent* EventList::Find(int32_t sub) const {
@@ -317,6 +318,11 @@ bool CObject::IsDescendantOf(int32_t ancestorIndex) {
 
 void CObject::AddInstance(CInstance* instance) {
   instances.AddTail(instance);
+  // An array that was up to date stays so by appending.
+  if (arrayVersion_ == instancesVersion_++) {
+    instanceArray_.push_back(instance);
+    arrayVersion_ = instancesVersion_;
+  }
   WalkChain(this, ParentByPointer, [&](CObject* o) {
     o->instancesRecursive.AddTail(instance);
     return false;
@@ -325,10 +331,19 @@ void CObject::AddInstance(CInstance* instance) {
 
 void CObject::RemoveInstance(CInstance* instance) {
   instances.Remove(instance);
+  ++instancesVersion_;
   WalkChain(this, ParentByPointer, [&](CObject* o) {
     o->instancesRecursive.Remove(instance);
     return false;
   });
+}
+
+const std::vector<CInstance*>& CObject::InstanceArray() {
+  if (arrayVersion_ == instancesVersion_) return instanceArray_;
+  instanceArray_.clear();
+  for (CInstance* instance : instances) instanceArray_.push_back(instance);
+  arrayVersion_ = instancesVersion_;
+  return instanceArray_;
 }
 
 void CObject::SetName(const char* text) {

@@ -90,6 +90,10 @@ class CObject {
 
   void AddInstance(CInstance* instance);
   void RemoveInstance(CInstance* instance);
+  // The own instances as an array in list order (rebuilt when the list changed since), and the
+  // count of changes of that list.
+  const std::vector<CInstance*>& InstanceArray();
+  uint64_t InstancesVersion() const { return instancesVersion_; }
   void SetName(const char* text);
   void SetNameOwned(char* text);
   void Clear();
@@ -128,6 +132,9 @@ class CObject {
   std::vector<ResolvedEvent> resolved_[kEventTypeCount];  // by type, then sub (below kResolvedSubs)
   uint64_t chainGeneration_ = 0;
   std::vector<CObject*> chain_;
+  std::vector<CInstance*> instanceArray_;
+  uint64_t instancesVersion_ = 0;
+  uint64_t arrayVersion_ = 0;
 };
 
 void Object_Init();

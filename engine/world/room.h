@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/world/instance.h"
+
 class CCode;
-class CInstance;
 struct ChunkView;
 
 constexpr int32_t kRoomBackgroundCount = 8;
@@ -94,11 +95,15 @@ struct RoomLayerRecord {
   std::vector<RoomLayerElement> elements;
 };
 
-// A list of instances linked through their own next/prev links.
+// A list of instances linked through their own next/prev links, with an array view of it that
+// the passes of a step walk (rebuilt when the links changed since).
 struct RoomInstanceList {
   CInstance* first = nullptr;
   CInstance* last = nullptr;
   int32_t count = 0;
+  uint64_t version = 0;  // bumped by every change of the links
+  std::vector<CInstance*> view;
+  uint64_t viewVersion = UINT64_MAX;
 };
 // Inserts before the first instance whose sort depth is greater than the instance's depth, so
 // equal depths keep their insertion order; the instance's sort depth becomes its depth.
@@ -108,6 +113,28 @@ void RoomInstanceList_Remove(RoomInstanceList* list, CInstance* instance);
 // True when the instance sits in its room's active list with no activation change pending (an
 // instance activated in this batch is still in the deactivated list until the batch ends).
 bool RoomInstanceList_Settled(const CInstance* instance);
+// The list as an array, in list order.
+const std::vector<CInstance*>& RoomInstanceList_View(RoomInstanceList* list);
+
+// Calls visit on every instance of the list in order, reading the next one before each visit as
+// a walk of the links does (a visit may add instances). Walks the array view while the list is
+// unchanged, and the links from the next one on once it changed.
+template <class Visit>
+void RoomInstanceList_ForEach(RoomInstanceList* list, Visit visit) {
+  const std::vector<CInstance*>& view = RoomInstanceList_View(list);
+  const uint64_t version = list->version;
+  for (size_t k = 0; k < view.size(); ++k) {
+    CInstance* next = view[k]->next_instance;
+    visit(view[k]);
+    if (list->version == version) continue;
+    while (next) {
+      CInstance* instance = next;
+      next = instance->next_instance;
+      visit(instance);
+    }
+    return;
+  }
+}
 
 class CRoom {
  public:

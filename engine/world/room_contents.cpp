@@ -41,6 +41,7 @@ void ReleaseIfEmpty(std::vector<RoomTile>& tiles, int32_t* capacity) {
 
 void RoomInstanceList_InsertByDepth(RoomInstanceList* list, CInstance* instance) {
   ++list->count;
+  ++list->version;
   // The list's depths that are numbers stay in ascending order, so nothing greater lies before a
   // last element that is not greater: the common append needs no walk.
   CInstance* at = list->last && list->last->sort_depth <= instance->depth ? nullptr : list->first;
@@ -54,6 +55,7 @@ void RoomInstanceList_InsertByDepth(RoomInstanceList* list, CInstance* instance)
 
 void RoomInstanceList_Append(RoomInstanceList* list, CInstance* instance) {
   ++list->count;
+  ++list->version;
   instance->next_instance = nullptr;
   instance->prev_instance = list->last;
   if (list->last) list->last->next_instance = instance; else list->first = instance;
@@ -74,6 +76,15 @@ void RoomInstanceList_Remove(RoomInstanceList* list, CInstance* instance) {
   else list->last = instance->prev_instance;
   instance->next_instance = instance->prev_instance = nullptr;
   --list->count;
+  ++list->version;
+}
+
+const std::vector<CInstance*>& RoomInstanceList_View(RoomInstanceList* list) {
+  if (list->viewVersion == list->version) return list->view;
+  list->view.clear();
+  for (CInstance* i = list->first; i; i = i->next_instance) list->view.push_back(i);
+  list->viewVersion = list->version;
+  return list->view;
 }
 
 // Instances ----------------------------------------------------------------------------
@@ -93,10 +104,11 @@ void CRoom::DeleteAllInstances() { DeleteAll(&active); }
 void CRoom::DeleteAllDeactivated() { DeleteAll(&deactivated); }
 
 void CRoom::RemoveMarked() {
+  if (Instance_MarkedCount() == 0) return;
   CInstance* next = nullptr;
   for (CInstance* instance = active.first; instance; instance = next) {
     next = instance->next_instance;
-    if (!instance->marked) continue;
+    if (!instance->Marked()) continue;
     // The instance sits in the active list whatever its flag says until activation is applied.
     DeleteFromList(&active, instance);
   }

@@ -50,10 +50,9 @@ bool Eligible(const CInstance* instance, int64_t stamp) {
   return instance->Live() && EventBatch_Takes(instance, stamp);
 }
 
-// Calls visit on every eligible instance of the objects listed for (type, sub), object by
-// object, reading the next instance before visiting (events may add instances to the lists).
+// Calls visit on every object listed for (type, sub), in list order.
 template <class Visit>
-void ForEachListed(int32_t type, int32_t sub, int64_t stamp, Visit visit) {
+void ForEachListedObject(int32_t type, int32_t sub, Visit visit) {
   int32_t count = 0;
   ObjectList_Get(type, sub, &count);
   for (int32_t k = 0; k < count; ++k) {
@@ -61,24 +60,57 @@ void ForEachListed(int32_t type, int32_t sub, int64_t stamp, Visit visit) {
     int32_t current = 0;
     const int32_t* objects = ObjectList_Get(type, sub, &current);
     if (k >= current) break;
-    CObject* object = Object_Lookup(objects[k]);
-    if (!object) continue;
-    using Node = SLinkedList<CInstance>::Node;
-    Node* next = nullptr;
-    for (Node* n = object->instances.Head(); n; n = next) {
-      next = n->next;
-      if (Eligible(n->item, stamp)) visit(n->item);
-    }
+    if (CObject* object = Object_Lookup(objects[k])) visit(object);
   }
 }
 
-// One batch: the event on every eligible listed instance that passes the test, as its own other.
+// Calls visit on every instance of the object's own list in order, reading the next one before
+// each visit as a walk of the list does (a visit may add instances). Walks the list's array view;
+// when the list changed, it goes on from the instance that was next.
+template <class Visit>
+void ForEachOwnInstance(CObject* object, Visit visit) {
+  const std::vector<CInstance*>& list = object->InstanceArray();
+  for (size_t k = 0; k < list.size(); ++k) {
+    CInstance* current = list[k];
+    CInstance* next = k + 1 < list.size() ? list[k + 1] : nullptr;
+    const uint64_t version = object->InstancesVersion();
+    visit(current);
+    if (!next) return;
+    if (object->InstancesVersion() == version) continue;
+    const std::vector<CInstance*>& now = object->InstanceArray();  // the same array, brought up to date
+    if (k + 1 < now.size() && now[k + 1] == next) continue;
+    auto at = std::find(now.begin(), now.end(), next);
+    if (at == now.end()) return;
+    k = size_t(at - now.begin()) - 1;
+  }
+}
+
+// Calls visit on every eligible instance of the objects listed for (type, sub), object by object.
+template <class Visit>
+void ForEachListed(int32_t type, int32_t sub, int64_t stamp, Visit visit) {
+  ForEachListedObject(type, sub, [&](CObject* object) {
+    ForEachOwnInstance(object, [&](CInstance* i) {
+      if (Eligible(i, stamp)) visit(i);
+    });
+  });
+}
+
+// The event on every eligible listed instance that passes the test, as its own other, one run
+// per object.
+template <class Test>
+void PerformListed(int32_t type, int32_t sub, int64_t stamp, Test test) {
+  ForEachListedObject(type, sub, [&](CObject* object) {
+    EventRun run(type, sub);
+    ForEachOwnInstance(object, [&](CInstance* i) {
+      if (Eligible(i, stamp) && test(i)) run.Perform(i);
+    });
+  });
+}
+
+// One batch: the event on every eligible listed instance that passes the test.
 template <class Test>
 void PerformForList(int32_t type, int32_t sub, Test test) {
-  const int64_t stamp = EventBatch_Begin();
-  ForEachListed(type, sub, stamp, [&](CInstance* i) {
-    if (test(i)) Perform_Event_Self(i, i, type, sub);
-  });
+  PerformListed(type, sub, EventBatch_Begin(), test);
 }
 void PerformForList(int32_t type, int32_t sub) {
   PerformForList(type, sub, [](CInstance*) { return true; });
@@ -133,23 +165,15 @@ bool NotInside(CInstance* i, const Rect& r) {
   return !BoxInside(i, r);
 }
 
-// True when the object (itself or through a parent) has the event: the per-event lists are
-// ascending, so a search answers without looking up the handler.
-bool ObjectAnswers(int32_t type, int32_t sub, int32_t objectIndex) {
-  int32_t count = 0;
-  const int32_t* objects = ObjectList_Get(type, sub, &count);
-  return count > 0 && std::binary_search(objects, objects + count, objectIndex);
-}
-
+// Animation End only for instances whose object answers it (most have no handler).
 void AnimationEnd(CInstance* i) {
-  if (ObjectAnswers(kEventOther, kOtherAnimationEnd, i->object_index))
+  CObject* object = Object_Lookup(i->object_index);
+  if (object && object->ResolveEvent(kEventOther, kOtherAnimationEnd).event)
     Perform_Event_Self(i, i, kEventOther, kOtherAnimationEnd);
 }
 
 void Animate(CRoom* room, bool* anyTimeline, bool* anyPath) {
-  CInstance* next = nullptr;
-  for (CInstance* i = room->active.first; i; i = next) {
-    next = i->next_instance;
+  RoomInstanceList_ForEach(&room->active, [&](CInstance* i) {
     i->xprevious = i->x;
     i->yprevious = i->y;
     i->path_positionprevious = i->path_position;
@@ -164,7 +188,7 @@ void Animate(CRoom* room, bool* anyTimeline, bool* anyPath) {
     }
     if (i->timeline_running) *anyTimeline = true;
     if (i->path_index >= 0) *anyPath = true;
-  }
+  });
 }
 
 void PerformUnderMouse(int32_t sub) {
@@ -181,7 +205,7 @@ void MouseEnterLeave() {
     for (int32_t k = 0; k < count; ++k) {
       CObject* object = Object_Lookup(objects[k]);
       if (!object) continue;
-      for (CInstance* i : object->instances) {
+      for (CInstance* i : object->InstanceArray()) {
         // Strict: an instance on both lists is updated once.
         if (!i->Live() || !(i->creation_stamp < stamp)) continue;
         const int32_t now = Step_InstanceUnderPoint(i, m.x, m.y) ? 1 : 2;
@@ -294,7 +318,7 @@ bool UpdateMotion(bool /*anyPath*/) {
   CRoom* room = Room_GetCurrent();
   if (!room) return false;
   EventBatch_Begin();
-  for (CInstance* i = room->active.first; i; i = i->next_instance) MoveBySpeed(i);
+  RoomInstanceList_ForEach(&room->active, MoveBySpeed);
   return false;
 }
 
@@ -305,9 +329,9 @@ void Handle_Step(int32_t sub) { PerformForList(kEventStep, sub); }
 void Handle_Alarms() {
   const int64_t stamp = EventBatch_Begin();
   for (int32_t k = 0; k < kAlarmCount; ++k) {
-    ForEachListed(kEventAlarm, k, stamp, [&](CInstance* i) {
+    PerformListed(kEventAlarm, k, stamp, [&](CInstance* i) {
       if (i->alarm[k] >= 0) --i->alarm[k];
-      if (i->alarm[k] == 0) Perform_Event_Self(i, i, kEventAlarm, k);
+      return i->alarm[k] == 0;
     });
   }
 }
@@ -416,10 +440,8 @@ void Handle_Other() {
       const Rect r{std::nearbyint(double(view.xview)), std::nearbyint(double(view.yview)),
                    std::nearbyint(double(view.xview) + double(view.wview)),
                    std::nearbyint(double(view.yview) + double(view.hview))};
-      ForEachListed(kEventOther, base + v, stamp, [&](CInstance* i) {
-        const bool fire = base == kOtherOutsideView ? Outside(i, r) : NotInside(i, r);
-        if (fire) Perform_Event_Self(i, i, kEventOther, base + v);
-      });
+      PerformListed(kEventOther, base + v, stamp,
+                    [&](CInstance* i) { return base == kOtherOutsideView ? Outside(i, r) : NotInside(i, r); });
     }
   }
 }
@@ -481,7 +503,7 @@ void Handle_Collision() {
 // Collision tests ----------------------------------------------------------------------------
 
 bool Step_InstanceUnderPoint(CInstance* i, float x, float y) {
-  if (i->marked) return false;
+  if (i->Marked()) return false;
   FreshBox(i);
   if (x >= float(i->bbox_right + 1) || x < float(i->bbox_left)) return false;
   if (y >= float(i->bbox_bottom + 1) || y < float(i->bbox_top)) return false;
@@ -490,7 +512,7 @@ bool Step_InstanceUnderPoint(CInstance* i, float x, float y) {
 }
 
 bool Step_InstancesCollide(CInstance* a, CInstance* b) {
-  if (a == b || a->marked || b->marked) return false;
+  if (a == b || a->Marked() || b->Marked()) return false;
   FreshBox(a);
   FreshBox(b);
   if (!(b->bbox_left < a->bbox_right + 1 && a->bbox_left < b->bbox_right + 1 && b->bbox_top < a->bbox_bottom + 1 &&

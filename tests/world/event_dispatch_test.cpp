@@ -69,6 +69,39 @@ TEST_F(WorldModelTest, PendingRoomChangeFiltersEventsByPersistenceAndType) {
   }
 }
 
+// A run sets the event up once per object, yet each handler sees what Perform_Event_Self gives
+// it, and a change of the graph or a pending room change between two instances is honoured.
+TEST_F(WorldModelTest, ARunPerformsAsSingleEventsWould) {
+  ASSERT_TRUE(BuildAndLoad());
+  CInstance* g1 = Make(kGrandchild);
+  CInstance* o = Make(kOther);
+  CInstance* g2 = Make(kGrandchild);
+  SetRoom({g1, o, g2});
+  Event_Current() = CurrentEvent{kSolo, kEventAlarm, 4};
+  ArgumentRelative = true;
+  {
+    EventRun run(kEventStep, 0);
+    run.Perform(g1);
+    run.Perform(o);   // sets the relative flag, which the next handler must not see
+    run.Perform(g2);
+    run.Perform(o);
+    Object_Lookup(kChild)->SetParent(kOther);
+    run.Perform(g1);
+    MainLoop().roomRequest = 1;
+    run.Perform(g2);  // a Step is dropped while a room change is pending
+    MainLoop().roomRequest = kRoomRequestNone;
+  }
+  EXPECT_EQ(log, (std::vector<std::string>{"parent_step self=100001 other=100001 object=0 type=3 number=0",
+                                           "other_step self=100002 relative=0",
+                                           "parent_step self=100003 other=100003 object=0 type=3 number=0",
+                                           "other_step self=100002 relative=0", "other_step self=100001 relative=0"}));
+  EXPECT_EQ(Event_Depth(), 0);
+  EXPECT_EQ(Event_Current().object, kSolo);
+  EXPECT_EQ(Event_Current().type, kEventAlarm);
+  EXPECT_EQ(Event_Current().number, 4);
+  EXPECT_TRUE(ArgumentRelative);
+}
+
 TEST_F(WorldModelTest, PerformEventAllVisitsLiveInstancesAndStopsForARoomChange) {
   ASSERT_TRUE(BuildAndLoad());
   CInstance* a = Make(kOther);

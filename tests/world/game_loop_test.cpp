@@ -464,7 +464,7 @@ TEST_F(GameLoopTest, FailedExtensionsLeaveTheGameWithoutARoom) {
 TEST_F(GameLoopTest, InstancesMadeOrDestroyedDuringTheStep) {
   g_react = [](int code, CInstance* self, CInstance*) {
     CRoom* room = Room_GetCurrent();
-    if (code == 2 && self->id == 100002) self->marked = true;  // destroyed in its Begin Step
+    if (code == 2 && self->id == 100002) self->SetMarked(true);  // destroyed in its Begin Step
     if (code == 3 && self->id == 100001 && room->active.count == 2) {
       CInstance* made = room->AddInstance(300, 300, kLogger);
       Perform_Event_Self(made, made, kEventCreate, 0);

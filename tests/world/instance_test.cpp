@@ -64,7 +64,7 @@ TEST_F(WorldModelTest, InstancesEnterTheListsOfTheirObjectAndItsAncestors) {
   EXPECT_EQ(Instance_Lookup(g->id), g);
   EXPECT_EQ(Instance_Lookup(-5), nullptr);
   // A marked instance keeps its id entry until it is removed.
-  g->marked = true;
+  g->SetMarked(true);
   EXPECT_EQ(Instance_Lookup(g->id), g);
   Instance_RemoveFromIdTable(g->id);
   EXPECT_EQ(Instance_Lookup(g->id), nullptr);
@@ -126,7 +126,7 @@ TEST_F(WorldModelTest, WithStatementVisitsInstancesLastCollectedFirst) {
   EXPECT_TRUE(Visits(other, nullptr, kMissing).empty());
   EXPECT_TRUE(Visits(other, nullptr, kTargetNoone).empty());
   // Dead instances are passed over; an id visits its instance once.
-  a2->marked = true;
+  a2->SetMarked(true);
   a3->deactivated = true;
   EXPECT_EQ(Visits(other, nullptr, kChild), (std::vector<int32_t>{g->id, a1->id}));
   EXPECT_EQ(Visits(other, nullptr, a1->id), (std::vector<int32_t>{a1->id}));
@@ -243,7 +243,7 @@ TEST_F(VariableByTargetTest, ReadsFindTheFirstQualifyingInstance) {
   EXPECT_TRUE(found);
   EXPECT_FALSE(VariableNotFound);
   // Marked: not even by its id.
-  child->marked = true;
+  child->SetMarked(true);
   Read(child->id, x_, &found);
   EXPECT_FALSE(found);
   for (int32_t target : {kTargetSelf, kTargetOther, kTargetNoone, kTargetGlobal, kTargetLocal, -9}) {

@@ -386,7 +386,7 @@ TEST_F(RoomTest, ActiveListKeepsDepthOrderAndMovesBetweenLists) {
   EXPECT_EQ(Instance_Lookup(a->id), a);  // still reached by its id
 
   // Marked instances stay until the removal pass, which also drops them from the depth list.
-  c->marked = true;
+  c->SetMarked(true);
   PendingDepthChanges.AddUnique(c);
   EXPECT_EQ(room.active.count, 2);
   const int32_t cId = c->id;
@@ -400,6 +400,70 @@ TEST_F(RoomTest, ActiveListKeepsDepthOrderAndMovesBetweenLists) {
   EXPECT_EQ(Ids(room.active), (std::vector<int32_t>{b->id, a->id}));
   EXPECT_EQ(room.deactivated.count, 0);
   Room_SetCurrent(nullptr);
+}
+
+// The removal pass skips its walk while nothing is marked; a mark made on a deactivated instance
+// still counts once the instance is active again.
+TEST_F(RoomTest, RemovalFollowsTheMarkCount) {
+  CRoom room;
+  Room_SetCurrent(&room);
+  CInstance* a = room.AddInstance(0, 0, -1);
+  CInstance* b = room.AddInstance(0, 0, -1);
+  const int32_t before = Instance_MarkedCount();
+  a->SetMarked(true);
+  a->SetMarked(true);  // counted once
+  EXPECT_EQ(Instance_MarkedCount(), before + 1);
+  a->SetMarked(false);
+  EXPECT_EQ(Instance_MarkedCount(), before);
+  room.RemoveMarked();
+  EXPECT_EQ(Ids(room.active), (std::vector<int32_t>{a->id, b->id}));
+
+  b->deactivated = true;
+  room.ApplyActivation();
+  b->SetMarked(true);
+  room.RemoveMarked();  // b sits in the deactivated list: kept
+  EXPECT_EQ(Ids(room.deactivated), std::vector<int32_t>{b->id});
+  b->deactivated = false;
+  room.ApplyActivation();
+  const int32_t bId = b->id;
+  room.RemoveMarked();
+  EXPECT_EQ(Ids(room.active), std::vector<int32_t>{a->id});
+  EXPECT_EQ(Instance_Lookup(bId), nullptr);
+  EXPECT_EQ(Instance_MarkedCount(), before);
+  Room_SetCurrent(nullptr);
+}
+
+// The array walk visits what a walk of the links (reading the next one before each visit) visits
+// when the visits insert instances: those inserted after the next one are visited, those inserted
+// before it are not.
+TEST_F(RoomTest, ListWalkFollowsTheLinksWhenTheListChanges) {
+  CRoom room;
+  std::vector<std::unique_ptr<CInstance>> owned;
+  auto make = [&](float depth) {
+    owned.push_back(std::make_unique<CInstance>(0, 0, int32_t(owned.size()), -1, false));
+    owned.back()->depth = depth;
+    RoomInstanceList_InsertByDepth(&room.active, owned.back().get());
+    return owned.back().get();
+  };
+  CInstance* a = make(0);
+  CInstance* b = make(10);
+  CInstance* c = make(20);
+  CInstance* later = nullptr;
+  CInstance* earlier = nullptr;
+  std::vector<CInstance*> visited;
+  RoomInstanceList_ForEach(&room.active, [&](CInstance* i) {
+    visited.push_back(i);
+    if (i == a && !later) {
+      later = make(15);
+      earlier = make(-5);
+    }
+  });
+  EXPECT_EQ(visited, (std::vector<CInstance*>{a, b, later, c}));
+  // The view catches up with the links.
+  EXPECT_EQ(RoomInstanceList_View(&room.active), (std::vector<CInstance*>{earlier, a, b, later, c}));
+  RoomInstanceList_Remove(&room.active, b);
+  EXPECT_EQ(RoomInstanceList_View(&room.active), (std::vector<CInstance*>{earlier, a, later, c}));
+  while (room.active.first) RoomInstanceList_Remove(&room.active, room.active.first);
 }
 
 TEST_F(RoomTest, TileOperations) {
