@@ -57,6 +57,8 @@ bool InDisk(int32_t x, int32_t y, double xm, double ym, double r) {
 template <class Visit>
 void ScanRegion(const CDS_Grid& grid, int32_t x1, int32_t y1, int32_t x2, int32_t y2, Visit visit) {
   const Span xs = ClipRange(x1, x2, grid.Width()), ys = ClipRange(y1, y2, grid.Height());
+  // A grid may be wide with no rows: nothing to walk, however many columns.
+  if (ys.last < ys.first) return;
   for (int32_t x = xs.first; x <= xs.last; ++x)
     for (int32_t y = ys.first; y <= ys.last; ++y)
       if (visit(x, y)) return;
@@ -66,6 +68,7 @@ void ScanRegion(const CDS_Grid& grid, int32_t x1, int32_t y1, int32_t x2, int32_
 template <class Visit>
 void ScanDisk(const CDS_Grid& grid, double xm, double ym, double r, Visit visit) {
   const Span xs = DiskRange(xm, r, grid.Width()), ys = DiskRange(ym, r, grid.Height());
+  if (ys.last < ys.first) return;
   for (int32_t x = xs.first; x <= xs.last; ++x)
     for (int32_t y = ys.first; y <= ys.last; ++y)
       if (InDisk(x, y, xm, ym, r) && visit(x, y)) return;
@@ -389,8 +392,9 @@ void CDS_Grid::SetSize(int32_t width, int32_t height) {
 void CDS_Grid::Resize(int32_t width, int32_t height) {
   if (int64_t(std::max(0, width)) * std::max(0, height) > INT32_MAX) return;
   CDS_Grid resized(width, height);
-  for (int32_t x = 0; x < std::min(width_, resized.width_); ++x)
-    for (int32_t y = 0; y < std::min(height_, resized.height_); ++y) Ds_SwapValues(resized.Cell(x, y), Cell(x, y));
+  const int32_t keptRows = std::min(height_, resized.height_);
+  for (int32_t x = 0; keptRows > 0 && x < std::min(width_, resized.width_); ++x)
+    for (int32_t y = 0; y < keptRows; ++y) Ds_SwapValues(resized.Cell(x, y), Cell(x, y));
   std::swap(cells_, resized.cells_);
   std::swap(width_, resized.width_);
   std::swap(height_, resized.height_);
@@ -502,7 +506,7 @@ void CDS_Grid::WriteText(Value* result) const {
   stream.WriteInteger(kDsGridHeader);
   stream.WriteInteger(width_);
   stream.WriteInteger(height_);
-  for (int32_t x = 0; x < width_; ++x)
+  for (int32_t x = 0; height_ > 0 && x < width_; ++x)
     for (int32_t y = 0; y < height_; ++y) DS_WriteValue(stream, Cell(x, y));
   Ds_SetHexResult(result, stream);
 }
@@ -519,7 +523,7 @@ bool CDS_Grid::ReadText(const char* text, bool legacy) {
   SetSize(width, height);
   // The records run x outer, y inner.
   int32_t k = 0;
-  for (int32_t x = 0; x < width_; ++x)
+  for (int32_t x = 0; height_ > 0 && x < width_; ++x)
     for (int32_t y = 0; y < height_; ++y) Ds_SwapValues(Cell(x, y), &block.values[k++]);
   return true;
 }

@@ -185,6 +185,11 @@ TEST_F(DsGridTest, ResizeKeepsTheCommonCells) {
   EXPECT_TRUE(Reported("Error: Can not resize a grid with a dimension of <=0"));
   EXPECT_EQ(Cells(g), "a 2 0");
   EXPECT_EQ(Num("ds_grid_width", {R(g + 1)}), 0);
+  // A grid of a billion columns and no rows has no cells to walk.
+  const int32_t wide = NewGrid(1000000000, 0);
+  Do("ds_grid_set_region", {R(wide), R(0), R(0), R(999999999), R(0), R(1)});
+  EXPECT_EQ(Num("ds_grid_get_sum", {R(wide), R(0), R(0), R(999999999), R(0)}), 0);
+  EXPECT_EQ(Txt("ds_grid_write", {R(wide)}), "5902000000CA9A3B00000000");
   // Negative sizes make a grid without cells.
   const int32_t empty = NewGrid(-2, 5);
   EXPECT_EQ(Num("ds_grid_width", {R(empty)}), 0);
