@@ -463,7 +463,7 @@ int GR_Texture_CreateFromPixels(int width, int height, const uint8_t* data, size
   const int id = GR_Texture_AllocSlot();
   TextureSlot* slot = g_textures.slots[size_t(id)].get();
   TextureImageInfo info;
-  if (width > 0 && height > 0 && length == size_t(width) * size_t(height) * 4) {
+  if (data && width > 0 && height > 0 && length == size_t(width) * size_t(height) * 4) {
     // Pixel words may arrive on any boundary: copy them to aligned storage.
     std::vector<uint32_t> pixels(size_t(width) * size_t(height));
     std::memcpy(pixels.data(), data, length);

@@ -42,6 +42,10 @@ TEST_F(TextureTableTest, FreedIdsAreReusedLowestFirst) {
   EXPECT_EQ(FromPixels(4, 4), 5);  // the table grows only when full
   GR_Texture_Free(42);             // not an id: nothing
   GR_Texture_Free(-1);
+  // No pixels at all: the id is taken, without a texture.
+  const int none = GR_Texture_CreateFromPixels(2, 2, nullptr, 16);
+  EXPECT_TRUE(GR_Texture_Exists(none));
+  EXPECT_EQ(GR_Texture_GetObject(none), nullptr);
 }
 
 TEST_F(TextureTableTest, SizesRoundToPowersOfTwoUnderTheLimit) {
