@@ -75,4 +75,21 @@ TEST_F(RenderTargetTest, OnDemandTargetsAreMadeWhenSet) {
   EXPECT_EQ(RenderTargets().current[0], nullptr);
 }
 
+// A scene that ends while a surface is the target gives the back buffer back, closes the
+// vertex-buffer frame, and leaves the stack empty.
+TEST_F(RenderTargetTest, SceneEndRestoresTheTargetAndEndsTheFrame) {
+  GRTexture* surface = GR_Texture_GetObject(GR_Texture_CreateEmpty(8, 8, true));
+  ASSERT_TRUE(GR_D3D_BeginScene());
+  ASSERT_TRUE(GR_PushRenderTarget());
+  ASSERT_TRUE(GR_SetRenderTarget(0, surface));
+  ASSERT_TRUE(GR_PushRenderTarget());
+  ASSERT_TRUE(GR_SetRenderTarget(0, surface));
+  const uint64_t frame = Batch().frame;
+  ASSERT_TRUE(GR_D3D_EndScene());
+  EXPECT_EQ(RenderTargets().top, 0);
+  EXPECT_EQ(RenderTargets().current[0], nullptr);
+  EXPECT_EQ(device_->GetRenderTarget(0), nullptr);
+  EXPECT_EQ(Batch().frame, frame + 1);
+}
+
 }  // namespace
