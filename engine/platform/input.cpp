@@ -253,6 +253,7 @@ void IO_CopyTouchPoints() { std::memcpy(g_state.touchPoints, g_pending.touchPoin
 
 void IO_Init() {
   Zero(g_state.touchPoints);
+  g_pending.firstStep = true;  // every run, a relaunched one too, starts with its first step
   IO_Clear();
   IO_KeyMapReset();
   // Playback wins over recording when both were asked for.

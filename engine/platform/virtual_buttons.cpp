@@ -6,6 +6,7 @@
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -55,6 +56,12 @@ int32_t ButtonOf(const std::string* text) {
   if (!text || text->compare(0, 3, "MB_") != 0) return 0;
   const Value* c = Constant_Find(text->c_str());
   return (c ? int32_t(c->real) : 0) & 0xFF;
+}
+
+// An edge from a corner and a size out of the options file, which may hold any numbers: the sum
+// stops at the ends of the 32-bit range instead of overflowing.
+int32_t SaturatedSum(int32_t a, int32_t b) {
+  return int32_t(std::clamp<int64_t>(int64_t(a) + b, INT32_MIN, INT32_MAX));
 }
 
 // One hit rule on a pressed, down and released triple.
@@ -134,8 +141,8 @@ void IO_LoadVirtualButtons(const IniDocument& options) {
     b.h = options.ReadInt(section, "H", 0);
     b.u = options.ReadInt(section, "U", 0);
     b.v = options.ReadInt(section, "V", 0);
-    b.right = b.x + b.w;
-    b.bottom = b.y + b.h;
+    b.right = SaturatedSum(b.x, b.w);
+    b.bottom = SaturatedSum(b.y, b.h);
     b.key = KeyOf(options.Find(section, "KEY"));
     b.button = ButtonOf(options.Find(section, "BUTTON"));
     b.flags = kVirtualButtonActive;

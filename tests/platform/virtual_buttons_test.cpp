@@ -57,7 +57,7 @@ constexpr const char* kOptions =
     "[IO_BUTTON_1]\nX=40\nY=0\nW=8\nH=8\nKEY=a\n"
     "[IO_BUTTON_2]\nX=0\nY=40\nW=8\nH=8\nBUTTON=MB_RIGHT\n"
     "[IO_BUTTON_3]\nKEY=VK_NO_SUCH_KEY\nBUTTON=left\n"
-    "[IO_BUTTON_4]\nKEY=MB_LEFT\n";
+    "[IO_BUTTON_4]\nX=2147483000\nW=1000\nY=-2147483000\nH=-1000\nKEY=MB_LEFT\n";
 
 TEST_F(VirtualButtonsTest, OptionsFileButtons) {
   Load(kOptions);
@@ -67,7 +67,9 @@ TEST_F(VirtualButtonsTest, OptionsFileButtons) {
   const struct {
     int x, y, right, bottom, u, v, key, button;
   } expected[] = {{10, 10, 30, 30, 3, 4, kSpace, 0}, {40, 0, 48, 8, 0, 0, 'a', 0}, {0, 40, 8, 48, 0, 0, 0, 2},
-                  {0, 0, 0, 0, 0, 0, 0, 0},          {0, 0, 0, 0, 0, 0, 0, 0}};
+                  {0, 0, 0, 0, 0, 0, 0, 0},
+                  // Edges past the 32-bit range stop at its ends.
+                  {2147483000, -2147483000, INT32_MAX, INT32_MIN, 0, 0, 0, 0}};
   for (int i = 0; i < 5; ++i) {
     SCOPED_TRACE(i);
     const VirtualButton& b = Slot(i);
@@ -175,8 +177,9 @@ TEST_F(VirtualButtonsTest, SavedStateRoundTripsAndAnotherVersionChangesNothing) 
   EXPECT_EQ(std::memcmp(IO_VirtualButtons()->slots, saved.slots, sizeof saved.slots), 0);
   EXPECT_EQ(Slot(2).flags, kVirtualButtonActive | kVirtualButtonVisible);
 
-  // Another version, or a state cut short, leaves the table alone.
-  for (auto damage : {+[](ItemBuffer& b) { b.items[0].second = 850; }, +[](ItemBuffer& b) { b.items.resize(100); }}) {
+  // Another version, a negative count or a state cut short leaves the table alone.
+  for (auto damage : {+[](ItemBuffer& b) { b.items[0].second = 850; }, +[](ItemBuffer& b) { b.items[1].second = -1; },
+                      +[](ItemBuffer& b) { b.items.resize(100); }}) {
     ItemBuffer bad = buffer;
     damage(bad);
     bad.read = 0;
@@ -185,6 +188,16 @@ TEST_F(VirtualButtonsTest, SavedStateRoundTripsAndAnotherVersionChangesNothing) 
     EXPECT_FALSE(IO_LoadState(nullptr));
     EXPECT_EQ(Slot(0).flags, 0);
   }
+  // More slots than the table holds: the first 128 are kept and the rest read past.
+  ItemBuffer longer = buffer;
+  longer.items[1].second = 130;
+  for (int extra = 0; extra < 2 * 12; ++extra) longer.items.push_back(longer.items[2 + size_t(extra % 12)]);
+  longer.read = 0;
+  DataServiceSlot().Set(&longer);
+  EXPECT_TRUE(IO_LoadState(nullptr));
+  EXPECT_EQ(longer.read, longer.items.size());
+  EXPECT_EQ(IO_VirtualButtons()->count, 128);
+  EXPECT_EQ(Slot(2).flags, kVirtualButtonActive | kVirtualButtonVisible);
   DataServiceSlot().Set(nullptr);
 }
 
