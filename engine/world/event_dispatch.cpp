@@ -80,46 +80,46 @@ CEvent* FindObjectEvent(int32_t objectIndex, int32_t type, int32_t sub, int32_t*
     if (foundObject) *foundObject = objectIndex;
     return nullptr;
   }
-  const ResolvedEvent handler = object->ResolveEvent(type, sub);
+  const ResolvedEvent& handler = object->ResolveEvent(type, sub);
   if (foundObject) *foundObject = handler.event ? handler.holder : objectIndex;
   return handler.event;
 }
 
 namespace {
 
-// Runs a resolved handler as CEvent::Execute does; a compiled one is called directly.
-inline bool RunHandler(const ResolvedEvent& handler, CInstance* self, CInstance* other) {
-  if (!handler.function) return handler.event->Execute(self, other);
+// Runs a handler as CEvent::Execute does; a compiled one is called directly.
+[[gnu::always_inline]] inline bool RunHandler(CEvent* event, CompiledCodeFunction function, CInstance* self, CInstance* other) {
+  if (!function) return event->Execute(self, other);
   if (!CodeExecutionEnabled) return true;
   const bool savedRelative = ArgumentRelative;
   ArgumentRelative = false;
   ErrorPending = false;
-  handler.function(self, other);
+  function(self, other);
   ArgumentRelative = savedRelative;
   return true;
 }
 
-inline bool PerformResolved(const ResolvedEvent& handler, CInstance* self, CInstance* other, int32_t type,
-                            int32_t sub) {
+// Inlined into each entry, so that one event costs one call before its handler.
+[[gnu::always_inline]] inline bool PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type,
+                                                int32_t sub) {
+  CObject* object = Object_Lookup(objectIndex);
+  if (!object) return false;
+  const ResolvedEvent& handler = object->ResolveEvent(type, sub);
+  CEvent* const event = handler.event;
+  if (!event) return false;
+  const CompiledCodeFunction function = handler.function;
+  const int32_t holder = handler.holder;
   if (++g_depth > kMaxEventDepth) {
     ReportError("PerformEvent recursion depth failure - check for infinite loops, check objects for parenting", true);
     --g_depth;
     return false;
   }
   const CurrentEvent saved = g_current;
-  g_current = CurrentEvent{handler.holder, type, sub};
-  const bool result = RunHandler(handler, self, other);
+  g_current = CurrentEvent{holder, type, sub};
+  const bool result = RunHandler(event, function, self, other);
   --g_depth;
   g_current = saved;
   return result;
-}
-
-inline bool PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t sub) {
-  CObject* object = Object_Lookup(objectIndex);
-  if (!object) return false;
-  const ResolvedEvent handler = object->ResolveEvent(type, sub);
-  if (!handler.event) return false;
-  return PerformResolved(handler, self, other, type, sub);
 }
 
 inline bool PassesRoomChangeFilter(const CInstance* instance, int32_t type) {
@@ -162,7 +162,7 @@ void EventRun::Target(int32_t objectIndex) {
   function_ = nullptr;
   CObject* object = Object_Lookup(objectIndex);
   if (!object) return;
-  const ResolvedEvent handler = object->ResolveEvent(type_, sub_);
+  const ResolvedEvent& handler = object->ResolveEvent(type_, sub_);
   if (!handler.event) return;
   function_ = handler.function;
   holder_ = handler.holder;

@@ -276,7 +276,7 @@ CEvent* CObject::FindEvent(int32_t type, int32_t sub, CObject** foundIn) {
   return nullptr;
 }
 
-ResolvedEvent CObject::ResolveEventSlow(int32_t type, int32_t sub) {
+const ResolvedEvent& CObject::ResolveEventSlow(int32_t type, int32_t sub) {
   ResolvedEvent r;
   CObject* holder = nullptr;
   r.event = FindEvent(type, sub, &holder);
@@ -286,7 +286,10 @@ ResolvedEvent CObject::ResolveEventSlow(int32_t type, int32_t sub) {
   if (r.event && r.event->code && r.event->code->compiledEntry &&
       (r.event->code->kind == CCode::kCode || r.event->code->kind == CCode::kScriptCode))
     r.function = r.event->code->compiledEntry->code;
-  if (type < 0 || type >= kEventTypeCount || sub < 0 || sub >= kResolvedSubs) return r;
+  if (type < 0 || type >= kEventTypeCount || sub < 0 || sub >= kResolvedSubs) {
+    uncached_ = r;
+    return uncached_;
+  }
   if (resolvedGeneration_ != object_table::generation) {
     for (std::vector<ResolvedEvent>& list : resolved_) list.clear();
     resolvedGeneration_ = object_table::generation;
@@ -294,7 +297,7 @@ ResolvedEvent CObject::ResolveEventSlow(int32_t type, int32_t sub) {
   std::vector<ResolvedEvent>& list = resolved_[type];
   if (size_t(sub) >= list.size()) list.resize(size_t(sub) + 1);
   list[size_t(sub)] = r;
-  return r;
+  return list[size_t(sub)];
 }
 
 bool CObject::HasEvent(int32_t type, int32_t sub) {

@@ -42,7 +42,7 @@ struct EventList {
 // The handler an object answers an event with (its own or an ancestor's), kept until the object
 // graph changes: the handler, the object that holds it, and the compiled function to call
 // directly when the handler is compiled code.
-struct ResolvedEvent {
+struct alignas(32) ResolvedEvent {
   CEvent* event = nullptr;  // null: the object does not answer
   CompiledCodeFunction function = nullptr;
   int32_t holder = -1;
@@ -73,8 +73,9 @@ class CObject {
   // Through the parent chain, with the collision rule for the other object's ancestors;
   // foundIn receives the object whose handler it is.
   CEvent* FindEvent(int32_t type, int32_t sub, CObject** foundIn = nullptr);
-  // FindEvent, answered from the cache while the object graph is unchanged.
-  ResolvedEvent ResolveEvent(int32_t type, int32_t sub) {
+  // FindEvent, answered from the cache while the object graph is unchanged. The answer stays
+  // valid until the next resolution on this object: callers take what they need from it at once.
+  const ResolvedEvent& ResolveEvent(int32_t type, int32_t sub) {
     if (resolvedGeneration_ == object_table::generation && uint32_t(type) < uint32_t(kEventTypeCount) &&
         uint32_t(sub) < resolved_[type].size() && resolved_[type][size_t(sub)].resolved)
       return resolved_[type][size_t(sub)];
@@ -126,10 +127,11 @@ class CObject {
   // This object's own handler when present (no argument check).
   CEvent* PresentEvent(int32_t type, int32_t sub) const;
   CEvent*& EventSlotForLoad(int32_t type, int32_t sub);
-  ResolvedEvent ResolveEventSlow(int32_t type, int32_t sub);
+  const ResolvedEvent& ResolveEventSlow(int32_t type, int32_t sub);
 
   uint64_t resolvedGeneration_ = 0;
   std::vector<ResolvedEvent> resolved_[kEventTypeCount];  // by type, then sub (below kResolvedSubs)
+  ResolvedEvent uncached_;                                 // the last answer for a sub not kept
   uint64_t chainGeneration_ = 0;
   std::vector<CObject*> chain_;
   std::vector<CInstance*> instanceArray_;
