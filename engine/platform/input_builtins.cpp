@@ -46,6 +46,15 @@ void SynthesiseKey(int key, bool down) {
   e.key.keysym.sym = SDL_GetKeyFromScancode(SDL_Scancode(scancode));
   e.key.keysym.mod = Uint16(SDL_GetModState());
   SDL_PushEvent(&e);
+  // A real key-down that types a character also brings that character.
+  const SDL_Keycode typed = e.key.keysym.sym;
+  if (down && typed >= 32 && typed < 127) {
+    const bool upper = (SDL_GetModState() & (KMOD_SHIFT | KMOD_CAPS)) != 0;
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    text.text.text[0] = char(upper && typed >= 'a' && typed <= 'z' ? typed - 'a' + 'A' : typed);
+    SDL_PushEvent(&text);
+  }
 }
 
 bool NumLockOn() { return (SDL_GetModState() & KMOD_NUM) != 0; }

@@ -82,6 +82,7 @@ TEST_F(InputBuiltinsTest, SynthesisedKeysArriveInALaterStep) {
   EXPECT_EQ(Call("keyboard_check_pressed", {65}), 0);
   Step();
   EXPECT_EQ(Call("keyboard_check_pressed", {65}), 1);
+  EXPECT_STREQ(IO_GetKeyboardString(), "a");  // the key types its character, as a real one does
   Call("keyboard_key_press", {162});  // the left Control key: generic and sided codes
   Call("keyboard_key_release", {64.6});
   Step();
