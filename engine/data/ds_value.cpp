@@ -209,7 +209,7 @@ DsTextReader::DsTextReader(const char* text) {
 
 bool DsTextReader::ReadHeader(int32_t header) { return valid_ && stream_.ReadInteger() == header; }
 
-bool DsTextReader::CanHold(int64_t n) const { return n >= 0 && n * 4 <= Remaining(stream_); }
+bool DsTextReader::CanHold(int64_t n) const { return n >= 0 && n <= Remaining(stream_) / 4; }
 
 bool DsValueBlock::Read(DsTextReader& reader, int32_t n, bool legacy) {
   Free();

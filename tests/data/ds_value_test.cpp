@@ -188,7 +188,8 @@ TEST_F(DsValueTest, DamagedTextsAreRefusedWithoutAChange) {
        {"2D01000001000000" + real1 + real1, "F501000002000000" + real1, "F5010000FFFFFFFF", "F50100000 "}},
       {"ds_grid_create", {R(1), R(1)}, nullptr, "ds_grid_write", "ds_grid_read",
        {"2D01000001000000" + real1, "59020000FFFFFFFF01000000" + real1, "590200000100000004000000" + real1,
-        "5902000000010000000100000000000000", "59020000010000000100000" "x" + real1}},
+        "5902000000010000000100000000000000", "59020000010000000100000" "x" + real1,
+        "59020000FFFFFF7FFFFFFF7F" + real1}},  // a cell count beyond 64-bit sizes of the bytes
   };
   for (const Kind& k : kinds) {
     const double id = k.createArgs.empty() ? Num(k.create, {}) : Num(k.create, {k.createArgs[0], k.createArgs[1]});
