@@ -1,4 +1,5 @@
 // The program: hands the game's descriptor to the runner.
+#include "engine/audio/audio_services.h"
 #include "engine/data/data_services.h"
 #include "engine/online/online_registration.h"
 #include "engine/platform/dialogs.h"
@@ -20,5 +21,6 @@ int main(int argc, char** argv) {
   Platform_RegisterServices();
   Data_RegisterServices();
   Online_RegisterServices();
+  Audio_RegisterServices();
   return RunnerMain(argc, argv, GetGameCodeDescriptor);
 }

@@ -25,3 +25,7 @@ inline ServiceSlot<AudioServices>& AudioServiceSlot() {
   return slot;
 }
 inline AudioServices& AudioService() { return AudioServiceSlot().Get(); }
+
+// Registers the audio engine's services, chunk readers and start-up step (the program calls it
+// before the runner starts).
+void Audio_RegisterServices();

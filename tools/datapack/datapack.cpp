@@ -508,6 +508,47 @@ void WriteRooms(GameDataWriter& out, const std::vector<Room>& rooms, int formatV
   }
 }
 
+void WriteSounds(GameDataWriter& out, const std::vector<Sound>& sounds) {
+  ChunkWriter& c = out.AddChunk("SOND");
+  const std::vector<uint32_t> slots = WriteOffsetTable(c, sounds.size());
+  for (size_t i = 0; i < sounds.size(); ++i) {
+    const Sound& s = sounds[i];
+    if (!s.present) continue;
+    c.SetOffset(slots[i], c.Here());
+    c.Text(s.name).S32(s.flags).Text(s.extension);
+    if (s.fileName.empty()) c.None(); else c.Text(s.fileName);
+    c.U32(s.effects);
+    WriteReal(c, s.volume);
+    WriteReal(c, s.pan);
+    c.S32(s.group).S32(s.audioIndex);
+  }
+}
+
+void WriteAudio(GameDataWriter& out, const std::vector<AudioFile>& files) {
+  ChunkWriter& c = out.AddChunk("AUDO");
+  const std::vector<uint32_t> slots = WriteOffsetTable(c, files.size());
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (!files[i].present) continue;
+    c.SetOffset(slots[i], c.Here());
+    c.U32(static_cast<uint32_t>(files[i].bytes.size())).Bytes(files[i].bytes.data(), files[i].bytes.size());
+  }
+}
+
+void WriteAudioGroups(GameDataWriter& out, const std::vector<std::string>& names) {
+  ChunkWriter& c = out.AddChunk("AGRP");
+  const std::vector<uint32_t> slots = WriteOffsetTable(c, names.size());
+  for (size_t i = 0; i < names.size(); ++i) {
+    c.SetOffset(slots[i], c.Here());
+    c.Text(names[i]);
+  }
+}
+
+std::vector<uint8_t> BuildAudioGroupFile(const std::vector<AudioFile>& files) {
+  GameDataWriter out;
+  WriteAudio(out, files);
+  return out.Build();
+}
+
 void WriteRaw(GameDataWriter& out, const std::string& tag, const std::vector<uint8_t>& body) {
   out.AddChunk(tag).Bytes(body.data(), body.size());
 }

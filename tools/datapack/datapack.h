@@ -308,6 +308,33 @@ struct Room {
 };
 void WriteRooms(GameDataWriter& out, const std::vector<Room>& rooms, int formatVersion = 15);
 
+// SOND: sounds by index; an absent one leaves its slot empty. Flags 0 (or 101) uncompressed, 1 to
+// 100 streamed from the file beside the game, 102 Ogg streamed from memory, 103 Ogg decoded on load.
+struct Sound {
+  bool present = true;
+  std::string name;
+  int32_t flags = 0;
+  std::string extension = ".wav";
+  std::string fileName;  // empty: no file name
+  uint32_t effects = 0;
+  float volume = 1;
+  float pan = 0;
+  int32_t group = 0;
+  int32_t audioIndex = 0;
+};
+void WriteSounds(GameDataWriter& out, const std::vector<Sound>& sounds);
+
+// AUDO: the audio files (WAV or Ogg images) by index; an absent one gets the offset 0.
+struct AudioFile {
+  bool present = true;
+  std::vector<uint8_t> bytes;
+};
+void WriteAudio(GameDataWriter& out, const std::vector<AudioFile>& files);
+// AGRP: the audio groups' names.
+void WriteAudioGroups(GameDataWriter& out, const std::vector<std::string>& names);
+// "audiogroup%d.dat": a container whose one chunk is the group's AUDO (offsets from the file's start).
+std::vector<uint8_t> BuildAudioGroupFile(const std::vector<AudioFile>& files);
+
 // A chunk of any tag with the given body (unknown tags, skipped tags, damaged fixtures).
 void WriteRaw(GameDataWriter& out, const std::string& tag, const std::vector<uint8_t>& body);
 
