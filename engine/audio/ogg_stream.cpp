@@ -248,10 +248,15 @@ void SOggChannel::EndStart(bool played) {
 
 void SOggChannel::Seek(int milliseconds) {
   if (state == kIdle) return;
-  ALint sourceState = 0;
-  alGetSourcei(source, AL_SOURCE_STATE, &sourceState);
-  const bool paused = sourceState == AL_PAUSED;
-  alSourceStop(source);
+  {
+    // Stopped under the lock, so that a pause or resume meanwhile is noted, not lost.
+    std::lock_guard<std::mutex> guard(manager_->lock);
+    ALint sourceState = 0;
+    alGetSourcei(source, AL_SOURCE_STATE, &sourceState);
+    starting = true;
+    pauseOnStart = sourceState == AL_PAUSED;
+    alSourceStop(source);
+  }
   UnqueueAll();
   CountConsumed(0, true);
   ov_time_seek(&file, milliseconds);
@@ -261,13 +266,14 @@ void SOggChannel::Seek(int milliseconds) {
   const bool loop = state == kPlayingLooped;
   const int first = FillBuffer(buffers[0], loop);
   if (first <= 0) {
+    EndStart(false);
     StopAndUnqueue();
     MarkInactive();
     return;
   }
   QueueAndPlay(FillBuffer(buffers[1], loop) > 0);
   alSourcei(source, AL_SAMPLE_OFFSET, 0);
-  if (paused) alSourcePause(source);
+  EndStart(true);
 }
 
 void SOggChannel::Refill(bool loop) {

@@ -228,14 +228,15 @@ TEST_F(OggTest, APausedStreamStaysPausedWhenStartedOrSought) {
   Audio_PauseSound(voice);
   ASSERT_TRUE(TickUntil([&] { return SourceInt(SourceOf(voice), AL_SOURCE_STATE) == AL_PAUSED; }, 2)) << Console();
   EXPECT_FALSE(TickUntil([&] { return SourceInt(SourceOf(voice), AL_SOURCE_STATE) != AL_PAUSED; }, 0.2));
-  // A seek keeps it paused at the new position.
+  // A seek keeps it paused at the new position (the thread takes it within a pass or two).
   Audio_SetTrackPos(voice, 0.5f);
-  ASSERT_TRUE(TickUntil([&] {
-    int consumed;
-    float start;
-    return OggAudio().ChannelPosition(VoiceRecord(voice)->sourceIndex, &consumed, &start) && start == 0.5f;
-  }));
+  EXPECT_FALSE(TickUntil([] { return false; }, 0.1));
   EXPECT_FALSE(TickUntil([&] { return SourceInt(SourceOf(voice), AL_SOURCE_STATE) != AL_PAUSED; }, 0.2));
+  int consumed = -1;
+  float start = 0;
+  ASSERT_TRUE(OggAudio().ChannelPosition(VoiceRecord(voice)->sourceIndex, &consumed, &start));
+  EXPECT_EQ(start, 0.5f);
+  EXPECT_EQ(consumed, 0);
   EXPECT_NEAR(Audio_GetTrackPos(voice), 0.5f, 0.01f);
   Audio_ResumeSound(voice);
   EXPECT_EQ(SourceInt(SourceOf(voice), AL_SOURCE_STATE), AL_PLAYING);

@@ -1,0 +1,202 @@
+// Audio benchmarks on OpenAL's null device: DecompressOgg of ten seconds of stereo against a
+// bare ov_read loop over the same bytes, and the per-frame tick of 128 looping voices on 32
+// emitters against the OpenAL calls the tick cannot do without (gain, state and position per
+// voice). The Ogg is made by oggenc in a child process.
+#include <AL/al.h>
+#include <AL/alut.h>
+#include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "bench/ratio_reporter.h"
+#include "engine/audio/audio_emitter.h"
+#include "engine/audio/audio_engine.h"
+#include "engine/audio/ogg_memory.h"
+#include "engine/audio/sound_hardware.h"
+#include "engine/world/game_options.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int kRate = 44100;
+constexpr int kSeconds = 10;
+constexpr int kVoices = 128;
+constexpr int kEmitters = 32;
+
+void PutU16(std::vector<uint8_t>& b, uint16_t v) {
+  b.push_back(uint8_t(v));
+  b.push_back(uint8_t(v >> 8));
+}
+void PutU32(std::vector<uint8_t>& b, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
+}
+
+// A stereo WAV of two sines.
+std::vector<uint8_t> StereoWav(int frames) {
+  std::vector<uint8_t> b = {'R', 'I', 'F', 'F'};
+  PutU32(b, 36 + uint32_t(frames) * 4);
+  b.insert(b.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+  PutU32(b, 16);
+  PutU16(b, 1);
+  PutU16(b, 2);
+  PutU32(b, kRate);
+  PutU32(b, kRate * 4);
+  PutU16(b, 4);
+  PutU16(b, 16);
+  b.insert(b.end(), {'d', 'a', 't', 'a'});
+  PutU32(b, uint32_t(frames) * 4);
+  for (int i = 0; i < frames; ++i) {
+    PutU16(b, uint16_t(int16_t(12000 * std::sin(2 * M_PI * 440 * i / kRate))));
+    PutU16(b, uint16_t(int16_t(12000 * std::sin(2 * M_PI * 660 * i / kRate))));
+  }
+  return b;
+}
+
+std::vector<uint8_t> EncodeOgg(const std::vector<uint8_t>& wav) {
+  const auto dir = std::filesystem::temp_directory_path() / ("audio_bench_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string in = (dir / "in.wav").string(), out = (dir / "out.ogg").string();
+  std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(wav.data()), std::streamsize(wav.size()));
+  std::vector<std::string> args = {"oggenc", "-Q", "-o", out, in};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid;
+  std::vector<uint8_t> bytes;
+  if (posix_spawnp(&pid, "oggenc", nullptr, nullptr, argv.data(), environ) == 0) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    std::ifstream f(out, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  }
+  std::filesystem::remove_all(dir);
+  return bytes;
+}
+
+const std::vector<uint8_t>& TheOgg() {
+  static const std::vector<uint8_t> ogg = EncodeOgg(StereoWav(kRate * kSeconds));
+  return ogg;
+}
+
+// The engine running on the null device, started once.
+SoundHardware& Hardware() {
+  static SoundHardware* hardware = [] {
+    setenv("ALSOFT_DRIVERS", "null", 0);
+    Options().flags[kOptionNewAudioEngine] = true;
+    auto* h = new SoundHardware();
+    h->Init();
+    Audio_Init(h);
+    return h;
+  }();
+  return *hardware;
+}
+
+void BM_DecompressOgg(benchmark::State& state) {
+  Hardware();
+  AudioSound sound;
+  sound.compressedData = TheOgg().data();
+  sound.compressedSize = uint32_t(TheOgg().size());
+  for (auto _ : state) {
+    ALuint buffer = DecompressOgg(&sound);
+    if (buffer == 0) state.SkipWithError("no buffer");
+    alDeleteBuffers(1, &buffer);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * kRate * kSeconds * 4);
+}
+
+// The decoder alone: the same bytes through the same callbacks into one block, nothing else.
+void BM_BareOvRead(benchmark::State& state) {
+  std::vector<char> block(size_t(kRate) * kSeconds * 4 + 65536);
+  for (auto _ : state) {
+    OggMemorySource source{TheOgg().data(), uint32_t(TheOgg().size()), 0};
+    OggVorbis_File file;
+    if (ov_open_callbacks(&source, &file, nullptr, 0, OggMemCallbacks) != 0) state.SkipWithError("no stream");
+    size_t done = 0;
+    int bitstream = 0;
+    for (long n; (n = ov_read(&file, block.data() + done, int(block.size() - done), &bitstream)) > 0;) done += size_t(n);
+    benchmark::DoNotOptimize(done);
+    ov_clear(&file);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * kRate * kSeconds * 4);
+}
+
+std::vector<uint8_t>& TickWav() {
+  static std::vector<uint8_t> wav = StereoWav(kRate);
+  return wav;
+}
+
+// 128 looping voices, four on each of 32 emitters.
+void StartVoices() {
+  static bool started = false;
+  if (started) return;
+  started = true;
+  Hardware();
+  auto sound = std::make_unique<AudioSound>();
+  sound->audioData = TickWav().data();
+  sound->audioDataSize = uint32_t(TickWav().size());
+  sound->alBuffer = 0;
+  Audio_PrepareSound(sound.get(), 0);
+  Audio().assets.push_back(std::move(sound));
+  Audio().assetNames.emplace_back("tone");
+  for (int e = 0; e < kEmitters; ++e) {
+    const int emitter = Audio_CreateEmitter();
+    Audio_SetEmitterPosition(emitter, float(e), 0, 0);
+    for (int v = 0; v < kVoices / kEmitters; ++v) Audio_PlaySound(emitter, 0, 1, 1);
+  }
+}
+
+void BM_AudioTick(benchmark::State& state) {
+  StartVoices();
+  for (auto _ : state) Audio_Tick();
+  state.SetItemsProcessed(int64_t(state.iterations()) * kVoices);
+}
+
+// What the tick must at least ask of OpenAL per voice: its gain, its state and its position.
+void BM_AnchorSourceCalls(benchmark::State& state) {
+  StartVoices();
+  const std::vector<unsigned>& sources = Audio().sources;
+  for (auto _ : state) {
+    for (int i = 0; i < kVoices; ++i) alSourcef(sources[size_t(i)], AL_GAIN, 1.0f);
+    for (int i = 0; i < kVoices; ++i) {
+      ALint s = 0;
+      alGetSourcei(sources[size_t(i)], AL_SOURCE_STATE, &s);
+      benchmark::DoNotOptimize(s);
+      alSource3f(sources[size_t(i)], AL_POSITION, float(i % kEmitters), 0, 0);
+    }
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * kVoices);
+}
+
+BENCHMARK(BM_DecompressOgg)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareOvRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AudioTick)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AnchorSourceCalls)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (TheOgg().empty()) {
+    std::fprintf(stderr, "audio_bench: oggenc could not make the test file\n");
+    return 1;
+  }
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  std::printf("DecompressOgg / bare ov_read: %.2fx\n", reporter.Ratio("BM_DecompressOgg", "BM_BareOvRead"));
+  std::printf("Audio_Tick of 128 voices / their OpenAL calls: %.2fx\n",
+              reporter.Ratio("BM_AudioTick", "BM_AnchorSourceCalls"));
+  Hardware().Quit();
+  benchmark::Shutdown();
+  return 0;
+}

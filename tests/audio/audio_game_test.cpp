@@ -1,0 +1,143 @@
+// A whole game through the runner: a data file written with datapack whose SOND and AUDO chunks
+// hold a WAV, an Ogg decoded on load and an Ogg streamed from memory; its object plays all three
+// when it is created and looks at them on later steps, then ends the game.
+#include <string>
+#include <vector>
+
+#include "engine/audio/audio_services.h"
+#include "engine/core/code.h"
+#include "engine/render/render_services.h"
+#include "engine/world/event_dispatch.h"
+#include "engine/world/game_data.h"
+#include "engine/world/instance.h"
+#include "engine/world/main_loop.h"
+#include "engine/world/runner.h"
+#include "engine/world/world_services.h"
+#include "tests/audio/audio_test_support.h"
+#include "tools/datapack/datapack.h"
+
+namespace {
+
+std::vector<std::string> g_seen;
+std::vector<int> g_voices;
+int g_steps = 0;
+
+const AudioVoice* VoiceOf(int id) {
+  for (auto& v : Audio().voices)
+    if (v->voiceId == id) return v.get();
+  return nullptr;
+}
+
+void OnCreate(CInstance*, CInstance*) {
+  for (int sound = 0; sound < 3; ++sound) g_voices.push_back(Audio_PlaySimpleSound(sound, 1, 1));
+}
+
+void OnStep(CInstance*, CInstance*) {
+  ++g_steps;
+  if (g_steps == 20) {
+    for (size_t i = 0; i < g_voices.size(); ++i)
+      g_seen.push_back(std::to_string(i) + (Audio_IsPlaying(g_voices[i]) ? " playing" : " silent") +
+                       (VoiceOf(g_voices[i]) && VoiceOf(g_voices[i])->streamed ? " streamed" : ""));
+    WorldService().Game_End();
+  }
+}
+
+CompiledCodeEntry g_entries[2];
+std::string g_names[2];
+std::vector<uint8_t> g_image;
+GameCodeDescriptor g_descriptor;
+void Descriptor(GameCodeDescriptor* d) { *d = g_descriptor; }
+
+class AudioGameTest : public AudioTest {
+ protected:
+  void SetUp() override {
+    startHardware_ = false;
+    AudioTest::SetUp();
+    g_seen.clear();
+    g_voices.clear();
+    g_steps = 0;
+  }
+  void TearDown() override {
+    RenderServiceSlot().Set(nullptr);
+    AudioServiceSlot().Set(nullptr);
+    GameData_SetPrepareStep(PrepareStep::Sounds, nullptr);
+    GameData_ResetChunkReaders();
+    GameData_Reset();
+    AudioTest::TearDown();
+  }
+
+  std::vector<uint8_t> BuildGame() {
+    datapack::GameDataWriter out;
+    datapack::Header header;
+    header.gameName = "sounds";
+    header.roomOrder = {0};
+    datapack::WriteHeader(out, header);
+    datapack::Options options;
+    options.flags = 1u << kOptionNewAudioEngine;
+    datapack::WriteOptions(out, options);
+    std::vector<datapack::Sound> sounds(3);
+    const char* names[] = {"snd_wave", "snd_decoded", "snd_streamed"};
+    const int32_t flags[] = {0, 103, 102};
+    for (int i = 0; i < 3; ++i) {
+      sounds[size_t(i)].name = names[i];
+      sounds[size_t(i)].fileName = std::string(names[i]) + (i ? ".ogg" : ".wav");
+      sounds[size_t(i)].flags = flags[i];
+      sounds[size_t(i)].audioIndex = i;
+    }
+    datapack::WriteSounds(out, sounds);
+    const std::vector<uint8_t> ogg = audio_test::CachedOgg(44100, 44100, 440, 1);
+    datapack::WriteAudio(out, {{true, audio_test::MakeWav(audio_test::Sine(22050, 22050, 440), 22050, 1)},
+                               {true, ogg},
+                               {true, ogg}});
+    datapack::Object player;
+    player.name = "oPlayer";
+    player.events[size_t(kEventCreate)].push_back(datapack::ObjectEvent{0, 0});
+    player.events[size_t(kEventStep)].push_back(datapack::ObjectEvent{0, 1});
+    datapack::WriteObjects(out, {player});
+    datapack::Room room;
+    room.name = "rm_sounds";
+    room.speed = 60;
+    datapack::RoomInstance placed;
+    placed.object = 0;
+    placed.id = 100001;
+    room.instances = {placed};
+    datapack::WriteRooms(out, {room});
+    return out.Build();
+  }
+
+  int Run() {
+    g_names[0] = Code_ObjectEventTraceName("oPlayer", kEventCreate, 0);
+    g_names[1] = Code_ObjectEventTraceName("oPlayer", kEventStep, 0);
+    g_entries[0] = CompiledCodeEntry{g_names[0].c_str(), OnCreate, nullptr};
+    g_entries[1] = CompiledCodeEntry{g_names[1].c_str(), OnStep, nullptr};
+    g_image = BuildGame();
+    g_descriptor = GameCodeDescriptor{};
+    g_descriptor.compiledCodeCount = 2;
+    g_descriptor.codeTable = g_entries;
+    g_descriptor.dataImage = g_image.data();
+    g_descriptor.dataImageSize = uint32_t(g_image.size());
+    Render_RegisterServices();
+    Audio_RegisterServices();
+    // The runner reads its own console settings from the command line.
+    std::vector<std::string> args = {"holdout", "-debugoutput", (dir_ / "console.txt").string()};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    return RunnerMain(int(argv.size()), argv.data(), Descriptor);
+  }
+};
+
+TEST_F(AudioGameTest, TheRunnerPlaysWaveDecodedAndStreamedSounds) {
+  ASSERT_EQ(Run(), 0) << Console();
+  EXPECT_TRUE(Printed("Audio_Load()\n")) << Console();
+  EXPECT_TRUE(Printed("Audio_WAVs()\n"));
+  EXPECT_TRUE(Printed("Sound_Prepare() \n"));
+  EXPECT_TRUE(Printed("Decoding ogg snd_decoded.ogg ...\n"));
+  EXPECT_EQ(g_voices, (std::vector<int>{400001, 400002, 400003}));
+  EXPECT_EQ(g_seen, (std::vector<std::string>{"0 playing", "1 playing", "2 playing streamed"})) << Console();
+  EXPECT_FALSE(Printed("OpenAL error")) << Console();
+  // The game's end stopped everything and the back end shut the engine down.
+  EXPECT_FALSE(Audio_IsActive());
+  EXPECT_TRUE(Audio().voices.empty());
+}
+
+}  // namespace
