@@ -36,11 +36,12 @@ int64_t NowMicros() {
       .count();
 }
 
-// The translated read path of a game file: the save area's copy when there is one, else the name.
+// The translated read path of a game file: the save area's copy when there is one, else the
+// program's side.
 std::string TranslateReadPath(const std::string& name) {
   PlatformServices& platform = PlatformService();
   if (platform.LoadSave_SaveFileExists(name.c_str())) return platform.LoadSave_TranslateWritePath(name);
-  return name;
+  return platform.LoadSave_TranslateReadPath(name);
 }
 
 // Opens a stream from a file; the FILE is the decoder's once it opened (ov_clear closes it).
