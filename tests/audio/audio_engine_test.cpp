@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "tests/audio/audio_test_support.h"
+#include "tests/world/game_data_program.h"
+#include "tools/datapack/datapack.h"
 
 using audio_test::SourceFloat;
 using audio_test::SourceInt;
@@ -280,6 +282,43 @@ TEST_F(AudioOffTest, NoAudioAndAnUnselectedEngineAnswerEverythingEmpty) {
     Sound_End();
   }
   EXPECT_FALSE(Printed("OpenAL error")) << Console();
+}
+
+TEST_F(AudioOffTest, ADeviceThatCannotOpenLeavesTheGameSilentAndRunning) {
+  // ALUT started already: its own start fails the way a missing device makes it fail.
+  ASSERT_TRUE(alutInitWithoutContext(nullptr, nullptr));
+  Sound_StartHardware();
+  EXPECT_FALSE(Sound_Hardware()->initialised);
+  EXPECT_FALSE(Audio_IsActive());
+  EXPECT_TRUE(Printed("ALUT Error : ")) << Console();
+  EXPECT_EQ(Audio_PlaySimpleSound(0, 1, 0), -1);
+  Sound_Tick();
+  Sound_End();
+  alutExit();
+
+  // The program itself, with a driver list that names no device, prepares its game and runs.
+  datapack::GameDataWriter out;
+  datapack::Header header;
+  header.roomOrder = {0};
+  datapack::WriteHeader(out, header);
+  datapack::Options options;
+  options.flags = 1u << kOptionNewAudioEngine;
+  datapack::WriteOptions(out, options);
+  datapack::Sound sound;
+  sound.name = "snd";
+  datapack::WriteSounds(out, {sound});
+  datapack::WriteAudio(out, {{true, audio_test::MakeWav(audio_test::Sine(100, 8000, 440), 8000, 1)}});
+  datapack::Room room;
+  room.name = "rm";
+  datapack::WriteRooms(out, {room});
+  audio_test::WriteFile(dir_ / "game.win", out.Build());
+  setenv("ALSOFT_DRIVERS", "nothing-here", 1);
+  std::string output;
+  const int code = RunUntil(HoldoutBinary(), {"-game", (dir_ / "game.win").string()}, "Finished PrepareGame() \n", &output);
+  setenv("ALSOFT_DRIVERS", "null", 1);
+  EXPECT_EQ(code, kStopped) << output;
+  EXPECT_NE(output.find("ALUT Error : There was an error opening the ALC device"), std::string::npos) << output;
+  EXPECT_NE(output.find("Audio_Load()"), std::string::npos) << output;
 }
 
 }  // namespace
