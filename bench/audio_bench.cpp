@@ -1,21 +1,13 @@
 // Audio benchmarks on OpenAL's null device: DecompressOgg of ten seconds of stereo against a
 // bare ov_read loop over the same bytes, and the per-frame tick of 128 looping voices on 32
 // emitters against the OpenAL calls the tick cannot do without (gain, state and position per
-// voice). The Ogg is made by oggenc in a child process.
+// voice).
 #include <AL/al.h>
 #include <AL/alut.h>
 #include <benchmark/benchmark.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <string>
 #include <vector>
 
 #include "bench/ratio_reporter.h"
@@ -24,8 +16,7 @@
 #include "engine/audio/ogg_memory.h"
 #include "engine/audio/sound_hardware.h"
 #include "engine/world/game_options.h"
-
-extern char** environ;
+#include "tests/audio/sound_files.h"
 
 namespace {
 
@@ -34,58 +25,12 @@ constexpr int kSeconds = 10;
 constexpr int kVoices = 128;
 constexpr int kEmitters = 32;
 
-void PutU16(std::vector<uint8_t>& b, uint16_t v) {
-  b.push_back(uint8_t(v));
-  b.push_back(uint8_t(v >> 8));
-}
-void PutU32(std::vector<uint8_t>& b, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
-}
-
-// A stereo WAV of two sines.
 std::vector<uint8_t> StereoWav(int frames) {
-  std::vector<uint8_t> b = {'R', 'I', 'F', 'F'};
-  PutU32(b, 36 + uint32_t(frames) * 4);
-  b.insert(b.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-  PutU32(b, 16);
-  PutU16(b, 1);
-  PutU16(b, 2);
-  PutU32(b, kRate);
-  PutU32(b, kRate * 4);
-  PutU16(b, 4);
-  PutU16(b, 16);
-  b.insert(b.end(), {'d', 'a', 't', 'a'});
-  PutU32(b, uint32_t(frames) * 4);
-  for (int i = 0; i < frames; ++i) {
-    PutU16(b, uint16_t(int16_t(12000 * std::sin(2 * M_PI * 440 * i / kRate))));
-    PutU16(b, uint16_t(int16_t(12000 * std::sin(2 * M_PI * 660 * i / kRate))));
-  }
-  return b;
-}
-
-std::vector<uint8_t> EncodeOgg(const std::vector<uint8_t>& wav) {
-  const auto dir = std::filesystem::temp_directory_path() / ("audio_bench_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  const std::string in = (dir / "in.wav").string(), out = (dir / "out.ogg").string();
-  std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(wav.data()), std::streamsize(wav.size()));
-  std::vector<std::string> args = {"oggenc", "-Q", "-o", out, in};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid;
-  std::vector<uint8_t> bytes;
-  if (posix_spawnp(&pid, "oggenc", nullptr, nullptr, argv.data(), environ) == 0) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    std::ifstream f(out, std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-  }
-  std::filesystem::remove_all(dir);
-  return bytes;
+  return audio_test::MakeWav(audio_test::Sine(frames, kRate, 440, 2), kRate, 2);
 }
 
 const std::vector<uint8_t>& TheOgg() {
-  static const std::vector<uint8_t> ogg = EncodeOgg(StereoWav(kRate * kSeconds));
+  static const std::vector<uint8_t> ogg = audio_test::MakeOgg(StereoWav(kRate * kSeconds));
   return ogg;
 }
 

@@ -72,6 +72,22 @@ void AdvanceFade(float* gain, float step, int* framesLeft) {
   --*framesLeft;
 }
 
+// Starts a fade to a gain, or sets it at once; true when it changed at once. The gain is not
+// clamped here: the fade clamps as it runs.
+bool SetGainOrFade(float* gain, float* step, int* framesLeft, float target, int milliseconds) {
+  if (milliseconds != 0) {
+    const int frames = Audio_FadeFrames(milliseconds);
+    *step = (target - *gain) / float(frames);
+    *framesLeft = frames;
+    return false;
+  }
+  if (target == *gain && *framesLeft == 0) return false;
+  *gain = target;
+  *step = 0;
+  *framesLeft = 0;
+  return true;
+}
+
 // Calls f on every active voice of a sound, or on the voice of a voice id.
 template <class F>
 void ForVoicesOf(int id, F f) {
@@ -585,32 +601,15 @@ void Audio_ResumeAll() {
 
 void Audio_SoundGain(int id, float gain, int milliseconds) {
   if (!Audio_IsActive()) return;
-  const int frames = Audio_FadeFrames(milliseconds);
   if (IsVoiceId(id)) {
     AudioVoice* voice = Audio_FindVoice(id);
-    if (!voice) return;
-    if (milliseconds != 0) {
-      voice->gainStep = (gain - voice->gain) / float(frames);
-      voice->gainFramesLeft = frames;
-    } else if (!(gain == voice->gain && voice->gainFramesLeft == 0)) {
-      voice->gain = gain;
-      voice->gainStep = 0;
-      voice->gainFramesLeft = 0;
+    if (voice && SetGainOrFade(&voice->gain, &voice->gainStep, &voice->gainFramesLeft, gain, milliseconds))
       ApplyVoiceGain(voice);
-    }
     return;
   }
   AudioSound* sound = Audio_FindSound(id);
-  if (!sound) return;
-  if (milliseconds != 0) {
-    sound->gainStep = (gain - sound->gain) / float(frames);
-    sound->gainFramesLeft = frames;
-  } else if (!(gain == sound->gain && sound->gainFramesLeft == 0)) {
-    sound->gain = gain;
-    sound->gainStep = 0;
-    sound->gainFramesLeft = 0;
+  if (sound && SetGainOrFade(&sound->gain, &sound->gainStep, &sound->gainFramesLeft, gain, milliseconds))
     ForVoicesOf(id, ApplyVoiceGain);
-  }
 }
 
 void Audio_SoundPitch(int id, float pitch) {
@@ -751,24 +750,25 @@ int Audio_GetType(int id) {
   return sound->streamedFromFile ? 1 : 0;
 }
 
-float Audio_GetGain(int id) {
-  if (!g_engine.active) return 0;
+// A field of the voice (voice ids) or of the sound (sound ids); absent when neither exists or the
+// engine is off.
+template <class Field>
+float VoiceOrSoundField(int id, float absent, Field field) {
+  if (!g_engine.active) return absent;
   if (IsVoiceId(id)) {
     const AudioVoice* voice = Audio_FindVoice(id);
-    return voice ? voice->gain : 0;
+    return voice ? field(*voice) : absent;
   }
   const AudioSound* sound = Audio_FindSound(id);
-  return sound ? sound->gain : 0;
+  return sound ? field(*sound) : absent;
+}
+
+float Audio_GetGain(int id) {
+  return VoiceOrSoundField(id, 0.0f, [](const auto& record) { return record.gain; });
 }
 
 float Audio_GetPitch(int id) {
-  if (!g_engine.active) return 1;
-  if (IsVoiceId(id)) {
-    const AudioVoice* voice = Audio_FindVoice(id);
-    return voice ? voice->pitch : 1;
-  }
-  const AudioSound* sound = Audio_FindSound(id);
-  return sound ? sound->pitch : 1;
+  return VoiceOrSoundField(id, 1.0f, [](const auto& record) { return record.pitch; });
 }
 
 const char* Audio_GetName(int id) {

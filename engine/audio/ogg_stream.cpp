@@ -104,7 +104,9 @@ class SOggChannel {
  private:
   bool Open();
   int FillBuffer(ALuint buffer, bool loop);
-  void QueueAndPlay(bool both);
+  // Fills both buffers from the stream's position, queues them and plays; false (the channel
+  // stopped and inactive) when nothing could be decoded.
+  bool FillAndPlay(bool loop);
   void UnqueueAll();
   void MarkInactive();
   void EndStart(bool played);
@@ -196,11 +198,6 @@ int SOggChannel::FillBuffer(ALuint buffer, bool loop) {
   return filled;
 }
 
-void SOggChannel::QueueAndPlay(bool both) {
-  alSourceQueueBuffers(source, both ? 2 : 1, buffers);
-  alSourcePlay(source);
-}
-
 void SOggChannel::UnqueueAll() {
   ALint queued = 0;
   alGetSourcei(source, AL_BUFFERS_QUEUED, &queued);
@@ -227,16 +224,21 @@ void SOggChannel::Start(bool loop, int milliseconds) {
   alSourcei(source, AL_LOOPING, AL_FALSE);
   if (const ALenum e = alGetError()) manager_->Log("AL Error %x set looping to false", unsigned(e));
   if (milliseconds > 0) ov_time_seek(&file, milliseconds);
+  if (FillAndPlay(loop)) EndStart(true);
+}
+
+bool SOggChannel::FillAndPlay(bool loop) {
   half = 0;
-  const int first = FillBuffer(buffers[0], loop);
-  if (first <= 0) {
+  if (FillBuffer(buffers[0], loop) <= 0) {
     EndStart(false);
     StopAndUnqueue();
     MarkInactive();
-    return;
+    return false;
   }
-  QueueAndPlay(FillBuffer(buffers[1], loop) > 0);
-  EndStart(true);
+  const bool second = FillBuffer(buffers[1], loop) > 0;
+  alSourceQueueBuffers(source, second ? 2 : 1, buffers);
+  alSourcePlay(source);
+  return true;
 }
 
 void SOggChannel::EndStart(bool played) {
@@ -263,16 +265,7 @@ void SOggChannel::Seek(int milliseconds) {
   ov_time_seek(&file, milliseconds);
   // A finished stream sought back has data again.
   if (state == kFinished) state = kPlayingOnce;
-  half = 0;
-  const bool loop = state == kPlayingLooped;
-  const int first = FillBuffer(buffers[0], loop);
-  if (first <= 0) {
-    EndStart(false);
-    StopAndUnqueue();
-    MarkInactive();
-    return;
-  }
-  QueueAndPlay(FillBuffer(buffers[1], loop) > 0);
+  if (!FillAndPlay(state == kPlayingLooped)) return;
   alSourcei(source, AL_SAMPLE_OFFSET, 0);
   EndStart(true);
 }
