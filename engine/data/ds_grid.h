@@ -39,7 +39,8 @@ class CDS_Grid {
   void GridRegionOp(GridCellOp op, const CDS_Grid& source, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                     int32_t xpos, int32_t ypos);
 
-  // Statistics over a rectangle or a disk; out is left alone where the Part of each says so.
+  // Statistics over a rectangle or a disk: sums and means of the real cells (0 without any), or a
+  // copy of the largest or smallest cell; out is left alone when no cell takes part.
   enum class Statistic { Sum, Mean, Max, Min };
   void RegionStatistic(Statistic what, Value* out, int32_t x1, int32_t y1, int32_t x2, int32_t y2) const;
   void DiskStatistic(Statistic what, Value* out, double xm, double ym, double r) const;
