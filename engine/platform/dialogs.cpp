@@ -7,6 +7,7 @@
 
 #include "engine/host/joystick.h"
 #include "engine/platform/gamepad.h"
+#include "engine/platform/highscore.h"
 #include "engine/platform/input.h"
 #include "engine/platform/input_builtins.h"
 #include "engine/platform/virtual_buttons.h"
@@ -51,6 +52,11 @@ class PlatformLayerServices : public PlatformServices {
     return ::LoadSave_WriteFile(path, data, size);
   }
   void SaveWhitelist_AddPrefix(const char* folder) override { SaveWhitelist_Add(Whitelist::Save, folder, true); }
+
+  // High scores
+  void HighScore_Init() override { Highscore_Init(); }
+  void HighScore_Load() override { Highscore_Load(); }
+  void HighScore_Save() override { Highscore_Save(); }
 
   // Input
   void IO_Init() override { ::IO_Init(); }
@@ -164,7 +170,9 @@ int Dialogs_ShowErrorDialog(const char* text, bool mayIgnore) {
 void Platform_RegisterServices() {
   static PlatformLayerServices services;
   PlatformServiceSlot().Set(&services);
+  Runner_AddBuiltinRegistrar("HighScore", RegisterHighscoreCategory);
   Runner_AddBuiltinRegistrar("Interaction", RegisterInputFunctions);
+  Runner_AddBuiltinRegistrar("Interaction", RegisterHighscoreFunctions);
   Runner_AddBuiltinRegistrar("Gamepad", RegisterGamepadFunctions);
   GameData_AddOptionsIniReader(IO_LoadVirtualButtons);
 }
