@@ -331,4 +331,33 @@ TEST_F(AudioDataTest, GroupWideStopAndGainReachOnlyTheGroupsSounds) {
   EXPECT_TRUE(Audio_IsPlaying(click));
 }
 
+// The listener's maps are made by the data structures, which this fixture has.
+TEST_F(AudioDataTest, TheListenerDescribesItselfInNewMaps) {
+  Audio_SetListenerPosition(0, 1, 2, 3);
+  Audio_SetListenerOrientation(0, 0, 0, -1, 0, -1, 0);
+  const int data = Audio_GetListenerData(0);
+  ASSERT_GE(data, 0);
+  struct Entry {
+    const char* key;
+    double value;
+  };
+  for (const Entry& e : {Entry{"x", 1}, Entry{"y", 2}, Entry{"z", 3}, Entry{"vx", 0}, Entry{"vy", 0}, Entry{"vz", 0},
+                         Entry{"lookat_x", 0}, Entry{"lookat_y", 0}, Entry{"lookat_z", -1}, Entry{"up_x", 0},
+                         Entry{"up_y", -1}, Entry{"up_z", 0}}) {
+    Value v = Value::MakeUndefined();
+    ASSERT_TRUE(DataService().DsMapFindValue(data, e.key, &v)) << e.key;
+    EXPECT_EQ(v.real, e.value) << e.key;
+  }
+  const int info = Audio_GetListenerInfo(0);
+  Value name = Value::MakeUndefined(), mask = Value::MakeUndefined(), index = Value::MakeUndefined();
+  ASSERT_TRUE(DataService().DsMapFindValue(info, "name", &name));
+  ASSERT_TRUE(DataService().DsMapFindValue(info, "mask", &mask));
+  ASSERT_TRUE(DataService().DsMapFindValue(info, "index", &index));
+  EXPECT_STREQ(Value_GetStringText(&name), "default");
+  EXPECT_EQ(mask.real, 1);
+  EXPECT_EQ(index.real, 0);
+  Value_Free(&name);
+  EXPECT_NE(info, data);
+}
+
 }  // namespace
