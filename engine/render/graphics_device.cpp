@@ -13,6 +13,7 @@
 #include "engine/render/main_window.h"
 #include "engine/render/render_state_cache.h"
 #include "engine/render/render_targets.h"
+#include "engine/render/surfaces.h"
 #include "engine/render/splash.h"
 #include "engine/render/textures.h"
 #include "engine/render/transforms.h"
@@ -292,6 +293,7 @@ bool GR_D3D_Reset() {
 }
 
 bool GR_D3D_ResetDevice() {
+  GR_Surface_FreeAll();
   GR_Batch_Reset();
   if (!GR_D3D_Reset()) return false;
   GR_Clear(0, 1.0f, 0, 7);
@@ -431,6 +433,7 @@ void GR_D3D_Release() {
 }
 
 void GR_Shutdown() {
+  GR_Surface_FreeAll();
   GR_Texture_Free(GR_Texture_White());
   GR_Splash_Free();
   GR_VBPool_FreeAll();

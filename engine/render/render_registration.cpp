@@ -1,5 +1,6 @@
 // Rendering's side of the service interface that the runtime core and the world model call.
 #include "engine/render/builtin_images.h"
+#include "engine/render/display.h"
 #include "engine/render/graphics_device.h"
 #include "engine/render/main_window.h"
 #include "engine/render/png_writer.h"
@@ -7,6 +8,7 @@
 #include "engine/render/render_services.h"
 #include "engine/render/render_state_cache.h"
 #include "engine/render/splash.h"
+#include "engine/render/surfaces.h"
 #include "engine/render/textures.h"
 
 namespace {
@@ -57,6 +59,11 @@ class RenderServicesImpl final : public RenderServices {
   void GR_DumpFrameStats() override { ::GR_DumpFrameStats(); }
   void GR_Shutdown() override { ::GR_Shutdown(); }
   void GR_Window_Destroy() override { ::GR_Window_Destroy(); }
+  void GR_Window_InitViewRects() override { ::GR_Window_InitViewRects(); }
+
+  bool GR_Surface_Exists(int id) override { return ::GR_Surface_Exists(id); }
+  int GR_Surface_GetWidth(int id) override { return ::GR_Surface_GetWidth(id); }
+  int GR_Surface_GetHeight(int id) override { return ::GR_Surface_GetHeight(id); }
 };
 
 }  // namespace
