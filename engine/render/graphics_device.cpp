@@ -450,12 +450,3 @@ bool GR_D3D_ShadersSupported() {
   const DeviceCaps& caps = device->Caps();
   return (caps.vertexShaderVersion & 0xFFFF) >= 0x200 && (caps.pixelShaderVersion & 0xFFFF) >= 0x200;
 }
-
-uint32_t GR_ReadScreenPixel(int x, int y) {
-  RenderDevice* device = GR_Device();
-  if (!device) return 0;
-  GR_Batch_Flush();
-  uint32_t pixel = 0;  // A, R, G, B from the top byte down
-  if (!device->ReadPixels(x, y, 1, 1, &pixel)) return 0;
-  return (pixel & 0xFF00FF00u) | (pixel & 0xFF) << 16 | (pixel >> 16 & 0xFF);
-}

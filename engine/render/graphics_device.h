@@ -62,5 +62,3 @@ void GR_D3D_Release();
 void GR_DumpFrameStats();
 void GR_InitTexturesHook();
 bool GR_D3D_ShadersSupported();
-// One pixel of the current target as a BGR colour with alpha on top; 0 when nothing was read.
-uint32_t GR_ReadScreenPixel(int x, int y);

@@ -5,6 +5,7 @@
 #include "engine/render/main_window.h"
 #include "engine/render/png_writer.h"
 #include "engine/render/primitives.h"
+#include "engine/render/read_back.h"
 #include "engine/render/render_services.h"
 #include "engine/render/render_state_cache.h"
 #include "engine/render/splash.h"
@@ -64,6 +65,10 @@ class RenderServicesImpl final : public RenderServices {
   bool GR_Surface_Exists(int id) override { return ::GR_Surface_Exists(id); }
   int GR_Surface_GetWidth(int id) override { return ::GR_Surface_GetWidth(id); }
   int GR_Surface_GetHeight(int id) override { return ::GR_Surface_GetHeight(id); }
+  bool GR_Surface_ReadPixels(int id, unsigned char* out) override { return ::GR_Surface_ReadPixels(id, out); }
+  bool GR_Surface_WritePixels(int id, const unsigned char* pixels) override {
+    return ::GR_Surface_WritePixels(id, pixels);
+  }
 };
 
 }  // namespace

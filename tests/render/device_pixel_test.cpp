@@ -26,8 +26,6 @@ constexpr uint32_t kDestinationPixel = 0xFF6432C8u;
 TEST_F(DevicePixelTest, ClearFillsTheTargetWithTheColour) {
   GR_Clear(0xFF336699u, 1.0f, 0, 1);  // BGR: red 0x99, green 0x66, blue 0x33
   for (uint32_t p : ReadTarget()) ASSERT_EQ(p, 0xFF996633u);
-  EXPECT_EQ(GR_ReadScreenPixel(63, 47), 0xFF336699u);
-  EXPECT_EQ(GR_ReadScreenPixel(64, 0), 0u);  // outside the target
 }
 
 // Without rectangles the device clears the viewport only.
