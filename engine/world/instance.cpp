@@ -294,8 +294,7 @@ void CInstance::SetSpriteIndex(int32_t s) {
   if (TruncToInt32(image_index) >= frames) image_index = 0;
 }
 
-int32_t CInstance::GetImageNumber() const {
-  if (sprite_index < 0) return 0;  // no sprite has a negative index
+int32_t CInstance::SpriteImageNumber() const {
   SpriteInfo sprite;
   return ResourceService().Sprite_GetInfo(sprite_index, &sprite) ? sprite.frameCount : 0;
 }

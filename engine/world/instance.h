@@ -49,7 +49,8 @@ class CInstance : public QXObjectBase {
   void SetPathPositionPrevious(float p);
   void SetPathSpeed(float s) { path_speed = s; }
   void SetSpriteIndex(int32_t s);
-  int32_t GetImageNumber() const;
+  // The sprite's image count; 0 without a sprite (no sprite has a negative index).
+  int32_t GetImageNumber() const { return sprite_index < 0 ? 0 : SpriteImageNumber(); }
   void ComputeBoundingBox();
   // Copies another instance's state (not its links, stamps or physics body); used for persistent
   // instances carried between rooms and for room copies.
@@ -70,6 +71,8 @@ class CInstance : public QXObjectBase {
   static void operator delete(void* p, size_t size);
 
  private:
+  int32_t SpriteImageNumber() const;
+
   bool marked_ = false;
 
  public:

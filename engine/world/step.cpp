@@ -165,14 +165,31 @@ bool NotInside(CInstance* i, const Rect& r) {
   return !BoxInside(i, r);
 }
 
-// Animation End only for instances whose object answers it (most have no handler).
-void AnimationEnd(CInstance* i) {
-  CObject* object = Object_Lookup(i->object_index);
-  if (object && object->ResolveEvent(kEventOther, kOtherAnimationEnd).event)
-    Perform_Event_Self(i, i, kEventOther, kOtherAnimationEnd);
-}
+// Whether an instance's object answers Animation End (most do not), remembered across the
+// instances of one object while the object graph is unchanged.
+class AnimationEndAnswer {
+ public:
+  bool operator()(const CInstance* i) {
+    if (i->object_index != objectIndex_ || Object_Generation() != generation_) {
+      objectIndex_ = i->object_index;
+      generation_ = Object_Generation();
+      CObject* object = Object_Lookup(objectIndex_);
+      answers_ = object && object->ResolveEvent(kEventOther, kOtherAnimationEnd).event;
+    }
+    return answers_;
+  }
+
+ private:
+  int32_t objectIndex_ = 0;
+  uint64_t generation_ = 0;  // generations start at 1: the first instance always looks
+  bool answers_ = false;
+};
 
 void Animate(CRoom* room, bool* anyTimeline, bool* anyPath) {
+  AnimationEndAnswer answers;
+  auto animationEnd = [&](CInstance* i) {
+    if (answers(i)) Perform_Event_Self(i, i, kEventOther, kOtherAnimationEnd);
+  };
   RoomInstanceList_ForEach(&room->active, [&](CInstance* i) {
     i->xprevious = i->x;
     i->yprevious = i->y;
@@ -181,10 +198,10 @@ void Animate(CRoom* room, bool* anyTimeline, bool* anyPath) {
     const double n = i->GetImageNumber();
     if (std::trunc(double(i->image_index)) >= n) {
       i->image_index = float(double(i->image_index) - n);
-      AnimationEnd(i);
+      animationEnd(i);
     } else if (i->image_index < 0) {
       i->image_index = float(double(i->image_index) + n);
-      AnimationEnd(i);
+      animationEnd(i);
     }
     if (i->timeline_running) *anyTimeline = true;
     if (i->path_index >= 0) *anyPath = true;
