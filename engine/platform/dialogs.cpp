@@ -3,7 +3,16 @@
 
 #include <SDL.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/core/function_table.h"
+#include "engine/core/memory_manager.h"
+#include "engine/core/string_builtins.h"
+#include "engine/data/data_services.h"
+#include "engine/online/online_services.h"
 
 #include "engine/host/joystick.h"
 #include "engine/platform/gamepad.h"
@@ -15,6 +24,7 @@
 #include "engine/platform/save_area.h"
 #include "engine/render/render_services.h"
 #include "engine/world/game_data.h"
+#include "engine/world/header_chunk.h"
 #include "engine/world/runner.h"
 #include "engine/world/step.h"
 #include "engine/world/world_services.h"
@@ -57,6 +67,8 @@ class PlatformLayerServices : public PlatformServices {
   void HighScore_Init() override { Highscore_Init(); }
   void HighScore_Load() override { Highscore_Load(); }
   void HighScore_Save() override { Highscore_Save(); }
+
+  void PlatformServices_Step() override { Dialog_Pump(); }
 
   // Input
   void IO_Init() override { ::IO_Init(); }
@@ -167,12 +179,417 @@ int Dialogs_ShowErrorDialog(const char* text, bool mayIgnore) {
   }
 }
 
+// Script dialogs ---------------------------------------------------------------------------------
+
+namespace {
+
+constexpr int32_t kDialogEvent = 63;
+
+// Overwrites a secret before its memory is given back.
+void Wipe(void* p, size_t n) {
+  volatile uint8_t* bytes = static_cast<volatile uint8_t*>(p);
+  for (size_t i = 0; i < n; ++i) bytes[i] = 0;
+}
+void Wipe(std::string& s) {
+  Wipe(s.data(), s.size());
+  s.clear();
+}
+
+std::string Cut(const char* text) {
+  std::string s = text ? text : "";
+  if (s.size() > kDialogTextLimit) s.resize(kDialogTextLimit);
+  return s;
+}
+
+class DIALOG_REQ_CONTEXT;
+
+struct DialogState {
+  DialogHook hook = nullptr;
+  std::string caption = "Made with Rivetwork";
+  DIALOG_REQ_CONTEXT* queue = nullptr;  // newest first; the last one is shown
+};
+DialogState g_dialogs;
+
+void Queue_Remove(const DIALOG_REQ_CONTEXT* request);
+
+class DIALOG_REQ_CONTEXT final : public HTTP_REQ_CONTEXT {
+ public:
+  DIALOG_REQ_CONTEXT(ResultCallback result_, DialogKind kind_, const char* caption_, const char* text_,
+                     const char* defaultText_)
+      : HTTP_REQ_CONTEXT(nullptr, 0, result_, nullptr, nullptr),
+        caption(caption_ ? caption_ : ""),
+        text(text_ ? text_ : ""),
+        defaultText(defaultText_ ? defaultText_ : ""),
+        kind(kind_) {}
+  // The queue never keeps a request the list has deleted; a login's password and answer are
+  // wiped before their memory goes back.
+  ~DIALOG_REQ_CONTEXT() override {
+    Queue_Remove(this);
+    if (kind == DialogKind::Login) {
+      Wipe(text);
+      if (data) Wipe(data, size_t(dataCapacity));
+    }
+  }
+
+  DIALOG_REQ_CONTEXT* nextRequest = nullptr;
+  std::string caption, text, defaultText;
+  DialogKind kind;
+  bool shown = false;
+  bool answered = false;  // closed; delivered from the next step on
+};
+
+void Queue_Remove(const DIALOG_REQ_CONTEXT* request) {
+  for (DIALOG_REQ_CONTEXT** link = &g_dialogs.queue; *link; link = &(*link)->nextRequest)
+    if (*link == request) {
+      *link = request->nextRequest;
+      return;
+    }
+}
+
+// The result buffer := text with its terminator. The request counts as done at the next pump.
+void StoreResult(DIALOG_REQ_CONTEXT* request, const std::string& text, int32_t dataLength, int32_t status) {
+  if (request->data) Wipe(request->data, size_t(request->dataCapacity));
+  MemoryManager::Free(request->data);
+  request->data = static_cast<uint8_t*>(MEM_ALLOC(text.size() + 1, false));
+  std::memcpy(request->data, text.c_str(), text.size() + 1);
+  request->dataCapacity = int32_t(text.size() + 1);
+  request->dataLength = dataLength;
+  request->httpStatus = status;
+  request->answered = true;
+}
+
+void Dialog_SetResult(DIALOG_REQ_CONTEXT* request, int32_t status, const std::string& text) {
+  StoreResult(request, text, int32_t(text.size() + 1), status);
+}
+
+// The answer is "user#password"; n is the user name's byte length. The "#" becomes the
+// terminator between the two, and the status is n + 1 (0 for an empty user name).
+void Dialog_SetLoginResult(DIALOG_REQ_CONTEXT* request, int32_t n, std::string& text) {
+  StoreResult(request, text, n, 0);
+  Wipe(text);
+  if (n > 0) {
+    request->data[n] = '\0';
+    request->httpStatus = n + 1;
+  }
+}
+
+void Console(const char* text) {
+  std::printf("%s", text);
+  std::fflush(stdout);
+}
+
+// The leading number of a text; 0 when it has none.
+double LeadingNumber(const char* text) {
+  char* end = nullptr;
+  const double v = std::strtod(text, &end);
+  return end == text || !std::isfinite(v) ? 0.0 : v;
+}
+
+DialogQuery QueryOf(const DIALOG_REQ_CONTEXT& r) { return DialogQuery{r.kind, r.caption, r.text, r.defaultText}; }
+
+// Shows the request and stores its answer; the result reaches the game at the next delivery.
+void Complete(DIALOG_REQ_CONTEXT* request) {
+  DialogAnswer answer = Dialog_Present(QueryOf(*request));
+  switch (request->kind) {
+    case DialogKind::Input:
+      Dialog_SetResult(request, answer.ok ? 1 : 0, answer.ok ? Cut(answer.text.c_str()) : std::string());
+      break;
+    case DialogKind::Question:
+      Dialog_SetResult(request, answer.ok ? 1 : 0, answer.ok ? "1" : "");
+      Console(answer.ok ? "Finished dialog - IDOK\n" : "Finished dialog - IDCANCEL\n");
+      break;
+    case DialogKind::Message:
+      Dialog_SetResult(request, 1, "OK");
+      break;
+    default: {  // login
+      std::string joined;
+      int32_t n = 0;
+      if (answer.ok) {
+        joined = Cut(answer.text.c_str());
+        n = int32_t(joined.size());
+        joined += '#';
+        joined += answer.second;
+        if (joined.size() > kDialogTextLimit) joined.resize(kDialogTextLimit);
+        if (size_t(n) >= joined.size()) n = int32_t(joined.size()) - 1;  // a name that fills the buffer
+      }
+      Dialog_SetLoginResult(request, n, joined);
+      break;
+    }
+  }
+  Wipe(answer.second);
+}
+
+void Dialog_ShowNext() {
+  DIALOG_REQ_CONTEXT* oldest = g_dialogs.queue;
+  while (oldest && oldest->nextRequest) oldest = oldest->nextRequest;
+  if (!oldest || oldest->shown) return;
+  oldest->shown = true;
+  Complete(oldest);
+}
+
+const char* ResultText(const HTTP_REQ_CONTEXT* r) { return r->data ? reinterpret_cast<const char*>(r->data) : ""; }
+
+int32_t Dialog_InputResult(HTTP_REQ_CONTEXT* r, void*, int32_t* mapId) {
+  const char* text = ResultText(r);
+  *mapId = DataService().CreateDsMap(4, "id", double(r->id), nullptr, "result", 0.0, text, "value",
+                                     LeadingNumber(text), nullptr, "status", double(r->httpStatus), nullptr);
+  Dialog_Finish(r->id);
+  return kDialogEvent;
+}
+int32_t Dialog_StatusResult(HTTP_REQ_CONTEXT* r, void*, int32_t* mapId) {
+  *mapId = DataService().CreateDsMap(2, "id", double(r->id), nullptr, "status", double(r->httpStatus), nullptr);
+  Dialog_Finish(r->id);
+  return kDialogEvent;
+}
+int32_t Dialog_LoginResult(HTTP_REQ_CONTEXT* r, void*, int32_t* mapId) {
+  const int32_t n = r->dataLength;
+  const std::string user = n > 0 ? std::string(ResultText(r), size_t(n)) : std::string();
+  const char* password = n > 0 ? ResultText(r) + n + 1 : "";
+  *mapId = DataService().CreateDsMap(4, "id", double(r->id), nullptr, "username", 0.0, user.c_str(), "password", 0.0,
+                                     password, "status", double(r->httpStatus), nullptr);
+  Dialog_Finish(r->id);
+  return kDialogEvent;
+}
+
+int32_t Dialog_NewRequest(HTTP_REQ_CONTEXT::ResultCallback callback, DialogKind kind, const char* caption,
+                          const char* text, const char* defaultText) {
+  RenderService().GR_D3D_LeaveFullscreen();
+  auto* request = new DIALOG_REQ_CONTEXT(callback, kind, caption, text, defaultText);
+  const int32_t id = OnlineService().AsyncRequest_Add(request, false);
+  if (id < 0) return -1;  // no request list: the record is gone already
+  const bool wasEmpty = g_dialogs.queue == nullptr;
+  request->nextRequest = g_dialogs.queue;
+  g_dialogs.queue = request;
+  if (wasEmpty) Dialog_ShowNext();
+  return id;
+}
+
+// What the console shows of a dialog without a screen (never a password).
+void PrintQuery(const DialogQuery& q) {
+  switch (q.kind) {
+    case DialogKind::Login:
+      std::printf("Login: %s\n", q.text.c_str());
+      break;
+    case DialogKind::OpenFile:
+    case DialogKind::SaveFile:
+      std::printf("%s: %s\n", q.caption.c_str(), q.defaultText.c_str());
+      break;
+    default:
+      std::printf("%s: %s\n", q.caption.c_str(), q.text.c_str());
+  }
+  std::fflush(stdout);
+}
+
+DialogAnswer DefaultAnswer(const DialogQuery& q) {
+  DialogAnswer a;
+  switch (q.kind) {
+    case DialogKind::Input:
+      a.text = q.defaultText;
+      break;
+    case DialogKind::Login:
+      a.text = q.text;
+      a.second = q.defaultText;
+      break;
+    case DialogKind::OpenFile:
+    case DialogKind::SaveFile:
+      a.ok = false;
+      break;
+    default:
+      break;
+  }
+  return a;
+}
+
+// SDL's message boxes have no return-key default of their own choosing beyond the flags; Yes is it.
+bool AskQuestion(const DialogQuery& q, bool* yes) {
+  const SDL_MessageBoxButtonData buttons[] = {
+      {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "No"},
+      {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "Yes"},
+  };
+  SDL_MessageBoxData box{};
+  box.flags = SDL_MESSAGEBOX_INFORMATION;
+  box.title = q.caption.c_str();
+  box.message = q.text.c_str();
+  box.numbuttons = 2;
+  box.buttons = buttons;
+  int pressed = -1;
+  if (SDL_ShowMessageBox(&box, &pressed) != 0) return false;
+  *yes = pressed != 0;
+  return true;
+}
+
+}  // namespace
+
+void Dialog_SetHook(DialogHook hook) { g_dialogs.hook = hook; }
+
+DialogAnswer Dialog_Present(const DialogQuery& query) {
+  if (g_dialogs.hook) return g_dialogs.hook(query);
+  if (CanShowDialogs()) {
+    if (query.kind == DialogKind::Message &&
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, query.caption.c_str(), query.text.c_str(), nullptr) == 0)
+      return DialogAnswer{};
+    bool yes = true;
+    if (query.kind == DialogKind::Question && AskQuestion(query, &yes)) return DialogAnswer{yes, {}, {}};
+  }
+  PrintQuery(query);
+  return DefaultAnswer(query);
+}
+
+int GR_Text_ConvertHashNewlines(char* text) {
+  if (!text) return 0;
+  char* out = text;
+  for (const char* in = text; *in; ++in) {
+    if (in[0] == '\\' && in[1] == '#') {
+      *out++ = '#';
+      ++in;
+    } else {
+      *out++ = *in == '#' ? '\r' : *in;
+    }
+  }
+  *out = '\0';
+  return int(out - text);
+}
+
+bool ShowQuestion(const char* caption, const char* question) {
+  return Dialog_Present(DialogQuery{DialogKind::Question, Cut(caption), Cut(question), {}}).ok;
+}
+
+bool Dialog_ShowInputQuery(const char* caption, const char* prompt, const char* defaultText, std::string* answer) {
+  const DialogAnswer a = Dialog_Present(DialogQuery{DialogKind::Input, Cut(caption), Cut(prompt), Cut(defaultText)});
+  if (!a.ok) return false;
+  *answer = Cut(a.text.c_str());
+  return true;
+}
+
+int32_t Dialog_InputQueryAsync(const char* caption, const char* prompt, const char* defaultText) {
+  return Dialog_NewRequest(Dialog_InputResult, DialogKind::Input, caption, prompt, defaultText);
+}
+int32_t Dialog_QuestionAsync(const char* caption, const char* question) {
+  return Dialog_NewRequest(Dialog_InputResult, DialogKind::Question, caption, question, nullptr);
+}
+int32_t Dialog_MessageAsync(const char* caption, const char* message) {
+  return Dialog_NewRequest(Dialog_StatusResult, DialogKind::Message, caption, message, nullptr);
+}
+int32_t Dialog_LoginAsync(const char* userName, const char* password) {
+  return Dialog_NewRequest(Dialog_LoginResult, DialogKind::Login, "Login", userName, password);
+}
+
+void Dialog_Finish(int32_t id) {
+  for (DIALOG_REQ_CONTEXT* r = g_dialogs.queue; r; r = r->nextRequest)
+    if (r->id == id) {
+      Queue_Remove(r);
+      break;
+    }
+  Dialog_ShowNext();
+}
+
+void Dialog_Pump() {
+  for (DIALOG_REQ_CONTEXT* r = g_dialogs.queue; r; r = r->nextRequest)
+    if (r->answered) r->state = kAsyncRequestDone;
+}
+
+int Dialog_QueueLength() {
+  int n = 0;
+  for (DIALOG_REQ_CONTEXT* r = g_dialogs.queue; r; r = r->nextRequest) ++n;
+  return n;
+}
+
+void Dialog_SetCaption(const char* caption) { g_dialogs.caption = caption ? caption : ""; }
+const std::string& Dialog_Caption() { return g_dialogs.caption; }
+
+// Built-ins ----------------------------------------------------------------------------------------
+
+namespace {
+
+// The display text of an argument: its text as any value is written, "#" as line breaks.
+std::string DisplayText(const Value* value) {
+  char* block = Value_ToString(value);
+  GR_Text_ConvertHashNewlines(block);
+  std::string text = Cut(block);
+  MemoryManager::Free(block);
+  return text;
+}
+
+void SetId(Value& result, int32_t id) { result = Value::MakeReal(double(id)); }
+
+void F_ShowMessage(Value&, CInstance*, CInstance*, int, Value* args) {
+  RenderService().GR_D3D_LeaveFullscreen();
+  Dialog_Present(DialogQuery{DialogKind::Message, g_dialogs.caption, DisplayText(&args[0]), {}});
+  IO_Clear();
+}
+void F_ShowQuestion(Value& result, CInstance*, CInstance*, int, Value* args) {
+  RenderService().GR_D3D_LeaveFullscreen();
+  result = Value::MakeReal(ShowQuestion(g_dialogs.caption.c_str(), DisplayText(&args[0]).c_str()) ? 1.0 : 0.0);
+  IO_Clear();
+}
+// get_string and get_integer: the typed text, or on Cancel "" and nothing.
+bool AskInput(Value* args, std::string* answer) {
+  RenderService().GR_D3D_LeaveFullscreen();
+  const char* prompt = GetArgString(args, 0);
+  const bool ok = Dialog_ShowInputQuery(g_dialogs.caption.c_str(), prompt, DisplayText(&args[1]).c_str(), answer);
+  IO_Clear();
+  return ok;
+}
+void F_GetString(Value& result, CInstance*, CInstance*, int, Value* args) {
+  std::string answer;
+  Value_SetString(&result, AskInput(args, &answer) ? answer.c_str() : "");
+}
+void F_GetInteger(Value& result, CInstance*, CInstance*, int, Value* args) {
+  std::string answer;
+  if (AskInput(args, &answer)) result = Value::MakeReal(LeadingNumber(answer.c_str()));
+}
+void F_ShowMessageAsync(Value& result, CInstance*, CInstance*, int, Value* args) {
+  SetId(result, Dialog_MessageAsync(g_dialogs.caption.c_str(), DisplayText(&args[0]).c_str()));
+  IO_Clear();
+}
+void F_ShowQuestionAsync(Value& result, CInstance*, CInstance*, int, Value* args) {
+  SetId(result, Dialog_QuestionAsync(g_dialogs.caption.c_str(), DisplayText(&args[0]).c_str()));
+  IO_Clear();
+}
+void F_GetStringAsync(Value& result, CInstance*, CInstance*, int, Value* args) {
+  const char* prompt = GetArgString(args, 0);
+  SetId(result, Dialog_InputQueryAsync(g_dialogs.caption.c_str(), prompt, DisplayText(&args[1]).c_str()));
+}
+void F_GetLoginAsync(Value& result, CInstance*, CInstance*, int, Value* args) {
+  const char* user = GetArgString(args, 0);
+  const char* password = GetArgString(args, 1);
+  SetId(result, Dialog_LoginAsync(user, password));
+}
+
+constexpr NamedBuiltin kDialogBuiltins[] = {
+    {"show_message", F_ShowMessage, 1},
+    {"show_question", F_ShowQuestion, 1},
+    {"show_message_async", F_ShowMessageAsync, 1},
+    {"show_question_async", F_ShowQuestionAsync, 1},
+    {"get_integer", F_GetInteger, 2},
+    {"get_integer_async", F_GetStringAsync, 2},
+    {"get_string", F_GetString, 2},
+    {"get_string_async", F_GetStringAsync, 2},
+    {"get_login_async", F_GetLoginAsync, 2},
+};
+
+}  // namespace
+
+std::span<const NamedBuiltin> Dialog_Builtins() { return kDialogBuiltins; }
+
+void RegisterDialogFunctions() {
+  Dialog_SetCaption(Header().displayName.c_str());
+  NamedBuiltin_AddAll(kDialogBuiltins);
+}
+
+void Dialog_Reset() {
+  g_dialogs.hook = nullptr;
+  g_dialogs.caption = "Made with Rivetwork";
+  while (g_dialogs.queue) Queue_Remove(g_dialogs.queue);
+}
+
 void Platform_RegisterServices() {
   static PlatformLayerServices services;
   PlatformServiceSlot().Set(&services);
   Runner_AddBuiltinRegistrar("HighScore", RegisterHighscoreCategory);
   Runner_AddBuiltinRegistrar("Interaction", RegisterInputFunctions);
   Runner_AddBuiltinRegistrar("Interaction", RegisterHighscoreFunctions);
+  Runner_AddBuiltinRegistrar("Interaction", RegisterDialogFunctions);
   Runner_AddBuiltinRegistrar("Gamepad", RegisterGamepadFunctions);
   GameData_AddOptionsIniReader(IO_LoadVirtualButtons);
 }

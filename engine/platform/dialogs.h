@@ -2,7 +2,11 @@
 // and the default answer otherwise (no display, or "-headless").
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
+
+#include "engine/platform/builtin_list.h"
 
 // End codes of the error dialog.
 constexpr int kErrorDialogAbort = 1;
@@ -29,6 +33,74 @@ struct ErrorDialogState {
   bool cleared = false;
 };
 int ErrorDialog_Press(ErrorDialogState* state, int button, void (*setClipboard)(const char*));
+
+// Script dialogs ---------------------------------------------------------------------------------
+
+// What a dialog asks. The numbers of the first four are the kinds of the asynchronous requests.
+enum class DialogKind { Input = 0, Question = 1, Message = 2, Login = 3, OpenFile = 4, SaveFile = 5 };
+
+// A dialog as shown: the caption, the prompt, question or message (for a login the user name),
+// the default answer (for a login the password; for a file dialog the file name) and, for a
+// file dialog, the filter in `text`.
+struct DialogQuery {
+  DialogKind kind;
+  std::string caption, text, defaultText;
+};
+// The answer: OK (Yes) or Cancel (No), the typed text (the user name, the chosen path) and the
+// login's password.
+struct DialogAnswer {
+  bool ok = true;
+  std::string text, second;
+};
+// Answers every dialog instead of the screen and the defaults (tests set it); null removes it.
+using DialogHook = DialogAnswer (*)(const DialogQuery& query);
+void Dialog_SetHook(DialogHook hook);
+
+// The answer a dialog gets: the hook's; without a display (or with "-headless") at once the
+// default button (OK or Yes, with the default texts) and its text on the console; otherwise a
+// message box for messages and questions. Input, login and file dialogs have no window of their
+// own yet: with a display and no hook the input and login dialogs take their defaults and the
+// file dialogs are cancelled.
+DialogAnswer Dialog_Present(const DialogQuery& query);
+
+// Texts copied into the dialog buffers keep at most this many bytes.
+constexpr size_t kDialogTextLimit = 8193;
+
+// In place: each "#" becomes a line break (character 13), each "\#" a "#"; returns the number of
+// characters written (the new length).
+int GR_Text_ConvertHashNewlines(char* text);
+
+// Modal dialogs. The caption is the runner's dialog caption.
+bool ShowQuestion(const char* caption, const char* question);
+// On OK replaces answer by the typed text and returns true; on Cancel returns false.
+bool Dialog_ShowInputQuery(const char* caption, const char* prompt, const char* defaultText, std::string* answer);
+
+// Asynchronous dialogs: each queues a request on the asynchronous request list and returns its
+// id; the oldest queued one is shown, one at a time, and its answer reaches the game as event 63
+// with a map ("id", "result", "value", "status" for input and question; "id", "status" for a
+// message; "id", "username", "password", "status" for a login).
+int32_t Dialog_InputQueryAsync(const char* caption, const char* prompt, const char* defaultText);
+int32_t Dialog_QuestionAsync(const char* caption, const char* question);
+int32_t Dialog_MessageAsync(const char* caption, const char* message);
+int32_t Dialog_LoginAsync(const char* userName, const char* password);
+// Takes the request with that id off the queue (nothing when absent) and shows the next one.
+void Dialog_Finish(int32_t id);
+// Between frames: a closed dialog's request becomes ready for the step's delivery, so each one's
+// event comes in the step after it closed.
+void Dialog_Pump();
+// The number of requests waiting or shown.
+int Dialog_QueueLength();
+
+// The caption of the runner's dialogs (the game's display caption).
+void Dialog_SetCaption(const char* caption);
+const std::string& Dialog_Caption();
+
+// The dialog built-ins by name, for the interaction registrar.
+std::span<const NamedBuiltin> Dialog_Builtins();
+void RegisterDialogFunctions();
+
+// Test hook: no hook, an empty queue (the requests stay the request list's), the state as at start.
+void Dialog_Reset();
 
 // Registers the platform layer's services.
 void Platform_RegisterServices();
