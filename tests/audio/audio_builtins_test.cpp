@@ -1,0 +1,289 @@
+// The audio built-ins: their places in the built-in table, and calls through the table checked
+// against what the engine then holds.
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "engine/audio/audio_builtins.h"
+#include "engine/core/function_table.h"
+#include "engine/data/data_services.h"
+#include "engine/data/ds_table.h"
+#include "tests/audio/audio_test_support.h"
+
+void Data_RegisterServices();
+
+namespace {
+
+class AudioBuiltinsTest : public AudioTest {
+ protected:
+  void SetUp() override {
+    AudioTest::SetUp();
+    Data_RegisterServices();
+    Function_Free();
+    RegisterSoundFunctions();
+  }
+  void TearDown() override {
+    Function_Free();
+    AudioTest::TearDown();
+    DataStructures_Reset();
+    DataServiceSlot().Set(nullptr);
+  }
+
+  // Calls the built-in by name through the table with real arguments (and a text argument after
+  // them when text is given).
+  static Value CallValue(const char* name, std::vector<double> reals, const char* text = nullptr) {
+    int32_t id = -1;
+    EXPECT_TRUE(Function_Find(name, &id)) << name;
+    std::vector<Value> args;
+    for (double d : reals) args.push_back(Value::MakeReal(d));
+    if (text) {
+      args.emplace_back(Value::MakeUndefined());
+      Value_MakeString(&args.back(), text);
+    }
+    std::vector<Value*> pointers;
+    for (Value& v : args) pointers.push_back(&v);
+    Value result = Value::MakeUndefined();
+    if (id >= 0) Function_CallByIndex(nullptr, nullptr, result, int(args.size()), id, pointers.data());
+    for (Value& v : args) Value_Free(&v);
+    return result;
+  }
+  static double Call(const char* name, std::vector<double> reals = {}) {
+    Value v = CallValue(name, std::move(reals));
+    EXPECT_TRUE(v.Is(ValueKind::Real)) << name;
+    return v.real;
+  }
+  static std::string CallText(const char* name, std::vector<double> reals) {
+    Value v = CallValue(name, std::move(reals));
+    const char* text = Value_GetStringText(&v);
+    std::string s = text ? text : "<no string>";
+    Value_Free(&v);
+    return s;
+  }
+  static double MapReal(int map, const char* key) {
+    Value v = Value::MakeUndefined();
+    if (!DataService().DsMapFindValue(map, key, &v)) return -12345;
+    return v.real;
+  }
+  static std::string MapText(int map, const char* key) {
+    Value v = Value::MakeUndefined();
+    if (!DataService().DsMapFindValue(map, key, &v)) return "<absent>";
+    const char* text = Value_GetStringText(&v);
+    std::string s = text ? text : "<no string>";
+    Value_Free(&v);  // the map hands out a counted copy
+    return s;
+  }
+};
+
+TEST_F(AudioBuiltinsTest, RegistersTheAudioRowsInOrderWithTheirCountsAndFlags) {
+  using Row = std::tuple<const char*, int, int>;
+  const Row expected[] = {
+      {"audio_listener_position", 3, 1},         {"audio_listener_velocity", 3, 1},
+      {"audio_listener_orientation", 6, 1},      {"audio_emitter_position", 4, 1},
+      {"audio_emitter_velocity", 4, 1},          {"audio_system", 0, 1},
+      {"audio_emitter_create", 0, 1},            {"audio_emitter_free", 1, 1},
+      {"audio_play_sound", 3, 1},                {"audio_play_sound_on", 4, 1},
+      {"audio_play_sound_at", 9, 1},             {"audio_falloff_set_model", 1, 1},
+      {"audio_stop_sound", 1, 1},                {"audio_pause_sound", 1, 1},
+      {"audio_resume_sound", 1, 1},              {"audio_pause_all", 0, 1},
+      {"audio_resume_all", 0, 1},                {"audio_is_playing", 1, 1},
+      {"audio_is_paused", 1, 1},                 {"audio_exists", 1, 1},
+      {"audio_master_gain", 1, 1},               {"audio_emitter_exists", 1, 1},
+      {"audio_get_type", 1, 1},                  {"audio_emitter_gain", 2, 1},
+      {"audio_emitter_pitch", 2, 1},             {"audio_emitter_falloff", 4, 1},
+      {"audio_channel_num", 1, 1},               {"audio_play_music", 2, 0},
+      {"audio_stop_music", 0, 1},                {"audio_pause_music", 0, 1},
+      {"audio_resume_music", 0, 1},              {"audio_music_is_playing", 0, 1},
+      {"audio_music_gain", 2, 1},                {"audio_sound_gain", 3, 1},
+      {"audio_sound_pitch", 2, 1},               {"audio_stop_all", 0, 1},
+      {"audio_sound_length", 1, 1},              {"audio_emitter_get_gain", 1, 1},
+      {"audio_emitter_get_pitch", 1, 1},         {"audio_emitter_get_x", 1, 1},
+      {"audio_emitter_get_y", 1, 1},             {"audio_emitter_get_z", 1, 1},
+      {"audio_emitter_get_vx", 1, 1},            {"audio_emitter_get_vy", 1, 1},
+      {"audio_emitter_get_vz", 1, 1},            {"audio_listener_set_position", 4, 1},
+      {"audio_listener_set_velocity", 4, 1},     {"audio_listener_set_orientation", 7, 1},
+      {"audio_listener_get_data", 1, 1},         {"audio_set_master_gain", 2, 1},
+      {"audio_get_master_gain", 1, 1},           {"audio_sound_get_gain", 1, 1},
+      {"audio_sound_get_pitch", 1, 1},           {"audio_get_name", 1, 1},
+      {"audio_sound_set_track_position", 2, 1},  {"audio_sound_get_track_position", 1, 1},
+      {"audio_group_load", 1, 0},                {"audio_group_unload", 1, 0},
+      {"audio_group_is_loaded", 1, 0},           {"audio_group_load_progress", 1, 0},
+      {"audio_group_name", 1, 0},                {"audio_group_stop_all", 1, 0},
+      {"audio_group_set_gain", 3, 0},            {"audio_sound_get_listener_mask", 1, 1},
+      {"audio_sound_set_listener_mask", 2, 1},   {"audio_emitter_get_listener_mask", 1, 1},
+      {"audio_emitter_set_listener_mask", 2, 1}, {"audio_get_listener_mask", 0, 1},
+      {"audio_set_listener_mask", 1, 1},         {"audio_get_listener_info", 1, 1},
+      {"audio_get_listener_count", 0, 1},        {"audio_create_stream", 1, 0},
+      {"audio_destroy_stream", 1, 0},
+  };
+  ASSERT_EQ(Function_Count(), int32_t(std::size(expected)));
+  for (int32_t i = 0; i < Function_Count(); ++i) {
+    const BuiltinFunction* entry = nullptr;
+    BuiltinHandler handler = nullptr;
+    int32_t count = -2, flag = -2;
+    Function_GetInfo(i, &entry, &handler, &count, &flag);
+    ASSERT_NE(entry, nullptr);
+    const auto& [name, argc, flagByte] = expected[i];
+    EXPECT_STREQ(entry->name, name) << i;
+    EXPECT_EQ(count, argc) << name;
+    EXPECT_EQ(flag, flagByte) << name;
+    EXPECT_NE(handler, nullptr) << name;
+  }
+}
+
+TEST_F(AudioBuiltinsTest, PlayAndQueryThroughTheTableMatchTheEngine) {
+  const int sound = AddWav(22050 * 4);
+  EXPECT_EQ(Call("audio_system"), 1);
+  const int voice = int(Call("audio_play_sound", {double(sound), 5, 1}));
+  ASSERT_GE(voice, kAudioFirstVoiceId);
+  const AudioVoice* record = VoiceRecord(voice);
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->soundId, sound);
+  EXPECT_TRUE(record->loop);
+  EXPECT_EQ(record->priority, 5);
+  EXPECT_EQ(Call("audio_play_sound", {99, 1, 0}), 0);  // no such sound
+
+  const struct {
+    const char* name;
+    std::vector<double> args;
+    double want;
+  } queries[] = {
+      {"audio_is_playing", {double(voice)}, 1},
+      {"audio_is_playing", {double(sound)}, 1},
+      {"audio_exists", {double(voice)}, 1},
+      {"audio_exists", {12345}, 0},
+      {"audio_get_type", {double(voice)}, -1},  // kinds belong to sounds
+      {"audio_get_type", {double(sound)}, 0},
+      {"audio_get_type", {12345}, -1},
+      {"audio_sound_length", {double(sound)}, Audio_SoundLength(sound)},
+      {"audio_sound_get_gain", {double(voice)}, 1},
+      {"audio_get_listener_count", {}, 1},
+      {"audio_get_master_gain", {1}, 0},
+      {"audio_sound_get_listener_mask", {double(sound)}, 1},  // not a voice
+      {"audio_music_is_playing", {}, 0},
+  };
+  for (const auto& q : queries) EXPECT_DOUBLE_EQ(Call(q.name, q.args), q.want) << q.name << " " << q.args.size();
+  EXPECT_TRUE(Printed("audio_music_is_playing :: deprecated function\n"));
+
+  Call("audio_sound_pitch", {double(voice), 1.5});
+  EXPECT_FLOAT_EQ(VoiceRecord(voice)->pitch, 1.5f);
+  EXPECT_FLOAT_EQ(float(Call("audio_sound_get_pitch", {double(voice)})), Audio_GetPitch(voice));
+  Call("audio_pause_sound", {double(voice)});
+  EXPECT_EQ(Call("audio_is_paused", {double(voice)}), 1);
+  Call("audio_resume_sound", {double(voice)});
+  EXPECT_EQ(Call("audio_is_paused", {double(voice)}), 0);
+
+  EXPECT_EQ(CallText("audio_get_name", {double(sound)}), Audio_GetAssetName(sound));
+  EXPECT_EQ(CallText("audio_get_name", {double(voice)}), Audio_GetAssetName(sound));
+  EXPECT_EQ(CallText("audio_group_name", {7}), AudioGroup_GetName(7));
+
+  Call("audio_stop_sound", {double(voice)});
+  EXPECT_TRUE(TickUntil([&] { return !Audio_IsPlaying(voice); }));
+  EXPECT_EQ(Call("audio_is_playing", {double(voice)}), 0);
+}
+
+TEST_F(AudioBuiltinsTest, EmittersListenerAndMasksThroughTheTable) {
+  const int sound = AddWav(22050 * 4);
+  const int e = int(Call("audio_emitter_create"));
+  ASSERT_GE(e, 0);
+  EXPECT_EQ(Call("audio_emitter_exists", {double(e)}), 1);
+  Call("audio_emitter_position", {double(e), 1, 2, 3});
+  Call("audio_emitter_velocity", {double(e), -4, -5, -6});
+  Call("audio_emitter_gain", {double(e), 0.25});
+  Call("audio_emitter_pitch", {double(e), 2});
+  Call("audio_emitter_falloff", {double(e), 10, 20, 3});
+  const AudioEmitter* emitter = Audio_GetEmitter(e);
+  ASSERT_NE(emitter, nullptr);
+  EXPECT_EQ(emitter->falloffReference, 10);
+  EXPECT_EQ(emitter->falloffMaximum, 20);
+  EXPECT_EQ(emitter->falloffFactor, 3);
+  const std::pair<const char*, double> getters[] = {
+      {"audio_emitter_get_x", 1},     {"audio_emitter_get_y", 2},     {"audio_emitter_get_z", 3},
+      {"audio_emitter_get_vx", -4},   {"audio_emitter_get_vy", -5},   {"audio_emitter_get_vz", -6},
+      {"audio_emitter_get_gain", 0.25}, {"audio_emitter_get_pitch", 2},
+  };
+  for (const auto& [name, want] : getters) EXPECT_EQ(Call(name, {double(e)}), want) << name;
+
+  const int voice = int(Call("audio_play_sound_on", {double(e), double(sound), 0, 3}));
+  ASSERT_GE(voice, kAudioFirstVoiceId);
+  EXPECT_EQ(VoiceRecord(voice)->emitter, emitter);
+  EXPECT_EQ(VoiceRecord(voice)->priority, 3);
+  const int at = int(Call("audio_play_sound_at", {double(sound), 7, 8, 9, 50, 500, 2, 1, 4}));
+  ASSERT_GE(at, kAudioFirstVoiceId);
+  EXPECT_TRUE(VoiceRecord(at)->loop);
+  EXPECT_EQ(VoiceRecord(at)->priority, 4);
+  ALfloat p[3] = {};
+  alGetSourcefv(SourceOf(at), AL_POSITION, p);
+  EXPECT_EQ(p[0], 7);
+  EXPECT_EQ(p[1], 8);
+  EXPECT_EQ(p[2], 9);
+
+  // Masks come back as unsigned 32-bit values.
+  Call("audio_emitter_set_listener_mask", {double(e), -1});
+  EXPECT_EQ(Call("audio_emitter_get_listener_mask", {double(e)}), 4294967295.0);
+  Call("audio_sound_set_listener_mask", {double(voice), -2});
+  EXPECT_EQ(Audio_GetVoiceMask(voice), -2);
+  EXPECT_EQ(Call("audio_sound_get_listener_mask", {double(voice)}), 4294967294.0);
+  Call("audio_set_listener_mask", {-1});
+  EXPECT_EQ(Call("audio_get_listener_mask"), 4294967295.0);
+
+  Call("audio_listener_position", {11, 12, 13});
+  EXPECT_EQ(AudioEmitters().listener->x, 11);
+  EXPECT_EQ(AudioEmitters().listener->z, 13);
+  Call("audio_listener_set_position", {1, 99, 99, 99});  // only listener 0 exists
+  EXPECT_EQ(AudioEmitters().listener->x, 11);
+  Call("audio_listener_set_orientation", {0, 1, 2, 3, 4, 5, 6});
+  EXPECT_EQ(AudioEmitters().listener->orientation, (std::array<float, 6>{1, 2, 3, 4, 5, 6}));
+  Call("audio_set_master_gain", {0, 0.5});
+  EXPECT_EQ(Call("audio_get_master_gain", {0}), 0.5);
+
+  const int info = int(Call("audio_get_listener_info", {0}));
+  ASSERT_GE(info, 0);
+  EXPECT_EQ(MapText(info, "name"), "default");
+  EXPECT_EQ(MapReal(info, "mask"), 1);
+  EXPECT_EQ(MapReal(info, "index"), 0);
+  EXPECT_EQ(Call("audio_get_listener_info", {1}), -1);
+
+  Call("audio_emitter_free", {double(e)});
+  EXPECT_EQ(Call("audio_emitter_exists", {double(e)}), 0);
+  EXPECT_EQ(Call("audio_emitter_get_pitch", {double(e)}), 2);  // a freed emitter keeps its settings
+  const std::pair<const char*, double> invalid[] = {
+      {"audio_emitter_get_pitch", 1}, {"audio_emitter_get_gain", 0}, {"audio_emitter_get_x", 0},
+      {"audio_emitter_get_vz", 0},    {"audio_emitter_get_listener_mask", 1},
+  };
+  for (const auto& [name, want] : invalid) EXPECT_EQ(Call(name, {999}), want) << name;
+  DataService().DsMapDestroy(info);
+}
+
+TEST_F(AudioBuiltinsTest, NoAudioLeavesPresetResultsAndTheEngineAlone) {
+  const int sound = AddWav();
+  Settings().audioEnabled = false;
+  const struct {
+    const char* name;
+    std::vector<double> args;
+  } calls[] = {
+      {"audio_play_sound", {double(sound), 1, 0}}, {"audio_system", {}},
+      {"audio_get_name", {double(sound)}},         {"audio_emitter_create", {}},
+      {"audio_get_listener_mask", {}},             {"audio_music_is_playing", {}},
+      {"audio_group_name", {0}},                   {"audio_get_listener_info", {0}},
+  };
+  // The table's call clears the result first, so the handlers are called as a caller with a
+  // preset result would.
+  for (const auto& c : calls) {
+    int32_t id = -1;
+    ASSERT_TRUE(Function_Find(c.name, &id)) << c.name;
+    const BuiltinFunction* entry = nullptr;
+    BuiltinHandler handler = nullptr;
+    int32_t count = 0, flag = 0;
+    Function_GetInfo(id, &entry, &handler, &count, &flag);
+    std::vector<Value> args;
+    for (double d : c.args) args.push_back(Value::MakeReal(d));
+    Value v = Value::MakeInt32(77);
+    handler(v, nullptr, nullptr, int(args.size()), args.data());
+    EXPECT_TRUE(v.Is(ValueKind::Int32) && v.i32 == 77) << c.name;
+  }
+  EXPECT_FALSE(Printed("deprecated function"));
+  Settings().audioEnabled = true;
+  for (auto& v : Audio().voices) EXPECT_FALSE(v->active);
+}
+
+}  // namespace
