@@ -15,6 +15,8 @@
 #include "engine/online/online_services.h"
 
 #include "engine/host/joystick.h"
+#include "engine/platform/file_builtins.h"
+#include "engine/platform/file_handles.h"
 #include "engine/platform/gamepad.h"
 #include "engine/platform/highscore.h"
 #include "engine/platform/input.h"
@@ -62,6 +64,8 @@ class PlatformLayerServices : public PlatformServices {
     return ::LoadSave_WriteFile(path, data, size);
   }
   void SaveWhitelist_AddPrefix(const char* folder) override { SaveWhitelist_Add(Whitelist::Save, folder, true); }
+
+  void OpenFiles_Free() override { File_CloseAll(); }
 
   // High scores
   void HighScore_Init() override { Highscore_Init(); }
@@ -587,6 +591,7 @@ void Platform_RegisterServices() {
   static PlatformLayerServices services;
   PlatformServiceSlot().Set(&services);
   Runner_AddBuiltinRegistrar("HighScore", RegisterHighscoreCategory);
+  Runner_AddBuiltinRegistrar("File", RegisterFileFunctions);
   Runner_AddBuiltinRegistrar("Interaction", RegisterInputFunctions);
   Runner_AddBuiltinRegistrar("Interaction", RegisterHighscoreFunctions);
   Runner_AddBuiltinRegistrar("Interaction", RegisterDialogFunctions);

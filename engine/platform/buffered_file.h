@@ -1,0 +1,54 @@
+// Buffered files: a whole file read into memory at open, read, written and sought there, and
+// written back in one piece at close through the save area's whole-file write. Behind every file
+// handle of the game and behind the engine's own whole-file readers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The byte read past the end.
+constexpr int kBufferedFileEndMarker = 0xFF;
+
+struct BufferedFile {
+  // The content, always followed by one zero byte so that number parsing stops at its end.
+  std::vector<uint8_t> bytes = std::vector<uint8_t>(1, 0);
+  int32_t size = 0;
+  int32_t position = 0;
+  bool text = false;
+  // Set when opened for writing: the content goes back to path at close.
+  bool writeBack = false;
+  std::string path;
+  // The file exists but could not be read: writing it back would replace what it holds.
+  bool unreadable = false;
+};
+
+// Opens a file (a path already translated by the caller). Mode letters anywhere in mode: t text,
+// r read, w write, a append (read and write, positioned at the end), + write. Reading tries the
+// read translation, then the write translation. Null when reading was asked, nothing was read
+// and no writing was asked. In text mode a leading UTF-8 byte-order mark is skipped (it stays in
+// the content).
+BufferedFile* BufferedFile_Open(const char* path, const char* mode);
+// A read-only file over the bytes of a text (no terminator, no byte-order mark handling).
+BufferedFile* BufferedFile_FromText(const char* text);
+// Writes a file opened for writing back to its path (write translation again) and frees the
+// file. False when the write failed or was refused (a console line says which); true otherwise.
+bool BufferedFile_Close(BufferedFile* file);
+
+int32_t BufferedFile_Tell(const BufferedFile* file);
+// whence 0 from the start, 1 from the position, 2 back from the end; others leave the position.
+// The new position.
+int32_t BufferedFile_Seek(BufferedFile* file, int32_t offset, int32_t whence);
+bool BufferedFile_Eof(const BufferedFile* file);
+// At the end, or on a CR or LF (not consumed).
+bool BufferedFile_Eoln(const BufferedFile* file);
+// The byte at the position, advancing; at the end the end marker (the position still advances).
+int BufferedFile_ReadByte(BufferedFile* file);
+// Skips white space, then reads a number (C locale) and advances past it; the characters used
+// (0 when no number stands there: the white space stays consumed).
+int32_t BufferedFile_ReadReal(BufferedFile* file, double* out);
+// Raw copies of size x count bytes at the position; the bytes copied. Writes grow the file.
+int32_t BufferedFile_Read(BufferedFile* file, void* destination, int32_t size, int32_t count);
+int32_t BufferedFile_Write(BufferedFile* file, const void* source, int32_t size, int32_t count);
+// Writes a text with every LF not preceded by CR written as CR LF; the bytes written.
+int32_t BufferedFile_WriteText(BufferedFile* file, const char* text);

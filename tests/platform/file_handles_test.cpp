@@ -1,0 +1,295 @@
+// File handles: the text reading sequence, exact bytes on disk, appending from the program side,
+// the slot limits, the legacy file, the report texts, and files that must not be replaced.
+#include "engine/platform/file_handles.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "engine/platform/file_builtins.h"
+#include "tests/core/builtin_test_support.h"
+#include "tests/platform/save_area_fixture.h"
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+void WriteAll(const std::string& path, const std::string& bytes) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+class FileHandlesTest : public BuiltinTest {
+ protected:
+  void SetUp() override {
+    BuiltinTest::SetUp();
+    RegisterFileFunctions();
+    std::filesystem::create_directories(area_.Root());
+  }
+  void TearDown() override {
+    BinaryFiles_Reset();
+    TextFiles_Reset();
+    BuiltinTest::TearDown();
+  }
+  // Calls with arguments given as numbers or texts; the result as display text ("undefined" when
+  // the call set none).
+  static std::string Do(const char* name, std::vector<Value> args = {}) {
+    std::vector<Value*> pointers;
+    for (Value& v : args) pointers.push_back(&v);
+    Value r = Call(name, pointers);
+    std::string out = r.Is(ValueKind::Undefined) ? "undefined" : r.Is(ValueKind::String) ? Text(r) : Display(r);
+    Release(r);
+    for (Value& v : args) Release(v);
+    return out;
+  }
+  static Value N(double v) { return Value::MakeReal(v); }
+  static Value S(const char* t) { return Str(t); }
+  // Forgets the last report, so that the next LastReport() is the next call's.
+  static void ForgetReport() {
+    if (LastErrorText) LastErrorText->Release();
+    LastErrorText = nullptr;
+  }
+  std::string Saved(const std::string& name) const { return ReadAll(area_.Root() + name); }
+
+  ScratchSaveArea area_;
+};
+
+TEST_F(FileHandlesTest, TextReadingFollowsLineEndsAndTheEnd) {
+  WriteAll(area_.Root() + "lines.txt", "ab\r\ncd");
+  const std::string id = Do("file_text_open_read", {S("lines.txt")});
+  ASSERT_EQ(id, "1");
+  const struct {
+    const char* call;
+    const char* result;
+  } steps[] = {{"file_text_read_string", "ab"}, {"file_text_read_string", ""},   {"file_text_eoln", "1"},
+               {"file_text_eof", "0"},          {"file_text_readln", "\r\n"},   {"file_text_read_string", "cd"},
+               {"file_text_eof", "1"},          {"file_text_eoln", "1"},       {"file_text_readln", ""},
+               {"file_text_read_string", ""}};
+  for (const auto& step : steps) EXPECT_EQ(Do(step.call, {N(1)}), step.result) << step.call;
+  Do("file_text_close", {N(1)});
+
+  // The byte-order mark is skipped by text reads only.
+  WriteAll(area_.Root() + "bom.txt", "\xEF\xBB\xBFhi 2.5\nx");
+  ASSERT_EQ(Do("file_text_open_read", {S("bom.txt")}), "1");
+  EXPECT_EQ(Do("file_text_readln", {N(1)}), "hi 2.5\n");
+  Do("file_text_close", {N(1)});
+  ASSERT_EQ(Do("file_text_open_read", {S("bom.txt")}), "1");
+  EXPECT_EQ(Do("file_text_read_real", {N(1)}), "0");  // "hi" is no number
+  EXPECT_EQ(Do("file_text_read_string", {N(1)}), "hi 2.5");
+  Do("file_text_close", {N(1)});
+  ASSERT_EQ(Do("file_bin_open", {S("bom.txt"), N(0)}), "1");
+  EXPECT_EQ(Do("file_bin_read_byte", {N(1)}), "239");
+  Do("file_bin_close", {N(1)});
+
+  // Numbers: blanks and line ends are skipped, the text around them stays.
+  ASSERT_EQ(Do("file_text_open_from_string", {S("  1.5\r\n-2e3x 7")}), "1");
+  EXPECT_EQ(Do("file_text_read_real", {N(1)}), "1.50");
+  EXPECT_EQ(Do("file_text_read_real", {N(1)}), "-2000");
+  EXPECT_EQ(Do("file_text_read_string", {N(1)}), "x 7");
+  Do("file_text_close", {N(1)});
+}
+
+TEST_F(FileHandlesTest, WrittenTextReachesTheDiskExactlyAndOnlyAtClose) {
+  ASSERT_EQ(Do("file_text_open_write", {S("out.txt")}), "1");
+  Do("file_text_write_string", {N(1), S("a\nb")});
+  Do("file_text_writeln", {N(1)});
+  Do("file_text_write_string", {N(1), S("c\r\nd\n\n")});
+  Do("file_text_write_real", {N(1), N(0.5)});
+  Do("file_text_write_real", {N(1), N(1e20)});
+  Do("file_text_write_string", {N(1), S("")});
+  EXPECT_FALSE(std::filesystem::exists(area_.Root() + "out.txt"));
+  Do("file_text_close", {N(1)});
+  EXPECT_EQ(Saved("out.txt"), "a\r\nb\r\nc\r\nd\r\n\r\n0.5 1e+20 ");
+
+  // A file left open is not written at shutdown; an open binary file is.
+  ASSERT_EQ(Do("file_text_open_write", {S("never.txt")}), "1");
+  Do("file_text_write_string", {N(1), S("lost")});
+  ASSERT_EQ(Do("file_bin_open", {S("kept.bin"), N(1)}), "1");
+  Do("file_bin_write_byte", {N(1), N(0x141)});
+  Do("file_bin_write_byte", {N(1), N(-1)});
+  File_CloseAll();
+  EXPECT_FALSE(std::filesystem::exists(area_.Root() + "never.txt"));
+  EXPECT_EQ(Saved("kept.bin"), std::string("\x41\xFF", 2));
+}
+
+TEST_F(FileHandlesTest, AppendingCopiesAProgramFileIntoTheSaveArea) {
+  WriteAll(area_.Prog() + "log/notes.txt", "old\r\n");
+  ASSERT_EQ(Do("file_text_open_append", {S("log/notes.txt")}), "1");
+  Do("file_text_write_string", {N(1), S("new\n")});
+  Do("file_text_close", {N(1)});
+  EXPECT_EQ(Saved("log/notes.txt"), "old\r\nnew\r\n");
+  EXPECT_EQ(ReadAll(area_.Prog() + "log/notes.txt"), "old\r\n");
+  // A second append continues the save area's copy; reading finds that copy first.
+  ASSERT_EQ(Do("file_text_open_append", {S("log/notes.txt")}), "1");
+  Do("file_text_write_string", {N(1), S("more")});
+  Do("file_text_close", {N(1)});
+  ASSERT_EQ(Do("file_text_open_read", {S("log/notes.txt")}), "1");
+  EXPECT_EQ(Do("file_text_readln", {N(1)}), "old\r\n");
+  EXPECT_EQ(Do("file_text_readln", {N(1)}), "new\r\n");
+  EXPECT_EQ(Do("file_text_readln", {N(1)}), "more");
+  Do("file_text_close", {N(1)});
+}
+
+TEST_F(FileHandlesTest, BinaryFilesHaveThirtyOneSlotsAndKeepTheirPosition) {
+  for (int i = 1; i <= kFileSlots; ++i) ASSERT_EQ(Do("file_bin_open", {S("b.bin"), N(1)}), std::to_string(i));
+  EXPECT_EQ(Do("file_bin_open", {S("b.bin"), N(1)}), "-1");
+  EXPECT_EQ(LastReport().find("Cannot open another file (maximum exceeded).") != std::string::npos, true);
+  Do("file_bin_close", {N(7)});
+  EXPECT_EQ(Do("file_bin_open", {S("b.bin"), N(1)}), "7");
+  BinaryFiles_Reset();
+
+  ASSERT_EQ(Do("file_bin_open", {S("data.bin"), N(2)}), "1");
+  for (int b : {1, 2, 3, 4}) Do("file_bin_write_byte", {N(1), N(b)});
+  Do("file_bin_seek", {N(1), N(1)});
+  EXPECT_EQ(Do("file_bin_size", {N(1)}), "4");
+  EXPECT_EQ(Do("file_bin_position", {N(1)}), "1");
+  EXPECT_EQ(Do("file_bin_read_byte", {N(1)}), "2");
+  Do("file_bin_seek", {N(1), N(4)});
+  EXPECT_EQ(Do("file_bin_read_byte", {N(1)}), "0");
+  EXPECT_NE(LastReport().find("Error reading byte."), std::string::npos);
+  Do("file_bin_close", {N(1)});
+  EXPECT_EQ(Saved("data.bin"), std::string("\x01\x02\x03\x04", 4));
+
+  // Mode 2 reads what is there; rewrite empties it and only writes from then on.
+  ASSERT_EQ(Do("file_bin_open", {S("data.bin"), N(5)}), "1");
+  EXPECT_EQ(Do("file_bin_read_byte", {N(1)}), "1");
+  Do("file_bin_rewrite", {N(1)});
+  EXPECT_EQ(Do("file_bin_size", {N(1)}), "0");
+  Do("file_bin_write_byte", {N(1), N(9)});
+  EXPECT_EQ(Do("file_bin_read_byte", {N(1)}), "0");
+  Do("file_bin_close", {N(1)});
+  EXPECT_EQ(Saved("data.bin"), "\x09");
+}
+
+TEST_F(FileHandlesTest, TheLegacyFileReadsAsATextStream) {
+  Do("file_open_write", {S("legacy.txt")});
+  Do("file_write_string", {S("a\nb")});
+  Do("file_write_real", {N(1.5)});
+  Do("file_writeln");
+  Do("file_write_real", {N(-2)});
+  Do("file_close");
+  EXPECT_EQ(Saved("legacy.txt"), "a\r\nb    1.5000\r\n   -2.0000");
+
+  Do("file_open_append", {S("legacy.txt")});
+  Do("file_writeln");
+  Do("file_close");
+  EXPECT_EQ(Saved("legacy.txt"), "a\r\nb    1.5000\r\n   -2.0000\r\n");
+
+  Do("file_open_read", {S("legacy.txt")});
+  EXPECT_EQ(Do("file_read_string"), "a");
+  EXPECT_EQ(Do("file_readln"), "b    1.5000\n");
+  EXPECT_EQ(Do("file_read_real"), "-2");
+  EXPECT_EQ(Do("file_eof"), "0");
+  EXPECT_EQ(Do("file_readln"), "\n");
+  EXPECT_EQ(Do("file_eof"), "0");
+  EXPECT_EQ(Do("file_read_string"), "");
+  EXPECT_EQ(Do("file_eof"), "1");
+  Do("file_close");
+
+  // A missing file opens nothing and says nothing; the reads then report.
+  ForgetReport();
+  Do("file_open_read", {S("missing.txt")});
+  EXPECT_EQ(LastReport(), "");
+  EXPECT_EQ(Do("file_read_string"), "undefined");
+  EXPECT_NE(LastReport().find("File not opened for reading."), std::string::npos);
+}
+
+TEST_F(FileHandlesTest, WrongHandlesReportAndChangeNothing) {
+  ASSERT_EQ(Do("file_text_open_from_string", {S("x")}), "1");
+  const struct {
+    const char* call;
+    std::vector<double> args;
+    const char* report;
+  } cases[] = {
+      {"file_bin_rewrite", {1}, "Trying to rewrite unopened file."},
+      {"file_bin_close", {0}, "Trying to close unopened file."},
+      {"file_bin_seek", {32, 0}, "File is not opened."},
+      {"file_bin_size", {-1}, "File is not opened."},
+      {"file_bin_position", {3}, "File is not opened."},
+      {"file_bin_read_byte", {1}, "File is not opened."},
+      {"file_bin_write_byte", {1, 1}, "File is not opened."},
+      {"file_text_close", {32}, "Trying to close text file that has not been opened."},
+      {"file_text_eof", {2}, "File is not opened for reading."},
+      {"file_text_eoln", {0}, "File is not opened for reading."},
+      {"file_text_read_string", {40}, "File is not opened for reading."},
+      {"file_text_read_real", {2}, "File is not opened for reading."},
+      {"file_text_readln", {2}, "File is not opened for reading."},
+      {"file_text_writeln", {1}, "File not opened for writing."},
+      {"file_text_write_real", {1, 2}, "File not opened for writing."},
+      {"file_eof", {}, "File is not opened for reading."},
+      {"file_read_real", {}, "File not opened for reading."},
+      {"file_readln", {}, "File not opened for reading."},
+      {"file_write_string", {}, "File not opened for writing."},
+      {"file_write_real", {1}, "File not opened for writing."},
+      {"file_writeln", {}, "File not opened for writing."},
+  };
+  for (const auto& c : cases) {
+    std::vector<Value> args;
+    for (double a : c.args) args.push_back(N(a));
+    if (std::string(c.call) == "file_write_string") args.push_back(S("t"));
+    ForgetReport();
+    EXPECT_EQ(Do(c.call, args), "undefined") << c.call;
+    EXPECT_NE(LastReport().find(c.report), std::string::npos) << c.call << ": " << LastReport();
+  }
+  // The string file is untouched by all of that; a free slot closes silently.
+  EXPECT_EQ(Do("file_text_read_string", {N(1)}), "x");
+  ForgetReport();
+  Do("file_text_close", {N(5)});
+  EXPECT_EQ(LastReport(), "");
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(Do("file_text_open_from_string", {N(3)}), "-1");
+  EXPECT_EQ(Do("file_text_open_read", {S("nowhere.txt")}), "-1");
+  const std::string log = testing::internal::GetCapturedStdout();
+  EXPECT_NE(log.find("ERROR!!! :: wrong type for filename\n"), std::string::npos);
+  EXPECT_NE(log.find("ERROR!!! :: Failed to open file: nowhere.txt\n"), std::string::npos);
+}
+
+// A name outside the save area fails at open, so nothing written to it is silently lost.
+TEST_F(FileHandlesTest, RefusedNamesFailAtOpen) {
+  const std::string outside = area_.Top() + "/work/out.txt";
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(Do("file_text_open_write", {S(outside.c_str())}), "-1");
+  EXPECT_EQ(Do("file_text_open_append", {S(outside.c_str())}), "-1");
+  EXPECT_EQ(Do("file_bin_open", {S(outside.c_str()), N(1)}), "-1");
+  const std::string log = testing::internal::GetCapturedStdout();
+  EXPECT_NE(log.find("Error! not allowing save with filename"), std::string::npos);
+  EXPECT_NE(log.find("Error opening binary file " + outside), std::string::npos);
+  Do("file_open_write", {S(outside.c_str())});
+  EXPECT_NE(LastReport().find("Error opening file for writing."), std::string::npos);
+  Do("file_open_append", {S(outside.c_str())});
+  EXPECT_NE(LastReport().find("Error opening file for appending."), std::string::npos);
+  Do("file_write_string", {S("x")});
+  EXPECT_NE(LastReport().find("File not opened for writing."), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(outside));
+}
+
+// A file that is there but cannot be read (here: too large to hold) is never replaced by the
+// little that was written to its handle.
+TEST_F(FileHandlesTest, AFileThatCannotBeReadIsNotReplaced) {
+  const std::string big = area_.Root() + "big.log";
+  { std::ofstream(big) << "x"; }
+  const uintmax_t size = (uintmax_t(1) << 31) + 16;
+  std::filesystem::resize_file(big, size);  // sparse: no real disk space
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(Do("file_text_open_append", {S("big.log")}), "1");
+  Do("file_text_write_string", {N(1), S("tail")});
+  Do("file_text_close", {N(1)});
+  ASSERT_EQ(Do("file_bin_open", {S("big.log"), N(2)}), "1");
+  Do("file_bin_close", {N(1)});
+  const std::string log = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(std::filesystem::file_size(big), size);
+  EXPECT_NE(log.find("could not be read"), std::string::npos);
+  // Writing it afresh is what the game asked for, and happens.
+  ASSERT_EQ(Do("file_text_open_write", {S("big.log")}), "1");
+  Do("file_text_close", {N(1)});
+  EXPECT_EQ(std::filesystem::file_size(big), 0u);
+}
+
+}  // namespace
