@@ -20,6 +20,21 @@ struct SpriteInfo {
   int32_t kind = 0;
 };
 
+// A rectangle of room pixels, edges included.
+struct CollisionRect {
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// Where a sprite frame stands in the room for a pixel test: the frame, the instance's box, its
+// rounded position, its scales and its angle in degrees.
+struct SpritePlacement {
+  int32_t frame = 0;
+  CollisionRect box;
+  int32_t x = 0, y = 0;
+  float xscale = 1, yscale = 1;
+  float angle = 0;
+};
+
 struct ResourceServices {
   virtual ~ResourceServices() = default;
 
@@ -41,6 +56,36 @@ struct ResourceServices {
   virtual int Font_Find(const char* /*name*/) { return -1; }
   // A background's size; false when the index names no background.
   virtual bool Background_GetSize(int32_t /*index*/, int32_t* /*width*/, int32_t* /*height*/) { return false; }
+
+  // Pixel tests of a sprite's collision mask placed in the room; false when the index names no
+  // sprite. A sprite without masks is solid over its whole frame.
+  virtual bool Sprite_PreciseCollision(int32_t /*sprite1*/, const SpritePlacement& /*at1*/, int32_t /*sprite2*/,
+                                       const SpritePlacement& /*at2*/) {
+    return false;
+  }
+  virtual bool Sprite_CollidePoint(int32_t /*sprite*/, const SpritePlacement& /*at*/, int32_t /*px*/, int32_t /*py*/) {
+    return false;
+  }
+  virtual bool Sprite_CollideRectangle(int32_t /*sprite*/, const SpritePlacement& /*at*/, const CollisionRect& /*r*/) {
+    return false;
+  }
+  // The ellipse inscribed in the rectangle.
+  virtual bool Sprite_CollideEllipse(int32_t /*sprite*/, const SpritePlacement& /*at*/, const CollisionRect& /*r*/) {
+    return false;
+  }
+  virtual bool Sprite_CollideLine(int32_t /*sprite*/, const SpritePlacement& /*at*/, int32_t /*x1*/, int32_t /*y1*/,
+                                  int32_t /*x2*/, int32_t /*y2*/) {
+    return false;
+  }
+
+  // Paths by index: whether the index names a path, its length in pixels, and the point and
+  // speed factor (100 the normal speed) at a fraction 0 to 1 of its length (false, outs
+  // untouched, when the index names no path).
+  virtual bool Path_Exists(int32_t /*index*/) { return false; }
+  virtual float Path_GetLength(int32_t /*index*/) { return 0; }
+  virtual bool Path_GetPosition(int32_t /*index*/, float /*t*/, float* /*x*/, float* /*y*/, float* /*speed*/) {
+    return false;
+  }
 
   // Image decoding for textures
   // A PNG, JPEG or GIF (by their first bytes), else a BMP file, as pixel words 0xAARRGGBB (bytes
