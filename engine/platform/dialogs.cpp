@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/core/console.h"
 #include "engine/core/function_table.h"
 #include "engine/core/memory_manager.h"
 #include "engine/core/string_builtins.h"
@@ -20,7 +21,7 @@
 #include "engine/platform/gamepad.h"
 #include "engine/platform/highscore.h"
 #include "engine/platform/input.h"
-#include "engine/platform/input_builtins.h"
+#include "engine/platform/interaction.h"
 #include "engine/platform/virtual_buttons.h"
 #include "engine/platform/platform_services.h"
 #include "engine/platform/save_area.h"
@@ -277,10 +278,7 @@ void Dialog_SetLoginResult(DIALOG_REQ_CONTEXT* request, int32_t n, std::string& 
   }
 }
 
-void Console(const char* text) {
-  std::printf("%s", text);
-  std::fflush(stdout);
-}
+void Console(const char* text) { RunnerConsole.Output("%s", text); }
 
 // The leading number of a text; 0 when it has none.
 double LeadingNumber(const char* text) {
@@ -455,7 +453,9 @@ int GR_Text_ConvertHashNewlines(char* text) {
 }
 
 bool ShowQuestion(const char* caption, const char* question) {
-  return Dialog_Present(DialogQuery{DialogKind::Question, Cut(caption), Cut(question), {}}).ok;
+  const bool yes = Dialog_Present(DialogQuery{DialogKind::Question, Cut(caption), Cut(question), {}}).ok;
+  Console(yes ? "Finished dialog - IDOK\n" : "Finished dialog - IDCANCEL\n");
+  return yes;
 }
 
 bool Dialog_ShowInputQuery(const char* caption, const char* prompt, const char* defaultText, std::string* answer) {
@@ -576,10 +576,6 @@ constexpr NamedBuiltin kDialogBuiltins[] = {
 
 std::span<const NamedBuiltin> Dialog_Builtins() { return kDialogBuiltins; }
 
-void RegisterDialogFunctions() {
-  Dialog_SetCaption(Header().displayName.c_str());
-  NamedBuiltin_AddAll(kDialogBuiltins);
-}
 
 void Dialog_Reset() {
   g_dialogs.hook = nullptr;
@@ -592,9 +588,7 @@ void Platform_RegisterServices() {
   PlatformServiceSlot().Set(&services);
   Runner_AddBuiltinRegistrar("HighScore", RegisterHighscoreCategory);
   Runner_AddBuiltinRegistrar("File", RegisterFileFunctions);
-  Runner_AddBuiltinRegistrar("Interaction", RegisterInputFunctions);
-  Runner_AddBuiltinRegistrar("Interaction", RegisterHighscoreFunctions);
-  Runner_AddBuiltinRegistrar("Interaction", RegisterDialogFunctions);
+  Runner_AddBuiltinRegistrar("Interaction", RegisterInteractionFunctions);
   Runner_AddBuiltinRegistrar("Gamepad", RegisterGamepadFunctions);
   GameData_AddOptionsIniReader(IO_LoadVirtualButtons);
 }

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/platform/builtin_list.h"
 
@@ -41,10 +43,13 @@ enum class DialogKind { Input = 0, Question = 1, Message = 2, Login = 3, OpenFil
 
 // A dialog as shown: the caption, the prompt, question or message (for a login the user name),
 // the default answer (for a login the password; for a file dialog the file name) and, for a
-// file dialog, the filter in `text`.
+// file dialog, the filter in `text` with its {description, pattern} pairs, the initial folder
+// and the default extension (save dialogs). A file dialog's caption is its title.
 struct DialogQuery {
   DialogKind kind;
   std::string caption, text, defaultText;
+  std::string folder = {}, extension = {};
+  std::vector<std::pair<std::string, std::string>> filters = {};
 };
 // The answer: OK (Yes) or Cancel (No), the typed text (the user name, the chosen path) and the
 // login's password.
@@ -97,7 +102,6 @@ const std::string& Dialog_Caption();
 
 // The dialog built-ins by name, for the interaction registrar.
 std::span<const NamedBuiltin> Dialog_Builtins();
-void RegisterDialogFunctions();
 
 // Test hook: no hook, an empty queue (the requests stay the request list's), the state as at start.
 void Dialog_Reset();

@@ -1,9 +1,13 @@
 // The top-ten table and "hiscore.dat".
 #include "engine/platform/highscore.h"
 
+#include <climits>
 #include <cstring>
 #include <optional>
 
+#include <cmath>
+
+#include "engine/core/builtin_variable.h"
 #include "engine/core/memory_manager.h"
 #include "engine/platform/input.h"
 #include "engine/platform/save_area.h"
@@ -25,6 +29,7 @@ HighscoreModule g_table;
 
 constexpr char kMagic[4] = {'H', 'I', 'S', 'C'};
 constexpr uint8_t kPadByte = 0xF0;
+constexpr int32_t kWholeValueIndex = INT32_MIN;  // the array index of a plain (not indexed) read
 
 bool ValidPlace(int place) { return place >= 1 && place <= kHighscorePlaces; }
 
@@ -74,6 +79,20 @@ void SetInt(Value& result, int32_t v) { result = Value::MakeReal(double(v)); }
 
 void F_HighscoreAdd(Value&, CInstance*, CInstance*, int, Value* args) {
   Highscore_Add(GetArgString(args, 0), GetArgInt32(args, 1));
+}
+// The game's score through its built-in variable; 0 while the world has not registered it.
+int32_t GameScore() {
+  const BuiltinVariable* score = Variable_GetBuiltin(Variable_FindBuiltin("score"));
+  Value v = Value::MakeUndefined();
+  if (!score || !score->getter || !score->getter(nullptr, kWholeValueIndex, &v)) return 0;
+  const double real = v.Is(ValueKind::Real) ? v.real : 0.0;
+  if (v.NeedsRelease()) Value_Free(&v);
+  if (!std::isfinite(real) || real >= 2147483648.0 || real < -2147483648.0) return 0;
+  return int32_t(std::nearbyint(real));
+}
+void F_HighscoreAddCurrent(Value&, CInstance*, CInstance*, int, Value*) {
+  Highscore_Add("DEFAULT", GameScore());
+  IO_Clear();
 }
 void F_HighscoreValue(Value& result, CInstance*, CInstance*, int, Value* args) {
   SetInt(result, Highscore_GetValue(GetArgInt32(args, 0)));
@@ -127,6 +146,7 @@ constexpr NamedBuiltin kBuiltins[] = {
     {"highscore_show_ext", F_HighscoreShowExt, 7},
     {"highscore_clear", F_HighscoreClear, 0},
     {"highscore_add", F_HighscoreAdd, 2},
+    {"highscore_add_current", F_HighscoreAddCurrent, 0},
     {"highscore_value", F_HighscoreValue, 1},
     {"highscore_name", F_HighscoreName, 1},
 };
@@ -223,6 +243,3 @@ void Highscore_Reset() {
 
 void RegisterHighscoreCategory() { Highscore_Load(); }
 
-void RegisterHighscoreFunctions() {
-  NamedBuiltin_AddAll(kBuiltins);
-}

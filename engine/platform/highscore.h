@@ -56,11 +56,10 @@ std::vector<uint8_t> Highscore_Serialise();
 void Highscore_Parse(const uint8_t* data, size_t size);
 
 // The table's built-ins by name (the interaction registrar adds them in its order), and the
-// registrar of the "HighScore" category, which loads the file.
+// registrar of the "HighScore" category, which loads the file. highscore_add_current adds the
+// game's score (the built-in variable "score") as "DEFAULT".
 std::span<const NamedBuiltin> Highscore_Builtins();
 void RegisterHighscoreCategory();
-// Adds the table's built-ins alone (until the interaction registrar takes them over).
-void RegisterHighscoreFunctions();
 
 // Test hook: default settings, the places as at start-up, no change.
 void Highscore_Reset();

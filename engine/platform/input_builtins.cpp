@@ -228,12 +228,7 @@ void F_JoystickDirection(Value& result, CInstance*, CInstance*, int, Value* args
   result = Value::MakeReal(key);
 }
 
-struct Entry {
-  const char* name;
-  BuiltinHandler handler;
-  int argumentCount;
-};
-constexpr Entry kInputFunctions[] = {
+constexpr NamedBuiltin kInputFunctions[] = {
     {"keyboard_check", F_KeyboardCheck, 1},
     {"keyboard_check_pressed", F_KeyboardCheckPressed, 1},
     {"keyboard_check_released", F_KeyboardCheckReleased, 1},
@@ -276,7 +271,6 @@ constexpr Entry kInputFunctions[] = {
 
 }  // namespace
 
-void RegisterInputFunctions() {
-  g_doubleClickEnabled = true;
-  for (const Entry& e : kInputFunctions) Function_Add(e.name, e.handler, e.argumentCount, false);
-}
+std::span<const NamedBuiltin> Input_Builtins() { return kInputFunctions; }
+
+void Input_BuiltinsInit() { g_doubleClickEnabled = true; }

@@ -12,6 +12,7 @@
 #include "engine/online/online_registration.h"
 #include "engine/online/request_list.h"
 #include "engine/platform/dialogs.h"
+#include "engine/platform/interaction.h"
 #include "tests/core/builtin_test_support.h"
 
 namespace {
@@ -64,7 +65,7 @@ class DialogTest : public BuiltinTest {
     Dialog_Reset();
     Dialog_SetHook(Answer);
     Function_Free();
-    RegisterDialogFunctions();
+    RegisterInteractionFunctions();
     g_answers.clear();
     g_asked.clear();
     g_delivered.clear();

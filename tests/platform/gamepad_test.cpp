@@ -12,6 +12,7 @@
 #include "engine/data/data_services.h"
 #include "engine/online/online_services.h"
 #include "engine/platform/input_builtins.h"
+#include "engine/platform/interaction.h"
 #include "engine/render/render_services.h"
 #include "tests/platform/input_test_support.h"
 
@@ -297,7 +298,7 @@ class JoystickTest : public InputWindowTest {
   void SetUp() override {
     InputWindowTest::SetUp();
     Function_Free();
-    RegisterInputFunctions();
+    RegisterInteractionFunctions();
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0);
     SDL_VirtualJoystickDesc desc{};
     desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;

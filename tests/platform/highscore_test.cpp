@@ -12,7 +12,10 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/builtin_variable.h"
 #include "engine/core/function_table.h"
+#include "engine/platform/input.h"
+#include "engine/platform/interaction.h"
 #include "tests/core/builtin_test_support.h"
 #include "tests/platform/save_area_fixture.h"
 
@@ -54,7 +57,7 @@ class HighscoreTest : public BuiltinTest {
     BuiltinTest::SetUp();
     Function_Free();
     Highscore_Reset();
-    RegisterHighscoreFunctions();
+    RegisterInteractionFunctions();
     std::filesystem::create_directories(area_.Root());
   }
   void TearDown() override {
@@ -175,6 +178,33 @@ TEST_F(HighscoreTest, BuiltinsReadPlacesAndStoreSettings) {
   EXPECT_EQ(s.fontSize, 14);
   Release(font);
   Release(args[5]);
+}
+
+double g_gameScore = 0;
+bool GetScore(QXObjectBase*, int32_t, Value* out) {
+  *out = Value::MakeReal(g_gameScore);
+  return true;
+}
+
+TEST_F(HighscoreTest, AddCurrentAddsTheGameScoreAsDefaultAndEmptiesTheInput) {
+  Variable_ClearBuiltins();
+  Run("highscore_add_current", {});  // no score variable yet: a score of 0 is not above anyone
+  EXPECT_FALSE(Highscore_Changed());
+  Variable_AddBuiltin("score", GetScore, nullptr);
+  g_gameScore = 1234.6;  // the variable is rounded when stored; read as the nearest whole number
+  IO_StartStep();
+  IO_OnKeyDown('Q', false);
+  IO_StartStep();
+  ASSERT_TRUE(IO_KeyDown('Q'));
+  Run("highscore_add_current", {});
+  EXPECT_EQ(Places()[0], "DEFAULT=1235");
+  EXPECT_FALSE(IO_KeyDown('Q'));
+  g_gameScore = -7;
+  Highscore_Clear();
+  Run("highscore_add_current", {});
+  EXPECT_EQ(Places()[0], "<nobody>=0");  // not above the tenth place
+  Variable_ClearBuiltins();
+  Input_Reset();
 }
 
 TEST_F(HighscoreTest, SavedFileReadsBackThroughTheIndependentParser) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/core/function_table.h"
+#include "engine/platform/interaction.h"
 #include "engine/render/render_services.h"
 #include "engine/world/main_loop.h"
 #include "tests/platform/input_test_support.h"
@@ -19,7 +20,7 @@ class InputBuiltinsTest : public InputWindowTest {
     Render_RegisterServices();  // the built-ins pump the real window's messages
     InputWindowTest::SetUp();
     Function_Free();
-    RegisterInputFunctions();
+    RegisterInteractionFunctions();
     MainLoop_Reset();
     MainLoop().running = true;
     SDL_SetModState(KMOD_NONE);
