@@ -31,6 +31,12 @@ struct PhysicsServices {
   virtual void Particle_UpdateAll() {}
   // Room start: the effects of the last room go.
   virtual void Effects_Clear() {}
+  // The automatically drawn particle systems by depth, for the frame's depth merge: the highest
+  // depth, the highest strictly below a depth (-1e9 when there is none), and drawing every
+  // system within 0.01 of a depth.
+  virtual float ParticleSystem_HighestDepth() { return -1e9f; }
+  virtual float ParticleSystem_NextDepthBelow(float /*depth*/) { return -1e9f; }
+  virtual void ParticleSystem_DrawAtDepth(float /*depth*/) {}
 };
 
 inline ServiceSlot<PhysicsServices>& PhysicsServiceSlot() {
