@@ -34,6 +34,7 @@ struct MainLoopState {
   int32_t stepCounter = 0;
   int32_t displayChangeCountdown = 0;
   int32_t currentRoomIndex = -1;
+  bool quitPosted = false;  // the window was asked to close: the next message pump ends the run
 };
 MainLoopState& MainLoop();
 // Back to the state of a new process (tests): live rooms and carried instances are freed.

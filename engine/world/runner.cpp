@@ -62,7 +62,6 @@ struct RunnerState {
   std::vector<std::string> commandLine;
   bool relaunch = false;
   bool chainedRun = false;
-  bool quitPosted = false;
   bool releaseMode = false;
   PendingRelaunch pendingRelaunch;
   std::vector<uint8_t> splashBytes;
@@ -163,7 +162,7 @@ bool RefuseToStart(const std::string& why) {
 // Frees what one run allocated for itself, so that the next run starts clean.
 void ResetGlobals() {
   Settings().gameFile.clear();
-  g_runner.quitPosted = false;
+  MainLoop().quitPosted = false;
 }
 
 }  // namespace
@@ -474,8 +473,8 @@ void Relaunch() {
 }
 
 void ProcessMessages() {
-  if (g_runner.quitPosted) {
-    g_runner.quitPosted = false;
+  if (MainLoop().quitPosted) {
+    MainLoop().quitPosted = false;
     MainLoop().running = false;
     return;
   }
@@ -483,7 +482,7 @@ void ProcessMessages() {
 }
 
 void PostQuitToMainWindow() {
-  g_runner.quitPosted = true;
+  MainLoop().quitPosted = true;
   RenderService().PostQuitToMainWindow();
 }
 

@@ -577,7 +577,20 @@ TEST_F(GameLoopTest, PauseWhileInactiveRunsInputOnly) {
   EXPECT_EQ(input_.steps, before + 2);
   screen_.active = true;
   Frames(1);
+  ASSERT_GE(g_log.size(), 3u);
   EXPECT_EQ(g_log[2], "begin_step 100001");
+}
+
+TEST_F(GameLoopTest, AQuitPostedByAnEarlierRunDoesNotEndTheNext) {
+  // A fatal error posts a quit to the window; a world reset between runs must drop it.
+  PostQuitToMainWindow();
+  FreeWorld();
+  ResetWorld();
+  ASSERT_TRUE(Start({MakeRoom("rm_first", {Placed(kLogger, 100001)})})) << Console();
+  g_log.clear();
+  Frames(2);
+  EXPECT_TRUE(MainLoop().running);
+  EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "--"), 2);
 }
 
 TEST_F(GameLoopTest, KeyboardAndMouseEvents) {
