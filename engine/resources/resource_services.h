@@ -86,6 +86,59 @@ struct ResourceServices {
   virtual bool Path_GetPosition(int32_t /*index*/, float /*t*/, float* /*x*/, float* /*y*/, float* /*speed*/) {
     return false;
   }
+  // The number of path slots (empty ones included).
+  virtual int32_t Path_Number() { return 0; }
+  // Edits that motion planning makes to a path it fills (nothing for a missing path).
+  virtual void Path_Clear(int32_t /*index*/) {}
+  virtual void Path_AddPoint(int32_t /*index*/, float /*x*/, float /*y*/, float /*speed*/) {}
+  virtual void Path_SetKind(int32_t /*index*/, int32_t /*kind*/) {}
+  virtual void Path_SetClosed(int32_t /*index*/, bool /*closed*/) {}
+  virtual void Path_Reverse(int32_t /*index*/) {}
+  // Draws the path as a line strip: absolute puts its points where they lie offset by (x, y),
+  // otherwise its start lands on (x, y). Nothing for an index that names no path.
+  virtual void Path_Draw(int32_t /*index*/, float /*x*/, float /*y*/, bool /*absolute*/) {}
+
+  // Sprite drawing by index (frames wrap: -1 is the last); an index that names no sprite draws
+  // nothing. Colours are 24-bit blue-green-red, angles degrees.
+  virtual void Sprite_Draw(int32_t /*sprite*/, int32_t /*frame*/, float /*x*/, float /*y*/, float /*xscale*/,
+                           float /*yscale*/, float /*angle*/, uint32_t /*colour*/, float /*alpha*/) {}
+  virtual void Sprite_DrawSimple(int32_t /*sprite*/, int32_t /*frame*/, float /*x*/, float /*y*/) {}
+  virtual void Sprite_DrawStretched(int32_t /*sprite*/, int32_t /*frame*/, float /*x*/, float /*y*/, float /*width*/,
+                                    float /*height*/, uint32_t /*colour*/, float /*alpha*/) {}
+  virtual void Sprite_DrawPart(int32_t /*sprite*/, int32_t /*frame*/, float /*left*/, float /*top*/, float /*width*/,
+                               float /*height*/, float /*x*/, float /*y*/, float /*xscale*/, float /*yscale*/,
+                               uint32_t /*colour*/, float /*alpha*/) {}
+  virtual void Sprite_DrawGeneral(int32_t /*sprite*/, int32_t /*frame*/, float /*left*/, float /*top*/,
+                                  float /*width*/, float /*height*/, float /*x*/, float /*y*/, float /*xscale*/,
+                                  float /*yscale*/, float /*angle*/, uint32_t /*c1*/, uint32_t /*c2*/, uint32_t /*c3*/,
+                                  uint32_t /*c4*/, float /*alpha*/) {}
+  // Four free corners: top-left, top-right, bottom-right, bottom-left.
+  virtual void Sprite_DrawPos(int32_t /*sprite*/, int32_t /*frame*/, float /*x1*/, float /*y1*/, float /*x2*/,
+                              float /*y2*/, float /*x3*/, float /*y3*/, float /*x4*/, float /*y4*/,
+                              uint32_t /*colour*/, float /*alpha*/) {}
+  // Repeated from (x, y) across the area (left, top, width, height) in the chosen directions.
+  virtual void Sprite_DrawTiled(int32_t /*sprite*/, int32_t /*frame*/, float /*x*/, float /*y*/, float /*xscale*/,
+                                float /*yscale*/, bool /*tileH*/, bool /*tileV*/, float /*areaLeft*/,
+                                float /*areaTop*/, float /*areaWidth*/, float /*areaHeight*/, uint32_t /*colour*/,
+                                float /*alpha*/) {}
+
+  // Background drawing, as the sprite draws (origin 0, 0; no frames).
+  virtual void Background_Draw(int32_t /*background*/, float /*x*/, float /*y*/) {}
+  virtual void Background_DrawExt(int32_t /*background*/, float /*x*/, float /*y*/, float /*xscale*/,
+                                  float /*yscale*/, float /*angle*/, uint32_t /*colour*/, float /*alpha*/) {}
+  virtual void Background_DrawStretched(int32_t /*background*/, float /*x*/, float /*y*/, float /*width*/,
+                                        float /*height*/, uint32_t /*colour*/, float /*alpha*/) {}
+  virtual void Background_DrawPart(int32_t /*background*/, float /*left*/, float /*top*/, float /*width*/,
+                                   float /*height*/, float /*x*/, float /*y*/, float /*xscale*/, float /*yscale*/,
+                                   uint32_t /*colour*/, float /*alpha*/) {}
+  virtual void Background_DrawGeneral(int32_t /*background*/, float /*left*/, float /*top*/, float /*width*/,
+                                      float /*height*/, float /*x*/, float /*y*/, float /*xscale*/, float /*yscale*/,
+                                      float /*angle*/, uint32_t /*c1*/, uint32_t /*c2*/, uint32_t /*c3*/,
+                                      uint32_t /*c4*/, float /*alpha*/) {}
+  virtual void Background_DrawTiled(int32_t /*background*/, float /*x*/, float /*y*/, float /*xscale*/,
+                                    float /*yscale*/, bool /*tileH*/, bool /*tileV*/, float /*areaLeft*/,
+                                    float /*areaTop*/, float /*areaWidth*/, float /*areaHeight*/,
+                                    uint32_t /*colour*/, float /*alpha*/) {}
 
   // Drawing by index; an index that names no sprite or background draws nothing. Angles are
   // degrees, colours 24-bit blue-green-red.
