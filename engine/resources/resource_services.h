@@ -102,6 +102,7 @@ struct ResourceServices {
   // nothing. Colours are 24-bit blue-green-red, angles degrees.
   virtual void Sprite_Draw(int32_t /*sprite*/, int32_t /*frame*/, float /*x*/, float /*y*/, float /*xscale*/,
                            float /*yscale*/, float /*angle*/, uint32_t /*colour*/, float /*alpha*/) {}
+  // Frame at (x, y) with scales 1, angle 0, white and the current draw alpha.
   virtual void Sprite_DrawSimple(int32_t /*sprite*/, int32_t /*frame*/, float /*x*/, float /*y*/) {}
   virtual void Sprite_DrawStretched(int32_t /*sprite*/, int32_t /*frame*/, float /*x*/, float /*y*/, float /*width*/,
                                     float /*height*/, uint32_t /*colour*/, float /*alpha*/) {}
@@ -139,22 +140,6 @@ struct ResourceServices {
                                     float /*yscale*/, bool /*tileH*/, bool /*tileV*/, float /*areaLeft*/,
                                     float /*areaTop*/, float /*areaWidth*/, float /*areaHeight*/,
                                     uint32_t /*colour*/, float /*alpha*/) {}
-
-  // Drawing by index; an index that names no sprite or background draws nothing. Angles are
-  // degrees, colours 24-bit blue-green-red.
-  virtual void Sprite_Draw(int32_t /*index*/, int32_t /*frame*/, float /*x*/, float /*y*/, float /*xScale*/,
-                           float /*yScale*/, float /*angle*/, uint32_t /*colour*/, float /*alpha*/) {}
-  // Frame at (x, y) with scales 1, angle 0, white and the current draw alpha.
-  virtual void Sprite_DrawSimple(int32_t /*index*/, int32_t /*frame*/, float /*x*/, float /*y*/) {}
-  // Tiled over the area (left, top, width, height) in the tiling directions given.
-  virtual void Background_DrawTiled(int32_t /*index*/, float /*x*/, float /*y*/, float /*xScale*/, float /*yScale*/,
-                                    bool /*horizontal*/, bool /*vertical*/, float /*areaLeft*/, float /*areaTop*/,
-                                    float /*areaWidth*/, float /*areaHeight*/, uint32_t /*colour*/,
-                                    float /*alpha*/) {}
-  // The region (left, top, width, height) of the background drawn at (x, y).
-  virtual void Background_DrawPart(int32_t /*index*/, float /*left*/, float /*top*/, float /*width*/,
-                                   float /*height*/, float /*x*/, float /*y*/, float /*xScale*/, float /*yScale*/,
-                                   uint32_t /*colour*/, float /*alpha*/) {}
 
   // Image decoding for textures
   // A PNG, JPEG or GIF (by their first bytes), else a BMP file, as pixel words 0xAARRGGBB (bytes
