@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "engine/core/console.h"
 #include "engine/core/function_table.h"
@@ -15,6 +16,7 @@
 #include "engine/data/data_services.h"
 #include "engine/online/online_services.h"
 
+#include "engine/host/dialog_window.h"
 #include "engine/host/joystick.h"
 #include "engine/platform/file_builtins.h"
 #include "engine/platform/file_handles.h"
@@ -210,6 +212,7 @@ class DIALOG_REQ_CONTEXT;
 
 struct DialogState {
   DialogHook hook = nullptr;
+  bool forceWindows = false;
   std::string caption = "Made with Rivetwork";
   DIALOG_REQ_CONTEXT* queue = nullptr;  // newest first; the last one is shown
 };
@@ -241,6 +244,7 @@ class DIALOG_REQ_CONTEXT final : public HTTP_REQ_CONTEXT {
   DialogKind kind;
   bool shown = false;
   bool answered = false;  // closed; delivered from the next step on
+  std::unique_ptr<DialogWindow> window;  // the modeless window while it is open
 };
 
 void Queue_Remove(const DIALOG_REQ_CONTEXT* request) {
@@ -289,9 +293,8 @@ double LeadingNumber(const char* text) {
 
 DialogQuery QueryOf(const DIALOG_REQ_CONTEXT& r) { return DialogQuery{r.kind, r.caption, r.text, r.defaultText}; }
 
-// Shows the request and stores its answer; the result reaches the game at the next delivery.
-void Complete(DIALOG_REQ_CONTEXT* request) {
-  DialogAnswer answer = Dialog_Present(QueryOf(*request));
+// Stores the answer of the request's dialog; the result reaches the game at the next delivery.
+void StoreAnswer(DIALOG_REQ_CONTEXT* request, DialogAnswer& answer) {
   switch (request->kind) {
     case DialogKind::Input:
       Dialog_SetResult(request, answer.ok ? 1 : 0, answer.ok ? Cut(answer.text.c_str()) : std::string());
@@ -321,12 +324,53 @@ void Complete(DIALOG_REQ_CONTEXT* request) {
   Wipe(answer.second);
 }
 
+// Our own windows serve where a display is (or where a test asks for them).
+bool WindowsAvailable() { return g_dialogs.forceWindows || CanShowDialogs(); }
+
+DialogWindowKind WindowKindOf(DialogKind kind) {
+  switch (kind) {
+    case DialogKind::Input: return DialogWindowKind::Input;
+    case DialogKind::Question: return DialogWindowKind::Question;
+    case DialogKind::Login: return DialogWindowKind::Login;
+    default: return DialogWindowKind::Message;
+  }
+}
+
+// The window for a dialog: the login's texts go into its boxes, an input's default into its one.
+std::unique_ptr<DialogWindow> OpenWindow(const DialogQuery& q) {
+  DialogWindowSpec spec;
+  spec.kind = WindowKindOf(q.kind);
+  spec.caption = q.caption;
+  spec.maxBytes = kDialogTextLimit;
+  if (q.kind == DialogKind::Login) {
+    spec.field1 = q.text;
+    spec.field2 = q.defaultText;
+  } else {
+    spec.text = q.text;
+    spec.field1 = q.defaultText;
+  }
+  std::unique_ptr<DialogWindow> window = DialogWindow::Open(spec);
+  Wipe(spec.field2);
+  return window;
+}
+
+DialogAnswer AnswerOf(const DialogWindow& window) {
+  return DialogAnswer{window.State() == DialogWindowState::Ok, window.Field(1), window.Field(2)};
+}
+
+// Shows the request: in a modeless window of its own, answered between frames, or (through the
+// hook, or without a display) at once.
 void Dialog_ShowNext() {
   DIALOG_REQ_CONTEXT* oldest = g_dialogs.queue;
   while (oldest && oldest->nextRequest) oldest = oldest->nextRequest;
   if (!oldest || oldest->shown) return;
   oldest->shown = true;
-  Complete(oldest);
+  if (!g_dialogs.hook && WindowsAvailable()) {
+    oldest->window = OpenWindow(QueryOf(*oldest));
+    if (oldest->window) return;
+  }
+  DialogAnswer answer = Dialog_Present(QueryOf(*oldest));
+  StoreAnswer(oldest, answer);
 }
 
 const char* ResultText(const HTTP_REQ_CONTEXT* r) { return r->data ? reinterpret_cast<const char*>(r->data) : ""; }
@@ -426,6 +470,15 @@ void Dialog_SetHook(DialogHook hook) { g_dialogs.hook = hook; }
 
 DialogAnswer Dialog_Present(const DialogQuery& query) {
   if (g_dialogs.hook) return g_dialogs.hook(query);
+  if (WindowsAvailable()) {
+    if (query.kind == DialogKind::OpenFile || query.kind == DialogKind::SaveFile) return DialogAnswer{false, {}, {}};
+    if (query.kind == DialogKind::Input || query.kind == DialogKind::Login) {
+      if (std::unique_ptr<DialogWindow> window = OpenWindow(query)) {
+        window->RunModal();
+        return AnswerOf(*window);
+      }
+    }
+  }
   if (CanShowDialogs()) {
     if (query.kind == DialogKind::Message &&
         SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, query.caption.c_str(), query.text.c_str(), nullptr) == 0)
@@ -488,9 +541,23 @@ void Dialog_Finish(int32_t id) {
 }
 
 void Dialog_Pump() {
-  for (DIALOG_REQ_CONTEXT* r = g_dialogs.queue; r; r = r->nextRequest)
+  for (DIALOG_REQ_CONTEXT* r = g_dialogs.queue; r; r = r->nextRequest) {
+    if (r->window && r->window->Pump() != DialogWindowState::Open) {
+      DialogAnswer answer = AnswerOf(*r->window);
+      r->window.reset();
+      StoreAnswer(r, answer);
+    }
     if (r->answered) r->state = kAsyncRequestDone;
+  }
 }
+
+uint32_t Dialog_OpenWindowId() {
+  for (DIALOG_REQ_CONTEXT* r = g_dialogs.queue; r; r = r->nextRequest)
+    if (r->window) return r->window->WindowId();
+  return 0;
+}
+
+void Dialog_UseWindows(bool on) { g_dialogs.forceWindows = on; }
 
 int Dialog_QueueLength() {
   int n = 0;
@@ -579,6 +646,7 @@ std::span<const NamedBuiltin> Dialog_Builtins() { return kDialogBuiltins; }
 
 void Dialog_Reset() {
   g_dialogs.hook = nullptr;
+  g_dialogs.forceWindows = false;
   g_dialogs.caption = "Made with Rivetwork";
   while (g_dialogs.queue) Queue_Remove(g_dialogs.queue);
 }

@@ -61,11 +61,10 @@ struct DialogAnswer {
 using DialogHook = DialogAnswer (*)(const DialogQuery& query);
 void Dialog_SetHook(DialogHook hook);
 
-// The answer a dialog gets: the hook's; without a display (or with "-headless") at once the
+// The answer a modal dialog gets: the hook's; without a display (or with "-headless") at once the
 // default button (OK or Yes, with the default texts) and its text on the console; otherwise a
-// message box for messages and questions. Input, login and file dialogs have no window of their
-// own yet: with a display and no hook the input and login dialogs take their defaults and the
-// file dialogs are cancelled.
+// message box for messages and questions, a modal window of our own for input and login, and
+// a cancel for file dialogs (there is no file dialog here).
 DialogAnswer Dialog_Present(const DialogQuery& query);
 
 // Texts copied into the dialog buffers keep at most this many bytes.
@@ -90,9 +89,14 @@ int32_t Dialog_MessageAsync(const char* caption, const char* message);
 int32_t Dialog_LoginAsync(const char* userName, const char* password);
 // Takes the request with that id off the queue (nothing when absent) and shows the next one.
 void Dialog_Finish(int32_t id);
-// Between frames: a closed dialog's request becomes ready for the step's delivery, so each one's
-// event comes in the step after it closed.
+// Between frames: the open modeless window takes its events; a closed dialog's request becomes
+// ready for the step's delivery, so each one's event comes in the step after it closed. Each
+// window answers only its own request.
 void Dialog_Pump();
+// The window id of the modeless dialog open now; 0 when none.
+uint32_t Dialog_OpenWindowId();
+// Test hook: our own dialog windows even where SDL has no real display (the offscreen driver).
+void Dialog_UseWindows(bool on);
 // The number of requests waiting or shown.
 int Dialog_QueueLength();
 

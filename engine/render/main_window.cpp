@@ -363,7 +363,33 @@ bool GR_Window_Create(int width, int height) {
   return true;
 }
 
+// Input for another window (a dialog of the runner's own) is not the game's. Events pushed by
+// the program itself name no window and are the main window's.
+static bool ForMainWindow(uint32_t windowId) {
+  return windowId == 0 || (g_window.window && windowId == SDL_GetWindowID(g_window.window));
+}
+
 bool GR_WindowProc(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      if (!ForMainWindow(event.key.windowID)) return true;
+      break;
+    case SDL_TEXTINPUT:
+      if (!ForMainWindow(event.text.windowID)) return true;
+      break;
+    case SDL_MOUSEMOTION:
+      if (!ForMainWindow(event.motion.windowID)) return true;
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      if (!ForMainWindow(event.button.windowID)) return true;
+      break;
+    case SDL_MOUSEWHEEL:
+      if (!ForMainWindow(event.wheel.windowID)) return true;
+      break;
+    default: break;
+  }
   switch (event.type) {
     case SDL_QUIT: g_window.quit = true; return true;
     case SDL_WINDOWEVENT: OnWindowEvent(event.window); return true;

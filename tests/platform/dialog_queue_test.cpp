@@ -13,7 +13,9 @@
 #include "engine/online/request_list.h"
 #include "engine/platform/dialogs.h"
 #include "engine/platform/interaction.h"
+#include "engine/host/dialog_window.h"
 #include "tests/core/builtin_test_support.h"
+#include "tests/platform/dialog_events.h"
 
 namespace {
 
@@ -268,6 +270,103 @@ TEST_F(DialogTest, BuiltinsShowDisplayTextsAndGiveTheirResults) {
   Deliver();
   EXPECT_EQ(g_delivered.size(), 2u);
   for (Value* v : {&hashes, &prompt, &user, &pass}) Release(*v);
+}
+
+}  // namespace
+
+// The same dialogs in windows of our own, driven by SDL events as a player would answer them.
+namespace {
+
+using namespace dialog_events;
+
+class DialogWindowQueueTest : public DialogTest {
+ protected:
+  void SetUp() override {
+    DialogTest::SetUp();
+    Dialog_SetHook(nullptr);
+    Dialog_UseWindows(true);
+  }
+  void TearDown() override {
+    DialogWindow_SetOpenHook(nullptr);
+    DialogTest::TearDown();
+  }
+};
+
+TEST_F(DialogWindowQueueTest, AsynchronousWindowsAreModelessAndOpenOneAtATime) {
+  const int32_t input = Dialog_InputQueryAsync("Cap", "Name?", "Ann");
+  const int32_t question = Dialog_QuestionAsync("Cap", "Sure?");
+  EXPECT_EQ(DialogWindow_OpenCount(), 1);
+  const uint32_t first = Dialog_OpenWindowId();
+  ASSERT_NE(first, 0u);
+  Deliver();  // nothing answered yet: the game goes on, nothing is delivered
+  Deliver();
+  EXPECT_TRUE(g_delivered.empty());
+  Type(first, "e");
+  Key(first, SDLK_RETURN);
+  Deliver();
+  ASSERT_EQ(g_delivered.size(), 1u);
+  EXPECT_EQ(g_delivered[0].id, std::to_string(input));
+  EXPECT_EQ(g_delivered[0].result, "Anne");
+  EXPECT_EQ(g_delivered[0].status, "1");
+  // The question opened while the input's event was delivered.
+  const uint32_t second = Dialog_OpenWindowId();
+  ASSERT_NE(second, 0u);
+  EXPECT_EQ(DialogWindow_OpenCount(), 1);
+  Key(second, SDLK_ESCAPE);
+  testing::internal::CaptureStdout();
+  Deliver();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Finished dialog - IDCANCEL\n");
+  ASSERT_EQ(g_delivered.size(), 2u);
+  EXPECT_EQ(g_delivered[1].id, std::to_string(question));
+  EXPECT_EQ(g_delivered[1].result, "");
+  EXPECT_EQ(g_delivered[1].status, "0");
+  EXPECT_EQ(DialogWindow_OpenCount(), 0);
+}
+
+// The modal dialog's window gets its answer as soon as it opens; the asynchronous one stays.
+uint32_t g_asyncWindow = 0;
+void AnswerTheModalOne(DialogWindow& w) {
+  if (w.WindowId() == g_asyncWindow) return;
+  Type(w.WindowId(), "modal");
+  Key(w.WindowId(), SDLK_RETURN);
+}
+
+TEST_F(DialogWindowQueueTest, AModalWindowNeverCompletesTheAsynchronousRequest) {
+  const int32_t id = Dialog_InputQueryAsync("Cap", "First?", "");
+  g_asyncWindow = Dialog_OpenWindowId();
+  Type(g_asyncWindow, "async");  // typed, not yet confirmed
+  DialogWindow_SetOpenHook(AnswerTheModalOne);
+  std::string typed;
+  EXPECT_TRUE(Dialog_ShowInputQuery("Cap", "Second?", "", &typed));
+  EXPECT_EQ(typed, "modal");
+  Deliver();
+  EXPECT_TRUE(g_delivered.empty());
+  Key(g_asyncWindow, SDLK_RETURN);
+  Deliver();
+  ASSERT_EQ(g_delivered.size(), 1u);
+  EXPECT_EQ(g_delivered[0].id, std::to_string(id));
+  EXPECT_EQ(g_delivered[0].result, "async");
+}
+
+TEST_F(DialogWindowQueueTest, LoginWindowDeliversNameAndPasswordAndDropsTheWindowWithTheRequest) {
+  const int32_t id = Dialog_LoginAsync("ann", "pw");
+  const uint32_t window = Dialog_OpenWindowId();
+  ASSERT_NE(window, 0u);
+  Key(window, SDLK_TAB);
+  Type(window, "#1");
+  Key(window, SDLK_RETURN);
+  Deliver();
+  ASSERT_EQ(g_delivered.size(), 1u);
+  EXPECT_EQ(g_delivered[0].id, std::to_string(id));
+  EXPECT_EQ(g_delivered[0].username, "ann");
+  EXPECT_EQ(g_delivered[0].password, "pw#1");
+  EXPECT_EQ(g_delivered[0].status, "4");
+  // A request dropped before it was answered takes its window with it.
+  Dialog_MessageAsync("Cap", "Bye");
+  EXPECT_EQ(DialogWindow_OpenCount(), 1);
+  AsyncRequests_Free();
+  EXPECT_EQ(DialogWindow_OpenCount(), 0);
+  EXPECT_EQ(Dialog_OpenWindowId(), 0u);
 }
 
 }  // namespace
