@@ -1,63 +1,255 @@
-// The least ini reading: sections of key=value lines.
+// Ini documents: the parser, lookups, edits and the text form.
 #include "engine/core/ini_document.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <strings.h>
+#include <cstring>
 
 #include "engine/core/file_read.h"
 
 namespace {
 
-std::string Trim(const std::string& text) {
-  const char* blanks = " \t\r\n";
-  const size_t first = text.find_first_not_of(blanks);
-  if (first == std::string::npos) return std::string();
-  const size_t last = text.find_last_not_of(blanks);
-  return text.substr(first, last - first + 1);
+IniFileWriter g_writer = nullptr;
+
+bool IsBlank(char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' '; }
+bool IsComment(char c) { return c == '#' || c == ';'; }
+
+// A cursor over the text being parsed; every read checks the end.
+class IniParser {
+ public:
+  IniParser(const char* text, size_t length) : text_(text), end_(length) {
+    if (length > 2 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0) at_ = 3;
+  }
+
+  void Run(std::vector<IniSection>& sections) {
+    if (!ReadSection(sections)) return;
+    for (;;) {
+      const KeyResult r = ReadKey(sections.back());
+      if (r != KeyResult::None) continue;
+      if (at_ < end_ && text_[at_] == '[' && ReadSection(sections)) continue;
+      return;
+    }
+  }
+
+ private:
+  enum class KeyResult { None, Stored, Dropped };
+
+  // Skips blanks and comments; true when a line end was crossed.
+  bool SkipBlanksAndComments() {
+    bool crossed = false;
+    while (at_ < end_) {
+      const char c = text_[at_];
+      if (IsBlank(c)) {
+        crossed = crossed || c == '\n' || c == '\r';
+        ++at_;
+      } else if (IsComment(c)) {
+        while (at_ < end_ && text_[at_] != '\n' && text_[at_] != '\r') ++at_;
+        SkipLineEnd();
+        crossed = true;
+      } else {
+        break;
+      }
+    }
+    return crossed;
+  }
+
+  // One CR LF, LF or CR.
+  void SkipLineEnd() {
+    if (at_ < end_ && text_[at_] == '\r') ++at_;
+    if (at_ < end_ && text_[at_] == '\n') ++at_;
+  }
+
+  void SkipRestOfLine() {
+    while (at_ < end_ && text_[at_] != '\n' && text_[at_] != '\r') ++at_;
+  }
+
+  // "[name]" after any other text; false when there is no "[" or it is not closed.
+  bool ReadSection(std::vector<IniSection>& sections) {
+    SkipBlanksAndComments();
+    while (at_ < end_ && text_[at_] != '[') ++at_;
+    if (at_ >= end_) return false;
+    const size_t start = at_ + 1;
+    const void* close = std::memchr(text_ + start, ']', end_ - start);
+    if (!close) {
+      at_ = end_;
+      return false;
+    }
+    const size_t stop = size_t(static_cast<const char*>(close) - text_);
+    sections.push_back(IniSection{std::string(text_ + start, stop - start), {}});
+    at_ = stop + 1;
+    return true;
+  }
+
+  KeyResult ReadKey(IniSection& section) {
+    SkipBlanksAndComments();
+    if (at_ >= end_ || text_[at_] == '[') return KeyResult::None;
+    const size_t start = at_;
+    const void* equals = std::memchr(text_ + start, '=', end_ - start);
+    if (!equals) {
+      at_ = end_;
+      return KeyResult::None;
+    }
+    const size_t equalsAt = size_t(static_cast<const char*>(equals) - text_);
+    size_t keyEnd = equalsAt;
+    while (keyEnd > start && (IsBlank(text_[keyEnd - 1]) || IsComment(text_[keyEnd - 1]))) --keyEnd;
+    std::string key(text_ + start, keyEnd - start);
+    at_ = equalsAt + 1;
+    if (SkipBlanksAndComments() || at_ >= end_) return KeyResult::Dropped;
+
+    size_t valueStart = at_, valueEnd;
+    const char quote = text_[at_];
+    if (quote == '"' || quote == '\'') {
+      valueStart = ++at_;
+      while (at_ < end_ && text_[at_] != quote && text_[at_] != '\r' && text_[at_] != '\n') ++at_;
+      valueEnd = at_;
+      SkipRestOfLine();
+    } else {
+      while (at_ < end_ && text_[at_] != '\r' && text_[at_] != '\n' && !IsComment(text_[at_])) ++at_;
+      valueEnd = at_;
+    }
+    while (valueEnd > valueStart && (text_[valueEnd - 1] == ' ' || text_[valueEnd - 1] == '\t')) --valueEnd;
+    section.keys.push_back(IniKey{std::move(key), std::string(text_ + valueStart, valueEnd - valueStart)});
+    return KeyResult::Stored;
+  }
+
+  const char* text_;
+  size_t end_;
+  size_t at_ = 0;
+};
+
+// A value is written between double quotes, or between single quotes when it holds a double
+// quote (and no single one), so that it reads back whole.
+char QuoteFor(const std::string& value) {
+  return value.find('"') != std::string::npos && value.find('\'') == std::string::npos ? '\'' : '"';
 }
 
 }  // namespace
 
-bool IniDocument::Load(const std::string& path) {
+void IniFile_SetWriter(IniFileWriter writer) { g_writer = writer; }
+
+bool IniFile::Load(const std::string& path) {
   std::vector<uint8_t> bytes;
   if (!File_ReadWhole(path, &bytes)) return false;
-  Parse(std::string(bytes.begin(), bytes.end()));
+  Parse(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   return true;
 }
 
-void IniDocument::Parse(const std::string& text) {
-  entries_.clear();
-  std::string section;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = text.find('\n', pos);
-    if (end == std::string::npos) end = text.size();
-    const std::string line = Trim(text.substr(pos, end - pos));
-    pos = end + 1;
-    if (line.empty() || line[0] == ';' || line[0] == '#') continue;
-    if (line[0] == '[') {
-      const size_t close = line.find(']');
-      section = Trim(line.substr(1, close == std::string::npos ? std::string::npos : close - 1));
-      continue;
-    }
-    const size_t equals = line.find('=');
-    if (equals == std::string::npos) continue;
-    entries_.push_back(Entry{section, Trim(line.substr(0, equals)), Trim(line.substr(equals + 1))});
-  }
+void IniFile::Parse(const char* text, size_t length) {
+  sections_.clear();
+  if (!text) return;
+  IniParser(text, length).Run(sections_);
 }
 
-const std::string* IniDocument::Find(const char* section, const char* key) const {
-  for (const Entry& entry : entries_)
-    if (strcasecmp(entry.section.c_str(), section) == 0 && strcasecmp(entry.key.c_str(), key) == 0)
-      return &entry.value;
+void IniFile::OpenFromString(const char* text) { Parse(text ? text : "", text ? std::strlen(text) : 0); }
+
+void IniFile::Clear() {
+  path_.clear();
+  sections_.clear();
+  dirty_ = false;
+}
+
+const IniSection* IniFile::FindSection(const char* name) const {
+  return const_cast<IniFile*>(this)->FindSectionMutable(name);
+}
+
+IniSection* IniFile::FindSectionMutable(const char* name) {
+  if (!name) return nullptr;
+  for (auto it = sections_.rbegin(); it != sections_.rend(); ++it)
+    if (it->name == name) return &*it;
   return nullptr;
 }
 
-int32_t IniDocument::ReadInt(const char* section, const char* key, int32_t fallback) const {
-  const std::string* value = Find(section, key);
-  return value ? Ini_DecimalToInt(value->c_str()) : fallback;
+const IniKey* IniFile::GetKey(const char* section, const char* key) const {
+  const IniSection* s = FindSection(section);
+  if (!s || !key) return nullptr;
+  for (auto it = s->keys.rbegin(); it != s->keys.rend(); ++it)
+    if (it->key == key) return &*it;
+  return nullptr;
+}
+
+const std::string* IniFile::Find(const char* section, const char* key) const {
+  const IniKey* k = GetKey(section, key);
+  return k ? &k->value : nullptr;
+}
+
+const char* IniFile::ReadString(const char* section, const char* key, const char* fallback) const {
+  const IniKey* k = GetKey(section, key);
+  return k ? k->value.c_str() : fallback;
+}
+
+int32_t IniFile::ReadInt(const char* section, const char* key, int32_t fallback) const {
+  const IniKey* k = GetKey(section, key);
+  return k ? Ini_DecimalToInt(k->value.c_str()) : fallback;
+}
+
+bool IniFile::WriteString(const char* section, const char* key, const char* value) {
+  dirty_ = true;
+  if (section && std::strcmp(section, kIniSystemCommand) == 0) {
+    if (key && value && std::strcmp(key, "INI_FILE_FLUSH") == 0 && std::strcmp(value, "NOW") == 0) ToText();
+    return true;
+  }
+  if (!section || !key) return false;
+  IniSection* s = FindSectionMutable(section);
+  if (!s) {
+    sections_.push_back(IniSection{section, {}});
+    s = &sections_.back();
+  }
+  IniKey* k = nullptr;
+  for (auto it = s->keys.rbegin(); it != s->keys.rend() && !k; ++it)
+    if (it->key == key) k = &*it;
+  if (!k) {
+    s->keys.push_back(IniKey{key, std::string()});
+    k = &s->keys.back();
+  }
+  k->value = value ? value : "";
+  return true;
+}
+
+bool IniFile::DeleteKey(const char* section, const char* key) {
+  IniSection* s = FindSectionMutable(section);
+  if (!s || !key) return false;
+  for (auto it = s->keys.rbegin(); it != s->keys.rend(); ++it) {
+    if (it->key == key) {
+      s->keys.erase(std::next(it).base());
+      dirty_ = true;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool IniFile::DeleteSection(const char* section) {
+  IniSection* s = FindSectionMutable(section);
+  if (!s) return false;
+  sections_.erase(sections_.begin() + (s - sections_.data()));
+  dirty_ = true;
+  return true;
+}
+
+std::string IniFile::Text() const {
+  std::string out;
+  for (auto s = sections_.rbegin(); s != sections_.rend(); ++s) {
+    out += '[';
+    out += s->name;
+    out += "]\r\n";
+    for (auto k = s->keys.rbegin(); k != s->keys.rend(); ++k) {
+      const char quote = QuoteFor(k->value);
+      out += k->key;
+      out += '=';
+      out += quote;
+      out += k->value;
+      out += quote;
+      out += "\r\n";
+    }
+  }
+  return out;
+}
+
+std::string IniFile::ToText() {
+  std::string text = Text();
+  if (dirty_ && !path_.empty() && g_writer && g_writer(path_, text)) dirty_ = false;
+  return text;
 }
 
 int32_t Ini_DecimalToInt(const char* text) {

@@ -3,9 +3,13 @@
 
 #include "engine/platform/builtin_list.h"
 #include "engine/platform/file_handles.h"
+#include "engine/platform/ini_file.h"
 
 void RegisterFileFunctions() {
   BinaryFiles_Reset();
   TextFiles_Reset();
+  // From here on changed ini documents are written into the save area.
+  IniFile_SetWriter(IniFile_WriteToSaveArea);
   NamedBuiltin_AddAll(FileHandles_Builtins());
+  NamedBuiltin_AddAll(Ini_Builtins());
 }

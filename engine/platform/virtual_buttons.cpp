@@ -121,7 +121,7 @@ void IO_VirtualButtonsCreate() {
 
 void IO_VirtualButtonsFree() { g_table.reset(); }
 
-void IO_LoadVirtualButtons(const IniDocument& options) {
+void IO_LoadVirtualButtons(const IniFile& options) {
   // The options file is read before the input layer starts: the table is made here then.
   IO_VirtualButtonsCreate();
   const int32_t count = options.ReadInt("IO_VIRTUAL_BUTTONS", "NUM_BUTTONS", 0);

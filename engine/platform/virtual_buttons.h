@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-class IniDocument;
+class IniFile;
 class IBuffer;
 
 constexpr int kVirtualButtonCount = 128;
@@ -41,7 +41,7 @@ VirtualButtonTable* IO_VirtualButtons();
 void IO_VirtualButtonsCreate();
 void IO_VirtualButtonsFree();
 
-void IO_LoadVirtualButtons(const IniDocument& options);
+void IO_LoadVirtualButtons(const IniFile& options);
 // The first free slot, or -1.
 int IO_VirtualButtonAlloc();
 void IO_VirtualButtonFree(int slot);

@@ -449,7 +449,7 @@ void RunnerLoadGame() {
     RunnerConsole.Output("IFF wad found\n");
 }
 
-void ReadWindowsOptions(const IniDocument& ini) {
+void ReadWindowsOptions(const IniFile& ini) {
   RunnerSettings& settings = Settings();
   if (ini.Find("Windows", "CreateTexturesOnDemand"))
     RenderService().GR_Texture_SetCreateOnDemand(ini.ReadInt("Windows", "CreateTexturesOnDemand", 0) != 0);
@@ -478,7 +478,7 @@ void ReadWindowsOptions(const IniDocument& ini) {
     settings.sleepMargin = std::max(0, ini.ReadInt("Windows", "SleepMargin", 0));
 }
 
-void ReadOptionsIni(const IniDocument& ini) {
+void ReadOptionsIni(const IniFile& ini) {
   ReadWindowsOptions(ini);
   static constexpr const char* kOrientationKeys[] = {"OrientLandscape", "OrientPortrait", "OrientLandscapeFlipped",
                                                      "OrientPortraitFlipped"};

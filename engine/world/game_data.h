@@ -69,7 +69,7 @@ void GameData_SetPrepareStep(PrepareStep step, PrepareFunction prepare);
 
 // Readers of "options.ini" that other modules add (virtual buttons, save-area options, sound
 // hardware options); they see the document before the runner's own sections are applied.
-using OptionsIniReader = void (*)(const IniDocument& ini);
+using OptionsIniReader = void (*)(const IniFile& ini);
 void GameData_AddOptionsIniReader(OptionsIniReader reader);
 
 struct DebugInfoState {
@@ -89,7 +89,7 @@ struct GameDataState {
   DataImage image;
   bool loaded = false;   // data was read (not necessarily sound)
   bool damaged = false;  // the pre-scan refused the data; the load fails
-  IniDocument options;   // "options.ini", kept for the run
+  IniFile options;   // "options.ini", kept for the run
   bool optionsRead = false;
   // Allowed orientations from "options.ini" (landscape, portrait, landscape flipped, portrait
   // flipped); they change nothing on this platform, os_lock_orientation reads them.
@@ -134,8 +134,8 @@ bool PrepareGame();
 bool InitTextures();
 void GameData_Free();
 
-void ReadOptionsIni(const IniDocument& ini);
-void ReadWindowsOptions(const IniDocument& ini);
+void ReadOptionsIni(const IniFile& ini);
+void ReadWindowsOptions(const IniFile& ini);
 // Notes the DBGI, SCPT and INST tables of a debug-information file (whose bytes are kept in the
 // state). A damaged file is reported and ignored: it only feeds the debugger.
 bool LoadDebugInfo(const uint8_t* bytes, size_t size);

@@ -106,7 +106,7 @@ TEST_F(FileReadTest, StorageIsAskedForOnlyWhenTheFileCanBeRead) {
 
 // The readers that take whole files treat a directory as a file that is not there.
 TEST_F(FileReadTest, ReadersTreatADirectoryAsAMissingFile) {
-  IniDocument ini;
+  IniFile ini;
   EXPECT_FALSE(ini.Load(Folder("options.ini")));
   ASSERT_TRUE(ini.Load(Write("good.ini", "[A]\nb=1\n")));
   EXPECT_EQ(ini.ReadInt("A", "b", 0), 1);

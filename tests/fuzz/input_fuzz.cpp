@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
       break;
     case 1: {
-      IniDocument ini;
+      IniFile ini;
       ini.Parse(std::string(reinterpret_cast<const char*>(body), n));
       IO_LoadVirtualButtons(ini);
       IO_OnMouseButtonDown(1, n > 0 ? body[0] : 0, n > 1 ? body[1] : 0);

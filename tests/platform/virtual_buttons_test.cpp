@@ -30,7 +30,7 @@ class VirtualButtonsTest : public InputWindowTest {
     InputWindowTest::TearDown();
   }
   static void Load(const std::string& text) {
-    IniDocument ini;
+    IniFile ini;
     ini.Parse(text);
     IO_LoadVirtualButtons(ini);
   }

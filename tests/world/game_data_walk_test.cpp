@@ -225,7 +225,7 @@ TEST_F(GameDataTest, OptionsIniAppliesItsSections) {
   RecordingPhysics physics;
   RenderServiceSlot().Set(&render);
   PhysicsServiceSlot().Set(&physics);
-  IniDocument ini;
+  IniFile ini;
   ini.Parse(
       "; options\n[Windows]\nCreateTexturesOnDemand=1\nVertexBufferMethod = 2\nAlternateSyncMethod=1\n"
       "SleepMargin=-5\n\n[DEFAULT]\nDebug=1\nTrace=0\nOrientPortrait=0\n");
@@ -246,7 +246,7 @@ TEST_F(GameDataTest, OptionsIniAppliesItsSections) {
   Settings().sleepMargin = 7;
   Settings().vertexBufferMethodGiven = true;
   Settings().trace = true;
-  IniDocument other;
+  IniFile other;
   other.Parse("[windows]\nsleepmargin=30\nVertexBufferMethod=2\n[Default]\nDebug=0\n");
   ReadOptionsIni(other);
   EXPECT_EQ(Settings().sleepMargin, 7);
@@ -257,13 +257,14 @@ TEST_F(GameDataTest, OptionsIniAppliesItsSections) {
   PhysicsServiceSlot().Set(nullptr);
 }
 
-TEST(IniDocument, ParsesSectionsKeysAndNumbers) {
-  IniDocument ini;
+TEST(IniFile, ParsesSectionsKeysAndNumbers) {
+  IniFile ini;
   ini.Parse("top=1\r\n[A]\r\nkey = value with blanks \r\n# comment\nnum=12abc\nneg=-3\nbad=x\n[B]\nkey=b\nbroken line\n");
-  ASSERT_NE(ini.Find("a", "KEY"), nullptr);
+  EXPECT_EQ(ini.Find("a", "KEY"), nullptr);  // names match exactly
+  ASSERT_NE(ini.Find("A", "key"), nullptr);
   EXPECT_EQ(*ini.Find("A", "key"), "value with blanks");
   EXPECT_EQ(*ini.Find("B", "key"), "b");
-  EXPECT_EQ(*ini.Find("", "top"), "1");
+  EXPECT_EQ(ini.Find("", "top"), nullptr);  // keys before the first section belong to none
   EXPECT_EQ(ini.ReadInt("A", "num", 0), 12);
   EXPECT_EQ(ini.ReadInt("A", "neg", 0), -3);
   EXPECT_EQ(ini.ReadInt("A", "bad", 9), 0);
@@ -277,7 +278,7 @@ TEST(IniDocument, ParsesSectionsKeysAndNumbers) {
 namespace {
 
 std::vector<std::string> g_iniSeen;
-void RecordIni(const IniDocument& ini) {
+void RecordIni(const IniFile& ini) {
   // Other modules see the document before the runner's own sections are applied.
   g_iniSeen.push_back(*ini.Find("IO_VIRTUAL_BUTTONS", "NUM_BUTTONS") + " margin " + std::to_string(Settings().sleepMargin));
 }
