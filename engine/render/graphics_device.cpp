@@ -10,6 +10,7 @@
 #include "engine/core/console.h"
 #include "engine/platform/platform_services.h"
 #include "engine/render/batch.h"
+#include "engine/render/display.h"
 #include "engine/render/main_window.h"
 #include "engine/render/render_state_cache.h"
 #include "engine/render/render_targets.h"
@@ -176,6 +177,7 @@ bool GR_D3D_CreateDevice(int width, int height, uint32_t flags) {
 
   RunnerConsole.Output("Create D3D9Ex interface\n");
   RunnerConsole.Output("Enumerate Adapters\n");
+  GR_D3D_EnumerateAdapters();
   if (flags & kInfoFullScreen) DesktopSize(&width, &height);
   RunnerConsole.Output("Selected Resolution: %dx%d\n", width, height);
   RunnerConsole.Output("Prepare to create device\n");

@@ -266,7 +266,9 @@ SDL_Cursor* SystemCursor(int index) {
   return index == 1 ? nullptr : SDL_CreateSystemCursor(kIds[index]);
 }
 
-void ApplyCursor() {
+}  // namespace
+
+void GR_Window_ApplyCursor() {
   if (g_window.currentCursor && g_window.showCursorOption) {
     SDL_SetCursor(g_window.currentCursor);
     SDL_ShowCursor(SDL_ENABLE);
@@ -274,6 +276,8 @@ void ApplyCursor() {
     SDL_ShowCursor(SDL_DISABLE);
   }
 }
+
+namespace {
 
 // The window's title from the stored caption.
 void ApplyCaption() {
@@ -358,7 +362,7 @@ bool GR_Window_Create(int width, int height) {
   for (int i = 0; i < kCursorCount; ++i) w.cursors[i] = SystemCursor(i);
   w.currentCursor = arrow ? w.cursors[0] : nullptr;
   w.cursorConstant = arrow ? 0 : -1;
-  ApplyCursor();
+  GR_Window_ApplyCursor();
   SDL_StartTextInput();
   return true;
 }
@@ -493,8 +497,14 @@ void GR_Window_ReadClientSize() {
 bool GR_Window_GetFullscreen() { return GR_DeviceState().fullscreen; }
 
 void GR_Window_SetFullscreen(bool fullscreen) {
-  if (fullscreen == GR_DeviceState().fullscreen) return;
-  GR_DeviceState().fullscreen = fullscreen;
+  GraphicsDeviceState& device = GR_DeviceState();
+  if (fullscreen == device.fullscreen) return;
+  // The windowed size comes back when full screen is left.
+  if (fullscreen) {
+    device.savedWindowedWidth = device.backBufferWidth;
+    device.savedWindowedHeight = device.backBufferHeight;
+  }
+  device.fullscreen = fullscreen;
   MainLoop().displayChangeCountdown = 1;
 }
 

@@ -62,6 +62,8 @@ void GR_Window_Destroy();
 // window; called whenever they change.
 void GR_Window_ApplySizeLimits();
 bool GR_Window_Exists();
+// Shows the current cursor, or none, as the show-cursor option says.
+void GR_Window_ApplyCursor();
 int GR_Window_GetWidth();
 int GR_Window_GetHeight();
 // Re-reads the client size from the window (every scene start).

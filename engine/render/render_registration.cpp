@@ -8,9 +8,11 @@
 #include "engine/render/read_back.h"
 #include "engine/render/render_services.h"
 #include "engine/render/render_state_cache.h"
+#include "engine/render/screen_drawing.h"
 #include "engine/render/splash.h"
 #include "engine/render/surfaces.h"
 #include "engine/render/textures.h"
+#include "engine/world/header_chunk.h"
 
 namespace {
 
@@ -18,8 +20,12 @@ class RenderServicesImpl final : public RenderServices {
  public:
   bool GR_Window_Create(int width, int height) override { return ::GR_Window_Create(width, height); }
   bool GR_D3D_Init(int width, int height, unsigned infoFlags) override {
+    // Until the first frame makes it, the application surface has the header's window size.
+    AppSurface().width = Header().windowWidth;
+    AppSurface().height = Header().windowHeight;
     return ::GR_D3D_Init(width, height, infoFlags);
   }
+  void GR_Window_SetColour(unsigned colour) override { ::GR_Window_SetColour(colour); }
   void GR_Window_SetFocus() override {
     if (!MainWindow().notYetShown) GR_Window_BringToFront();
   }
@@ -61,6 +67,11 @@ class RenderServicesImpl final : public RenderServices {
   void GR_Shutdown() override { ::GR_Shutdown(); }
   void GR_Window_Destroy() override { ::GR_Window_Destroy(); }
   void GR_Window_InitViewRects() override { ::GR_Window_InitViewRects(); }
+  void GR_DrawScreen() override { ::GR_DrawScreen(); }
+  void GR_Window_FitToRoom() override { ::GR_Window_FitToRoom(); }
+  void GR_Window_SetCursor(int cursor) override { ::GR_Window_SetCursor(cursor); }
+  float GR_Window_ViewsMouseX(int device) override { return float(::GR_Window_ViewsMouseX(device)); }
+  float GR_Window_ViewsMouseY(int device) override { return float(::GR_Window_ViewsMouseY(device)); }
 
   bool GR_Surface_Exists(int id) override { return ::GR_Surface_Exists(id); }
   int GR_Surface_GetWidth(int id) override { return ::GR_Surface_GetWidth(id); }

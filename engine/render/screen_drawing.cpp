@@ -1,0 +1,508 @@
+// The frame's drawing of the current room.
+#include "engine/render/screen_drawing.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/runtime_error.h"
+#include "engine/physics/physics_services.h"
+#include "engine/render/batch.h"
+#include "engine/render/display.h"
+#include "engine/render/graphics_device.h"
+#include "engine/render/gui.h"
+#include "engine/render/main_window.h"
+#include "engine/render/primitives.h"
+#include "engine/render/render_state_cache.h"
+#include "engine/render/surfaces.h"
+#include "engine/render/textures.h"
+#include "engine/render/transforms.h"
+#include "engine/resources/resource_services.h"
+#include "engine/world/event_dispatch.h"
+#include "engine/world/instance.h"
+#include "engine/world/object.h"
+#include "engine/world/room.h"
+
+CInstance* GraphicsDrawInstance = nullptr;
+
+namespace {
+
+// Particle depths at or below this mean "no system" (none is -1e9).
+constexpr float kNoParticles = -1e8f;
+constexpr float kDepthCeiling = 11000.0f;
+constexpr int32_t kFollowInstanceIds = 100000;
+
+ViewDrawState g_view;
+
+ViewBounds CurrentViewBounds() {
+  const int32_t* b = Transforms().viewBounds;
+  return ViewBounds{b[0], b[1], b[2], b[3]};
+}
+
+void SetBounds(const ViewBounds& bounds) {
+  int32_t* b = Transforms().viewBounds;
+  b[0] = bounds.left, b[1] = bounds.top, b[2] = bounds.right, b[3] = bounds.bottom;
+  Transforms().transformChanged = true;
+}
+
+bool Drawable(const CInstance* instance) { return !instance->Marked() && !instance->deactivated && instance->visible; }
+
+// The draw list runs from the highest depth down: the active list backwards (it is kept in
+// ascending depth, equal depths in insertion order, so the last inserted of a depth comes first).
+CInstance* FirstToDraw(CRoom* room) { return room ? room->active.last : nullptr; }
+
+void DrawParticlesAt(float* depth) {
+  PhysicsServices& particles = PhysicsService();
+  GR_Set3DDepth(std::min(*depth, kDepthCeiling));
+  particles.ParticleSystem_DrawAtDepth(*depth);
+  *depth = particles.ParticleSystem_NextDepthBelow(*depth);
+}
+
+// One instance of a merge; floorFrame rounds a simple sprite's frame down instead of toward zero.
+void DrawInstance(CInstance* instance, bool floorFrame) {
+  if (!Drawable(instance)) return;
+  GR_Set3DDepth(std::min(instance->depth, kDepthCeiling));
+  if (instance->object && instance->object->ResolveEvent(kEventDraw, kDrawEventDraw).event) {
+    Perform_Event_Self(instance, instance, kEventDraw, kDrawEventDraw);
+    return;
+  }
+  if (instance->sprite_index < 0) return;
+  ResourceServices& resources = ResourceService();
+  GraphicsDrawInstance = instance;
+  if (instance->image_xscale == 1.0f && instance->image_yscale == 1.0f && instance->image_angle == 0.0f &&
+      instance->image_blend == 0xFFFFFFu && instance->image_alpha == 1.0f) {
+    const float frame = floorFrame ? std::floor(instance->image_index) : std::trunc(instance->image_index);
+    resources.Sprite_DrawSimple(instance->sprite_index, int32_t(frame), instance->x, instance->y);
+  } else {
+    resources.Sprite_Draw(instance->sprite_index, int32_t(std::trunc(instance->image_index)), instance->x,
+                          instance->y, instance->image_xscale, instance->image_yscale, instance->image_angle,
+                          instance->image_blend, instance->image_alpha);
+  }
+  GraphicsDrawInstance = nullptr;
+}
+
+void DrawBackgrounds(const CRoom& room, const ViewBounds& bounds, bool foregrounds) {
+  ResourceServices& resources = ResourceService();
+  for (const RoomBackground& slot : room.backgrounds) {
+    int32_t w, h;
+    if (!slot.visible || slot.foreground != foregrounds || !resources.Background_GetSize(slot.index, &w, &h))
+      continue;
+    resources.Background_DrawTiled(slot.index, slot.x, slot.y, slot.xscale, slot.yscale, slot.tileHorizontally,
+                                   slot.tileVertically, float(bounds.left), float(bounds.top),
+                                   float(bounds.right - bounds.left), float(bounds.bottom - bounds.top),
+                                   uint32_t(slot.blend), slot.alpha);
+  }
+}
+
+void DrawTile(const RoomTile& tile, const ViewBounds& bounds) {
+  GR_Set3DDepth(std::min(tile.depth, kDepthCeiling));
+  float left = tile.x, right = tile.x + float(tile.width) * tile.xscale;
+  float top = tile.y, bottom = tile.y + float(tile.height) * tile.yscale;
+  if (left > right) std::swap(left, right);
+  if (top > bottom) std::swap(top, bottom);
+  if (left > float(bounds.right) || top > float(bounds.bottom) || right < float(bounds.left) ||
+      bottom < float(bounds.top))
+    return;
+  int32_t w, h;
+  ResourceServices& resources = ResourceService();
+  if (!resources.Background_GetSize(tile.background, &w, &h)) return;
+  resources.Background_DrawPart(tile.background, float(tile.left), float(tile.top), float(tile.width),
+                                float(tile.height), tile.x, tile.y, tile.xscale, tile.yscale, uint32_t(tile.blend),
+                                tile.alpha);
+}
+
+// The view's new position on one axis.
+float Follow(float view0, float at, float border, float size, float roomSize, int32_t speed) {
+  float view = view0;
+  if (2 * border >= size) {
+    view = at - size / 2;
+  } else if (view0 > at - border) {
+    view = at - border;
+  } else if (at + border > view0 + size) {
+    view = at + border - size;
+  }
+  if (view < 0) view = 0;
+  if (view + size > roomSize) view = roomSize - size;
+  if (speed >= 0) {
+    const float limit = float(speed);
+    if (view0 > view && view0 - view > limit) view = view0 - limit;
+    if (view > view0 && view - view0 > limit) view = view0 + limit;
+  }
+  return view;
+}
+
+CInstance* Followed(int32_t object) {
+  if (object < 0) return nullptr;
+  if (object >= kFollowInstanceIds) {
+    CInstance* instance = Instance_Lookup(object);
+    return instance && instance->Live() ? instance : nullptr;
+  }
+  CObject* o = Object_Lookup(object);
+  if (!o) return nullptr;
+  for (auto* node = o->instancesRecursive.Head(); node; node = node->next)
+    if (node->item->Live()) return node->item;
+  return nullptr;
+}
+
+// Keeps the application surface as its settings ask, before anything is drawn.
+void AppSurfaceUpkeep(int W, int H) {
+  AppSurfaceState& app = AppSurface();
+  if (app.enabled) {
+    if (!app.inUse) app.width = app.savedWidth, app.height = app.savedHeight;
+    if (app.id < 0 || !GR_Surface_Exists(app.id)) {
+      // Surface creation answers the application surface's size through its id: the new id is
+      // not known until it is made, so the size is set again below.
+      const int width = app.width, height = app.height;
+      app.id = GR_Surface_Create(width, height, -1);
+      if (app.id >= 0) app.width = width, app.height = height;
+      MainWindow().requestedWidth = width;
+      MainWindow().requestedHeight = height;
+    }
+    if (app.resizePending) {
+      app.resizePending = false;
+      GR_Surface_Resize(app.id, app.pendingWidth, app.pendingHeight);
+      app.width = app.pendingWidth, app.height = app.pendingHeight;
+    }
+  } else {
+    app.width = W, app.height = H;
+    if (GR_Surface_Exists(app.id)) GR_Surface_Free(app.id, true);
+    app.id = kNoAppSurface;
+  }
+  app.inUse = app.enabled;
+}
+
+// The views, each into its port of the application surface or into its own surface.
+void DrawViews(CRoom* room) {
+  if (room->clearWithWindowColour) GR_Draw_Clear(Display().windowColour & 0xFFFFFF);
+  for (int v = 0; v < kRoomViewCount; ++v) {
+    g_view.viewCurrent = v;
+    const RoomView& view = room->views[size_t(v)];
+    if (!view.visible) continue;
+    const float keptX = g_view.portScaleX, keptY = g_view.portScaleY;
+    g_view.viewTarget = nullptr;
+    const SurfaceRecord* surface = view.surfaceId != -1 ? GR_Surface_Get(view.surfaceId) : nullptr;
+    bool intoSurface = false;
+    if (surface) {
+      GR_Batch_Flush();
+      const int width = surface->width, height = surface->height;
+      GRTexture* texture = GR_Texture_GetObject(surface->texture);
+      intoSurface = GR_Surface_SetTarget(0, view.surfaceId);
+      if (intoSurface) {
+        g_view.viewTarget = texture;
+        GR_SetViewport(0, 0, width, height);
+      }
+    }
+    if (!intoSurface)
+      GR_SetViewport(int(float(view.xport) * g_view.portScaleX), int(float(view.yport) * g_view.portScaleY),
+                     int(float(view.wport) * g_view.portScaleX), int(float(view.hport) * g_view.portScaleY));
+    GR_SetViewProjection(view.xview, view.yview, view.wview, view.hview, view.angle);
+    GR_DrawView(CurrentViewBounds());
+    if (intoSurface) {
+      g_view.viewTarget = nullptr;
+      GR_Surface_ResetTarget();
+    }
+    g_view.portScaleX = keptX, g_view.portScaleY = keptY;
+  }
+  GR_Batch_Flush();
+}
+
+// The cursor sprite at the mouse, in window pixels.
+void DrawCursor(int W, int H) {
+  SpriteInfo info;
+  if (g_view.cursorSprite < 0 || !ResourceService().Sprite_GetInfo(g_view.cursorSprite, &info)) return;
+  Matrix view;
+  Matrix_BuildTranslation(&view, -float(W) / 2, -float(H) / 2, 16000.0f);
+  GR_SetMatrix(kMatrixView, view);
+  const bool gameProjection = Transforms().gameProjection;
+  Transforms().gameProjection = true;
+  ResourceService().Sprite_Draw(g_view.cursorSprite, int32_t(g_view.cursorImage), float(MainWindow().mouseX),
+                                float(MainWindow().mouseY), 1, 1, 0, 0xFFFFFF, 1);
+  Transforms().gameProjection = gameProjection;
+}
+
+}  // namespace
+
+ViewDrawState& ViewDraw() { return g_view; }
+
+void GR_ScreenDrawing_Reset() {
+  g_view = ViewDrawState{};
+  GraphicsDrawInstance = nullptr;
+}
+
+void GR_DrawScreen() {
+  const GraphicsDeviceState& device = GR_DeviceState();
+  const int W = device.backBufferWidth, H = device.backBufferHeight;
+  AppSurfaceUpkeep(W, H);
+  const AppSurfaceState& app = AppSurface();
+  CRoom* room = Room_GetCurrent();
+  if (!room) return;
+
+  GR_SetViewport(0, 0, W, H);
+  GR_SetViewProjection(0, 0, float(W), float(H), 0);
+  g_view.portScaleX = g_view.portScaleY = 1.0f;
+  const ViewBounds window{0, 0, W, H};
+  const bool clearWanted = room->clearDisplay && app.inUse;
+  const bool clearLater = clearWanted && !GR_PerformDrawEventWithClear(window, kEventDraw, kDrawEventPre, clearWanted);
+  // A surface that could not be made is not set, and so not reset either: the room goes
+  // straight to the window this frame.
+  const bool intoApp = app.inUse && GR_Surface_SetTarget(0, app.id);
+
+  GR_UpdateViews();
+  room->SortTiles();
+  g_view.viewTarget = nullptr;
+  if (room->viewsEnabled) {
+    DrawViews(room);
+  } else {
+    g_view.viewCurrent = 0;
+    GR_Batch_Flush();
+    GR_SetViewport(0, 0, app.width, app.height);
+    GR_SetViewProjection(0, 0, float(room->width), float(room->height), 0);
+    GR_DrawView(CurrentViewBounds());
+  }
+  if (intoApp) GR_Surface_ResetTarget();
+
+  TransformState& transforms = Transforms();
+  const bool mode3D = transforms.mode3D;
+  transforms.mode3D = false;
+  GR_SetViewport(0, 0, W, H);
+  GR_SetViewProjection(0, 0, float(W), float(H), 0);
+  const float scaleX = g_view.portScaleX, scaleY = g_view.portScaleY;
+  g_view.portScaleX = g_view.portScaleY = 1.0f;
+  if (clearLater) GR_Draw_Clear(Display().windowColour & 0xFFFFFF);
+  GR_PerformDrawEvent(window, kEventDraw, kDrawEventPost);
+
+  if (GR_Surface_StackEntries() != 0) {
+    ShowError("Unbalanced surface stack. You MUST use surface_reset_target() for each set.", false);
+    return;
+  }
+  g_view.portScaleX = scaleX, g_view.portScaleY = scaleY;
+  if (app.drawToWindow && app.inUse) GR_AppSurface_DrawToWindow(app.id, 0, 0, W, H, device.keepAspect, true);
+
+  transforms.mode3D = mode3D;
+  GR_Set3DMode(false);
+  GR_Set3DDepth(0);
+  const bool perspective = GR_RenderSettings().perspective;
+
+  DrawingGUI = true;
+  GR_GUI_SetProjection();
+  const ViewBounds gui = CurrentViewBounds();
+  GR_PerformDrawEvent(gui, kEventDraw, kDrawEventGUIBegin);
+  GR_PerformDrawEvent(gui, kEventDraw, kDrawEventGUI);
+  GR_PerformDrawEvent(gui, kEventDraw, kDrawEventGUIEnd);
+  DrawingGUI = false;
+
+  DrawCursor(W, H);
+  GR_Set3DMode(mode3D);
+  GR_RenderSettings().perspective = perspective;
+  g_view.viewCurrent = 0;
+}
+
+void GR_DrawView(const ViewBounds& bounds) {
+  CRoom* room = Room_GetCurrent();
+  if (!room) return;
+  SetBounds(bounds);
+  const bool showColour = room->showColour;
+  if (Transforms().mode3D || showColour)
+    GR_Clear(0xFF000000u | uint32_t(room->colour), 1.0f, 0, showColour ? 7 : 6);
+  GR_PerformDrawEvent(bounds, kEventDraw, kDrawEventBegin);
+
+  GR_Set3DDepth(12000.0f);
+  DrawBackgrounds(*room, bounds, false);
+  const float particles = PhysicsService().ParticleSystem_HighestDepth();
+  if (room->TileCount() > 0)
+    GR_DrawByDepth(bounds);
+  else if (room->active.count > 0 && particles > -1e9f)
+    GR_DrawInstancesAndParticles();
+  else if (room->active.count > 0)
+    GR_DrawInstances();
+  else
+    GR_DrawByDepth(bounds);
+  GR_Set3DDepth(-12000.0f);
+  DrawBackgrounds(*room, bounds, true);
+  GR_Set3DDepth(-13000.0f);
+  GR_PerformDrawEvent(bounds, kEventDraw, kDrawEventEnd);
+}
+
+void GR_DrawInstances() {
+  for (CInstance* instance = FirstToDraw(Room_GetCurrent()); instance;) {
+    CInstance* next = instance->prev_instance;
+    DrawInstance(instance, false);
+    instance = next;
+  }
+}
+
+void GR_DrawInstancesAndParticles() {
+  float depth = PhysicsService().ParticleSystem_HighestDepth();
+  CInstance* instance = FirstToDraw(Room_GetCurrent());
+  while (depth > kNoParticles) {
+    if (!instance) {
+      while (depth > kNoParticles) DrawParticlesAt(&depth);
+      return;
+    }
+    if (!Drawable(instance)) {
+      instance = instance->prev_instance;
+      continue;
+    }
+    if (depth > instance->depth) {
+      DrawParticlesAt(&depth);
+      continue;
+    }
+    CInstance* next = instance->prev_instance;
+    DrawInstance(instance, true);
+    instance = next;
+  }
+  for (; instance;) {
+    CInstance* next = instance->prev_instance;
+    DrawInstance(instance, true);
+    instance = next;
+  }
+}
+
+void GR_DrawByDepth(const ViewBounds& bounds) {
+  CRoom* room = Room_GetCurrent();
+  if (!room) return;
+  CInstance* instance = FirstToDraw(room);
+  const int32_t tiles = room->TileCount();
+  int32_t tile = 0;
+  float depth = PhysicsService().ParticleSystem_HighestDepth();
+  for (;;) {
+    if (instance && !Drawable(instance)) {
+      instance = instance->prev_instance;
+      continue;
+    }
+    if (tile < tiles && !room->Tile(tile).visible) {
+      ++tile;
+      continue;
+    }
+    const bool instanceLeft = instance != nullptr, tileLeft = tile < tiles;
+    if (!instanceLeft && !tileLeft && depth <= kNoParticles) break;
+    if (depth > kNoParticles && (!instanceLeft || depth > instance->depth) &&
+        (!tileLeft || depth >= room->Tile(tile).depth)) {
+      DrawParticlesAt(&depth);
+    } else if (instanceLeft && (!tileLeft || room->Tile(tile).depth <= instance->depth)) {
+      CInstance* next = instance->prev_instance;
+      DrawInstance(instance, true);
+      instance = next;
+    } else {
+      DrawTile(room->Tile(tile), bounds);
+      ++tile;
+    }
+  }
+  GR_Batch_Flush();
+}
+
+bool GR_PerformDrawEventWithClear(const ViewBounds& bounds, int32_t type, int32_t sub, bool clearFirst) {
+  SetBounds(bounds);
+  bool cleared = false;
+  for (CInstance* instance = FirstToDraw(Room_GetCurrent()); instance;) {
+    CInstance* next = instance->prev_instance;
+    if (Drawable(instance) && instance->object && instance->object->ResolveEvent(type, sub).event) {
+      if (clearFirst && !cleared) {
+        GR_Draw_Clear(Display().windowColour & 0xFFFFFF);
+        cleared = true;
+      }
+      Perform_Event_Self(instance, instance, type, sub);
+    }
+    instance = next;
+  }
+  return cleared;
+}
+
+void GR_PerformDrawEvent(const ViewBounds& bounds, int32_t type, int32_t sub) {
+  GR_PerformDrawEventWithClear(bounds, type, sub, false);
+}
+
+void GR_UpdateViews() {
+  CRoom* room = Room_GetCurrent();
+  if (!room) return;
+  if (!room->viewsEnabled) {
+    for (int v = 0; v < kRoomViewCount; ++v) GR_Window_ClearViewRect(v);
+    return;
+  }
+  for (RoomView& view : room->views) {
+    if (!view.visible) continue;
+    CInstance* instance = Followed(view.object);
+    if (!instance) continue;
+    if (instance->bbox_dirty) instance->ComputeBoundingBox();
+    const float fx = std::floor(instance->x), fy = std::floor(instance->y);
+    view.xview = Follow(view.xview, fx, float(view.hborder), view.wview, float(room->width), view.hspeed);
+    view.yview = Follow(view.yview, fy, float(view.vborder), view.hview, float(room->height), view.vspeed);
+  }
+  float left = 999999, top = 999999, right = -999999, bottom = -999999;
+  for (int v = 0; v < kRoomViewCount; ++v) {
+    GR_Window_ClearViewRect(v);
+    const RoomView& view = room->views[size_t(v)];
+    if (!view.visible) continue;
+    GR_Window_SetViewRect(v, float(view.xport), float(view.yport), float(view.wport), float(view.hport), view.xview,
+                          view.yview, view.wview, view.hview, view.angle, view.surfaceId);
+    left = std::min(left, float(view.xport));
+    top = std::min(top, float(view.yport));
+    right = std::max(right, float(view.xport + view.wport));
+    bottom = std::max(bottom, float(view.yport + view.hport));
+  }
+  g_view.portScaleX = float(AppSurface().width) / (right - left);
+  g_view.portScaleY = float(AppSurface().height) / (bottom - top);
+}
+
+void GR_AppSurface_DrawToWindow(int32_t id, int32_t x, int32_t y, int32_t width, int32_t height, bool keepAspect,
+                                bool restoreStates) {
+  GR_Batch_Flush();
+  if (!GR_Texture_GetObject(GR_Surface_GetTexture(AppSurface().id))) return;
+  const float sw = float(GR_Surface_GetWidth(id)), sh = float(GR_Surface_GetHeight(id));
+  if (restoreStates) {
+    for (const int state : {RS_Culling, RS_DepthTest, RS_Lighting, RS_Fog, RS_AlphaBlend, RS_AlphaTest,
+                            RS_StencilTest})
+      GR_D3D_SetRenderState(state, 0);
+  }
+  const float w = float(width), h = float(height);
+  float left = 0, top = 0, right = w, bottom = h;
+  if (keepAspect) {
+    const float a = sw / sh;
+    if (h > w / a) {
+      const float tall = (sh / sw) * w;
+      top = (h - tall) / 2;
+      bottom = top + tall;
+    } else if (w / a > h) {
+      const float wide = h * a;
+      left = (w - wide) / 2;
+      right = left + wide;
+    }
+  }
+  GR_Surface_DrawStretched(id, float(x) + left, float(y) + top, right - left, bottom - top, 0xFFFFFF, 1);
+  GR_Batch_Flush();
+  if (restoreStates) RenderStates().ApplyAll();
+}
+
+void GR_Window_FitToRoom() {
+  CRoom* room = Room_GetCurrent();
+  if (!room) return;
+  int w = 8, h = 8;
+  if (room->viewsEnabled) {
+    for (const RoomView& view : room->views) {
+      if (!view.visible) continue;
+      w = std::max(w, view.xport + view.wport);
+      h = std::max(h, view.yport + view.hport);
+    }
+  } else {
+    w = room->width, h = room->height;
+  }
+  int screenW = w, screenH = h;
+  GR_Display_GetSize(&screenW, &screenH);
+  w = std::min(w, screenW);
+  h = std::min(h, screenH);
+  if (w != MainWindow().requestedWidth || h != MainWindow().requestedHeight) GR_SetScreenSize(w, h);
+}
+
+void GR_AppSurface_Enable(bool on) {
+  AppSurfaceState& app = AppSurface();
+  if (app.enabled) app.savedWidth = app.width, app.savedHeight = app.height;
+  app.enabled = on;
+}
+
+void GR_AppSurface_DrawEnable(bool on) { AppSurface().drawToWindow = on; }
+bool GR_AppSurface_IsEnabled() { return AppSurface().enabled; }
+
+void GR_AppSurface_RequestResize(int32_t width, int32_t height) {
+  AppSurfaceState& app = AppSurface();
+  app.resizePending = true;
+  app.pendingWidth = width, app.pendingHeight = height;
+}

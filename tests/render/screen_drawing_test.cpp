@@ -1,0 +1,390 @@
+// The frame's drawing over a recording device: the depth merge and its tie rules, how instances
+// are drawn, view following, the port scale, the application surface's upkeep and window copy,
+// and fitting the drawing size to a room.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/core/runtime_error.h"
+#include "engine/render/display.h"
+#include "engine/render/gui.h"
+#include "engine/render/screen_drawing.h"
+#include "engine/render/surfaces.h"
+#include "engine/world/instance.h"
+#include "engine/world/room.h"
+#include "tests/render/fake_drawing_services.h"
+
+namespace {
+
+using Log = std::vector<std::string>;
+
+class ScreenDrawingTest : public RecordingDeviceTest {
+ protected:
+  void SetUp() override {
+    RecordingDeviceTest::SetUp();
+    GR_Surface_Reset();
+    GR_GUI_Reset();
+    GR_Display_Reset();
+    GR_ScreenDrawing_Reset();
+    Instance_Reset();
+    Instance_SetLastId(100000);
+    GR_DeviceState().backBufferWidth = 64;
+    GR_DeviceState().backBufferHeight = 48;
+    GR_DeviceState().keepAspect = false;
+    GR_DeviceState().sceneDepth = 1;
+    ResourceServiceSlot().Set(&resources_);
+    PhysicsServiceSlot().Set(&particles_);
+    particles_.log = &resources_.log;
+    room_ = std::make_unique<CRoom>();
+    room_->width = 64, room_->height = 48;
+    Room_SetCurrent(room_.get());
+    ShowErrorDialogs = false;
+    RuntimeError_Reset();
+  }
+  void TearDown() override {
+    Room_SetCurrent(nullptr);
+    room_.reset();
+    Instance_Reset();
+    ResourceServiceSlot().Set(nullptr);
+    PhysicsServiceSlot().Set(nullptr);
+    GR_Surface_Reset();
+    GR_GUI_Reset();
+    GR_Display_Reset();
+    GR_ScreenDrawing_Reset();
+    GR_DeviceState().sceneDepth = 0;
+    RuntimeError_Reset();
+    ShowErrorDialogs = true;
+    RecordingDeviceTest::TearDown();
+  }
+
+  // A visible instance without an object, at a depth, showing a sprite.
+  CInstance* Add(float x, float y, float depth, int32_t sprite) {
+    CInstance* instance = room_->AddInstance(x, y, -1);
+    RoomInstanceList_Remove(&room_->active, instance);
+    instance->depth = depth;
+    RoomInstanceList_InsertByDepth(&room_->active, instance);
+    instance->visible = true;
+    instance->sprite_index = sprite;
+    return instance;
+  }
+  void AddTile(float depth, int32_t background, float x = 0, float y = 0) {
+    RoomTile tile;
+    tile.depth = depth, tile.background = background, tile.x = x, tile.y = y;
+    tile.width = tile.height = 8;
+    room_->AddTile(tile);
+  }
+  Log Merge() {
+    resources_.log.clear();
+    GR_DrawView(ViewBounds{0, 0, 64, 48});
+    return resources_.log;
+  }
+
+  FakeResources resources_;
+  FakeParticles particles_;
+  std::unique_ptr<CRoom> room_;
+};
+
+TEST_F(ScreenDrawingTest, TheMergeDrawsByDepthWithItsTieRules) {
+  for (int32_t sprite : {0, 1, 2}) resources_.sprites[sprite] = FakeImage{};
+  resources_.backgrounds[5] = FakeImage{};
+  resources_.backgrounds[6] = FakeImage{};
+  room_->backgrounds[0].visible = true, room_->backgrounds[0].index = 5;
+  room_->backgrounds[1].visible = true, room_->backgrounds[1].index = 6, room_->backgrounds[1].foreground = true;
+  room_->backgrounds[2].visible = true, room_->backgrounds[2].index = 99;  // no such background
+  Add(0, 0, 10, 0);
+  Add(0, 0, 20, 1);
+  Add(0, 0, -5, 2);
+  AddTile(10, 5);
+  AddTile(30, 6);
+  AddTile(-5, 5);
+  particles_.systems = {{10, 0, 0, 1, 1, 0}, {-5, 0, 0, 1, 1, 0}};
+  room_->SortTiles();
+  EXPECT_EQ(Merge(), (Log{"background 5 area 0,0,64,48", "tile 6 at 0,0", "sprite 1 frame 0 simple",
+                          "sprite 0 frame 0 simple", "particles 10", "tile 5 at 0,0", "sprite 2 frame 0 simple",
+                          "particles -5", "tile 5 at 0,0", "background 6 area 0,0,64,48"}));
+
+  // Without tiles: instances and particle systems merge, equal depths instance first.
+  room_->DeleteTileAt(0), room_->DeleteTileAt(0), room_->DeleteTileAt(0);
+  EXPECT_EQ(Merge(), (Log{"background 5 area 0,0,64,48", "sprite 1 frame 0 simple", "sprite 0 frame 0 simple",
+                          "particles 10", "sprite 2 frame 0 simple", "particles -5", "background 6 area 0,0,64,48"}));
+  // A particle system below every instance, and no instances at all.
+  particles_.systems = {{-50, 0, 0, 1, 1, 0}};
+  EXPECT_EQ(Merge()[4], "particles -50");
+  room_->DeleteAllInstances();
+  EXPECT_EQ(Merge(), (Log{"background 5 area 0,0,64,48", "particles -50", "background 6 area 0,0,64,48"}));
+}
+
+TEST_F(ScreenDrawingTest, InstancesChooseTheSimpleDrawOnlyForAnExactIdentity) {
+  resources_.sprites[3] = FakeImage{};
+  struct Case {
+    float imageIndex, xscale, alpha;
+    uint32_t blend;
+    bool withTile;  // the tile merge rounds a simple frame down, the plain walk toward zero
+    bool visible;
+    const char* drawn;
+  } cases[] = {
+      {2.7f, 1, 1, 0xFFFFFF, false, true, "sprite 3 frame 2 simple"},
+      {2.7f, 1, 0.999f, 0xFFFFFF, false, true, "sprite 3 frame 2 ext alpha 0.999"},
+      {2.7f, 2, 1, 0xFFFFFF, false, true, "sprite 3 frame 2 ext alpha 1.000"},
+      {0, 1, 1, 0xFFFFFE, false, true, "sprite 3 frame 0 ext alpha 1.000"},
+      {-0.5f, 1, 1, 0xFFFFFF, false, true, "sprite 3 frame 0 simple"},
+      {-0.5f, 1, 1, 0xFFFFFF, true, true, "sprite 3 frame -1 simple"},
+      {-0.5f, 1, 0.5f, 0xFFFFFF, true, true, "sprite 3 frame 0 ext alpha 0.500"},
+      {0, 1, 1, 0xFFFFFF, false, false, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.imageIndex) + " " + std::to_string(c.alpha));
+    room_->DeleteAllInstances();
+    while (room_->TileCount() > 0) room_->DeleteTileAt(0);
+    if (c.withTile) AddTile(-100, 77);  // a tile with no background draws nothing
+    CInstance* instance = Add(0, 0, 0, 3);
+    instance->image_index = c.imageIndex, instance->image_xscale = c.xscale, instance->image_alpha = c.alpha;
+    instance->image_blend = c.blend;
+    instance->visible = c.visible;
+    const Log log = Merge();
+    EXPECT_EQ(log, c.drawn ? Log{c.drawn} : Log{});
+  }
+  // Marked and deactivated instances are not drawn, nor is one without a sprite.
+  room_->DeleteAllInstances();
+  Add(0, 0, 0, 3)->SetMarked(true);
+  Add(0, 0, 0, 3)->deactivated = true;
+  Add(0, 0, 0, -1);
+  EXPECT_TRUE(Merge().empty());
+}
+
+TEST_F(ScreenDrawingTest, TilesOutsideTheViewAreCulled) {
+  resources_.backgrounds[1] = FakeImage{};
+  AddTile(0, 1, -8, 0);   // touches the left edge
+  AddTile(0, 1, -9, 0);   // one pixel short of it
+  AddTile(0, 1, 64, 40);  // touches the bottom-right corner
+  AddTile(0, 1, 10, 49);
+  RoomTile mirrored;  // a negative scale extends to the left of x
+  mirrored.x = 70, mirrored.width = mirrored.height = 8, mirrored.xscale = -1, mirrored.background = 1;
+  room_->AddTile(mirrored);
+  room_->SortTiles();
+  EXPECT_EQ(Merge(), (Log{"tile 1 at -8,0", "tile 1 at 64,40", "tile 1 at 70,0"}));
+}
+
+// The view-following cases: border 64, a 640-wide view in a 2000-wide room.
+TEST_F(ScreenDrawingTest, ViewsFollowTheirInstance) {
+  room_->width = 2000, room_->height = 2000;
+  room_->viewsEnabled = true;
+  struct Case {
+    float viewX, instanceX, wview;
+    int32_t roomWidth, hborder, hspeed;
+    float expected;
+  } cases[] = {
+      {0, 100, 640, 2000, 64, -1, 0},       // inside the borders
+      {0, 600, 640, 2000, 64, -1, 24},      // past the right border
+      {0, 600, 640, 2000, 64, 10, 10},      // limited by the speed
+      {500, 100, 640, 2000, 64, -1, 36},    // past the left border
+      {500, 100, 640, 2000, 64, 20, 480},   // limited to the left too
+      {0, 30, 640, 2000, 64, -1, 0},        // clamped at 0
+      {0, 1990, 640, 2000, 64, -1, 1360},   // clamped at the room's end
+      {0, 100, 640, 500, 64, -1, -140},     // a room narrower than the view
+      {0, 1000.7f, 640, 2000, 320, -1, 680},  // a border of half the view centres it
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.instanceX) + " from " + std::to_string(c.viewX));
+    room_->DeleteAllInstances();
+    room_->width = c.roomWidth;
+    CInstance* followed = Add(c.instanceX, 10, 0, -1);
+    RoomView& view = room_->views[0];
+    view = RoomView{};
+    view.visible = true;
+    view.xview = c.viewX, view.wview = c.wview;
+    view.hborder = c.hborder, view.hspeed = c.hspeed;
+    view.object = followed->id;
+    GR_UpdateViews();
+    EXPECT_FLOAT_EQ(view.xview, c.expected);
+  }
+  // A marked instance, a negative object and an instance id that is gone leave the view alone.
+  for (int32_t object : {-1, 123456}) {
+    room_->views[0].xview = 5;
+    room_->views[0].object = object;
+    GR_UpdateViews();
+    EXPECT_FLOAT_EQ(room_->views[0].xview, 5);
+  }
+  room_->DeleteAllInstances();
+  CInstance* gone = Add(600, 10, 0, -1);
+  gone->SetMarked(true);
+  room_->views[0].object = gone->id;
+  GR_UpdateViews();
+  EXPECT_FLOAT_EQ(room_->views[0].xview, 5);
+}
+
+TEST_F(ScreenDrawingTest, PortScaleAndViewRectangles) {
+  room_->viewsEnabled = true;
+  room_->views[0].visible = room_->views[1].visible = true;
+  room_->views[0].xport = 0, room_->views[0].wport = 640, room_->views[0].hport = 360;
+  room_->views[1].xport = 640, room_->views[1].wport = 640, room_->views[1].hport = 360;
+  room_->views[1].surfaceId = 7;
+  struct Case {
+    int32_t width, height;
+    float x, y;
+  } cases[] = {{1280, 720, 1, 2}, {640, 360, 0.5f, 1}};
+  for (const Case& c : cases) {
+    AppSurface().width = c.width, AppSurface().height = c.height;
+    GR_UpdateViews();
+    EXPECT_FLOAT_EQ(ViewDraw().portScaleX, c.x);
+    EXPECT_FLOAT_EQ(ViewDraw().portScaleY, c.y);
+  }
+  EXPECT_EQ(Display().activeViews, 2);
+  EXPECT_FLOAT_EQ(Display().views[1].portX, 640);
+  EXPECT_EQ(Display().views[1].surface, 7);
+  // Views off: every rectangle goes and the scale is left alone.
+  room_->viewsEnabled = false;
+  GR_UpdateViews();
+  EXPECT_EQ(Display().activeViews, 0);
+  EXPECT_FLOAT_EQ(ViewDraw().portScaleX, 0.5f);
+}
+
+TEST_F(ScreenDrawingTest, TheWindowCopyLetterboxesAndBypassesTheStateCache) {
+  struct Case {
+    int surfaceW, surfaceH, windowW, windowH;
+    bool keep;
+    float left, top, width, height;
+  } cases[] = {
+      {1280, 720, 1280, 1024, true, 0, 152, 1280, 720},
+      {1280, 720, 1600, 720, true, 160, 0, 1280, 720},
+      {1280, 720, 1600, 720, false, 0, 0, 1600, 720},
+      {1280, 720, 1280, 720, true, 0, 0, 1280, 720},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.windowW) + "x" + std::to_string(c.windowH));
+    GR_Surface_Reset();
+    AppSurface().id = GR_Surface_Create(c.surfaceW, c.surfaceH, -1);
+    ASSERT_GE(AppSurface().id, 0);
+    AppSurface().width = c.surfaceW, AppSurface().height = c.surfaceH;
+    RenderStates().ApplyAll();  // nothing left for the cache to send on its own
+    calls_.clear();
+    GR_AppSurface_DrawToWindow(AppSurface().id, 0, 0, c.windowW, c.windowH, c.keep, true);
+    struct V {
+      float x, y, z;
+      uint32_t colour;
+      float u, v;
+    };
+    ASSERT_GE(device_->lastVertices.size(), 6 * sizeof(V));
+    const V* v = reinterpret_cast<const V*>(device_->lastVertices.data());
+    float minX = 1e9f, minY = 1e9f, maxX = -1e9f, maxY = -1e9f;
+    for (int i = 0; i < 6; ++i) {
+      minX = std::min(minX, v[i].x), minY = std::min(minY, v[i].y);
+      maxX = std::max(maxX, v[i].x), maxY = std::max(maxY, v[i].y);
+    }
+    EXPECT_FLOAT_EQ(minX, c.left);
+    EXPECT_FLOAT_EQ(minY, c.top);
+    EXPECT_FLOAT_EQ(maxX - minX, c.width);
+    EXPECT_FLOAT_EQ(maxY - minY, c.height);
+    // Culling (none is the device's 1), depth, lighting, fog, blending, alpha test and stencil go
+    // off at the device before the copy, whatever the cache holds; then the cache is sent again.
+    const std::vector<DeviceCall> states = Calls(DeviceCall::RenderState);
+    calls_.clear();
+    RenderStates().ApplyAll();
+    ASSERT_EQ(states.size(), 7 + Calls(DeviceCall::RenderState).size());
+    const uint32_t off[7] = {1, 0, 0, 0, 0, 0, 0};
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(states[size_t(i)].value, off[i]) << i;
+  }
+  // Without an application surface nothing is drawn.
+  GR_Surface_Reset();
+  calls_.clear();
+  GR_AppSurface_DrawToWindow(3, 0, 0, 64, 48, true, true);
+  EXPECT_TRUE(Calls(DeviceCall::Draw).empty());
+}
+
+TEST_F(ScreenDrawingTest, TheApplicationSurfaceIsKeptFrameByFrame) {
+  AppSurface().width = 32, AppSurface().height = 16;
+  const int early = GR_Surface_Create(4, 4, -1);  // made in a Create event before the first frame
+  GR_DrawScreen();
+  const int first = AppSurface().id;
+  EXPECT_EQ(first, early + 1);
+  EXPECT_EQ(GR_Surface_GetWidth(first), 32);
+  EXPECT_EQ(MainWindow().requestedWidth, 32);
+  EXPECT_EQ(GR_Surface_StackEntries(), 0);
+  // A resize waits for the next frame and keeps the id.
+  GR_AppSurface_RequestResize(20, 10);
+  EXPECT_EQ(GR_Surface_GetWidth(first), 32);
+  GR_DrawScreen();
+  EXPECT_EQ(AppSurface().id, first);
+  EXPECT_EQ(GR_Surface_GetWidth(first), 20);
+  EXPECT_EQ(GR_Surface_GetHeight(first), 10);
+  // A device reset frees it; the next frame makes it again under a new id.
+  GR_Surface_FreeAll();
+  EXPECT_EQ(AppSurface().id, kNoAppSurface);
+  GR_DrawScreen();
+  EXPECT_GT(AppSurface().id, first);
+  EXPECT_EQ(GR_Surface_GetWidth(AppSurface().id), 20);
+  // Disabled: freed, the window's size; enabled again: the size it had when disabled.
+  const int before = AppSurface().id;
+  GR_AppSurface_Enable(false);
+  EXPECT_FALSE(GR_AppSurface_IsEnabled());
+  GR_DrawScreen();
+  EXPECT_FALSE(GR_Surface_Exists(before));
+  EXPECT_EQ(AppSurface().id, kNoAppSurface);
+  EXPECT_EQ(AppSurface().width, 64);
+  GR_AppSurface_Enable(true);
+  GR_DrawScreen();
+  EXPECT_EQ(GR_Surface_GetWidth(AppSurface().id), 20);
+  EXPECT_EQ(GR_Surface_GetHeight(AppSurface().id), 10);
+  // A surface the device cannot make: the room goes straight to the window, no copy.
+  GR_Surface_FreeAll();
+  device_->failTextures = true;
+  calls_.clear();
+  GR_DrawScreen();
+  device_->failTextures = false;
+  EXPECT_LT(AppSurface().id, 0);
+  EXPECT_EQ(GR_Surface_StackEntries(), 0);
+  EXPECT_TRUE(Calls(DeviceCall::Target).empty());
+  GR_DrawScreen();
+  EXPECT_GE(AppSurface().id, 0);
+}
+
+TEST_F(ScreenDrawingTest, ARoomWithoutViewsIsDrawnOnceOverTheWholeSurface) {
+  room_->width = 200, room_->height = 100;
+  room_->colour = 0x123456;
+  AppSurface().width = 40, AppSurface().height = 20;
+  ViewDraw().viewCurrent = 5;
+  resources_.backgrounds[1] = FakeImage{};
+  room_->backgrounds[0].visible = true, room_->backgrounds[0].index = 1;
+  calls_.clear();
+  GR_DrawScreen();
+  EXPECT_EQ(resources_.log, Log{"background 1 area 0,0,200,100"});
+  EXPECT_EQ(ViewDraw().viewCurrent, 0);
+  // The room colour clear went to the application surface's viewport.
+  bool clearedInSurface = false;
+  const std::vector<DeviceCall> viewports = Calls(DeviceCall::Viewport);
+  for (const DeviceCall& c : calls_)
+    if (c.kind == DeviceCall::Clear && (c.a & 1) && c.value == 0xFF563412u) clearedInSurface = true;
+  EXPECT_TRUE(clearedInSurface);
+  EXPECT_FALSE(viewports.empty());
+}
+
+TEST_F(ScreenDrawingTest, FittingToARoom) {
+  struct Case {
+    bool views;
+    std::vector<std::array<int, 4>> ports;  // x, y, w, h of the visible views
+    int width, height;
+  } cases[] = {
+      {false, {}, 64 * 3, 48 * 2},
+      {true, {}, 8, 8},
+      {true, {{10, 20, 100, 50}, {200, 0, 40, 30}}, 240, 70},
+  };
+  for (const Case& c : cases) {
+    room_->width = 64 * 3, room_->height = 48 * 2;
+    room_->viewsEnabled = c.views;
+    for (RoomView& view : room_->views) view.visible = false;
+    for (size_t i = 0; i < c.ports.size(); ++i) {
+      RoomView& view = room_->views[i];
+      view.visible = true;
+      view.xport = c.ports[i][0], view.yport = c.ports[i][1], view.wport = c.ports[i][2], view.hport = c.ports[i][3];
+    }
+    MainWindow().requestedWidth = MainWindow().requestedHeight = 1;
+    GR_Window_FitToRoom();
+    int w, h;
+    GR_GetScreenSize(&w, &h);
+    EXPECT_EQ(w, c.width);
+    EXPECT_EQ(h, c.height);
+    EXPECT_EQ(GR_GetViewport().width, c.width);
+  }
+}
+
+}  // namespace
