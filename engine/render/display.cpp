@@ -53,9 +53,11 @@ void GR_D3D_EnumerateAdapters() {
       record.desktopBits = BitsOf(current.format);
       record.desktopFrequency = current.refresh_rate;
     }
-    // A driver without real modes (the offscreen one) lists a mode without a format: no mode.
+    // SDL lists the largest mode first; the list is kept smallest first, as the mode search
+    // expects (it takes the first of equal fit). A driver without real modes (the offscreen
+    // one) lists a mode without a format: no mode.
     const int modes = SDL_GetNumDisplayModes(index);
-    for (int m = 0; m < modes; ++m) {
+    for (int m = modes - 1; m >= 0; --m) {
       SDL_DisplayMode mode;
       if (SDL_GetDisplayMode(index, m, &mode) != 0) continue;
       const int bits = BitsOf(mode.format);
@@ -104,14 +106,15 @@ bool GR_Display_GetSize(int* width, int* height) {
   return true;
 }
 
+// A driver that does not know its mode's rate or format reports 0: unreadable.
 int GR_Display_GetFrequency() {
   SDL_DisplayMode mode;
-  return CurrentMode(&mode) ? mode.refresh_rate : -1;
+  return CurrentMode(&mode) && mode.refresh_rate > 0 ? mode.refresh_rate : -1;
 }
 
 int GR_Display_GetColourDepth() {
   SDL_DisplayMode mode;
-  return CurrentMode(&mode) ? BitsOf(mode.format) : -1;
+  return CurrentMode(&mode) && BitsOf(mode.format) > 0 ? BitsOf(mode.format) : -1;
 }
 
 bool GR_Display_SetAll(int width, int height, int frequency, int depth, bool test) {
