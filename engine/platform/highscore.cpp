@@ -2,6 +2,7 @@
 #include "engine/platform/highscore.h"
 
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 
@@ -11,6 +12,7 @@
 #include "engine/core/memory_manager.h"
 #include "engine/platform/input.h"
 #include "engine/platform/save_area.h"
+#include "engine/render/render_services.h"
 
 namespace {
 
@@ -101,6 +103,9 @@ void F_HighscoreName(Value& result, CInstance*, CInstance*, int, Value* args) {
   const char* name = Highscore_GetName(GetArgInt32(args, 0));
   Value_SetString(&result, name ? name : "");
 }
+void F_DrawHighscore(Value&, CInstance*, CInstance*, int, Value* args) {
+  Highscore_Draw(GetArgInt32(args, 0), GetArgInt32(args, 1), GetArgInt32(args, 2), GetArgInt32(args, 3));
+}
 void F_HighscoreClear(Value&, CInstance*, CInstance*, int, Value*) { Highscore_Clear(); }
 void F_HighscoreShow(Value&, CInstance*, CInstance*, int, Value*) { IO_Clear(); }
 void F_HighscoreShowExt(Value&, CInstance*, CInstance*, int, Value* args) {
@@ -149,6 +154,7 @@ constexpr NamedBuiltin kBuiltins[] = {
     {"highscore_add_current", F_HighscoreAddCurrent, 0},
     {"highscore_value", F_HighscoreValue, 1},
     {"highscore_name", F_HighscoreName, 1},
+    {"draw_highscore", F_DrawHighscore, 4},
 };
 
 }  // namespace
@@ -182,6 +188,19 @@ void Highscore_Add(const char* name, int32_t value) {
 }
 
 void Highscore_Clear() { Highscore_Init(); }
+
+void Highscore_Draw(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  const int64_t step = (int64_t(y2) - y1) / kHighscorePlaces;
+  RenderServices& render = RenderService();
+  for (int place = 1; place <= kHighscorePlaces; ++place) {
+    const float y = float(y1 + (place - 1) * step);
+    const char* name = Highscore_GetName(place);
+    render.GR_Text_Draw(float(x1), y, name ? name : "", -1, -1);
+    char value[16];
+    std::snprintf(value, sizeof value, "%d", Highscore_GetValue(place));
+    render.GR_Text_Draw(float(int64_t(x2) - render.GR_Text_Width(value, -1, -1)), y, value, -1, -1);
+  }
+}
 
 bool Highscore_Changed() { return g_table.changed; }
 

@@ -49,6 +49,9 @@ void Highscore_Add(const char* name, int32_t value);
 // Every place := (the current empty-place text, 0); the changed flag is left as it was.
 void Highscore_Clear();
 bool Highscore_Changed();
+// Draws the ten places between y1 and y2 (each (y2 - y1) / 10 below the one before, whole
+// pixels): the name at x1, the value ending at x2, through the text drawing.
+void Highscore_Draw(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
 
 // The file's bytes for the current table, and the parse of such bytes into it (the same rules
 // as loading).

@@ -91,6 +91,10 @@ struct RenderServices {
   virtual bool GR_Window_IsVisible() { return true; }
   // Game end: the text drawing state and the render-state cache back to their defaults.
   virtual void GR_Text_Reset() {}
+  // A text in the current font, colour and alignment, and its width in pixels (separation and
+  // width -1: no line separation or width limit). Nothing is drawn until rendering has fonts.
+  virtual void GR_Text_Draw(float /*x*/, float /*y*/, const char* /*text*/, int /*separation*/, int /*width*/) {}
+  virtual int GR_Text_Width(const char* /*text*/, int /*separation*/, int /*width*/) { return 0; }
 
   // Surfaces as byte buffers see them: existence, size, and all pixels as packed rows of
   // 32-bit pixels (width x height x 4 bytes, top row first). No surface exists by default.

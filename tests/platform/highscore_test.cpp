@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -15,6 +16,7 @@
 #include "engine/core/builtin_variable.h"
 #include "engine/core/function_table.h"
 #include "engine/platform/input.h"
+#include "engine/render/render_services.h"
 #include "engine/platform/interaction.h"
 #include "tests/core/builtin_test_support.h"
 #include "tests/platform/save_area_fixture.h"
@@ -205,6 +207,44 @@ TEST_F(HighscoreTest, AddCurrentAddsTheGameScoreAsDefaultAndEmptiesTheInput) {
   EXPECT_EQ(Places()[0], "<nobody>=0");  // not above the tenth place
   Variable_ClearBuiltins();
   Input_Reset();
+}
+
+// Records what the table draws; every character is 7 pixels wide.
+struct RecordedText : RenderServices {
+  std::vector<std::string> drawn;  // "x,y:text"
+  void GR_Text_Draw(float x, float y, const char* text, int separation, int width) override {
+    EXPECT_EQ(separation, -1);
+    EXPECT_EQ(width, -1);
+    drawn.push_back(std::to_string(int(x)) + "," + std::to_string(int(y)) + ":" + text);
+  }
+  int GR_Text_Width(const char* text, int, int) override { return 7 * int(std::strlen(text)); }
+};
+
+TEST_F(HighscoreTest, DrawnTableHasNamesAtTheLeftAndValuesEndingAtTheRight) {
+  RecordedText text;
+  RenderServiceSlot().Set(&text);
+  Highscore_Add("Alice", 1500);
+  Highscore_Set(2, "Bob", -3);  // a negative value keeps its sign
+  Highscore_Set(3, nullptr, 0);
+  const struct {
+    double x1, y1, x2, y2;
+    std::vector<std::string> first, last;
+  } cases[] = {
+      // (125 - 20) / 10 is 10 and a half: whole pixels only.
+      {10, 20, 200, 125, {"10,20:Alice", "172,20:1500", "10,30:Bob", "186,30:-3", "10,40:", "193,40:0"},
+       {"10,110:<nobody>", "193,110:0"}},
+      // Upwards: (0 - 25) / 10 goes toward zero, to -2.
+      {0, 25, 50, 0, {"0,25:Alice", "22,25:1500", "0,23:Bob"}, {"0,7:<nobody>", "43,7:0"}},
+  };
+  for (const auto& c : cases) {
+    text.drawn.clear();
+    Value a[4] = {Value::MakeReal(c.x1), Value::MakeReal(c.y1), Value::MakeReal(c.x2), Value::MakeReal(c.y2)};
+    Run("draw_highscore", {&a[0], &a[1], &a[2], &a[3]});
+    ASSERT_EQ(text.drawn.size(), 20u);
+    EXPECT_EQ(std::vector<std::string>(text.drawn.begin(), text.drawn.begin() + long(c.first.size())), c.first);
+    EXPECT_EQ(std::vector<std::string>(text.drawn.end() - long(c.last.size()), text.drawn.end()), c.last);
+  }
+  RenderServiceSlot().Set(nullptr);
 }
 
 TEST_F(HighscoreTest, SavedFileReadsBackThroughTheIndependentParser) {

@@ -6,7 +6,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -49,8 +48,6 @@ constexpr const char* kExpectedOrder =
     "io_handle (0), device_mouse_dbclick_enable (1), keyboard_wait (0), mouse_wait (0), "
     "browser_input_capture (1)";
 
-// Names that have no back end yet: the table is drawn through the text drawing.
-const std::set<std::string> kNotYetRegistered = {"draw_highscore"};
 
 DialogQuery g_lastQuery;
 DialogAnswer g_nextAnswer;
@@ -139,11 +136,6 @@ TEST_F(InteractionTest, RegistersTheCategoryInItsOrderOnceEachWithItsFlags) {
   RegisterInteractionFunctions();
   size_t at = 0;
   for (size_t i = 0; i < expected.size(); ++i) {
-    if (kNotYetRegistered.count(expected[i])) {
-      int32_t id = -1;
-      EXPECT_FALSE(Function_Find(expected[i].c_str(), &id)) << expected[i];
-      continue;
-    }
     const BuiltinFunction* entry = nullptr;
     BuiltinHandler handler = nullptr;
     int32_t argc = -2, flag = -1;
