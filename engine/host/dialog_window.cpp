@@ -162,10 +162,15 @@ std::unique_ptr<DialogWindow> DialogWindow::Open(const DialogWindowSpec& spec) {
                                 w->height_, SDL_WINDOW_ALWAYS_ON_TOP);
   if (!w->window_) return nullptr;
   Register(SDL_GetWindowID(w->window_));
-  // The dialog draws in software onto the window's own framebuffer: no graphics driver is
-  // loaded for it (SDL would otherwise back the window's surface with an accelerated renderer).
+  // The dialog draws in software onto the window's own framebuffer, so no graphics driver is
+  // loaded for it (SDL would otherwise back the window's surface with an accelerated renderer);
+  // where the window system has no such framebuffer, any renderer SDL has will do.
+  const char* acceleration = SDL_GetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
+  const std::string before = acceleration ? acceleration : "";
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   w->renderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_SOFTWARE);
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, acceleration ? before.c_str() : nullptr);
+  if (!w->renderer_) w->renderer_ = SDL_CreateRenderer(w->window_, -1, 0);
   w->frame_ = SDL_CreateRGBSurfaceWithFormat(0, w->width_, w->height_, 32, SDL_PIXELFORMAT_ARGB8888);
   if (w->renderer_)
     w->texture_ = SDL_CreateTexture(w->renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w->width_,
