@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -446,6 +447,13 @@ DialogAnswer DefaultAnswer(const DialogQuery& q) {
   return a;
 }
 
+// SDL's message boxes break lines at line feeds only.
+std::string BoxText(const std::string& text) {
+  std::string out = text;
+  std::replace(out.begin(), out.end(), '\r', '\n');
+  return out;
+}
+
 // SDL's message boxes have no return-key default of their own choosing beyond the flags; Yes is it.
 bool AskQuestion(const DialogQuery& q, bool* yes) {
   const SDL_MessageBoxButtonData buttons[] = {
@@ -455,7 +463,8 @@ bool AskQuestion(const DialogQuery& q, bool* yes) {
   SDL_MessageBoxData box{};
   box.flags = SDL_MESSAGEBOX_INFORMATION;
   box.title = q.caption.c_str();
-  box.message = q.text.c_str();
+  const std::string text = BoxText(q.text);
+  box.message = text.c_str();
   box.numbuttons = 2;
   box.buttons = buttons;
   int pressed = -1;
@@ -481,7 +490,8 @@ DialogAnswer Dialog_Present(const DialogQuery& query) {
   }
   if (CanShowDialogs()) {
     if (query.kind == DialogKind::Message &&
-        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, query.caption.c_str(), query.text.c_str(), nullptr) == 0)
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, query.caption.c_str(), BoxText(query.text).c_str(),
+                                 nullptr) == 0)
       return DialogAnswer{};
     bool yes = true;
     if (query.kind == DialogKind::Question && AskQuestion(query, &yes)) return DialogAnswer{yes, {}, {}};
