@@ -6,6 +6,8 @@
 #include "engine/audio/audio_data.h"
 #include "engine/audio/audio_emitter.h"
 #include "engine/audio/audio_engine.h"
+#include "engine/audio/legacy_sound.h"
+#include "engine/audio/mci_music.h"
 #include "engine/audio/ogg_stream.h"
 #include "engine/core/console.h"
 #include "engine/core/function_table.h"
@@ -392,5 +394,7 @@ constexpr SoundBuiltin kAudioBuiltins[] = {
 }  // namespace
 
 void RegisterSoundFunctions() {
+  LegacySound_RegisterBuiltins();
+  Music_RegisterBuiltins();
   for (const SoundBuiltin& b : kAudioBuiltins) Function_Add(b.name, b.handler, b.argumentCount, b.flag);
 }

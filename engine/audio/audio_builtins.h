@@ -4,5 +4,6 @@
 // return at once and leave the result as the caller had it.
 #pragma once
 
-// Adds the sound built-ins to the built-in table, in their fixed order.
+// Adds the sound built-ins to the built-in table in their fixed order: the legacy sound_*, the
+// cd_* and MCI_command, then the audio_* rows.
 void RegisterSoundFunctions();

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "engine/audio/audio_engine.h"
+#include "engine/audio/legacy_sound.h"
 #include "engine/core/console.h"
 #include "engine/core/data_image.h"
 #include "engine/core/memory_manager.h"
@@ -152,6 +153,7 @@ void PostGroupLoaded(int g) {
 }
 
 void ResetTables() {
+  Sound_ClearAll();
   AudioGroup_DestroyAll();
   Audio().assets.clear();
   Audio().assetNames.clear();
@@ -162,7 +164,7 @@ void ResetTables() {
 // Chunk readers ----------------------------------------------------------------------------------
 
 bool Audio_Load(const ChunkView& chunk) {
-  if (!EngineSelected()) return true;
+  if (!EngineSelected()) return Sound_Init(chunk);
   RunnerConsole.Output("Audio_Load()\n");
   ImageCursor in = chunk.Cursor();
   const uint32_t count = in.U32();
@@ -205,7 +207,7 @@ bool Audio_WAVs(const uint8_t* file, size_t fileSize, size_t bodyOffset, size_t 
 }
 
 bool Audio_LoadAudioChunk(const ChunkView& chunk) {
-  if (!EngineSelected()) return true;
+  if (!EngineSelected()) return Wave_Init(chunk);
   if (!Audio_WAVs(chunk.image.Data(), chunk.image.Size(), chunk.bodyOffset, chunk.length, 0))
     return GameData_ChunkError(chunk, "an audio entry lies outside the data");
   return true;

@@ -30,7 +30,7 @@ struct AudioGroup {
 };
 
 // Chunk readers (registered for SOND, AUDO and AGRP); without the engine's option flag SOND and
-// AUDO belong to the legacy sound system and AGRP is skipped.
+// AUDO go to the legacy sound system's readers and AGRP is skipped.
 bool Audio_Load(const ChunkView& chunk);
 bool Audio_LoadAudioChunk(const ChunkView& chunk);
 bool AudioGroup_Load(const ChunkView& chunk);

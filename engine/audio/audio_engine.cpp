@@ -161,9 +161,16 @@ void BindVoice(AudioVoice* voice, int soundId, double loop, float priority) {
 
 uint32_t LittleU32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 
+void SetSourcePlace(ALuint source, float x, float y, float z, float vx, float vy, float vz) {
+  alSource3f(source, AL_POSITION, x, y, z);
+  alSource3f(source, AL_VELOCITY, vx, vy, vz);
+}
+
+}  // namespace
+
 // ALUT's memory reader does not stop at the end of the image it is given: a WAV image goes to it
 // only when every chunk ALUT walks to reach the samples lies inside the image.
-bool WaveImageFits(const uint8_t* data, uint32_t size) {
+bool Audio_WaveImageFits(const uint8_t* data, uint32_t size) {
   if (size < 12 || std::memcmp(data, "RIFF", 4) != 0 || std::memcmp(data + 8, "WAVE", 4) != 0) return false;
   bool format = false;
   for (uint32_t at = 12; size - at >= 8;) {
@@ -180,13 +187,6 @@ bool WaveImageFits(const uint8_t* data, uint32_t size) {
   }
   return false;
 }
-
-void SetSourcePlace(ALuint source, float x, float y, float z, float vx, float vy, float vz) {
-  alSource3f(source, AL_POSITION, x, y, z);
-  alSource3f(source, AL_VELOCITY, vx, vy, vz);
-}
-
-}  // namespace
 
 AudioEngine& Audio() { return g_engine; }
 
@@ -469,7 +469,7 @@ void Audio_PrepareSound(AudioSound* sound, int group) {
     if (sound->decompressOnLoad) sound->alBuffer = int(DecompressOgg(sound));
     return;
   }
-  if (!WaveImageFits(sound->audioData, sound->audioDataSize)) {
+  if (!Audio_WaveImageFits(sound->audioData, sound->audioDataSize)) {
     sound->alBuffer = 0;
     return;
   }

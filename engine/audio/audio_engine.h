@@ -151,5 +151,8 @@ bool Audio_VoiceIsPlaying(const AudioVoice* voice);
 int Audio_CheckError(const char* label);
 // Fade frames for a time in milliseconds at the current room's speed (30 without a room).
 int Audio_FadeFrames(int milliseconds);
+// ALUT's memory reader does not stop at the end of the image it is given: a WAV image goes to it
+// only when every chunk ALUT walks to reach the samples lies inside the image.
+bool Audio_WaveImageFits(const uint8_t* data, uint32_t size);
 // Hard-stops every voice, stops the streams and empties the voice list and the sources.
 void Audio_FreeSourcesAndVoices();

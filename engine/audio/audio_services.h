@@ -1,7 +1,9 @@
-// What the world model asks of the two sound engines.
+// What the world model and the resources ask of the two sound engines.
 #pragma once
 
 #include "engine/core/service_slot.h"
+
+struct CSound;
 
 struct AudioServices {
   virtual ~AudioServices() = default;
@@ -18,6 +20,24 @@ struct AudioServices {
   virtual int Audio_Find(const char* /*name*/) { return -1; }
   // Game end: every playing voice stops.
   virtual void Sound_StopAll() {}
+
+  // For the sound resource built-ins, which choose between the audio engine's assets and the
+  // legacy sounds by the engine flag of the game's options.
+  virtual bool Audio_EngineSelected() { return false; }
+  // An asset index in range or a playing voice id; false with "-noaudio".
+  virtual bool Audio_Exists(int /*id*/) { return false; }
+  virtual const char* Audio_GetName(int /*id*/) { return "<undefined>"; }
+  virtual bool Sound_Exists(int /*index*/) { return false; }
+  virtual const char* Sound_GetName(int /*index*/) { return "<undefined>"; }
+  // The legacy sound (its kind and preload flag are read), or null.
+  virtual CSound* Sound_Data(int /*index*/) { return nullptr; }
+  // A legacy sound from a file, appended to the list: its index, or -1.
+  virtual int Sound_Add(const char* /*file*/, int /*kind*/, bool /*preload*/) { return -1; }
+  virtual bool Sound_Replace(int /*index*/, const char* /*file*/, int /*kind*/, bool /*preload*/) { return false; }
+  virtual bool Sound_Delete(int /*index*/) { return false; }
+  // Loads a legacy sound into the back end again, and forgets its hardware sound.
+  virtual void CSound_Load(CSound* /*sound*/) {}
+  virtual void CSound_FreeHardware(CSound* /*sound*/) {}
 };
 
 inline ServiceSlot<AudioServices>& AudioServiceSlot() {

@@ -1,21 +1,38 @@
-// The sound back end over ALUT: device and context at start, error checks per frame, shutdown.
+// The sound back end over ALUT: device and context at start, error checks per frame, shutdown;
+// the legacy sounds' buffers, sources, fades and slot table, and the music glue.
 #include "engine/audio/sound_hardware.h"
 
-#include <AL/al.h>
 #include <AL/alut.h>
 
-#include <memory>
+#include <algorithm>
+#include <string>
 
 #include "engine/audio/audio_engine.h"
+#include "engine/audio/mci_music.h"
 #include "engine/core/console.h"
+#include "engine/host/music/mci.h"
 #include "engine/world/command_line.h"
 
 namespace {
 
 // Module state ---------------------------------------------------------------
 std::unique_ptr<SoundHardware> g_hardware;
+std::vector<HardwareSoundSlot> g_slots;
 
 bool NoAudio() { return !Settings().audioEnabled; }
+
+void FreeHardwareSound(HardwareSound* sound) {
+  alSourceStopv(kHardwareSourcesPerSound, sound->sources.data());
+  alDeleteSources(kHardwareSourcesPerSound, sound->sources.data());
+  alDeleteBuffers(1, &sound->buffer);
+}
+
+// The slots' sources and buffers go with the device.
+void FreeSlots() {
+  for (HardwareSoundSlot& slot : g_slots)
+    if (slot.sound) FreeHardwareSound(slot.sound.get());
+  g_slots.clear();
+}
 
 }  // namespace
 
@@ -48,6 +65,12 @@ void SoundHardware::Init() {
 void SoundHardware::Quit() {
   if (NoAudio() || !initialised) return;
   Audio_Shutdown();
+  // The music plays on a source of the context: it stops, and every music device closes, before
+  // the context goes.
+  MP3_Stop();
+  Mci_CloseAll();
+  Music().alias = 0;
+  FreeSlots();
   std::lock_guard<std::mutex> lock(Alut_Lock());
   alutExit();
   initialised = false;
@@ -57,12 +80,134 @@ void SoundHardware::Tick() {
   // Without a device there is no context whose errors could be read.
   if (NoAudio() || !initialised) return;
   Audio_CheckError("SoundHardware::Tick");
+  for (HardwareSoundSlot& slot : g_slots) {
+    HardwareSound* sound = slot.used ? slot.sound.get() : nullptr;
+    if (!sound || sound->stepsLeft <= 0) continue;
+    sound->volume = std::clamp(sound->volume + sound->volumeStep, 0.0f, 1.0f);
+    --sound->stepsLeft;
+    for (ALuint source : sound->sources) {
+      ALint state = 0;
+      alGetSourcei(source, AL_SOURCE_STATE, &state);
+      if (state == AL_PLAYING) alSourcef(source, AL_GAIN, sound->volume * masterVolume);
+    }
+  }
+  MusicState& music = Music();
+  if (music.stepsLeft > 0) {
+    --music.stepsLeft;
+    music.volume += music.volumeStep;  // the player takes any volume; it is not limited here
+    MP3_SetVolume(music.volume);
+  }
 }
+
+std::unique_ptr<HardwareSound> SoundHardware::Load(const uint8_t* image, uint32_t length) {
+  if (NoAudio() || !initialised) return nullptr;
+  ALuint buffer = 0;
+  ALenum alutError;
+  {
+    std::lock_guard<std::mutex> lock(Alut_Lock());
+    alutGetError();
+    if (Audio_WaveImageFits(image, length)) {
+      buffer = alutCreateBufferFromFileImage(image, ALsizei(length));
+      alutError = alutGetError();
+    } else {
+      // ALUT's reader would run past the end of a damaged image: it is refused with the error
+      // ALUT gives such data.
+      alutError = length >= 4 && std::equal(image, image + 4, "RIFF") ? ALUT_ERROR_CORRUPT_OR_TRUNCATED_DATA
+                                                                      : ALUT_ERROR_UNSUPPORTED_FILE_TYPE;
+    }
+    if (alutError != ALUT_ERROR_NO_ERROR) {
+      RunnerConsole.Output("ALUT error on load %08x(%d) : %s\n", unsigned(alutError), int(alutError),
+                           alutGetErrorString(alutError));
+      return nullptr;
+    }
+  }
+  const ALenum alError = alGetError();
+  if (alError != AL_NO_ERROR || buffer == 0) {
+    RunnerConsole.Output("AL error on load %08x(%d)\n", unsigned(alError), int(alError));
+    if (buffer != 0 && alIsBuffer(buffer)) alDeleteBuffers(1, &buffer);
+    return nullptr;
+  }
+  auto sound = std::make_unique<HardwareSound>();
+  sound->buffer = buffer;
+  alGenSources(kHardwareSourcesPerSound, sound->sources.data());
+  if (alGetError() != AL_NO_ERROR) {
+    RunnerConsole.Output("AL Error : no sources for a sound\n");
+    alDeleteBuffers(1, &buffer);
+    return nullptr;
+  }
+  for (ALuint source : sound->sources) alSourcei(source, AL_BUFFER, ALint(buffer));
+  CheckError();
+  return sound;
+}
+
+void SoundHardware::Play(HardwareSound* sound, bool loop) {
+  if (NoAudio() || !initialised || !sound) return;
+  const ALuint source = sound->sources[size_t(sound->nextSource)];
+  sound->nextSource = (sound->nextSource + 1) % kHardwareSourcesPerSound;
+  alSourcef(source, AL_GAIN, sound->volume * masterVolume);
+  alSourcei(source, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
+  alSourcePlay(source);
+  CheckError();
+}
+
+void SoundHardware::Stop(HardwareSound* sound) {
+  if (NoAudio() || !initialised || !sound) return;
+  alSourceStopv(kHardwareSourcesPerSound, sound->sources.data());
+  CheckError();
+}
+
+bool SoundHardware::Playing(const HardwareSound* sound) const {
+  if (NoAudio() || !initialised || !sound) return false;
+  return std::any_of(sound->sources.begin(), sound->sources.end(), [](ALuint source) {
+    ALint state = 0;
+    alGetSourcei(source, AL_SOURCE_STATE, &state);
+    return state == AL_PLAYING;
+  });
+}
+
+void SoundHardware::SetVolume(HardwareSound* sound, float volume, int milliseconds) {
+  if (NoAudio()) return;
+  const int steps = Audio_FadeFrames(milliseconds);
+  if (sound) {
+    sound->volumeStep = (volume - sound->volume) / float(steps);
+    sound->stepsLeft = steps;
+  } else {
+    MusicState& music = Music();
+    music.volumeStep = (volume - music.volume) / float(steps);
+    music.stepsLeft = steps;
+  }
+}
+
+void SoundHardware::PlayMP3(const char* file, bool loop) {
+  if (NoAudio()) return;
+  if (!Music().currentFile.empty()) StopMusic();
+  Music().currentFile = file;
+  MP3_Play(file, loop);
+}
+
+void SoundHardware::PlayMIDI(const char* file, bool loop) {
+  if (NoAudio()) return;
+  std::string name = file;
+  const size_t dot = name.find_last_of('.');
+  if (dot != std::string::npos) name.replace(dot + 1, std::string::npos, "mp3");
+  if (!Music().currentFile.empty()) StopMusic();
+  Music().currentFile = name;
+  MP3_Play(name.c_str(), loop);
+}
+
+void SoundHardware::StopMusic() {
+  if (NoAudio()) return;
+  Music().currentFile.clear();
+  MP3_Stop();
+}
+
+bool SoundHardware::PlayingMP3() { return !NoAudio() && MP3_IsPlaying(); }
 
 SoundHardware* Sound_Hardware() { return g_hardware.get(); }
 
 void Sound_StartHardware() {
   g_hardware = std::make_unique<SoundHardware>();
+  g_slots.clear();
   g_hardware->Init();
   Audio_Init(g_hardware.get());
 }
@@ -79,4 +224,22 @@ void Sound_End() {
   g_hardware.reset();
 }
 
-void SoundHardware_Reset() { g_hardware.reset(); }
+void SoundHardware_Reset() {
+  g_hardware.reset();
+  g_slots.clear();
+}
+
+int Sound_NewSlot(int kind) {
+  auto unused = std::find_if(g_slots.begin(), g_slots.end(), [](const HardwareSoundSlot& s) { return !s.used; });
+  if (unused == g_slots.end()) unused = g_slots.insert(g_slots.end(), HardwareSoundSlot{});
+  unused->used = true;
+  unused->kind = kind == 3 ? 1 : kind;
+  unused->sound.reset();
+  return int(unused - g_slots.begin());
+}
+
+HardwareSoundSlot* Sound_Slot(int slot) {
+  return slot >= 0 && size_t(slot) < g_slots.size() ? &g_slots[size_t(slot)] : nullptr;
+}
+
+int Sound_SlotCount() { return int(g_slots.size()); }

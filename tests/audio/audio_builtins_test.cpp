@@ -74,9 +74,30 @@ class AudioBuiltinsTest : public AudioTest {
   }
 };
 
-TEST_F(AudioBuiltinsTest, RegistersTheAudioRowsInOrderWithTheirCountsAndFlags) {
+TEST_F(AudioBuiltinsTest, RegistersTheSoundCdAndAudioRowsInOrderWithTheirCountsAndFlags) {
   using Row = std::tuple<const char*, int, int>;
   const Row expected[] = {
+      {"sound_play", 1, 0},                      {"sound_loop", 1, 0},
+      {"sound_stop", 1, 0},                      {"sound_stop_all", 0, 0},
+      {"sound_isplaying", 1, 0},                 {"sound_volume", 2, 0},
+      {"sound_fade", 3, 0},                      {"sound_pan", 2, 0},
+      {"sound_background_tempo", 1, 0},          {"sound_global_volume", 1, 0},
+      {"sound_set_search_directory", 1, 0},      {"sound_effect_set", 2, 1},
+      {"sound_effect_chorus", 8, 1},             {"sound_effect_compressor", 7, 1},
+      {"sound_effect_echo", 6, 1},               {"sound_effect_flanger", 8, 1},
+      {"sound_effect_gargle", 3, 1},             {"sound_effect_equalizer", 4, 1},
+      {"sound_effect_reverb", 5, 1},             {"sound_3d_set_sound_position", 4, 1},
+      {"sound_3d_set_sound_velocity", 4, 1},     {"sound_3d_set_sound_distance", 3, 1},
+      {"sound_3d_set_sound_cone", 7, 1},         {"cd_init", 0, 1},
+      {"cd_present", 0, 1},                      {"cd_number", 0, 1},
+      {"cd_playing", 0, 1},                      {"cd_paused", 0, 1},
+      {"cd_track", 0, 1},                        {"cd_length", 0, 1},
+      {"cd_track_length", 1, 1},                 {"cd_position", 0, 1},
+      {"cd_track_position", 0, 1},               {"cd_play", 2, 1},
+      {"cd_stop", 0, 1},                         {"cd_pause", 0, 1},
+      {"cd_resume", 0, 1},                       {"cd_set_position", 1, 1},
+      {"cd_set_track_position", 1, 1},           {"cd_open_door", 0, 1},
+      {"cd_close_door", 0, 1},                   {"MCI_command", 1, 1},
       {"audio_listener_position", 3, 1},         {"audio_listener_velocity", 3, 1},
       {"audio_listener_orientation", 6, 1},      {"audio_emitter_position", 4, 1},
       {"audio_emitter_velocity", 4, 1},          {"audio_system", 0, 1},

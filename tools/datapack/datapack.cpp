@@ -508,6 +508,20 @@ void WriteRooms(GameDataWriter& out, const std::vector<Room>& rooms, int formatV
   }
 }
 
+namespace {
+// One 36-byte SOND entry; the two engines read the words at 4 and 28 differently.
+void WriteSoundEntry(ChunkWriter& c, const std::string& name, int32_t kindOrFlags, const std::string& extension,
+                     const std::string& fileName, uint32_t effects, float volume, float pan, int32_t groupOrPreload,
+                     int32_t audioIndex) {
+  c.Text(name).S32(kindOrFlags).Text(extension);
+  if (fileName.empty()) c.None(); else c.Text(fileName);
+  c.U32(effects);
+  WriteReal(c, volume);
+  WriteReal(c, pan);
+  c.S32(groupOrPreload).S32(audioIndex);
+}
+}  // namespace
+
 void WriteSounds(GameDataWriter& out, const std::vector<Sound>& sounds) {
   ChunkWriter& c = out.AddChunk("SOND");
   const std::vector<uint32_t> slots = WriteOffsetTable(c, sounds.size());
@@ -515,12 +529,19 @@ void WriteSounds(GameDataWriter& out, const std::vector<Sound>& sounds) {
     const Sound& s = sounds[i];
     if (!s.present) continue;
     c.SetOffset(slots[i], c.Here());
-    c.Text(s.name).S32(s.flags).Text(s.extension);
-    if (s.fileName.empty()) c.None(); else c.Text(s.fileName);
-    c.U32(s.effects);
-    WriteReal(c, s.volume);
-    WriteReal(c, s.pan);
-    c.S32(s.group).S32(s.audioIndex);
+    WriteSoundEntry(c, s.name, s.flags, s.extension, s.fileName, s.effects, s.volume, s.pan, s.group, s.audioIndex);
+  }
+}
+
+void WriteLegacySounds(GameDataWriter& out, const std::vector<LegacySound>& sounds) {
+  ChunkWriter& c = out.AddChunk("SOND");
+  const std::vector<uint32_t> slots = WriteOffsetTable(c, sounds.size());
+  for (size_t i = 0; i < sounds.size(); ++i) {
+    const LegacySound& s = sounds[i];
+    if (!s.present) continue;
+    c.SetOffset(slots[i], c.Here());
+    WriteSoundEntry(c, s.name, s.kind, s.extension, s.fileName, s.effects, s.volume, s.pan, s.preload ? 1 : 0,
+                    s.audioIndex);
   }
 }
 

@@ -324,6 +324,22 @@ struct Sound {
 };
 void WriteSounds(GameDataWriter& out, const std::vector<Sound>& sounds);
 
+// SOND as a game without the audio engine reads it: the same entry with a kind in place of the
+// flags, the pan, and the preload flag in place of the group.
+struct LegacySound {
+  bool present = true;
+  std::string name;
+  int32_t kind = 0;  // 0 normal, 1 background music, 2 three-dimensional, 3 multimedia
+  std::string extension = ".wav";
+  std::string fileName;  // empty: no file name
+  uint32_t effects = 0;
+  float volume = 1;
+  float pan = 0;
+  bool preload = true;
+  int32_t audioIndex = 0;
+};
+void WriteLegacySounds(GameDataWriter& out, const std::vector<LegacySound>& sounds);
+
 // AUDO: the audio files (WAV or Ogg images) by index; an absent one gets the offset 0.
 struct AudioFile {
   bool present = true;
