@@ -12,7 +12,7 @@
 #include "engine/core/function_table.h"
 #include "engine/core/runtime_error.h"
 #include "engine/core/value.h"
-#include "engine/platform/save_area.h"
+#include "engine/platform/platform_services.h"
 #include "engine/world/command_line.h"
 #include "engine/world/game_options.h"
 
@@ -75,7 +75,9 @@ void CSound::Clear() {
 
 bool CSound::LoadFromFile(const char* file, int newKind, bool newPreload) {
   Clear();
-  if (!file || !LoadSave_FileExists(file)) return false;
+  // Looked for where the stream reads it from: the save area first, then the program's side.
+  PlatformServices& platform = PlatformService();
+  if (!file || !(platform.LoadSave_SaveFileExists(file) || platform.LoadSave_FileExists(file))) return false;
   extension = ExtensionPart(file);
   fileName = NamePart(file);
   stream = std::make_unique<MemoryStream>();

@@ -206,6 +206,9 @@ bool SoundHardware::PlayingMP3() { return !NoAudio() && MP3_IsPlaying(); }
 SoundHardware* Sound_Hardware() { return g_hardware.get(); }
 
 void Sound_StartHardware() {
+  // A back end still open (a game started again) lets its legacy sounds go while its context
+  // is current.
+  if (g_hardware && g_hardware->initialised) FreeSlots();
   g_hardware = std::make_unique<SoundHardware>();
   g_slots.clear();
   g_hardware->Init();

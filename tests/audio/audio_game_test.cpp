@@ -6,6 +6,9 @@
 
 #include "engine/audio/audio_services.h"
 #include "engine/core/code.h"
+#include "engine/core/function_table.h"
+#include "engine/data/data_services.h"
+#include "engine/data/ds_table.h"
 #include "engine/render/render_services.h"
 #include "engine/world/event_dispatch.h"
 #include "engine/world/game_data.h"
@@ -15,6 +18,8 @@
 #include "engine/world/world_services.h"
 #include "tests/audio/audio_test_support.h"
 #include "tools/datapack/datapack.h"
+
+void Data_RegisterServices();
 
 namespace {
 
@@ -42,6 +47,65 @@ void OnStep(CInstance*, CInstance*) {
   }
 }
 
+// The same through the game's built-ins: plays, an emitter, names, the group and the listener.
+struct Rows {
+  std::vector<double> voices;
+  double emitter = -2, emitterX = 0, listenerMap = -2, groupLoaded = -1, lengthOfWave = 0;
+  std::string voiceName, groupName;
+  std::vector<double> playingAtEnd;
+  bool onEmitter = false;
+  std::string mapName;
+  double mapMask = -1, mapIndex = -1;
+};
+Rows g_rows;
+
+Value CallRow(const char* name, std::vector<double> reals) {
+  int32_t id = -1;
+  EXPECT_TRUE(Function_Find(name, &id)) << name;
+  std::vector<Value> args;
+  for (double d : reals) args.push_back(Value::MakeReal(d));
+  std::vector<Value*> pointers;
+  for (Value& v : args) pointers.push_back(&v);
+  Value result = Value::MakeUndefined();
+  if (id >= 0) Function_CallByIndex(nullptr, nullptr, result, int(args.size()), id, pointers.data());
+  return result;
+}
+std::string TextRow(const char* name, std::vector<double> reals) {
+  Value v = CallRow(name, std::move(reals));
+  const char* text = Value_GetStringText(&v);
+  std::string s = text ? text : "<no string>";
+  Value_Free(&v);
+  return s;
+}
+
+void OnCreateRows(CInstance*, CInstance*) {
+  g_rows.voices.push_back(CallRow("audio_play_sound", {0, 1, 0}).real);
+  g_rows.voices.push_back(CallRow("audio_play_sound", {1, 2, 1}).real);
+  g_rows.emitter = CallRow("audio_emitter_create", {}).real;
+  CallRow("audio_emitter_position", {g_rows.emitter, 10, 20, 0});
+  g_rows.emitterX = CallRow("audio_emitter_get_x", {g_rows.emitter}).real;
+  g_rows.voices.push_back(CallRow("audio_play_sound_on", {g_rows.emitter, 2, 1, 3}).real);
+  g_rows.voiceName = TextRow("audio_get_name", {g_rows.voices[2]});
+  g_rows.listenerMap = CallRow("audio_get_listener_info", {0}).real;
+  g_rows.groupName = TextRow("audio_group_name", {0});
+  g_rows.groupLoaded = CallRow("audio_group_is_loaded", {0}).real;
+  g_rows.lengthOfWave = CallRow("audio_sound_length", {0}).real;
+}
+
+void OnStepRows(CInstance*, CInstance*) {
+  if (++g_steps < 10) return;
+  for (double v : g_rows.voices) g_rows.playingAtEnd.push_back(CallRow("audio_is_playing", {v}).real);
+  const AudioVoice* onEmitter = VoiceOf(int(g_rows.voices.back()));
+  g_rows.onEmitter = onEmitter && onEmitter->emitter && onEmitter->emitter == Audio_GetEmitter(int(g_rows.emitter));
+  Value v = Value::MakeUndefined();
+  const int map = int(g_rows.listenerMap);
+  if (DataService().DsMapFindValue(map, "name", &v)) g_rows.mapName = Value_GetStringText(&v) ? Value_GetStringText(&v) : "";
+  Value_Free(&v);
+  if (DataService().DsMapFindValue(map, "mask", &v)) g_rows.mapMask = v.real;
+  if (DataService().DsMapFindValue(map, "index", &v)) g_rows.mapIndex = v.real;
+  WorldService().Game_End();
+}
+
 CompiledCodeEntry g_entries[2];
 std::string g_names[2];
 std::vector<uint8_t> g_image;
@@ -56,6 +120,7 @@ class AudioGameTest : public AudioTest {
     g_seen.clear();
     g_voices.clear();
     g_steps = 0;
+    g_rows = Rows{};
   }
   void TearDown() override {
     RenderServiceSlot().Set(nullptr);
@@ -63,10 +128,12 @@ class AudioGameTest : public AudioTest {
     GameData_SetPrepareStep(PrepareStep::Sounds, nullptr);
     GameData_ResetChunkReaders();
     GameData_Reset();
+    DataStructures_Reset();
+    DataServiceSlot().Set(nullptr);
     AudioTest::TearDown();
   }
 
-  std::vector<uint8_t> BuildGame() {
+  std::vector<uint8_t> BuildGame(bool groups) {
     datapack::GameDataWriter out;
     datapack::Header header;
     header.gameName = "sounds";
@@ -85,6 +152,7 @@ class AudioGameTest : public AudioTest {
       sounds[size_t(i)].audioIndex = i;
     }
     datapack::WriteSounds(out, sounds);
+    if (groups) datapack::WriteAudioGroups(out, {"audiogroup_default"});
     const std::vector<uint8_t> ogg = audio_test::CachedOgg(44100, 44100, 440, 1);
     datapack::WriteAudio(out, {{true, audio_test::MakeWav(audio_test::Sine(22050, 22050, 440), 22050, 1)},
                                {true, ogg},
@@ -105,18 +173,19 @@ class AudioGameTest : public AudioTest {
     return out.Build();
   }
 
-  int Run() {
+  int Run(CompiledCodeFunction onCreate = OnCreate, CompiledCodeFunction onStep = OnStep, bool groups = false) {
     g_names[0] = Code_ObjectEventTraceName("oPlayer", kEventCreate, 0);
     g_names[1] = Code_ObjectEventTraceName("oPlayer", kEventStep, 0);
-    g_entries[0] = CompiledCodeEntry{g_names[0].c_str(), OnCreate, nullptr};
-    g_entries[1] = CompiledCodeEntry{g_names[1].c_str(), OnStep, nullptr};
-    g_image = BuildGame();
+    g_entries[0] = CompiledCodeEntry{g_names[0].c_str(), onCreate, nullptr};
+    g_entries[1] = CompiledCodeEntry{g_names[1].c_str(), onStep, nullptr};
+    g_image = BuildGame(groups);
     g_descriptor = GameCodeDescriptor{};
     g_descriptor.compiledCodeCount = 2;
     g_descriptor.codeTable = g_entries;
     g_descriptor.dataImage = g_image.data();
     g_descriptor.dataImageSize = uint32_t(g_image.size());
     Render_RegisterServices();
+    Data_RegisterServices();
     Audio_RegisterServices();
     // The runner reads its own console settings from the command line.
     std::vector<std::string> args = {"holdout", "-debugoutput", (dir_ / "console.txt").string()};
@@ -138,6 +207,25 @@ TEST_F(AudioGameTest, TheRunnerPlaysWaveDecodedAndStreamedSounds) {
   // The game's end stopped everything and the back end shut the engine down.
   EXPECT_FALSE(Audio_IsActive());
   EXPECT_TRUE(Audio().voices.empty());
+}
+
+TEST_F(AudioGameTest, TheGamesAudioRowsReachTheEngine) {
+  ASSERT_EQ(Run(OnCreateRows, OnStepRows, true), 0) << Console();
+  EXPECT_EQ(g_rows.voices, (std::vector<double>{400001, 400002, 400003}));
+  EXPECT_EQ(g_rows.emitter, 0);
+  EXPECT_EQ(g_rows.emitterX, 10);
+  EXPECT_EQ(g_rows.voiceName, "snd_streamed");
+  EXPECT_EQ(g_rows.groupName, "audiogroup_default");
+  EXPECT_EQ(g_rows.groupLoaded, 1);
+  EXPECT_NEAR(g_rows.lengthOfWave, 1.0, 1e-3);  // 22050 frames at 22050 Hz
+  // A tenth of a second in, all three still sound (the shortest lasts a second).
+  EXPECT_EQ(g_rows.playingAtEnd, (std::vector<double>{1, 1, 1}));
+  EXPECT_TRUE(g_rows.onEmitter);
+  // The listener's map, as the game reads it from its data structures.
+  EXPECT_GE(g_rows.listenerMap, 0);
+  EXPECT_EQ(g_rows.mapName, "default");
+  EXPECT_EQ(g_rows.mapMask, 1);
+  EXPECT_EQ(g_rows.mapIndex, 0);
 }
 
 }  // namespace
