@@ -305,6 +305,37 @@ TEST_F(LegacySoundTest, BuiltinsReportMissingSoundsOnlyWithTheEngineOff) {
   EXPECT_EQ(TakeReportedError(), "");
 }
 
+TEST_F(LegacySoundTest, TheResourceSeamReachesTheLegacyList) {
+  Audio_RegisterServices();
+  AudioServices& audio = AudioService();
+  const std::string boom = WriteFile("boom.wav", Wav());
+  EXPECT_FALSE(audio.Audio_EngineSelected());
+  const int index = audio.Sound_Add(boom.c_str(), kSoundKind3D, false);
+  ASSERT_EQ(index, 0);
+  EXPECT_TRUE(audio.Sound_Exists(index));
+  EXPECT_EQ(audio.Sound_Find(boom.c_str()), index);
+  EXPECT_STREQ(audio.Sound_GetName(index), boom.c_str());
+  CSound* sound = audio.Sound_Data(index);
+  ASSERT_EQ(sound, Sound_Data(index));
+  EXPECT_EQ(sound->kind, kSoundKind3D);
+  EXPECT_FALSE(sound->preload);
+  audio.CSound_Load(sound);
+  const int slot = sound->slot;
+  ASSERT_NE(SoundOf(index), nullptr);
+  audio.CSound_FreeHardware(sound);
+  EXPECT_EQ(sound->slot, -1);
+  audio.CSound_Load(sound);
+  EXPECT_NE(sound->slot, slot);
+  EXPECT_TRUE(audio.Sound_Replace(index, boom.c_str(), kSoundKindNormal, true));
+  EXPECT_EQ(audio.Sound_Data(index)->kind, kSoundKindNormal);
+  EXPECT_TRUE(audio.Sound_Delete(index));
+  EXPECT_EQ(audio.Sound_Data(index), nullptr);
+  EXPECT_STREQ(audio.Sound_GetName(index), "<undefined>");
+  AudioServiceSlot().Set(nullptr);
+  GameData_SetPrepareStep(PrepareStep::Sounds, nullptr);
+  GameData_ResetChunkReaders();
+}
+
 // A whole game ---------------------------------------------------------------------------------
 
 // What the game saw, step by step.

@@ -42,7 +42,7 @@ std::vector<std::vector<uint8_t>> Seeds() {
   datapack::WriteLegacySounds(legacy, {shot, theme});
   datapack::WriteAudio(legacy, {{true, {'R', 'I', 'F', 'F', 40, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' '}}});
   const std::string command = "status cdaudio position";
-  return {out.Build(), datapack::BuildAudioGroupFile({{true, {1, 2, 3}}, {false, {}}})}, legacy.Build(),
+  return {out.Build(), datapack::BuildAudioGroupFile({{true, {1, 2, 3}}, {false, {}}}), legacy.Build(),
           std::vector<uint8_t>(command.begin(), command.end())};
 }
 
