@@ -11,8 +11,12 @@
 #include "engine/audio/ogg_stream.h"
 #include "engine/core/console.h"
 #include "engine/core/function_table.h"
+#include "engine/world/command_line.h"
 
 namespace {
+
+// The debug overlay's flag for the audio channel display.
+constexpr uint32_t kOverlayAudioChannels = 16;
 
 #define AUDIO_BUILTIN(name) void name(Value& r, CInstance*, CInstance*, int, [[maybe_unused]] Value* a)
 
@@ -304,6 +308,11 @@ AUDIO_BUILTIN(F_DestroyStream) {
   if (Begin(r)) Real(r, Audio_DestroyStream(I(a, 0)));
 }
 
+// The channel display replaces whatever the debug overlay showed.
+AUDIO_BUILTIN(F_Debug) {
+  if (Begin(r)) Settings().debugOverlayFlags = I(a, 0) > 0 ? kOverlayAudioChannels : 0;
+}
+
 #undef AUDIO_BUILTIN
 
 struct SoundBuiltin {
@@ -314,7 +323,7 @@ struct SoundBuiltin {
 };
 
 // The audio engine's built-ins in their fixed order. The rows of buffer sounds, play queues,
-// recording, sync groups and the channel overlay join in their places when those are built.
+// recording and sync groups join in their places when those are built.
 constexpr SoundBuiltin kAudioBuiltins[] = {
     {"audio_listener_position", F_ListenerPosition, 3, true},
     {"audio_listener_velocity", F_ListenerVelocity, 3, true},
@@ -389,6 +398,7 @@ constexpr SoundBuiltin kAudioBuiltins[] = {
     {"audio_get_listener_count", F_GetListenerCount, 0, true},
     {"audio_create_stream", F_CreateStream, 1, false},
     {"audio_destroy_stream", F_DestroyStream, 1, false},
+    {"audio_debug", F_Debug, 1, false},
 };
 
 }  // namespace

@@ -134,7 +134,7 @@ TEST_F(AudioBuiltinsTest, RegistersTheSoundCdAndAudioRowsInOrderWithTheirCountsA
       {"audio_emitter_set_listener_mask", 2, 1}, {"audio_get_listener_mask", 0, 1},
       {"audio_set_listener_mask", 1, 1},         {"audio_get_listener_info", 1, 1},
       {"audio_get_listener_count", 0, 1},        {"audio_create_stream", 1, 0},
-      {"audio_destroy_stream", 1, 0},
+      {"audio_destroy_stream", 1, 0},            {"audio_debug", 1, 0},
   };
   ASSERT_EQ(Function_Count(), int32_t(std::size(expected)));
   for (int32_t i = 0; i < Function_Count(); ++i) {
@@ -273,6 +273,24 @@ TEST_F(AudioBuiltinsTest, EmittersListenerAndMasksThroughTheTable) {
   };
   for (const auto& [name, want] : invalid) EXPECT_EQ(Call(name, {999}), want) << name;
   DataService().DsMapDestroy(info);
+}
+
+TEST_F(AudioBuiltinsTest, AudioDebugReplacesTheOverlayFlagWord) {
+  const struct {
+    uint32_t before;
+    double enable;
+    uint32_t after;
+  } cases[] = {{2 | 8, 1, 16}, {2 | 16, 0, 0}, {1, -3, 0}, {0, 0.5, 0}, {32, 7, 16}};
+  for (const auto& c : cases) {
+    Settings().debugOverlayFlags = c.before;
+    Call("audio_debug", {c.enable});
+    EXPECT_EQ(Settings().debugOverlayFlags, c.after) << c.before << " " << c.enable;
+  }
+  Settings().audioEnabled = false;
+  Settings().debugOverlayFlags = 2;
+  CallValue("audio_debug", {1});
+  EXPECT_EQ(Settings().debugOverlayFlags, 2u);
+  Settings().audioEnabled = true;
 }
 
 TEST_F(AudioBuiltinsTest, NoAudioLeavesPresetResultsAndTheEngineAlone) {
