@@ -3,7 +3,10 @@
 #include "engine/resources/bitmap.h"
 #include "engine/resources/bitmap32.h"
 #include "engine/resources/image_decoding.h"
+#include "engine/resources/background.h"
+#include "engine/resources/path.h"
 #include "engine/resources/resource_services.h"
+#include "engine/resources/sprite.h"
 
 namespace {
 
@@ -26,6 +29,149 @@ bool DecodeBMP(const unsigned char* data, size_t length, std::vector<uint32_t>* 
 
 class ResourceServicesImpl final : public ResourceServices {
  public:
+  void Path_Init() override { ::Path_Init(); }
+  void Path_Free() override { ::Path_Free(); }
+  void Sprite_Free() override { ::Sprite_Free(); }
+  void Background_Free() override { ::Background_Free(); }
+  void Background_InitTextures() override { ::Background_InitTextures(); }
+  void Sprite_InitTextures() override { ::Sprite_InitTextures(); }
+
+  bool Sprite_GetInfo(int32_t index, SpriteInfo* out) override {
+    const CSprite* s = Sprite_Get(index);
+    if (!s) return false;
+    *out = SpriteInfo{s->width,   s->height,     s->xOrigin,    s->yOrigin, s->bboxLeft, s->bboxTop,
+                      s->bboxRight, s->bboxBottom, s->frameCount, s->precise, s->kind};
+    return true;
+  }
+  int Sprite_Find(const char* name) override { return ::Sprite_Find(name); }
+  int Background_Find(const char* name) override { return ::Background_Find(name); }
+  int Path_Find(const char* name) override { return ::Path_Find(name); }
+  bool Background_GetSize(int32_t index, int32_t* width, int32_t* height) override {
+    const CBackground* b = Background_Get(index);
+    if (!b) return false;
+    *width = b->width;
+    *height = b->height;
+    return true;
+  }
+
+  bool Sprite_PreciseCollision(int32_t sprite1, const SpritePlacement& at1, int32_t sprite2,
+                               const SpritePlacement& at2) override {
+    const CSprite* a = Sprite_Get(sprite1);
+    const CSprite* b = Sprite_Get(sprite2);
+    return a && b && a->PreciseCollision(at1, b, at2);
+  }
+  bool Sprite_CollidePoint(int32_t sprite, const SpritePlacement& at, int32_t px, int32_t py) override {
+    const CSprite* s = Sprite_Get(sprite);
+    return s && s->CollidePoint(at, px, py);
+  }
+  bool Sprite_CollideRectangle(int32_t sprite, const SpritePlacement& at, const CollisionRect& r) override {
+    const CSprite* s = Sprite_Get(sprite);
+    return s && s->CollideRectangle(at, r);
+  }
+  bool Sprite_CollideEllipse(int32_t sprite, const SpritePlacement& at, const CollisionRect& r) override {
+    const CSprite* s = Sprite_Get(sprite);
+    return s && s->CollideEllipse(at, r);
+  }
+  bool Sprite_CollideLine(int32_t sprite, const SpritePlacement& at, int32_t x1, int32_t y1, int32_t x2,
+                          int32_t y2) override {
+    const CSprite* s = Sprite_Get(sprite);
+    return s && s->CollideLine(at, x1, y1, x2, y2);
+  }
+
+  bool Path_Exists(int32_t index) override { return ::Path_Exists(index); }
+  float Path_GetLength(int32_t index) override {
+    const CPath* p = Path_Get(index);
+    return p ? p->GetLength() : 0;
+  }
+  bool Path_GetPosition(int32_t index, float t, float* x, float* y, float* speed) override {
+    const CPath* p = Path_Get(index);
+    if (!p) return false;
+    p->GetPosition(t, x, y, speed);
+    return true;
+  }
+  int32_t Path_Number() override { return ::Path_Number(); }
+  void Path_Clear(int32_t index) override {
+    if (CPath* p = Path_Get(index)) p->Clear();
+  }
+  void Path_AddPoint(int32_t index, float x, float y, float speed) override {
+    if (CPath* p = Path_Get(index)) p->AddPoint(x, y, speed);
+  }
+  void Path_SetKind(int32_t index, int32_t kind) override {
+    if (CPath* p = Path_Get(index)) p->SetKind(kind);
+  }
+  void Path_SetClosed(int32_t index, bool closed) override {
+    if (CPath* p = Path_Get(index)) p->SetClosed(closed);
+  }
+  void Path_Reverse(int32_t index) override {
+    if (CPath* p = Path_Get(index)) p->Reverse();
+  }
+  void Path_Draw(int32_t index, float x, float y, bool absolute) override {
+    if (const CPath* p = Path_Get(index)) p->Draw(x, y, absolute);
+  }
+
+  void Sprite_Draw(int32_t sprite, int32_t frame, float x, float y, float xscale, float yscale, float angle,
+                   uint32_t colour, float alpha) override {
+    if (const CSprite* s = Sprite_Get(sprite)) s->Draw(frame, x, y, xscale, yscale, angle, colour, alpha);
+  }
+  void Sprite_DrawSimple(int32_t sprite, int32_t frame, float x, float y) override {
+    if (const CSprite* s = Sprite_Get(sprite)) s->DrawSimple(frame, x, y);
+  }
+  void Sprite_DrawStretched(int32_t sprite, int32_t frame, float x, float y, float width, float height,
+                            uint32_t colour, float alpha) override {
+    if (const CSprite* s = Sprite_Get(sprite)) s->DrawStretched(frame, x, y, width, height, colour, alpha);
+  }
+  void Sprite_DrawPart(int32_t sprite, int32_t frame, float left, float top, float width, float height, float x,
+                       float y, float xscale, float yscale, uint32_t colour, float alpha) override {
+    if (const CSprite* s = Sprite_Get(sprite))
+      s->DrawPart(frame, left, top, width, height, x, y, xscale, yscale, colour, alpha);
+  }
+  void Sprite_DrawGeneral(int32_t sprite, int32_t frame, float left, float top, float width, float height, float x,
+                          float y, float xscale, float yscale, float angle, uint32_t c1, uint32_t c2, uint32_t c3,
+                          uint32_t c4, float alpha) override {
+    if (const CSprite* s = Sprite_Get(sprite))
+      s->DrawGeneral(frame, left, top, width, height, x, y, xscale, yscale, angle, c1, c2, c3, c4, alpha);
+  }
+  void Sprite_DrawPos(int32_t sprite, int32_t frame, float x1, float y1, float x2, float y2, float x3, float y3,
+                      float x4, float y4, uint32_t colour, float alpha) override {
+    if (const CSprite* s = Sprite_Get(sprite)) s->DrawPos(frame, x1, y1, x2, y2, x3, y3, x4, y4, colour, alpha);
+  }
+  void Sprite_DrawTiled(int32_t sprite, int32_t frame, float x, float y, float xscale, float yscale, bool tileH,
+                        bool tileV, float areaLeft, float areaTop, float areaWidth, float areaHeight, uint32_t colour,
+                        float alpha) override {
+    if (const CSprite* s = Sprite_Get(sprite))
+      s->DrawTiled(frame, x, y, xscale, yscale, tileH, tileV, areaLeft, areaTop, areaWidth, areaHeight, colour,
+                   alpha);
+  }
+
+  void Background_Draw(int32_t background, float x, float y) override {
+    if (const CBackground* b = Background_Get(background)) b->Draw(x, y);
+  }
+  void Background_DrawExt(int32_t background, float x, float y, float xscale, float yscale, float angle,
+                          uint32_t colour, float alpha) override {
+    if (const CBackground* b = Background_Get(background)) b->DrawExt(x, y, xscale, yscale, angle, colour, alpha);
+  }
+  void Background_DrawStretched(int32_t background, float x, float y, float width, float height, uint32_t colour,
+                                float alpha) override {
+    if (const CBackground* b = Background_Get(background)) b->DrawStretched(x, y, width, height, colour, alpha);
+  }
+  void Background_DrawPart(int32_t background, float left, float top, float width, float height, float x, float y,
+                           float xscale, float yscale, uint32_t colour, float alpha) override {
+    if (const CBackground* b = Background_Get(background))
+      b->DrawPart(left, top, width, height, x, y, xscale, yscale, colour, alpha);
+  }
+  void Background_DrawGeneral(int32_t background, float left, float top, float width, float height, float x,
+                              float y, float xscale, float yscale, float angle, uint32_t c1, uint32_t c2, uint32_t c3,
+                              uint32_t c4, float alpha) override {
+    if (const CBackground* b = Background_Get(background))
+      b->DrawGeneral(left, top, width, height, x, y, xscale, yscale, angle, c1, c2, c3, c4, alpha);
+  }
+  void Background_DrawTiled(int32_t background, float x, float y, float xscale, float yscale, bool tileH, bool tileV,
+                            float areaLeft, float areaTop, float areaWidth, float areaHeight, uint32_t colour,
+                            float alpha) override {
+    if (const CBackground* b = Background_Get(background))
+      b->DrawTiled(x, y, xscale, yscale, tileH, tileV, areaLeft, areaTop, areaWidth, areaHeight, colour, alpha);
+  }
+
   bool Image_Decode(const unsigned char* data, size_t length, std::vector<uint32_t>* pixels, int* width,
                     int* height) override {
     if (DecodeImageFile(data, length, pixels, width, height)) return true;
@@ -44,4 +190,7 @@ class ResourceServicesImpl final : public ResourceServices {
 void Resources_RegisterServices() {
   static ResourceServicesImpl services;
   ResourceServiceSlot().Set(&services);
+  Sprite_RegisterChunkReader();
+  Background_RegisterChunkReader();
+  Path_RegisterChunkReader();
 }

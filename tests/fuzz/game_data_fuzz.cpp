@@ -1,5 +1,6 @@
 // libFuzzer target: any bytes as a game data file through the pre-scan and the full chunk walk
-// (header, options, VARI, FUNC, CODE, TPAG, TXTR), and as a debug-information file. Nothing may
+// (header, options, sprites, backgrounds, paths, VARI, FUNC, CODE, TPAG, TXTR), and as a
+// debug-information file. Nothing may
 // crash or read outside the data. With FUZZ_WRITE_SEEDS=<folder> it writes a seed corpus of
 // sound files made with datapack and ends.
 #include <cstdint>
@@ -10,6 +11,10 @@
 
 #include "engine/core/console.h"
 #include "engine/core/variable_names.h"
+#include "engine/resources/background.h"
+#include "engine/resources/path.h"
+#include "engine/resources/resource_services.h"
+#include "engine/resources/sprite.h"
 #include "engine/world/command_line.h"
 #include "engine/world/game_data.h"
 #include "engine/world/game_options.h"
@@ -68,9 +73,31 @@ std::vector<std::vector<uint8_t>> Seeds() {
     func.names = {f};
     func.localTables = {{"a", {"i"}}};
     datapack::WriteFunctions(out, func);
+    datapack::ChunkWriter& sprt = out.AddChunk("SPRT");
+    datapack::ChunkWriter& bgnd = out.AddChunk("BGND");
+    datapack::Path path;
+    path.name = "path";
+    path.points = {{0, 0, 100}, {64, 0, 100}, {64, 64, 50}};
+    datapack::WritePaths(out, {path, datapack::Path{false}});
     std::vector<datapack::TexturePage> pages(2);
     pages[1].page = 1;
-    datapack::WriteTexturePages(out, pages);
+    const std::vector<datapack::Label> entries = datapack::WriteTexturePages(out, pages);
+    datapack::Sprite sprite;
+    sprite.name = "sprite";
+    sprite.width = 9;
+    sprite.height = 2;
+    sprite.frames = {entries[0], datapack::Label{}, entries[1]};
+    sprite.masks = {std::vector<uint8_t>(18, 1)};
+    datapack::Sprite skeleton;
+    skeleton.name = "skeleton";
+    skeleton.kind = 2;
+    skeleton.skeletonJson = "{}";
+    skeleton.atlasText = "a";
+    datapack::WriteSprites(sprt, {sprite, datapack::Sprite{false}, skeleton});
+    datapack::Background background;
+    background.name = "background";
+    background.page = entries[1];
+    datapack::WriteBackgrounds(bgnd, {background, datapack::Background{false}});
     datapack::WriteTextures(out, {{1, {1, 2, 3}}});
     datapack::WriteRaw(out, "ZZZZ", {1});
     seeds.push_back(out.Build());
@@ -87,6 +114,7 @@ std::vector<std::vector<uint8_t>> Seeds() {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   Fuzz_Setup("seed", Seeds);
   GameData_SetCodeNameLookups(ResolvingLookups());
+  Resources_RegisterServices();
   return 0;
 }
 
@@ -102,6 +130,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   PreScanChunks(image.data(), image.size());
   ProcessChunks(image.data(), image.size());
   LoadDebugInfo(data, size);
+  // The tables point into the image: empty them before it goes.
+  Sprite_Free();
+  Background_Free();
+  Path_Free();
   GameData_Reset();
   return 0;
 }

@@ -587,4 +587,90 @@ std::vector<uint8_t> BuildDebugInfo(const DebugInfo& info) {
   return out.Build();
 }
 
+namespace {
+
+// A label, or 0 when it was never set.
+void OptionalOffset(ChunkWriter& c, const Label& target) {
+  if (target.chunk < 0) c.None();
+  else c.Offset(target);
+}
+
+// One mask of width x height bytes as rows of ceil(width / 8) bytes, first pixel in the top bit.
+void WritePackedMask(ChunkWriter& c, const std::vector<uint8_t>& mask, int32_t width, int32_t height) {
+  const size_t rowBytes = (size_t(width) + 7) / 8;
+  std::vector<uint8_t> row(rowBytes);
+  for (int32_t y = 0; y < height; ++y) {
+    std::fill(row.begin(), row.end(), 0);
+    for (int32_t x = 0; x < width; ++x) {
+      const size_t at = size_t(y) * size_t(width) + size_t(x);
+      if (at < mask.size() && mask[at]) row[size_t(x) / 8] |= uint8_t(0x80 >> (x % 8));
+    }
+    c.Bytes(row.data(), row.size());
+  }
+}
+
+}  // namespace
+
+void WriteSprites(ChunkWriter& c, const std::vector<Sprite>& sprites) {
+  const std::vector<uint32_t> slots = WriteOffsetTable(c, sprites.size());
+  for (size_t i = 0; i < sprites.size(); ++i) {
+    const Sprite& s = sprites[i];
+    if (!s.present) continue;
+    c.SetOffset(slots[i], c.Here());
+    c.Text(s.name).S32(s.width).S32(s.height);
+    c.S32(s.bboxLeft).S32(s.bboxRight).S32(s.bboxBottom).S32(s.bboxTop);
+    c.U32(s.transparent).U32(s.smooth).U32(s.preload).S32(s.bboxMode).U32(s.precise);
+    c.S32(s.xOrigin).S32(s.yOrigin);
+    if (s.kind == 1 || s.kind == 2) {
+      c.S32(-1).U32(1).S32(s.kind).U32(7);
+      if (s.kind == 1) {
+        c.Bytes(s.vectorData.data(), s.vectorData.size());
+      } else {
+        c.U32(uint32_t(s.skeletonJson.size())).U32(uint32_t(s.atlasText.size())).U32(uint32_t(s.pageImage.size()));
+        c.S32(s.pageWidth).S32(s.pageHeight);
+        c.Bytes(s.skeletonJson.data(), s.skeletonJson.size()).Bytes(s.atlasText.data(), s.atlasText.size());
+        c.Bytes(s.pageImage.data(), s.pageImage.size());
+      }
+    } else {
+      c.S32(int32_t(s.frames.size()));
+      for (const Label& frame : s.frames) OptionalOffset(c, frame);
+      c.S32(int32_t(s.masks.size()));
+      for (const std::vector<uint8_t>& mask : s.masks) WritePackedMask(c, mask, s.width, s.height);
+    }
+    c.PadTo((c.Size() + 3) & ~3u);
+  }
+}
+
+void WriteSprites(GameDataWriter& out, const std::vector<Sprite>& sprites) {
+  WriteSprites(out.AddChunk("SPRT"), sprites);
+}
+
+void WriteBackgrounds(ChunkWriter& c, const std::vector<Background>& backgrounds) {
+  const std::vector<uint32_t> slots = WriteOffsetTable(c, backgrounds.size());
+  for (size_t i = 0; i < backgrounds.size(); ++i) {
+    const Background& b = backgrounds[i];
+    if (!b.present) continue;
+    c.SetOffset(slots[i], c.Here());
+    c.Text(b.name).U32(b.transparent).U32(b.smooth).U32(b.preload);
+    OptionalOffset(c, b.page);
+  }
+}
+
+void WriteBackgrounds(GameDataWriter& out, const std::vector<Background>& backgrounds) {
+  WriteBackgrounds(out.AddChunk("BGND"), backgrounds);
+}
+
+void WritePaths(GameDataWriter& out, const std::vector<Path>& paths) {
+  ChunkWriter& c = out.AddChunk("PATH");
+  const std::vector<uint32_t> slots = WriteOffsetTable(c, paths.size());
+  for (size_t i = 0; i < paths.size(); ++i) {
+    const Path& p = paths[i];
+    if (!p.present) continue;
+    c.SetOffset(slots[i], c.Here());
+    c.Text(p.name).S32(p.kind).U32(p.closed).S32(p.precision).U32(uint32_t(p.points.size()));
+    for (const std::array<float, 3>& point : p.points)
+      for (float v : point) WriteReal(c, v);
+  }
+}
+
 }  // namespace datapack

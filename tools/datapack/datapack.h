@@ -351,6 +351,52 @@ void WriteAudioGroups(GameDataWriter& out, const std::vector<std::string>& names
 // "audiogroup%d.dat": a container whose one chunk is the group's AUDO (offsets from the file's start).
 std::vector<uint8_t> BuildAudioGroupFile(const std::vector<AudioFile>& files);
 
+// SPRT: sprites by index; an absent one leaves its slot empty. A bitmap sprite's frames point at
+// page entries (a label from WriteTexturePages; an unset label writes 0) and its masks are given
+// one byte a pixel (non-zero = solid) and stored packed, eight pixels a byte. Vector (kind 1) and
+// skeletal (kind 2) sprites are written with the frame count -1 and their kind data.
+struct Sprite {
+  bool present = true;
+  std::string name;
+  int32_t width = 1, height = 1;
+  int32_t bboxLeft = 0, bboxTop = 0, bboxRight = 0, bboxBottom = 0;
+  bool transparent = true, smooth = false, preload = true;
+  int32_t bboxMode = 0;
+  bool precise = false;
+  int32_t xOrigin = 0, yOrigin = 0;
+  std::vector<Label> frames;
+  std::vector<std::vector<uint8_t>> masks;
+  int32_t kind = 0;
+  std::vector<uint8_t> vectorData;  // kind 1: the vector block as it is
+  std::string skeletonJson, atlasText;  // kind 2
+  std::vector<uint8_t> pageImage;
+  int32_t pageWidth = 0, pageHeight = 0;
+};
+// Writes into a chunk added earlier, so that SPRT can come before the TPAG it points into.
+void WriteSprites(ChunkWriter& chunk, const std::vector<Sprite>& sprites);
+void WriteSprites(GameDataWriter& out, const std::vector<Sprite>& sprites);
+
+// BGND: backgrounds by index; an absent one leaves its slot empty; an unset page label writes 0.
+struct Background {
+  bool present = true;
+  std::string name;
+  bool transparent = false, smooth = false, preload = false;
+  Label page;
+};
+void WriteBackgrounds(ChunkWriter& chunk, const std::vector<Background>& backgrounds);
+void WriteBackgrounds(GameDataWriter& out, const std::vector<Background>& backgrounds);
+
+// PATH: paths by index; an absent one leaves its slot empty. Points are {x, y, speed}.
+struct Path {
+  bool present = true;
+  std::string name;
+  int32_t kind = 1;
+  bool closed = true;
+  int32_t precision = 4;
+  std::vector<std::array<float, 3>> points;
+};
+void WritePaths(GameDataWriter& out, const std::vector<Path>& paths);
+
 // A chunk of any tag with the given body (unknown tags, skipped tags, damaged fixtures).
 void WriteRaw(GameDataWriter& out, const std::string& tag, const std::vector<uint8_t>& body);
 

@@ -1,0 +1,70 @@
+// Backgrounds: single images drawn behind or before a room's instances, tiled over views, used as
+// tile sets or drawn by the game. Those of the data file (BGND chunk) draw through a page entry;
+// those made at run time keep their own pixels and texture. The background table owns every
+// background and its name; ids are slots.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CBitmap32;
+class DataImage;
+struct ChunkView;
+struct TexturePageEntry;
+
+class CBackground {
+ public:
+  CBackground() = default;
+  ~CBackground();
+  CBackground(const CBackground&) = delete;
+  CBackground& operator=(const CBackground&) = delete;
+
+  int32_t GetWidth() const { return width; }
+  int32_t GetHeight() const { return height; }
+  bool GetTransparent() const { return transparent; }
+  bool GetSmooth() const { return smooth; }
+  bool GetPreload() const { return preload; }
+  // The page entry's handle when there is one, else the own texture id.
+  int64_t GetTexture() const;
+
+  // One BGND entry at an offset of the image; false when it leaves the image.
+  bool LoadFromChunk(const DataImage& image, size_t entry);
+  // A texture of its own from its bitmap (-1 without one), preloaded when asked.
+  void CreateTexture();
+  void FreeTexture();
+
+  // The draws (angles in degrees, colours blue-green-red).
+  void Draw(float x, float y) const;
+  void DrawExt(float x, float y, float xscale, float yscale, float angle, uint32_t colour, float alpha) const;
+  void DrawStretched(float x, float y, float w, float h, uint32_t colour, float alpha) const;
+  void DrawPart(float left, float top, float w, float h, float x, float y, float xscale, float yscale,
+                uint32_t colour, float alpha) const;
+  void DrawGeneral(float left, float top, float w, float h, float x, float y, float xscale, float yscale,
+                   float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha) const;
+  void DrawTiled(float x, float y, float xscale, float yscale, bool tileH, bool tileV, float areaLeft,
+                 float areaTop, float areaWidth, float areaHeight, uint32_t colour, float alpha) const;
+
+  int32_t width = 0, height = 0;
+  bool transparent = false, smooth = false, preload = false;
+  int32_t texture = -1;
+  std::unique_ptr<CBitmap32> bitmap;
+  TexturePageEntry* entry = nullptr;
+};
+
+// The background table.
+void Background_Init();
+// The BGND reader (registered with the chunk walk).
+bool Background_Load(const ChunkView& chunk);
+void Background_InitTextures();
+int32_t Background_Number();
+bool Background_Exists(int32_t index);
+const char* Background_Name(int32_t index);
+int32_t Background_Find(const char* name);
+CBackground* Background_Get(int32_t index);
+bool Background_Delete(int32_t index);
+void Background_DeleteAll();
+void Background_Free();
+void Background_RegisterChunkReader();

@@ -1,0 +1,355 @@
+// Sprites: the sprite record, its SPRT entry reader, own textures and page entries, and the sprite
+// table. Masks and pixel tests live in sprite_collision.cpp, the draws in sprite_draw.cpp.
+#include "engine/resources/sprite.h"
+
+#include <cmath>
+#include <algorithm>
+#include <cstring>
+
+#include "engine/core/data_image.h"
+#include "engine/core/memory_manager.h"
+#include "engine/render/textures.h"
+#include "engine/resources/bitmap.h"
+#include "engine/resources/bitmap32.h"
+#include "engine/world/game_data.h"
+
+namespace {
+
+// Module state: the table of sprites and their names (a slot is empty when its sprite is null).
+struct SpriteTable {
+  std::vector<std::unique_ptr<CSprite>> sprites;
+  std::vector<std::string> names;
+};
+SpriteTable g_table;
+
+bool Flag(ImageCursor& c) { return c.U32() != 0; }
+
+// Expands M stored masks (rows of ceil(width / 8) bytes, most significant bit first) at the
+// cursor into one byte a pixel.
+bool ReadMasks(ImageCursor& c, int32_t count, int32_t width, int32_t height,
+               std::vector<std::vector<uint8_t>>* masks) {
+  const size_t rowBytes = (size_t(width) + 7) / 8;
+  const uint64_t maskBytes = uint64_t(rowBytes) * uint64_t(height);
+  if (!c.Fits(uint64_t(count), maskBytes)) return false;
+  const DataImage& image = c.Image();
+  masks->assign(size_t(count), std::vector<uint8_t>(size_t(width) * size_t(height)));
+  for (std::vector<uint8_t>& mask : *masks) {
+    const uint8_t* stored = image.Data() + c.Position();
+    for (int32_t y = 0; y < height; ++y)
+      for (int32_t x = 0; x < width; ++x)
+        mask[size_t(y) * size_t(width) + size_t(x)] =
+            (stored[size_t(y) * rowBytes + size_t(x) / 8] >> (7 - x % 8)) & 1;
+    c.Skip(size_t(maskBytes));
+  }
+  return c.Ok();
+}
+
+}  // namespace
+
+CSprite::CSprite() { Reset(); }
+
+CSprite::~CSprite() { Reset(); }
+
+void CSprite::FreeOwnEntries() {
+  for (std::unique_ptr<TexturePageEntry>& entry : ownEntries) GR_TexturePage_Unregister(entry.get());
+  ownEntries.clear();
+  ownEntryCount = 0;
+}
+
+void CSprite::Reset() {
+  kindData = SpriteKindData{};
+  vectorFromData = false;
+  if (ownsPageEntries) FreeOwnEntries();
+  pageEntries.clear();
+  hasPageEntries = false;
+  ownsPageEntries = false;
+  bitmaps.clear();
+  FreeTextures();
+  textures.clear();
+  masks.clear();
+  hasMasks = false;
+  bboxMode = kBBoxAutomatic;
+  bboxLeft = bboxTop = bboxRight = bboxBottom = 0;
+  frameCount = 0;
+  width = height = 1;
+  xOrigin = yOrigin = 0;
+  precise = true;
+  transparent = true;
+  smooth = false;
+  preload = true;
+  kind = kSpriteBitmap;
+}
+
+void CSprite::ComputeRadius() {
+  auto corner = [](int32_t dx, int32_t dy) {
+    const float sum = float(dx) * float(dx) + float(dy) * float(dy);
+    return int32_t(std::ceil(std::sqrt(double(sum))));
+  };
+  radius = std::max(std::max(corner(xOrigin, yOrigin), corner(width - xOrigin, yOrigin)),
+                    std::max(corner(xOrigin, height - yOrigin), corner(width - xOrigin, height - yOrigin)));
+}
+
+bool CSprite::LoadFromChunk(const DataImage& image, size_t entry, const char** error) {
+  Reset();
+  ImageCursor c(image, entry, image.Size());
+  c.U32();  // the name, read by the table
+  width = c.S32();
+  height = c.S32();
+  bboxLeft = c.S32();
+  bboxRight = c.S32();
+  bboxBottom = c.S32();
+  bboxTop = c.S32();
+  transparent = Flag(c);
+  smooth = Flag(c);
+  preload = Flag(c);
+  bboxMode = c.S32();
+  precise = Flag(c);
+  xOrigin = c.S32();
+  yOrigin = c.S32();
+  const int32_t frames = c.S32();
+  if (!c.Ok()) {
+    *error = "a sprite entry lies outside the data";
+    return false;
+  }
+  // Every sprite gets its radius: view culling reads it whether or not masks were stored.
+  ComputeRadius();
+
+  if (frames < 0) {
+    if (frames != -1) {
+      *error = "a sprite has a negative frame count";
+      return false;
+    }
+    c.U32();  // version
+    kind = c.S32();
+    c.U32();
+    kindData.offset = c.Position();
+    if (!c.Ok()) {
+      *error = "a sprite's kind data lies outside the data";
+      return false;
+    }
+    if (kind == kSpriteVector) {
+      vectorFromData = true;
+      return true;
+    }
+    if (kind != kSpriteSkeletal) {
+      *error = "a sprite has an unknown kind";
+      return false;
+    }
+    kindData.jsonLength = c.U32();
+    kindData.atlasLength = c.U32();
+    kindData.imageLength = c.U32();
+    kindData.pageWidth = c.S32();
+    kindData.pageHeight = c.S32();
+    kindData.offset = c.Position();
+    const uint64_t bytes = uint64_t(kindData.jsonLength) + kindData.atlasLength + kindData.imageLength;
+    if (!c.Ok() || bytes > c.Remaining()) {
+      *error = "a skeletal sprite's data lies outside the data";
+      return false;
+    }
+    frameCount = kSkeletalFrameCount;
+    return true;
+  }
+
+  kind = kSpriteBitmap;
+  if (!c.Fits(uint64_t(frames) + 1, 4)) {
+    *error = "a sprite's frame table lies outside the data";
+    return false;
+  }
+  frameCount = frames;
+  hasPageEntries = true;
+  pageEntries.assign(size_t(frames), nullptr);
+  for (int32_t j = 0; j < frames; ++j) {
+    const uint32_t offset = c.U32();
+    if (offset == 0) continue;
+    if (!image.Contains(offset, sizeof(TexturePageEntry))) {
+      *error = "a sprite's texture-page entry lies outside the data";
+      return false;
+    }
+    pageEntries[size_t(j)] = reinterpret_cast<TexturePageEntry*>(image.Data() + offset);
+  }
+  const int32_t maskCount = c.S32();
+  if (maskCount > 0) {
+    if (width < 0 || height < 0) {
+      *error = "a sprite with masks has a negative size";
+      return false;
+    }
+    // Masks of an empty frame take no bytes: only as many as there are frames (at least one).
+    if (int64_t(width) * height == 0 && maskCount > std::max(frames, 1)) {
+      *error = "a sprite has more masks than frames";
+      return false;
+    }
+    if (!ReadMasks(c, maskCount, width, height, &masks)) {
+      *error = "a sprite's masks lie outside the data";
+      return false;
+    }
+    hasMasks = true;
+  }
+  if (!c.Ok()) {
+    *error = "a sprite's mask count lies outside the data";
+    return false;
+  }
+  return true;
+}
+
+void CSprite::FreeTextures() {
+  for (int32_t& id : textures) {
+    if (id >= 0) GR_Texture_Free(id);
+    id = -1;
+  }
+}
+
+void CSprite::CreateTextures() {
+  FreeTextures();
+  textures.clear();
+  if (UsesDataPageEntries()) return;
+  for (const std::unique_ptr<CBitmap32>& bitmap : bitmaps) {
+    int32_t id = -1;
+    if (bitmap && bitmap->IsValid())
+      id = GR_Texture_CreateFromPixels(bitmap->GetWidth(), bitmap->GetHeight(),
+                                       reinterpret_cast<const uint8_t*>(bitmap->GetBits()), bitmap->GetByteSize());
+    if (id >= 0 && preload) GR_Texture_Preload(id);
+    textures.push_back(id);
+  }
+}
+
+void CSprite::BuildPageEntries() {
+  if (UsesDataPageEntries()) return;
+  FreeOwnEntries();
+  pageEntries.clear();
+  for (size_t i = 0; i < bitmaps.size(); ++i) {
+    const CBitmap32* bitmap = bitmaps[i].get();
+    auto entry = std::make_unique<TexturePageEntry>();
+    const int16_t w = int16_t(bitmap ? bitmap->GetWidth() : 0), h = int16_t(bitmap ? bitmap->GetHeight() : 0);
+    *entry = TexturePageEntry{0, 0, w, h, 0, 0, w, h, w, h, int16_t(i < textures.size() ? textures[i] : -1)};
+    GR_TexturePage_Register(entry.get());
+    pageEntries.push_back(entry.get());
+    ownEntries.push_back(std::move(entry));
+  }
+  ownEntryCount = int32_t(ownEntries.size());
+  hasPageEntries = true;
+  ownsPageEntries = true;
+}
+
+int32_t CSprite::WrapFrame(int32_t frame) const {
+  if (frameCount <= 0) return -1;
+  int32_t f = frame % frameCount;
+  if (f < 0) f += frameCount;
+  return f;
+}
+
+int64_t CSprite::GetTexture(int32_t frame) const {
+  if (kind == kSpriteVector || frameCount <= 0) return -1;
+  if (pageEntries.empty() && textures.empty()) return -1;
+  const int32_t f = WrapFrame(frame);
+  if (hasPageEntries) {
+    if (size_t(f) >= pageEntries.size() || !pageEntries[size_t(f)]) return -1;
+    return GR_Texture_EntryHandle(pageEntries[size_t(f)]);
+  }
+  return size_t(f) < textures.size() ? textures[size_t(f)] : -1;
+}
+
+CollisionRect CSprite::GetFrameBounds(int32_t frame) const {
+  CollisionRect r;
+  if (frame < 0 || frame >= frameCount || kind != kSpriteBitmap) return r;
+  if (hasPageEntries) {
+    const TexturePageEntry* e = size_t(frame) < pageEntries.size() ? pageEntries[size_t(frame)] : nullptr;
+    if (e) r = {e->targetX, e->targetY, e->targetX + e->sourceWidth, e->targetY + e->sourceHeight};
+    return r;
+  }
+  if (size_t(frame) < bitmaps.size() && bitmaps[size_t(frame)]) {
+    OpaqueBounds* b = bitmaps[size_t(frame)]->GetOpaqueBounds();
+    r = {b->left, b->top, b->right, b->bottom};
+    MemoryManager::Free(b);
+  }
+  return r;
+}
+
+std::unique_ptr<TBitmap> CSprite::GetBitmap(int32_t frame) const {
+  if (kind == kSpriteVector || frame < 0 || size_t(frame) >= bitmaps.size() || !bitmaps[size_t(frame)]) return nullptr;
+  return bitmaps[size_t(frame)]->ToTBitmap();
+}
+
+void CSprite::SetBBox(const CollisionRect& box) {
+  if (bboxMode != kBBoxManual) return;
+  bboxLeft = box.left;
+  bboxTop = box.top;
+  bboxRight = box.right;
+  bboxBottom = box.bottom;
+}
+
+// The table ---------------------------------------------------------------------------------
+
+void Sprite_Init() {
+  g_table.sprites.clear();
+  g_table.names.clear();
+}
+
+bool Sprite_Load(const ChunkView& chunk) {
+  ImageCursor c = chunk.Cursor();
+  const uint32_t count = c.U32();
+  if (!c.Ok() || !c.Fits(count, 4)) return GameData_ChunkError(chunk, "the sprite table lies outside the chunk");
+  g_table.sprites.resize(count);
+  g_table.names.resize(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t offset = c.U32();
+    if (offset == 0) continue;
+    uint32_t nameOffset = 0;
+    const char* name = nullptr;
+    if (!chunk.image.ReadU32(offset, &nameOffset) || !chunk.image.ReadText(nameOffset, &name))
+      return GameData_ChunkError(chunk, "a sprite's name lies outside the data");
+    auto sprite = std::make_unique<CSprite>();
+    const char* error = nullptr;
+    if (!sprite->LoadFromChunk(chunk.image, offset, &error)) return GameData_ChunkError(chunk, error);
+    g_table.names[i] = name;
+    sprite->index = int32_t(i);
+    sprite->name = name;
+    g_table.sprites[i] = std::move(sprite);
+  }
+  return true;
+}
+
+void Sprite_InitTextures() {
+  for (std::unique_ptr<CSprite>& sprite : g_table.sprites) {
+    if (!sprite) continue;
+    sprite->CreateTextures();
+    sprite->BuildPageEntries();
+  }
+}
+
+int32_t Sprite_Number() { return int32_t(g_table.sprites.size()); }
+
+bool Sprite_Exists(int32_t id) { return Sprite_Get(id) != nullptr; }
+
+CSprite* Sprite_Get(int32_t id) {
+  if (id < 0 || size_t(id) >= g_table.sprites.size()) return nullptr;
+  return g_table.sprites[size_t(id)].get();
+}
+
+const char* Sprite_Name(int32_t id) { return Sprite_Exists(id) ? g_table.names[size_t(id)].c_str() : "<undefined>"; }
+
+int32_t Sprite_Find(const char* name) {
+  if (!name) return -1;
+  for (size_t i = 0; i < g_table.sprites.size(); ++i)
+    if (g_table.sprites[i] && g_table.names[i] == name) return int32_t(i);
+  return -1;
+}
+
+bool Sprite_Delete(int32_t id) {
+  if (!Sprite_Exists(id)) return false;
+  g_table.sprites[size_t(id)].reset();
+  g_table.names[size_t(id)].clear();
+  return true;
+}
+
+void Sprite_DeleteAll() { g_table.sprites.clear(); }
+
+void Sprite_Free() {
+  g_table.names.clear();
+  for (std::unique_ptr<CSprite>& sprite : g_table.sprites)
+    if (sprite) sprite->FreeTextures();
+  Sprite_DeleteAll();
+}
+
+void Sprite_Quit() {}
+
+void Sprite_RegisterChunkReader() { GameData_RegisterChunkReader("SPRT", Sprite_Load, Sprite_Init); }

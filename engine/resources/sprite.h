@@ -1,0 +1,151 @@
+// Sprites: the image resources through which instances draw and collide. A sprite holds frames of
+// one size with an origin, a bounding box and optional one-byte-a-pixel collision masks; its frames
+// are texture-page entries in the game data (SPRT chunk), or frame images with textures and page
+// entries of its own. The sprite table owns every sprite and its name; ids are slots.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/resources/resource_services.h"
+
+class CBitmap32;
+class DataImage;
+class TBitmap;
+struct ChunkView;
+struct TexturePageEntry;
+
+enum SpriteKind : int32_t { kSpriteBitmap = 0, kSpriteVector = 1, kSpriteSkeletal = 2 };
+enum BBoxMode : int32_t { kBBoxAutomatic = 0, kBBoxFullImage = 1, kBBoxManual = 2 };
+// Shapes of CSprite::CreateCollisionMask.
+enum MaskShape : int32_t { kMaskPrecise = 0, kMaskRectangle = 1, kMaskEllipse = 2, kMaskDiamond = 3 };
+
+// The frame count a skeletal sprite reports.
+constexpr int32_t kSkeletalFrameCount = 2147483647;
+
+// Where the data file keeps a vector or skeletal sprite's own data (read by their modules).
+struct SpriteKindData {
+  size_t offset = 0;  // from the image's first byte; 0 = none
+  // Skeletal: the JSON, atlas and page-image lengths and the page's size; the three byte runs
+  // follow one another from offset.
+  uint32_t jsonLength = 0, atlasLength = 0, imageLength = 0;
+  int32_t pageWidth = 0, pageHeight = 0;
+};
+
+class CSprite {
+ public:
+  CSprite();
+  virtual ~CSprite();
+  CSprite(const CSprite&) = delete;
+  CSprite& operator=(const CSprite&) = delete;
+
+  // Frees everything the sprite holds and gives the fields their first values.
+  void Reset();
+  // One SPRT entry at an offset of the image; false (with the reason in *error) when any of its
+  // offsets, counts or masks leaves the image.
+  bool LoadFromChunk(const DataImage& image, size_t entry, const char** error);
+
+  // Own textures and page entries of the frame images (not for sprites of the data file).
+  void CreateTextures();
+  void FreeTextures();
+  void BuildPageEntries();
+  // A frame's texture handle: its page entry's handle, or its own texture id; -1 for none.
+  int64_t GetTexture(int32_t frame) const;
+  CollisionRect GetFrameBounds(int32_t frame) const;
+  // The frame image as a new bitmap; null without frame images or for a frame out of range.
+  std::unique_ptr<TBitmap> GetBitmap(int32_t frame) const;
+  // True when the frames draw from page entries the sprite did not make (the data file's).
+  bool UsesDataPageEntries() const { return hasPageEntries && !ownsPageEntries; }
+  // The largest distance from the origin to a frame corner, each rounded up.
+  void ComputeRadius();
+
+  // Bounding box and masks.
+  void SetBBox(const CollisionRect& box);
+  void SetBBoxMode(int32_t mode);
+  void ComputeBoundingBox();
+  void CreateMasks();
+  void SetPrecise(bool on);
+  void CreateCollisionMask(bool separate, int32_t mode, const CollisionRect& box, int32_t shape, int32_t tolerance);
+  void BuildMask(const std::vector<uint8_t>* other, std::vector<uint8_t>* target, const CBitmap32* frame,
+                 int32_t shape, int32_t tolerance) const;
+  void FreeMasks();
+  // The mask a frame uses (frame mod mask count); null without masks.
+  const uint8_t* MaskOf(int32_t frame) const;
+
+  // Pixel tests (the instance code has compared the boxes first).
+  bool PreciseCollision(const SpritePlacement& mine, const CSprite* other, const SpritePlacement& theirs) const;
+  bool CollidePoint(const SpritePlacement& at, int32_t px, int32_t py) const;
+  bool CollideRectangle(const SpritePlacement& at, const CollisionRect& rect) const;
+  bool CollideEllipse(const SpritePlacement& at, const CollisionRect& rect) const;
+  bool CollideLine(const SpritePlacement& at, int32_t x1, int32_t y1, int32_t x2, int32_t y2) const;
+
+  // The seven draws (angles in degrees, colours blue-green-red).
+  void Draw(int32_t frame, float x, float y, float xscale, float yscale, float angle, uint32_t colour,
+            float alpha) const;
+  void DrawSimple(int32_t frame, float x, float y) const;
+  void DrawStretched(int32_t frame, float x, float y, float width, float height, uint32_t colour,
+                     float alpha) const;
+  void DrawPart(int32_t frame, float left, float top, float width, float height, float x, float y, float xscale,
+                float yscale, uint32_t colour, float alpha) const;
+  void DrawGeneral(int32_t frame, float left, float top, float width, float height, float x, float y,
+                   float xscale, float yscale, float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
+                   float alpha) const;
+  void DrawPos(int32_t frame, float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
+               uint32_t colour, float alpha) const;
+  void DrawTiled(int32_t frame, float x, float y, float xscale, float yscale, bool tileH, bool tileV,
+                 float areaLeft, float areaTop, float areaWidth, float areaHeight, uint32_t colour,
+                 float alpha) const;
+
+  int32_t bboxMode = kBBoxAutomatic;
+  int32_t bboxLeft = 0, bboxTop = 0, bboxRight = 0, bboxBottom = 0;
+  int32_t frameCount = 0;
+  int32_t width = 1, height = 1;
+  int32_t xOrigin = 0, yOrigin = 0;
+  int32_t radius = 0;
+  bool precise = true;
+  bool hasMasks = false;
+  bool transparent = true;
+  bool smooth = false;
+  bool preload = true;
+  bool ownsPageEntries = false;
+  int32_t ownEntryCount = 0;
+  std::vector<std::vector<uint8_t>> masks;  // width x height bytes each, 1 = solid
+  std::vector<std::unique_ptr<CBitmap32>> bitmaps;
+  std::vector<int32_t> textures;  // -1 once freed
+  bool hasPageEntries = false;    // the page-entry array is present (possibly empty)
+  std::vector<TexturePageEntry*> pageEntries;
+  std::vector<std::unique_ptr<TexturePageEntry>> ownEntries;
+  SpriteKindData kindData;
+  std::string name;
+  int32_t index = 0;
+  int32_t kind = kSpriteBitmap;
+  bool vectorFromData = false;
+
+ private:
+  void FreeOwnEntries();
+  // The frame index by the frame rule; -1 when the sprite has no frames.
+  int32_t WrapFrame(int32_t frame) const;
+  void ReportDrawError() const;
+  template <typename EntryDraw, typename TextureDraw>
+  void DrawFrame(int32_t f, EntryDraw entryDraw, TextureDraw textureDraw) const;
+};
+
+// The sprite table.
+void Sprite_Init();
+// The SPRT reader (registered with the chunk walk).
+bool Sprite_Load(const ChunkView& chunk);
+void Sprite_InitTextures();
+int32_t Sprite_Number();
+bool Sprite_Exists(int32_t id);
+const char* Sprite_Name(int32_t id);
+int32_t Sprite_Find(const char* name);
+CSprite* Sprite_Get(int32_t id);
+bool Sprite_Delete(int32_t id);
+void Sprite_DeleteAll();
+void Sprite_Free();
+void Sprite_Quit();
+// Registers the SPRT reader with the game-data walk.
+void Sprite_RegisterChunkReader();
