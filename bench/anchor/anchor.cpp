@@ -1,5 +1,8 @@
-// The anchor actors: a Step and a Draw that do the same small work as the benchmarks' handlers.
+// The anchor actors: a Step and a Draw that do the same small work as the benchmarks' handlers;
+// and the plain loops that the mask and path benchmarks compare with.
 #include "bench/anchor/anchor.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -31,3 +34,23 @@ std::vector<std::unique_ptr<AnchorActor>> Anchor_MakeActors(int count, int32_t f
 }
 
 int64_t Anchor_Work() { return g_work; }
+
+bool Anchor_MasksMeet(const uint8_t* a, int aw, int ah, int ax, int ay, const uint8_t* b, int bw, int bh, int bx,
+                      int by, int left, int top, int right, int bottom) {
+  for (int x = left; x <= right; ++x)
+    for (int y = top; y <= bottom; ++y) {
+      const int u = x - ax, v = y - ay, s = x - bx, t = y - by;
+      if (u < 0 || v < 0 || u >= aw || v >= ah || s < 0 || t < 0 || s >= bw || t >= bh) continue;
+      if (a[v * aw + u] && b[t * bw + s]) return true;
+    }
+  return false;
+}
+
+void Anchor_PolylineAt(const std::vector<float>& xs, const std::vector<float>& ys, const std::vector<float>& dist,
+                       float d, float* x, float* y) {
+  const size_t i = size_t(std::upper_bound(dist.begin() + 1, dist.end(), d) - dist.begin()) - 1;
+  const size_t j = std::min(i, dist.size() - 2);
+  const float f = (d - dist[j]) / (dist[j + 1] - dist[j]);
+  *x = xs[j] + (xs[j + 1] - xs[j]) * f;
+  *y = ys[j] + (ys[j + 1] - ys[j]) * f;
+}

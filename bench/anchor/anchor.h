@@ -30,3 +30,12 @@ inline void Anchor_Move(AnchorActor* a) {
 }
 // What the actors' Step and Draw add up (read after a run so the work cannot be dropped).
 int64_t Anchor_Work();
+
+// Whether two one-byte-a-pixel masks (1 = solid) placed at integer offsets in the room share a
+// solid pixel over the rectangle [left, right] x [top, bottom]: the least work a pixel test can do.
+bool Anchor_MasksMeet(const uint8_t* a, int aw, int ah, int ax, int ay, const uint8_t* b, int bw, int bh, int bx,
+                      int by, int left, int top, int right, int bottom);
+// The point at distance d along a polyline whose cumulative distances are given: binary search and
+// linear interpolation.
+void Anchor_PolylineAt(const std::vector<float>& xs, const std::vector<float>& ys, const std::vector<float>& dist,
+                       float d, float* x, float* y);

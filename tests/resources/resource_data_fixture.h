@@ -16,9 +16,11 @@
 #include "engine/world/header_chunk.h"
 #include "tools/datapack/datapack.h"
 
-class ResourceDataTest : public ::testing::Test {
+template <class Base>
+class ResourceDataTestOn : public Base {
  protected:
   void SetUp() override {
+    Base::SetUp();
     Header_Reset();
     GameData_Reset();
     GameData_ResetChunkReaders();
@@ -31,6 +33,7 @@ class ResourceDataTest : public ::testing::Test {
     GameData_Reset();
     GameData_ResetChunkReaders();
     Header_Reset();
+    Base::TearDown();
   }
 
   // A game whose chunks after the header come from the writer callback.
@@ -67,3 +70,4 @@ class ResourceDataTest : public ::testing::Test {
 
   std::vector<uint8_t> image_;
 };
+using ResourceDataTest = ResourceDataTestOn<::testing::Test>;
