@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@ class FakeResources final : public ResourceServices {
  public:
   std::map<int32_t, FakeImage> sprites, backgrounds;
   std::vector<std::string> log;
+  std::function<void()> afterSpriteDraw;  // called after each transformed sprite draw
 
   bool Sprite_GetInfo(int32_t index, SpriteInfo* out) override {
     auto it = sprites.find(index);
@@ -45,6 +47,7 @@ class FakeResources final : public ResourceServices {
     if (it != sprites.end())
       DrawRectangle(x, y, x + float(it->second.width) * xScale, y + float(it->second.height) * yScale,
                     it->second.argb);
+    if (afterSpriteDraw) afterSpriteDraw();
   }
   void Sprite_DrawSimple(int32_t index, int32_t frame, float x, float y) override {
     log.push_back("sprite " + std::to_string(index) + " frame " + std::to_string(frame) + " simple");

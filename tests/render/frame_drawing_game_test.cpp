@@ -11,6 +11,7 @@
 
 #include "engine/core/code.h"
 #include "engine/core/runtime_error.h"
+#include "engine/render/main_window.h"
 #include "engine/render/render_services.h"
 #include "engine/render/screen_drawing.h"
 #include "engine/render/surfaces.h"
@@ -30,7 +31,7 @@ constexpr uint32_t kRoomColour = 0x00FFFF;    // yellow
 // Colours as the window's pixels read (0xRRGGBB).
 constexpr uint32_t kRed = 0xFF0000, kYellow = 0xFFFF00;
 constexpr uint32_t kBack = 0x203040, kA = 0x00C000, kP = 0xC000C0, kT = 0x0000C0, kD = 0x808080, kS2 = 0x00FFFF,
-                   kB = 0xFFFFFF, kFore = 0x400000, kGui = 0xF08000;
+                   kB = 0xFFFFFF, kFore = 0x400000, kGui = 0xF08000, kPre = 0x0080F0;
 
 enum class Scene { Merge, Nesting, Views };
 enum Obj : int32_t { kSprite = 0, kSprite2 = 1, kDrawer = 2, kControl = 3 };
@@ -48,6 +49,10 @@ uint32_t Opaque(uint32_t rgb) { return 0xFF000000u | rgb; }
 
 void ControlCreate(CInstance*, CInstance*) {
   GR_AppSurface_RequestResize(32, 32);
+  if (g_scene == Scene::Merge) {
+    ViewDraw().cursorSprite = 1;
+    MainWindow().mouseX = 100, MainWindow().mouseY = 40;
+  }
   g_inner = GR_Surface_Create(16, 16, -1);
   if (g_scene == Scene::Views) Room_GetCurrent()->views[2].surfaceId = g_inner;
 }
@@ -58,7 +63,11 @@ void ControlStep(CInstance*, CInstance*) {
   if (g_frame == 4) WorldService().Game_End();
 }
 void Log(const char* what) { g_log.push_back(what); }
-void ControlPre(CInstance*, CInstance*) { Log("pre"); }
+// On the window, which was cleared just before: nothing clears it again before Post-Draw.
+void ControlPre(CInstance*, CInstance*) {
+  Log("pre");
+  if (g_scene == Scene::Merge) DrawRectangle(0, 0, 4, 4, Opaque(kPre));
+}
 void ControlBegin(CInstance*, CInstance*) { Log("begin"); }
 void ControlEnd(CInstance*, CInstance*) { Log("end"); }
 void ControlPost(CInstance*, CInstance*) { Log("post"); }
@@ -76,11 +85,18 @@ void ControlGUI(CInstance*, CInstance*) {
   if (g_scene == Scene::Views) GR_Surface_Draw(g_inner, 0, 0);
   if (g_scene == Scene::Nesting && g_frame == 1) g_nested.push_back(NestAll());
 }
-void ControlGUIEnd(CInstance*, CInstance*) {
-  Log("gui end");
+void ReadWindow() {
   GR_Batch_Flush();
   g_window.assign(size_t(kWindowW) * kWindowH, 0);
   GR_Device()->ReadPixels(0, 0, kWindowW, kWindowH, g_window.data());
+}
+void ControlGUIEnd(CInstance*, CInstance*) {
+  Log("gui end");
+  ReadWindow();
+}
+// The cursor is the last thing a frame draws: read the window once more after it.
+void AfterCursor() {
+  if (!g_log.empty() && g_log.back() == "gui end") ReadWindow();
 }
 void ControlDraw(CInstance*, CInstance*) {
   if (g_frame == 1) g_nested.push_back(NestAll());
@@ -207,6 +223,7 @@ class FrameDrawingGameTest : public ::testing::Test {
     resources_.backgrounds[2] = FakeImage{8, 8, Opaque(kFore)};
     particles_.systems = {{10, 4, 12, 20, 20, Opaque(kP)}};
     g_resources = &resources_;
+    resources_.afterSpriteDraw = AfterCursor;
   }
   void TearDown() override {
     RenderServiceSlot().Set(nullptr);
@@ -277,6 +294,10 @@ TEST_F(FrameDrawingGameTest, ARoomIsDrawnByDepthIntoALetterboxedApplicationSurfa
   EXPECT_EQ(Window(120, 30), kRed);
   EXPECT_EQ(Window(33, 1), kGui);
   EXPECT_EQ(Window(37, 1), kBack);
+  EXPECT_EQ(Window(1, 1), kPre);
+  // The cursor sprite at the mouse, in window pixels, over the bar.
+  EXPECT_EQ(Window(102, 42), kB);
+  EXPECT_EQ(Window(99, 42), kRed);
   // The events of one frame in their order.
   const std::vector<std::string> frame(g_log.begin() + 1, g_log.begin() + 10);
   EXPECT_EQ(frame, (std::vector<std::string>{"pre", "begin", "draw", "end", "post", "gui begin", "gui", "gui end",
