@@ -1,0 +1,134 @@
+// The frame's depth merge: 10,000 instances and 2,000 tiles of one view walked from the highest
+// depth down, each instance handed to the sprite draw and each tile culled against the view and
+// handed to the background draw, against a plain C++ game that keeps its actors and tiles in two
+// depth-sorted arrays and merges them with the same calls. Both draw through a counting resource
+// service, so what is timed is the walk, the tests and the calls, not the pixels.
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "bench/anchor/anchor.h"
+#include "bench/ratio_reporter.h"
+#include "engine/render/screen_drawing.h"
+#include "engine/resources/resource_services.h"
+#include "engine/world/instance.h"
+#include "engine/world/room.h"
+
+namespace {
+
+constexpr int kInstances = 10000, kTiles = 2000;
+const ViewBounds kView{0, 0, 640, 480};
+
+class CountingResources final : public ResourceServices {
+ public:
+  int64_t sprites = 0, tiles = 0;
+  bool Background_GetSize(int32_t, int32_t* w, int32_t* h) override {
+    *w = *h = 16;
+    return true;
+  }
+  void Sprite_DrawSimple(int32_t, int32_t frame, float, float) override { sprites += 1 + frame; }
+  void Background_DrawPart(int32_t, float, float, float, float, float, float, float, float, uint32_t,
+                           float) override {
+    ++tiles;
+  }
+};
+
+CountingResources g_resources;
+
+struct Scene {
+  std::unique_ptr<CRoom> room = std::make_unique<CRoom>();
+  // The plain game: its actors made one after another, an array of them sorted by depth
+  // (highest first) with their depths beside them, and its tiles sorted the same way.
+  std::vector<std::unique_ptr<AnchorActor>> actors;
+  struct Sorted {
+    AnchorActor* actor;
+    float depth;
+  };
+  std::vector<Sorted> byDepth;
+  std::vector<RoomTile> tiles;
+};
+
+Scene& TheScene() {
+  static Scene* scene = [] {
+    auto* s = new Scene;
+    Instance_SetLastId(100000);
+    s->room->width = 4000, s->room->height = 4000;
+    for (int i = 0; i < kInstances; ++i) {
+      CInstance* instance = s->room->AddInstance(float(i * 7 % 4000), float(i * 13 % 4000), -1);
+      RoomInstanceList_Remove(&s->room->active, instance);
+      instance->depth = float(i % 100);
+      RoomInstanceList_InsertByDepth(&s->room->active, instance);
+      instance->visible = true;
+      instance->sprite_index = 0;
+    }
+    for (int i = 0; i < kTiles; ++i) {
+      RoomTile tile;
+      tile.x = float(i * 16 % 4000), tile.y = float(i * 16 / 4000 * 16);
+      tile.width = tile.height = 16;
+      tile.depth = float(i % 100) + 0.5f;
+      tile.background = 0;
+      s->room->AddTile(tile);
+      s->tiles.push_back(tile);
+    }
+    s->room->SortTiles();
+    std::stable_sort(s->tiles.begin(), s->tiles.end(), [](const RoomTile& a, const RoomTile& b) {
+      return a.depth > b.depth;
+    });
+    s->actors = Anchor_MakeActors(kInstances, 100001, 0, 0);
+    for (int i = 0; i < kInstances; ++i)
+      s->byDepth.push_back(Scene::Sorted{s->actors[size_t(i)].get(), float(i % 100)});
+    std::stable_sort(s->byDepth.begin(), s->byDepth.end(),
+                     [](const Scene::Sorted& a, const Scene::Sorted& b) { return a.depth > b.depth; });
+    Room_SetCurrent(s->room.get());
+    ResourceServiceSlot().Set(&g_resources);
+    return s;
+  }();
+  return *scene;
+}
+
+void BM_EngineMerge(benchmark::State& state) {
+  TheScene();
+  for (auto _ : state) GR_DrawByDepth(kView);
+  benchmark::DoNotOptimize(g_resources.sprites);
+  state.SetItemsProcessed(state.iterations() * (kInstances + kTiles));
+}
+
+// The same merge written for one game: instance first at equal depths, tiles culled the same way.
+void BM_PlainMerge(benchmark::State& state) {
+  Scene& s = TheScene();
+  ResourceServices& resources = ResourceService();
+  for (auto _ : state) {
+    size_t a = 0, t = 0;
+    while (a < s.byDepth.size() || t < s.tiles.size()) {
+      if (a < s.byDepth.size() && (t == s.tiles.size() || s.tiles[t].depth <= s.byDepth[a].depth)) {
+        AnchorActor* actor = s.byDepth[a++].actor;
+        actor->Draw();
+        resources.Sprite_DrawSimple(0, 0, actor->x, actor->y);
+        continue;
+      }
+      const RoomTile& tile = s.tiles[t++];
+      if (tile.x > float(kView.right) || tile.y > float(kView.bottom) || tile.x + 16 < float(kView.left) ||
+          tile.y + 16 < float(kView.top))
+        continue;
+      resources.Background_DrawPart(0, 0, 0, 16, 16, tile.x, tile.y, 1, 1, 0xFFFFFF, 1);
+    }
+  }
+  benchmark::DoNotOptimize(Anchor_Work());
+  state.SetItemsProcessed(state.iterations() * (kInstances + kTiles));
+}
+
+BENCHMARK(BM_EngineMerge)->MinTime(1.0);
+BENCHMARK(BM_PlainMerge)->MinTime(1.0);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  std::printf("engine merge time / plain merge time: %.2f\n",
+              reporter.Ratio("BM_EngineMerge/min_time:1.000", "BM_PlainMerge/min_time:1.000"));
+  benchmark::Shutdown();
+  return 0;
+}
