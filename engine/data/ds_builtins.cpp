@@ -5,6 +5,7 @@
 #include "engine/data/ds_grid.h"
 #include "engine/data/ds_list.h"
 #include "engine/data/ds_map.h"
+#include "engine/data/ds_map_secure.h"
 #include "engine/data/ds_priority.h"
 #include "engine/data/ds_queue.h"
 #include "engine/data/ds_stack.h"
@@ -44,6 +45,7 @@ void RegisterDataStructureFunctions() {
   RegisterQueueFunctions();
   RegisterListFunctions();
   RegisterMapFunctions();
+  SecureMap_AddFunctions();
   RegisterPriorityFunctions();
   RegisterGridFunctions();
 }

@@ -19,11 +19,13 @@
 
 #include "engine/host/dialog_window.h"
 #include "engine/host/joystick.h"
+#include "engine/platform/device_id.h"
 #include "engine/platform/file_builtins.h"
 #include "engine/platform/file_handles.h"
 #include "engine/platform/gamepad.h"
 #include "engine/platform/highscore.h"
 #include "engine/platform/input.h"
+#include "engine/platform/json.h"
 #include "engine/platform/interaction.h"
 #include "engine/platform/virtual_buttons.h"
 #include "engine/platform/platform_services.h"
@@ -70,6 +72,9 @@ class PlatformLayerServices : public PlatformServices {
   void SaveWhitelist_AddPrefix(const char* folder) override { SaveWhitelist_Add(Whitelist::Save, folder, true); }
 
   void OpenFiles_Free() override { File_CloseAll(); }
+  bool Json_EncodeDsMap(int32_t mapId, std::string* text) override { return ::Json_EncodeDsMap(mapId, text); }
+  int32_t Json_DecodeToDsMap(const char* text, int32_t mapId) override { return ::Json_DecodeToDsMap(text, mapId); }
+  std::string GetDeviceId() override { return ::GetDeviceId(); }
 
   // High scores
   void HighScore_Init() override { Highscore_Init(); }

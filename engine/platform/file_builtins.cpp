@@ -4,6 +4,7 @@
 #include "engine/platform/builtin_list.h"
 #include "engine/platform/file_handles.h"
 #include "engine/platform/ini_file.h"
+#include "engine/platform/json.h"
 
 void RegisterFileFunctions() {
   BinaryFiles_Reset();
@@ -12,4 +13,5 @@ void RegisterFileFunctions() {
   IniFile_SetWriter(IniFile_WriteToSaveArea);
   NamedBuiltin_AddAll(FileHandles_Builtins());
   NamedBuiltin_AddAll(Ini_Builtins());
+  NamedBuiltin_AddAll(Json_Builtins());
 }

@@ -93,6 +93,15 @@ struct PlatformServices {
     return ReadWholeFile(name, size);
   }
 
+  // JSON and the machine identity, for the secure map files of the data structures.
+  // The JSON text of a live map into *text; false (text untouched) when the id names no map.
+  virtual bool Json_EncodeDsMap(int32_t /*mapId*/, std::string* /*text*/) { return false; }
+  // A new map from a JSON object text (mapId below 0: its id), or the members added to a live
+  // map (-1); -1 for a text that does not parse.
+  virtual int32_t Json_DecodeToDsMap(const char* /*text*/, int32_t /*mapId*/) { return -1; }
+  // The machine's identity text.
+  virtual std::string GetDeviceId() { return "NOT SUPPORTED"; }
+
   // High scores
   virtual void HighScore_Init() {}
   virtual void HighScore_Load() {}

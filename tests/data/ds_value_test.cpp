@@ -146,8 +146,10 @@ TEST_F(DsValueTest, TheFamilyRegistersInItsOrder) {
     EXPECT_GT(index, last) << name;
     last = index;
   }
-  // Every built-in of the family, the two secure-map ones apart, follows the math family.
-  EXPECT_EQ(IndexOf("ds_grid_sort") - IndexOf("ds_set_precision") + 1, 126);
+  // Every built-in of the family follows the math family, the secure-map ones after ds_map_read.
+  EXPECT_EQ(IndexOf("ds_grid_sort") - IndexOf("ds_set_precision") + 1, 128);
+  EXPECT_EQ(IndexOf("ds_map_secure_save"), IndexOf("ds_map_read") + 1);
+  EXPECT_EQ(IndexOf("ds_map_secure_load"), IndexOf("ds_map_read") + 2);
   int32_t setIndex = IndexOf("ds_grid_set");
   const BuiltinFunction* entry = nullptr;
   BuiltinHandler handler = nullptr;

@@ -1,0 +1,309 @@
+// JSON conversion between json-c's object tree and values, maps and lists.
+#include "engine/platform/json.h"
+
+#include <json-c/json.h>
+
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "engine/core/c_number.h"
+#include "engine/data/ds_list.h"
+#include "engine/data/ds_map.h"
+#include "engine/data/ds_table.h"
+
+namespace {
+
+// Nesting deeper than this is written as null, as is a structure that contains itself: either
+// would otherwise recurse without end.
+constexpr int kMaxEncodeDepth = 512;
+
+struct EncodeState {
+  int depth = 0;
+  std::vector<const void*> open;  // the structures being encoded, outermost first
+};
+EncodeState g_encode;
+
+// Marks a structure as being encoded for the scope; Entered() is false for a cycle or depth.
+class EncodeScope {
+ public:
+  explicit EncodeScope(const void* structure) {
+    for (const void* s : g_encode.open)
+      if (s == structure) return;
+    if (g_encode.depth >= kMaxEncodeDepth) return;
+    entered_ = true;
+    ++g_encode.depth;
+    g_encode.open.push_back(structure);
+  }
+  ~EncodeScope() {
+    if (!entered_) return;
+    --g_encode.depth;
+    g_encode.open.pop_back();
+  }
+  EncodeScope(const EncodeScope&) = delete;
+  EncodeScope& operator=(const EncodeScope&) = delete;
+  bool Entered() const { return entered_; }
+
+ private:
+  bool entered_ = false;
+};
+
+std::string Shortest(double v) {
+  char buffer[64];
+  const auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
+  return std::string(buffer, r.ptr);
+}
+
+// Six decimals when they read back as the same number, else the shortest text that does.
+json_object* NewDouble(double v) {
+  if (!std::isfinite(v)) return json_object_new_double(v);
+  const std::string six = CNumber_Format("%lf", v);
+  if (CNumber_Parse(six.c_str(), nullptr) == v) return json_object_new_double_s(v, six.c_str());
+  return json_object_new_double_s(v, Shortest(v).c_str());
+}
+
+// The member name of a map key: a string's text, or a plain real's number (integral ones
+// without decimals, others with the digits that tell them apart). False for other keys.
+bool MemberName(const Value& key, std::string* name) {
+  if (key.Is(ValueKind::String)) {
+    const char* text = Value_GetStringText(&key);
+    *name = text ? text : "";
+    return true;
+  }
+  if (key.kind != uint32_t(ValueKind::Real)) return false;
+  const double v = key.real;
+  if (v == std::trunc(v) && std::fabs(v) < 9.2e18) {
+    *name = std::to_string(static_cast<long long>(v));
+  } else {
+    *name = Shortest(v);
+  }
+  return true;
+}
+
+json_object* FromArray(const Value* value) {
+  json_object* array = json_object_new_array();
+  const RefArray* a = value->arr;
+  if (!a) return array;
+  EncodeScope scope(a);
+  if (!scope.Entered()) {
+    json_object_put(array);
+    return nullptr;
+  }
+  for (int32_t r = 0; r < a->rowCount; ++r)
+    for (int32_t c = 0; c < a->rows[r].length; ++c) json_object_array_add(array, Json_FromValue(&a->rows[r].values[c]));
+  return array;
+}
+
+// The number of a decoded JSON integer, exact wherever a real can hold it.
+double IntegerValue(json_object* o) {
+  const int64_t v = json_object_get_int64(o);
+  if (v == std::numeric_limits<int64_t>::max()) return double(json_object_get_uint64(o));
+  return double(v);
+}
+
+Value ToValue(json_object* o) {
+  switch (json_object_get_type(o)) {
+    case json_type_boolean: return Value::MakeReal(json_object_get_boolean(o) ? 1 : 0);
+    case json_type_double: return Value::MakeReal(json_object_get_double(o));
+    case json_type_int: return Value::MakeReal(IntegerValue(o));
+    case json_type_string: {
+      Value v = Value::MakeUndefined();
+      Value_SetString(&v, json_object_get_string(o));
+      return v;
+    }
+    default: return Value::MakeReal(0);
+  }
+}
+
+Value Marked(int32_t id, uint32_t mark) {
+  Value v = Value::MakeReal(id);
+  v.kind |= mark;
+  return v;
+}
+
+// An element or member as it is stored: nested objects and arrays become new marked structures.
+Value StoredValue(json_object* o) {
+  switch (json_object_get_type(o)) {
+    case json_type_object: return Marked(Json_ToNewDsMap(o), kDsMapMark);
+    case json_type_array: return Marked(Json_ToNewDsList(o), kDsListMark);
+    case json_type_null: return Value::MakeReal(0);
+    default: return ToValue(o);
+  }
+}
+
+void FillDsMap(json_object* object, CDS_Map& map) {
+  json_object_object_foreach(object, name, member) {
+    if (!member) continue;  // null members add no key
+    Value key = Value::MakeUndefined();
+    Value_SetString(&key, name);
+    Value value = StoredValue(member);
+    // A key already there keeps its value; a structure made for the refused one goes again.
+    if (!map.Add(&key, &value)) Ds_DestroyMarked(&value);
+    if (value.NeedsRelease()) Value_Free(&value);
+    Value_Free(&key);
+  }
+}
+
+void FillDsList(json_object* array, CDS_List& list) {
+  const size_t n = json_object_array_length(array);
+  for (size_t i = 0; i < n; ++i) {
+    Value value = StoredValue(json_object_array_get_idx(array, i));
+    list.Add(&value);
+    if (value.NeedsRelease()) Value_Free(&value);
+  }
+}
+
+// The JSON text of a string value, quotes and escapes included.
+std::string Quoted(const char* text) {
+  json_object* s = json_object_new_string(text ? text : "");
+  std::string out = json_object_to_json_string(s);
+  json_object_put(s);
+  return out;
+}
+
+// The text json_decode parses: an object as it stands, an array or anything else as the
+// "default" member of one; the text is escaped where it becomes a string.
+std::string WrapForDecode(const std::string& text) {
+  size_t first = 0, last = text.size();
+  while (first < last && std::isspace(static_cast<unsigned char>(text[first]))) ++first;
+  while (last > first && std::isspace(static_cast<unsigned char>(text[last - 1]))) --last;
+  const char a = first < last ? text[first] : 0, b = first < last ? text[last - 1] : 0;
+  if (a == '{' && b == '}') return text;
+  if (a == '[' && b == ']') return "{ \"default\" : " + text + " }";
+  return "{ \"default\" : " + Quoted(text.c_str()) + " }";
+}
+
+json_object* ParseObject(const std::string& text) {
+  json_object* parsed = json_tokener_parse(text.c_str());
+  if (parsed && json_object_get_type(parsed) != json_type_object) {
+    json_object_put(parsed);
+    return nullptr;
+  }
+  return parsed;
+}
+
+void F_JsonEncode(Value& result, CInstance*, CInstance*, int, Value* args) {
+  std::string text;
+  if (Json_EncodeDsMap(GetArgInt32(args, 0), &text)) Value_SetString(&result, text.c_str());
+  else Value_SetString(&result, nullptr);
+}
+
+void F_JsonDecode(Value& result, CInstance*, CInstance*, int, Value* args) {
+  std::string text;
+  if (args[0].Is(ValueKind::String)) {
+    const char* t = Value_GetStringText(&args[0]);
+    text = t ? t : "";
+  } else {
+    text = "{ \"default\" : \"" + CNumber_Format("%.2f", GetArgReal(args, 0)) + "\" }";
+  }
+  text = WrapForDecode(text);
+  json_object* parsed = ParseObject(text);
+  if (!parsed) parsed = ParseObject("{ \"default\" : " + Quoted(text.c_str()) + " }");
+  if (!parsed) {
+    result.SetReal(-1);
+    return;
+  }
+  const int32_t id = Json_ToNewDsMap(parsed);
+  json_object_put(parsed);
+  result.SetReal(id);
+}
+
+constexpr NamedBuiltin kBuiltins[] = {
+    {"json_encode", F_JsonEncode, 1},
+    {"json_decode", F_JsonDecode, 1},
+};
+
+}  // namespace
+
+json_object* Json_FromValue(const Value* value) {
+  if (value->kind & kDsMapMark) {
+    const CDS_Map* map = DsMapTable().Get(int32_t(value->real));
+    return map ? Json_FromDsMap(*map) : nullptr;
+  }
+  if (value->kind & kDsListMark) {
+    const CDS_List* list = DsListTable().Get(int32_t(value->real));
+    return list ? Json_FromDsList(*list) : nullptr;
+  }
+  switch (value->kind) {
+    case uint32_t(ValueKind::Real): return NewDouble(value->real);
+    case uint32_t(ValueKind::String): {
+      const char* text = Value_GetStringText(value);
+      return json_object_new_string(text ? text : "");
+    }
+    case uint32_t(ValueKind::Array): return FromArray(value);
+    case uint32_t(ValueKind::Pointer): {
+      char text[32];
+      std::snprintf(text, sizeof text, "%08llX", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(value->ptr)));
+      return json_object_new_string(text);
+    }
+    case uint32_t(ValueKind::Undefined): return json_object_new_object();
+    case uint32_t(ValueKind::Int32): return json_object_new_int(value->i32);
+    case uint32_t(ValueKind::Int64): return json_object_new_int64(value->i64);
+    case uint32_t(ValueKind::Bool): return json_object_new_boolean(value->real != 0);
+    default: return nullptr;
+  }
+}
+
+json_object* Json_FromDsMap(const CDS_Map& map) {
+  EncodeScope scope(&map);
+  if (!scope.Entered()) return nullptr;
+  json_object* object = json_object_new_object();
+  map.ForEach([&](const MapPair* pair) {
+    std::string name;
+    if (MemberName(pair->key, &name)) json_object_object_add(object, name.c_str(), Json_FromValue(&pair->value));
+  });
+  return object;
+}
+
+json_object* Json_FromDsList(const CDS_List& list) {
+  EncodeScope scope(&list);
+  if (!scope.Entered()) return nullptr;
+  json_object* array = json_object_new_array();
+  for (int32_t i = 0; i < list.Size(); ++i) json_object_array_add(array, Json_FromValue(list.GetItem(i)));
+  return array;
+}
+
+std::string Json_Print(json_object* object) {
+  const char* text = json_object_to_json_string(object);
+  return text ? text : "null";
+}
+
+bool Json_EncodeDsMap(int32_t mapId, std::string* text) {
+  const CDS_Map* map = DsMapTable().Get(mapId);
+  if (!map) return false;
+  json_object* object = Json_FromDsMap(*map);  // the outermost map always encodes
+  *text = Json_Print(object);
+  json_object_put(object);
+  return true;
+}
+
+int32_t Json_DecodeToDsMap(const char* text, int32_t mapId) {
+  if (!text) return -1;
+  CDS_Map* target = mapId >= 0 ? DsMapTable().Get(mapId) : nullptr;
+  if (mapId >= 0 && !target) return -1;
+  json_object* parsed = ParseObject(text);
+  if (!parsed) return -1;
+  int32_t result = -1;
+  if (target) FillDsMap(parsed, *target);
+  else result = Json_ToNewDsMap(parsed);
+  json_object_put(parsed);
+  return result;
+}
+
+int32_t Json_ToNewDsMap(json_object* object) {
+  auto* map = new CDS_Map();
+  FillDsMap(object, *map);
+  return DsMapTable().Allocate(map);
+}
+
+int32_t Json_ToNewDsList(json_object* array) {
+  auto* list = new CDS_List();
+  FillDsList(array, *list);
+  return DsListTable().Allocate(list);
+}
+
+std::span<const NamedBuiltin> Json_Builtins() { return kBuiltins; }
