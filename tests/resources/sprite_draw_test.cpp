@@ -1,8 +1,12 @@
 // Sprites and backgrounds of a data file drawn by the real device headless: their pixels come
 // from the data's texture page, frames wrap, off-screen sprites are culled and a frame without a
 // page entry reports the draw error.
+#include <array>
+
 #include "engine/render/render_services.h"
 #include "engine/render/render_state_cache.h"
+#include "engine/resources/bitmap.h"
+#include "engine/resources/bitmap32.h"
 #include "tests/render/render_test_support.h"
 #include "tests/resources/image_encoders.h"
 #include "tests/resources/resource_data_fixture.h"
@@ -153,6 +157,47 @@ TEST_F(SpriteDrawTest, BackgroundsDrawTheirPieceOfThePage) {
   GR_Clear(0xFF000000u, 1.0f, 0, 7);
   ResourceService().Background_DrawExt(0, 5, 6, 1, 1, 0, 0xFFFFFF, 1);
   ExpectTexels(5, 6, 6, 5, 8, 8);
+}
+
+TEST_F(SpriteDrawTest, FrameImagesGetTexturesAndPageEntriesOfTheirOwn) {
+  // A run-time sprite: two 2 x 2 frame images, drawn through entries it made itself.
+  auto sprite = std::make_unique<CSprite>();
+  sprite->width = sprite->height = 2;
+  sprite->frameCount = 2;
+  for (uint32_t colour : {0xFF2040A0u, 0xFF60C020u}) {
+    auto frame = std::make_unique<CBitmap32>(2, 2, 0);
+    std::fill(frame->GetBits(), frame->GetBits() + 4, colour);
+    sprite->bitmaps.push_back(std::move(frame));
+  }
+  sprite->CreateTextures();
+  ASSERT_EQ(sprite->textures.size(), 2u);
+  EXPECT_TRUE(GR_Texture_Exists(sprite->textures[1]));
+  // Without entries a frame's bounds are its opaque pixels; with them, the entry's rectangle.
+  CollisionRect bounds = sprite->GetFrameBounds(0);
+  EXPECT_EQ((std::array{bounds.left, bounds.top, bounds.right, bounds.bottom}), (std::array{0, 0, 1, 1}));
+  sprite->BuildPageEntries();
+  bounds = sprite->GetFrameBounds(0);
+  EXPECT_EQ((std::array{bounds.left, bounds.top, bounds.right, bounds.bottom}), (std::array{0, 0, 2, 2}));
+  ASSERT_TRUE(sprite->ownsPageEntries);
+  EXPECT_EQ(sprite->ownEntryCount, 2);
+  const int64_t handle = sprite->GetTexture(-1);
+  TextureHandle resolved;
+  ASSERT_TRUE(GR_Texture_ResolveHandle(handle, &resolved));
+  EXPECT_EQ(resolved.entry, sprite->pageEntries[1]);
+  sprite->DrawSimple(1, 30, 30);
+  const std::vector<uint32_t> p = ReadTarget();
+  EXPECT_EQ(At(p, 30, 30), 0xFF60C020u);
+  EXPECT_EQ(At(p, 31, 31), 0xFF60C020u);
+  EXPECT_EQ(At(p, 32, 30), 0xFF000000u);
+  // Its frame images as bitmaps.
+  EXPECT_NE(sprite->GetBitmap(1), nullptr);
+  EXPECT_EQ(sprite->GetBitmap(2), nullptr);
+
+  // Gone with the sprite: its textures and the entries handed out as texture handles.
+  const int texture = sprite->textures[0];
+  sprite.reset();
+  EXPECT_FALSE(GR_Texture_ResolveHandle(handle, &resolved));
+  EXPECT_FALSE(GR_Texture_Exists(texture));
 }
 
 // Whether any of the pixels of column x in rows y - 1 .. y + 1 is lit.
