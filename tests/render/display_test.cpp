@@ -340,6 +340,22 @@ TEST_F(DisplayDeviceTest, WindowRequestsGoThroughTheDisplayChangeCounter) {
   EXPECT_EQ(Display().windowColour, 0xFF123456u);
 }
 
+TEST_F(DisplayDeviceTest, FittingToARoomStopsAtTheScreen) {
+  CRoom room;
+  room.viewsEnabled = true;
+  room.views[1].visible = true;
+  room.views[1].xport = 100, room.views[1].wport = 2000, room.views[1].hport = 300;
+  Room_SetCurrent(&room);
+  MainWindow().requestedWidth = MainWindow().requestedHeight = 1;
+  GR_Window_FitToRoom();
+  Room_SetCurrent(nullptr);
+  int w, h;
+  GR_GetScreenSize(&w, &h);
+  EXPECT_EQ(w, 1024);
+  EXPECT_EQ(h, 300);
+  GR_SetScreenSize(kTestWidth, kTestHeight);
+}
+
 TEST_F(DisplayDeviceTest, CursorConstantsPickSystemCursors) {
   MainWindowState& window = MainWindow();
   window.showCursorOption = true;
