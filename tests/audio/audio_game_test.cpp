@@ -93,7 +93,9 @@ void OnCreateRows(CInstance*, CInstance*) {
 }
 
 void OnStepRows(CInstance*, CInstance*) {
-  if (++g_steps < 10) return;
+  // The second step: a loaded machine can take a second of wall time for ten frames, and the
+  // shortest sound would have ended.
+  if (++g_steps < 2) return;
   for (double v : g_rows.voices) g_rows.playingAtEnd.push_back(CallRow("audio_is_playing", {v}).real);
   const AudioVoice* onEmitter = VoiceOf(int(g_rows.voices.back()));
   g_rows.onEmitter = onEmitter && onEmitter->emitter && onEmitter->emitter == Audio_GetEmitter(int(g_rows.emitter));
@@ -218,7 +220,7 @@ TEST_F(AudioGameTest, TheGamesAudioRowsReachTheEngine) {
   EXPECT_EQ(g_rows.groupName, "audiogroup_default");
   EXPECT_EQ(g_rows.groupLoaded, 1);
   EXPECT_NEAR(g_rows.lengthOfWave, 1.0, 1e-3);  // 22050 frames at 22050 Hz
-  // A tenth of a second in, all three still sound (the shortest lasts a second).
+  // Two frames in, all three still sound (the shortest lasts a second).
   EXPECT_EQ(g_rows.playingAtEnd, (std::vector<double>{1, 1, 1}));
   EXPECT_TRUE(g_rows.onEmitter);
   // The listener's map, as the game reads it from its data structures.
