@@ -251,6 +251,32 @@ TEST_F(FileHandlesTest, WrongHandlesReportAndChangeNothing) {
   EXPECT_NE(log.find("ERROR!!! :: Failed to open file: nowhere.txt\n"), std::string::npos);
 }
 
+// Empty files open and read as empty in every form.
+TEST_F(FileHandlesTest, EmptyFilesReadAsEmpty) {
+  WriteAll(area_.Root() + "empty.txt", "");
+  ASSERT_EQ(Do("file_text_open_read", {S("empty.txt")}), "1");
+  EXPECT_EQ(Do("file_text_eof", {N(1)}), "1");
+  EXPECT_EQ(Do("file_text_eoln", {N(1)}), "1");
+  EXPECT_EQ(Do("file_text_read_string", {N(1)}), "");
+  EXPECT_EQ(Do("file_text_readln", {N(1)}), "");
+  EXPECT_EQ(Do("file_text_read_real", {N(1)}), "0");
+  Do("file_text_close", {N(1)});
+  ASSERT_EQ(Do("file_bin_open", {S("empty.txt"), N(0)}), "1");
+  EXPECT_EQ(Do("file_bin_size", {N(1)}), "0");
+  EXPECT_EQ(Do("file_bin_read_byte", {N(1)}), "0");
+  EXPECT_NE(LastReport().find("Error reading byte."), std::string::npos);
+  Do("file_bin_close", {N(1)});
+  Do("file_open_read", {S("empty.txt")});
+  EXPECT_EQ(Do("file_eof"), "0");
+  EXPECT_EQ(Do("file_readln"), "");
+  EXPECT_EQ(Do("file_eof"), "1");
+  Do("file_close");
+  ASSERT_EQ(Do("file_text_open_from_string", {S("")}), "1");
+  EXPECT_EQ(Do("file_text_eof", {N(1)}), "1");
+  Do("file_text_close", {N(1)});
+  EXPECT_EQ(Saved("empty.txt"), "");
+}
+
 // A name outside the save area fails at open, so nothing written to it is silently lost.
 TEST_F(FileHandlesTest, RefusedNamesFailAtOpen) {
   const std::string outside = area_.Top() + "/work/out.txt";

@@ -252,6 +252,19 @@ TEST_F(IniFileTest, WithoutADocumentEveryCallReports) {
   EXPECT_EQ(Do("ini_close"), "<no text>");
 }
 
+// An empty or missing file is an empty document, and stays unwritten until it changes.
+TEST_F(IniFileTest, EmptyAndMissingFilesAreEmptyDocuments) {
+  Put("empty.ini", "");
+  for (const char* name : {"empty.ini", "missing.ini"}) {
+    Do("ini_open", {S(name)});
+    EXPECT_EQ(Do("ini_section_exists", {S("s")}), "0") << name;
+    EXPECT_EQ(Do("ini_read_string", {S("s"), S("k"), S("d")}), "d") << name;
+    EXPECT_EQ(Do("ini_close"), "") << name;
+  }
+  EXPECT_EQ(Saved("empty.ini"), "");
+  EXPECT_FALSE(std::filesystem::exists(area_.Root() + "missing.ini"));
+}
+
 // A write that fails keeps the change, so a later write can still save it.
 TEST_F(IniFileTest, AFailedWriteKeepsTheDocumentChanged) {
   Put("blocked", "a file where the folder should be");
