@@ -5,6 +5,16 @@
 
 #include "engine/core/service_slot.h"
 
+class CInstance;
+
+// What a body's fixture takes from its object.
+struct PhysicsFixtureSettings {
+  float density = 0, restitution = 0, friction = 0;
+  float linearDamping = 0, angularDamping = 0;
+  int32_t collisionGroup = 0;
+  bool sensor = false, awake = false, kinematic = false;
+};
+
 // The physics variables of an instance, read from and written to its body.
 enum class PhysicsVariable {
   Rotation, PositionX, PositionY, AngularVelocity, LinearVelocityX, LinearVelocityY, SpeedX, SpeedY,
@@ -37,6 +47,25 @@ struct PhysicsServices {
   virtual float ParticleSystem_HighestDepth() { return -1e9f; }
   virtual float ParticleSystem_NextDepthBelow(float /*depth*/) { return -1e9f; }
   virtual void ParticleSystem_DrawAtDepth(float /*depth*/) {}
+
+  // A room's physics world (the handle a room keeps): its scale in metres per pixel, one step
+  // that moves its instances, and the destruction of an instance's body.
+  virtual float PhysicsWorld_GetScale(void* /*world*/) { return 0; }
+  virtual void PhysicsWorld_Update(void* /*world*/, int32_t /*roomSpeed*/, bool /*anyPath*/) {}
+  virtual void PhysicsWorld_DestroyBody(void* /*world*/, void* /*physicsObject*/) {}
+  // Makes the instance's body in the world from the fixture, offset by (x, y) pixels; returns
+  // the instance's physics object (null when none was made).
+  virtual void* PhysicsWorld_BindFixture(void* /*world*/, int32_t /*fixture*/, CInstance* /*instance*/,
+                                         float /*offsetX*/, float /*offsetY*/) {
+    return nullptr;
+  }
+  // Fixture definitions by id: made, shaped (lengths in metres), set up, and deleted again.
+  virtual int32_t PhysicsFixture_Create() { return -1; }
+  virtual void PhysicsFixture_SetCircleShape(int32_t /*fixture*/, float /*radius*/) {}
+  virtual void PhysicsFixture_SetPolygonShape(int32_t /*fixture*/) {}
+  virtual void PhysicsFixture_AddPoint(int32_t /*fixture*/, float /*x*/, float /*y*/) {}
+  virtual void PhysicsFixture_SetSettings(int32_t /*fixture*/, const PhysicsFixtureSettings& /*settings*/) {}
+  virtual void PhysicsFixture_Delete(int32_t /*fixture*/) {}
 };
 
 inline ServiceSlot<PhysicsServices>& PhysicsServiceSlot() {

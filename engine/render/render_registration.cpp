@@ -56,6 +56,11 @@ class RenderServicesImpl final : public RenderServices {
   void GR_Window_ApplyPendingSize() override { ::GR_Window_ApplyPendingSize(); }
   bool GR_D3D_ResetDevice() override { return ::GR_D3D_ResetDevice(); }
   void Window_SetCaption(const char* text, bool force) override { ::Window_SetCaption(text, force); }
+  int GR_Window_GetWidth() override { return ::GR_Window_GetWidth(); }
+  int GR_Window_GetHeight() override { return ::GR_Window_GetHeight(); }
+  uint32_t* GR_ReadScreenPixels(int limitWidth, int limitHeight, int x, int y, int* width, int* height) override {
+    return ::GR_ReadScreenPixels(limitWidth, limitHeight, x, y, width, height);
+  }
   bool write_png_file(const char* name, const unsigned char* pixels, int width, int height) override {
     return ::write_png_file(name, pixels, width, height);
   }

@@ -3,6 +3,8 @@
 // modules.
 #pragma once
 
+#include <cstdint>
+
 #include "engine/core/service_slot.h"
 
 struct RenderServices {
@@ -53,6 +55,17 @@ struct RenderServices {
 
   // The window's caption (kept when the splash mode allows it or when forced).
   virtual void Window_SetCaption(const char* /*text*/, bool /*force*/) {}
+  // The window's client size.
+  virtual int GR_Window_GetWidth() { return 0; }
+  virtual int GR_Window_GetHeight() { return 0; }
+  // Reads a width x height block of the current target from (x, y), cut to limitWidth x
+  // limitHeight and to the target (the size read is given back): rows top first, bytes blue,
+  // green, red, alpha, in a block the caller frees with MemoryManager::Free; null when nothing
+  // was read.
+  virtual uint32_t* GR_ReadScreenPixels(int /*limitWidth*/, int /*limitHeight*/, int /*x*/, int /*y*/,
+                                        int* /*width*/, int* /*height*/) {
+    return nullptr;
+  }
   // Saves RGBA pixels (rows top first) as a PNG file in the save area; true when written.
   virtual bool write_png_file(const char* /*name*/, const unsigned char* /*pixels*/, int /*width*/, int /*height*/) {
     return false;

@@ -19,15 +19,17 @@
 #include "engine/core/code.h"
 #include "engine/core/hash.h"
 #include "engine/core/object_registry.h"
+#include "engine/physics/physics_services.h"
 #include "engine/resources/resource_services.h"
 #include "engine/world/game_data.h"
 #include "engine/world/header_chunk.h"
+#include "engine/world/instance_math.h"
 #include "engine/world/object.h"
+#include "engine/world/room.h"
 
 namespace {
 
 // Constants ------------------------------------------------------------------
-constexpr double kPiSingle = 3.1415927410125732;  // pi as a single-precision value
 constexpr float kSnapTolerance = 0.0001f;
 constexpr int32_t kIdTableBuckets = 512;
 
@@ -70,32 +72,11 @@ Hash<CInstance>& IdTable() {
 
 // Helpers --------------------------------------------------------------------
 
-// To the nearest integer, ties to even, kept inside the 32-bit range (a huge or undefined
-// position must not make the conversion undefined).
-int32_t RoundToInt32(double v) {
-  const double r = std::nearbyint(v);
-  if (!(r >= double(std::numeric_limits<int32_t>::min()))) return std::numeric_limits<int32_t>::min();
-  if (r > double(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
-  return int32_t(r);
-}
-
-int32_t TruncToInt32(double v) {
-  if (!(v > double(std::numeric_limits<int32_t>::min()))) return std::numeric_limits<int32_t>::min();
-  if (v >= double(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
-  return int32_t(v);
-}
-
 // Values within 0.0001 of an integer become that integer, so that motion computed through
 // trigonometry lands on whole numbers.
 float Snap(float v) {
   const float r = float(std::nearbyint(double(v)));
   return std::fabs(v - r) < kSnapTolerance ? r : v;
-}
-
-// The sprite that gives the instance its collision shape: the mask, else the sprite.
-bool MaskSprite(const CInstance& instance, SpriteInfo* out) {
-  const int32_t index = instance.mask_index >= 0 ? instance.mask_index : instance.sprite_index;
-  return ResourceService().Sprite_GetInfo(index, out);
 }
 
 bool Collected(const std::vector<SelectedInstance>& out, size_t from, const CInstance* instance) {
@@ -155,6 +136,10 @@ CInstance::~CInstance() {
   PendingActivations.Remove(this);
   WithIterator_Forget(this);
   GlobalObjectList_Remove(this);
+  if (physics_object) {
+    CRoom* room = Room_GetCurrent();
+    PhysicsService().PhysicsWorld_DestroyBody(room ? room->physicsWorldObject : nullptr, physics_object);
+  }
 }
 
 void CInstance::SetObject(int32_t objectIndex, bool addToObjectLists) {
@@ -163,6 +148,10 @@ void CInstance::SetObject(int32_t objectIndex, bool addToObjectLists) {
   object = Object_Lookup(objectIndex);
   if (!object) return;
   if (addToObjectLists) object->AddInstance(this);
+  TakeObjectFields();
+}
+
+void CInstance::TakeObjectFields() {
   mask_index = object->mask;
   depth = float(object->depth);
   solid = (object->flags & kObjectSolid) != 0;
@@ -277,6 +266,162 @@ void CInstance::ComputeHVSpeed() {
   bbox_dirty = true;
 }
 
+void CInstance::AddMotion(float dir, float length) {
+  const double r = double(float(double(dir) * kPiSingle / 180.0));
+  hspeed = float(double(float(std::cos(r))) * double(length) + double(hspeed));
+  vspeed = float(double(vspeed) - double(float(std::sin(r))) * double(length));
+  ComputeDirectionSpeed();
+}
+
+void CInstance::FrictionGravityStep() {
+  if (friction != 0) {
+    const float s = speed;
+    const float n = float(s > 0 ? double(s) - double(friction) : double(s) + double(friction));
+    // Friction slows down to a stop; it never turns the motion round.
+    if ((s > 0 && n < 0) || (s < 0 && n > 0)) {
+      speed = 0;
+      ComputeHVSpeed();
+    } else if (s != 0 && n != s) {
+      speed = n;
+      ComputeHVSpeed();
+    }
+  }
+  if (gravity != 0) AddMotion(gravity_direction, gravity);
+}
+
+// Paths ------------------------------------------------------------------------------------
+
+namespace {
+
+struct PathSample {
+  double x = 0, y = 0, speed = 0;
+};
+
+PathSample PathAt(int32_t path, float t) {
+  float x = 0, y = 0, s = 0;
+  ResourceService().Path_GetPosition(path, t, &x, &y, &s);
+  return PathSample{x, y, s};
+}
+
+bool PathUsable(int32_t path, float* length) {
+  ResourceServices& resources = ResourceService();
+  if (path < 0 || !resources.Path_Exists(path)) return false;
+  *length = resources.Path_GetLength(path);
+  return *length > 0;
+}
+
+}  // namespace
+
+void CInstance::StartPath(int32_t path, float pathSpeed, float scale, float orientation, bool relative,
+                          int32_t endAction) {
+  path_index = path;
+  if (path < 0) return;
+  float length = 0;
+  if (!PathUsable(path, &length)) {
+    path_index = -1;
+    return;
+  }
+  path_speed = pathSpeed;
+  path_position = pathSpeed >= 0 ? 0.0f : 1.0f;
+  path_positionprevious = path_position;
+  path_scale = scale;
+  if (scale < 0) {
+    path_index = -1;
+    return;
+  }
+  path_orientation = orientation;
+  path_endaction = endAction;
+  if (relative) {
+    path_origin_x = x;
+    path_origin_y = y;
+    return;
+  }
+  const PathSample at = PathAt(path, pathSpeed >= 0 ? 0.0f : 1.0f);
+  SetPosition(float(at.x), float(at.y));
+  const PathSample start = PathAt(path, 0);
+  path_origin_x = float(start.x);
+  path_origin_y = float(start.y);
+}
+
+bool CInstance::AdvancePath() {
+  const int32_t path = path_index;
+  float length = 0;
+  if (!PathUsable(path, &length)) return false;
+  const double o = float(double(path_orientation) * kPiSingle / 180.0);
+  const double c = float(std::cos(o)), s = float(std::sin(o));
+  const double f = float(PathAt(path, path_position).speed / (double(path_scale) * 100.0));
+  const float p = float(double(path_speed) * f / double(length) + double(path_position));
+  path_position = p;
+  bool ended = false;
+  if (p >= 1 || p <= 0) {
+    ended = path_speed != 0;
+    // A path run backwards that lands exactly on 0 has passed its start, as one that went
+    // below it.
+    const bool backwards = p < 0 || (p == 0 && path_speed < 0);
+    switch (path_endaction) {
+      case 0:  // stop
+        if (path_speed != 0) {
+          path_position = 1;
+          path_index = -1;
+        }
+        break;
+      case 1:  // restart
+        path_position = backwards ? float(double(p) + 1) : float(double(p) - 1);
+        break;
+      case 2: {  // continue from the end, the origin moved by the path's span
+        const PathSample a = PathAt(path, 0), b = PathAt(path, 1);
+        const double dx = b.x - a.x, dy = b.y - a.y;
+        const float rx = float((c * dx + s * dy) * double(path_scale));
+        const float ry = float((c * dy - s * dx) * double(path_scale));
+        if (backwards) {
+          path_position = float(double(p) + 1);
+          path_origin_x = float(double(path_origin_x) - double(rx));
+          path_origin_y = float(double(path_origin_y) - double(ry));
+        } else {
+          path_position = float(double(p) - 1);
+          path_origin_x = float(double(path_origin_x) + double(rx));
+          path_origin_y = float(double(path_origin_y) + double(ry));
+        }
+        break;
+      }
+      case 3:  // reverse
+        if (backwards) {
+          path_position = -p;
+          path_speed = std::fabs(path_speed);
+        } else {
+          path_position = float(2.0 - double(p));
+          path_speed = -std::fabs(path_speed);
+        }
+        break;
+      default:
+        path_position = 1;
+        path_index = -1;
+        break;
+    }
+  }
+  const PathSample at = PathAt(path, path_position), start = PathAt(path, 0);
+  const double dx = at.x - start.x, dy = at.y - start.y;
+  const float nx = float((s * dy + c * dx) * double(path_scale) + double(path_origin_x));
+  const float ny = float((c * dy - s * dx) * double(path_scale) + double(path_origin_y));
+  // The step becomes the direction while the speeds end at 0, so the move does not repeat it.
+  const float h = float(double(nx) - double(x));
+  if (h != hspeed) {
+    hspeed = h;
+    ComputeDirectionSpeed();
+  }
+  const float v = float(double(ny) - double(y));
+  if (v != vspeed) {
+    vspeed = v;
+    ComputeDirectionSpeed();
+  }
+  if (speed != 0) {
+    speed = 0;
+    ComputeHVSpeed();
+  }
+  SetPosition(nx, ny);
+  return ended;
+}
+
 int32_t CInstance::GetAlarm(int32_t i) const { return uint32_t(i) < uint32_t(kAlarmCount) ? alarm[i] : -1; }
 
 void CInstance::SetAlarm(int32_t i, int32_t v) {
@@ -299,9 +444,15 @@ int32_t CInstance::SpriteImageNumber() const {
   return ResourceService().Sprite_GetInfo(sprite_index, &sprite) ? sprite.frameCount : 0;
 }
 
+bool CInstance::GetMaskSprite(SpriteInfo* out, int32_t* index) const {
+  *index = mask_index >= 0 ? mask_index : sprite_index;
+  return ResourceService().Sprite_GetInfo(*index, out);
+}
+
 void CInstance::ComputeBoundingBox() {
   SpriteInfo sprite;
-  if (!MaskSprite(*this, &sprite)) {
+  int32_t index = -1;
+  if (!GetMaskSprite(&sprite, &index)) {
     bbox_left = bbox_right = TruncToInt32(x);
     bbox_top = bbox_bottom = TruncToInt32(y);
     precise_mask = false;

@@ -10,10 +10,12 @@
 
 #include "engine/core/list.h"
 #include "engine/core/script_object.h"
+#include "engine/resources/resource_services.h"
 #include "engine/world/world_services.h"
 
 class CCode;
 class CObject;
+class CRoom;
 
 constexpr int32_t kAlarmCount = 12;
 
@@ -43,6 +45,18 @@ class CInstance : public QXObjectBase {
   void SetVSpeed(float v);
   void ComputeDirectionSpeed();
   void ComputeHVSpeed();
+  // Adds the vector (direction in degrees, length) to hspeed and vspeed.
+  void AddMotion(float dir, float length);
+  // One step of friction, then gravity.
+  void ApplyFrictionGravity() {
+    if (friction != 0 || gravity != 0) FrictionGravityStep();
+  }
+  // Starts following a path (a negative index ends it). A missing path or one of no length, and
+  // a negative scale, end path following.
+  void StartPath(int32_t path, float pathSpeed, float scale, float orientation, bool relative, int32_t endAction);
+  // One step along the path, leaving the instance's speeds at 0 and its direction along the
+  // step; true when the end was reached in this step while path_speed is not 0.
+  bool AdvancePath();
   int32_t GetAlarm(int32_t i) const;
   void SetAlarm(int32_t i, int32_t v);
   void SetPathPosition(float p);
@@ -52,11 +66,31 @@ class CInstance : public QXObjectBase {
   // The sprite's image count; 0 without a sprite (no sprite has a negative index).
   int32_t GetImageNumber() const { return sprite_index < 0 ? 0 : SpriteImageNumber(); }
   void ComputeBoundingBox();
+  // The sprite that gives the instance its shape (the mask, else the sprite) and its index;
+  // false when there is none.
+  bool GetMaskSprite(SpriteInfo* out, int32_t* index) const;
+
+  // Collision tests against a point, a rectangle, the ellipse inscribed in a rectangle, a
+  // segment and another instance: the box first (right and bottom + 1 exclusive), the sprite's
+  // mask only when precise is asked for and the mask is precise. A marked instance collides
+  // with nothing.
+  bool CollisionPoint(float px, float py, bool precise);
+  bool CollisionRectangle(float x1, float y1, float x2, float y2, bool precise);
+  bool CollisionEllipse(float x1, float y1, float x2, float y2, bool precise);
+  bool CollisionLine(float x1, float y1, float x2, float y2, bool precise);
+  bool CollisionInstance(CInstance* other, bool precise);
   // Copies another instance's state (not its links, stamps or physics body); used for persistent
   // instances carried between rooms and for room copies.
   void CopyFrom(const CInstance* source, bool addToObjectLists);
   // Ends a pending object change at the end of an event batch.
   void CommitObjectChange();
+  // Takes the new object's index, shape, depth, flags and sprite at once and queues the change
+  // of object lists and depth for the end of the batch; the physics body is made again.
+  void ChangeObject(int32_t objectIndex);
+  // The instance's body in the room's physics world, from its object's shape (objects that use
+  // physics and have a sprite, in rooms with a world).
+  void CreatePhysicsBody(CRoom* room);
+  void RebuildPhysicsBody(CRoom* room);
 
   // Live: neither marked for destruction nor deactivated.
   bool Live() const { return !marked_ && !deactivated; }
@@ -72,6 +106,14 @@ class CInstance : public QXObjectBase {
 
  private:
   int32_t SpriteImageNumber() const;
+  void FreshBox() {
+    if (bbox_dirty) ComputeBoundingBox();
+  }
+  // Where the mask sprite's frame stands for a pixel test.
+  SpritePlacement Placement() const;
+  void FrictionGravityStep();
+  // The object's mask, depth, flags and sprite.
+  void TakeObjectFields();
 
   bool marked_ = false;
 
@@ -136,6 +178,10 @@ class CInstance : public QXObjectBase {
   int32_t mouse_over_state = 2;
   int32_t layer_id = -1;
 };
+
+// Whether the point lies in the ellipse inscribed in the rectangle (centre and radii in whole
+// pixels); a zero radius holds no point.
+bool Ellipse_ContainsPoint(const CollisionRect& rect, int32_t px, int32_t py);
 
 // Instance-id table: every instance of the current room, active or deactivated.
 CInstance* Instance_Lookup(int32_t id);

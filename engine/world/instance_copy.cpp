@@ -1,12 +1,28 @@
-// Instance copies and committed object changes: the two instance operations that move an
-// instance between object lists and room lists.
+// Instance copies, object changes and physics bodies: the instance operations that move an
+// instance between object lists and room lists or remake it from its object.
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <span>
+#include <string>
 
+#include "engine/core/runtime_error.h"
 #include "engine/core/value.h"
 #include "engine/core/variable_list.h"
 #include "engine/world/instance.h"
 #include "engine/world/object.h"
+#include "engine/physics/physics_services.h"
+#include "engine/resources/resource_services.h"
 #include "engine/world/room.h"
+
+namespace {
+
+// Shape kinds of an object's physics body
+constexpr int32_t kShapeCircle = 0, kShapeBox = 1, kShapePolygon = 2;
+// Circles need equal scales within this much
+constexpr float kScaleTolerance = 0.0001f;
+
+}  // namespace
 
 void CInstance::CopyFrom(const CInstance* source, bool addToObjectLists) {
   if (object) object->RemoveInstance(this);
@@ -81,4 +97,94 @@ void CInstance::CommitObjectChange() {
   if (!room || !RoomInstanceList_Settled(this)) return;
   RoomInstanceList_Remove(&room->active, this);
   RoomInstanceList_InsertByDepth(&room->active, this);
+}
+
+void CInstance::ChangeObject(int32_t objectIndex) {
+  PendingObjectChanges.AddUnique(this);
+  // A second change within the batch keeps the object the instance had before the first.
+  if (!pending_object) pending_object = object;
+  object_index = objectIndex;
+  object = Object_Lookup(objectIndex);
+  if (!object) return;
+  TakeObjectFields();
+  PendingDepthChanges.AddUnique(this);
+  if (CRoom* room = Room_GetCurrent()) RebuildPhysicsBody(room);
+  bbox_dirty = true;
+}
+
+// Physics bodies ------------------------------------------------------------------------------
+
+namespace {
+
+std::string Formatted(const char* format, const char* name) {
+  char text[1024];
+  std::snprintf(text, sizeof text, format, name ? name : "");
+  return text;
+}
+
+PhysicsFixtureSettings FixtureSettings(const CObject& object) {
+  PhysicsFixtureSettings s;
+  s.density = object.density;
+  s.restitution = object.restitution;
+  s.collisionGroup = object.collisionGroup;
+  s.linearDamping = object.linearDamping;
+  s.angularDamping = object.angularDamping;
+  s.friction = object.friction;
+  s.sensor = object.sensor;
+  s.awake = object.awake;
+  s.kinematic = object.kinematic;
+  return s;
+}
+
+}  // namespace
+
+void CInstance::CreatePhysicsBody(CRoom* room) {
+  SpriteInfo sprite;
+  if (!object || !object->usesPhysics || !room || !room->physicsWorldObject ||
+      !ResourceService().Sprite_GetInfo(sprite_index, &sprite))
+    return;
+  PhysicsServices& physics = PhysicsService();
+  void* world = room->physicsWorldObject;
+  const double k = physics.PhysicsWorld_GetScale(world);
+  const std::span<const ShapePoint> points(object->shapePoints, size_t(std::max(object->shapePointCount, 0)));
+  float offsetX = 0, offsetY = 0;
+  if (object->shapeKind == kShapeCircle && points.size() < 2) {
+    // A circle takes its radius from its second point: without one there is no body to make.
+    ShowError(Formatted("Corrupt shape data for %s\n", object->name).c_str(), false);
+    return;
+  }
+  const int32_t fixture = physics.PhysicsFixture_Create();
+  if (object->shapeKind == kShapeCircle) {
+    double e = image_xscale;
+    if (!(std::fabs(image_xscale - image_yscale) < kScaleTolerance)) {
+      ShowError(Formatted("Image scale for physics object using circle collision should not vary across axes: %s\n",
+                          object->name)
+                    .c_str(),
+                false);
+      e = 1;
+    }
+    offsetX = float(-double(points[0].x) * e);
+    offsetY = float(-double(points[0].y) * e);
+    physics.PhysicsFixture_SetCircleShape(fixture, float(double(points[1].x) * k * e));
+  } else if (object->shapeKind == kShapeBox || object->shapeKind == kShapePolygon) {
+    physics.PhysicsFixture_SetPolygonShape(fixture);
+    // A mirrored instance lists its points the other way round, so the winding stays the same.
+    const bool reversed = double(image_xscale) * double(image_yscale) < 0;
+    for (size_t n = 0; n < points.size(); ++n) {
+      const ShapePoint& p = points[reversed ? points.size() - 1 - n : n];
+      physics.PhysicsFixture_AddPoint(fixture, float(double(p.x) * k * image_xscale),
+                                      float(double(p.y) * k * image_yscale));
+    }
+  }
+  physics.PhysicsFixture_SetSettings(fixture, FixtureSettings(*object));
+  physics_object = physics.PhysicsWorld_BindFixture(world, fixture, this, offsetX, offsetY);
+  physics.PhysicsFixture_Delete(fixture);
+}
+
+void CInstance::RebuildPhysicsBody(CRoom* room) {
+  if (physics_object) {
+    PhysicsService().PhysicsWorld_DestroyBody(room ? room->physicsWorldObject : nullptr, physics_object);
+    physics_object = nullptr;
+  }
+  if (object && object->usesPhysics) CreatePhysicsBody(room);
 }

@@ -207,6 +207,8 @@ class CRoom {
   bool physicsWorld = false;
   int32_t physicsGravityX = 0, physicsGravityY = 0;
   float physicsPixelsToMetres = 0;
+  // The live room's physics world, made and owned by the physics module; null without one.
+  void* physicsWorldObject = nullptr;
 
   // Live instances (the active list in depth order) and the ids the last creating copy made
   RoomInstanceList active;

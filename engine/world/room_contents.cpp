@@ -91,6 +91,7 @@ const std::vector<CInstance*>& RoomInstanceList_View(RoomInstanceList* list) {
 
 CInstance* CRoom::AddInstance(float x, float y, int32_t objectIndex) {
   auto* instance = new CInstance(x, y, Instance_NewId(), objectIndex, true);
+  instance->CreatePhysicsBody(this);
   RoomInstanceList_InsertByDepth(&active, instance);
   Instance_AddToIdTable(instance);
   return instance;

@@ -25,7 +25,7 @@ namespace {
 // Step sub-numbers
 constexpr int32_t kStepNormal = 0, kStepBegin = 1, kStepEnd = 2;
 // Other sub-numbers
-constexpr int32_t kOtherOutsideRoom = 0, kOtherIntersectBoundary = 1, kOtherAnimationEnd = 7;
+constexpr int32_t kOtherOutsideRoom = 0, kOtherIntersectBoundary = 1, kOtherAnimationEnd = 7, kOtherEndOfPath = 8;
 constexpr int32_t kOtherOutsideView = 40, kOtherIntersectViewBoundary = 50;
 // Mouse sub-numbers
 constexpr int32_t kMouseNoButton = 3, kMouseEnter = 10, kMouseLeave = 11;
@@ -122,12 +122,6 @@ bool PhaseDone() {
   return MainLoop().roomRequest == kRoomRequestNone;
 }
 
-// The sprite that gives the instance its shape: the mask, else the sprite.
-bool MaskSprite(const CInstance* instance, SpriteInfo* out) {
-  const int32_t index = instance->mask_index >= 0 ? instance->mask_index : instance->sprite_index;
-  return ResourceService().Sprite_GetInfo(index, out);
-}
-
 bool HasShape(const CInstance* instance) {
   SpriteInfo info;
   return ResourceService().Sprite_GetInfo(instance->sprite_index, &info) ||
@@ -210,7 +204,7 @@ void Animate(CRoom* room, bool* anyTimeline, bool* anyPath) {
 
 void PerformUnderMouse(int32_t sub) {
   const StepMouse& m = g_step.mouse;
-  PerformForList(kEventMouse, sub, [&](CInstance* i) { return Step_InstanceUnderPoint(i, m.x, m.y); });
+  PerformForList(kEventMouse, sub, [&](CInstance* i) { return i->CollisionPoint(m.x, m.y, true); });
 }
 
 void MouseEnterLeave() {
@@ -225,7 +219,7 @@ void MouseEnterLeave() {
       for (CInstance* i : object->InstanceArray()) {
         // Strict: an instance on both lists is updated once.
         if (!i->Live() || !(i->creation_stamp < stamp)) continue;
-        const int32_t now = Step_InstanceUnderPoint(i, m.x, m.y) ? 1 : 2;
+        const int32_t now = i->CollisionPoint(m.x, m.y, true) ? 1 : 2;
         i->mouse_over_state = ((now ^ (i->mouse_over_state & 3)) << 2) + now;
         i->creation_stamp = stamp;
       }
@@ -331,11 +325,20 @@ void ProcessInstanceChanges() {
   }
 }
 
-bool UpdateMotion(bool /*anyPath*/) {
+bool UpdateMotion(bool anyPath) {
   CRoom* room = Room_GetCurrent();
   if (!room) return false;
-  EventBatch_Begin();
-  RoomInstanceList_ForEach(&room->active, MoveBySpeed);
+  if (room->physicsWorldObject) {
+    PhysicsService().PhysicsWorld_Update(room->physicsWorldObject, room->speed, anyPath);
+    return true;
+  }
+  const int64_t stamp = EventBatch_Begin();
+  RoomInstanceList_ForEach(&room->active, [&](CInstance* i) {
+    i->ApplyFrictionGravity();
+    if (i->path_index >= 0 && i->AdvancePath() && EventBatch_Takes(i, stamp))
+      Perform_Event_Self(i, i, kEventOther, kOtherEndOfPath);
+    MoveBySpeed(i);
+  });
   return false;
 }
 
@@ -496,7 +499,7 @@ void Handle_Collision() {
       for (Node* nr = b->instances.Head(); nr; nr = nextR) {
         nextR = nr->next;
         CInstance* r = nr->item;
-        if (!Eligible(q, stamp) || !Eligible(r, stamp) || !Step_InstancesCollide(q, r)) continue;
+        if (!Eligible(q, stamp) || !Eligible(r, stamp) || !q->CollisionInstance(r, true)) continue;
         const bool solid = q->solid || r->solid;
         if (solid) {
           ReturnToPrevious(q);
@@ -505,9 +508,11 @@ void Handle_Collision() {
         Perform_Event_Self(q, r, kEventCollision, r->object_index);
         Perform_Event_Self(r, q, kEventCollision, q->object_index);
         if (solid) {
+          q->AdvancePath();
+          r->AdvancePath();
           MoveBySpeed(q);
           MoveBySpeed(r);
-          if (Step_InstancesCollide(q, r)) {
+          if (q->CollisionInstance(r, true)) {
             ReturnToPrevious(q);
             ReturnToPrevious(r);
           }
@@ -515,26 +520,4 @@ void Handle_Collision() {
       }
     }
   }
-}
-
-// Collision tests ----------------------------------------------------------------------------
-
-bool Step_InstanceUnderPoint(CInstance* i, float x, float y) {
-  if (i->Marked()) return false;
-  FreshBox(i);
-  if (x >= float(i->bbox_right + 1) || x < float(i->bbox_left)) return false;
-  if (y >= float(i->bbox_bottom + 1) || y < float(i->bbox_top)) return false;
-  SpriteInfo sprite;
-  return MaskSprite(i, &sprite) && sprite.frameCount > 0;
-}
-
-bool Step_InstancesCollide(CInstance* a, CInstance* b) {
-  if (a == b || a->Marked() || b->Marked()) return false;
-  FreshBox(a);
-  FreshBox(b);
-  if (!(b->bbox_left < a->bbox_right + 1 && a->bbox_left < b->bbox_right + 1 && b->bbox_top < a->bbox_bottom + 1 &&
-        a->bbox_top < b->bbox_bottom + 1))
-    return false;
-  SpriteInfo sa, sb;
-  return MaskSprite(a, &sa) && sa.frameCount > 0 && MaskSprite(b, &sb) && sb.frameCount > 0;
 }

@@ -5,8 +5,6 @@
 
 #include <cstdint>
 
-class CInstance;
-
 void DoAStep();
 // Applies the pending object changes, depth changes and activation changes.
 void ProcessInstanceChanges();
@@ -24,10 +22,6 @@ void Handle_Collision();
 void Deliver_AsyncEvent(int32_t number);
 // Notes which joysticks answer; the window module asks again when devices change.
 void Joystick_Detect();
-
-// The collision tests the mouse and collision phases use (box tests until precise masks exist).
-bool Step_InstanceUnderPoint(CInstance* instance, float x, float y);
-bool Step_InstancesCollide(CInstance* a, CInstance* b);
 
 // Mouse position in room coordinates (current and previous).
 struct StepMouse {

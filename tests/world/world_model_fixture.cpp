@@ -4,10 +4,12 @@
 #include <array>
 #include <cstdio>
 
+#include "engine/world/room.h"
 #include "engine/world/world_services.h"
 
 std::vector<std::string> WorldModelTest::log;
 int WorldModelTest::recursionRuns = 0;
+std::function<void(const char*, CInstance*, CInstance*)> WorldModelTest::hook;
 
 namespace {
 
@@ -43,6 +45,15 @@ void OtherStep(CInstance* self, CInstance*) {
   ArgumentRelative = true;  // the dispatcher restores the caller's flag
 }
 
+void Hook(const char* event, CInstance* self, CInstance* other) {
+  Record(std::string("hook ") + event + " self=" + Id(self));
+  if (WorldModelTest::hook) WorldModelTest::hook(event, self, other);
+}
+void HookCreate(CInstance* self, CInstance* other) { Hook("create", self, other); }
+void HookDestroy(CInstance* self, CInstance* other) { Hook("destroy", self, other); }
+void HookEndOfPath(CInstance* self, CInstance* other) { Hook("end_of_path", self, other); }
+void HookCollision(CInstance* self, CInstance* other) { Hook("collision", self, other); }
+
 struct Handler {
   const char* object;  // null for the script
   int type;
@@ -58,6 +69,10 @@ const std::array<Handler, kCodeCount> kHandlers = {{
     {"oOther", kEventOther, 10, OtherUserEvent, nullptr},
     {"oOther", kEventAlarm, 0, OtherAlarm, nullptr},
     {"oOther", kEventStep, 0, OtherStep, nullptr},
+    {"oHook", kEventCreate, 0, HookCreate, nullptr},
+    {"oHook", kEventDestroy, 0, HookDestroy, nullptr},
+    {"oHook", kEventOther, 8, HookEndOfPath, nullptr},
+    {"oHook", kEventCollision, kHook, HookCollision, nullptr},
 }};
 
 std::vector<CInstance*> g_roomActive;
@@ -100,6 +115,7 @@ void WorldModelTest::SetUp() {
   Variable_InitBuiltins();
   log.clear();
   recursionRuns = 0;
+  hook = nullptr;
   BuildDescriptor();
 
   objects_.assign(kObjectSlots, datapack::Object{});
@@ -129,12 +145,24 @@ void WorldModelTest::SetUp() {
   header_.lastInstanceId = 100000;
 }
 
+void WorldModelTest::AddHookObject() {
+  datapack::Object o = NamedObject("oHook");
+  o.events[kEventCreate] = {{0, kHookCreate}};
+  o.events[kEventDestroy] = {{0, kHookDestroy}};
+  o.events[kEventOther] = {{8, kHookEndOfPath}};
+  o.events[kEventCollision] = {{kHook, kHookCollision}};
+  objects_.resize(kHook);
+  objects_.push_back(o);
+}
+
 void WorldModelTest::TearDown() {
+  hook = nullptr;
   NoRoom();
   Instance_FreeAll();
   Instance_Reset();
   Object_Free();
   Script_Free();
+  Room_Free();
   Code_Reset();
   Event_Reset();
   MainLoop_Reset();
@@ -149,6 +177,10 @@ bool WorldModelTest::BuildAndLoad(int formatVersion) {
   datapack::WriteHeader(out, header_);
   datapack::WriteScripts(out, scripts_);
   datapack::WriteObjects(out, objects_, formatVersion);
+  if (!rooms_.empty()) {
+    Room_Register();
+    datapack::WriteRooms(out, rooms_, formatVersion);
+  }
   GameData().descriptor = g_descriptor;
   Code_SetCompiledGame(&g_descriptor);
   if (!Load(out.Build())) return false;

@@ -2,6 +2,7 @@
 // handlers in C++ that record what ran, loaded and prepared as start-up does.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@
 
 // Object indices of the test game.
 enum TestObject : int32_t { kParent = 0, kChild = 1, kGrandchild = 2, kOther = 3, kSolo = 4, kMissing = 5, kObjectSlots = 6 };
+// The object AddHookObject appends: Create, Destroy, End of Path and a collision with itself.
+constexpr int32_t kHook = kObjectSlots;
 // Code ids of the test game: the script first, then the object events.
 enum TestCode : int32_t {
   kScriptSum = 0,
@@ -28,7 +31,11 @@ enum TestCode : int32_t {
   kOtherUserEvent = 4,
   kOtherAlarm = 5,
   kOtherStep = 6,
-  kCodeCount = 7
+  kHookCreate = 7,
+  kHookDestroy = 8,
+  kHookEndOfPath = 9,
+  kHookCollision = 10,
+  kCodeCount = 11
 };
 constexpr int32_t kTestInstanceVariables = 3;
 
@@ -41,7 +48,10 @@ class WorldModelTest : public GameDataTest {
   std::vector<datapack::Object> objects_;
   std::vector<datapack::Script> scripts_;
   datapack::Header header_;
+  std::vector<datapack::Room> rooms_;  // written (with the room reader) when not empty
 
+  // Appends the hook object "oHook" (object kHook) to the test game.
+  void AddHookObject();
   // Writes the game, loads and prepares it; false when the load or the preparation failed.
   bool BuildAndLoad(int formatVersion = 15);
   // A new instance of an object, entered into the id table (as a room would).
@@ -61,4 +71,7 @@ class WorldModelTest : public GameDataTest {
   static std::vector<std::string> log;
   // How deep the user-event handler nested itself; how many times it ran.
   static int recursionRuns;
+  // Called by the hook object's handlers (event name, self, other) after they log
+  // "hook <event> self=<id>".
+  static std::function<void(const char*, CInstance*, CInstance*)> hook;
 };
