@@ -78,7 +78,16 @@ class CInstance : public QXObjectBase {
   bool CollisionRectangle(float x1, float y1, float x2, float y2, bool precise);
   bool CollisionEllipse(float x1, float y1, float x2, float y2, bool precise);
   bool CollisionLine(float x1, float y1, float x2, float y2, bool precise);
-  bool CollisionInstance(CInstance* other, bool precise);
+  bool CollisionInstance(CInstance* other, bool precise) {
+    // The box rejection inline: the collision phase tests every pair of two objects' instances.
+    if (other == this || marked_ || other->marked_) return false;
+    FreshBox();
+    other->FreshBox();
+    if (!(int64_t(other->bbox_left) < int64_t(bbox_right) + 1 && int64_t(bbox_left) < int64_t(other->bbox_right) + 1 &&
+          int64_t(other->bbox_top) < int64_t(bbox_bottom) + 1 && int64_t(bbox_top) < int64_t(other->bbox_bottom) + 1))
+      return false;
+    return MasksMeet(other, precise);
+  }
   // Copies another instance's state (not its links, stamps or physics body); used for persistent
   // instances carried between rooms and for room copies.
   void CopyFrom(const CInstance* source, bool addToObjectLists);
@@ -109,6 +118,8 @@ class CInstance : public QXObjectBase {
   void FreshBox() {
     if (bbox_dirty) ComputeBoundingBox();
   }
+  // The instance test past the boxes: both mask sprites, then their pixels when asked.
+  bool MasksMeet(CInstance* other, bool precise);
   // Where the mask sprite's frame stands for a pixel test.
   SpritePlacement Placement() const;
   void FrictionGravityStep();

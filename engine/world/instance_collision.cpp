@@ -129,13 +129,7 @@ bool CInstance::CollisionLine(float x1, float y1, float x2, float y2, bool preci
                                               RoundToInt32(x2), RoundToInt32(y2));
 }
 
-bool CInstance::CollisionInstance(CInstance* other, bool precise) {
-  if (other == this || marked_ || other->marked_) return false;
-  FreshBox();
-  other->FreshBox();
-  if (!(int64_t(other->bbox_left) < int64_t(bbox_right) + 1 && int64_t(bbox_left) < int64_t(other->bbox_right) + 1 &&
-        int64_t(other->bbox_top) < int64_t(bbox_bottom) + 1 && int64_t(bbox_top) < int64_t(other->bbox_bottom) + 1))
-    return false;
+bool CInstance::MasksMeet(CInstance* other, bool precise) {
   SpriteInfo mine, theirs;
   int32_t myIndex = -1, theirIndex = -1;
   if (!UsableMask(*this, &mine, &myIndex) || !UsableMask(*other, &theirs, &theirIndex)) return false;

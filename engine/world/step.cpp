@@ -490,16 +490,9 @@ void Handle_Collision() {
     CObject* b = pairs[p].objectB;
     if (a->instances.Empty()) continue;
     const int64_t stamp = EventBatch_Begin();
-    using Node = SLinkedList<CInstance>::Node;
-    Node* nextQ = nullptr;
-    for (Node* nq = a->instances.Head(); nq; nq = nextQ) {
-      nextQ = nq->next;
-      CInstance* q = nq->item;
-      Node* nextR = nullptr;
-      for (Node* nr = b->instances.Head(); nr; nr = nextR) {
-        nextR = nr->next;
-        CInstance* r = nr->item;
-        if (!Eligible(q, stamp) || !Eligible(r, stamp) || !q->CollisionInstance(r, true)) continue;
+    ForEachOwnInstance(a, [&](CInstance* q) {
+      ForEachOwnInstance(b, [&](CInstance* r) {
+        if (!Eligible(q, stamp) || !Eligible(r, stamp) || !q->CollisionInstance(r, true)) return;
         const bool solid = q->solid || r->solid;
         if (solid) {
           ReturnToPrevious(q);
@@ -517,7 +510,7 @@ void Handle_Collision() {
             ReturnToPrevious(r);
           }
         }
-      }
-    }
+      });
+    });
   }
 }
