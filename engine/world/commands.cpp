@@ -5,6 +5,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -33,6 +34,7 @@ constexpr int32_t kTargetAll = -3;
 constexpr int32_t kFirstInstanceId = 100000;
 constexpr int32_t kContactSteps = 1000;  // a move to contact without a maximum
 constexpr size_t kUnzipPathLimit = 1023;
+constexpr zip_uint64_t kUnzipChunk = 1 << 16;
 
 // Module state ---------------------------------------------------------------
 char g_message[1024];
@@ -171,12 +173,15 @@ bool ReadEntry(zip_t* archive, zip_uint64_t index, std::vector<unsigned char>* b
   }
   zip_file_t* file = zip_fopen_index(archive, index, 0);
   if (!file) return false;
-  bytes->assign(size_t(stat.size), 0);
+  // Grown as bytes arrive rather than trusting the size the archive claims.
+  bytes->clear();
   zip_uint64_t done = 0;
   while (done < stat.size) {
-    const zip_int64_t got = zip_fread(file, bytes->data() + done, stat.size - done);
+    const zip_uint64_t ask = std::min<zip_uint64_t>(stat.size - done, kUnzipChunk);
+    bytes->resize(size_t(done + ask));
+    const zip_int64_t got = zip_fread(file, bytes->data() + done, ask);
     if (got <= 0) break;
-    if (zip_uint64_t(got) < stat.size - done) OutputConsole.Output("read underflow detected");
+    if (zip_uint64_t(got) < ask) OutputConsole.Output("read underflow detected");
     done += zip_uint64_t(got);
   }
   zip_fclose(file);
