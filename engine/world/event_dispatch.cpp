@@ -29,8 +29,15 @@ constexpr int32_t kListedTypes = 11;    // the runner raises types 0 to 10
 constexpr std::array<int32_t, kListedTypes> kListedSubs = {0, 0, 12, 16, -1, 255, 128, 128, 0, 255, 255};
 
 // Module state ---------------------------------------------------------------
-CurrentEvent g_current;
-int32_t g_depth = 0;
+// The current-event globals and the nesting depth side by side, so that an event saves and puts
+// back all four in two words.
+struct EventState {
+  CurrentEvent current;
+  int32_t depth = 0;
+};
+EventState g_state;
+CurrentEvent& g_current = g_state.current;
+int32_t& g_depth = g_state.depth;
 std::array<std::array<std::vector<int32_t>, kEventListSubCount>, kListedTypes> g_lists;
 std::vector<CollisionPair> g_pairs;
 // The main loop's state, read for the room request before every event.
@@ -99,9 +106,9 @@ namespace {
   return true;
 }
 
-// Inlined into each entry, so that one event costs one call before its handler.
-[[gnu::always_inline]] inline bool PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type,
-                                                int32_t sub) {
+// The full path: resolves the handler when the object's answer is stale, reports runaway
+// nesting, and runs handlers that are not compiled code through the code runner.
+[[gnu::noinline]] bool PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t sub) {
   CObject* object = Object_Lookup(objectIndex);
   if (!object) return false;
   const ResolvedEvent& handler = object->ResolveEvent(type, sub);
@@ -122,14 +129,49 @@ namespace {
   return result;
 }
 
+// The common case, inlined into each entry: the object's kept answer is current and compiled
+// code, the nesting guard is not near and code runs. It does what PerformEvent does in that case,
+// with nothing live across the handler call but the globals to restore; anything else takes
+// PerformEvent. Nested events leave the depth as they found it, so it is put back by value rather
+// than read again after the handler.
+[[gnu::always_inline]] inline bool PerformEventFast(CInstance* self, CInstance* other, int32_t objectIndex,
+                                                    int32_t type, int32_t sub) {
+  CObject* object = Object_Lookup(objectIndex);
+  if (!object) return false;
+  const ResolvedEvent* handler = object->CachedEvent(type, sub);
+  if (!handler) return PerformEvent(self, other, objectIndex, type, sub);
+  const CompiledCodeFunction function = handler->function;  // set only with a handler
+  if (!function) {
+    if (!handler->event) return false;
+    return PerformEvent(self, other, objectIndex, type, sub);
+  }
+  const EventState saved = g_state;
+  if (saved.depth >= kMaxEventDepth || !CodeExecutionEnabled) return PerformEvent(self, other, objectIndex, type, sub);
+  const bool savedRelative = ArgumentRelative;
+  g_state = EventState{CurrentEvent{handler->holder, type, sub}, saved.depth + 1};
+  ArgumentRelative = false;
+  ErrorPending = false;
+  function(self, other);
+  g_state = saved;
+  ArgumentRelative = savedRelative;
+  return true;
+}
+
 inline bool PassesRoomChangeFilter(const CInstance* instance, int32_t type) {
   return g_mainLoop.roomRequest == kRoomRequestNone || Event_PassesRoomChangeFilter(instance, type);
+}
+
+// Behind the room-change filter, out of line: only while a room change is pending.
+[[gnu::noinline]] bool PerformFiltered(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type,
+                                       int32_t sub) {
+  if (!Event_PassesRoomChangeFilter(self, type)) return false;
+  return PerformEvent(self, other, objectIndex, type, sub);
 }
 
 }  // namespace
 
 bool Perform_Event(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t sub) {
-  return PerformEvent(self, other, objectIndex, type, sub);
+  return PerformEventFast(self, other, objectIndex, type, sub);
 }
 
 bool Event_PassesRoomChangeFilter(const CInstance* instance, int32_t type) {
@@ -139,13 +181,14 @@ bool Event_PassesRoomChangeFilter(const CInstance* instance, int32_t type) {
 }
 
 bool Perform_Event_Object(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t sub) {
-  if (!PassesRoomChangeFilter(self, type)) return false;
-  return PerformEvent(self, other, objectIndex, type, sub);
+  if (g_mainLoop.roomRequest != kRoomRequestNone) return PerformFiltered(self, other, objectIndex, type, sub);
+  return PerformEventFast(self, other, objectIndex, type, sub);
 }
 
 bool Perform_Event_Self(CInstance* self, CInstance* other, int32_t type, int32_t sub) {
-  if (!self || !PassesRoomChangeFilter(self, type)) return false;
-  return PerformEvent(self, other, self->object_index, type, sub);
+  if (!self) return false;
+  if (g_mainLoop.roomRequest != kRoomRequestNone) return PerformFiltered(self, other, self->object_index, type, sub);
+  return PerformEventFast(self, other, self->object_index, type, sub);
 }
 
 // A run ------------------------------------------------------------------------------
@@ -202,7 +245,7 @@ void Perform_Event_All(int32_t type, int32_t sub) {
   for (CInstance* instance = Room_FirstActive(); instance; instance = next) {
     next = instance->next_instance;
     if (!instance->Live() || !PassesRoomChangeFilter(instance, type)) continue;
-    PerformEvent(instance, instance, instance->object_index, type, sub);
+    PerformEventFast(instance, instance, instance->object_index, type, sub);
   }
 }
 

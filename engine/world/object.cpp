@@ -281,7 +281,7 @@ const ResolvedEvent& CObject::ResolveEventSlow(int32_t type, int32_t sub) {
   CObject* holder = nullptr;
   r.event = FindEvent(type, sub, &holder);
   r.holder = holder ? holder->index : index;
-  r.resolved = true;
+  r.generation = object_table::generation;
   // Compiled handlers are called directly; anything else goes through the code runner.
   if (r.event && r.event->code && r.event->code->compiledEntry &&
       (r.event->code->kind == CCode::kCode || r.event->code->kind == CCode::kScriptCode))
@@ -290,12 +290,12 @@ const ResolvedEvent& CObject::ResolveEventSlow(int32_t type, int32_t sub) {
     uncached_ = r;
     return uncached_;
   }
-  if (resolvedGeneration_ != object_table::generation) {
-    for (std::vector<ResolvedEvent>& list : resolved_) list.clear();
-    resolvedGeneration_ = object_table::generation;
-  }
   std::vector<ResolvedEvent>& list = resolved_[type];
-  if (size_t(sub) >= list.size()) list.resize(size_t(sub) + 1);
+  if (size_t(sub) >= list.size()) {
+    list.resize(size_t(sub) + 1);
+    resolvedData_[type] = list.data();
+    resolvedCount_[type] = uint32_t(list.size());
+  }
   list[size_t(sub)] = r;
   return list[size_t(sub)];
 }

@@ -41,12 +41,13 @@ struct EventList {
 
 // The handler an object answers an event with (its own or an ancestor's), kept until the object
 // graph changes: the handler, the object that holds it, and the compiled function to call
-// directly when the handler is compiled code.
+// directly when the handler is compiled code. Each answer carries the generation it was made
+// under, so a change of the graph makes every kept answer stale without visiting it.
 struct alignas(32) ResolvedEvent {
   CEvent* event = nullptr;  // null: the object does not answer
   CompiledCodeFunction function = nullptr;
+  uint64_t generation = ~uint64_t(0);  // never a current generation until resolved
   int32_t holder = -1;
-  bool resolved = false;
 };
 
 namespace object_table {
@@ -76,10 +77,14 @@ class CObject {
   // FindEvent, answered from the cache while the object graph is unchanged. The answer stays
   // valid until the next resolution on this object: callers take what they need from it at once.
   const ResolvedEvent& ResolveEvent(int32_t type, int32_t sub) {
-    if (resolvedGeneration_ == object_table::generation && uint32_t(type) < uint32_t(kEventTypeCount) &&
-        uint32_t(sub) < resolved_[type].size() && resolved_[type][size_t(sub)].resolved)
-      return resolved_[type][size_t(sub)];
+    if (const ResolvedEvent* cached = CachedEvent(type, sub)) return *cached;
     return ResolveEventSlow(type, sub);
+  }
+  // The kept answer for (type, sub) when it was made under the current generation, else null.
+  const ResolvedEvent* CachedEvent(int32_t type, int32_t sub) const {
+    if (uint32_t(type) >= uint32_t(kEventTypeCount) || uint32_t(sub) >= resolvedCount_[type]) return nullptr;
+    const ResolvedEvent* cached = resolvedData_[type] + sub;
+    return cached->generation == object_table::generation ? cached : nullptr;
   }
   bool HasEvent(int32_t type, int32_t sub);
   bool IsDescendantOf(int32_t index);
@@ -129,8 +134,10 @@ class CObject {
   CEvent*& EventSlotForLoad(int32_t type, int32_t sub);
   const ResolvedEvent& ResolveEventSlow(int32_t type, int32_t sub);
 
-  uint64_t resolvedGeneration_ = 0;
   std::vector<ResolvedEvent> resolved_[kEventTypeCount];  // by type, then sub (below kResolvedSubs)
+  // Each type's list as a pointer and a count, so the hot path reads neither vector.
+  ResolvedEvent* resolvedData_[kEventTypeCount] = {};
+  uint32_t resolvedCount_[kEventTypeCount] = {};
   ResolvedEvent uncached_;                                 // the last answer for a sub not kept
   uint64_t chainGeneration_ = 0;
   std::vector<CObject*> chain_;
