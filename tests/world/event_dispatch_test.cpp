@@ -102,6 +102,41 @@ TEST_F(WorldModelTest, ARunPerformsAsSingleEventsWould) {
   EXPECT_TRUE(ArgumentRelative);
 }
 
+// Single events answered from the object's kept handler: a change of the graph (a parent set, a
+// parent set to none) is seen by the next event, and the caller's globals come back every time.
+TEST_F(WorldModelTest, SingleEventsFollowTheGraphAndRestoreTheCallersGlobals) {
+  ASSERT_TRUE(BuildAndLoad());
+  CInstance* g = Make(kGrandchild);
+  Event_Current() = CurrentEvent{kSolo, kEventAlarm, 4};
+  ArgumentRelative = true;
+  const std::string parentStep = "parent_step self=100001 other=100001 object=0 type=3 number=0";
+  struct Step {
+    int32_t childParent;  // kChild's parent before the event (-2: left alone)
+    bool codeRuns;
+    bool answered;
+    const char* logged;  // null: nothing
+  };
+  const Step steps[] = {
+      {-2, true, true, parentStep.c_str()},  {-2, true, true, parentStep.c_str()},
+      {kOther, true, true, "other_step self=100001 relative=0"}, {-1, true, false, nullptr},
+      {kParent, true, true, parentStep.c_str()}, {-2, false, true, nullptr},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(testing::Message() << s.childParent << s.codeRuns);
+    if (s.childParent != -2) Object_Lookup(kChild)->SetParent(s.childParent);
+    CodeExecutionEnabled = s.codeRuns;
+    log.clear();
+    EXPECT_EQ(Perform_Event_Self(g, g, kEventStep, 0), s.answered);
+    CodeExecutionEnabled = true;
+    EXPECT_EQ(log, s.logged ? std::vector<std::string>{s.logged} : std::vector<std::string>{});
+    EXPECT_EQ(Event_Depth(), 0);
+    EXPECT_EQ(Event_Current().object, kSolo);
+    EXPECT_EQ(Event_Current().type, kEventAlarm);
+    EXPECT_EQ(Event_Current().number, 4);
+    EXPECT_TRUE(ArgumentRelative);
+  }
+}
+
 TEST_F(WorldModelTest, PerformEventAllVisitsLiveInstancesAndStopsForARoomChange) {
   ASSERT_TRUE(BuildAndLoad());
   CInstance* a = Make(kOther);
