@@ -505,21 +505,6 @@ DialogAnswer Dialog_Present(const DialogQuery& query) {
   return DefaultAnswer(query);
 }
 
-int GR_Text_ConvertHashNewlines(char* text) {
-  if (!text) return 0;
-  char* out = text;
-  for (const char* in = text; *in; ++in) {
-    if (in[0] == '\\' && in[1] == '#') {
-      *out++ = '#';
-      ++in;
-    } else {
-      *out++ = *in == '#' ? '\r' : *in;
-    }
-  }
-  *out = '\0';
-  return int(out - text);
-}
-
 bool ShowQuestion(const char* caption, const char* question) {
   const bool yes = Dialog_Present(DialogQuery{DialogKind::Question, Cut(caption), Cut(question), {}}).ok;
   Console(yes ? "Finished dialog - IDOK\n" : "Finished dialog - IDCANCEL\n");

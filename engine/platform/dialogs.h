@@ -2,6 +2,8 @@
 // and the default answer otherwise (no display, or "-headless").
 #pragma once
 
+#include "engine/render/text.h"
+
 #include <cstdint>
 #include <span>
 #include <string>
@@ -70,9 +72,6 @@ DialogAnswer Dialog_Present(const DialogQuery& query);
 // Texts copied into the dialog buffers keep at most this many bytes.
 constexpr size_t kDialogTextLimit = 8193;
 
-// In place: each "#" becomes a line break (character 13), each "\#" a "#"; returns the number of
-// characters written (the new length).
-int GR_Text_ConvertHashNewlines(char* text);
 
 // Modal dialogs. The caption is the runner's dialog caption.
 bool ShowQuestion(const char* caption, const char* question);

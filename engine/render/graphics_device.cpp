@@ -10,6 +10,7 @@
 #include "engine/core/console.h"
 #include "engine/platform/platform_services.h"
 #include "engine/render/batch.h"
+#include "engine/render/debug_overlay.h"
 #include "engine/render/display.h"
 #include "engine/render/main_window.h"
 #include "engine/render/render_state_cache.h"
@@ -358,6 +359,7 @@ bool GR_D3D_BeginScene() {
   device->BeginScene();
   GR_PopAllRenderTargets();
   GR_Window_ReadClientSize();
+  DebugOverlay_StartFrame();
   g_device.sceneDepth = 1;
   return true;
 }
@@ -366,6 +368,7 @@ bool GR_D3D_EndScene() {
   RenderDevice* device = GR_Device();
   if (!device || g_device.sceneDepth != 1) return false;
   GR_Batch_Flush();
+  DebugOverlay_Draw();
   g_device.sceneDepth = 0;
   GR_Batch_Flush();
   // Back to the target the scene began with.
@@ -424,7 +427,10 @@ void GR_SetScreenSize(int width, int height) {
   GR_SetViewProjection(0, 0, float(width), float(height), 0);
 }
 
-void GR_Timer_Init() { g_device.sceneDepth = 0; }
+void GR_Timer_Init() {
+  g_device.sceneDepth = 0;
+  DebugOverlay_Reset();
+}
 
 void GR_D3D_Release() {
   GR_PopAllRenderTargets();
@@ -442,7 +448,7 @@ void GR_Shutdown() {
   GR_D3D_Release();
 }
 
-void GR_DumpFrameStats() {}
+void GR_DumpFrameStats() { DebugOverlay_DumpStats(); }
 
 void GR_InitTexturesHook() {}
 

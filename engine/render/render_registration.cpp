@@ -11,6 +11,7 @@
 #include "engine/render/screen_drawing.h"
 #include "engine/render/splash.h"
 #include "engine/render/surfaces.h"
+#include "engine/render/text.h"
 #include "engine/render/textures.h"
 #include "engine/world/header_chunk.h"
 
@@ -69,6 +70,8 @@ class RenderServicesImpl final : public RenderServices {
   int AntiAliasingCaps() override { return GR_DeviceState().supportedMultisample; }
 
   void GR_DumpFrameStats() override { ::GR_DumpFrameStats(); }
+  void GR_Text_Reset() override { ::GR_Text_Reset(); }
+  void GR_Text_Shutdown() override { ::GR_Text_Shutdown(); }
   void GR_Shutdown() override { ::GR_Shutdown(); }
   void GR_Window_Destroy() override { ::GR_Window_Destroy(); }
   void GR_Window_InitViewRects() override { ::GR_Window_InitViewRects(); }

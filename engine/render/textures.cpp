@@ -9,6 +9,7 @@
 
 #include "engine/core/console.h"
 #include "engine/render/batch.h"
+#include "engine/render/debug_overlay.h"
 #include "engine/render/graphics_device.h"
 #include "engine/render/image_decode.h"
 #include "engine/render/render_targets.h"
@@ -390,6 +391,7 @@ bool GRTexture_Upload(GRTexture* t, int x, int y, int width, int height) {
 // Takes a texture out of the batch, the stage statistics and the render-target stack.
 static void ForgetEverywhere(GRTexture* texture) {
   GR_Batch_ForgetTexture(texture);
+  DebugOverlay_ForgetTexture(texture);
   GR_RenderTarget_ForgetTexture(texture);
 }
 

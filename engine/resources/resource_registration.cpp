@@ -2,6 +2,7 @@
 #include "engine/core/memory_stream.h"
 #include "engine/resources/bitmap.h"
 #include "engine/resources/bitmap32.h"
+#include "engine/resources/font.h"
 #include "engine/resources/image_decoding.h"
 #include "engine/resources/background.h"
 #include "engine/resources/path.h"
@@ -183,6 +184,15 @@ class ResourceServicesImpl final : public ResourceServices {
   bool GetPNGSize(const unsigned char* data, size_t length, int* width, int* height) override {
     return ::GetPNGSize(data, length, width, height, false);
   }
+
+  void Font_Free() override { ::Font_Free(); }
+  void Font_InitTextures() override { ::Font_InitTextures(); }
+  int Font_Find(const char* name) override { return ::Font_Find(name); }
+  bool Font_Exists(int32_t index) override { return ::Font_Exists(index); }
+  TextFont* Font_GetTextFont(int32_t index) override { return ::Font_Get(index); }
+  TextFont* Font_CreateDebugFont(const unsigned char* rectangles, int first, int last, int textureId) override {
+    return CFontRW::CreateDebugFont(rectangles, first, last, textureId);
+  }
 };
 
 }  // namespace
@@ -193,4 +203,5 @@ void Resources_RegisterServices() {
   Sprite_RegisterChunkReader();
   Background_RegisterChunkReader();
   Path_RegisterChunkReader();
+  Font_RegisterChunkReader();
 }

@@ -9,6 +9,8 @@
 
 #include "engine/core/service_slot.h"
 
+struct TextFont;
+
 // What instances read of a sprite: size, origin, bounding box, frames, precise flag and kind
 // (2 = skeletal).
 struct SpriteInfo {
@@ -54,6 +56,15 @@ struct ResourceServices {
   virtual int Background_Find(const char* /*name*/) { return -1; }
   virtual int Path_Find(const char* /*name*/) { return -1; }
   virtual int Font_Find(const char* /*name*/) { return -1; }
+  // Fonts as text drawing sees them: null when the index names no font.
+  virtual bool Font_Exists(int32_t /*index*/) { return false; }
+  virtual TextFont* Font_GetTextFont(int32_t /*index*/) { return nullptr; }
+  // A new font (the caller owns it) over the glyph rectangles {x, y, width, height} of the codes
+  // first to last on a 256 x 128 texture; null when fonts are not available.
+  virtual TextFont* Font_CreateDebugFont(const unsigned char* /*rectangles*/, int /*first*/, int /*last*/,
+                                         int /*textureId*/) {
+    return nullptr;
+  }
   // A background's size; false when the index names no background.
   virtual bool Background_GetSize(int32_t /*index*/, int32_t* /*width*/, int32_t* /*height*/) { return false; }
 

@@ -15,7 +15,7 @@ struct RunnerSettings {
   bool codeExecutionEnabled = true;
   bool audioEnabled = true;
   bool windowedOnly = false;
-  uint32_t debugOverlayFlags = 0;
+  uint32_t debugOverlayFlags = 2;  // the debug overlay's flag word
 
   // Kept across runs of one process unless a switch changes them
   bool trace = false;

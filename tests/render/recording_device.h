@@ -132,6 +132,7 @@ class RecordingDevice final : public RenderDevice {
     if (f->mapped) ++drawsWhileMapped;
     lastVertices.assign(f->bytes.begin() + offset,
                         f->bytes.begin() + offset + size_t(Device_VertexCount(type, count)) * size_t(stride));
+    if (keepAllVertices) drawnVertices.push_back(lastVertices);
     log_->push_back({DeviceCall::Draw, int(type), count, uint32_t(stride), {}, b});
   }
   void Clear(uint32_t flags, uint32_t argb, float, uint32_t) override {
@@ -140,6 +141,7 @@ class RecordingDevice final : public RenderDevice {
   void DrawPrimitiveUP(PrimitiveType type, int count, const void* vertices, int stride, uint32_t) override {
     const auto* p = static_cast<const uint8_t*>(vertices);
     lastVertices.assign(p, p + size_t(Device_VertexCount(type, count)) * size_t(stride));
+    if (keepAllVertices) drawnVertices.push_back(lastVertices);
     log_->push_back({DeviceCall::Draw, int(type), count, uint32_t(stride), {}});
   }
   bool ReadPixels(int, int, int, int, uint32_t*) override { return false; }
@@ -149,6 +151,8 @@ class RecordingDevice final : public RenderDevice {
   bool failTextures = false, failBuffers = false, failDynamicBuffers = false, failLocks = false;
   int uploads = 0, buffersMade = 0, drawsWhileMapped = 0;
   std::vector<uint8_t> lastVertices;  // the vertices of the last draw
+  bool keepAllVertices = false;       // when set, every draw's vertices are kept in order
+  std::vector<std::vector<uint8_t>> drawnVertices;
 
  private:
   std::vector<DeviceCall>* log_;

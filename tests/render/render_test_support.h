@@ -17,6 +17,7 @@
 #include "engine/render/main_window.h"
 #include "engine/render/render_state_cache.h"
 #include "engine/render/transforms.h"
+#include "engine/world/command_line.h"
 #include "engine/world/game_options.h"
 #include "engine/world/header_chunk.h"
 #include "tests/render/recording_device.h"
@@ -85,6 +86,8 @@ class HeadlessDeviceTest : public ::testing::Test {
   }
   void SetUp() override {
     ASSERT_NE(GR_Device(), nullptr);
+    // The debug overlay would draw over the frame at its end; its own tests switch it on.
+    Settings().debugOverlayFlags = 0;
     RenderStates().Reset();
     Transforms_Reset();
     GR_D3D_ReapplyState();

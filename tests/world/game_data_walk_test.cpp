@@ -248,6 +248,7 @@ TEST_F(GameDataTest, OptionsIniAppliesItsSections) {
   Settings().trace = true;
   IniFile other;
   other.Parse("[windows]\nsleepmargin=30\nVertexBufferMethod=2\n[Default]\nDebug=0\n");
+  Settings().debugOverlayFlags = 0;
   ReadOptionsIni(other);
   EXPECT_EQ(Settings().sleepMargin, 7);
   EXPECT_FALSE(Settings().noVertexBuffer);

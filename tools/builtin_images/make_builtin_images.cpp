@@ -1,7 +1,7 @@
 // Draws the program's 17 built-in images and writes them as engine/render/builtin_images_data.cpp:
 // entries 0-14 the 64 x 64 particle shapes, 15 the 256 x 128 character image of the debug overlay
-// (codes 32 to 136 in 16 x 16 cells, 16 a row, from the top left), 16 the 1024 x 1024 splash with
-// its 1024 x 768 picture at the top. Run by make_builtin_images.sh; not part of the build.
+// (codes 32 to 136, with the table of their rectangles), 16 the 1024 x 1024 splash with its
+// 1024 x 768 picture at the top. Run by make_builtin_images.sh; not part of the build.
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <png.h>
@@ -98,12 +98,61 @@ void DrawText(FT_Face face, Image* img, int x, int y, const std::string& text, u
   }
 }
 
-Image Glyphs(FT_Face face) {
+// The overlay's character image and its glyph table: codes 32 to 136 packed in rows, each glyph
+// a rectangle {x, y, width, height} whose width is also its advance. One transparent pixel
+// separates neighbouring glyphs (the default font samples half a pixel around each) and column
+// 255 stays clear, because the space's rectangle starts there.
+constexpr int kGlyphFirst = 32, kGlyphLast = 136;
+struct GlyphRect {
+  int x, y, w, h;
+};
+
+// Codes 127 to 136 take the symbols of the old PC character set at those places.
+uint32_t GlyphCodePoint(int code) {
+  static const uint32_t kHigh[] = {0x2302, 0xC7, 0xFC, 0xE9, 0xE2, 0xE4, 0xE0, 0xE5, 0xE7, 0xEA};
+  return code < 127 ? uint32_t(code) : kHigh[code - 127];
+}
+
+Image Glyphs(FT_Face face, std::vector<GlyphRect>* table) {
   Image img(256, 128);
-  FT_Set_Pixel_Sizes(face, 0, 13);
-  for (int code = 32; code <= 126; ++code) {
-    const int cell = code - 32;
-    DrawText(face, &img, (cell % 16) * 16 + 4, (cell / 16) * 16 + 12, std::string(1, char(code)), 255, 255, 255);
+  FT_Set_Pixel_Sizes(face, 0, 12);
+  table->assign(kGlyphLast - kGlyphFirst + 1, GlyphRect{});
+  // Rows: the first code of each row, the row's top and the x of its first glyph.
+  struct Row {
+    int first, last, y, x;
+  };
+  const Row rows[] = {{33, 47, 2, 7}, {48, 63, 17, 0}, {64, 79, 32, 0}, {80, 95, 47, 0},
+                      {96, 111, 65, 1}, {112, 127, 82, 0}, {128, 136, 99, 0}};
+  // Rectangles that the engine's users rely on.
+  const std::pair<int, GlyphRect> fixed[] = {{32, {255, 2, 7, 13}}, {33, {7, 2, 7, 13}},   {48, {0, 17, 11, 13}},
+                                             {64, {0, 32, 13, 13}}, {65, {14, 32, 11, 13}}, {97, {11, 65, 9, 14}},
+                                             {96, {1, 65, 9, 13}}};
+  const int baseline = 10;
+  (*table)[0] = GlyphRect{255, 2, 7, 13};
+  for (const Row& row : rows) {
+    int x = row.x;
+    for (int code = row.first; code <= row.last; ++code) {
+      if (FT_Load_Char(face, GlyphCodePoint(code), FT_LOAD_RENDER)) continue;
+      const FT_GlyphSlot s = face->glyph;
+      const bool descends = int(s->bitmap.rows) - s->bitmap_top > 0;
+      GlyphRect r{x, row.y, int((s->advance.x + 32) >> 6) + 2, descends ? 15 : (code >= 'a' && code <= 'z' ? 14 : 13)};
+      for (const auto& [c, rect] : fixed)
+        if (c == code) r = rect;
+      if (r.x + r.w > 254) {
+        std::fprintf(stderr, "glyph %d does not fit its row\n", code);
+        std::exit(1);
+      }
+      // The glyph's pixels, one pixel in from its left edge and cut to its rectangle.
+      for (unsigned by = 0; by < s->bitmap.rows; ++by)
+        for (unsigned bx = 0; bx < s->bitmap.width; ++bx) {
+          const int px = r.x + 1 + s->bitmap_left + int(bx), py = r.y + baseline - s->bitmap_top + int(by);
+          if (px < r.x || px >= r.x + r.w || py < r.y || py >= r.y + r.h) continue;
+          const uint8_t cover = s->bitmap.buffer[by * unsigned(s->bitmap.pitch) + bx];
+          if (cover) img.Set(px, py, 255, 255, 255, std::max(img.At(px, py)[3], cover));
+        }
+      (*table)[size_t(code - kGlyphFirst)] = r;
+      x = r.x + r.w + 1;
+    }
   }
   return img;
 }
@@ -129,16 +178,19 @@ Image Splash(FT_Face bold, FT_Face mono) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 4) {
-    std::fprintf(stderr, "usage: %s MONO.ttf BOLD.ttf OUT.cpp\n", argv[0]);
+  if (argc < 5) {
+    std::fprintf(stderr, "usage: %s MONO.ttf BOLD.ttf SANS.ttf OUT.cpp\n", argv[0]);
     return 2;
   }
   FT_Library ft;
-  FT_Face mono, bold;
-  if (FT_Init_FreeType(&ft) || FT_New_Face(ft, argv[1], 0, &mono) || FT_New_Face(ft, argv[2], 0, &bold)) return 1;
+  FT_Face mono, bold, sans;
+  if (FT_Init_FreeType(&ft) || FT_New_Face(ft, argv[1], 0, &mono) || FT_New_Face(ft, argv[2], 0, &bold) ||
+      FT_New_Face(ft, argv[3], 0, &sans))
+    return 1;
   std::vector<std::vector<uint8_t>> images;
   for (int i = 0; i < 15; ++i) images.push_back(EncodePng(Shape(i)));
-  images.push_back(EncodePng(Glyphs(mono)));
+  std::vector<GlyphRect> glyphs;
+  images.push_back(EncodePng(Glyphs(sans, &glyphs)));
   images.push_back(EncodePng(Splash(bold, mono)));
 
   // The table: count, {size, offset} per entry, then the images.
@@ -155,7 +207,7 @@ int main(int argc, char** argv) {
   }
   for (const auto& image : images) table.insert(table.end(), image.begin(), image.end());
 
-  FILE* out = std::fopen(argv[3], "w");
+  FILE* out = std::fopen(argv[4], "w");
   if (!out) return 1;
   std::fprintf(out,
                "// Generated by tools/builtin_images/make_builtin_images.sh: the built-in image table.\n"
@@ -164,9 +216,15 @@ int main(int argc, char** argv) {
                table.size());
   for (size_t i = 0; i < table.size(); ++i)
     std::fprintf(out, "%s%u,%s", i % 24 == 0 ? "  " : "", table[i], i % 24 == 23 || i + 1 == table.size() ? "\n" : "");
+  std::fprintf(out, "};\n\n// {x, y, width, height} of codes %d to %d on image 15.\nconst unsigned char kGlyphs[%zu] = {\n",
+               kGlyphFirst, kGlyphLast, glyphs.size() * 4);
+  for (size_t i = 0; i < glyphs.size(); ++i)
+    std::fprintf(out, "  %d, %d, %d, %d,  // %d\n", glyphs[i].x, glyphs[i].y, glyphs[i].w, glyphs[i].h,
+                 int(i) + kGlyphFirst);
   std::fprintf(out,
                "};\n\n}  // namespace\n\nconst unsigned char* BuiltinImages_Table() { return kTable; }\n"
-               "size_t BuiltinImages_Size() { return sizeof kTable; }\n");
+               "size_t BuiltinImages_Size() { return sizeof kTable; }\n"
+               "const unsigned char* BuiltinImages_GlyphTable() { return kGlyphs; }\n");
   std::fclose(out);
   return 0;
 }

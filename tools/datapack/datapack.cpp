@@ -673,4 +673,35 @@ void WritePaths(GameDataWriter& out, const std::vector<Path>& paths) {
   }
 }
 
+std::array<uint16_t, 256> DefaultFontCodeTable() {
+  std::array<uint16_t, 256> codes{};
+  for (size_t i = 0; i < codes.size(); ++i) codes[i] = uint16_t(i < 128 ? i : 63);
+  return codes;
+}
+
+void WriteFonts(GameDataWriter& out, const std::vector<Font>& fonts, const std::array<uint16_t, 256>& codes) {
+  ChunkWriter& c = out.AddChunk("FONT");
+  const std::vector<uint32_t> slots = WriteOffsetTable(c, fonts.size());
+  for (size_t i = 0; i < fonts.size(); ++i) {
+    const Font& f = fonts[i];
+    if (!f.present) continue;
+    c.SetOffset(slots[i], c.Here());
+    c.Text(f.name).Text(f.displayName).S32(f.size).U32(f.bold).U32(f.italic);
+    c.U32(uint32_t(f.first) | uint32_t(f.charset) << 16 | uint32_t(f.antialias) << 24).S32(f.last);
+    c.Offset(f.pageEntry);
+    WriteReal(c, f.xScale);
+    WriteReal(c, f.yScale);
+    const std::vector<uint32_t> glyphSlots = WriteOffsetTable(c, f.glyphs.size());
+    for (size_t g = 0; g < f.glyphs.size(); ++g) {
+      const FontGlyph& glyph = f.glyphs[g];
+      c.SetOffset(glyphSlots[g], c.Here());
+      c.U16(glyph.character).U16(uint16_t(glyph.x)).U16(uint16_t(glyph.y)).U16(uint16_t(glyph.width));
+      c.U16(uint16_t(glyph.height)).U16(uint16_t(glyph.shift)).U16(uint16_t(glyph.offset));
+      c.U16(uint16_t(glyph.kerning.size()));
+      for (const auto& [other, amount] : glyph.kerning) c.U16(other).U16(uint16_t(amount));
+    }
+  }
+  for (uint16_t code : codes) c.U16(code);
+}
+
 }  // namespace datapack

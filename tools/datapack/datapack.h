@@ -397,6 +397,32 @@ struct Path {
 };
 void WritePaths(GameDataWriter& out, const std::vector<Path>& paths);
 
+// FONT: fonts by index (an absent one leaves its slot empty), each on a texture-page entry (a
+// label returned by WriteTexturePages, so TPAG is written first), then the 256-entry code table.
+struct FontGlyph {
+  uint16_t character = 0;
+  int16_t x = 0, y = 0, width = 0, height = 0, shift = 0, offset = 0;
+  std::vector<std::pair<uint16_t, int16_t>> kerning;
+};
+struct Font {
+  bool present = true;
+  std::string name;
+  std::string displayName = "Arial";
+  int32_t size = 12;
+  bool bold = false, italic = false;
+  uint16_t first = 32;
+  uint8_t charset = 0;    // written as given (0: not set)
+  uint8_t antialias = 0;  // the level + 1 (0: not set)
+  int32_t last = 128;
+  Label pageEntry;
+  float xScale = 1, yScale = 1;
+  std::vector<FontGlyph> glyphs;  // written in the order given
+};
+// The game's code table: 0 to 127 to themselves, the rest to the question mark.
+std::array<uint16_t, 256> DefaultFontCodeTable();
+void WriteFonts(GameDataWriter& out, const std::vector<Font>& fonts,
+                const std::array<uint16_t, 256>& codes = DefaultFontCodeTable());
+
 // A chunk of any tag with the given body (unknown tags, skipped tags, damaged fixtures).
 void WriteRaw(GameDataWriter& out, const std::string& tag, const std::vector<uint8_t>& body);
 
