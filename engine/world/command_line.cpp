@@ -6,6 +6,7 @@
 
 #include "engine/core/console.h"
 #include "engine/core/memory_manager.h"
+#include "engine/core/runtime_error.h"
 #include "engine/physics/physics_services.h"
 
 namespace {
@@ -84,7 +85,7 @@ void ApplySwitches(const std::vector<std::string>& tokens) {
     } else if (token == "-ext") {
       s.extensionsEnabled = false;
     } else if (token == "-noerrors") {
-      s.showErrors = false;
+      ShowErrorDialogs = false;  // until the game data is loaded
     } else if (token == "-oldexec") {
       s.codeExecutionEnabled = false;
     } else if (token == "-noaudio") {

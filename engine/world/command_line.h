@@ -19,7 +19,6 @@ struct RunnerSettings {
 
   // Kept across runs of one process unless a switch changes them
   bool trace = false;
-  bool showErrors = true;
   std::string gameFile;
   bool exitTargetGiven = false;
   std::string exitTarget;

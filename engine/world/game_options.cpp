@@ -5,6 +5,7 @@
 
 #include "engine/core/data_image.h"
 #include "engine/core/ini_document.h"
+#include "engine/core/runtime_error.h"
 #include "engine/render/render_services.h"
 #include "engine/world/command_line.h"
 #include "engine/world/game_data.h"
@@ -85,7 +86,7 @@ void Options_Reset() { g_options = ProcessStartOptions(); }
 
 void Options_SetDefaults() {
   SetDefaults(g_options);
-  Settings().showErrors = true;
+  ShowErrorDialogs = true;  // whatever "-noerrors" said before the load
 }
 
 bool Option_Load(const ChunkView& chunk, bool* damaged) {

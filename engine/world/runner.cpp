@@ -513,7 +513,6 @@ int RunProcess(int argc, char** argv, GetGameCodeDescriptorFunction getDescripto
     if (File_IsReadable(besideProgram)) Settings().gameFile = besideProgram;
 
     ParseCommandLineTokens(g_runner.commandLine);
-    ShowErrorDialogs = Settings().showErrors;
     CodeExecutionEnabled = Settings().codeExecutionEnabled;
     ChainedRun = g_runner.chainedRun;
     for (const std::string& token : g_runner.commandLine)

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/runtime_error.h"
+
 #include <string>
 #include <vector>
 
@@ -10,8 +12,14 @@ namespace {
 
 class CommandLineTest : public ::testing::Test {
  protected:
-  void SetUp() override { Settings_Reset(); }
-  void TearDown() override { Settings_Reset(); }
+  void SetUp() override {
+    Settings_Reset();
+    ShowErrorDialogs = true;
+  }
+  void TearDown() override {
+    Settings_Reset();
+    ShowErrorDialogs = true;
+  }
 
   static std::vector<std::string> Parameters() {
     std::vector<std::string> out;
@@ -73,7 +81,7 @@ TEST_F(CommandLineTest, SwitchesChangeTheirSettings) {
   const RunnerSettings& s = Settings();
   EXPECT_TRUE(s.trace);
   EXPECT_FALSE(s.extensionsEnabled);
-  EXPECT_FALSE(s.showErrors);
+  EXPECT_FALSE(ShowErrorDialogs);
   EXPECT_FALSE(s.codeExecutionEnabled);
   EXPECT_FALSE(s.audioEnabled);
   EXPECT_TRUE(s.windowedOnly);

@@ -1,6 +1,7 @@
 // The header and option chunks, written with datapack and read back through the loader.
 #include <gtest/gtest.h>
 
+#include "engine/core/runtime_error.h"
 #include "engine/render/render_services.h"
 #include "tests/world/game_data_fixture.h"
 
@@ -169,7 +170,7 @@ TEST_F(GameDataTest, ThisGamesOptionsRoundTrip) {
   const datapack::Options options = ThisGamesOptions();
   const std::vector<uint8_t> image = WithHeader(ThisGamesHeader(), &options);
   EXPECT_EQ(GetU32(image, FindChunk(image, "OPTN") + 4), 72u);
-  Settings().showErrors = false;  // "-noerrors": the walk turns it back on
+  ShowErrorDialogs = false;  // "-noerrors": the walk turns it back on
   ASSERT_TRUE(Load(image)) << Console();
   const GameOptions& o = Options();
   EXPECT_TRUE(o.Flag(kOptionNewAudioEngine));
@@ -187,7 +188,7 @@ TEST_F(GameDataTest, ThisGamesOptionsRoundTrip) {
   ASSERT_EQ(o.constants.size(), 1u);
   EXPECT_EQ(o.constants[0].name, "MAP_OFFSET");
   EXPECT_EQ(o.constants[0].value, "6");
-  EXPECT_TRUE(Settings().showErrors);
+  EXPECT_TRUE(ShowErrorDialogs);
   RenderServiceSlot().Set(nullptr);
 }
 

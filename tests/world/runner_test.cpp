@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <algorithm>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include "engine/audio/audio_services.h"
 #include "engine/core/console.h"
 #include "engine/core/function_table.h"
+#include "engine/core/runtime_error.h"
 #include "engine/online/online_services.h"
 #include "engine/physics/physics_services.h"
 #include "engine/platform/platform_services.h"
@@ -60,6 +62,10 @@ struct RecordingPlatform : PlatformServices {
   void PlatformServices_Free() override { g_calls.push_back("platform freed"); }
   void HighScore_Save() override { g_calls.push_back("high scores saved"); }
   void ShowMessageBox(const char* text, const char*) override { g_calls.push_back(std::string("message: ") + text); }
+  int ShowErrorDialog(const char* text, bool mayIgnore) override {
+    g_calls.push_back(std::string("error dialog: ") + (std::strstr(text, "a passing error") ? "report" : "other"));
+    return mayIgnore ? 0 : 1;
+  }
 };
 struct RecordingAudio : AudioServices {
   void Sound_Init() override { g_calls.push_back("sound"); }
@@ -202,6 +208,18 @@ TEST_F(RunnerTest, DirectoriesNamedLikeOptionalFilesAreSkipped) {
   EXPECT_NE(log.find("!!!!No INI File " + (dir_ / "options.ini").string()), std::string::npos) << log;
   EXPECT_NE(log.find("IFF wad found"), std::string::npos) << log;
   EXPECT_LT(IndexOf("input"), IndexOf("window destroyed"));
+}
+
+// "-noerrors" holds only until the game data is loaded, whose defaults turn the dialogs on again.
+TEST_F(RunnerTest, NoErrorsEndsWithTheLoad) {
+  WriteFile(dir_ / "game.win", EmptyContainer());
+  MainLoop_SetFrameHook([] {
+    if (--g_framesUntilEnd == 2) ReportError("a passing error", false);
+    if (g_framesUntilEnd <= 0) Game_End();
+  });
+  EXPECT_EQ(RunWith({"holdout", "-noerrors", "-game", "game.win"}), 0);
+  EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "error dialog: report"), 1);
+  EXPECT_TRUE(ShowErrorDialogs);
 }
 
 TEST_F(RunnerTest, AnExceptionIsReportedAndFailsTheRun) {
