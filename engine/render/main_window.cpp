@@ -339,6 +339,7 @@ bool GR_Window_Create(int width, int height) {
   w.requestedWidth = width;
   w.requestedHeight = height;
 
+  Window_SetCaption(Header().displayName.c_str(), true);
   RunnerConsole.Output("CreateWindowEx\n");
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);

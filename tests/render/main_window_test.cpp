@@ -276,11 +276,25 @@ TEST_F(MainWindowTest, AltF4IsAKeyOutsideAChainedRun) {
   EXPECT_EQ(platform_.events, (std::vector<std::string>{"down 73"}));
 }
 
+TEST_F(MainWindowTest, TheWindowIsTitledWithTheDisplayName) {
+  for (const char* name : {"Zombie Days", ""}) {
+    Header().displayName = name;
+    Create();
+    EXPECT_EQ(MainWindow().caption, name);
+    EXPECT_STREQ(SDL_GetWindowTitle(MainWindow().window), name);
+    GR_Window_Destroy();
+  }
+  Header_Reset();
+  Create();
+  EXPECT_STREQ(SDL_GetWindowTitle(MainWindow().window), "Made with Rivetwork");
+}
+
 TEST_F(MainWindowTest, CaptionIsKeptWhenForcedOrBySplashMode) {
+  Header().displayName = "Shown";
   Create();
   Header().splashMode = 0;
   Window_SetCaption("ignored", false);
-  EXPECT_EQ(MainWindow().caption, "");
+  EXPECT_EQ(MainWindow().caption, "Shown");
   Window_SetCaption("Forced", true);
   EXPECT_STREQ(SDL_GetWindowTitle(MainWindow().window), "Forced");
   Header().splashMode = 2;
