@@ -232,6 +232,7 @@ void RuntimeError_SetInterpretedCodeQuery(InterpretedCodeQuery query) { g_interp
 
 const char* RuntimeError_LastCaught() { return g_lastCaught.c_str(); }
 int RuntimeError_CaughtCount() { return g_caughtCount; }
+void RuntimeError_ReplaceLastCaught(const char* text) { g_lastCaught = text ? text : ""; }
 
 const char* RuntimeError_BuiltinName() { return g_builtinName; }
 void RuntimeError_SetBuiltinName(const char* name) { g_builtinName = name ? name : ""; }

@@ -81,6 +81,9 @@ void RuntimeError_SetInterpretedCodeQuery(InterpretedCodeQuery query);
 // The message of the last error raised while catching ("" when none), and how many were raised.
 const char* RuntimeError_LastCaught();
 int RuntimeError_CaughtCount();
+// Replaces the message of the last error raised while catching (a caller that adds where it
+// happened).
+void RuntimeError_ReplaceLastCaught(const char* text);
 
 // The name of the built-in being called, for the argument and conversion messages; the built-in
 // table keeps it current. Never null ("" outside any built-in).

@@ -158,6 +158,11 @@ bool Script_Perform(int32_t index, CInstance* self, CInstance* other, int32_t ar
     ArgumentScope arguments(args, argc);
     if (code) {
       ok = Code_ExecuteValue(self, other, code, result, 1) && !ErrorPending;
+      if (!ok) {
+        char text[1024];
+        std::snprintf(text, sizeof text, "In script %s:\n%s", script->name ? script->name : "", RuntimeError_LastCaught());
+        RuntimeError_ReplaceLastCaught(text);
+      }
     } else if (script->compiledEntry && script->compiledEntry->script) {
       std::vector<Value*> pointers(static_cast<size_t>(argc));
       for (int32_t i = 0; i < argc; ++i) pointers[size_t(i)] = &args[i];

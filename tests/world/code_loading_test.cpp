@@ -89,3 +89,45 @@ TEST_F(CodeLoadingTest, ScriptCodeTakesItsBytecodeSourceAndLines) {
   EXPECT_EQ(code->lineTable->data[0], 3);
   EXPECT_EQ(code->lineTable->data[4], 7);
 }
+
+namespace {
+std::string g_raised;  // what the script's bytecode raises
+}  // namespace
+
+// A bytecode script that fails while errors are caught leaves its error, prefixed with the
+// script's name, for its caller; the prefixed text is cut at 1023 bytes.
+TEST_F(CodeLoadingTest, AFailingScriptNamesItselfInThePendingError) {
+  datapack::GameDataWriter out;
+  datapack::Header h;
+  h.roomOrder = {0};
+  datapack::WriteHeader(out, h);
+  datapack::WriteScripts(out, {datapack::Script{true, "walk", 0, ""}});
+  datapack::WriteCode(out, {datapack::CodeEntry{"gml_Script_walk", {1, 2, 3, 4, 5, 6, 7, 8}, 0, 2}}, true);
+  image_ = out.Build();
+  GameData().loaded = true;
+  ASSERT_TRUE(PreScanChunks(image_.data(), image_.size()));
+  ASSERT_TRUE(DoTheWork()) << Console();
+  Code_SetBytecodeRunner([](CInstance*, CInstance*, CCode*, Value*, int) {
+    VMRuntimeError(nullptr, nullptr, "%s", g_raised.c_str());
+  });
+
+  const std::string longMessage(2000, 'x');
+  const struct {
+    std::string raised;
+    std::string pending;
+  } cases[] = {
+      {"Division by zero", "In script walk:\nDivision by zero"},
+      {longMessage, ("In script walk:\n" + longMessage).substr(0, 1023)},
+  };
+  CatchErrors = true;
+  for (const auto& c : cases) {
+    g_raised = c.raised;
+    Value args[2] = {Value::MakeReal(1), Value::MakeUndefined()};
+    Value_SetString(&args[1], "released");
+    Value result = Value::MakeUndefined();
+    EXPECT_FALSE(Script_Perform(0, nullptr, nullptr, 2, &result, args));
+    EXPECT_EQ(std::string(RuntimeError_LastCaught()), c.pending);
+    EXPECT_TRUE(args[1].Is(ValueKind::Undefined));
+  }
+  CatchErrors = false;
+}
