@@ -181,4 +181,37 @@ TEST(DatapackCommand, WritesAFileTheRunnerLoads) {
   std::filesystem::remove_all(dir);
 }
 
+// Help asked anywhere prints the usage and writes nothing; a command line that names no output,
+// two outputs, an unknown switch or a bad number is refused with the usage and writes nothing.
+TEST(DatapackCommand, HelpAndRefusedCommandLines) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("datapack_refused_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string file = (dir / "made.win").string();
+  const std::string tool = std::string(HOLDOUT_TEST_BINARY_DIR) + "/tools/datapack/datapack";
+  const struct {
+    std::vector<std::string> args;
+    int exitCode;
+    const char* says;
+  } cases[] = {
+      {{"--help"}, 0, "usage: datapack OUTPUT"},
+      {{file, "-h"}, 0, "usage: datapack OUTPUT"},
+      {{}, 2, "datapack: no output file named\nusage: datapack"},
+      {{"-name", "made"}, 2, "datapack: no output file named\nusage: datapack"},
+      {{file, "-bogus"}, 2, "datapack: unknown switch -bogus\nusage: datapack"},
+      {{file, "--output"}, 2, "datapack: unknown switch --output\nusage: datapack"},
+      {{file, (dir / "other.win").string()}, 2, "datapack: more than one output name"},
+      {{"-version", "300", file}, 2, "datapack: -version needs a number from 0 to 255"},
+      {{file, "-rooms", "3x"}, 2, "datapack: -rooms needs a count"},
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    EXPECT_EQ(RunUntil(tool, c.args, "", &out), c.exitCode) << out;
+    EXPECT_NE(out.find(c.says), std::string::npos) << out;
+    EXPECT_FALSE(std::filesystem::exists(file)) << out;
+    EXPECT_FALSE(std::filesystem::exists("--help"));
+  }
+  std::filesystem::remove_all(dir);
+}
+
 }  // namespace
