@@ -1,8 +1,7 @@
 // libFuzzer target: any bytes as a game data file through the pre-scan and the full chunk walk
-// (header, options, sprites, backgrounds, paths, VARI, FUNC, CODE, TPAG, TXTR), and as a
-// debug-information file. Nothing may
-// crash or read outside the data. With FUZZ_WRITE_SEEDS=<folder> it writes a seed corpus of
-// sound files made with datapack and ends.
+// (header, options, sprites, backgrounds, paths, VARI, FUNC, CODE, TPAG, TXTR, SCPT, OBJT, ROOM),
+// and as a debug-information file. Nothing may crash or read outside the data. With
+// FUZZ_WRITE_SEEDS=<folder> it writes a seed corpus of game data files made with datapack and ends.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +18,9 @@
 #include "engine/world/game_data.h"
 #include "engine/world/game_options.h"
 #include "engine/world/header_chunk.h"
+#include "engine/world/object.h"
+#include "engine/world/room.h"
+#include "engine/world/script.h"
 #include "tests/fuzz/fuzz_setup.h"
 #include "tools/datapack/datapack.h"
 
@@ -41,9 +43,70 @@ std::vector<uint8_t> Instructions(int n) {
   return code;
 }
 
+// Objects with events, a parent chain and a physics shape.
+std::vector<datapack::Object> SeedObjects() {
+  datapack::Object parent;
+  parent.name = "o_parent";
+  parent.spriteWord = 0;
+  parent.events[0] = {{0, 0}};
+  parent.events[3] = {{0, 0, 2}, {1, 0, 0}};
+  datapack::Object child;
+  child.name = "o_child";
+  child.parent = 0;
+  child.depth = -10;
+  child.persistent = true;
+  child.usesPhysics = true;
+  child.shapePoints = {{0, 0}, {16, 0}, {16, 16}};
+  child.events[7] = {{4, 0}};
+  datapack::Object absent;
+  absent.present = false;
+  return {parent, child, absent};
+}
+
+// A room with instances, tiles, backgrounds, views and (for room version 2) layers.
+std::vector<datapack::Room> SeedRooms() {
+  datapack::Room room;
+  room.name = "r_first";
+  room.caption = "first";
+  room.creationCode = 0;
+  room.physics = true;
+  room.backgrounds[0].visible = true;
+  room.backgrounds[0].index = 0;
+  room.views[0].visible = true;
+  room.views[0].object = 1;
+  datapack::RoomInstance a;
+  a.object = 0;
+  a.creationCode = 0;
+  datapack::RoomInstance b;
+  b.object = 1;
+  b.id = 100002;
+  room.instances = {a, b};
+  datapack::RoomTile tile;
+  room.tiles = {tile};
+  datapack::Room layered = room;
+  layered.name = "r_layers";
+  layered.version = 2;
+  datapack::RoomLayer instances;
+  instances.id = 1;
+  instances.instances = {100001, 100002};
+  datapack::RoomLayer background;
+  background.id = 2;
+  background.kind = 1;
+  background.depthIndex = 100;
+  background.background.visible = true;
+  datapack::RoomLayer tiles;
+  tiles.id = 3;
+  tiles.kind = 3;
+  tiles.tiles = {tile};
+  layered.layers = {instances, background, tiles};
+  datapack::Room absent;
+  absent.present = false;
+  return {room, absent, layered};
+}
+
 std::vector<std::vector<uint8_t>> Seeds() {
   std::vector<std::vector<uint8_t>> seeds;
-  for (int version : {7, 11, 14, 15}) {
+  for (int version : {5, 7, 11, 14, 15}) {
     datapack::GameDataWriter out;
     datapack::Header h;
     h.formatVersion = uint8_t(version);
@@ -99,7 +162,21 @@ std::vector<std::vector<uint8_t>> Seeds() {
     background.page = entries[1];
     datapack::WriteBackgrounds(bgnd, {background, datapack::Background{false}});
     datapack::WriteTextures(out, {{1, {1, 2, 3}}});
+    datapack::WriteScripts(out, {{true, "scr_a", 0, ""}, {false, "", 0, ""}, {true, "scr_b", 0, ""}});
+    datapack::WriteObjects(out, SeedObjects(), version);
+    datapack::WriteRooms(out, SeedRooms(), version);
     datapack::WriteRaw(out, "ZZZZ", {1});
+    seeds.push_back(out.Build());
+  }
+  // Without code, scripts carry their source text.
+  {
+    datapack::GameDataWriter out;
+    datapack::Header h;
+    h.roomOrder = {0};
+    datapack::WriteHeader(out, h);
+    datapack::WriteScripts(out, {{true, "scr_text", 0, "return 1;"}, {false, "", 0, ""}});
+    datapack::WriteObjects(out, SeedObjects());
+    datapack::WriteRooms(out, SeedRooms());
     seeds.push_back(out.Build());
   }
   datapack::DebugInfo debug;
@@ -115,6 +192,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   Fuzz_Setup("seed", Seeds);
   GameData_SetCodeNameLookups(ResolvingLookups());
   Resources_RegisterServices();
+  Object_Register();
+  Script_Register();
+  Room_Register();
   return 0;
 }
 
@@ -134,6 +214,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Sprite_Free();
   Background_Free();
   Path_Free();
+  Room_Init();
+  Object_Init();
+  Script_Init();
   GameData_Reset();
   return 0;
 }
