@@ -37,6 +37,7 @@ constexpr int32_t kOtherRoomEnd = 5;
 // Module state ---------------------------------------------------------------
 MainLoopState g_loop;
 std::chrono::steady_clock::time_point g_timeBase = std::chrono::steady_clock::now();
+PacingClock g_clock;  // null members: the steady clock and a real sleep
 FrameHook g_frameHook = nullptr;
 // One slot per room index: the live room of a persistent room that was left, or the current room.
 std::vector<std::unique_ptr<CRoom>> g_liveRooms;
@@ -133,7 +134,10 @@ int32_t MainLoop_CarriedCount() { return int32_t(g_carried.size()); }
 
 void Timing_Init() { g_timeBase = std::chrono::steady_clock::now(); }
 
+void Timing_SetClock(const PacingClock& clock) { g_clock = clock; }
+
 int64_t GetTimeMicros() {
+  if (g_clock.nowMicros) return g_clock.nowMicros();
   return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - g_timeBase).count();
 }
 
@@ -156,7 +160,12 @@ void SleepMicros(int64_t us) {
   // The timer sleeps short of the goal by the margin; the rest is spent pumping messages, so
   // the frame starts on time even when the timer wakes late.
   const int64_t ms = Sleep_TimerMillis(us, Settings().sleepMargin);
-  if (ms != 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  if (ms != 0) {
+    if (g_clock.waitMillis)
+      g_clock.waitMillis(ms);
+    else
+      std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  }
   for (;;) {
     ProcessMessages();
     const int64_t t = GetTimeMicros();

@@ -42,6 +42,13 @@ void MainLoop_Reset();
 
 void Timing_Init();
 int64_t GetTimeMicros();
+// The clock and the timer wait behind GetTimeMicros and SleepMicros; null members stand for the
+// steady clock and a real sleep (tests pace frames on a clock of their own).
+struct PacingClock {
+  int64_t (*nowMicros)() = nullptr;
+  void (*waitMillis)(int64_t ms) = nullptr;
+};
+void Timing_SetClock(const PacingClock& clock);
 void SleepMicros(int64_t us);
 void SleepMicroseconds(int64_t us);
 // The microseconds a frame waits: what is left of 1/speed seconds since the due time, never

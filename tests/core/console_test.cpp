@@ -72,11 +72,22 @@ TEST_F(ConsoleTest, LogMessagesAreCutAt4096Bytes) {
   EXPECT_EQ(ReadFile(Path("out.log")).size(), 4095u);
 }
 
+// A log file that cannot be opened (its folder is missing, or it is a folder) is skipped for that
+// message only: standard output still gets it, and the file gets the messages once it can open.
 TEST_F(ConsoleTest, UnopenableLogFileIsSkipped) {
-  Console_Settings().silenceStdout = true;
-  Console_Settings().outputFile = Path("no/such/folder/out.log");
-  OutputConsole.Output("still fine\n");
-  SUCCEED();
+  for (const char* name : {"no/such/folder/out.log", "folder.log"}) {
+    std::filesystem::create_directories(Path("folder.log"));
+    Console_Settings().outputFile = Path(name);
+    ::testing::internal::CaptureStdout();
+    OutputConsole.Output("still %s\n", "shown");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "still shown\n") << name;
+    EXPECT_FALSE(std::filesystem::is_regular_file(Path(name))) << name;
+  }
+  std::filesystem::remove(Path("folder.log"));
+  ::testing::internal::CaptureStdout();
+  OutputConsole.Output("logged\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "logged\n");
+  EXPECT_EQ(ReadFile(Path("folder.log")), "logged\n");
 }
 
 TEST(ErrStreamConsole, AppendsAndGrowsPastItsCapacity) {

@@ -636,11 +636,46 @@ TEST(FramePacing, WaitsAndSleeps) {
   EXPECT_EQ(Sleep_TimerMillis(16000, 10), 6);
   EXPECT_EQ(Sleep_TimerMillis(9999, 10), 0);
   EXPECT_EQ(Sleep_TimerMillis(16666, 0), 16);
-  // A long sleep is cut to three seconds at most.
-  const int64_t start = GetTimeMicros();
-  SleepMicros(0);
-  SleepMicros(-5);
-  EXPECT_LT(GetTimeMicros() - start, 100000);
+}
+
+// A fake clock: every reading moves it on by 100 microseconds (the message pumping between
+// readings), the timer wait by what it waits.
+int64_t g_fakeNow = 0;
+std::vector<int64_t> g_timerWaits;
+
+TEST(FramePacing, SleepsOnTheTimerThenPumpsUpToThreeSecondsAtMost) {
+  Timing_SetClock({[] { return g_fakeNow += 100; },
+                   [](int64_t ms) {
+                     g_timerWaits.push_back(ms);
+                     g_fakeNow += ms * 1000;
+                   }});
+  const struct {
+    int64_t us;
+    int32_t margin;
+    std::vector<int64_t> timer;
+    int64_t slept;  // the clock's advance, less the pumping's last reading
+  } cases[] = {
+      {0, 10, {}, 0},
+      {-5, 10, {}, 0},
+      {9999, 10, {}, 9999},  // all of it within the margin: pumped only
+      {16666, 10, {6}, 16666},
+      {16666, 0, {16}, 16666},
+      {2999999, 10, {2989}, 2999999},
+      {3000000, 10, {2990}, 3000000},
+      {10000000, 10, {2990}, 3000000},
+      {INT64_MAX, 0, {3000}, 3000000},
+  };
+  for (const auto& c : cases) {
+    Settings().sleepMargin = c.margin;
+    g_timerWaits.clear();
+    const int64_t before = g_fakeNow;
+    SleepMicros(c.us);
+    EXPECT_EQ(g_timerWaits, c.timer) << c.us;
+    EXPECT_GE(g_fakeNow - before, c.slept) << c.us;
+    EXPECT_LT(g_fakeNow - before, c.slept + 300) << c.us;
+  }
+  Timing_SetClock({});
+  Settings_Reset();
 }
 
 TEST_F(GameLoopTest, RoomSpeedPacesFramesAndZeroIsCorrected) {
