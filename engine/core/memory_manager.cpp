@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstddef>
 #include <cstring>
 #include <new>
 
@@ -63,9 +64,74 @@ void* RawAlloc(size_t bytes) {
   return p;
 }
 
-void NewHandler() { OutOfMemoryHandler(0); }
+// The standard new handler is not told the size that failed: the allocation operators below
+// leave it here first.
+thread_local size_t t_failedRequest = 0;
+
+void NewHandler() { OutOfMemoryHandler(t_failedRequest); }
 
 }  // namespace
+
+// The process's allocation operators: the standard ones, except that the size that could not be
+// had is noted for the new handler's report. Under the address sanitizer its own operators stay
+// in place (it reports a failed allocation itself and checks that new and delete pair up).
+#if defined(__SANITIZE_ADDRESS__)
+#define HOLDOUT_OWN_NEW 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HOLDOUT_OWN_NEW 0
+#endif
+#endif
+#ifndef HOLDOUT_OWN_NEW
+#define HOLDOUT_OWN_NEW 1
+#endif
+
+#if HOLDOUT_OWN_NEW
+namespace {
+
+// malloc for new and new[], std::aligned_alloc for the aligned forms; the C library's operator
+// delete hands both back to free.
+void* TryAllocate(std::size_t size, std::size_t alignment) {
+  if (alignment <= alignof(std::max_align_t)) return std::malloc(size);
+  // aligned_alloc wants a whole number of alignments.
+  if (size > SIZE_MAX - alignment) return nullptr;
+  return std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
+}
+
+void* AllocateOrHandle(std::size_t size, std::size_t alignment) {
+  if (size == 0) size = 1;
+  for (;;) {
+    if (void* p = TryAllocate(size, alignment)) return p;
+    const std::new_handler handler = std::get_new_handler();
+    if (!handler) throw std::bad_alloc();
+    t_failedRequest = size;
+    handler();
+  }
+}
+
+void* AllocateOrNull(std::size_t size, std::size_t alignment) noexcept {
+  try {
+    return AllocateOrHandle(size, alignment);
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) { return AllocateOrHandle(size, 0); }
+void* operator new[](std::size_t size) { return AllocateOrHandle(size, 0); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return AllocateOrNull(size, 0); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return AllocateOrNull(size, 0); }
+void* operator new(std::size_t size, std::align_val_t a) { return AllocateOrHandle(size, std::size_t(a)); }
+void* operator new[](std::size_t size, std::align_val_t a) { return AllocateOrHandle(size, std::size_t(a)); }
+void* operator new(std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept {
+  return AllocateOrNull(size, std::size_t(a));
+}
+void* operator new[](std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept {
+  return AllocateOrNull(size, std::size_t(a));
+}
+#endif
 
 namespace MemoryManager {
 

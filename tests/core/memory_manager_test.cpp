@@ -2,9 +2,11 @@
 #include "engine/core/memory_manager.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -139,11 +141,42 @@ TEST(MemoryManagerEntryPoints, CodeAllocAndFree) {
 
 namespace {
 
+// The report goes to standard output; the death test reads the error stream.
+void StdoutToStderr() { dup2(STDERR_FILENO, STDOUT_FILENO); }
+
 TEST(MemoryManagerDeathTest, OutOfMemoryEndsTheProcessWithMinusOne) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   MemoryManager_SetHeadless(true);
-  EXPECT_EXIT(OutOfMemoryHandler(123), ::testing::ExitedWithCode(255), "");
+  EXPECT_EXIT((StdoutToStderr(), OutOfMemoryHandler(123)), ::testing::ExitedWithCode(255),
+              "Out of Memory allocating 123 bytes\n");
   MemoryManager_SetHeadless(false);
+}
+
+// Requests no machine can meet: each form of new ends the process with the size it asked for.
+volatile size_t g_huge = size_t(1) << 60;
+
+TEST(MemoryManagerDeathTest, AFailedNewReportsTheSizeItAskedFor) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer's own allocation operators report a failed new themselves";
+#else
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  MemoryManager_SetHeadless(true);
+  auto fail = [](void* (*allocate)()) {
+    StdoutToStderr();
+    MemoryManager_InstallOutOfMemoryHandler();
+    std::printf("got %p\n", allocate());
+  };
+  const char* expected = "Out of Memory allocating 1152921504606846976 bytes\n";
+  EXPECT_EXIT(fail([]() -> void* { return ::operator new(g_huge); }), ::testing::ExitedWithCode(255), expected);
+  EXPECT_EXIT(fail([]() -> void* { return new char[g_huge]; }), ::testing::ExitedWithCode(255), expected);
+  EXPECT_EXIT(fail([]() -> void* { return ::operator new(g_huge, std::align_val_t(64)); }),
+              ::testing::ExitedWithCode(255), expected);
+  EXPECT_EXIT(fail([]() -> void* { return new (std::nothrow) char[g_huge]; }), ::testing::ExitedWithCode(255),
+              expected);
+  // Before the handler is installed a failed new throws as the language says.
+  EXPECT_THROW((void)::operator new(g_huge), std::bad_alloc);
+  MemoryManager_SetHeadless(false);
+#endif
 }
 
 }  // namespace
