@@ -72,6 +72,11 @@ class RenderServicesImpl final : public RenderServices {
   void GR_DumpFrameStats() override { ::GR_DumpFrameStats(); }
   void GR_Text_Reset() override { ::GR_Text_Reset(); }
   void GR_Text_Shutdown() override { ::GR_Text_Shutdown(); }
+  void GR_Text_Draw(float x, float y, const char* text, int separation, int width) override {
+    ::GR_Text_Draw(x, y, text, separation, width);
+  }
+  // The measure takes the widest line; line separation changes heights only.
+  int GR_Text_Width(const char* text, int /*separation*/, int width) override { return ::GR_Text_Width(text, width); }
   void GR_Shutdown() override { ::GR_Shutdown(); }
   void GR_Window_Destroy() override { ::GR_Window_Destroy(); }
   void GR_Window_InitViewRects() override { ::GR_Window_InitViewRects(); }

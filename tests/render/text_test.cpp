@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/render/builtin_images.h"
+#include "engine/render/render_services.h"
 #include "engine/render/text.h"
 #include "engine/resources/resource_services.h"
 #include "tests/render/font_fixture.h"
@@ -174,6 +175,25 @@ TEST_F(TextTest, DrawColourAndAlphaReachTheFont) {
   GR_Text_Reset();
   EXPECT_EQ(Primitives().draw.colour, 0xFF000000u);
   EXPECT_EQ(GR_TextState().currentFont, -1);
+}
+
+TEST_F(TextTest, OtherAreasDrawAndMeasureThroughTheRenderServices) {
+  // The high-score table and other areas below rendering reach text only through the services.
+  Render_RegisterServices();
+  EXPECT_EQ(RenderService().GR_Text_Width("hello world", -1, Width("hello wor")), Width("hello"));
+  EXPECT_EQ(RenderService().GR_Text_Width("ab#abc", 20, -1), Width("abc"));
+  RenderService().GR_Text_Draw(5, 7, "ab#c", -1, -1);
+  const std::vector<TV> viaServices = Drawn();
+  GR_Text_Draw(5, 7, "ab#c", -1, -1);
+  const std::vector<TV> direct = Drawn();
+  ASSERT_EQ(viaServices.size(), 18u);
+  ASSERT_EQ(direct.size(), viaServices.size());
+  for (size_t i = 0; i < direct.size(); ++i) {
+    EXPECT_EQ(viaServices[i].x, direct[i].x) << i;
+    EXPECT_EQ(viaServices[i].y, direct[i].y) << i;
+    EXPECT_EQ(viaServices[i].u, direct[i].u) << i;
+  }
+  RenderServiceSlot().Set(nullptr);
 }
 
 TEST_F(TextTest, MissingFontsFallBackToTheDefaultFont) {
