@@ -143,14 +143,14 @@ struct DialogWindow::Font {
   }
 };
 
-std::unique_ptr<DialogWindow> DialogWindow::Open(const DialogWindowSpec& spec) {
+std::unique_ptr<DialogWindow> DialogWindow::Open(const DialogWindowForm& form) {
   std::unique_ptr<DialogWindow> w(new DialogWindow());
-  w->spec_ = spec;
+  w->form_ = form;
   // Room for the longest text up front, so an edit box never leaves a copy behind when it grows.
-  w->field1_.reserve(spec.maxBytes + 4);
-  w->field2_.reserve(spec.maxBytes + 4);
-  w->field1_ = spec.field1.substr(0, spec.maxBytes);
-  w->field2_ = spec.field2.substr(0, spec.maxBytes);
+  w->field1_.reserve(form.maxBytes + 4);
+  w->field2_.reserve(form.maxBytes + 4);
+  w->field1_ = form.field1.substr(0, form.maxBytes);
+  w->field2_ = form.field2.substr(0, form.maxBytes);
   w->font_ = std::make_unique<Font>();
   if (!w->font_->Load()) return nullptr;
   // Each window holds one reference on SDL's video (counted by SDL), so closing one dialog
@@ -158,7 +158,7 @@ std::unique_ptr<DialogWindow> DialogWindow::Open(const DialogWindowSpec& spec) {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
   w->videoStarted_ = true;
   w->Layout();
-  w->window_ = SDL_CreateWindow(spec.caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w->width_,
+  w->window_ = SDL_CreateWindow(form.caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w->width_,
                                 w->height_, SDL_WINDOW_ALWAYS_ON_TOP);
   if (!w->window_) return nullptr;
   Register(SDL_GetWindowID(w->window_));
@@ -186,8 +186,8 @@ std::unique_ptr<DialogWindow> DialogWindow::Open(const DialogWindowSpec& spec) {
 DialogWindow::~DialogWindow() {
   Wipe(field1_);
   Wipe(field2_);
-  Wipe(spec_.field1);
-  Wipe(spec_.field2);
+  Wipe(form_.field1);
+  Wipe(form_.field2);
   if (window_) Unregister(SDL_GetWindowID(window_));
   if (texture_) SDL_DestroyTexture(texture_);
   if (frame_) {
@@ -208,7 +208,7 @@ void DialogWindow::Layout() {
   const int textWidth = kWidth - 2 * kMargin;
   lines_.clear();
   size_t from = 0;
-  const std::string& t = spec_.text;
+  const std::string& t = form_.text;
   while (from <= t.size()) {
     size_t end = t.find_first_of("\r\n", from);
     if (end == std::string::npos) end = t.size();
@@ -237,10 +237,10 @@ void DialogWindow::Layout() {
   int y = kMargin;
   textTop_ = y;
   y += int(lines_.size()) * lineHeight_ + kMargin;
-  if (spec_.kind == DialogWindowKind::Input) {
+  if (form_.kind == DialogWindowKind::Input) {
     box1_ = {kMargin, y, kWidth - 2 * kMargin, kBoxHeight};
     y += kBoxHeight + kMargin;
-  } else if (spec_.kind == DialogWindowKind::Login) {
+  } else if (form_.kind == DialogWindowKind::Login) {
     label1Y_ = y;
     y += lineHeight_ + 2;
     box1_ = {kMargin, y, kWidth - 2 * kMargin, kBoxHeight};
@@ -250,7 +250,7 @@ void DialogWindow::Layout() {
     box2_ = {kMargin, y, kWidth - 2 * kMargin, kBoxHeight};
     y += kBoxHeight + kMargin;
   }
-  const bool two = spec_.kind != DialogWindowKind::Message;
+  const bool two = form_.kind != DialogWindowKind::Message;
   const int right = kWidth - kMargin;
   if (two) {
     cancel_ = {right - kButtonWidth, y, kButtonWidth, kButtonHeight};
@@ -301,12 +301,12 @@ void DialogWindow::DrawText(const std::string& text, int x, int y, uint32_t colo
 
 void DialogWindow::Draw() {
   Fill(frame_, {0, 0, width_, height_}, kBackground);
-  const bool centred = spec_.kind == DialogWindowKind::Question || spec_.kind == DialogWindowKind::Input;
+  const bool centred = form_.kind == DialogWindowKind::Question || form_.kind == DialogWindowKind::Input;
   for (size_t i = 0; i < lines_.size(); ++i) {
     const int x = centred ? (width_ - TextWidth(lines_[i])) / 2 : kMargin;
     DrawText(lines_[i], x, textTop_ + int(i) * lineHeight_, kInk);
   }
-  if (spec_.kind == DialogWindowKind::Login) {
+  if (form_.kind == DialogWindowKind::Login) {
     DrawText("Username", kMargin, label1Y_, kInk);
     DrawText("Password", kMargin, label2Y_, kInk);
   }
@@ -333,7 +333,7 @@ void DialogWindow::Draw() {
     DrawText(tail, box.x + kBoxPadding, textY, kInk);
     if (focus_ == which) Fill(frame_, {box.x + kBoxPadding + TextWidth(tail) + 1, textY, 1, lineHeight_}, kInk);
   }
-  const bool question = spec_.kind == DialogWindowKind::Question;
+  const bool question = form_.kind == DialogWindowKind::Question;
   const struct {
     DialogPart part;
     SDL_Rect rect;
@@ -370,7 +370,7 @@ void DialogWindow::Activate(DialogPart part) {
 void DialogWindow::Handle(const SDL_Event& e) {
   if (state_ != DialogWindowState::Open) return;
   dirty_ = dirty_ || e.type != SDL_MOUSEMOTION;
-  const bool message = spec_.kind == DialogWindowKind::Message;
+  const bool message = form_.kind == DialogWindowKind::Message;
   switch (e.type) {
     case SDL_WINDOWEVENT:
       // Closing the window is Cancel (No); a message has only its OK.
@@ -385,7 +385,7 @@ void DialogWindow::Handle(const SDL_Event& e) {
           if (HasFields() && !Focused().empty()) Focused().resize(LastCharStart(Focused()));
           break;
         case SDLK_TAB:
-          if (spec_.kind == DialogWindowKind::Login) focus_ = focus_ == 1 ? 2 : 1;
+          if (form_.kind == DialogWindowKind::Login) focus_ = focus_ == 1 ? 2 : 1;
           break;
         default: break;
       }
@@ -398,7 +398,7 @@ void DialogWindow::Handle(const SDL_Event& e) {
         for (size_t at = 0; at < typed.size();) {
           const size_t from = at;
           NextChar(typed, &at);
-          if (field.size() + (at - from) > spec_.maxBytes) break;
+          if (field.size() + (at - from) > form_.maxBytes) break;
           field.append(typed, from, at - from);
         }
       }

@@ -15,7 +15,7 @@
 enum class DialogWindowKind { Message, Question, Input, Login };
 enum class DialogWindowState { Open, Ok, Cancel };
 
-struct DialogWindowSpec {
+struct DialogWindowForm {
   DialogWindowKind kind = DialogWindowKind::Message;
   std::string caption;
   std::string text;     // the message, question or prompt; "\r" or "\n" breaks a line
@@ -30,7 +30,7 @@ enum class DialogPart { None, Ok, Cancel, Field1, Field2 };
 class DialogWindow {
  public:
   // A shown window; null when none can be made here (no video, no font).
-  static std::unique_ptr<DialogWindow> Open(const DialogWindowSpec& spec);
+  static std::unique_ptr<DialogWindow> Open(const DialogWindowForm& form);
   // Wipes both edit boxes and closes the window.
   ~DialogWindow();
   DialogWindow(const DialogWindow&) = delete;
@@ -61,9 +61,9 @@ class DialogWindow {
   void DrawText(const std::string& text, int x, int y, uint32_t colour);
   int TextWidth(const std::string& text) const;
   std::string& Focused() { return focus_ == 2 ? field2_ : field1_; }
-  bool HasFields() const { return spec_.kind == DialogWindowKind::Input || spec_.kind == DialogWindowKind::Login; }
+  bool HasFields() const { return form_.kind == DialogWindowKind::Input || form_.kind == DialogWindowKind::Login; }
 
-  DialogWindowSpec spec_;
+  DialogWindowForm form_;
   std::unique_ptr<Font> font_;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;

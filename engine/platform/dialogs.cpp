@@ -344,19 +344,19 @@ DialogWindowKind WindowKindOf(DialogKind kind) {
 
 // The window for a dialog: the login's texts go into its boxes, an input's default into its one.
 std::unique_ptr<DialogWindow> OpenWindow(const DialogQuery& q) {
-  DialogWindowSpec spec;
-  spec.kind = WindowKindOf(q.kind);
-  spec.caption = q.caption;
-  spec.maxBytes = kDialogTextLimit;
+  DialogWindowForm form;
+  form.kind = WindowKindOf(q.kind);
+  form.caption = q.caption;
+  form.maxBytes = kDialogTextLimit;
   if (q.kind == DialogKind::Login) {
-    spec.field1 = q.text;
-    spec.field2 = q.defaultText;
+    form.field1 = q.text;
+    form.field2 = q.defaultText;
   } else {
-    spec.text = q.text;
-    spec.field1 = q.defaultText;
+    form.text = q.text;
+    form.field1 = q.defaultText;
   }
-  std::unique_ptr<DialogWindow> window = DialogWindow::Open(spec);
-  Wipe(spec.field2);
+  std::unique_ptr<DialogWindow> window = DialogWindow::Open(form);
+  Wipe(form.field2);
   return window;
 }
 

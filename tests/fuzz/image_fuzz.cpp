@@ -26,13 +26,13 @@ std::vector<uint8_t> Tagged(uint8_t kind, std::vector<uint8_t> file) {
 std::vector<std::vector<uint8_t>> Seeds() {
   using namespace test_images;
   std::vector<std::vector<uint8_t>> seeds;
-  PngSpec palette;
+  PngForm palette;
   palette.width = 3, palette.height = 2, palette.bitDepth = 4, palette.colourType = PNG_COLOR_TYPE_PALETTE;
   palette.palette = {{1, 2, 3}, {4, 5, 6}};
   palette.transparency = {7};
   palette.rows = {0x01, 0x00, 0x10, 0x00};
   seeds.push_back(Tagged(0, EncodePng(palette)));
-  PngSpec interlaced;
+  PngForm interlaced;
   interlaced.width = 9, interlaced.height = 9, interlaced.bitDepth = 16, interlaced.colourType = PNG_COLOR_TYPE_GRAY;
   interlaced.interlaced = true;
   interlaced.rows.assign(9 * 9 * 2, 0x55);
@@ -41,7 +41,7 @@ std::vector<std::vector<uint8_t>> Seeds() {
   seeds.push_back(Tagged(1, EncodeJpeg(16, 16, 3, JCS_RGB, samples, true)));
   std::vector<uint8_t> cmyk(8 * 8 * 4, 40);
   seeds.push_back(Tagged(1, EncodeJpeg(8, 8, 4, JCS_CMYK, cmyk)));
-  GifSpec gif;
+  GifForm gif;
   gif.screenWidth = 4, gif.screenHeight = 4;
   gif.globalTable = {{1, 1, 1}, {2, 2, 2}};
   gif.left = 1, gif.top = 1, gif.width = 2, gif.height = 2;

@@ -18,12 +18,12 @@ namespace {
 using namespace dialog_events;
 
 std::unique_ptr<DialogWindow> OpenInput(const char* prompt, const char* dflt) {
-  DialogWindowSpec spec;
-  spec.kind = DialogWindowKind::Input;
-  spec.caption = "Holdout";
-  spec.text = prompt;
-  spec.field1 = dflt;
-  return DialogWindow::Open(spec);
+  DialogWindowForm form;
+  form.kind = DialogWindowKind::Input;
+  form.caption = "Holdout";
+  form.text = prompt;
+  form.field1 = dflt;
+  return DialogWindow::Open(form);
 }
 
 // The pixels of a part of the last frame drawn.
@@ -111,11 +111,11 @@ TEST(DialogWindow, EventsOfAnotherWindowAreNotTaken) {
 }
 
 TEST(DialogWindow, TheTextIsLongerThanTheLimitNever) {
-  DialogWindowSpec spec;
-  spec.kind = DialogWindowKind::Input;
-  spec.field1 = "abcdef";
-  spec.maxBytes = 8;
-  std::unique_ptr<DialogWindow> w = DialogWindow::Open(spec);
+  DialogWindowForm form;
+  form.kind = DialogWindowKind::Input;
+  form.field1 = "abcdef";
+  form.maxBytes = 8;
+  std::unique_ptr<DialogWindow> w = DialogWindow::Open(form);
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->Field(1), "abcdef");
   Type(w->WindowId(), "g\xC3\xA9z");  // 'g' fits, the two-byte character would pass the limit
@@ -127,12 +127,12 @@ TEST(DialogWindow, LoginHasTwoBoxesAndThePasswordShowsOnlyBullets) {
   // Two windows that differ only in the password's letters draw the same password box; user
   // names of the same length but other letters draw different user boxes.
   auto open = [](const char* user, const char* password) {
-    DialogWindowSpec spec;
-    spec.kind = DialogWindowKind::Login;
-    spec.caption = "Login";
-    spec.field1 = user;
-    spec.field2 = password;
-    return DialogWindow::Open(spec);
+    DialogWindowForm form;
+    form.kind = DialogWindowKind::Login;
+    form.caption = "Login";
+    form.field1 = user;
+    form.field2 = password;
+    return DialogWindow::Open(form);
   };
   std::unique_ptr<DialogWindow> one = open("ann", "abc"), two = open("bob", "xyz");
   ASSERT_TRUE(one && two);
@@ -156,19 +156,19 @@ TEST(DialogWindow, LoginHasTwoBoxesAndThePasswordShowsOnlyBullets) {
 }
 
 TEST(DialogWindow, MessagesAndQuestionsHaveTheirButtons) {
-  DialogWindowSpec spec;
-  spec.kind = DialogWindowKind::Message;
-  spec.text = "Saved.\rSee you.";
-  std::unique_ptr<DialogWindow> message = DialogWindow::Open(spec);
+  DialogWindowForm form;
+  form.kind = DialogWindowKind::Message;
+  form.text = "Saved.\rSee you.";
+  std::unique_ptr<DialogWindow> message = DialogWindow::Open(form);
   ASSERT_NE(message, nullptr);
   EXPECT_EQ(message->PartRect(DialogPart::Cancel).w, 0);
   EXPECT_EQ(message->PartRect(DialogPart::Field1).w, 0);
   Key(message->WindowId(), SDLK_ESCAPE);  // a message ends with OK whatever closes it
   EXPECT_EQ(message->Pump(), DialogWindowState::Ok);
 
-  spec.kind = DialogWindowKind::Question;
-  spec.text = "Quit?";
-  std::unique_ptr<DialogWindow> question = DialogWindow::Open(spec);
+  form.kind = DialogWindowKind::Question;
+  form.text = "Quit?";
+  std::unique_ptr<DialogWindow> question = DialogWindow::Open(form);
   ASSERT_NE(question, nullptr);
   Type(question->WindowId(), "y");  // no box to type into
   Click(*question, DialogPart::Cancel);
@@ -176,9 +176,9 @@ TEST(DialogWindow, MessagesAndQuestionsHaveTheirButtons) {
   EXPECT_EQ(question->Field(1), "");
 
   // The text is drawn: a two-line message is taller than a one-line one.
-  spec.kind = DialogWindowKind::Message;
-  spec.text = "One line";
-  std::unique_ptr<DialogWindow> shorter = DialogWindow::Open(spec);
+  form.kind = DialogWindowKind::Message;
+  form.text = "One line";
+  std::unique_ptr<DialogWindow> shorter = DialogWindow::Open(form);
   ASSERT_NE(shorter, nullptr);
   EXPECT_GT(message->Frame()->h, shorter->Frame()->h);
   SDL_Rect textArea{0, 0, shorter->Frame()->w, shorter->PartRect(DialogPart::Ok).y};

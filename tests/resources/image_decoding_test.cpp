@@ -30,14 +30,14 @@ std::vector<uint32_t> PngPixels(const std::vector<uint8_t>& file, int* width, in
 
 struct PngCase {
   const char* name;
-  PngSpec spec;
+  PngForm form;
   std::vector<uint32_t> expected;
 };
 
 std::vector<PngCase> PngCases() {
   std::vector<PngCase> cases;
   {
-    PngSpec s;  // 8-bit palette with transparency entries: they become alpha
+    PngForm s;  // 8-bit palette with transparency entries: they become alpha
     s.width = 3, s.height = 1, s.bitDepth = 8, s.colourType = PNG_COLOR_TYPE_PALETTE;
     s.palette = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
     s.transparency = {0, 128};
@@ -45,46 +45,46 @@ std::vector<PngCase> PngCases() {
     cases.push_back({"palette_trns", s, {Word(0, 255, 0, 0), Word(128, 0, 255, 0), Word(255, 0, 0, 255)}});
   }
   {
-    PngSpec s;  // 8-bit palette without transparency: opaque
+    PngForm s;  // 8-bit palette without transparency: opaque
     s.width = 2, s.height = 1, s.bitDepth = 8, s.colourType = PNG_COLOR_TYPE_PALETTE;
     s.palette = {{10, 20, 30}, {40, 50, 60}};
     s.rows = {1, 0};
     cases.push_back({"palette_opaque", s, {Word(255, 40, 50, 60), Word(255, 10, 20, 30)}});
   }
   {
-    PngSpec s;  // 4-bit palette without transparency: still alpha 255, not 15
+    PngForm s;  // 4-bit palette without transparency: still alpha 255, not 15
     s.width = 2, s.height = 1, s.bitDepth = 4, s.colourType = PNG_COLOR_TYPE_PALETTE;
     s.palette = {{1, 2, 3}, {4, 5, 6}};
     s.rows = {0x10};
     cases.push_back({"palette_4bit", s, {Word(255, 4, 5, 6), Word(255, 1, 2, 3)}});
   }
   {
-    PngSpec s;  // 1-bit grey expands to 0 and 255
+    PngForm s;  // 1-bit grey expands to 0 and 255
     s.width = 3, s.height = 2, s.bitDepth = 1, s.colourType = PNG_COLOR_TYPE_GRAY;
     s.rows = {0xA0, 0x40};  // 1 0 1 / 0 1 0
     const uint32_t w = Word(255, 255, 255, 255), b = Word(255, 0, 0, 0);
     cases.push_back({"grey_1bit", s, {w, b, w, b, w, b}});
   }
   {
-    PngSpec s;  // 16-bit RGBA keeps the high bytes
+    PngForm s;  // 16-bit RGBA keeps the high bytes
     s.width = 2, s.height = 1, s.bitDepth = 16, s.colourType = PNG_COLOR_TYPE_RGB_ALPHA;
     s.rows = {0x12, 0x00, 0x34, 0xFF, 0x56, 0x80, 0xFF, 0xFF, 0, 0, 0, 0, 0xFF, 0xFF, 0x7F, 0x00};
     cases.push_back({"rgba_16bit", s, {Word(0xFF, 0x12, 0x34, 0x56), Word(0x7F, 0, 0, 0xFF)}});
   }
   {
-    PngSpec s;  // 16-bit grey
+    PngForm s;  // 16-bit grey
     s.width = 1, s.height = 2, s.bitDepth = 16, s.colourType = PNG_COLOR_TYPE_GRAY;
     s.rows = {0xAB, 0xCD, 0x01, 0x02};
     cases.push_back({"grey_16bit", s, {Word(255, 0xAB, 0xAB, 0xAB), Word(255, 1, 1, 1)}});
   }
   {
-    PngSpec s;  // grey with alpha
+    PngForm s;  // grey with alpha
     s.width = 2, s.height = 1, s.bitDepth = 8, s.colourType = PNG_COLOR_TYPE_GRAY_ALPHA;
     s.rows = {0x40, 0x80, 0xFF, 0x00};
     cases.push_back({"grey_alpha", s, {Word(0x80, 0x40, 0x40, 0x40), Word(0, 0xFF, 0xFF, 0xFF)}});
   }
   {
-    PngSpec s;  // RGB with a transparent key colour
+    PngForm s;  // RGB with a transparent key colour
     s.width = 2, s.height = 1, s.bitDepth = 8, s.colourType = PNG_COLOR_TYPE_RGB;
     s.rows = {1, 2, 3, 4, 5, 6};
     s.hasKey = true;
@@ -92,7 +92,7 @@ std::vector<PngCase> PngCases() {
     cases.push_back({"rgb_key", s, {Word(255, 1, 2, 3), Word(0, 4, 5, 6)}});
   }
   {
-    PngSpec s;  // interlaced RGB, larger than one Adam7 block
+    PngForm s;  // interlaced RGB, larger than one Adam7 block
     s.width = 9, s.height = 9, s.bitDepth = 8, s.colourType = PNG_COLOR_TYPE_RGB;
     std::vector<uint32_t> expected;
     for (int y = 0; y < 9; ++y)
@@ -109,22 +109,22 @@ std::vector<PngCase> PngCases() {
 TEST(PngDecoding, EveryKindEndsFourBytesAPixelAsWritten) {
   for (const PngCase& c : PngCases()) {
     SCOPED_TRACE(c.name);
-    const std::vector<uint8_t> file = EncodePng(c.spec);
+    const std::vector<uint8_t> file = EncodePng(c.form);
     ASSERT_FALSE(file.empty());
     int w = 0, h = 0;
     EXPECT_EQ(PngPixels(file, &w, &h), c.expected);
-    EXPECT_EQ(w, c.spec.width);
-    EXPECT_EQ(h, c.spec.height);
+    EXPECT_EQ(w, c.form.width);
+    EXPECT_EQ(h, c.form.height);
     int hw = 0, hh = 0;
     EXPECT_TRUE(GetPNGSize(file.data(), file.size(), &hw, &hh, false));
-    EXPECT_EQ(hw, c.spec.width);
-    EXPECT_EQ(hh, c.spec.height);
+    EXPECT_EQ(hw, c.form.width);
+    EXPECT_EQ(hh, c.form.height);
   }
 }
 
 TEST(PngDecoding, EachCallDecodesItsOwnDataAndTheHeaderReaderLeavesTheImageAlone) {
   const std::vector<PngCase> cases = PngCases();
-  const std::vector<uint8_t> a = EncodePng(cases[0].spec), b = EncodePng(cases[1].spec);
+  const std::vector<uint8_t> a = EncodePng(cases[0].form), b = EncodePng(cases[1].form);
   int w = 0, h = 0;
   ASSERT_NE(DecodePNG(a.data(), a.size(), &w, &h, false), nullptr);
   // No FreePNG in between: the second call must not answer with the first image.
@@ -147,7 +147,7 @@ TEST(PngDecoding, FailuresGiveMinusOneAndTheConsoleTexts) {
   EXPECT_EQ(w, -1);
   EXPECT_EQ(h, -1);
 
-  std::vector<uint8_t> file = EncodePng(PngCases()[8].spec);
+  std::vector<uint8_t> file = EncodePng(PngCases()[8].form);
   file.resize(file.size() / 2);
   testing::internal::CaptureStdout();
   EXPECT_EQ(DecodePNG(file.data(), file.size(), &w, &h, false), nullptr);
@@ -160,7 +160,7 @@ TEST(PngDecoding, FailuresGiveMinusOneAndTheConsoleTexts) {
 }
 
 TEST(PngDecoding, AHugeDeclaredSizeIsRefusedBeforeAnythingIsAllocated) {
-  PngSpec s;
+  PngForm s;
   s.width = 1, s.height = 1, s.colourType = PNG_COLOR_TYPE_GRAY;
   s.rows = {0};
   std::vector<uint8_t> file = EncodePng(s);
@@ -255,8 +255,8 @@ TEST(JpegDecoding, TruncatedFilesGiveAPictureOrNullAndCorruptOnesNull) {
   EXPECT_EQ(DecodeJPEG(tablesOnly, sizeof tablesOnly, &w, &h), nullptr);
 }
 
-GifSpec SmallGif() {
-  GifSpec s;
+GifForm SmallGif() {
+  GifForm s;
   s.screenWidth = 3, s.screenHeight = 2;
   s.globalTable = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {9, 9, 9}};
   s.width = 3, s.height = 2;
@@ -267,32 +267,32 @@ GifSpec SmallGif() {
 TEST(GifDecoding, FirstImageWithAndWithoutTransparency) {
   struct Case {
     const char* name;
-    GifSpec spec;
+    GifForm form;
     std::vector<uint32_t> expected;
   };
   const uint32_t r = Word(255, 255, 0, 0), g = Word(255, 0, 255, 0), b = Word(255, 0, 0, 255),
                  grey = Word(255, 9, 9, 9);
   std::vector<Case> cases;
   cases.push_back({"opaque", SmallGif(), {r, g, b, grey, b, g}});
-  GifSpec transparent = SmallGif();
+  GifForm transparent = SmallGif();
   transparent.transparent = 1;
   cases.push_back({"transparent", transparent, {r, g & 0xFFFFFF, b, grey, b, g & 0xFFFFFF}});
-  GifSpec noBit = SmallGif();
+  GifForm noBit = SmallGif();
   noBit.transparent = 1;
   noBit.transparencyBit = false;
   cases.push_back({"control_block_without_bit", noBit, {r, g, b, grey, b, g}});
-  GifSpec localOnly = SmallGif();
+  GifForm localOnly = SmallGif();
   localOnly.localTable = localOnly.globalTable;
   localOnly.globalTable.clear();
   cases.push_back({"local_table_only", localOnly, {r, g, b, grey, b, g}});
-  GifSpec placed;  // a 2 x 1 image at (1, 1) of a 3 x 3 screen: the rest transparent
+  GifForm placed;  // a 2 x 1 image at (1, 1) of a 3 x 3 screen: the rest transparent
   placed.screenWidth = 3, placed.screenHeight = 3;
   placed.globalTable = {{1, 1, 1}, {2, 2, 2}};
   placed.localTable = {{50, 60, 70}, {80, 90, 100}};
   placed.left = 1, placed.top = 1, placed.width = 2, placed.height = 1;
   placed.indices = {1, 0};
   cases.push_back({"small_first_image", placed, {0, 0, 0, 0, Word(255, 80, 90, 100), Word(255, 50, 60, 70), 0, 0, 0}});
-  GifSpec interlaced;
+  GifForm interlaced;
   interlaced.screenWidth = 1, interlaced.screenHeight = 10;
   interlaced.globalTable = {{0, 0, 0}, {1, 1, 1}, {2, 2, 2}, {3, 3, 3}, {4, 4, 4}, {5, 5, 5}, {6, 6, 6}, {7, 7, 7},
                             {8, 8, 8}, {9, 9, 9}, {10, 10, 10}, {11, 11, 11}, {12, 12, 12}, {13, 13, 13},
@@ -307,13 +307,13 @@ TEST(GifDecoding, FirstImageWithAndWithoutTransparency) {
 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::vector<uint8_t> file = EncodeGif(c.spec);
+    const std::vector<uint8_t> file = EncodeGif(c.form);
     int w = 0, h = 0;
     const std::vector<uint32_t> pixels =
-        TakeBlock(DecodeGIF(file.data(), file.size(), &w, &h), c.spec.screenWidth, c.spec.screenHeight);
+        TakeBlock(DecodeGIF(file.data(), file.size(), &w, &h), c.form.screenWidth, c.form.screenHeight);
     EXPECT_EQ(pixels, c.expected);
-    EXPECT_EQ(w, c.spec.screenWidth);
-    EXPECT_EQ(h, c.spec.screenHeight);
+    EXPECT_EQ(w, c.form.screenWidth);
+    EXPECT_EQ(h, c.form.screenHeight);
   }
 }
 
@@ -332,7 +332,7 @@ TEST(GifDecoding, IndicesPastTheTableReadNoFurther) {
 
 TEST(ImageDecoding, DamagedFilesOfEveryKindEndCleanly) {
   std::vector<std::vector<uint8_t>> files;
-  for (const PngCase& c : PngCases()) files.push_back(EncodePng(c.spec));
+  for (const PngCase& c : PngCases()) files.push_back(EncodePng(c.form));
   std::vector<uint8_t> samples(24 * 24 * 3, 77);
   files.push_back(EncodeJpeg(24, 24, 3, JCS_RGB, samples, true));
   files.push_back(EncodeGif(SmallGif()));
@@ -373,7 +373,7 @@ TEST(ImageDecoding, TheTextureSeamDecodesByFirstBytesAndBmpFiles) {
   const std::vector<uint8_t> gif = EncodeGif(SmallGif());
   ASSERT_TRUE(ResourceService().Image_Decode(gif.data(), gif.size(), &pixels, &w, &h));
   EXPECT_EQ(pixels[0], Word(255, 255, 0, 0));
-  const std::vector<uint8_t> png = EncodePng(PngCases()[0].spec);
+  const std::vector<uint8_t> png = EncodePng(PngCases()[0].form);
   ASSERT_TRUE(ResourceService().GetPNGSize(png.data(), png.size(), &w, &h));
   EXPECT_EQ(w, 3);
   // A 2 x 1 24-bit BMP.

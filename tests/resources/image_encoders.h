@@ -15,7 +15,7 @@
 
 namespace test_images {
 
-struct PngSpec {
+struct PngForm {
   int width = 0, height = 0;
   int bitDepth = 8;
   int colourType = PNG_COLOR_TYPE_RGB_ALPHA;
@@ -33,27 +33,27 @@ inline void PngWrite(png_structp png, png_bytep data, size_t length) {
 }
 inline void PngFlush(png_structp) {}
 
-inline std::vector<uint8_t> EncodePng(const PngSpec& spec) {
+inline std::vector<uint8_t> EncodePng(const PngForm& form) {
   std::vector<uint8_t> out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
-  std::vector<png_bytep> rows(size_t(spec.height));
+  std::vector<png_bytep> rows(size_t(form.height));
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
     return {};
   }
   png_set_write_fn(png, &out, PngWrite, PngFlush);
-  png_set_IHDR(png, info, png_uint_32(spec.width), png_uint_32(spec.height), spec.bitDepth, spec.colourType,
-               spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+  png_set_IHDR(png, info, png_uint_32(form.width), png_uint_32(form.height), form.bitDepth, form.colourType,
+               form.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
-  if (!spec.palette.empty()) png_set_PLTE(png, info, spec.palette.data(), int(spec.palette.size()));
-  if (!spec.transparency.empty())
-    png_set_tRNS(png, info, spec.transparency.data(), int(spec.transparency.size()), nullptr);
-  if (spec.hasKey) png_set_tRNS(png, info, nullptr, 0, &spec.key);
+  if (!form.palette.empty()) png_set_PLTE(png, info, form.palette.data(), int(form.palette.size()));
+  if (!form.transparency.empty())
+    png_set_tRNS(png, info, form.transparency.data(), int(form.transparency.size()), nullptr);
+  if (form.hasKey) png_set_tRNS(png, info, nullptr, 0, &form.key);
   png_write_info(png, info);
-  const size_t rowBytes = spec.rows.size() / size_t(spec.height);
-  for (int y = 0; y < spec.height; ++y)
-    rows[size_t(y)] = const_cast<png_bytep>(spec.rows.data()) + size_t(y) * rowBytes;
+  const size_t rowBytes = form.rows.size() / size_t(form.height);
+  for (int y = 0; y < form.height; ++y)
+    rows[size_t(y)] = const_cast<png_bytep>(form.rows.data()) + size_t(y) * rowBytes;
   png_write_image(png, rows.data());
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
@@ -89,7 +89,7 @@ inline std::vector<uint8_t> EncodeJpeg(int width, int height, int components, J_
   return out;
 }
 
-struct GifSpec {
+struct GifForm {
   int screenWidth = 0, screenHeight = 0;
   std::vector<GifColorType> globalTable;  // empty: none (a power of two in size otherwise)
   int left = 0, top = 0, width = 0, height = 0;
@@ -106,33 +106,33 @@ inline int GifWrite(GifFileType* gif, const GifByteType* data, int length) {
   return length;
 }
 
-inline std::vector<uint8_t> EncodeGif(const GifSpec& spec) {
+inline std::vector<uint8_t> EncodeGif(const GifForm& form) {
   std::vector<uint8_t> out;
   int error = 0;
   GifFileType* gif = EGifOpen(&out, GifWrite, &error);
   EGifSetGifVersion(gif, true);
-  ColorMapObject* global = spec.globalTable.empty()
+  ColorMapObject* global = form.globalTable.empty()
                                ? nullptr
-                               : GifMakeMapObject(int(spec.globalTable.size()), spec.globalTable.data());
+                               : GifMakeMapObject(int(form.globalTable.size()), form.globalTable.data());
   ColorMapObject* local =
-      spec.localTable.empty() ? nullptr : GifMakeMapObject(int(spec.localTable.size()), spec.localTable.data());
-  EGifPutScreenDesc(gif, spec.screenWidth, spec.screenHeight, 8, 0, global);
-  if (spec.transparent >= 0) {
-    const GifByteType control[4] = {GifByteType(spec.transparencyBit ? 1 : 0), 0, 0, GifByteType(spec.transparent)};
+      form.localTable.empty() ? nullptr : GifMakeMapObject(int(form.localTable.size()), form.localTable.data());
+  EGifPutScreenDesc(gif, form.screenWidth, form.screenHeight, 8, 0, global);
+  if (form.transparent >= 0) {
+    const GifByteType control[4] = {GifByteType(form.transparencyBit ? 1 : 0), 0, 0, GifByteType(form.transparent)};
     EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, control);
   }
-  EGifPutImageDesc(gif, spec.left, spec.top, spec.width, spec.height, spec.interlaced, local);
-  std::vector<GifPixelType> row(size_t(spec.width));
+  EGifPutImageDesc(gif, form.left, form.top, form.width, form.height, form.interlaced, local);
+  std::vector<GifPixelType> row(size_t(form.width));
   auto put = [&](int y) {
-    std::memcpy(row.data(), spec.indices.data() + size_t(y) * size_t(spec.width), size_t(spec.width));
-    EGifPutLine(gif, row.data(), spec.width);
+    std::memcpy(row.data(), form.indices.data() + size_t(y) * size_t(form.width), size_t(form.width));
+    EGifPutLine(gif, row.data(), form.width);
   };
-  if (spec.interlaced) {
+  if (form.interlaced) {
     static constexpr int kStart[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
     for (int pass = 0; pass < 4; ++pass)
-      for (int y = kStart[pass]; y < spec.height; y += kStep[pass]) put(y);
+      for (int y = kStart[pass]; y < form.height; y += kStep[pass]) put(y);
   } else {
-    for (int y = 0; y < spec.height; ++y) put(y);
+    for (int y = 0; y < form.height; ++y) put(y);
   }
   EGifCloseFile(gif, &error);
   GifFreeMapObject(global);

@@ -18,11 +18,11 @@ uint32_t Texel(int x, int y) { return Argb(255, uint32_t(16 * x), uint32_t(16 * 
 uint32_t At(const std::vector<uint32_t>& p, int x, int y) { return p[size_t(y) * kTestWidth + size_t(x)]; }
 
 std::vector<uint8_t> PagePng() {
-  test_images::PngSpec spec;
-  spec.width = spec.height = 16;
+  test_images::PngForm form;
+  form.width = form.height = 16;
   for (int y = 0; y < 16; ++y)
-    for (int x = 0; x < 16; ++x) spec.rows.insert(spec.rows.end(), {uint8_t(16 * x), uint8_t(16 * y), 0x80, 255});
-  return test_images::EncodePng(spec);
+    for (int x = 0; x < 16; ++x) form.rows.insert(form.rows.end(), {uint8_t(16 * x), uint8_t(16 * y), 0x80, 255});
+  return test_images::EncodePng(form);
 }
 
 datapack::TexturePage Entry(int16_t sx, int16_t sy, int16_t w, int16_t h) {
