@@ -41,6 +41,7 @@
 #include "engine/world/instance.h"
 #include "engine/world/instance_variables.h"
 #include "engine/world/main_loop.h"
+#include "engine/world/motion_builtins.h"
 #include "engine/world/object.h"
 #include "engine/world/room.h"
 #include "engine/world/script.h"
@@ -173,6 +174,7 @@ void World_RegisterServices() {
   Object_Register();
   Script_Register();
   Room_Register();
+  Runner_AddBuiltinRegistrar("Game", RegisterMotionFunctions);
   Runner_AddBuiltinRegistrar("Math", RegisterMathFunctions);
   GameData_SetPrepareStep(PrepareStep::Constants, [] {
     std::vector<std::pair<std::string, std::string>> declared;

@@ -1,0 +1,413 @@
+// The motion, collision, instance and room built-ins called by name through the function table:
+// their registration, the own logic of searching, copying, activating and deactivating
+// instances, random placement and wrapping, distances, the room order and the shape tests.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/core/function_table.h"
+#include "engine/core/random.h"
+#include "engine/core/runtime_error.h"
+#include "engine/core/value.h"
+#include "engine/resources/resource_services.h"
+#include "engine/world/game_state.h"
+#include "engine/world/motion_builtins.h"
+#include "engine/world/room.h"
+#include "engine/world/step.h"
+#include "tests/world/world_model_fixture.h"
+
+namespace {
+
+constexpr int32_t kBlock = 1;  // 16 x 16, origin at the top left
+
+struct Blocks : ResourceServices {
+  bool Sprite_GetInfo(int32_t index, SpriteInfo* out) override {
+    if (index != kBlock) return false;
+    *out = SpriteInfo{16, 16, 0, 0, 0, 0, 15, 15, 1, false, 0};
+    return true;
+  }
+};
+
+class MotionBuiltinsTest : public WorldModelTest {
+ protected:
+  void SetUp() override {
+    WorldModelTest::SetUp();
+    ResourceServiceSlot().Set(&sprites_);
+    AddHookObject();
+    objects_[kHook].spriteWord = kBlock;
+    objects_[kOther].spriteWord = kBlock;
+    header_.roomOrder = {2, 0, 1};
+    rooms_.resize(3);
+    for (size_t r = 0; r < rooms_.size(); ++r) rooms_[r].name = "room" + std::to_string(r);
+    ASSERT_TRUE(BuildAndLoad());
+    Function_Free();
+    RegisterMotionFunctions();
+    Room_SetCurrent(&room_);
+    room_.width = 640;
+    room_.height = 480;
+    Random_Reset();
+  }
+  void TearDown() override {
+    Room_SetCurrent(nullptr);
+    room_.DeleteAllInstances();
+    room_.DeleteAllDeactivated();
+    ResourceServiceSlot().Set(nullptr);
+    GameState_Reset();
+    MotionBuiltins_Reset();
+    Function_Free();
+    RuntimeError_Reset();
+    WorldModelTest::TearDown();
+  }
+  CInstance* Add(int32_t object, float x, float y) { return room_.AddInstance(x, y, object); }
+
+  // Calls the built-in with real arguments and gives its result (NaN when it left none).
+  static double Call(const char* name, CInstance* self, std::vector<double> numbers, CInstance* other = nullptr) {
+    int32_t index = -1;
+    EXPECT_TRUE(Function_Find(name, &index)) << name;
+    std::vector<Value> values;
+    for (double n : numbers) values.push_back(Value::MakeReal(n));
+    std::vector<Value*> args;
+    for (Value& v : values) args.push_back(&v);
+    Value result = Value::MakeUndefined();
+    Function_CallByIndex(self, other, result, int(args.size()), index, args.data());
+    return result.Is(ValueKind::Real) ? result.real : std::nan("");
+  }
+  static double Call(const char* name, std::vector<double> numbers) { return Call(name, nullptr, std::move(numbers)); }
+
+  Blocks sprites_;
+  CRoom room_;
+};
+
+TEST_F(MotionBuiltinsTest, RegisteredInOrderWithTheirArgumentCountsAndFlags) {
+  const struct {
+    const char* name;
+    int32_t argc;
+    int32_t flag;
+  } rows[] = {
+      {"move_random", 2, 0}, {"place_free", 2, 0}, {"place_empty", 2, 0}, {"place_meeting", 3, 0},
+      {"place_snapped", 2, 0}, {"move_snap", 2, 0}, {"move_towards_point", 3, 0}, {"move_contact", 1, 0},
+      {"move_contact_solid", 2, 0}, {"move_contact_all", 2, 0}, {"move_outside_solid", 2, 0},
+      {"move_outside_all", 2, 0}, {"move_bounce", 1, 0}, {"move_bounce_solid", 1, 0}, {"move_bounce_all", 1, 0},
+      {"move_wrap", 3, 0}, {"motion_set", 2, 0}, {"motion_add", 2, 0}, {"distance_to_point", 2, 0},
+      {"distance_to_object", 1, 0}, {"path_start", 4, 0}, {"path_end", 0, 0}, {"collision_point", 5, 0},
+      {"collision_rectangle", 7, 0}, {"collision_circle", 6, 0}, {"collision_ellipse", 7, 0},
+      {"collision_line", 7, 0}, {"instance_find", 2, 0}, {"instance_exists", 1, 0}, {"instance_number", 1, 0},
+      {"instance_position", 3, 0}, {"instance_nearest", 3, 0}, {"instance_furthest", 3, 0},
+      {"instance_place", 3, 0}, {"instance_create", 3, 0}, {"instance_copy", 1, 0}, {"instance_change", 2, 0},
+      {"instance_destroy", 0, 0}, {"instance_sprite", 1, 0}, {"position_empty", 2, 0},
+      {"position_meeting", 3, 0}, {"position_destroy", 2, 0}, {"position_change", 4, 0},
+      {"instance_deactivate_all", 1, 0}, {"instance_deactivate_object", 1, 0},
+      {"instance_deactivate_region", 6, 0}, {"instance_activate_all", 0, 0}, {"instance_activate_object", 1, 0},
+      {"instance_activate_region", 5, 0}, {"room_goto", 1, 0}, {"room_goto_previous", 0, 0},
+      {"room_goto_next", 0, 0}, {"room_previous", 1, 0}, {"room_next", 1, 0}, {"room_restart", 0, 0},
+      {"game_end", 0, 0}, {"game_restart", 0, 0}, {"transition_define", 2, 1}, {"transition_exists", 1, 1},
+      {"sleep", 1, 0}, {"point_in_rectangle", 6, 1}, {"point_in_triangle", 8, 1}, {"point_in_circle", 5, 1},
+      {"rectangle_in_rectangle", 8, 1}, {"rectangle_in_triangle", 10, 1}, {"rectangle_in_circle", 7, 1},
+  };
+  ASSERT_EQ(Function_Count(), int32_t(std::size(rows)));
+  for (int32_t i = 0; i < Function_Count(); ++i) {
+    const BuiltinFunction* entry = nullptr;
+    BuiltinHandler handler = nullptr;
+    int32_t argc = -9, flag = -9;
+    Function_GetInfo(i, &entry, &handler, &argc, &flag);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_STREQ(entry->name, rows[i].name) << i;
+    EXPECT_EQ(argc, rows[i].argc) << rows[i].name;
+    EXPECT_EQ(flag, rows[i].flag) << rows[i].name;
+    EXPECT_NE(handler, nullptr) << rows[i].name;
+  }
+  // move_bounce and move_bounce_solid share their handler; move_bounce_all has its own.
+  BuiltinHandler bounce[3] = {};
+  for (int k = 0; k < 3; ++k) {
+    const BuiltinFunction* entry = nullptr;
+    int32_t argc = 0, flag = 0;
+    Function_GetInfo(12 + k, &entry, &bounce[k], &argc, &flag);
+  }
+  EXPECT_EQ(bounce[0], bounce[1]);
+  EXPECT_NE(bounce[0], bounce[2]);
+}
+
+TEST_F(MotionBuiltinsTest, ShapeTestsInSinglePrecision) {
+  const struct {
+    const char* name;
+    std::vector<double> args;
+    double expected;
+  } cases[] = {
+      {"point_in_rectangle", {5, 5, 0, 0, 10, 10}, 1},
+      {"point_in_rectangle", {10, 0, 0, 0, 10, 10}, 1},   // edges count
+      {"point_in_rectangle", {5, 5, 10, 0, 0, 10}, 0},    // corners are not reordered
+      {"point_in_triangle", {1, 1, 0, 0, 10, 0, 0, 10}, 1},
+      {"point_in_triangle", {0, 0, 0, 0, 10, 0, 0, 10}, 1},  // the first corner: u = v = 0
+      {"point_in_triangle", {5, 5, 0, 0, 10, 0, 0, 10}, 0},  // on the far edge: u + v = 1
+      {"point_in_triangle", {-1, 1, 0, 0, 10, 0, 0, 10}, 0},
+      {"point_in_triangle", {1, 1, 0, 0, 5, 5, 10, 10}, 0},  // a flat triangle holds nothing
+      {"point_in_circle", {3, 4, 0, 0, 5}, 1},
+      {"point_in_circle", {3, 4.01, 0, 0, 5}, 0},
+      {"rectangle_in_rectangle", {2, 2, 4, 4, 0, 0, 10, 10}, 1},
+      {"rectangle_in_rectangle", {0, 0, 10, 10, 2, 2, 4, 4}, 2},  // swapped
+      {"rectangle_in_rectangle", {4, 4, 2, 2, 10, 10, 0, 0}, 1},  // corners are ordered
+      {"rectangle_in_rectangle", {-5, 4, 15, 6, 4, -5, 6, 15}, 2},  // a cross: no corner inside
+      {"rectangle_in_rectangle", {5, 5, 15, 15, 0, 0, 10, 10}, 2},
+      {"rectangle_in_rectangle", {10, 10, 15, 15, 0, 0, 10, 10}, 2},  // touching corners meet
+      {"rectangle_in_rectangle", {11, 0, 15, 15, 0, 0, 10, 10}, 0},
+      {"rectangle_in_triangle", {1, 1, 2, 2, 0, 0, 10, 0, 0, 10}, 1},
+      {"rectangle_in_triangle", {1, 1, 6, 6, 0, 0, 10, 0, 0, 10}, 2},
+      {"rectangle_in_triangle", {-5, -5, 20, 20, 0, 0, 10, 0, 0, 10}, 0},  // only corners are tested
+      {"rectangle_in_circle", {-1, -1, 1, 1, 0, 0, 5}, 1},
+      {"rectangle_in_circle", {-50, -50, 50, 50, 0, 0, 5}, 2},
+      {"rectangle_in_circle", {3, 3, 10, 10, 0, 0, 5}, 2},
+      {"rectangle_in_circle", {4, 4, 10, 10, 0, 0, 5}, 0},
+  };
+  for (const auto& c : cases) {
+    std::string args;
+    for (double a : c.args) args += std::to_string(a) + " ";
+    EXPECT_EQ(Call(c.name, c.args), c.expected) << c.name << " " << args;
+  }
+  // Single precision: 0.1 + 0.2 as singles lies within a rectangle ending at 0.3 as a single.
+  EXPECT_EQ(Call("point_in_rectangle", {0.30000001, 0, 0, 0, 0.3, 0}), 1);
+}
+
+TEST_F(MotionBuiltinsTest, FindExistsAndNumberSkipWhatIsNotLive) {
+  CInstance* asleep = Add(kOther, 0, 0);
+  CInstance* a = Add(kOther, 0, 0);
+  CInstance* child = Add(kChild, 0, 0);
+  asleep->deactivated = true;
+  CInstance* gone = Add(kOther, 0, 0);
+  Call("instance_destroy", gone, {});
+  const struct {
+    const char* name;
+    std::vector<double> args;
+    double expected;
+  } cases[] = {
+      {"instance_find", {-3, 0}, double(a->id)},  // the first live one, past the deactivated one
+      {"instance_find", {-3, 1}, double(child->id)},
+      {"instance_find", {-3, 2}, -4},
+      {"instance_find", {kOther, 0}, double(a->id)},
+      {"instance_find", {kParent, 0}, double(child->id)},  // through the descendants
+      {"instance_find", {double(a->id), 0}, double(a->id)},
+      {"instance_find", {double(a->id), 1}, -4},
+      {"instance_find", {double(asleep->id), 0}, -4},
+      {"instance_find", {-1, 0}, -4},
+      {"instance_find", {kMissing, 0}, -4},
+      {"instance_exists", {double(gone->id)}, 0},  // destroyed earlier in this event
+      {"instance_exists", {double(a->id)}, 1},
+      {"instance_exists", {kParent}, 1},
+      {"instance_exists", {kGrandchild}, 0},
+      {"instance_exists", {-3}, 1},
+      {"instance_exists", {-4}, 0},
+      {"instance_exists", {kMissing}, 0},
+      {"instance_number", {kOther}, 1},
+      {"instance_number", {-3}, 2},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Call(c.name, a, c.args), c.expected) << c.name << " " << c.args[0];
+  EXPECT_EQ(Call("instance_exists", gone, {-1}), 0);
+  EXPECT_EQ(Call("instance_exists", a, {-1}), 1);
+  EXPECT_EQ(Call("instance_exists", a, {-2}, gone), 0);
+  EXPECT_EQ(Call("instance_number", a, {-2}, child), 1);
+  EXPECT_EQ(Call("instance_number", a, {-1}), 1);
+  EXPECT_EQ(Instance_Number(gone, nullptr, -1), 0);
+}
+
+TEST_F(MotionBuiltinsTest, DeactivationTakesEffectAtOnceAndTheListsFollowAtTheBatchEnd) {
+  CInstance* self = Add(kOther, 0, 0);
+  CInstance* b = Add(kOther, 100, 0);
+  CInstance* c = Add(kChild, 200, 0);
+  Call("instance_deactivate_all", self, {1});
+  EXPECT_FALSE(self->deactivated);
+  EXPECT_TRUE(b->deactivated);
+  EXPECT_TRUE(c->deactivated);
+  EXPECT_EQ(room_.active.count, 3);  // the lists wait for the batch end
+  EXPECT_EQ(Call("instance_number", self, {-3}), 1);
+  EXPECT_EQ(Call("instance_exists", self, {kChild}), 0);
+  ProcessInstanceChanges();
+  EXPECT_EQ(room_.active.count, 1);
+  EXPECT_EQ(room_.deactivated.count, 2);
+
+  // Reactivated: found by its object before it is back in the object's lists.
+  Call("instance_activate_object", self, {kParent});
+  EXPECT_FALSE(c->deactivated);
+  EXPECT_TRUE(b->deactivated);
+  EXPECT_EQ(Object_Lookup(kChild)->instancesRecursive.Count(), 0);
+  EXPECT_EQ(Call("instance_exists", self, {kChild}), 1);
+  EXPECT_EQ(Call("instance_exists", self, {kParent}), 1);
+  EXPECT_EQ(Instance_Exists(self, nullptr, kGrandchild), false);
+  ProcessInstanceChanges();
+  EXPECT_EQ(Object_Lookup(kChild)->instancesRecursive.Count(), 1);
+
+  Call("instance_deactivate_object", self, {double(c->id)});
+  Call("instance_deactivate_object", self, {-1});
+  EXPECT_TRUE(c->deactivated);
+  EXPECT_TRUE(self->deactivated);
+  Call("instance_activate_object", self, {-1});
+  Call("instance_activate_object", self, {double(b->id)});
+  EXPECT_FALSE(self->deactivated);
+  EXPECT_FALSE(b->deactivated);
+  Call("instance_deactivate_object", self, {kOther});
+  EXPECT_TRUE(self->deactivated);
+  EXPECT_TRUE(b->deactivated);
+  Call("instance_activate_all", nullptr, {});
+  EXPECT_FALSE(self->deactivated || b->deactivated || c->deactivated);
+  ProcessInstanceChanges();
+  EXPECT_EQ(room_.active.count, 3);
+  EXPECT_EQ(PendingActivations.Count(), 0);
+}
+
+TEST_F(MotionBuiltinsTest, RegionsDeactivateByBoxOrByPoint) {
+  CInstance* self = Add(kOther, 0, 0);     // box 0..15
+  CInstance* edge = Add(kOther, 95, 95);   // box 95..110, overlapping the region's corner
+  CInstance* far = Add(kOther, 300, 300);  // wholly outside
+  CInstance* dot = Add(kParent, 50, 50);   // no sprite: its point counts
+  CInstance* dotOut = Add(kParent, 101, 50);
+  // Inside false: only what lies wholly outside 10..100 goes; self stays (not me).
+  Call("instance_deactivate_region", self, {10, 10, 90, 90, 0, 1});
+  EXPECT_FALSE(self->deactivated);
+  EXPECT_FALSE(edge->deactivated);
+  EXPECT_TRUE(far->deactivated);
+  EXPECT_FALSE(dot->deactivated);
+  EXPECT_TRUE(dotOut->deactivated);
+  Call("instance_activate_region", self, {250, 250, 10, 10, 1});
+  EXPECT_TRUE(far->deactivated);  // its box starts at 300
+  Call("instance_activate_region", self, {250, 250, 60, 60, 1});
+  EXPECT_FALSE(far->deactivated);
+  // Inside true: what overlaps goes, self included without not me.
+  Call("instance_deactivate_region", self, {0, 0, 60, 60, 1, 0});
+  EXPECT_TRUE(self->deactivated);
+  EXPECT_TRUE(dot->deactivated);
+  EXPECT_FALSE(edge->deactivated);
+}
+
+TEST_F(MotionBuiltinsTest, DistancesMeasureBetweenBoxes) {
+  CInstance* self = Add(kOther, 0, 0);   // box 0..15
+  CInstance* b = Add(kOther, 40, 0);     // box 40..55: 25 to the right
+  CInstance* c = Add(kHook, 10, 10);     // overlapping
+  EXPECT_EQ(Call("distance_to_object", self, {kOther}), 25);
+  EXPECT_EQ(Call("distance_to_object", self, {kHook}), 0);
+  EXPECT_EQ(Call("distance_to_object", self, {double(b->id)}), 25);
+  EXPECT_EQ(Call("distance_to_object", self, {-1}), 1000000);  // self
+  EXPECT_EQ(Call("distance_to_object", self, {kChild}), 1000000);  // no instances
+  EXPECT_EQ(Call("distance_to_object", self, {-2}, b), 25);
+  c->deactivated = true;
+  EXPECT_EQ(Call("distance_to_object", self, {-3}), 25);
+  EXPECT_EQ(Call("distance_to_point", self, {18, 19}), 5);
+  EXPECT_EQ(Call("distance_to_point", self, {7, -2}), 2);
+  EXPECT_EQ(Call("distance_to_point", self, {7, 7}), 0);
+}
+
+TEST_F(MotionBuiltinsTest, WrappingRandomPlacesAndSnapping) {
+  CInstance* self = Add(kParent, -1, 485);  // no sprite
+  Call("move_wrap", self, {1, 0, 0});
+  EXPECT_EQ(self->x, 639.0f);
+  EXPECT_EQ(self->y, 485.0f);
+  Call("move_wrap", self, {0, 1, 10});
+  EXPECT_EQ(self->y, 485.0f);  // within the margin
+  self->SetPosition(self->x, 491);
+  Call("move_wrap", self, {0, 1, 10});
+  EXPECT_EQ(self->y, 491.0f - 480 - 20);
+
+  // A room exactly as large as the box: the range is empty and the minimum is taken.
+  CInstance* block = Add(kOther, 100, 100);
+  room_.width = 15;  // the box's right edge is x + 15
+  room_.height = 15;
+  Call("move_random", block, {0, 0});
+  EXPECT_EQ(block->x, 0.0f);
+  EXPECT_EQ(block->y, 0.0f);
+  // Snapped places on a free spot of a larger room.
+  room_.width = 640;
+  room_.height = 480;
+  CInstance* wall = Add(kOther, 0, 0);
+  wall->solid = true;
+  for (int k = 0; k < 20; ++k) {
+    Call("move_random", block, {32, 48});
+    EXPECT_EQ(std::fmod(block->x, 32.0f), 0.0f);
+    EXPECT_EQ(std::fmod(block->y, 48.0f), 0.0f);
+    EXPECT_FALSE(block->x == 0 && block->y == 0);  // never on the solid wall
+    EXPECT_LE(block->x, 640 - 16);
+  }
+  block->SetPosition(64, 47.9995f);
+  EXPECT_EQ(Call("place_snapped", block, {32, 48}), 1);
+  EXPECT_EQ(Call("place_snapped", block, {32, 0}), 1);
+  block->SetPosition(64, 47.99f);
+  EXPECT_EQ(Call("place_snapped", block, {32, 48}), 0);
+  EXPECT_EQ(Call("place_snapped", block, {32, -1}), 1);
+}
+
+TEST_F(MotionBuiltinsTest, CopiesTakeEverythingButTheId) {
+  CInstance* self = Add(kHook, 10, 20);
+  self->hspeed = 3;
+  self->depth = -7;
+  self->alarm[2] = 9;
+  const double copyId = Call("instance_copy", self, {0});
+  CInstance* copy = Instance_Lookup(int32_t(copyId));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_NE(copy, self);
+  EXPECT_EQ(copy->id, int32_t(copyId));
+  EXPECT_EQ(copy->x, 10.0f);
+  EXPECT_EQ(copy->hspeed, 3.0f);
+  EXPECT_EQ(copy->alarm[2], 9);
+  EXPECT_TRUE(log.empty());  // no Create without asking
+  EXPECT_FALSE(copy->create_done);
+  EXPECT_EQ(Instance_Lookup(self->id), self);
+  EXPECT_EQ(Object_Lookup(kHook)->instances.Count(), 2);
+  ProcessInstanceChanges();  // the depth change re-sorts the copy
+  EXPECT_EQ(room_.active.first, copy);
+
+  const double second = Call("instance_copy", self, {1});
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0], "hook create self=" + std::to_string(int32_t(second)));
+  EXPECT_TRUE(Instance_Lookup(int32_t(second))->create_done);
+  EXPECT_EQ(Call("instance_copy", nullptr, {1}), -4);
+}
+
+TEST_F(MotionBuiltinsTest, RoomOrderQueriesAndRequests) {
+  // The room order is 2, 0, 1.
+  const struct {
+    const char* name;
+    double room;
+    double expected;
+  } cases[] = {
+      {"room_previous", 0, 2}, {"room_previous", 2, -1}, {"room_previous", 7, -1}, {"room_previous", 1, 0},
+      {"room_next", 2, 0},     {"room_next", 1, -1},     {"room_next", -1, -1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Call(c.name, {c.room}), c.expected) << c.name << " " << c.room;
+  EXPECT_EQ(Call("transition_exists", {5}), -1);
+  EXPECT_EQ(Call("transition_define", {5, 1}), -1);
+  Call("room_goto", {1});
+  EXPECT_EQ(MainLoop().roomRequest, 1);
+  Call("game_restart", {});
+  EXPECT_EQ(MainLoop().roomRequest, kRoomRequestRestart);
+  Call("game_end", {});
+  EXPECT_EQ(MainLoop().roomRequest, kRoomRequestEndGame);
+}
+
+TEST_F(MotionBuiltinsTest, ForwardingBuiltinsReachTheirCommands) {
+  CInstance* self = Add(kOther, 0, 0);
+  CInstance* b = Add(kOther, 40, 0);
+  b->solid = true;
+  EXPECT_EQ(Call("place_meeting", self, {30, 0, -2}, b), 1);  // -2 stands for other's id
+  EXPECT_EQ(Call("place_meeting", self, {0, 0, -1}), 0);      // self never meets itself
+  EXPECT_EQ(Call("place_free", self, {30, 0}), 0);
+  EXPECT_EQ(Call("place_empty", self, {0, 100}), 1);
+  EXPECT_EQ(Call("position_meeting", self, {45, 5, -1}), 0);
+  EXPECT_EQ(Call("position_meeting", self, {45, 5, -2}, b), 1);
+  EXPECT_EQ(Call("position_empty", {200, 200}), 1);
+  EXPECT_EQ(Call("collision_circle", self, {50, 30, 20, kOther, 0, 0}), b->id);  // box reaches y 10
+  EXPECT_EQ(Call("collision_circle", self, {50, 40, 20, kOther, 0, 0}), -4);
+  EXPECT_EQ(Call("instance_place", self, {30, 0, kOther}), b->id);
+  EXPECT_EQ(Call("instance_nearest", self, {38, 0, kOther}), b->id);
+  Call("move_contact_solid", self, {0, 0});
+  EXPECT_EQ(self->x, 24.0f);  // stops just short of the wall at 40
+  Call("motion_set", self, {90, 2});
+  EXPECT_NEAR(self->vspeed, -2, 1e-6);
+  Call("motion_add", self, {0, 1});
+  EXPECT_NEAR(self->hspeed, 1, 1e-6);
+  EXPECT_EQ(Call("instance_create", {5, 6, kMissing}), -1);
+  const double made = Call("instance_create", {5, 6, kHook});
+  ASSERT_NE(Instance_Lookup(int32_t(made)), nullptr);
+  EXPECT_TRUE(Instance_Lookup(int32_t(made))->create_done);
+  Call("instance_destroy", Instance_Lookup(int32_t(made)), {});
+  EXPECT_TRUE(Instance_Lookup(int32_t(made))->Marked());
+}
+
+}  // namespace
