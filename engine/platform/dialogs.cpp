@@ -26,6 +26,7 @@
 #include "engine/platform/highscore.h"
 #include "engine/platform/input.h"
 #include "engine/platform/json.h"
+#include "engine/platform/process.h"
 #include "engine/platform/interaction.h"
 #include "engine/platform/virtual_buttons.h"
 #include "engine/platform/platform_services.h"
@@ -70,6 +71,10 @@ class PlatformLayerServices : public PlatformServices {
     return ::LoadSave_WriteFile(path, data, size);
   }
   void SaveWhitelist_AddPrefix(const char* folder) override { SaveWhitelist_Add(Whitelist::Save, folder, true); }
+
+  bool ExecuteShell(const char* program, const char* arguments, const char* folder) override {
+    return ::ExecuteShell(program, arguments, folder);
+  }
 
   void OpenFiles_Free() override { File_CloseAll(); }
   bool Json_EncodeDsMap(int32_t mapId, std::string* text) override { return ::Json_EncodeDsMap(mapId, text); }

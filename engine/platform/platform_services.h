@@ -70,6 +70,11 @@ struct PlatformServices {
     const bool written = size == 0 || std::fwrite(data, 1, static_cast<size_t>(size), f) == static_cast<size_t>(size);
     return std::fclose(f) == 0 && written;
   }
+  // Opens a document or address, or runs an executable, in folder (the launcher of the platform
+  // layer: never through a shell); false when nothing could be started.
+  virtual bool ExecuteShell(const char* /*program*/, const char* /*arguments*/, const char* /*folder*/) {
+    return false;
+  }
   // Declares a folder writable: writes below it pass the write translation unchanged.
   virtual void SaveWhitelist_AddPrefix(const char* /*folder*/) {}
   // Creates every folder of the path up to its last separator ('\\' or '/').
