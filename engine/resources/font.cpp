@@ -1,5 +1,6 @@
 // Fonts: the font table and its FONT chunk reader, glyph lookup with the substitute glyph, and
-// the plain, transformed and coloured one-line draws of texture fonts as quads in the batch.
+// the plain, transformed and coloured one-line draws of texture fonts as quads in the batch
+// (sprite fonts draw through sprite_font.cpp).
 #include "engine/resources/font.h"
 
 #include <algorithm>
@@ -9,12 +10,14 @@
 
 #include "engine/core/console.h"
 #include "engine/core/data_image.h"
+#include "engine/core/utf8.h"
 #include "engine/render/batch.h"
 #include "engine/render/colour.h"
 #include "engine/render/debug_overlay.h"
 #include "engine/render/quads.h"
 #include "engine/render/textures.h"
 #include "engine/render/transforms.h"
+#include "engine/resources/sprite.h"
 #include "engine/resources/truetype_font.h"
 #include "engine/world/game_data.h"
 
@@ -287,11 +290,13 @@ void CFontRW::DrawGlyphs(float x, float y, const uint16_t* text, float sx, float
 }
 
 void CFontRW::DrawText(float x, float y, const uint16_t* text, uint32_t colour, float alpha) {
+  if (sprite >= 0) return DrawSpriteGlyphs(x, y, text, xScale, yScale, 0, false, colour, alpha);
   DrawGlyphs(x, y, text, xScale, yScale, 0, colour, alpha);
 }
 
 void CFontRW::DrawTextTransformed(float x, float y, const uint16_t* text, float sx, float sy, float angle,
                                   uint32_t colour, float alpha) {
+  if (sprite >= 0) return DrawSpriteGlyphs(x, y, text, sx, sy, angle, true, colour, alpha);
   DrawGlyphs(x, y, text, sx, sy, angle, colour, alpha);
 }
 
@@ -327,11 +332,13 @@ void CFontRW::DrawGlyphsColour(float x, float y, const uint16_t* text, float sx,
 }
 
 void CFontRW::DrawTextColour(float x, float y, const uint16_t* text, const uint32_t colours[4], float alpha) {
+  if (sprite >= 0) return DrawSpriteGlyphsColour(x, y, text, xScale, yScale, 0, false, colours, alpha);
   DrawGlyphsColour(x, y, text, 1, 1, 0, false, colours, alpha);
 }
 
 void CFontRW::DrawTextTransformedColour(float x, float y, const uint16_t* text, float sx, float sy, float angle,
                                         const uint32_t colours[4], float alpha) {
+  if (sprite >= 0) return DrawSpriteGlyphsColour(x, y, text, sx, sy, angle, true, colours, alpha);
   DrawGlyphsColour(x, y, text, sx, sy, angle * 3.1415927f / 180.0f, true, colours, alpha);
 }
 
@@ -384,7 +391,9 @@ int Font_Find(const char* name) {
 }
 
 namespace {
+// A font made nowhere (a sprite font of a missing sprite) takes no slot.
 int AddFont(CFontRW* font) {
+  if (!font) return -1;
   const int index = int(g_fonts.fonts.size());
   g_fonts.fonts.emplace_back(font);
   g_fonts.names.push_back("__newfont" + std::to_string(index));
@@ -392,7 +401,7 @@ int AddFont(CFontRW* font) {
 }
 bool ReplaceFont(int index, CFontRW* font) {
   std::unique_ptr<CFontRW> made(font);
-  if (BadIndex(index)) return false;
+  if (BadIndex(index) || !made) return false;
   g_fonts.fonts[size_t(index)] = std::move(made);
   return true;
 }
@@ -405,6 +414,49 @@ int Font_Add(const char* fileName, int size, bool bold, bool italic, int first, 
 bool Font_Replace(int index, const char* fileName, int size, bool bold, bool italic, int first, int last) {
   if (BadIndex(index)) return false;
   return ReplaceFont(index, CFontRW::CreateTrueType(fileName, size, bold, italic, first, last));
+}
+
+namespace {
+
+// The characters of a sprite font over a sprite's frames: code-table entries first + i, or the
+// codes first + i themselves; -1 where the table has no entry.
+std::vector<int32_t> FrameCharacters(int spriteIndex, int first, bool throughCodeTable) {
+  std::vector<int32_t> out;
+  const CSprite* s = Sprite_Get(spriteIndex);
+  const int frames = s ? std::max(s->frameCount, 0) : 0;
+  for (int i = 0; i < frames; ++i) {
+    const int64_t code = int64_t(first) + i;
+    if (!throughCodeTable) out.push_back(code >= 0 && code <= 0xFFFF ? int32_t(code) : -1);
+    else out.push_back(code >= 0 && code < int64_t(g_fonts.codes.size()) ? g_fonts.codes[size_t(code)] : -1);
+  }
+  return out;
+}
+
+std::vector<int32_t> TextCharacters(const char* text) {
+  std::vector<int32_t> out;
+  for (const char* p = text ? text : ""; *p;) out.push_back(Utf8_DecodeChar(p));
+  return out;
+}
+
+}  // namespace
+
+int Font_AddSprite(int sprite, int first, bool proportional, int separation) {
+  return AddFont(CFontRW::CreateSprite(sprite, FrameCharacters(sprite, first, true), proportional, separation));
+}
+
+int Font_AddSpriteExt(int sprite, const char* characters, bool proportional, int separation) {
+  return AddFont(CFontRW::CreateSprite(sprite, TextCharacters(characters), proportional, separation));
+}
+
+bool Font_ReplaceSprite(int index, int sprite, int first, bool proportional, int separation) {
+  if (BadIndex(index)) return false;
+  return ReplaceFont(index,
+                     CFontRW::CreateSprite(sprite, FrameCharacters(sprite, first, false), proportional, separation));
+}
+
+bool Font_ReplaceSpriteExt(int index, int sprite, const char* characters, bool proportional, int separation) {
+  if (BadIndex(index)) return false;
+  return ReplaceFont(index, CFontRW::CreateSprite(sprite, TextCharacters(characters), proportional, separation));
 }
 
 bool Font_Delete(int index) {

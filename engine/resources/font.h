@@ -1,7 +1,8 @@
 // Fonts: the font table (read from the FONT chunk or added at run time), `CFontRW` with its glyph
 // lookup and the four one-line draw forms, and the debug font over the overlay's glyph image.
 // Glyph images live on a texture-page entry of the game data, on a texture of the font's own, or
-// in the glyph cache of a TrueType font (truetype_font.h).
+// in the glyph cache of a TrueType font (truetype_font.h); a sprite font draws the frames of a
+// sprite (sprite_font.cpp).
 #pragma once
 
 #include <array>
@@ -54,6 +55,10 @@ class CFontRW : public TextFont {
   // to load has no glyphs (truetype_font.cpp).
   static CFontRW* CreateTrueType(const char* fileName, int size, bool bold, bool italic, int first, int last);
   void LoadTrueType();
+  // A font whose glyphs are the frames of a sprite: characters[j] is drawn by frame j (a negative
+  // entry gives its frame no character); null when the sprite does not exist (sprite_font.cpp).
+  static CFontRW* CreateSprite(int spriteIndex, const std::vector<int32_t>& characters, bool proportional,
+                               int separation);
 
   FontGlyph* FindGlyph(int character);
   int GetCharShift(int character) override;
@@ -106,6 +111,11 @@ class CFontRW : public TextFont {
                   float alpha);
   void DrawGlyphsColour(float x, float y, const uint16_t* text, float xScale, float yScale, float angle,
                         bool transformed, const uint32_t colours[4], float alpha);
+  // The same through the frames of the font's sprite (angles in degrees).
+  void DrawSpriteGlyphs(float x, float y, const uint16_t* text, float xScale, float yScale, float angle,
+                        bool transformed, uint32_t colour, float alpha);
+  void DrawSpriteGlyphsColour(float x, float y, const uint16_t* text, float xScale, float yScale, float angle,
+                              bool transformed, const uint32_t colours[4], float alpha);
 
  public:
   // A new owned glyph record with room for its kerning pairs.
@@ -126,6 +136,13 @@ int Font_Find(const char* name);
 CFontRW* Font_Get(int index);
 int Font_Add(const char* fileName, int size, bool bold, bool italic, int first, int last);
 bool Font_Replace(int index, const char* fileName, int size, bool bold, bool italic, int first, int last);
+// Sprite fonts: frame i is the character code-table[first + i] (only codes of the table's 256
+// entries), the character first + i (replace form), or the i-th character of a UTF-8 text. A
+// missing sprite makes no font: the add forms answer -1, the replace forms false and keep the old one.
+int Font_AddSprite(int sprite, int first, bool proportional, int separation);
+int Font_AddSpriteExt(int sprite, const char* characters, bool proportional, int separation);
+bool Font_ReplaceSprite(int index, int sprite, int first, bool proportional, int separation);
+bool Font_ReplaceSpriteExt(int index, int sprite, const char* characters, bool proportional, int separation);
 bool Font_Delete(int index);
 void Font_InitTextures();
 void Font_FreeTextures();

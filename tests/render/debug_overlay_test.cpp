@@ -8,7 +8,9 @@
 #include "engine/core/console.h"
 #include "engine/render/builtin_images.h"
 #include "engine/render/debug_overlay.h"
+#include "engine/platform/platform_services.h"
 #include "engine/world/command_line.h"
+#include "engine/world/room.h"
 #include "tests/render/render_test_support.h"
 
 namespace {
@@ -143,6 +145,74 @@ TEST_F(DebugOverlayTest, TapSequencesAdvanceResetAndComplete) {
   ASSERT_EQ(length, 8);
   for (int step = 0; step < 7; ++step) EXPECT_FALSE(tap(&progress, toggles, 8, step));
   EXPECT_TRUE(tap(&progress, toggles, 8, 7));
+}
+
+// The left button of mouse device 0, released at a position or not.
+class TappingPlatform : public PlatformServices {
+ public:
+  bool released = false;
+  int x = 0, y = 0;
+  bool IO_MouseButtonReleased(int button, int device) override { return released && button == 1 && device == 0; }
+  int IO_GetMouseX(int device) override { return device == 0 ? x : -1000; }
+  int IO_GetMouseY(int device) override { return device == 0 ? y : -1000; }
+};
+
+TEST_F(DebugOverlayTest, TapsOfTheMouseOpenTheMenuAndSwitchItsToggles) {
+  TappingPlatform mouse;
+  PlatformServiceSlot().Set(&mouse);
+  // Drawing 400 x 200 on the 200 x 100 client; without a room the mouse is taken as it is.
+  GR_DeviceState().backBufferWidth = 400;
+  GR_DeviceState().backBufferHeight = 200;
+  auto frame = [&](int x, int y, bool released = true) {
+    mouse.x = x, mouse.y = y, mouse.released = released;
+    DebugOverlay_HandleInput();
+    return DebugOverlay_Flags();
+  };
+  auto cell = [&](const uint32_t* sequence, int step) {
+    return frame(int(sequence[step] & 0xFF) * 20 + 10, int(sequence[step] >> 8 & 0xFF) * 10 + 5);
+  };
+  int length = 0;
+  const uint32_t* open = DebugOverlay_OpenSequence(&length);
+  for (int step = 0; step < length; ++step) {
+    // A frame without a release neither advances nor resets the sequence.
+    frame(0, 0, false);
+    EXPECT_EQ(cell(open, step), step + 1 < length ? kOverlayFPS : kOverlayFPS | kOverlayMenu) << step;
+  }
+  // Toggles are refused until the second sequence is tapped.
+  EXPECT_EQ(frame(40, 18), kOverlayFPS | kOverlayMenu);
+  const uint32_t* toggles = DebugOverlay_ToggleSequence(&length);
+  for (int step = 0; step < length; ++step) cell(toggles, step);
+  ASSERT_EQ(DebugOverlay_Flags(), kOverlayFPS | kOverlayMenu | kOverlayToggles);
+  struct Case {
+    int x, y;
+    uint32_t flags;
+  };
+  const uint32_t shown = kOverlayMenu | kOverlayToggles;
+  const Case taps[] = {
+      {40, 18, shown},                            // "FPS" off
+      {73, 25, shown | kOverlayFPS},              // and on again, at the corner of its box
+      {40, 35, shown | kOverlayFPS | kOverlayAudio},  // "AUDIO"
+      {74, 35, shown | kOverlayFPS | kOverlayAudio},  // just outside it
+      {40, 50, shown | kOverlayFPS | kOverlayAudio},
+      {150, 90, kOverlayFPS | kOverlayAudio},    // "CLOSE" hides the menu and its toggles
+  };
+  for (const Case& t : taps) EXPECT_EQ(frame(t.x, t.y), t.flags) << t.x << "," << t.y;
+
+  // With a room the mouse is scaled to the room's size, or to the first view's port.
+  DebugOverlay_Flags() = kOverlayMenu | kOverlayToggles;
+  CRoom room;
+  room.width = 100;
+  room.height = 50;
+  Room_SetCurrent(&room);
+  EXPECT_EQ(frame(160, 72), kOverlayMenu | kOverlayToggles | kOverlayFPS);  // (40, 18)
+  room.viewsEnabled = true;
+  room.views[0].visible = true;
+  room.views[0].wport = 200;
+  room.views[0].hport = 100;
+  EXPECT_EQ(frame(80, 36), kOverlayMenu | kOverlayToggles);  // (40, 18) again
+  EXPECT_EQ(frame(160, 72), kOverlayMenu | kOverlayToggles);  // (80, 36): outside both
+  Room_SetCurrent(nullptr);
+  PlatformServiceSlot().Set(nullptr);
 }
 
 TEST_F(DebugOverlayTest, StatisticsWaitForAHundredFramesAndDump) {
