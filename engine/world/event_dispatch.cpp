@@ -29,23 +29,16 @@ constexpr int32_t kListedTypes = 11;    // the runner raises types 0 to 10
 constexpr std::array<int32_t, kListedTypes> kListedSubs = {0, 0, 12, 16, -1, 255, 128, 128, 0, 255, 255};
 
 // Module state ---------------------------------------------------------------
-// The current-event globals and the nesting depth side by side, so that an event saves and puts
-// back all four in two words.
-struct EventState {
-  CurrentEvent current;
-  int32_t depth = 0;
-};
-EventState g_state;
-CurrentEvent& g_current = g_state.current;
-int32_t& g_depth = g_state.depth;
+// The frame of the running event (current event and relative flag) and the nesting depth.
+EventFrame g_frame;
+int32_t g_depth = 0;
+CurrentEvent& g_current = g_frame.current;
 std::array<std::array<std::vector<int32_t>, kEventListSubCount>, kListedTypes> g_lists;
 std::vector<CollisionPair> g_pairs;
-// The main loop's state, read for the room request before every event.
-MainLoopState& g_mainLoop = MainLoop();
 
 }  // namespace
 
-bool ArgumentRelative = false;
+bool& ArgumentRelative = g_frame.relative;
 
 // CEvent -----------------------------------------------------------------------------
 
@@ -67,12 +60,12 @@ bool CEvent::LoadFromChunk(const ChunkView& chunk, size_t action) {
 }
 
 bool CEvent::Execute(CInstance* self, CInstance* other) {
-  const bool savedRelative = ArgumentRelative;
-  ArgumentRelative = false;
+  const bool savedRelative = g_frame.relative;
+  g_frame.relative = false;
   Value result = Value::MakeUndefined();
   const bool ok = Code_ExecuteChecked(self, other, code, &result, 0);
   result.SetUndefined();
-  ArgumentRelative = savedRelative;
+  g_frame.relative = savedRelative;
   return ok;
 }
 
@@ -88,23 +81,11 @@ CEvent* FindObjectEvent(int32_t objectIndex, int32_t type, int32_t sub, int32_t*
     return nullptr;
   }
   const ResolvedEvent& handler = object->ResolveEvent(type, sub);
-  if (foundObject) *foundObject = handler.event ? handler.holder : objectIndex;
+  if (foundObject) *foundObject = handler.event ? handler.holder() : objectIndex;
   return handler.event;
 }
 
 namespace {
-
-// Runs a handler as CEvent::Execute does; a compiled one is called directly.
-[[gnu::always_inline]] inline bool RunHandler(CEvent* event, CompiledCodeFunction function, CInstance* self, CInstance* other) {
-  if (!function) return event->Execute(self, other);
-  if (!CodeExecutionEnabled) return true;
-  const bool savedRelative = ArgumentRelative;
-  ArgumentRelative = false;
-  ErrorPending = false;
-  function(self, other);
-  ArgumentRelative = savedRelative;
-  return true;
-}
 
 // The full path: resolves the handler when the object's answer is stale, reports runaway
 // nesting, and runs handlers that are not compiled code through the code runner.
@@ -115,28 +96,33 @@ namespace {
   CEvent* const event = handler.event;
   if (!event) return false;
   const CompiledCodeFunction function = handler.function;
-  const int32_t holder = handler.holder;
+  const EventFrame frame = handler.frame;
   if (++g_depth > kMaxEventDepth) {
     ReportError("PerformEvent recursion depth failure - check for infinite loops, check objects for parenting", true);
     --g_depth;
     return false;
   }
-  const CurrentEvent saved = g_current;
-  g_current = CurrentEvent{holder, type, sub};
-  const bool result = RunHandler(event, function, self, other);
+  const EventFrame saved = g_frame;
+  bool result = true;
+  if (!function) {
+    g_current = frame.current;
+    result = event->Execute(self, other);
+  } else if (CodeExecutionEnabled) {
+    g_frame = frame;
+    ErrorPending = false;
+    function(self, other);
+  }
   --g_depth;
-  g_current = saved;
+  g_frame = saved;
   return result;
 }
 
 // The common case, inlined into each entry: the object's kept answer is current and compiled
 // code, the nesting guard is not near and code runs. It does what PerformEvent does in that case,
-// with nothing live across the handler call but the globals to restore; anything else takes
-// PerformEvent. Nested events leave the depth as they found it, so it is put back by value rather
-// than read again after the handler.
-[[gnu::always_inline]] inline bool PerformEventFast(CInstance* self, CInstance* other, int32_t objectIndex,
-                                                    int32_t type, int32_t sub) {
-  CObject* object = Object_Lookup(objectIndex);
+// with nothing live across the handler call but the caller's frame; anything else takes
+// PerformEvent.
+[[gnu::always_inline]] inline bool PerformEventFast(CInstance* self, CInstance* other, CObject* object,
+                                                    int32_t objectIndex, int32_t type, int32_t sub) {
   if (!object) return false;
   const ResolvedEvent* handler = object->CachedEvent(type, sub);
   if (!handler) return PerformEvent(self, other, objectIndex, type, sub);
@@ -145,20 +131,25 @@ namespace {
     if (!handler->event) return false;
     return PerformEvent(self, other, objectIndex, type, sub);
   }
-  const EventState saved = g_state;
-  if (saved.depth >= kMaxEventDepth || !CodeExecutionEnabled) return PerformEvent(self, other, objectIndex, type, sub);
-  const bool savedRelative = ArgumentRelative;
-  g_state = EventState{CurrentEvent{handler->holder, type, sub}, saved.depth + 1};
-  ArgumentRelative = false;
+  if (g_depth >= kMaxEventDepth || !CodeExecutionEnabled) return PerformEvent(self, other, objectIndex, type, sub);
+  const EventFrame saved = g_frame;
+  g_frame = handler->frame;
+  ++g_depth;
   ErrorPending = false;
   function(self, other);
-  g_state = saved;
-  ArgumentRelative = savedRelative;
+  g_frame = saved;
+  --g_depth;
   return true;
 }
 
+// An instance's object: the pointer it keeps (cleared when the object is deleted, set again by a
+// change of object), else the table's entry for its index.
+inline CObject* InstanceObject(const CInstance* instance) {
+  return instance->object ? instance->object : Object_Lookup(instance->object_index);
+}
+
 inline bool PassesRoomChangeFilter(const CInstance* instance, int32_t type) {
-  return g_mainLoop.roomRequest == kRoomRequestNone || Event_PassesRoomChangeFilter(instance, type);
+  return MainLoop().roomRequest == kRoomRequestNone || Event_PassesRoomChangeFilter(instance, type);
 }
 
 // Behind the room-change filter, out of line: only while a room change is pending.
@@ -171,7 +162,7 @@ inline bool PassesRoomChangeFilter(const CInstance* instance, int32_t type) {
 }  // namespace
 
 bool Perform_Event(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t sub) {
-  return PerformEventFast(self, other, objectIndex, type, sub);
+  return PerformEventFast(self, other, Object_Lookup(objectIndex), objectIndex, type, sub);
 }
 
 bool Event_PassesRoomChangeFilter(const CInstance* instance, int32_t type) {
@@ -181,19 +172,19 @@ bool Event_PassesRoomChangeFilter(const CInstance* instance, int32_t type) {
 }
 
 bool Perform_Event_Object(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t sub) {
-  if (g_mainLoop.roomRequest != kRoomRequestNone) return PerformFiltered(self, other, objectIndex, type, sub);
-  return PerformEventFast(self, other, objectIndex, type, sub);
+  if (MainLoop().roomRequest != kRoomRequestNone) return PerformFiltered(self, other, objectIndex, type, sub);
+  return PerformEventFast(self, other, Object_Lookup(objectIndex), objectIndex, type, sub);
 }
 
 bool Perform_Event_Self(CInstance* self, CInstance* other, int32_t type, int32_t sub) {
   if (!self) return false;
-  if (g_mainLoop.roomRequest != kRoomRequestNone) return PerformFiltered(self, other, self->object_index, type, sub);
-  return PerformEventFast(self, other, self->object_index, type, sub);
+  if (MainLoop().roomRequest != kRoomRequestNone) return PerformFiltered(self, other, self->object_index, type, sub);
+  return PerformEventFast(self, other, InstanceObject(self), self->object_index, type, sub);
 }
 
 // A run ------------------------------------------------------------------------------
 
-EventRun::EventRun(int32_t type, int32_t sub) : roomRequest_(&g_mainLoop.roomRequest), type_(type), sub_(sub) {}
+EventRun::EventRun(int32_t type, int32_t sub) : roomRequest_(&MainLoop().roomRequest), type_(type), sub_(sub) {}
 
 EventRun::~EventRun() {
   if (entered_) Leave();
@@ -208,27 +199,25 @@ void EventRun::Target(int32_t objectIndex) {
   const ResolvedEvent& handler = object->ResolveEvent(type_, sub_);
   if (!handler.event) return;
   function_ = handler.function;
-  holder_ = handler.holder;
+  frame_ = handler.frame;
 }
 
 void EventRun::Enter() {
-  saved_ = g_current;
-  savedRelative_ = ArgumentRelative;
+  saved_ = g_frame;
   ++g_depth;
-  g_current = CurrentEvent{holder_, type_, sub_};
+  g_frame = frame_;
   entered_ = true;
 }
 
 void EventRun::Leave() {
   --g_depth;
-  g_current = saved_;
-  ArgumentRelative = savedRelative_;
+  g_frame = saved_;
   entered_ = false;
 }
 
 void EventRun::PerformSlow(CInstance* self) {
   if (entered_) Leave();
-  if (g_mainLoop.roomRequest == kRoomRequestNone && g_depth < kMaxEventDepth) {
+  if (MainLoop().roomRequest == kRoomRequestNone && g_depth < kMaxEventDepth) {
     Target(self->object_index);
     if (function_) {
       Enter();
@@ -245,7 +234,7 @@ void Perform_Event_All(int32_t type, int32_t sub) {
   for (CInstance* instance = Room_FirstActive(); instance; instance = next) {
     next = instance->next_instance;
     if (!instance->Live() || !PassesRoomChangeFilter(instance, type)) continue;
-    PerformEventFast(instance, instance, instance->object_index, type, sub);
+    PerformEventFast(instance, instance, InstanceObject(instance), instance->object_index, type, sub);
   }
 }
 

@@ -57,15 +57,10 @@ class CEvent {
   char* name = nullptr;
 };
 
-// The current-event globals (read by event_type, event_number, event_object, event_inherited).
-struct CurrentEvent {
-  int32_t object = -1;
-  int32_t type = 0;
-  int32_t number = 0;
-};
+// The current-event globals (CurrentEvent, in object.h) and the relative flag of the action
+// built-ins (cleared around every handler), which live in one frame (see EventFrame).
 CurrentEvent& Event_Current();
-// The relative flag of the action built-ins (cleared around every handler).
-extern bool ArgumentRelative;
+extern bool& ArgumentRelative;
 int32_t Event_Depth();
 
 CEvent* FindObjectEvent(int32_t objectIndex, int32_t type, int32_t sub, int32_t* foundObject);
@@ -114,9 +109,8 @@ class EventRun {
   int32_t objectIndex_ = -1;  // the object the handler was resolved for
   uint64_t generation_ = 0;
   CompiledCodeFunction function_ = nullptr;  // null: the full path
-  int32_t holder_ = -1;
-  CurrentEvent saved_;
-  bool savedRelative_ = false;
+  EventFrame frame_;  // the frame the handler runs in
+  EventFrame saved_;  // the caller's frame
   bool entered_ = false;  // the run's globals are in place
 };
 

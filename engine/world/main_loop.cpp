@@ -25,6 +25,8 @@
 #include "engine/world/runner.h"
 #include "engine/world/step.h"
 
+constinit MainLoopState main_loop_detail::state;
+
 namespace {
 
 // Constants ------------------------------------------------------------------
@@ -35,7 +37,7 @@ constexpr int32_t kOtherRoomStart = 4;
 constexpr int32_t kOtherRoomEnd = 5;
 
 // Module state ---------------------------------------------------------------
-MainLoopState g_loop;
+MainLoopState& g_loop = main_loop_detail::state;
 std::chrono::steady_clock::time_point g_timeBase = std::chrono::steady_clock::now();
 PacingClock g_clock;  // null members: the steady clock and a real sleep
 FrameHook g_frameHook = nullptr;
@@ -114,7 +116,6 @@ void FreeLiveRooms() {
 
 }  // namespace
 
-MainLoopState& MainLoop() { return g_loop; }
 
 void MainLoop_Reset() {
   FreeLiveRooms();

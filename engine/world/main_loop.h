@@ -36,7 +36,11 @@ struct MainLoopState {
   int32_t currentRoomIndex = -1;
   bool quitPosted = false;  // the window was asked to close: the next message pump ends the run
 };
-MainLoopState& MainLoop();
+namespace main_loop_detail {
+// Constant-initialised, so it is ready before any other file's start-up code runs.
+extern MainLoopState state;
+}  // namespace main_loop_detail
+inline MainLoopState& MainLoop() { return main_loop_detail::state; }
 // Back to the state of a new process (tests): live rooms and carried instances are freed.
 void MainLoop_Reset();
 

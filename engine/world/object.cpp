@@ -49,8 +49,21 @@ void FreeDeletedObjects() {
   g_deleted.clear();
 }
 
-// Every object goes, and with them the lists and pairs that point at them.
+// No instance keeps pointing at the object (every object when null), wherever the instance is
+// (active, deactivated, in a kept room or carried).
+void ForgetInstancePointers(const CObject* object) {
+  for (int32_t i = 0; i < GlobalObjectList_Capacity(); ++i) {
+    QXObjectBase* entry = GlobalObjectList_Get(i);
+    if (!entry || entry->object_kind != QXObjectBase::kInstance) continue;
+    auto* instance = static_cast<CInstance*>(entry);
+    if (!object || instance->object == object) instance->object = nullptr;
+    if (!object || instance->pending_object == object) instance->pending_object = nullptr;
+  }
+}
+
+// Every object goes, and with them the lists, pairs and instance pointers that point at them.
 void DeleteAllObjects() {
+  ForgetInstancePointers(nullptr);
   ObjectLists_Clear();
   FreeDeletedObjects();
   for (CObject*& object : Table()) {
@@ -280,7 +293,7 @@ const ResolvedEvent& CObject::ResolveEventSlow(int32_t type, int32_t sub) {
   ResolvedEvent r;
   CObject* holder = nullptr;
   r.event = FindEvent(type, sub, &holder);
-  r.holder = holder ? holder->index : index;
+  r.frame.current = CurrentEvent{holder ? holder->index : index, type, sub};
   r.generation = object_table::generation;
   // Compiled handlers are called directly; anything else goes through the code runner.
   if (r.event && r.event->code && r.event->code->compiledEntry &&
@@ -469,15 +482,8 @@ bool Object_Delete(int32_t index) {
       o->instancesRecursive.Remove(instance);
       return false;
     });
-  // No instance keeps pointing at it, wherever the instance is (active, deactivated, in a kept
-  // room or carried), and no child keeps it as parent.
-  for (int32_t i = 0; i < GlobalObjectList_Capacity(); ++i) {
-    QXObjectBase* entry = GlobalObjectList_Get(i);
-    if (!entry || entry->object_kind != QXObjectBase::kInstance) continue;
-    auto* instance = static_cast<CInstance*>(entry);
-    if (instance->object == object) instance->object = nullptr;
-    if (instance->pending_object == object) instance->pending_object = nullptr;
-  }
+  // No instance and no child keeps pointing at it.
+  ForgetInstancePointers(object);
   ForEachObject([&](CObject* other) {
     if (other->parent == object) other->parent = nullptr;
   });

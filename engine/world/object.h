@@ -43,11 +43,27 @@ struct EventList {
 // graph changes: the handler, the object that holds it, and the compiled function to call
 // directly when the handler is compiled code. Each answer carries the generation it was made
 // under, so a change of the graph makes every kept answer stale without visiting it.
-struct alignas(32) ResolvedEvent {
+// The current-event globals (read by event_type, event_number, event_object, event_inherited).
+struct CurrentEvent {
+  int32_t object = -1;
+  int32_t type = 0;
+  int32_t number = 0;
+};
+// What an event puts in place around its handler and restores after it: the current event and
+// the relative flag of the action built-ins, moved as one 16-byte block.
+struct alignas(16) EventFrame {
+  CurrentEvent current;
+  bool relative = false;
+  uint8_t unused[3] = {};  // named, so that a copy moves all 16 bytes at once
+};
+static_assert(sizeof(EventFrame) == 16);
+
+struct ResolvedEvent {
+  EventFrame frame;  // the frame the handler runs in: its holder, the type and sub, not relative
   CEvent* event = nullptr;  // null: the object does not answer
   CompiledCodeFunction function = nullptr;
   uint64_t generation = ~uint64_t(0);  // never a current generation until resolved
-  int32_t holder = -1;
+  int32_t holder() const { return frame.current.object; }
 };
 
 namespace object_table {

@@ -137,6 +137,26 @@ TEST_F(WorldModelTest, SingleEventsFollowTheGraphAndRestoreTheCallersGlobals) {
   }
 }
 
+// The dispatcher reaches an instance's object through the pointer the instance keeps: deleting
+// the object, or freeing every object while instances live on, must leave nothing pointing at
+// freed memory (the sanitizers catch a stale pointer here).
+TEST_F(WorldModelTest, AnInstanceWhoseObjectIsGoneAnswersNothing) {
+  ASSERT_TRUE(BuildAndLoad());
+  CInstance* deleted = Make(kOther);
+  CInstance* freed = Make(kChild);
+  ASSERT_TRUE(Perform_Event_Self(deleted, deleted, kEventStep, 0));
+  ASSERT_TRUE(Perform_Event_Self(freed, freed, kEventStep, 0));
+  log.clear();
+  ASSERT_TRUE(Object_Delete(kOther));
+  EXPECT_EQ(deleted->object, nullptr);
+  EXPECT_FALSE(Perform_Event_Self(deleted, deleted, kEventStep, 0));
+  Object_Free();
+  EXPECT_EQ(freed->object, nullptr);
+  EXPECT_FALSE(Perform_Event_Self(freed, freed, kEventStep, 0));
+  EXPECT_TRUE(log.empty());
+  EXPECT_EQ(Event_Depth(), 0);
+}
+
 TEST_F(WorldModelTest, PerformEventAllVisitsLiveInstancesAndStopsForARoomChange) {
   ASSERT_TRUE(BuildAndLoad());
   CInstance* a = Make(kOther);
