@@ -1,8 +1,8 @@
 // The program's built-in images: a table of 17 PNG images (count, then {size, offset} per entry,
-// then the images). Entries 0-14 are 64 x 64 particle shapes (white, the shape in the alpha),
-// entry 15 the 256 x 128 character image of the debug overlay (white glyphs of the codes 32 to
-// 136, the shape in the alpha) with the table of the glyphs' rectangles, and entry 16 the
-// 1024 x 1024 splash with its 1024 x 768 picture at the top.
+// then the images). Entry 0 is clear, entries 1-14 are the 64 x 64 particle shapes 0-13 (white,
+// the shape in the alpha), entry 15 the 256 x 128 character image of the debug overlay (white
+// glyphs of the codes 32 to 136, the shape in the alpha) with the table of the glyphs'
+// rectangles, and entry 16 the 1024 x 1024 splash with its 1024 x 768 picture at the top.
 #pragma once
 
 #include <cstddef>

@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "engine/core/console.h"
+#include "engine/physics/physics_services.h"
 #include "engine/render/batch.h"
 #include "engine/render/debug_overlay.h"
 #include "engine/render/graphics_device.h"
@@ -404,6 +405,7 @@ void GRTexture_ReleaseDevice(GRTexture* texture) {
 void GRTexture_Free(GRTexture* texture) {
   if (!texture) return;
   ForgetEverywhere(texture);
+  PhysicsService().Particle_ForgetTexture(texture);
   for (GRTexture** link = &g_textures.list; *link; link = &(*link)->next)
     if (*link == texture) {
       *link = texture->next;

@@ -1,7 +1,7 @@
 // Draws the program's 17 built-in images and writes them as engine/render/builtin_images_data.cpp:
-// entries 0-14 the 64 x 64 particle shapes, 15 the 256 x 128 character image of the debug overlay
-// (codes 32 to 136, with the table of their rectangles), 16 the 1024 x 1024 splash with its
-// 1024 x 768 picture at the top. Run by make_builtin_images.sh; not part of the build.
+// entry 0 clear, 1-14 the 64 x 64 particle shapes 0-13, 15 the 256 x 128 character image of the
+// debug overlay (codes 32 to 136, with the table of their rectangles), 16 the 1024 x 1024 splash
+// with its 1024 x 768 picture at the top. Run by make_builtin_images.sh; not part of the build.
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <png.h>
@@ -48,32 +48,95 @@ std::vector<uint8_t> EncodePng(const Image& image) {
   return out;
 }
 
-// White with a coverage for each pixel: the particle shapes are tinted by the particles' colours.
+// Deterministic value noise in [0, 1): a hash of the lattice points, smoothly interpolated.
+double Lattice(int x, int y, int seed) {
+  uint32_t h = uint32_t(x) * 374761393u + uint32_t(y) * 668265263u + uint32_t(seed) * 2246822519u;
+  h = (h ^ (h >> 13)) * 1274126177u;
+  return double((h ^ (h >> 16)) & 0xFFFF) / 65536.0;
+}
+double Noise(double x, double y, int seed) {
+  const int x0 = int(std::floor(x)), y0 = int(std::floor(y));
+  const double fx = x - x0, fy = y - y0, sx = fx * fx * (3 - 2 * fx), sy = fy * fy * (3 - 2 * fy);
+  const double top = Lattice(x0, y0, seed) * (1 - sx) + Lattice(x0 + 1, y0, seed) * sx;
+  const double bottom = Lattice(x0, y0 + 1, seed) * (1 - sx) + Lattice(x0 + 1, y0 + 1, seed) * sx;
+  return top * (1 - sy) + bottom * sy;
+}
+// Two octaves of noise, centred on 0 (about -0.5 to 0.5).
+double Cloudy(double x, double y, int seed) {
+  return 0.65 * Noise(x / 9, y / 9, seed) + 0.35 * Noise(x / 4, y / 4, seed + 1) - 0.5;
+}
+
+// Distance from a point to the segment (ax, ay)-(bx, by).
+double SegmentDistance(double px, double py, double ax, double ay, double bx, double by) {
+  const double vx = bx - ax, vy = by - ay, t = std::clamp(((px - ax) * vx + (py - ay) * vy) / (vx * vx + vy * vy), 0.0, 1.0);
+  return std::hypot(px - ax - t * vx, py - ay - t * vy);
+}
+
+// Inside the five-pointed star of outer radius 30 and inner radius 12, pointing up.
+bool InStar(double x, double y) {
+  constexpr double kPi = 3.14159265358979323846;
+  double vx[10], vy[10];
+  for (int i = 0; i < 10; ++i) {
+    const double a = -kPi / 2 + i * kPi / 5, r = i % 2 ? 12 : 30;
+    vx[i] = r * std::cos(a), vy[i] = r * std::sin(a);
+  }
+  bool inside = false;
+  for (int i = 0, j = 9; i < 10; j = i++)
+    if ((vy[i] > y) != (vy[j] > y) && x < (vx[j] - vx[i]) * (y - vy[i]) / (vy[j] - vy[i]) + vx[i]) inside = !inside;
+  return inside;
+}
+
+// The coverage of particle shape k at the offset (x, y) from the image's centre, 0 to 1.
+double ShapeCoverage(int k, double x, double y) {
+  constexpr double kPi = 3.14159265358979323846;
+  const double r = std::hypot(x, y), a = std::atan2(y, x);
+  const double rim = std::clamp((31 - r) / 6, 0.0, 1.0);  // the noisy blobs fade out before the border
+  switch (k) {
+    case 0: return std::abs(x) < 2 && std::abs(y) < 2;                        // pixel: a 4 x 4 dot
+    case 1: return r < 31;                                                    // disk
+    case 2: return std::abs(x) < 29 && std::abs(y) < 29;                      // square, 3-pixel margin
+    case 3: return std::abs(y) < 5;                                           // line: a 10-pixel bar
+    case 4: return InStar(x, y) ? 0.5 : 0;                                    // star, half transparent
+    case 5: return std::abs(r - 29) < 1;                                      // circle: a thin outline
+    case 6: return r < 30 && r > 14 ? (r - 14) / 16 : 0;                      // ring: bright outer edge
+    case 7: return std::max(0.0, 1 - r / 31);                                 // sphere
+    case 8: return std::min(1.0, std::exp(-r * r / 18) + 0.45 * std::pow(std::max(0.0, 1 - r / 31), 2));  // flare
+    case 9: {                                                                  // spark: twelve thin rays
+      const double ray = std::fmod(a + 2 * kPi, kPi / 6), off = std::min(ray, kPi / 6 - ray) * r;
+      const double fade = std::max(0.0, 1 - r / 31);
+      return std::min(1.0, (off < 0.8 ? fade : 0) + std::exp(-r * r / 8));
+    }
+    case 10: return rim * std::clamp((1 - r / 27) * 1.6 + Cloudy(x, y, 10) * 0.9, 0.0, 1.0);  // explosion
+    case 11: return rim * std::clamp(((1 - r / 30) * 0.9 + Cloudy(x, y, 20) * 1.2) * 0.45, 0.0, 1.0);  // cloud
+    case 12: return 0.85 * std::pow(std::max(0.0, 1 - (r / 31) * (r / 31)), 2);  // smoke
+    case 13: {                                                                 // snow: six arms with side twigs
+      double d = 1e9;
+      for (int arm = 0; arm < 6; ++arm) {
+        const double t = -kPi / 2 + arm * kPi / 3, cx = std::cos(t), cy = std::sin(t);
+        d = std::min(d, SegmentDistance(x, y, 0, 0, 28 * cx, 28 * cy));
+        for (double at : {14.0, 21.0})
+          for (double side : {-1.0, 1.0}) {
+            const double bt = t + side * kPi / 4, len = at < 20 ? 7 : 5;
+            d = std::min(d, SegmentDistance(x, y, at * cx, at * cy, at * cx + len * std::cos(bt), at * cy + len * std::sin(bt)));
+          }
+      }
+      return d < 1.2;
+    }
+    default: return 0;
+  }
+}
+
+// White, the shape's coverage in the alpha (4 x 4 samples a pixel): the particles tint it with
+// their colours. Entry k + 1 of the table holds shape k; entry 0 stays clear.
 Image Shape(int index) {
   Image img(64, 64);
-  const double c = 31.5;
   for (int y = 0; y < 64; ++y)
     for (int x = 0; x < 64; ++x) {
-      const double dx = x - c, dy = y - c, r = std::sqrt(dx * dx + dy * dy), a = std::atan2(dy, dx);
       double v = 0;
-      switch (index) {
-        case 1: v = std::abs(dx) < 1 && std::abs(dy) < 1; break;                          // pixel
-        case 2: v = std::clamp(30.0 - r, 0.0, 1.0); break;                                 // disk
-        case 3: v = std::abs(dx) < 24 && std::abs(dy) < 24; break;                         // square
-        case 4: v = std::abs(dy) < 2 && std::abs(dx) < 30; break;                          // line
-        case 5: v = r < 12 + 18 * std::pow(std::abs(std::cos(2.5 * a)), 4); break;        // star
-        case 6: v = std::clamp(1.5 - std::abs(r - 26), 0.0, 1.0); break;                   // circle
-        case 7: v = std::clamp(1 - std::abs(r - 22) / 8, 0.0, 1.0); break;                 // ring
-        case 8: v = r < 30 ? std::sqrt(1 - (r / 30) * (r / 30)) : 0; break;                // sphere
-        case 9: v = std::pow(std::max(0.0, 1 - r / 31), 3) + (std::abs(dx) < 1 || std::abs(dy) < 1) * std::max(0.0, 1 - r / 31); break;  // flare
-        case 10: v = std::max(0.0, 1 - r / 31) * (std::abs(std::sin(4 * a)) > 0.9); break;  // spark
-        case 11: v = std::max(0.0, 1 - r / (20 + 10 * std::abs(std::sin(7 * a)))); break;  // explosion
-        case 12: v = std::max(0.0, 1 - r / 31) * (0.6 + 0.4 * std::sin(x * 0.4) * std::cos(y * 0.3)); break;  // cloud
-        case 13: v = std::max(0.0, 1 - r / 31) * (0.5 + 0.5 * std::sin(x * 0.25 + y * 0.2)); break;  // smoke
-        case 14: v = (std::abs(dx) < 1.5 || std::abs(dy) < 1.5 || std::abs(std::abs(dx) - std::abs(dy)) < 1.5) && r < 28; break;  // snow
-        default: v = 0; break;
-      }
-      img.Set(x, y, 255, 255, 255, uint8_t(std::clamp(v, 0.0, 1.0) * 255 + 0.5));
+      if (index > 0)
+        for (int sy = 0; sy < 4; ++sy)
+          for (int sx = 0; sx < 4; ++sx) v += ShapeCoverage(index - 1, x + (sx + 0.5) / 4 - 32, y + (sy + 0.5) / 4 - 32);
+      img.Set(x, y, 255, 255, 255, uint8_t(std::clamp(v / 16, 0.0, 1.0) * 255 + 0.5));
     }
   return img;
 }
