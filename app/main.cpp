@@ -2,6 +2,7 @@
 #include "engine/audio/audio_services.h"
 #include "engine/data/data_services.h"
 #include "engine/online/online_registration.h"
+#include "engine/physics/physics_services.h"
 #include "engine/platform/dialogs.h"
 #include "engine/render/render_services.h"
 #include "engine/resources/resource_services.h"
@@ -22,5 +23,6 @@ int main(int argc, char** argv) {
   Data_RegisterServices();
   Online_RegisterServices();
   Audio_RegisterServices();
+  Physics_RegisterServices();
   return RunnerMain(argc, argv, GetGameCodeDescriptor);
 }

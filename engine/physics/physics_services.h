@@ -6,6 +6,7 @@
 #include "engine/core/service_slot.h"
 
 class CInstance;
+struct GRTexture;
 
 // What a body's fixture takes from its object.
 struct PhysicsFixtureSettings {
@@ -47,6 +48,8 @@ struct PhysicsServices {
   virtual float ParticleSystem_HighestDepth() { return -1e9f; }
   virtual float ParticleSystem_NextDepthBelow(float /*depth*/) { return -1e9f; }
   virtual void ParticleSystem_DrawAtDepth(float /*depth*/) {}
+  // A texture is being freed: the particle shapes stop using it.
+  virtual void Particle_ForgetTexture(GRTexture* /*texture*/) {}
 
   // A room's physics world (the handle a room keeps): its scale in metres per pixel, one step
   // that moves its instances, and the destruction of an instance's body.
@@ -73,3 +76,7 @@ inline ServiceSlot<PhysicsServices>& PhysicsServiceSlot() {
   return slot;
 }
 inline PhysicsServices& PhysicsService() { return PhysicsServiceSlot().Get(); }
+
+// Puts the particle systems' and the physics world's implementation into the slot and adds
+// their built-ins to start-up.
+void Physics_RegisterServices();
