@@ -28,6 +28,13 @@ class AudioServicesImpl final : public AudioServices {
   bool Sound_Exists(int index) override { return ::Sound_Exists(index); }
   const char* Sound_GetName(int index) override { return ::Sound_GetName(index); }
   CSound* Sound_Data(int index) override { return ::Sound_Data(index); }
+  bool Sound_GetKindAndPreload(int index, int* kind, bool* preload) override {
+    const CSound* sound = ::Sound_Data(index);
+    if (!sound) return false;
+    *kind = sound->kind;
+    *preload = sound->preload;
+    return true;
+  }
   int Sound_Add(const char* file, int kind, bool preload) override { return ::Sound_Add(file, kind, preload); }
   bool Sound_Replace(int index, const char* file, int kind, bool preload) override {
     return ::Sound_Replace(index, file, kind, preload);

@@ -31,6 +31,8 @@ struct AudioServices {
   virtual const char* Sound_GetName(int /*index*/) { return "<undefined>"; }
   // The legacy sound (its kind and preload flag are read), or null.
   virtual CSound* Sound_Data(int /*index*/) { return nullptr; }
+  // The legacy sound's kind and preload flag; false when the index holds no sound.
+  virtual bool Sound_GetKindAndPreload(int /*index*/, int* /*kind*/, bool* /*preload*/) { return false; }
   // A legacy sound from a file, appended to the list: its index, or -1.
   virtual int Sound_Add(const char* /*file*/, int /*kind*/, bool /*preload*/) { return -1; }
   virtual bool Sound_Replace(int /*index*/, const char* /*file*/, int /*kind*/, bool /*preload*/) { return false; }

@@ -93,6 +93,14 @@ struct OnlineServices {
     delete record;
     return -1;
   }
+  // Starts an HTTP GET of the URL (kind: what the request is for, not used) and returns at once.
+  // The finished request is delivered in the asynchronous phase: result builds the event's map
+  // and names its sub-number, cleanup frees userData. False when the request could not be
+  // started; the caller then still owns userData. Without HTTP every request is refused.
+  virtual bool HTTP_Get(const char* /*url*/, int /*kind*/, HTTP_REQ_CONTEXT::ResultCallback /*result*/,
+                        HTTP_REQ_CONTEXT::CleanupCallback /*cleanup*/, void* /*userData*/) {
+    return false;
+  }
   // Deletes every record still in the list, undelivered (shutdown).
   virtual void AsyncRequests_Free() {}
   // Walks the asynchronous requests: for each result (with async_load set to its map) calls

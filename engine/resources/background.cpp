@@ -1,6 +1,8 @@
 // Backgrounds: the record, its BGND entry reader, its texture, its six draws and the table.
 #include "engine/resources/background.h"
 
+#include <cstdio>
+
 #include "engine/core/data_image.h"
 #include "engine/render/quads.h"
 #include "engine/render/textures.h"
@@ -174,6 +176,30 @@ void Background_DeleteAll() { g_table.backgrounds.clear(); }
 void Background_Free() {
   g_table.names.clear();
   Background_DeleteAll();  // each background frees its own texture
+}
+
+int32_t Background_AddEmpty() {
+  const int32_t index = int32_t(g_table.backgrounds.size());
+  char name[256];
+  std::snprintf(name, sizeof name, "__newbackground%d", index);
+  g_table.backgrounds.push_back(std::make_unique<CBackground>());
+  g_table.names.emplace_back(name);
+  return index;
+}
+
+int32_t Background_CreateNew() { return Background_AddEmpty(); }
+
+void Background_GiveBackSlot(int32_t index) {
+  if (index < 0 || size_t(index) + 1 != g_table.backgrounds.size()) return;
+  g_table.backgrounds.pop_back();
+  g_table.names.pop_back();
+}
+
+CBackground* Background_Ensure(int32_t index) {
+  if (index < 0 || size_t(index) >= g_table.backgrounds.size()) return nullptr;
+  std::unique_ptr<CBackground>& slot = g_table.backgrounds[size_t(index)];
+  if (!slot) slot = std::make_unique<CBackground>();
+  return slot.get();
 }
 
 void Background_RegisterChunkReader() { GameData_RegisterChunkReader("BGND", Background_Load, Background_Init); }

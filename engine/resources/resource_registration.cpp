@@ -6,8 +6,10 @@
 #include "engine/resources/image_decoding.h"
 #include "engine/resources/background.h"
 #include "engine/resources/path.h"
+#include "engine/resources/resource_builtins.h"
 #include "engine/resources/resource_services.h"
 #include "engine/resources/sprite.h"
+#include "engine/world/runner.h"
 
 namespace {
 
@@ -204,4 +206,5 @@ void Resources_RegisterServices() {
   Background_RegisterChunkReader();
   Path_RegisterChunkReader();
   Font_RegisterChunkReader();
+  Runner_AddBuiltinRegistrar("Resource", RegisterResourceFunctions);
 }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "engine/core/data_image.h"
@@ -351,5 +352,36 @@ void Sprite_Free() {
 }
 
 void Sprite_Quit() {}
+
+int32_t Sprite_NewSlot() {
+  const int32_t id = int32_t(g_table.sprites.size());
+  char name[256];
+  std::snprintf(name, sizeof name, "__newsprite%d", id);
+  g_table.sprites.push_back(std::make_unique<CSprite>());
+  g_table.names.emplace_back(name);
+  Sprite_Stamp(id);
+  return id;
+}
+
+void Sprite_GiveBackSlot(int32_t id) {
+  // Only the newest slot can go: every other id is in the game's hands already.
+  if (id < 0 || size_t(id) + 1 != g_table.sprites.size()) return;
+  g_table.sprites.pop_back();
+  g_table.names.pop_back();
+}
+
+CSprite* Sprite_Ensure(int32_t id) {
+  if (id < 0 || size_t(id) >= g_table.sprites.size()) return nullptr;
+  std::unique_ptr<CSprite>& slot = g_table.sprites[size_t(id)];
+  if (!slot) slot = std::make_unique<CSprite>();
+  return slot.get();
+}
+
+void Sprite_Stamp(int32_t id) {
+  CSprite* sprite = Sprite_Get(id);
+  if (!sprite) return;
+  sprite->index = id;
+  sprite->name = g_table.names[size_t(id)];
+}
 
 void Sprite_RegisterChunkReader() { GameData_RegisterChunkReader("SPRT", Sprite_Load, Sprite_Init); }

@@ -14,6 +14,7 @@
 
 class CBitmap32;
 class DataImage;
+class IBitmapLoader;
 class TBitmap;
 struct ChunkView;
 struct TexturePageEntry;
@@ -22,6 +23,18 @@ enum SpriteKind : int32_t { kSpriteBitmap = 0, kSpriteVector = 1, kSpriteSkeleta
 enum BBoxMode : int32_t { kBBoxAutomatic = 0, kBBoxFullImage = 1, kBBoxManual = 2 };
 // Shapes of CSprite::CreateCollisionMask.
 enum MaskShape : int32_t { kMaskPrecise = 0, kMaskRectangle = 1, kMaskEllipse = 2, kMaskDiamond = 3 };
+
+// What a load at run time takes besides the bytes.
+struct SpriteLoadOptions {
+  const char* path = nullptr;
+  int32_t frames = 1;
+  bool precise = false;
+  bool removeBack = false;
+  bool smooth = false;
+  bool preload = false;  // accepted, not used: loaded images are always preloaded
+  int32_t xOrigin = 0, yOrigin = 0;
+  bool keepAlpha = false;  // the image's own alpha instead of the converted one
+};
 
 // The frame count a skeletal sprite reports.
 constexpr int32_t kSkeletalFrameCount = 2147483647;
@@ -61,6 +74,28 @@ class CSprite {
   bool UsesDataPageEntries() const { return hasPageEntries && !ownsPageEntries; }
   // The largest distance from the origin to a frame corner, each rounded up.
   void ComputeRadius();
+
+  // Loading at run time (sprite_load.cpp). Each load resets the sprite first; the frames of an
+  // image strip are cut at the image width divided by the frame count (below 1 counts as 1).
+  bool LoadFromFile(const SpriteLoadOptions& options);
+  bool LoadVectorFile(const char* path, int32_t xOrigin, int32_t yOrigin);
+  bool LoadPNG(const uint8_t* data, size_t length, const SpriteLoadOptions& options);
+  bool LoadJPEG(const uint8_t* data, size_t length, const SpriteLoadOptions& options);
+  bool LoadGIF(const uint8_t* data, size_t length, const SpriteLoadOptions& options);
+  bool LoadFromPixels(const uint32_t* pixels, int32_t w, int32_t h, const SpriteLoadOptions& options);
+  void LoadStrip(IBitmapLoader* loader, bool removeBack, bool smoothEdges, int32_t frames, bool keepAlpha);
+
+  // Copies and edits (sprite_edit.cpp). Edits need frame images: a sprite of the data file has
+  // to be duplicated first.
+  void CopyFrom(const CSprite& source);
+  bool ReadBitmapsFromPages();
+  void CreateFromBitmap(TBitmap* bitmap, bool isPrecise, bool removeBack, bool smoothEdges, bool isPreload,
+                        int32_t xOrig, int32_t yOrig, bool keepAlpha);
+  void AddFrameFromBitmap(TBitmap* bitmap, bool removeBack, bool smoothEdges, bool keepAlpha);
+  void Merge(const CSprite& source);
+  void SetAlphaFromSprite(const CSprite& source);
+  // Textures, page entries, bounding box and masks made again from the frame images.
+  void RebuildFromBitmaps();
 
   // Bounding box and masks.
   void SetBBox(const CollisionRect& box);
@@ -149,3 +184,33 @@ void Sprite_Free();
 void Sprite_Quit();
 // Registers the SPRT reader with the game-data walk.
 void Sprite_RegisterChunkReader();
+
+// Run-time slots. A new slot is appended, named "__newsprite<index>" and given an empty sprite;
+// a failed load gives it back, so the next addition reuses the index and the name.
+int32_t Sprite_NewSlot();
+void Sprite_GiveBackSlot(int32_t id);
+// The slot's sprite, constructed when the slot is empty; null outside the table.
+CSprite* Sprite_Ensure(int32_t id);
+// Writes the slot's index and name into its sprite.
+void Sprite_Stamp(int32_t id);
+
+// Sprites loaded at run time (sprite_load.cpp): files from the save area or the program's side,
+// or URLs, whose images arrive later with the image-loaded event (60).
+int32_t Sprite_Add(const char* path, int32_t frames, bool precise, bool removeBack, bool smooth, bool preload,
+                   int32_t xOrigin, int32_t yOrigin);
+int32_t Sprite_AddAlpha(const char* path, int32_t frames, bool precise, bool preload, int32_t xOrigin,
+                        int32_t yOrigin);
+bool Sprite_Replace(int32_t id, const char* path, int32_t frames, bool precise, bool removeBack, bool smooth,
+                    bool preload, int32_t xOrigin, int32_t yOrigin);
+bool Sprite_ReplaceAlpha(int32_t id, const char* path, int32_t frames, bool precise, bool preload, int32_t xOrigin,
+                         int32_t yOrigin);
+struct HTTP_REQ_CONTEXT;
+// The completion of a URL load: builds the event map (its id through mapId), decodes the image
+// into the slot when it arrived, and answers the event sub-number 60.
+int32_t Sprite_HttpCallback(HTTP_REQ_CONTEXT* request, void* userData, int32_t* mapId);
+void Sprite_HttpRelease(HTTP_REQ_CONTEXT* request);
+
+// Copies (sprite_edit.cpp).
+int32_t Sprite_CreateEmpty();
+int32_t Sprite_Duplicate(int32_t id);
+bool Sprite_Assign(int32_t destination, int32_t source);
