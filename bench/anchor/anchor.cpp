@@ -3,6 +3,7 @@
 #include "bench/anchor/anchor.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -53,4 +54,33 @@ void Anchor_PolylineAt(const std::vector<float>& xs, const std::vector<float>& y
   const float f = (d - dist[j]) / (dist[j + 1] - dist[j]);
   *x = xs[j] + (xs[j + 1] - xs[j]) * f;
   *y = ys[j] + (ys[j + 1] - ys[j]) * f;
+}
+
+void Anchor_UpdateParticles(AnchorParticle* particles, size_t count, const AnchorParticleType& t) {
+  constexpr float kDegrees = 3.14159265358979f / 180.0f;
+  auto wobble = [](int64_t k, int q) {
+    const float s = float(k) / float(q);
+    return (s > 2 ? 4 - s : s) - 1;
+  };
+  for (size_t i = 0; i < count; ++i) {
+    AnchorParticle& p = particles[i];
+    ++p.age;
+    p.xprevious = p.x, p.yprevious = p.y;
+    p.speed = std::max(p.speed + t.speedIncrement, 0.0f);
+    p.direction += t.directionIncrement;
+    p.orientation += t.orientationIncrement;
+    const float vx = p.speed * std::cos(p.direction * kDegrees) + t.gravity * std::cos(t.gravityDirection * kDegrees);
+    const float vy = -p.speed * std::sin(p.direction * kDegrees) - t.gravity * std::sin(t.gravityDirection * kDegrees);
+    p.speed = std::sqrt(vx * vx + vy * vy);
+    float d = std::atan2(vy, vx) / kDegrees;
+    d = d <= 0 ? -d : 360 - d;
+    p.direction = d - std::floor(d / 360.0f) * 360.0f;
+    const float direction = p.direction + t.directionWiggle * wobble((p.age + 3 * int64_t(p.seed)) % 24, 6);
+    const float speed = p.speed + t.speedWiggle * wobble((p.age + 4 * int64_t(p.seed)) % 20, 5);
+    p.x += std::cos(direction * kDegrees) * speed;
+    p.y -= std::sin(direction * kDegrees) * speed;
+    p.size = std::max(p.size + t.sizeIncrement, 0.0f);
+    const float c = 2.0f * float(p.age) / float(p.life);
+    p.alpha = c < 1 ? (1 - c) * t.alpha[0] + c * t.alpha[1] : (2 - c) * t.alpha[1] + (c - 1) * t.alpha[2];
+  }
 }

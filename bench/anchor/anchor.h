@@ -39,3 +39,20 @@ bool Anchor_MasksMeet(const uint8_t* a, int aw, int ah, int ax, int ay, const ui
 // linear interpolation.
 void Anchor_PolylineAt(const std::vector<float>& xs, const std::vector<float>& ys, const std::vector<float>& dist,
                        float d, float* x, float* y);
+
+// A particle as a plain struct, and one update of an array of them in one loop: ageing, the
+// speed, direction and angle increments, gravity added to the motion vector, the move with the
+// speed and direction wobbles, growth and the alpha for the age. What the particle update does
+// to particles that neither die nor spawn.
+struct AnchorParticle {
+  int32_t age = 0, life = 0, seed = 0;
+  float x = 0, y = 0, xprevious = 0, yprevious = 0;
+  float speed = 0, direction = 0, orientation = 0, size = 1, alpha = 1;
+};
+struct AnchorParticleType {
+  float speedIncrement = 0, directionIncrement = 0, orientationIncrement = 0;
+  float gravity = 0, gravityDirection = 270;
+  float speedWiggle = 0, directionWiggle = 0, sizeIncrement = 0;
+  float alpha[3] = {1, 1, 1};
+};
+void Anchor_UpdateParticles(AnchorParticle* particles, size_t count, const AnchorParticleType& type);
