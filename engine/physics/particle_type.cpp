@@ -182,9 +182,10 @@ float ParticleSystem_RandomInRange(float min, float max, int32_t distribution) {
 
 namespace {
 
-// A linear draw from a pair of range values, truncated, its low byte kept.
+// A linear draw from a pair of range values, truncated, its low byte kept (through 64 bits: a
+// range near the top of the integers rounds past them in single precision).
 int ByteInRange(int32_t min, int32_t max) {
-  return int(ParticleSystem_RandomInRange(float(min), float(max), kDistrLinear)) & 0xFF;
+  return int(int64_t(ParticleSystem_RandomInRange(float(min), float(max), kDistrLinear)) & 0xFF);
 }
 
 }  // namespace
