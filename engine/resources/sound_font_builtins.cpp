@@ -133,6 +133,60 @@ void FontReplace(Value& r, CInstance*, CInstance*, int, Value* a) {
   ResultBool(r, Font_Replace(index, name, size, bold, italic, first, last));
 }
 
+void FontAddSprite(Value& r, CInstance*, CInstance*, int, Value* a) {
+  const int32_t sprite = GetArgInt32(a, 0), first = GetArgInt32(a, 1);
+  const bool proportional = GetArgBool(a, 2);
+  const int32_t separation = GetArgInt32(a, 3);
+  if (!Sprite_Exists(sprite)) {
+    ReportError("Trying to create font from non-existing sprite.", false);
+    ResultReal(r, -1);
+    return;
+  }
+  ResultReal(r, Font_AddSprite(sprite, first, proportional, separation));
+}
+
+void FontAddSpriteExt(Value& r, CInstance*, CInstance*, int, Value* a) {
+  const int32_t sprite = GetArgInt32(a, 0);
+  const char* characters = GetArgString(a, 1);
+  const bool proportional = GetArgBool(a, 2);
+  const int32_t separation = GetArgInt32(a, 3);
+  if (!Sprite_Exists(sprite)) {
+    ReportError("Trying to create font from non-existing sprite.", false);
+    ResultReal(r, -1);
+    return;
+  }
+  ResultReal(r, Font_AddSpriteExt(sprite, characters, proportional, separation));
+}
+
+// A missing font is reported and the replacement still goes ahead (the font table answers false
+// for an index outside it); a missing sprite stops it.
+template <typename Replace>
+void ReplaceFromSprite(Value& r, int32_t font, int32_t sprite, Replace replace) {
+  if (!Font_Exists(font)) ReportError("Trying to replace non-existing font.", false);
+  if (!Sprite_Exists(sprite)) {
+    ReportError("Trying to replace font from non-existing sprite.", false);
+    ResultReal(r, 0);
+    return;
+  }
+  ResultBool(r, replace());
+}
+
+void FontReplaceSprite(Value& r, CInstance*, CInstance*, int, Value* a) {
+  const int32_t font = GetArgInt32(a, 0), sprite = GetArgInt32(a, 1), first = GetArgInt32(a, 2);
+  const bool proportional = GetArgBool(a, 3);
+  const int32_t separation = GetArgInt32(a, 4);
+  ReplaceFromSprite(r, font, sprite, [&] { return Font_ReplaceSprite(font, sprite, first, proportional, separation); });
+}
+
+void FontReplaceSpriteExt(Value& r, CInstance*, CInstance*, int, Value* a) {
+  const int32_t font = GetArgInt32(a, 0), sprite = GetArgInt32(a, 1);
+  const char* characters = GetArgString(a, 2);
+  const bool proportional = GetArgBool(a, 3);
+  const int32_t separation = GetArgInt32(a, 4);
+  ReplaceFromSprite(r, font, sprite,
+                    [&] { return Font_ReplaceSpriteExt(font, sprite, characters, proportional, separation); });
+}
+
 void FontDelete(Value& r, CInstance*, CInstance*, int, Value* a) {
   const int32_t index = GetArgInt32(a, 0);
   if (!Font_Exists(index)) {
@@ -155,6 +209,10 @@ constexpr ResourceBuiltin kFontBuiltins[] = {
     {"font_get_last", FontField<&CFontRW::last, -1>, 1},
     {"font_add", FontAdd, 6},
     {"font_replace", FontReplace, 7},
+    {"font_add_sprite", FontAddSprite, 4},
+    {"font_add_sprite_ext", FontAddSpriteExt, 4},
+    {"font_replace_sprite", FontReplaceSprite, 5},
+    {"font_replace_sprite_ext", FontReplaceSpriteExt, 5},
     {"font_delete", FontDelete, 1},
 };
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/core/builtin_variable.h"
+#include "engine/core/constants.h"
 #include "engine/core/function_table.h"
 #include "engine/core/runtime_error.h"
 #include "engine/core/variable_access.h"
@@ -178,6 +179,7 @@ inline std::vector<uint8_t> GameImage() {
   child.name = "oChild";
   parent.name = "oParent";
   child.parent = 2;
+  parent.parent = -1;
   datapack::WriteObjects(out, {controller, child, parent});
   datapack::Room room;
   room.name = "rm_main";
@@ -235,6 +237,7 @@ class ResourceGameTest : public CodeTablesTest {
     Resources_RegisterServices();
     Console_Settings().outputFile = (dir_ / "output.txt").string();
     GameData().path = area_.Top() + "/prog/game.win";  // the loader's reset forgot it
+    Constant_InitBuiltins(false);  // as the runner does before the game data
     ShowErrorDialogs = false;
     g_scenario = nullptr;
     g_onImageLoaded = nullptr;
@@ -258,6 +261,7 @@ class ResourceGameTest : public CodeTablesTest {
     DataServiceSlot().Set(nullptr);
     RenderServiceSlot().Set(nullptr);
     ResourceServiceSlot().Set(nullptr);
+    Constant_Free();
     if (LastErrorText) LastErrorText->Release();
     LastErrorText = nullptr;
     g_scenario = nullptr;
