@@ -9,11 +9,14 @@
 #include "engine/render/render_services.h"
 #include "engine/render/render_state_cache.h"
 #include "engine/render/screen_drawing.h"
+#include "engine/render/shader_builtins.h"
+#include "engine/render/shaders.h"
 #include "engine/render/splash.h"
 #include "engine/render/surfaces.h"
 #include "engine/render/text.h"
 #include "engine/render/textures.h"
 #include "engine/world/header_chunk.h"
+#include "engine/world/runner.h"
 
 namespace {
 
@@ -86,6 +89,8 @@ class RenderServicesImpl final : public RenderServices {
   float GR_Window_ViewsMouseX(int device) override { return float(::GR_Window_ViewsMouseX(device)); }
   float GR_Window_ViewsMouseY(int device) override { return float(::GR_Window_ViewsMouseY(device)); }
 
+  int Shader_Find(const char* name) override { return ::Shader_Find(name); }
+
   bool GR_Surface_Exists(int id) override { return ::GR_Surface_Exists(id); }
   int GR_Surface_GetWidth(int id) override { return ::GR_Surface_GetWidth(id); }
   int GR_Surface_GetHeight(int id) override { return ::GR_Surface_GetHeight(id); }
@@ -100,4 +105,6 @@ class RenderServicesImpl final : public RenderServices {
 void Render_RegisterServices() {
   static RenderServicesImpl services;
   RenderServiceSlot().Set(&services);
+  Shader_RegisterChunkReader();
+  Runner_AddBuiltinRegistrar("Shaders", RegisterShaderFunctions);
 }

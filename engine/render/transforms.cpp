@@ -6,6 +6,7 @@
 #include "engine/render/batch.h"
 #include "engine/render/graphics_device.h"
 #include "engine/render/render_state_cache.h"
+#include "engine/render/shaders.h"
 
 namespace {
 
@@ -101,6 +102,7 @@ void GR_SetMatrix(int index, const Matrix& matrix) {
   device->SetTransform(index == 0 ? TransformKind::View : index == 1 ? TransformKind::Projection : TransformKind::World,
                        m[index]);
   if (index == kMatrixProjection) GR_ApplyFogRange();
+  Shader_MatricesChanged();
 }
 
 void GR_TransformVertex(float* x, float* y, float* z) {

@@ -72,6 +72,10 @@ bool CEvent::Execute(CInstance* self, CInstance* other) {
 // Performing -------------------------------------------------------------------------
 
 CurrentEvent& Event_Current() { return g_current; }
+ShaderErrorContext& Event_ShaderContext() {
+  static ShaderErrorContext context;
+  return context;
+}
 int32_t Event_Depth() { return g_depth; }
 
 CEvent* FindObjectEvent(int32_t objectIndex, int32_t type, int32_t sub, int32_t* foundObject) {

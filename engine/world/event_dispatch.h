@@ -60,6 +60,13 @@ class CEvent {
 // The current-event globals (CurrentEvent, in object.h) and the relative flag of the action
 // built-ins (cleared around every handler), which live in one frame (see EventFrame).
 CurrentEvent& Event_Current();
+// The current event type while a shader's failed compilation is reported, and that shader.
+constexpr int32_t kEventShaderCompilation = -1;
+struct ShaderErrorContext {
+  const char* name = "";
+  bool fragment = false;
+};
+ShaderErrorContext& Event_ShaderContext();
 extern bool& ArgumentRelative;
 int32_t Event_Depth();
 

@@ -125,6 +125,8 @@ class RunnerWorldServices : public WorldServices {
   int CurrentEventType() override { return Event_Current().type; }
   int CurrentEventNumber() override { return Event_Current().number; }
   int CurrentEventObject() override { return Event_Current().object; }
+  bool CurrentShaderIsFragment() override { return Event_ShaderContext().fragment; }
+  const char* CurrentShaderName() override { return Event_ShaderContext().name; }
   const char* Event_Describe(int type, int sub) override { return ::Event_Describe(type, sub); }
   bool UnsetVariablesAreErrors() override { return Options().Flag(kOptionUnsetVariableErrors); }
   int Instances_Select(int target, InstanceSelect mode, std::vector<SelectedInstance>* out) override {

@@ -1,5 +1,6 @@
 // libFuzzer target: any bytes as a game data file through the pre-scan and the full chunk walk
-// (header, options, sprites, backgrounds, paths, VARI, FUNC, CODE, TPAG, TXTR, SCPT, OBJT, ROOM),
+// (header, options, sprites, backgrounds, paths, VARI, FUNC, CODE, TPAG, TXTR, SCPT, OBJT, ROOM,
+// SHDR),
 // and as a debug-information file. Nothing may crash or read outside the data. With
 // FUZZ_WRITE_SEEDS=<folder> it writes a seed corpus of game data files made with datapack and ends.
 #include <cstdint>
@@ -10,6 +11,7 @@
 
 #include "engine/core/console.h"
 #include "engine/core/variable_names.h"
+#include "engine/render/shaders.h"
 #include "engine/resources/background.h"
 #include "engine/resources/path.h"
 #include "engine/resources/resource_services.h"
@@ -104,6 +106,22 @@ std::vector<datapack::Room> SeedRooms() {
   return {room, absent, layered};
 }
 
+// Shaders of every entry form: extended at versions 0 to 2, plain, and an empty slot.
+std::vector<datapack::Shader> SeedShaders(int version) {
+  datapack::Shader shader;
+  shader.name = "sh_pass";
+  shader.version = uint32_t(version % 3);
+  shader.sources[0] = "void main() {}";
+  shader.sources[1] = "void main() {}";
+  datapack::Shader plain;
+  plain.name = "sh_plain";
+  plain.extended = false;
+  plain.attributes = {"in_Position"};
+  datapack::Shader absent;
+  absent.present = false;
+  return {shader, absent, plain};
+}
+
 std::vector<std::vector<uint8_t>> Seeds() {
   std::vector<std::vector<uint8_t>> seeds;
   for (int version : {5, 7, 11, 14, 15}) {
@@ -171,6 +189,7 @@ std::vector<std::vector<uint8_t>> Seeds() {
     datapack::WriteScripts(out, {{true, "scr_a", 0, ""}, {false, "", 0, ""}, {true, "scr_b", 0, ""}});
     datapack::WriteObjects(out, SeedObjects(), version);
     datapack::WriteRooms(out, SeedRooms(), version);
+    datapack::WriteShaders(out, SeedShaders(version));
     datapack::WriteRaw(out, "ZZZZ", {1});
     seeds.push_back(out.Build());
   }
@@ -201,6 +220,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   Object_Register();
   Script_Register();
   Room_Register();
+  Shader_RegisterChunkReader();
   return 0;
 }
 
@@ -223,6 +243,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Room_Init();
   Object_Init();
   Script_Init();
+  Shader_Reset();
   GameData_Reset();
   return 0;
 }

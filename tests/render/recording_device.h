@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/render/device/render_device.h"
@@ -44,6 +46,25 @@ class FakeVertexBuffer final : public DeviceVertexBuffer {
 
  private:
   bool dynamic_;
+};
+
+// A shader of the recording device: the uniforms the test gave it.
+class FakeShader final : public DeviceShader {
+ public:
+  explicit FakeShader(std::vector<DeviceShaderUniform> u) : uniforms_(std::move(u)) {}
+  const std::vector<DeviceShaderUniform>& Uniforms() const override { return uniforms_; }
+
+ private:
+  std::vector<DeviceShaderUniform> uniforms_;
+};
+
+// One upload of uniform registers (four values each).
+struct ShaderUpload {
+  const DeviceShader* shader = nullptr;
+  int uniform = 0;
+  int registers = 0;
+  bool integer = false;
+  std::vector<double> values;
 };
 
 class RecordingDevice final : public RenderDevice {
@@ -145,6 +166,26 @@ class RecordingDevice final : public RenderDevice {
     log_->push_back({DeviceCall::Draw, int(type), count, uint32_t(stride), {}});
   }
   bool ReadPixels(int, int, int, int, uint32_t*) override { return false; }
+  // Shaders get the uniforms in `shaderUniforms`; a non-empty `shaderError` log refuses them.
+  std::unique_ptr<DeviceShader> CreateShader(const char* vertex, const char* fragment,
+                                             DeviceShaderError* error) override {
+    compiledSources.emplace_back(vertex ? vertex : "", fragment ? fragment : "");
+    if (!shaderError.log.empty()) {
+      if (error) *error = shaderError;
+      return nullptr;
+    }
+    return std::make_unique<FakeShader>(shaderUniforms);
+  }
+  void SetShader(DeviceShader* shader) override {
+    shaderSet = shader;
+    ++shaderSets;
+  }
+  void SetShaderConstantsF(DeviceShader* shader, int uniform, const float* values, int registers) override {
+    shaderUploads.push_back({shader, uniform, registers, false, std::vector<double>(values, values + registers * 4)});
+  }
+  void SetShaderConstantsI(DeviceShader* shader, int uniform, const int32_t* values, int registers) override {
+    shaderUploads.push_back({shader, uniform, registers, true, std::vector<double>(values, values + registers * 4)});
+  }
   void SimulateLost() override {}
   int64_t PresentCount() const override { return 0; }
 
@@ -153,6 +194,12 @@ class RecordingDevice final : public RenderDevice {
   std::vector<uint8_t> lastVertices;  // the vertices of the last draw
   bool keepAllVertices = false;       // when set, every draw's vertices are kept in order
   std::vector<std::vector<uint8_t>> drawnVertices;
+  std::vector<DeviceShaderUniform> shaderUniforms;
+  DeviceShaderError shaderError;
+  std::vector<std::pair<std::string, std::string>> compiledSources;
+  DeviceShader* shaderSet = nullptr;
+  int shaderSets = 0;
+  std::vector<ShaderUpload> shaderUploads;
 
  private:
   std::vector<DeviceCall>* log_;

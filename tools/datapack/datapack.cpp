@@ -673,6 +673,28 @@ void WritePaths(GameDataWriter& out, const std::vector<Path>& paths) {
   }
 }
 
+void WriteShaders(GameDataWriter& out, const std::vector<Shader>& shaders) {
+  ChunkWriter& c = out.AddChunk("SHDR");
+  const std::vector<uint32_t> slots = WriteOffsetTable(c, shaders.size());
+  for (size_t i = 0; i < shaders.size(); ++i) {
+    const Shader& s = shaders[i];
+    if (!s.present) continue;
+    c.SetOffset(slots[i], c.Here());
+    c.Text(s.name).U32((s.type & 0x7FFFFFFFu) | (s.extended ? 0x80000000u : 0u));
+    for (const std::string& source : s.sources)
+      if (source.empty())
+        c.None();
+      else
+        c.Text(source);
+    c.U32(uint32_t(s.attributes.size()));
+    for (const std::string& a : s.attributes) c.Text(a);
+    if (!s.extended) continue;
+    c.U32(s.version);
+    if (s.version >= 1) c.Zeros(32);
+    if (s.version >= 2) c.Zeros(16);
+  }
+}
+
 std::array<uint16_t, 256> DefaultFontCodeTable() {
   std::array<uint16_t, 256> codes{};
   for (size_t i = 0; i < codes.size(); ++i) codes[i] = uint16_t(i < 128 ? i : 63);

@@ -423,6 +423,21 @@ std::array<uint16_t, 256> DefaultFontCodeTable();
 void WriteFonts(GameDataWriter& out, const std::vector<Font>& fonts,
                 const std::array<uint16_t, 256>& codes = DefaultFontCodeTable());
 
+// SHDR: shaders by index (an absent one leaves its offset 0). Sources in the entry's order:
+// GLSL ES vertex and fragment, GLSL vertex and fragment, HLSL9 vertex and pixel, a fourth pair;
+// an empty source is written as absent. An extended entry (bit 31 of the type word) carries its
+// version and, from version 1, four blob descriptors, from version 2 two more (all written 0).
+struct Shader {
+  bool present = true;
+  std::string name;
+  uint32_t type = 1;
+  bool extended = true;
+  uint32_t version = 2;
+  std::array<std::string, 8> sources;
+  std::vector<std::string> attributes = {"in_Position", "in_Colour", "in_TextureCoord"};
+};
+void WriteShaders(GameDataWriter& out, const std::vector<Shader>& shaders);
+
 // A chunk of any tag with the given body (unknown tags, skipped tags, damaged fixtures).
 void WriteRaw(GameDataWriter& out, const std::string& tag, const std::vector<uint8_t>& body);
 

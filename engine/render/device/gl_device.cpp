@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/render/device/fixed_function_shader.h"
+#include "engine/render/device/shader_source.h"
 #include "engine/render/device/gl_functions.h"
 #include "engine/render/device/render_device.h"
 
@@ -235,6 +236,30 @@ struct GLLayout {
   intptr_t base = -1;
 };
 
+// A game shader pair linked into one program, with its reflected uniforms and their locations.
+class GLShader final : public DeviceShader {
+ public:
+  GLShader(GLRenderDevice* owner, GLuint program) : owner_(owner), program_(program) {}
+  ~GLShader() override;
+  const std::vector<DeviceShaderUniform>& Uniforms() const override { return uniforms; }
+  GLuint Program() const { return program_; }
+  void Orphan() {
+    if (program_) gl::glDeleteProgram(program_);
+    program_ = 0;
+    owner_ = nullptr;
+  }
+
+  std::vector<DeviceShaderUniform> uniforms;
+  std::vector<GLint> locations;
+  // Locations of the wrappers' uniforms.
+  GLint viewportSize = -1, fogMode = -1, wFog = -1, fogZ = -1, alphaTest = -1, alphaFunc = -1, alphaRef = -1,
+        fogStart = -1, fogEnd = -1, fogColour = -1;
+
+ private:
+  GLRenderDevice* owner_;
+  GLuint program_;
+};
+
 class GLRenderDevice final : public RenderDevice {
  public:
   GLRenderDevice(SDL_Window* window, SDL_GLContext context) : window_(window), context_(context) {}
@@ -288,6 +313,13 @@ class GLRenderDevice final : public RenderDevice {
   }
   void ForgetTexture(GLTexture* texture);
 
+  std::unique_ptr<DeviceShader> CreateShader(const char* vertex, const char* fragment,
+                                             DeviceShaderError* error) override;
+  void SetShader(DeviceShader* shader) override { shader_ = static_cast<GLShader*>(shader); }
+  void SetShaderConstantsF(DeviceShader* shader, int uniform, const float* values, int registers) override;
+  void SetShaderConstantsI(DeviceShader* shader, int uniform, const int32_t* values, int registers) override;
+  void ForgetShader(GLShader* shader);
+
   void SimulateLost() override { lost_ = true; }
   int64_t PresentCount() const override { return presents_; }
 
@@ -297,6 +329,10 @@ class GLRenderDevice final : public RenderDevice {
   void ApplyColourMask();
   void ApplyCull();
   void UploadUniforms();
+  void UploadShaderUniforms(GLShader* shader);
+  // A uniform's elements from registers, converted to the uniform's value type.
+  template <typename T>
+  void SetConstants(GLShader* shader, int uniform, const T* values, int registers);
   // The single-sample framebuffer holding the back buffer's current pixels.
   GLuint ResolvedBackBuffer();
   // The single-sample framebuffer holding a target's (null: the back buffer's) current pixels.
@@ -333,7 +369,14 @@ class GLRenderDevice final : public RenderDevice {
   DeviceTexture* bound_[kSamplerStages] = {};
   TextureCombine combine_ = TextureCombine::Modulate;
   GLuint readFbo_ = 0;
+  GLShader* shader_ = nullptr;
+  std::vector<GLShader*> shaders_;  // live shaders, released with the device
 };
+
+GLShader::~GLShader() {
+  if (owner_) owner_->ForgetShader(this);
+  if (program_) gl::glDeleteProgram(program_);
+}
 
 GLTexture::~GLTexture() {
   if (owner_) owner_->ForgetTexture(this);
@@ -365,6 +408,7 @@ GLRenderDevice::~GLRenderDevice() {
     DestroyTargetObjects(&texture->Target());
     texture->Orphan();
   }
+  for (GLShader* shader : shaders_) shader->Orphan();
   for (GLVertexBuffer* buffer : buffers_) {
     const GLuint id = buffer->Id();
     gl::glDeleteBuffers(1, &id);
@@ -727,9 +771,153 @@ void GLRenderDevice::UseLayout(uint32_t fvf, GLuint buffer, intptr_t base, int s
 }
 
 void GLRenderDevice::DrawArrays(PrimitiveType type, int first, int count) {
-  gl::glUseProgram(ff_.program);
-  UploadUniforms();
+  if (shader_ && shader_->Program()) {
+    gl::glUseProgram(shader_->Program());
+    UploadShaderUniforms(shader_);
+  } else {
+    gl::glUseProgram(ff_.program);
+    UploadUniforms();
+  }
   gl::glDrawArrays(GLPrimitive(type), first, count);
+}
+
+void GLRenderDevice::UploadShaderUniforms(GLShader* s) {
+  auto state = [this](DeviceRenderState st) { return states_[size_t(st)]; };
+  gl::glUniform2f(s->viewportSize, float(std::max(1, viewport_.width)), float(std::max(1, viewport_.height)));
+  gl::glUniform1i(s->alphaTest, state(DeviceRenderState::AlphaTestEnable) != 0);
+  gl::glUniform1i(s->alphaFunc, GLint(state(DeviceRenderState::AlphaFunc)));
+  gl::glUniform1f(s->alphaRef, float(state(DeviceRenderState::AlphaRef) & 0xFF));
+  const bool fog = state(DeviceRenderState::FogEnable) &&
+                   (state(DeviceRenderState::FogTableMode) != 0 || state(DeviceRenderState::FogVertexMode) != 0);
+  gl::glUniform1i(s->fogMode, fog ? 1 : 0);
+  gl::glUniform1i(s->wFog, projection_.m[2][3] == 1.0f && projection_.m[3][3] == 0.0f);
+  const float scale = projection_.m[2][2] != 0.0f ? projection_.m[2][2] : 1.0f;
+  gl::glUniform2f(s->fogZ, scale, projection_.m[3][2]);
+  gl::glUniform1f(s->fogStart, FloatBits(state(DeviceRenderState::FogStart)));
+  gl::glUniform1f(s->fogEnd, FloatBits(state(DeviceRenderState::FogEnd)));
+  float colour[4];
+  ArgbToFloats(state(DeviceRenderState::FogColour), colour);
+  gl::glUniform4fv(s->fogColour, 1, colour);
+}
+
+std::unique_ptr<DeviceShader> GLRenderDevice::CreateShader(const char* vertex, const char* fragment,
+                                                           DeviceShaderError* error) {
+  DeviceShaderError failure;
+  const std::string vertexText = ShaderSource_Vertex(vertex);
+  const std::string fragmentText = ShaderSource_Fragment(fragment);
+  // A log is a refusal even when the stage compiled: the compiler's warnings are kept as the
+  // shader's error text.
+  auto compile = [&](GLenum stage, const std::string& text, int stageNumber) -> GLuint {
+    const GLuint object = gl::glCreateShader(stage);
+    const char* source = text.c_str();
+    gl::glShaderSource(object, 1, &source, nullptr);
+    gl::glCompileShader(object);
+    GLint ok = GL_FALSE, length = 0;
+    gl::glGetShaderiv(object, GL_COMPILE_STATUS, &ok);
+    gl::glGetShaderiv(object, GL_INFO_LOG_LENGTH, &length);
+    std::string log;
+    if (length > 1) {
+      std::vector<char> buffer(size_t(length) + 1, '\0');
+      gl::glGetShaderInfoLog(object, length, nullptr, buffer.data());
+      log = buffer.data();
+    }
+    if (ok != GL_TRUE || !log.empty()) {
+      failure.stage = stageNumber;
+      failure.log = log.empty() ? std::string("compilation failed") : log;
+      gl::glDeleteShader(object);
+      return 0;
+    }
+    return object;
+  };
+  const GLuint vs = compile(GL_VERTEX_SHADER, vertexText, 0);
+  GLuint fs = vs ? compile(GL_FRAGMENT_SHADER, fragmentText, 1) : 0;
+  if (!vs || !fs) {
+    if (vs) gl::glDeleteShader(vs);
+    if (error) *error = failure;
+    return nullptr;
+  }
+  std::string linkLog;
+  const GLuint program = GLShader_Link(vs, fs, &linkLog);
+  if (!program) {
+    if (error) *error = DeviceShaderError{1, linkLog.empty() ? std::string("link failed") : linkLog};
+    return nullptr;
+  }
+  auto shader = std::make_unique<GLShader>(this, program);
+  ShaderSource_Reflect(program, &shader->uniforms, &shader->locations);
+  auto at = [program](const char* name) { return gl::glGetUniformLocation(program, name); };
+  shader->viewportSize = at("u_ViewportSize");
+  shader->fogMode = at("dev_FogMode");
+  shader->wFog = at("dev_WFog");
+  shader->fogZ = at("dev_FogZ");
+  shader->alphaTest = at("dev_AlphaTest");
+  shader->alphaFunc = at("dev_AlphaFunc");
+  shader->alphaRef = at("dev_AlphaRef");
+  shader->fogStart = at("dev_FogStart");
+  shader->fogEnd = at("dev_FogEnd");
+  shader->fogColour = at("dev_FogColour");
+  shaders_.push_back(shader.get());
+  gl::glUseProgram(ff_.program);
+  return shader;
+}
+
+void GLRenderDevice::ForgetShader(GLShader* shader) {
+  if (shader_ == shader) shader_ = nullptr;
+  shaders_.erase(std::remove(shaders_.begin(), shaders_.end(), shader), shaders_.end());
+}
+
+template <typename T>
+void GLRenderDevice::SetConstants(GLShader* shader, int uniform, const T* values, int registers) {
+  if (!shader || !shader->Program() || uniform < 0 || size_t(uniform) >= shader->uniforms.size() || registers <= 0)
+    return;
+  const DeviceShaderUniform& u = shader->uniforms[size_t(uniform)];
+  if (u.sampler) return;
+  const GLint location = shader->locations[size_t(uniform)];
+  const int elements = std::min(u.elements, std::max(1, registers / u.rows));
+  if (registers < u.rows) return;
+  // Each element: rows registers, of which the first `columns` values count.
+  std::vector<float> floats;
+  std::vector<GLint> ints;
+  for (int e = 0; e < elements; ++e)
+    for (int r = 0; r < u.rows; ++r)
+      for (int c = 0; c < u.columns; ++c) {
+        const T v = values[(size_t(e) * size_t(u.rows) + size_t(r)) * 4 + size_t(c)];
+        if (u.integer)
+          ints.push_back(GLint(v));
+        else
+          floats.push_back(float(v));
+      }
+  gl::glUseProgram(shader->Program());
+  if (u.integer) {
+    switch (u.columns) {
+      case 1: gl::glUniform1iv(location, elements, ints.data()); break;
+      case 2: gl::glUniform2iv(location, elements, ints.data()); break;
+      case 3: gl::glUniform3iv(location, elements, ints.data()); break;
+      default: gl::glUniform4iv(location, elements, ints.data()); break;
+    }
+  } else if (u.rows == 1) {
+    switch (u.columns) {
+      case 1: gl::glUniform1fv(location, elements, floats.data()); break;
+      case 2: gl::glUniform2fv(location, elements, floats.data()); break;
+      case 3: gl::glUniform3fv(location, elements, floats.data()); break;
+      default: gl::glUniform4fv(location, elements, floats.data()); break;
+    }
+  } else {
+    // Values arrive row after row and go up untransposed, as the engine's own matrices do.
+    switch (u.rows) {
+      case 2: gl::glUniformMatrix2fv(location, elements, GL_FALSE, floats.data()); break;
+      case 3: gl::glUniformMatrix3fv(location, elements, GL_FALSE, floats.data()); break;
+      default: gl::glUniformMatrix4fv(location, elements, GL_FALSE, floats.data()); break;
+    }
+  }
+  gl::glUseProgram(ff_.program);
+}
+
+void GLRenderDevice::SetShaderConstantsF(DeviceShader* shader, int uniform, const float* values, int registers) {
+  SetConstants(static_cast<GLShader*>(shader), uniform, values, registers);
+}
+
+void GLRenderDevice::SetShaderConstantsI(DeviceShader* shader, int uniform, const int32_t* values, int registers) {
+  SetConstants(static_cast<GLShader*>(shader), uniform, values, registers);
 }
 
 void GLRenderDevice::DrawPrimitiveUP(PrimitiveType type, int primitiveCount, const void* vertices, int stride,

@@ -89,6 +89,13 @@
   X(PFNGLUNIFORM3FVPROC, glUniform3fv)                                                \
   X(PFNGLUNIFORM1FVPROC, glUniform1fv)                                                \
   X(PFNGLUNIFORMMATRIX4FVPROC, glUniformMatrix4fv)                                    \
+  X(PFNGLUNIFORMMATRIX2FVPROC, glUniformMatrix2fv)                                  \
+  X(PFNGLUNIFORMMATRIX3FVPROC, glUniformMatrix3fv)                                  \
+  X(PFNGLUNIFORM2FVPROC, glUniform2fv)                                              \
+  X(PFNGLUNIFORM2IVPROC, glUniform2iv)                                              \
+  X(PFNGLUNIFORM3IVPROC, glUniform3iv)                                              \
+  X(PFNGLUNIFORM4IVPROC, glUniform4iv)                                              \
+  X(PFNGLGETACTIVEUNIFORMPROC, glGetActiveUniform)                                  \
   X(PFNGLGENSAMPLERSPROC, glGenSamplers)                                              \
   X(PFNGLDELETESAMPLERSPROC, glDeleteSamplers)                                        \
   X(PFNGLBINDSAMPLERPROC, glBindSampler)                                              \

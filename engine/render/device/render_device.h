@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct SDL_Window;
 
@@ -150,6 +151,31 @@ constexpr int kMaxRenderTargets = 4;
 // How a stage combines its texture with the vertex colour.
 enum class TextureCombine { Modulate, SelectTexture };
 
+// One active uniform of a compiled shader pair, as the program reports it: the name without a
+// trailing "[0]", the shape (columns x rows per element, a vector being rows 1), the element
+// count, and for a sampler the texture unit (stage) it reads.
+struct DeviceShaderUniform {
+  std::string name;
+  int columns = 1, rows = 1, elements = 1;
+  bool integer = false;  // int, ivec or bool types take integer values
+  bool sampler = false;
+  int unit = -1;
+};
+
+// A shader pair made by the device.
+class DeviceShader {
+ public:
+  virtual ~DeviceShader() = default;
+  virtual const std::vector<DeviceShaderUniform>& Uniforms() const = 0;
+};
+
+// Why a shader pair was refused: the stage (0 vertex, 1 fragment or the link) and the compiler's
+// text. A log is a failure even when the compiler accepted the source.
+struct DeviceShaderError {
+  int stage = 0;
+  std::string log;
+};
+
 class RenderDevice {
  public:
   virtual ~RenderDevice() = default;
@@ -210,6 +236,21 @@ class RenderDevice {
 
   // Read-back of a rectangle of the current target (slot 0), top row first, pixels as B, G, R, A bytes.
   virtual bool ReadPixels(int x, int y, int width, int height, uint32_t* out) = 0;
+
+  // Shaders: a GLSL pair (GLSL ES or GLSL) compiled for the device; null with the error when the
+  // compiler or linker refuses it or leaves a log. Draws use the shader set (null: the device's
+  // own fixed pipeline). Uniform values arrive as registers of four values, each element of the
+  // uniform taking `rows` registers of which it uses the first `columns` values.
+  virtual std::unique_ptr<DeviceShader> CreateShader(const char* /*vertex*/, const char* /*fragment*/,
+                                                     DeviceShaderError* error) {
+    if (error) *error = DeviceShaderError{0, "shaders are not supported"};
+    return nullptr;
+  }
+  virtual void SetShader(DeviceShader* /*shader*/) {}
+  virtual void SetShaderConstantsF(DeviceShader* /*shader*/, int /*uniform*/, const float* /*values*/,
+                                   int /*registers*/) {}
+  virtual void SetShaderConstantsI(DeviceShader* /*shader*/, int /*uniform*/, const int32_t* /*values*/,
+                                   int /*registers*/) {}
 
   // Tests: the device reports itself lost until the next successful reset.
   virtual void SimulateLost() = 0;
