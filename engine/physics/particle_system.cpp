@@ -315,7 +315,8 @@ void ParticleSystem_EmitterBurst(int32_t id, int32_t emitter, int32_t type, int3
   const ParticleEmitter* found = ActiveEmitter(id, emitter);
   if (!found) return;
   if (number < 0) {
-    if (Random_Int(-number) != 0) return;
+    // The most negative count has no positive twin: it takes the largest chance divisor there is.
+    if (Random_Int(number == INT32_MIN ? INT32_MAX : -number) != 0) return;
     number = 1;
   }
   ParticleSystem& s = *ParticleSystem_Get(id);

@@ -247,6 +247,11 @@ TEST_F(ParticleSystemTest, NegativeBurstsEmitOneWithChance) {
     emitted += int(made);
   }
   EXPECT_NEAR(emitted, 1000, 100);
+  // Counts past the integers arrive as the most negative one: a chance, never an overflow.
+  const size_t before = Particles(system).size();
+  Call("part_emitter_burst", {double(system), double(emitter), double(type), -1e12});
+  ParticleSystem_EmitterBurst(system, emitter, type, INT32_MIN);
+  EXPECT_LE(Particles(system).size() - before, 2u);
 }
 
 TEST_F(ParticleSystemTest, DeathParticlesAreBornWhereTheirParentDiedAndLiveInTheSamePass) {
