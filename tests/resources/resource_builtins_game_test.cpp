@@ -397,3 +397,47 @@ TEST_F(ResourceBuiltinsGameTest, SpriteChangesMarkTheInstancesThatShowTheSprite)
 
 }  // namespace
 }  // namespace resource_game
+
+namespace resource_game {
+namespace {
+
+// An array value of one row (or of two rows when twoRows is set) holding the values in order.
+Value ArrayOf(std::vector<Value> items, bool twoRows = false) {
+  Value array = Value::MakeUndefined();
+  for (size_t i = 0; i < items.size(); ++i) {
+    Value_SetArrayElement(&array, &items[i], int32_t(i));
+    if (items[i].NeedsRelease()) Value_Free(&items[i]);
+  }
+  if (twoRows) {
+    Value extra = R(kSprData);
+    Value_SetArrayElement(&array, &extra, kArrayRowStride);
+  }
+  return array;
+}
+
+TEST_F(ResourceBuiltinsGameTest, PrefetchMultiChecksItsArrayAndStopsAtAVectorSprite) {
+  std::vector<double> results;
+  Run([&](CInstance* self) {
+    results.push_back(Number(self, "sprite_prefetch_multi", {R(kSprData)}));
+    results.push_back(Number(self, "sprite_prefetch_multi", {ArrayOf({R(kSprData)}, true)}));
+    results.push_back(
+        Number(self, "sprite_prefetch_multi", {ArrayOf({R(kSprData), S("x"), R(99), R(kSprVector), R(77)})}));
+    results.push_back(Number(self, "sprite_prefetch_multi", {ArrayOf({R(kSprData), R(kSprBoth)})}));
+    results.push_back(Number(self, "background_prefetch_multi", {ArrayOf({R(kBgData), R(42)})}));
+    results.push_back(Number(self, "background_prefetch_multi", {S("bg")}));
+  });
+  EXPECT_EQ(results, (std::vector<double>{-1, -1, -1, 0, 0, -1}));
+  const std::string out = Output();
+  for (const char* line : {"sprite_prefetch_multi: parameter should be array of sprite indices\n",
+                           "sprite_prefetch_multi: array parameter invalid\n",
+                           "sprite_prefetch_multi: array entry 1 has wrong type\n",
+                           "sprite_prefetch_multi: Sprite id 99 not found\n",
+                           "sprite_prefetch_multi: not supported for vector sprites (sprite id 1)\n",
+                           "background_prefetch_multi: Background id 42 not found\n",
+                           "background_prefetch_multi: parameter should be array of sprite indices\n"})
+    EXPECT_NE(out.find(line), std::string::npos) << line;
+  EXPECT_EQ(out.find("Sprite id 77 not found"), std::string::npos) << "the vector sprite ended the call";
+}
+
+}  // namespace
+}  // namespace resource_game
