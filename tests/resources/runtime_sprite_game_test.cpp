@@ -5,6 +5,7 @@
 // image-loaded event.
 #include <cstring>
 
+#include "engine/render/textures.h"
 #include "engine/resources/bitmap32.h"
 #include "tests/render/png_read.h"
 #include "tests/resources/resource_game_fixture.h"
@@ -135,6 +136,23 @@ TEST_F(RuntimeSpriteGameTest, FramesKeepTheirPixelsOptionsAndColoursWhenSaved) {
   EXPECT_TRUE(s->preload);
   EXPECT_EQ(s->textures.size(), 1u);
   EXPECT_TRUE(s->ownsPageEntries);
+}
+
+TEST_F(RuntimeSpriteGameTest, ADeletedSpritesPageEntriesNoLongerNameATexture) {
+  int64_t handle = -1;
+  bool resolvedBefore = false, resolvedAfter = true;
+  double deleted = -1;
+  Run([&](CInstance* self) {
+    const double id = Number(self, "sprite_add", {S("strip.png"), R(2), R(0), R(0), R(0), R(0)});
+    handle = Sprite_Get(int32_t(id))->GetTexture(1);
+    TextureHandle out;
+    resolvedBefore = GR_Texture_ResolveHandle(handle, &out);
+    deleted = Number(self, "sprite_delete", {R(id)});
+    resolvedAfter = GR_Texture_ResolveHandle(handle, &out);
+  });
+  EXPECT_TRUE(resolvedBefore);
+  EXPECT_EQ(deleted, 1);
+  EXPECT_FALSE(resolvedAfter) << "the freed entry left the registry with its sprite";
 }
 
 TEST_F(RuntimeSpriteGameTest, ADuplicatedDataSpriteReadsItsFrameBackFromThePage) {
