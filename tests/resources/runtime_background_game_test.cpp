@@ -131,6 +131,7 @@ TEST_F(RuntimeBackgroundGameTest, UrlBackgroundsArriveLaterAndRefusedOnesGiveThe
 
 TEST_F(RuntimeBackgroundGameTest, SurfacesGiveSpritesAndBackgroundsTheirPixels) {
   double sprite = -1, emptySprite = -1, background = -1, emptyBackground = -1, frames = -1;
+  double screenSprite = -1, screenBackground = -1;
   Run([&](CInstance* self) {
     const int surface = GR_Surface_Create(8, 8, -1);
     std::vector<uint32_t> fill(64);
@@ -142,6 +143,12 @@ TEST_F(RuntimeBackgroundGameTest, SurfacesGiveSpritesAndBackgroundsTheirPixels) 
     frames = Number(self, "sprite_get_number", {R(sprite)});
     background = Number(self, "background_create_from_surface", {R(surface), R(0), R(0), R(8), R(8), R(0), R(0)});
     emptyBackground = Number(self, "background_create_from_surface", {R(surface + 50), R(0), R(0), R(8), R(8), R(0), R(0)});
+    // With the surface as the target, the screen grabs read it.
+    if (GR_Surface_SetTarget(0, surface)) {
+      screenSprite = Number(self, "sprite_create_from_screen", {R(1), R(2), R(3), R(2), R(0), R(0), R(0), R(0)});
+      screenBackground = Number(self, "background_create_from_screen", {R(6), R(6), R(5), R(5), R(0), R(0)});
+      GR_Surface_ResetTarget();
+    }
   });
   const CSprite* s = Sprite_Get(int32_t(sprite));
   ASSERT_NE(s, nullptr);
@@ -159,6 +166,19 @@ TEST_F(RuntimeBackgroundGameTest, SurfacesGiveSpritesAndBackgroundsTheirPixels) 
   EXPECT_TRUE(Background_Get(int32_t(background))->preload) << "backgrounds from surfaces are";
   EXPECT_EQ(emptyBackground, background + 1);
   EXPECT_EQ(Background_Get(int32_t(emptyBackground))->width, 0);
+  const CSprite* grabbed = Sprite_Get(int32_t(screenSprite));
+  ASSERT_NE(grabbed, nullptr);
+  EXPECT_EQ(grabbed->width, 3);
+  EXPECT_EQ(grabbed->height, 2);
+  EXPECT_TRUE(grabbed->preload) << "sprites from the screen are preloaded";
+  ASSERT_EQ(grabbed->bitmaps.size(), 1u);
+  EXPECT_EQ(grabbed->bitmaps[0]->GetBits()[0], 0xFF000000u | (2 * 8 + 1)) << "pixel (1, 2) of the target";
+  // The rectangle is cut to the target: 2 x 2 of the 5 x 5 asked from (6, 6).
+  const CBackground* cut = Background_Get(int32_t(screenBackground));
+  ASSERT_NE(cut, nullptr);
+  EXPECT_EQ(cut->width, 2);
+  EXPECT_EQ(cut->height, 2);
+  EXPECT_FALSE(cut->preload) << "backgrounds from the screen are not";
 }
 
 }  // namespace
