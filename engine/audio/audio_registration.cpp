@@ -2,6 +2,7 @@
 // start-up wiring: the chunk readers, the built-ins and the "Sound_Prepare() \n" step.
 #include "engine/audio/audio_builtins.h"
 #include "engine/audio/audio_data.h"
+#include "engine/audio/audio_debug.h"
 #include "engine/audio/audio_engine.h"
 #include "engine/audio/audio_services.h"
 #include "engine/audio/legacy_sound.h"
@@ -21,6 +22,7 @@ class AudioServicesImpl final : public AudioServices {
   int Sound_Find(const char* name) override { return ::Sound_Find(name); }
   int Audio_Find(const char* name) override { return Audio_FindByName(name); }
   void Sound_StopAll() override { Audio_StopAll(true); }
+  void Audio_DebugDraw() override { ::Audio_DebugDraw(); }
 
   bool Audio_EngineSelected() override { return Options().Flag(kOptionNewAudioEngine); }
   bool Audio_Exists(int id) override { return ::Audio_Exists(id); }

@@ -20,6 +20,8 @@ struct AudioServices {
   virtual int Audio_Find(const char* /*name*/) { return -1; }
   // Game end: every playing voice stops.
   virtual void Sound_StopAll() {}
+  // The debug overlay's audio channel display, drawn inside the overlay's drawing.
+  virtual void Audio_DebugDraw() {}
 
   // For the sound resource built-ins, which choose between the audio engine's assets and the
   // legacy sounds by the engine flag of the game's options.

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/audio/audio_services.h"
 #include "engine/core/console.h"
 #include "engine/platform/platform_services.h"
 #include "engine/render/batch.h"
@@ -171,6 +172,7 @@ void DebugOverlay_Draw() {
                                RenderTargets().textureChanges, int(Batch().drawCalls - g_overlay.drawCallsAtStart));
   }
   if (flags & kOverlayMenu) DebugOverlay_DrawMenu();
+  if (flags & kOverlayAudio) AudioService().Audio_DebugDraw();
   DebugOverlay_EndDraw();
   g_overlay.started = false;
 }

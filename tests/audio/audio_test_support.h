@@ -144,3 +144,49 @@ class AudioTest : public ::testing::Test {
   std::filesystem::path dir_;
   std::vector<std::unique_ptr<std::vector<uint8_t>>> data_;
 };
+
+constexpr int kLoopbackMixRate = 44100;
+
+// The engine on a loopback device: nothing plays until the test renders samples, so play
+// positions stand still between renders.
+class LoopbackAudioTest : public AudioTest {
+ protected:
+  void SetUp() override {
+    startHardware_ = false;
+    AudioTest::SetUp();
+    ASSERT_TRUE(alutInitWithoutContext(nullptr, nullptr));
+    ASSERT_TRUE(alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback"));
+    auto open = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+    render_ = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
+    ASSERT_TRUE(open && render_);
+    loopback_ = open(nullptr);
+    ASSERT_NE(loopback_, nullptr);
+    const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_MONO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
+                                 ALC_FREQUENCY, kLoopbackMixRate, 0};
+    context_ = alcCreateContext(loopback_, attributes);
+    ASSERT_NE(context_, nullptr);
+    alcMakeContextCurrent(context_);
+    hardware_.initialised = true;
+    Audio_Init(&hardware_);
+    ASSERT_TRUE(Audio_IsActive());
+  }
+  void TearDown() override {
+    Audio_Shutdown();
+    alcMakeContextCurrent(nullptr);
+    if (context_) alcDestroyContext(context_);
+    if (loopback_) alcCloseDevice(loopback_);
+    alutExit();
+    AudioTest::TearDown();
+  }
+
+  std::vector<float> Render(int frames) {
+    std::vector<float> out(static_cast<size_t>(frames));
+    render_(loopback_, out.data(), frames);
+    return out;
+  }
+
+  SoundHardware hardware_;
+  LPALCRENDERSAMPLESSOFT render_ = nullptr;
+  ALCdevice* loopback_ = nullptr;
+  ALCcontext* context_ = nullptr;
+};

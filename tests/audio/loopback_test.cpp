@@ -7,43 +7,8 @@
 
 namespace {
 
-constexpr int kMixRate = 44100;
-
-class LoopbackTest : public AudioTest {
+class LoopbackTest : public LoopbackAudioTest {
  protected:
-  void SetUp() override {
-    startHardware_ = false;
-    AudioTest::SetUp();
-    ASSERT_TRUE(alutInitWithoutContext(nullptr, nullptr));
-    ASSERT_TRUE(alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback"));
-    auto open = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
-    render_ = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
-    ASSERT_TRUE(open && render_);
-    device_ = open(nullptr);
-    ASSERT_NE(device_, nullptr);
-    const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_MONO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
-                                 ALC_FREQUENCY, kMixRate, 0};
-    context_ = alcCreateContext(device_, attributes);
-    ASSERT_NE(context_, nullptr);
-    alcMakeContextCurrent(context_);
-    hardware_.initialised = true;
-    Audio_Init(&hardware_);
-    ASSERT_TRUE(Audio_IsActive());
-  }
-  void TearDown() override {
-    Audio_Shutdown();
-    alcMakeContextCurrent(nullptr);
-    if (context_) alcDestroyContext(context_);
-    if (device_) alcCloseDevice(device_);
-    alutExit();
-    AudioTest::TearDown();
-  }
-
-  std::vector<float> Render(int frames) {
-    std::vector<float> out(static_cast<size_t>(frames));
-    render_(device_, out.data(), frames);
-    return out;
-  }
   static double Rms(const std::vector<float>& s) {
     double sum = 0;
     for (float v : s) sum += double(v) * v;
@@ -55,13 +20,9 @@ class LoopbackTest : public AudioTest {
     return n;
   }
   int LoopingTone(double frequency) {
-    return AddAsset(audio_test::MakeWav(audio_test::Sine(kMixRate, kMixRate, frequency), kMixRate, 1));
+    return AddAsset(
+        audio_test::MakeWav(audio_test::Sine(kLoopbackMixRate, kLoopbackMixRate, frequency), kLoopbackMixRate, 1));
   }
-
-  SoundHardware hardware_;
-  LPALCRENDERSAMPLESSOFT render_ = nullptr;
-  ALCdevice* device_ = nullptr;
-  ALCcontext* context_ = nullptr;
 };
 
 TEST_F(LoopbackTest, TheAmplitudeFollowsTheGain) {
@@ -85,29 +46,29 @@ TEST_F(LoopbackTest, TheFrequencyFollowsThePitch) {
   const int sound = LoopingTone(441);
   const int voice = Audio_PlaySimpleSound(sound, 1, 1);
   Render(2048);
-  const int base = Crossings(Render(kMixRate / 2));
+  const int base = Crossings(Render(kLoopbackMixRate / 2));
   EXPECT_NEAR(base, 441, 3);  // two crossings a cycle, half a second
   for (float pitch : {2.0f, 0.5f}) {
     Audio_SoundPitch(voice, pitch);
     Render(2048);
-    EXPECT_NEAR(double(Crossings(Render(kMixRate / 2))) / base, pitch, 0.02) << pitch;
+    EXPECT_NEAR(double(Crossings(Render(kLoopbackMixRate / 2))) / base, pitch, 0.02) << pitch;
   }
   // The sound's own pitch reaches a new play too.
   Audio_StopAll(true);
   Audio_SoundPitch(sound, 1.5f);
   Audio_PlaySimpleSound(sound, 1, 1);
   Render(2048);
-  EXPECT_NEAR(double(Crossings(Render(kMixRate / 2))) / base, 1.5, 0.02);
+  EXPECT_NEAR(double(Crossings(Render(kLoopbackMixRate / 2))) / base, 1.5, 0.02);
 }
 
 TEST_F(LoopbackTest, ALoopingStreamHasNoGapWhereItRewinds) {
   // A third of a second, so that two seconds of mixing pass its end six times.
-  const int stream = AddAsset(audio_test::CachedOgg(kMixRate / 3, kMixRate, 441, 1), 102);
+  const int stream = AddAsset(audio_test::CachedOgg(kLoopbackMixRate / 3, kLoopbackMixRate, 441, 1), 102);
   const int voice = Audio_PlaySimpleSound(stream, 1, 1);
   ASSERT_TRUE(TickUntil([&] { return audio_test::SourceInt(SourceOf(voice), AL_SOURCE_STATE) == AL_PLAYING; }))
       << Console();
   std::vector<float> mixed;
-  for (int block = 0; block < 2 * kMixRate / 1024; ++block) {
+  for (int block = 0; block < 2 * kLoopbackMixRate / 1024; ++block) {
     const std::vector<float> part = Render(1024);
     mixed.insert(mixed.end(), part.begin(), part.end());
     // Time for the decode thread to refill what the mix used.

@@ -22,10 +22,13 @@
 #include "engine/world/header_chunk.h"
 #include "tests/render/recording_device.h"
 
-// Installs a recording device over fresh render state for each test.
-class RecordingDeviceTest : public ::testing::Test {
+// Installs a recording device over fresh render state for each test, after the base fixture's
+// set-up.
+template <class Base>
+class RecordingDeviceTestOn : public Base {
  protected:
   void SetUp() override {
+    Base::SetUp();
     Transforms_Reset();
     RenderStates().Reset();
     ResetDrawing();
@@ -42,6 +45,7 @@ class RecordingDeviceTest : public ::testing::Test {
     GR_D3D_AttachDevice(nullptr);
     RenderStates().Reset();
     Transforms_Reset();
+    Base::TearDown();
   }
   // Textures, batch, targets and draw colour back to their start.
   static void ResetDrawing() {
@@ -65,6 +69,7 @@ class RecordingDeviceTest : public ::testing::Test {
   std::vector<DeviceCall> calls_;
   RecordingDevice* device_ = nullptr;
 };
+using RecordingDeviceTest = RecordingDeviceTestOn<::testing::Test>;
 
 constexpr int kTestWidth = 64, kTestHeight = 48;
 
