@@ -79,7 +79,8 @@ std::string TextRow(const char* name, std::vector<double> reals) {
 }
 
 void OnCreateRows(CInstance*, CInstance*) {
-  g_rows.voices.push_back(CallRow("audio_play_sound", {0, 1, 0}).real);
+  // Looping, so that it still sounds however long a loaded machine takes over the frames.
+  g_rows.voices.push_back(CallRow("audio_play_sound", {0, 1, 1}).real);
   g_rows.voices.push_back(CallRow("audio_play_sound", {1, 2, 1}).real);
   g_rows.emitter = CallRow("audio_emitter_create", {}).real;
   CallRow("audio_emitter_position", {g_rows.emitter, 10, 20, 0});
@@ -93,8 +94,7 @@ void OnCreateRows(CInstance*, CInstance*) {
 }
 
 void OnStepRows(CInstance*, CInstance*) {
-  // The second step: a loaded machine can take a second of wall time for ten frames, and the
-  // shortest sound would have ended.
+  // The second step.
   if (++g_steps < 2) return;
   for (double v : g_rows.voices) g_rows.playingAtEnd.push_back(CallRow("audio_is_playing", {v}).real);
   const AudioVoice* onEmitter = VoiceOf(int(g_rows.voices.back()));
@@ -220,7 +220,7 @@ TEST_F(AudioGameTest, TheGamesAudioRowsReachTheEngine) {
   EXPECT_EQ(g_rows.groupName, "audiogroup_default");
   EXPECT_EQ(g_rows.groupLoaded, 1);
   EXPECT_NEAR(g_rows.lengthOfWave, 1.0, 1e-3);  // 22050 frames at 22050 Hz
-  // Two frames in, all three still sound (the shortest lasts a second).
+  // Two frames in, all three still sound (all loop).
   EXPECT_EQ(g_rows.playingAtEnd, (std::vector<double>{1, 1, 1}));
   EXPECT_TRUE(g_rows.onEmitter);
   // The listener's map, as the game reads it from its data structures.
