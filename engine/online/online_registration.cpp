@@ -13,6 +13,7 @@ class OnlineServicesImpl final : public OnlineServices {
   void AsyncEvent_PostMap(int mapId, int subNumber) override { ::AsyncEvent_PostMap(mapId, subNumber); }
   int32_t AsyncRequest_Add(HTTP_REQ_CONTEXT* record, bool atTail) override { return ::AsyncRequest_Add(record, atTail); }
   void AsyncRequests_Free() override { ::AsyncRequests_Free(); }
+  int32_t AsyncRequest_PeekNextId() override { return ::AsyncRequest_PeekNextId(); }
 };
 
 }  // namespace

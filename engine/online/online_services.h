@@ -93,12 +93,26 @@ struct OnlineServices {
     delete record;
     return -1;
   }
+  // The id the next record will get (the request counter), without taking it.
+  virtual int32_t AsyncRequest_PeekNextId() { return 0; }
   // Starts an HTTP GET of the URL (kind: what the request is for, not used) and returns at once.
   // The finished request is delivered in the asynchronous phase: result builds the event's map
   // and names its sub-number, cleanup frees userData. False when the request could not be
   // started; the caller then still owns userData. Without HTTP every request is refused.
   virtual bool HTTP_Get(const char* /*url*/, int /*kind*/, HTTP_REQ_CONTEXT::ResultCallback /*result*/,
                         HTTP_REQ_CONTEXT::CleanupCallback /*cleanup*/, void* /*userData*/) {
+    return false;
+  }
+  // As HTTP_Get, a POST of the body text.
+  virtual bool HTTP_Post(const char* /*url*/, const char* /*body*/, HTTP_REQ_CONTEXT::ResultCallback /*result*/,
+                         HTTP_REQ_CONTEXT::CleanupCallback /*cleanup*/, void* /*userData*/) {
+    return false;
+  }
+  // As HTTP_Get, with the method, the header lines ("key: value\r\n" each) and a body of
+  // bodyLength bytes (-1: a text body; null: none).
+  virtual bool HTTP_Request(const char* /*url*/, const char* /*method*/, const char* /*headers*/,
+                            const char* /*body*/, int32_t /*bodyLength*/, HTTP_REQ_CONTEXT::ResultCallback /*result*/,
+                            HTTP_REQ_CONTEXT::CleanupCallback /*cleanup*/, void* /*userData*/) {
     return false;
   }
   // Deletes every record still in the list, undelivered (shutdown).

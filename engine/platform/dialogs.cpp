@@ -20,13 +20,17 @@
 #include "engine/host/dialog_window.h"
 #include "engine/host/joystick.h"
 #include "engine/platform/device_id.h"
-#include "engine/platform/file_builtins.h"
+#include "engine/platform/file_system.h"
 #include "engine/platform/file_handles.h"
 #include "engine/platform/gamepad.h"
 #include "engine/platform/highscore.h"
 #include "engine/platform/input.h"
 #include "engine/platform/json.h"
+#include "engine/platform/platform_service_builtins.h"
 #include "engine/platform/process.h"
+#include "engine/platform/system_info.h"
+#include "engine/platform/temp_directory.h"
+#include "engine/platform/unsupported_platform.h"
 #include "engine/platform/interaction.h"
 #include "engine/platform/virtual_buttons.h"
 #include "engine/platform/platform_services.h"
@@ -86,7 +90,23 @@ class PlatformLayerServices : public PlatformServices {
   void HighScore_Load() override { Highscore_Load(); }
   void HighScore_Save() override { Highscore_Save(); }
 
-  void PlatformServices_Step() override { Dialog_Pump(); }
+  void PlatformServices_Step() override {
+    Dialog_Pump();
+    ::PlatformServices_Step();
+  }
+  void PlatformServices_Free() override { PlatformServices_End(); }
+  void PlatformServices_RegisterPauseEvent() override { ::PlatformServices_RegisterPauseEvent(); }
+  void ProcessScriptCallbackQueue() override {
+    ::ProcessScriptCallbackQueue();
+    PushNotifications_Process();
+  }
+  void RegisterOSConstants() override {
+    Platform_RegisterConstants();
+    ::RegisterOSConstants();
+  }
+  void RegisterOSVariables() override { ::RegisterOSVariables(); }
+  void TempFolder_Init() override { TempDirectory_Init(); }
+  void TempFolder_Free() override { TempDirectory_Delete(); }
 
   // Input
   void IO_Init() override { ::IO_Init(); }
@@ -663,5 +683,8 @@ void Platform_RegisterServices() {
   Runner_AddBuiltinRegistrar("File", RegisterFileFunctions);
   Runner_AddBuiltinRegistrar("Interaction", RegisterInteractionFunctions);
   Runner_AddBuiltinRegistrar("Gamepad", RegisterGamepadFunctions);
+  Runner_AddBuiltinRegistrar("Shaders", InitPushFunctions);
+  Runner_AddBuiltinRegistrar("Kibo", RegisterPlatformServiceFunctions);
+  Runner_AddBuiltinRegistrar("Kibo", RegisterWin8Functions);
   GameData_AddOptionsIniReader(IO_LoadVirtualButtons);
 }

@@ -117,6 +117,9 @@ struct PlatformServices {
   // Adds the operating-system, device and browser named constants (the last step of the
   // built-in constants).
   virtual void RegisterOSConstants() {}
+  // Adds the read-only os_type, os_device, os_version, os_browser, browser_width and
+  // browser_height (the last step of the built-in variables).
+  virtual void RegisterOSVariables() {}
 
   // What the step asks of input (keys by code 0 to 255, buttons 1 left, 2 right, 3 middle)
   virtual void IO_StartStep() {}

@@ -161,6 +161,16 @@ bool LeavesFolder(const char* name) {
   }
 }
 
+// An entry stored as a symbolic link (made on a system that keeps Unix modes): its bytes are a
+// link target, never a file to write.
+bool IsLinkEntry(zip_t* archive, zip_uint64_t index) {
+  zip_uint8_t system = 0;
+  zip_uint32_t attributes = 0;
+  if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) != 0) return false;
+  constexpr zip_uint32_t kTypeMask = 0170000, kLink = 0120000;
+  return system == ZIP_OPSYS_UNIX && ((attributes >> 16) & kTypeMask) == kLink;
+}
+
 // Reads the whole entry; false when it has no bytes or does not open.
 bool ReadEntry(zip_t* archive, zip_uint64_t index, std::vector<unsigned char>* bytes) {
   zip_stat_t stat;
@@ -488,6 +498,10 @@ int32_t Command_ZipUnzip(const char* archivePath, const char* folder) {
     // Every file lands below the folder, whatever the archive names it.
     if (LeavesFolder(name)) {
       OutputConsole.Output("UNZIP: Skipping entry outside the destination folder: %s\n", name);
+      continue;
+    }
+    if (IsLinkEntry(archive, zip_uint64_t(index))) {
+      OutputConsole.Output("UNZIP: Skipping link entry: %s\n", name);
       continue;
     }
     if (!ReadEntry(archive, zip_uint64_t(index), &bytes)) continue;

@@ -246,6 +246,7 @@ bool SV_KeyboardString(QXObjectBase*, int32_t, Value* value) {
 void Variable_InitBuiltins() {
   Variable_ClearBuiltins();
   Variable_RegisterBuiltins();
+  PlatformService().RegisterOSVariables();
 }
 
 void Variable_RegisterBuiltins() {

@@ -63,6 +63,7 @@ struct RunnerState {
   std::vector<std::string> commandLine;
   bool relaunch = false;
   bool chainedRun = false;
+  bool restarted = false;  // this process has relaunched the runner at least once
   bool releaseMode = false;
   PendingRelaunch pendingRelaunch;
   std::vector<uint8_t> splashBytes;
@@ -188,6 +189,7 @@ void World_RegisterServices() {
 const std::vector<std::string>& Runner_CommandLine() { return g_runner.commandLine; }
 bool Runner_ChainedRun() { return g_runner.chainedRun; }
 bool Runner_RelaunchPending() { return g_runner.pendingRelaunch.pending; }
+bool Runner_Restarted() { return g_runner.restarted; }
 
 void Runner_SetPendingRelaunch(const std::string& target, const std::string& exitTarget, const std::string& saveFolder) {
   g_runner.pendingRelaunch = PendingRelaunch{true, target, exitTarget, saveFolder};
@@ -460,6 +462,7 @@ void Relaunch() {
     }
     g_runner.commandLine = CommandLine_Tokenize(text);
     g_runner.relaunch = true;
+    g_runner.restarted = true;
     PlatformService().SaveArea_SetNames(pending.saveFolder, std::string());
     pending = PendingRelaunch{};
   } else if (settings.exitTargetGiven) {
@@ -470,6 +473,7 @@ void Relaunch() {
     // Back in the exit target the error state starts afresh.
     ErrorAborting = false;
     g_runner.relaunch = true;
+    g_runner.restarted = true;
     settings.exitTargetGiven = false;
     settings.exitTarget.clear();
     PlatformService().SaveArea_SetNames("", "");

@@ -41,6 +41,8 @@ void Runner_ClearBuiltinRegistrars();
 void Runner_SetPendingRelaunch(const std::string& target, const std::string& exitTarget, const std::string& saveFolder);
 bool Runner_RelaunchPending();
 bool Runner_ChainedRun();
+// True once this process has relaunched the runner (qxg_player_restarted).
+bool Runner_Restarted();
 
 // The process's command line, as tokens (argv, or the text a relaunch built).
 const std::vector<std::string>& Runner_CommandLine();

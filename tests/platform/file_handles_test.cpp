@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/platform/file_builtins.h"
+#include "engine/platform/file_system.h"
 #include "tests/core/builtin_test_support.h"
 #include "tests/platform/save_area_fixture.h"
 

@@ -13,7 +13,7 @@
 
 #include "engine/data/ds_list.h"
 #include "engine/data/ds_map.h"
-#include "engine/platform/file_builtins.h"
+#include "engine/platform/file_system.h"
 #include "tests/data/ds_describe.h"
 #include "tests/data/ds_test_support.h"
 
