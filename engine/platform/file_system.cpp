@@ -560,7 +560,9 @@ bool SaveArea_Contains(const std::string& translated) {
   if (Whitelist_Match(Whitelist::Save, translated.c_str()) ||
       SaveWhitelist_ContainsPrefix(Whitelist::Save, translated.c_str()))
     return true;
-  return StrictlyBelow(RealLocation(translated, false), RealSaveRoot());
+  const std::string root = RealSaveRoot();
+  const std::string location = RealLocation(translated, false);
+  return !root.empty() && (location == root || StrictlyBelow(location, root));
 }
 
 std::span<const NamedBuiltin> FileSystem_Builtins() { return kFileSystemBuiltins; }

@@ -177,6 +177,7 @@ TEST_F(FileSystemTest, ChangesHappenOnlyInTheSaveArea) {
   EXPECT_TRUE(fs::is_directory(root_ + "made/deeper"));
   EXPECT_FALSE(fs::exists(prog_ + "made"));
   EXPECT_EQ(Do("directory_create", {S("made")}), "1");  // it exists
+  EXPECT_EQ(Do("directory_create", {S(".")}), "1");     // the save area itself
 }
 
 TEST_F(FileSystemTest, DirectoryDestroyKeepsTheSaveAreaAndWhatLinksLeadTo) {
@@ -341,6 +342,8 @@ TEST_F(FileSystemTest, UnzipKeepsEntriesInsideAndSkipsLinks) {
   EXPECT_FALSE(fs::exists(root_ + "unpacked/link"));
   EXPECT_FALSE(fs::is_symlink(root_ + "unpacked/link"));
   EXPECT_EQ(Do("zip_unzip", {S("missing.zip"), S("unpacked")}), "0");
+  EXPECT_EQ(Do("zip_unzip", {S("pack.zip"), S(".")}), "4");  // into the save area's root
+  EXPECT_EQ(ReadAll(root_ + "a.txt"), "alpha");
 }
 
 }  // namespace
