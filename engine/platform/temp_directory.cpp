@@ -30,6 +30,10 @@ std::string Base() {
 bool TempDirectory_Make(const std::string& path) { return ::mkdir(path.c_str(), 0700) == 0; }
 
 void TempDirectory_Init() {
+  // A run that ends through exit (a fatal error, a missing game) skips the shutdown: the folder
+  // goes then too.
+  static const bool removedAtExit = (std::atexit(TempDirectory_Delete), true);
+  (void)removedAtExit;
   g_tempDirectory.clear();
   const std::string base = Base();
   std::random_device entropy;

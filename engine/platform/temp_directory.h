@@ -10,7 +10,8 @@
 void TempDirectory_Init();
 // Creates the folder of that name (mode 0700); false when it exists or cannot be made.
 bool TempDirectory_Make(const std::string& path);
-// Removes the folder with its contents; links inside are removed, not followed (shutdown).
+// Removes the folder with its contents; links inside are removed, not followed (shutdown, and
+// at the process's exit when no shutdown ran).
 void TempDirectory_Delete();
 // The folder with no final separator; empty before start-up or when none could be made.
 const std::string& GetTempDirectory();

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -242,6 +244,25 @@ TEST(TempDirectory, PrivateFreshAndRemovedWithoutFollowingLinks) {
   EXPECT_FALSE(fs::exists(second));
   EXPECT_TRUE(fs::exists(base + "/victim/keep.txt"));
   EXPECT_EQ(GetTempDirectory(), "");
+
+  // A process that ends through exit, without the shutdown, takes its folder along.
+  int channel[2];
+  ASSERT_EQ(::pipe(channel), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    TempDirectory_Init();
+    const std::string made = GetTempDirectory();
+    if (::write(channel[1], made.c_str(), made.size()) < 0) std::_Exit(2);
+    std::exit(0);
+  }
+  ::close(channel[1]);
+  char made[512] = {};
+  ASSERT_GT(::read(channel[0], made, sizeof made - 1), 0);
+  ::close(channel[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_EQ(std::string(made).rfind(base + "/rw_ttt_", 0), 0u);
+  EXPECT_FALSE(fs::exists(made));
   fs::remove_all(base);
 }
 
