@@ -200,6 +200,19 @@ void GR_Window_SetRectangle(int x, int y, int width, int height) {
   MainWindow().userSized = true;
 }
 
+void GR_Window_Center() {
+  SDL_Window* window = MainWindow().window;
+  if (!window || g_display.displays.empty()) return;
+  const DisplayRecord& first = g_display.displays[0];
+  int width = 0, height = 0, top = 0, left = 0, bottom = 0, right = 0;
+  SDL_GetWindowSize(window, &width, &height);
+  // The whole window: the client area with its frame.
+  if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
+  const int outerWidth = width + left + right, outerHeight = height + top + bottom;
+  const int x = (first.desktopWidth - outerWidth) / 2, y = (first.desktopHeight - outerHeight) / 2;
+  SDL_SetWindowPosition(window, first.desktopX + x + left, first.desktopY + y + top);
+}
+
 void GR_Window_SetMinWidth(int value) {
   MainWindow().minWidth = value;
   GR_Window_ApplySizeLimits();

@@ -72,6 +72,8 @@ void GR_Window_SetPosition(int x, int y);
 void GR_Window_GetPosition(int* x, int* y);
 void GR_Window_SetSize(int width, int height);
 void GR_Window_SetRectangle(int x, int y, int width, int height);
+// Centres the whole window on the first display, its size unchanged.
+void GR_Window_Center();
 // Client-size limits; 0 or below: none.
 void GR_Window_SetMinWidth(int value);
 void GR_Window_SetMaxWidth(int value);

@@ -1,6 +1,7 @@
 // Rendering's side of the service interface that the runtime core and the world model call.
 #include "engine/render/builtin_images.h"
 #include "engine/render/display.h"
+#include "engine/render/graphics_builtins.h"
 #include "engine/render/graphics_device.h"
 #include "engine/render/main_window.h"
 #include "engine/render/png_writer.h"
@@ -106,5 +107,6 @@ void Render_RegisterServices() {
   static RenderServicesImpl services;
   RenderServiceSlot().Set(&services);
   Shader_RegisterChunkReader();
+  Runner_AddBuiltinRegistrar("Graphic", RegisterGraphicsFunctions);
   Runner_AddBuiltinRegistrar("Shaders", RegisterShaderFunctions);
 }

@@ -47,6 +47,18 @@ class ResourceServicesImpl final : public ResourceServices {
     return true;
   }
   int Sprite_Find(const char* name) override { return ::Sprite_Find(name); }
+  int64_t Sprite_GetTexture(int32_t sprite, int32_t frame) override {
+    const CSprite* s = Sprite_Get(sprite);
+    return s ? s->GetTexture(frame) : -1;
+  }
+  int64_t Background_GetTexture(int32_t background) override {
+    const CBackground* b = Background_Get(background);
+    return b ? b->GetTexture() : -1;
+  }
+  int64_t Font_GetTexture(int32_t font) override {
+    const CFontRW* f = Font_Get(font);
+    return f ? f->GetTexture() : -1;
+  }
   int Background_Find(const char* name) override { return ::Background_Find(name); }
   int Path_Find(const char* name) override { return ::Path_Find(name); }
   bool Background_GetSize(int32_t index, int32_t* width, int32_t* height) override {

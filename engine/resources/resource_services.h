@@ -109,6 +109,12 @@ struct ResourceServices {
   // otherwise its start lands on (x, y). Nothing for an index that names no path.
   virtual void Path_Draw(int32_t /*index*/, float /*x*/, float /*y*/, bool /*absolute*/) {}
 
+  // Texture handles (page-entry handles or texture ids, -1 for none) of a sprite frame (frames
+  // wrap), a background and a font; -1 for an index that names nothing.
+  virtual int64_t Sprite_GetTexture(int32_t /*sprite*/, int32_t /*frame*/) { return -1; }
+  virtual int64_t Background_GetTexture(int32_t /*background*/) { return -1; }
+  virtual int64_t Font_GetTexture(int32_t /*font*/) { return -1; }
+
   // Sprite drawing by index (frames wrap: -1 is the last); an index that names no sprite draws
   // nothing. Colours are 24-bit blue-green-red, angles degrees.
   virtual void Sprite_Draw(int32_t /*sprite*/, int32_t /*frame*/, float /*x*/, float /*y*/, float /*xscale*/,

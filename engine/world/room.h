@@ -184,6 +184,7 @@ class CRoom {
   void DeleteTileLayerAt(float depth, float x, float y);
   int32_t TileCount() const { return int32_t(tiles.size()); }
   const RoomTile& Tile(int32_t index) const { return tiles[size_t(index)]; }
+  RoomTile& Tile(int32_t index) { return tiles[size_t(index)]; }
 
   // Moves every background slot by its scroll speeds (once per step).
   void Scroll();

@@ -1,0 +1,153 @@
+// The graphics built-ins on the real device headless: screen_save and screen_save_part files read
+// back with libpng, and surface pixels after clears, blends and draws.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/core/function_table.h"
+#include "engine/core/runtime_error.h"
+#include "engine/render/graphics_builtins.h"
+#include "engine/render/surfaces.h"
+#include "tests/render/png_read.h"
+#include "tests/render/render_test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class GraphicsPixelTest : public HeadlessDeviceTest {
+ protected:
+  void SetUp() override {
+    HeadlessDeviceTest::SetUp();
+    RuntimeError_Reset();
+    ShowErrorDialogs = false;
+    Function_Free();
+    RegisterGraphicsFunctions();
+    GR_Surface_Reset();
+    dir_ = fs::temp_directory_path() / ("graphics_pixel_" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    GR_Batch_Flush();
+    GR_Surface_Reset();
+    GR_SetBlendMode(0);
+    GR_Draw_SetAlpha(1.0f);
+    GR_Draw_SetColour(0);
+    Function_Free();
+    fs::remove_all(dir_);
+    RuntimeError_Reset();
+    ShowErrorDialogs = true;
+    HeadlessDeviceTest::TearDown();
+  }
+  static Value Call(const char* name, std::vector<Value> args) {
+    int32_t id = -1;
+    EXPECT_TRUE(Function_Find(name, &id)) << name;
+    std::vector<Value*> pointers;
+    for (Value& v : args) pointers.push_back(&v);
+    Value result = Value::MakeUndefined();
+    Function_CallByIndex(nullptr, nullptr, result, int(args.size()), id, pointers.data());
+    return result;
+  }
+  static double Real(const char* name, std::initializer_list<double> numbers) {
+    std::vector<Value> args;
+    for (double n : numbers) args.push_back(Value::MakeReal(n));
+    return Call(name, args).real;
+  }
+  // A built-in whose first argument is a file name (after an optional number).
+  void Save(const char* name, const std::string& file, std::vector<double> before, std::vector<double> after) {
+    std::vector<Value> args;
+    for (double n : before) args.push_back(Value::MakeReal(n));
+    Value text;
+    Value_MakeString(&text, file.c_str());
+    args.push_back(text);
+    for (double n : after) args.push_back(Value::MakeReal(n));
+    Call(name, args);
+    Value_Free(&text);
+  }
+  // RGBA bytes of a PNG pixel as one word 0xAABBGGRR.
+  static uint32_t PngPixel(const PngImage& image, int x, int y) {
+    const uint8_t* p = image.pixels.data() + (size_t(y) * image.width + size_t(x)) * 4;
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+  }
+  fs::path dir_;
+};
+
+TEST_F(GraphicsPixelTest, ScreenSaveHoldsExactlyTheRectanglesDrawn) {
+  Real("draw_clear_alpha", {0x000000, 0.5});  // screen saves are opaque whatever the target holds
+  Real("draw_set_colour", {0x0000FF});
+  Real("draw_rectangle", {4, 6, 19, 15, 0});
+  Real("draw_set_colour", {0x00FF00});
+  Real("draw_rectangle", {30, 20, 40, 44, 0});
+  const std::string path = (dir_ / "screen.png").string();
+  Save("screen_save", path, {}, {});
+  PngImage image;
+  ASSERT_TRUE(ReadPng(path, &image));
+  ASSERT_EQ(image.width, png_uint_32(kTestWidth));
+  ASSERT_EQ(image.height, png_uint_32(kTestHeight));
+  for (int y = 0; y < kTestHeight; ++y)
+    for (int x = 0; x < kTestWidth; ++x) {
+      // draw_rectangle fills from (x1, y1) to (x2, y2) inclusive.
+      uint32_t expected = 0xFF000000u;
+      if (x >= 4 && x <= 19 && y >= 6 && y <= 15) expected = 0xFF0000FFu;
+      if (x >= 30 && x <= 40 && y >= 20 && y <= 44) expected = 0xFF00FF00u;
+      ASSERT_EQ(PngPixel(image, x, y), expected) << x << "," << y;
+    }
+
+  // A part reaching past the top-left corner is cut to the screen.
+  const std::string part = (dir_ / "part.png").string();
+  Save("screen_save_part", part, {}, {-10, -10, 50, 50});
+  ASSERT_TRUE(ReadPng(part, &image));
+  EXPECT_EQ(image.width, 40u);
+  EXPECT_EQ(image.height, 40u);
+  EXPECT_EQ(PngPixel(image, 4, 6), 0xFF0000FFu);
+  EXPECT_EQ(PngPixel(image, 3, 6), 0xFF000000u);
+  Save("screen_save_part", (dir_ / "none.png").string(), {}, {70, 0, 10, 10});
+  EXPECT_FALSE(fs::exists(dir_ / "none.png"));
+}
+
+TEST_F(GraphicsPixelTest, SurfacePixelsAfterClearsBlendsAndDraws) {
+  const double surface = Real("surface_create", {32, 16});
+  ASSERT_GE(surface, 0);
+  ASSERT_EQ(Real("surface_set_target", {surface}), 1);
+  Real("draw_clear_alpha", {0x102030, 0.5});
+  EXPECT_EQ(Real("surface_getpixel_ext", {surface, 3, 3}), double(0x7F102030u));
+  EXPECT_EQ(Real("surface_getpixel", {surface, 3, 3}), double(0x102030));
+
+  // Additive blending adds the colour to what is there.
+  Real("draw_set_blend_mode", {1});
+  Real("draw_set_colour", {0x010101});
+  Real("draw_rectangle", {0, 0, 7, 7, 0});
+  Real("draw_set_blend_mode", {0});
+  EXPECT_EQ(Real("surface_getpixel", {surface, 2, 2}), double(0x112131));
+  EXPECT_EQ(Real("surface_getpixel", {surface, 9, 2}), double(0x102030));
+
+  // A texture drawn through a primitive: the surface reads back its texels.
+  const uint32_t texels[4] = {0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u, 0xFFFFFFFFu};  // B, G, R, A words
+  const int texture = GR_Texture_CreateFromPixels(2, 2, reinterpret_cast<const uint8_t*>(texels), sizeof texels);
+  GR_Texture_SetInterpolation(false);
+  Real("draw_set_colour", {0xFFFFFF});
+  Real("draw_primitive_begin_texture", {4, double(texture)});
+  for (auto [x, y, u, v] : {std::array<double, 4>{16, 0, 0, 0}, {32, 0, 1, 0}, {32, 16, 1, 1}, {16, 0, 0, 0},
+                            {32, 16, 1, 1}, {16, 16, 0, 1}})
+    Real("draw_vertex_texture", {x, y, u, v});
+  Real("draw_primitive_end", {});
+  ASSERT_EQ(Real("surface_reset_target", {}), 1);
+  EXPECT_EQ(Real("surface_getpixel_ext", {surface, 17, 1}), double(0xFFFF0000u));  // blue texel
+  EXPECT_EQ(Real("surface_getpixel_ext", {surface, 31, 15}), double(0xFFFFFFFFu));
+  EXPECT_EQ(Real("surface_getpixel", {surface, 25, 1}), double(0x00FF00));
+
+  // surface_save keeps the surface's own alpha.
+  const std::string path = (dir_ / "surface.png").string();
+  Save("surface_save", path, {surface}, {});
+  PngImage image;
+  ASSERT_TRUE(ReadPng(path, &image));
+  EXPECT_EQ(image.width, 32u);
+  EXPECT_EQ(PngPixel(image, 12, 12), 0x7F102030u);
+  EXPECT_EQ(PngPixel(image, 17, 1), 0xFFFF0000u);
+  GR_Texture_Free(texture);
+}
+
+}  // namespace
