@@ -1,28 +1,21 @@
-// The program: hands the game's descriptor to the runner.
-#include "engine/audio/audio_services.h"
-#include "engine/data/data_services.h"
-#include "engine/online/online_registration.h"
-#include "engine/physics/physics_services.h"
-#include "engine/platform/dialogs.h"
-#include "engine/render/render_services.h"
-#include "engine/resources/resource_services.h"
+// The game: hands the embedded game's descriptor to the runner. The embedded image wins over
+// "-game", so this program always runs the game.
+#include "app/services.h"
 #include "engine/world/runner.h"
+#include "game/game_descriptor.h"
 
 namespace {
 
-// The bare runner: no compiled code and no embedded data, so the game comes from "-game" or
-// from "data.win" beside the program.
-void GetGameCodeDescriptor(GameCodeDescriptor* descriptor) { *descriptor = GameCodeDescriptor{}; }
+// Asked for when the game data is read, after the runner's own modules are registered: the index
+// check goes in then, so that it runs with the objects' preparation.
+void GetGameCodeDescriptor(GameCodeDescriptor* descriptor) {
+  Game_GetCodeDescriptor(descriptor);
+  Game_InstallIndexCheck();
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  Render_RegisterServices();
-  Resources_RegisterServices();
-  Platform_RegisterServices();
-  Data_RegisterServices();
-  Online_RegisterServices();
-  Audio_RegisterServices();
-  Physics_RegisterServices();
+  App_RegisterServices();
   return RunnerMain(argc, argv, GetGameCodeDescriptor);
 }

@@ -362,7 +362,14 @@ int64_t Random_Int64(int64_t n) {
   return n < 0 ? int64_t(0 - m) : int64_t(m);
 }
 
+namespace {
+std::optional<int32_t> g_testSeed;
+}  // namespace
+
+void Math_SetRandomizeSeedForTests(std::optional<int32_t> seed) { g_testSeed = seed; }
+
 int32_t Math_Randomize() {
+  if (g_testSeed) return Random_SetSeed(*g_testSeed);
   // The clock in microseconds, counted from the clock's own epoch like the raw counter.
   const uint64_t t = uint64_t(
       std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "engine/core/function_table.h"
 #include "engine/core/value.h"
@@ -21,6 +22,8 @@ constexpr float kLengthdirSnapLimit = 0.0001f;
 int64_t Random_Int64(int64_t n);
 // Reseeds the generator from the clock; returns the new seed.
 int32_t Math_Randomize();
+// Tests: a fixed seed that randomize takes in place of the clock's (nullopt: the clock again).
+void Math_SetRandomizeSeedForTests(std::optional<int32_t> seed);
 
 // Direct entries for compiled code.
 double Math_Random(double x);

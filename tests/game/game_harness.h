@@ -1,0 +1,55 @@
+// Runs the real game image in-process without a display: the offscreen video driver, null
+// audio, a temporary save area (XDG_DATA_HOME), no frame pacing and a fixed random seed.
+//
+// The game runs on the calling thread, as the program does; the test's script runs on a second
+// thread and is only ever awake while the game waits between two steps (in the frame hook), so
+// it may read and change the world freely. When the script returns, the game is ended.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+class CInstance;
+
+class GameHarness {
+ public:
+  GameHarness();
+  ~GameHarness();
+  GameHarness(const GameHarness&) = delete;
+  GameHarness& operator=(const GameHarness&) = delete;
+
+  // Starts the game with extra command-line arguments and runs the script against it; returns
+  // the runner's exit code. The script first wakes after the first step.
+  int Run(const std::function<void(GameHarness&)>& script, const std::vector<std::string>& arguments = {});
+
+  // Runs steps until the predicate holds (checked after each step) or maxSteps more steps have
+  // run; true when it holds. False as well when the game ended meanwhile.
+  bool RunUntil(const std::function<bool()>& predicate, int maxSteps);
+  // Runs exactly n more steps (fewer when the game ends); false when the game ended.
+  bool Step(int n = 1) {
+    return RunUntil([] { return false; }, n) || !ended_;
+  }
+
+  // Steps run since the start.
+  int Steps() const { return steps_; }
+  bool Ended() const { return ended_; }
+  // The current room's index (-1 without a room).
+  int32_t Room() const;
+  // The live instances of an object (and its descendants), in the object's list order.
+  std::vector<CInstance*> Instances(int32_t object) const;
+  // The temporary save area and the console log the game writes.
+  const std::filesystem::path& SaveArea() const { return saveArea_; }
+  std::string Console() const;
+
+ private:
+  struct Shared;
+  static void FrameHook();
+
+  std::filesystem::path root_, saveArea_;
+  int steps_ = 0;
+  bool ended_ = false;
+  Shared* shared_;
+};

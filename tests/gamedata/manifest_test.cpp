@@ -1,0 +1,168 @@
+// The manifest's refusals (each naming the file and line at fault), the settling of indices and
+// instance ids, and the code table's order and names.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tools/gamedata/emit.h"
+#include "tools/gamedata/manifest.h"
+
+namespace {
+
+using gamedata::LoadManifestTexts;
+using gamedata::Manifest;
+using gamedata::ManifestError;
+
+const char kGame[] = "name: t\nrooms: 3\n";
+
+// Three rooms, so that a manifest of a few lines fills the room order.
+std::string Rooms(const std::string& extra = "") {
+  return "rooms:\n  r_a: {index: 0}\n  r_b: {index: 1}\n  r_c: {index: 2}\n" + extra;
+}
+
+std::string Refusal(const std::vector<std::pair<std::string, std::string>>& files) {
+  try {
+    LoadManifestTexts(files);
+  } catch (const ManifestError& e) {
+    return e.what();
+  }
+  return "";
+}
+
+TEST(ManifestTest, BadManifestsAreRefusedWithTheirFileAndLine) {
+  struct Case {
+    const char* what;
+    std::string game, a, b;
+    std::string expected;  // the start of the message after "file:line: "
+    std::string where;
+  } cases[] = {
+      {"object index claimed twice", kGame, Rooms("objects:\n  obj_a: {index: 4}\n"), "objects:\n  obj_b: {index: 4}\n",
+       "object index 4 is already claimed by \"obj_a\" at a.yaml:6", "b.yaml:2"},
+      {"room index outside the table", kGame, "rooms:\n  r_a: {index: 0}\n", "rooms:\n  r_d: {index: 3}\n", "room index 3 is outside the table (0-2)",
+       "b.yaml:2"},
+      {"negative object index", kGame, Rooms(), "objects:\n  obj_a: {index: -1}\n", "object index -1 is outside the table",
+       "b.yaml:2"},
+      {"a gap in the rooms", kGame, "rooms:\n  r_a: {index: 0}\n  r_c: {index: 2}\n", "", "room slot 1 of 3 is empty",
+       "a.yaml:3"},
+      {"more rooms than slots", kGame, Rooms(), "rooms:\n  r_d: {}\n", "more rooms than the table's 3 slots", "b.yaml:2"},
+      {"a gap in the scripts", kGame, Rooms("scripts:\n  - {s_a: 2}\n  - s_b\n"), "", "script slot 1 of 3 is empty",
+       "a.yaml:7"},
+      {"a name used twice", kGame, Rooms("objects:\n  r_b: {}\n"), "", "\"r_b\" is declared twice (first at a.yaml:3)",
+       "a.yaml:6"},
+      {"unknown key", kGame, Rooms("objects:\n  obj_a: {dpeth: 3}\n"), "", "unknown key \"dpeth\"", "a.yaml:6"},
+      {"unknown event type", kGame, Rooms("objects:\n  obj_a: {events: [Stpe 0]}\n"), "", "unknown event type \"Stpe\"",
+       "a.yaml:6"},
+      {"event without its number", kGame, Rooms("objects:\n  obj_a: {events: [Alarm]}\n"), "",
+       "event \"Alarm\" needs its number", "a.yaml:6"},
+      {"event declared twice", kGame, Rooms("objects:\n  obj_a: {events: [Step, Step 0]}\n"), "",
+       "event Step_0 of \"obj_a\" is declared twice", "a.yaml:6"},
+      {"collision with no such object", kGame, Rooms("objects:\n  obj_a: {events: [Collision obj_z]}\n"), "",
+       "no object \"obj_z\"", "a.yaml:6"},
+      {"parent that is no object", kGame, Rooms("objects:\n  obj_a: {parent: obj_z}\n"), "", "no object \"obj_z\"",
+       "a.yaml:6"},
+      {"parents in a circle", kGame, Rooms("objects:\n  obj_a: {parent: obj_b}\n  obj_b: {parent: obj_a}\n"), "",
+       "the parents of \"obj_a\" come back to it", "a.yaml:6"},
+      {"instance of no object", kGame, "rooms:\n  r_a: {index: 0, instances: [[obj_z, 1, 2]]}\n  r_b: {}\n  r_c: {}\n", "",
+       "no object \"obj_z\"", "a.yaml:2"},
+      {"instance id claimed twice", kGame,
+       Rooms("objects:\n  obj_a: {}\n"),
+       "rooms:\n  r_d: {}\n",
+       "", ""},  // placeholder replaced below
+      {"room speed below 1", kGame, "rooms:\n  r_a: {index: 0, speed: 0}\n", "", "a room's speed is at least 1", "a.yaml:2"},
+      {"room count that is no number", "rooms: many\n", Rooms(), "", "bad room count", "game.yaml:1"},
+      {"not a name", kGame, Rooms("objects:\n  obj-a: {}\n"), "", "\"obj-a\" is not a name", "a.yaml:6"},
+      {"broken YAML", kGame, Rooms("objects: [\n"), "", "", "a.yaml:"},
+      {"objects as a list", kGame, Rooms("objects: [obj_a]\n"), "", "objects are a map", "a.yaml:5"},
+  };
+  // Two instances pinned to one id, in two rooms.
+  cases[15] = {"instance id claimed twice", kGame,
+               "objects:\n  obj_a: {}\nrooms:\n  r_a: {index: 0, instances: [{object: obj_a, at: [1, 2], id: 100007}]}\n"
+               "  r_b: {index: 1}\n  r_c: {index: 2, instances: [\n    {object: obj_a, at: [3, 4], id: 100007}]}\n",
+               "", "instance id 100007 is already claimed at a.yaml:4", "a.yaml:7"};
+  for (const Case& c : cases) {
+    std::vector<std::pair<std::string, std::string>> files = {{"game.yaml", c.game}, {"a.yaml", c.a}};
+    if (!c.b.empty()) files.emplace_back("b.yaml", c.b);
+    const std::string message = Refusal(files);
+    ASSERT_FALSE(message.empty()) << c.what << ": accepted";
+    EXPECT_EQ(message.rfind(c.where, 0), 0u) << c.what << ": " << message;
+    EXPECT_NE(message.find(c.expected), std::string::npos) << c.what << ": " << message;
+  }
+}
+
+TEST(ManifestTest, InstanceIdsBelowTheFirstIdAreRefused) {
+  const std::string message = Refusal(
+      {{"game.yaml", "rooms: 1\n"},
+       {"a.yaml", "objects:\n  obj_a: {}\nrooms:\n  r_a: {instances: [{object: obj_a, at: [0, 0], id: 99999}]}\n"}});
+  EXPECT_NE(message.find("instance id 99999 is below 100000"), std::string::npos) << message;
+}
+
+TEST(ManifestTest, PinnedIndicesAreKeptAndTheRestFillFreeSlotsInDeclarationOrder) {
+  const Manifest m = LoadManifestTexts(
+      {{"game.yaml", "rooms: 3\n"},
+       {"a.yaml",
+        "objects:\n  obj_a: {}\n  obj_b: {index: 0}\n  obj_c: {index: 4}\n  obj_d: {}\n"
+        "scripts: [s_a, {s_b: 0}]\n"
+        "rooms:\n  r_x: {}\n  r_y: {index: 0}\n  r_z: {}\n"}});
+  auto objectAt = [&](size_t i) { return m.objects.at(i).name; };
+  ASSERT_EQ(m.objects.size(), 5u);
+  EXPECT_EQ(objectAt(0), "obj_b");
+  EXPECT_EQ(objectAt(1), "obj_a");
+  EXPECT_EQ(objectAt(2), "obj_d");
+  EXPECT_EQ(objectAt(3), "");  // an object slot may stay empty
+  EXPECT_EQ(objectAt(4), "obj_c");
+  EXPECT_EQ(m.scripts.at(0).name, "s_b");
+  EXPECT_EQ(m.scripts.at(1).name, "s_a");
+  EXPECT_EQ(m.rooms.at(0).name, "r_y");
+  EXPECT_EQ(m.rooms.at(1).name, "r_x");
+  EXPECT_EQ(m.rooms.at(2).name, "r_z");
+}
+
+TEST(ManifestTest, UnpinnedInstancesTakeTheLowestFreeIdsInRoomOrder) {
+  const Manifest m = LoadManifestTexts(
+      {{"game.yaml", "rooms: 2\n"},
+       {"a.yaml",
+        "objects:\n  obj_a: {}\n"
+        "rooms:\n"
+        "  r_late: {index: 1, instances: [[obj_a, 0, 0], {object: obj_a, at: [5, 6], id: 100001}]}\n"
+        "  r_first: {index: 0, instances: [[obj_a, 1, 1], [obj_a, 2, 2]]}\n"}});
+  ASSERT_EQ(m.rooms[0].instances.size(), 2u);
+  EXPECT_EQ(m.rooms[0].instances[0].id, 100000);
+  EXPECT_EQ(m.rooms[0].instances[1].id, 100002);  // 100001 is pinned in the later room
+  EXPECT_EQ(m.rooms[1].instances[0].id, 100003);
+  EXPECT_EQ(m.rooms[1].instances[1].id, 100001);
+  EXPECT_EQ(m.lastInstanceId, 100004);
+}
+
+TEST(ManifestTest, CodeIdsRunScriptsThenObjectEventsThenRoomCreationCode) {
+  const Manifest m = LoadManifestTexts(
+      {{"game.yaml", "rooms: 1\n"},
+       {"a.yaml",
+        "objects:\n"
+        "  obj_wall: {index: 1}\n"
+        "  obj_door: {index: 0, events: [Draw 0, {Draw 73: empty}, Other 10, Collision obj_wall, Create, Alarm 2]}\n"
+        "scripts: [leave_room, {first: 0}]\n"
+        "rooms:\n  r_a: {creation: true}\n"}});
+  const std::vector<gamedata::CodeEntry> table = gamedata::CodeTable(m);
+  std::vector<std::string> traces, handlers;
+  for (const auto& e : table) traces.push_back(e.traceName), handlers.push_back(e.handler);
+  EXPECT_EQ(traces, (std::vector<std::string>{"rwl_Script_first", "rwl_Script_leave_room", "rwl_Object_obj_door_Create_0",
+                                              "rwl_Object_obj_door_Alarm_2", "rwl_Object_obj_door_Collision_1",
+                                              "rwl_Object_obj_door_Other_10", "rwl_Object_obj_door_Draw_0",
+                                              "rwl_Room_r_a_Create"}));
+  EXPECT_EQ(handlers[4], "Object_obj_door_Collision_obj_wall");
+  EXPECT_TRUE(table[0].script);
+  EXPECT_FALSE(table[2].script);
+  // The generated sources declare every handler and list the code table in the same order.
+  const auto sources = gamedata::GenerateSources(m);
+  EXPECT_NE(sources.at("game_handlers.h").find("void Object_obj_door_Collision_obj_wall(CInstance* self, CInstance* other);"),
+            std::string::npos);
+  EXPECT_NE(sources.at("game_handlers.h").find("Value& Script_first("), std::string::npos);
+  EXPECT_EQ(sources.at("game_handlers.h").find("Draw_73"), std::string::npos);  // an empty handler has no code
+  const std::string& code = sources.at("game_code_table.cpp");
+  EXPECT_LT(code.find("rwl_Script_leave_room"), code.find("rwl_Object_obj_door_Create_0"));
+  EXPECT_NE(code.find("d->compiledCodeCount = 8;"), std::string::npos);
+  EXPECT_NE(sources.at("game_index.h").find("inline constexpr int obj_wall = 1;"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,422 @@
+#include "tools/gamedata/manifest.h"
+
+#include <yaml-cpp/yaml.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace gamedata {
+
+const char* const kEventTypeNames[12] = {"Create", "Destroy",  "Alarm", "Step",     "Collision",  "Keyboard",
+                                         "Mouse",  "Other",    "Draw",  "KeyPress", "KeyRelease", "Trigger"};
+
+namespace {
+
+constexpr int kFirstInstanceId = 100000;
+// Resource indices stay below the first instance id: game code tells the two apart by that.
+constexpr int kMaxTable = 100000;
+
+Where At(const std::string& file, const YAML::Node& node) { return Where{file, node.Mark().line + 1}; }
+
+bool IsName(const std::string& s) {
+  if (s.empty() || !(std::isalpha(static_cast<unsigned char>(s[0])) || s[0] == '_')) return false;
+  return std::all_of(s.begin(), s.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
+}
+
+std::string NameOf(const std::string& file, const YAML::Node& key) {
+  const std::string name = key.as<std::string>();
+  if (!IsName(name)) throw ManifestError(At(file, key), "\"" + name + "\" is not a name");
+  return name;
+}
+
+template <typename T>
+T Get(const std::string& file, const YAML::Node& node, const char* what) {
+  try {
+    return node.as<T>();
+  } catch (const YAML::Exception&) {
+    throw ManifestError(At(file, node), std::string("bad ") + what);
+  }
+}
+
+// Refuses keys a kind of entry does not take, so a misspelt key is not silently dropped.
+void OnlyKeys(const std::string& file, const YAML::Node& map, std::initializer_list<const char*> keys) {
+  if (!map.IsMap()) throw ManifestError(At(file, map), "expected a map");
+  for (const auto& kv : map) {
+    const std::string key = kv.first.as<std::string>();
+    if (std::none_of(keys.begin(), keys.end(), [&](const char* k) { return key == k; }))
+      throw ManifestError(At(file, kv.first), "unknown key \"" + key + "\"");
+  }
+}
+
+Event ParseEvent(const std::string& file, const YAML::Node& node) {
+  Event e;
+  e.where = At(file, node);
+  std::string text;
+  if (node.IsMap()) {
+    if (node.size() != 1) throw ManifestError(e.where, "an event is a name or {name: empty}");
+    auto kv = *node.begin();
+    text = kv.first.as<std::string>();
+    if (kv.second.as<std::string>() != "empty") throw ManifestError(e.where, "an event's value can only be \"empty\"");
+    e.empty = true;
+  } else {
+    text = Get<std::string>(file, node, "event");
+  }
+  std::istringstream in(text);
+  std::string type, arg, extra;
+  in >> type >> arg >> extra;
+  if (!extra.empty()) throw ManifestError(e.where, "bad event \"" + text + "\"");
+  const auto* found = std::find_if(std::begin(kEventTypeNames), std::end(kEventTypeNames),
+                                   [&](const char* n) { return type == n; });
+  if (found == std::end(kEventTypeNames)) throw ManifestError(e.where, "unknown event type \"" + type + "\"");
+  e.type = int(found - std::begin(kEventTypeNames));
+  if (e.type == 4) {
+    if (!IsName(arg)) throw ManifestError(e.where, "a collision names the other object");
+    e.otherObject = arg;
+    return e;
+  }
+  if (arg.empty()) {
+    if (e.type != 0 && e.type != 1 && e.type != 3 && e.type != 8)
+      throw ManifestError(e.where, "event \"" + text + "\" needs its number");
+    return e;
+  }
+  char* end = nullptr;
+  const long sub = std::strtol(arg.c_str(), &end, 10);
+  if (*end || sub < 0 || sub > 65535) throw ManifestError(e.where, "bad event number in \"" + text + "\"");
+  if ((e.type == 0 || e.type == 1) && sub != 0) throw ManifestError(e.where, "bad event number in \"" + text + "\"");
+  e.sub = int(sub);
+  return e;
+}
+
+// Reads an optional pinned index.
+void ReadIndex(const std::string& file, const YAML::Node& map, int& index, bool& pinned) {
+  if (map.IsMap() && map["index"]) {
+    index = Get<int>(file, map["index"], "index");
+    pinned = true;
+  }
+}
+
+struct Loader {
+  Manifest m;
+  std::map<std::string, Where> names;  // every resource name, once
+  bool haveHeader = false;
+
+  void Claim(const std::string& name, const Where& where) {
+    auto [it, fresh] = names.emplace(name, where);
+    if (!fresh) throw ManifestError(where, "\"" + name + "\" is declared twice (first at " + it->second.Text() + ")");
+  }
+
+  void ReadGame(const std::string& file, const YAML::Node& root) {
+    haveHeader = true;
+    OnlyKeys(file, root, {"name", "window", "flags", "format", "rooms", "constants"});
+    Header& h = m.header;
+    if (root["name"]) h.name = Get<std::string>(file, root["name"], "name");
+    if (root["window"]) {
+      const YAML::Node w = root["window"];
+      if (!w.IsSequence() || w.size() != 2) throw ManifestError(At(file, w), "window is [width, height]");
+      h.windowWidth = Get<int>(file, w[0], "width");
+      h.windowHeight = Get<int>(file, w[1], "height");
+    }
+    if (root["flags"]) h.flags = Get<uint32_t>(file, root["flags"], "flags");
+    if (root["format"]) h.format = Get<int>(file, root["format"], "format");
+    if (root["rooms"]) h.roomCount = Get<int>(file, root["rooms"], "room count");
+    if (h.roomCount < 1 || h.roomCount > 100000) throw ManifestError(At(file, root["rooms"]), "bad room count");
+    if (root["constants"]) {
+      for (const auto& kv : root["constants"])
+        h.constants.emplace_back(kv.first.as<std::string>(), Get<std::string>(file, kv.second, "constant"));
+    }
+  }
+
+  void ReadObjects(const std::string& file, const YAML::Node& list) {
+    if (!list.IsMap()) throw ManifestError(At(file, list), "objects are a map of name: {...}");
+    for (const auto& kv : list) {
+      Object o;
+      o.name = NameOf(file, kv.first);
+      o.where = At(file, kv.first);
+      Claim(o.name, o.where);
+      const YAML::Node v = kv.second;
+      if (!v.IsNull()) {
+        OnlyKeys(file, v, {"index", "parent", "depth", "visible", "solid", "persistent", "events"});
+        ReadIndex(file, v, o.index, o.pinned);
+        if (v["parent"]) o.parent = Get<std::string>(file, v["parent"], "parent");
+        if (v["depth"]) o.depth = Get<int>(file, v["depth"], "depth");
+        if (v["visible"]) o.visible = Get<bool>(file, v["visible"], "visible");
+        if (v["solid"]) o.solid = Get<bool>(file, v["solid"], "solid");
+        if (v["persistent"]) o.persistent = Get<bool>(file, v["persistent"], "persistent");
+        if (v["events"]) {
+          if (!v["events"].IsSequence()) throw ManifestError(At(file, v["events"]), "events are a list");
+          for (const auto& e : v["events"]) o.events.push_back(ParseEvent(file, e));
+        }
+      }
+      m.objects.push_back(std::move(o));
+    }
+  }
+
+  void ReadScripts(const std::string& file, const YAML::Node& list) {
+    if (!list.IsSequence()) throw ManifestError(At(file, list), "scripts are a list");
+    for (const auto& item : list) {
+      Script s;
+      s.where = At(file, item);
+      if (item.IsMap()) {
+        if (item.size() != 1) throw ManifestError(s.where, "a pinned script is {name: index}");
+        auto kv = *item.begin();
+        s.name = NameOf(file, kv.first);
+        s.index = Get<int>(file, kv.second, "index");
+        s.pinned = true;
+      } else {
+        s.name = NameOf(file, item);
+      }
+      Claim(s.name, s.where);
+      m.scripts.push_back(std::move(s));
+    }
+  }
+
+  Instance ReadInstance(const std::string& file, const YAML::Node& v) {
+    Instance i;
+    i.where = At(file, v);
+    if (v.IsSequence()) {
+      if (v.size() != 3) throw ManifestError(i.where, "an instance is [object, x, y]");
+      i.object = Get<std::string>(file, v[0], "object");
+      i.x = Get<int>(file, v[1], "x");
+      i.y = Get<int>(file, v[2], "y");
+      return i;
+    }
+    OnlyKeys(file, v, {"object", "at", "angle", "scale", "id"});
+    if (!v["object"] || !v["at"]) throw ManifestError(i.where, "an instance needs object and at");
+    i.object = Get<std::string>(file, v["object"], "object");
+    const YAML::Node at = v["at"];
+    if (!at.IsSequence() || at.size() != 2) throw ManifestError(At(file, at), "at is [x, y]");
+    i.x = Get<int>(file, at[0], "x");
+    i.y = Get<int>(file, at[1], "y");
+    if (v["angle"]) i.angle = Get<double>(file, v["angle"], "angle");
+    if (v["scale"]) {
+      const YAML::Node s = v["scale"];
+      if (!s.IsSequence() || s.size() != 2) throw ManifestError(At(file, s), "scale is [x, y]");
+      i.xscale = Get<double>(file, s[0], "scale");
+      i.yscale = Get<double>(file, s[1], "scale");
+    }
+    if (v["id"]) {
+      i.id = Get<int>(file, v["id"], "id");
+      i.pinned = true;
+    }
+    return i;
+  }
+
+  void ReadRooms(const std::string& file, const YAML::Node& list) {
+    if (!list.IsMap()) throw ManifestError(At(file, list), "rooms are a map of name: {...}");
+    for (const auto& kv : list) {
+      Room r;
+      r.name = NameOf(file, kv.first);
+      r.where = At(file, kv.first);
+      Claim(r.name, r.where);
+      const YAML::Node v = kv.second;
+      if (!v.IsNull()) {
+        OnlyKeys(file, v, {"index", "size", "speed", "persistent", "colour", "creation", "instances"});
+        ReadIndex(file, v, r.index, r.pinned);
+        if (v["size"]) {
+          const YAML::Node s = v["size"];
+          if (!s.IsSequence() || s.size() != 2) throw ManifestError(At(file, s), "size is [width, height]");
+          r.width = Get<int>(file, s[0], "width");
+          r.height = Get<int>(file, s[1], "height");
+          if (r.width <= 0 || r.height <= 0) throw ManifestError(At(file, s), "a room's size is positive");
+        }
+        if (v["speed"]) {
+          r.speed = Get<int>(file, v["speed"], "speed");
+          if (r.speed < 1) throw ManifestError(At(file, v["speed"]), "a room's speed is at least 1");
+        }
+        if (v["persistent"]) r.persistent = Get<bool>(file, v["persistent"], "persistent");
+        if (v["colour"]) r.colour = Get<uint32_t>(file, v["colour"], "colour");
+        if (v["creation"]) r.creation = Get<bool>(file, v["creation"], "creation");
+        if (v["instances"]) {
+          if (!v["instances"].IsSequence()) throw ManifestError(At(file, v["instances"]), "instances are a list");
+          for (const auto& i : v["instances"]) r.instances.push_back(ReadInstance(file, i));
+        }
+      }
+      m.rooms.push_back(std::move(r));
+    }
+  }
+
+  void ReadVariables(const std::string& file, const YAML::Node& list) {
+    if (!list.IsSequence()) throw ManifestError(At(file, list), "variables are a list");
+    for (const auto& item : list) {
+      const std::string name = NameOf(file, item);
+      if (std::find(m.variables.begin(), m.variables.end(), name) != m.variables.end())
+        throw ManifestError(At(file, item), "variable \"" + name + "\" is listed twice");
+      m.variables.push_back(name);
+    }
+  }
+
+  void ReadSubsystem(const std::string& file, const YAML::Node& root) {
+    if (root.IsNull()) return;
+    OnlyKeys(file, root, {"objects", "scripts", "rooms", "variables"});
+    // In the file's order, so that "declared first" means first in the file.
+    for (const auto& kv : root) {
+      const std::string section = kv.first.as<std::string>();
+      if (kv.second.IsNull()) continue;
+      if (section == "objects") ReadObjects(file, kv.second);
+      if (section == "scripts") ReadScripts(file, kv.second);
+      if (section == "rooms") ReadRooms(file, kv.second);
+      if (section == "variables") ReadVariables(file, kv.second);
+    }
+  }
+
+  // Puts pinned entries at their indices, then the rest into free slots in declaration order.
+  template <typename T>
+  std::vector<T> Settle(std::vector<T> items, int tableSize, const char* kind, bool noGaps) {
+    int size = tableSize;
+    if (size < 0) {
+      size = int(items.size());
+      for (const T& t : items) {
+        if (t.pinned && (t.index < 0 || t.index >= kMaxTable))
+          throw ManifestError(t.where, std::string(kind) + " index " + std::to_string(t.index) + " is outside the table (0-" + std::to_string(kMaxTable - 1) + ")");
+        if (t.pinned) size = std::max(size, t.index + 1);
+      }
+    }
+    if (int(items.size()) > size)
+      throw ManifestError(items[size_t(size)].where, std::string("more ") + kind + "s than the table's " + std::to_string(size) + " slots");
+    std::vector<T> table(static_cast<size_t>(size));
+    std::vector<bool> taken(static_cast<size_t>(size));
+    std::vector<Where> claimedAt(static_cast<size_t>(size));
+    for (T& t : items) {
+      if (!t.pinned) continue;
+      if (t.index < 0 || t.index >= size)
+        throw ManifestError(t.where, std::string(kind) + " index " + std::to_string(t.index) + " is outside the table (0-" + std::to_string(size - 1) + ")");
+      if (taken[size_t(t.index)])
+        throw ManifestError(t.where, std::string(kind) + " index " + std::to_string(t.index) + " is already claimed by \"" +
+                                         table[size_t(t.index)].name + "\" at " + claimedAt[size_t(t.index)].Text());
+      taken[size_t(t.index)] = true;
+      claimedAt[size_t(t.index)] = t.where;
+      table[size_t(t.index)] = t;
+    }
+    size_t next = 0;
+    for (T& t : items) {
+      if (t.pinned) continue;
+      while (taken[next]) ++next;
+      t.index = int(next);
+      taken[next] = true;
+      table[next] = t;
+    }
+    if (noGaps) {
+      for (int i = 0; i < size; ++i)
+        if (!taken[size_t(i)]) {
+          const Where where = items.empty() ? Where{"game.yaml", 1} : items.back().where;
+          throw ManifestError(where, std::string(kind) + " slot " + std::to_string(i) + " of " + std::to_string(size) + " is empty");
+        }
+    }
+    return table;
+  }
+
+  void Finish() {
+    m.rooms = Settle(std::move(m.rooms), m.header.roomCount, "room", true);
+    m.scripts = Settle(std::move(m.scripts), -1, "script", true);
+    m.objects = Settle(std::move(m.objects), -1, "object", false);
+
+    std::map<std::string, int> objectIndex;
+    for (const Object& o : m.objects)
+      if (!o.name.empty()) objectIndex[o.name] = o.index;
+    auto objectOf = [&](const std::string& name, const Where& where) {
+      auto it = objectIndex.find(name);
+      if (it == objectIndex.end()) throw ManifestError(where, "no object \"" + name + "\"");
+      return it->second;
+    };
+    std::vector<int> parentOf(m.objects.size(), -1);
+    for (const Object& o : m.objects)
+      if (!o.parent.empty()) parentOf[size_t(o.index)] = objectOf(o.parent, o.where);
+    for (Object& o : m.objects) {
+      if (o.name.empty()) continue;
+      // A parent chain that comes back to its start would make the event search endless.
+      int steps = 0;
+      for (int p = parentOf[size_t(o.index)]; p >= 0; p = parentOf[size_t(p)])
+        if (p == o.index || ++steps > int(m.objects.size()))
+          throw ManifestError(o.where, "the parents of \"" + o.name + "\" come back to it");
+      std::set<std::pair<int, int>> seen;
+      for (Event& e : o.events) {
+        if (e.type == 4) e.sub = objectOf(e.otherObject, e.where);
+        if (!seen.insert({e.type, e.sub}).second)
+          throw ManifestError(e.where, "event " + TraceEventName(e) + " of \"" + o.name + "\" is declared twice");
+      }
+      std::sort(o.events.begin(), o.events.end(),
+                [](const Event& a, const Event& b) { return std::pair(a.type, a.sub) < std::pair(b.type, b.sub); });
+    }
+
+    // Instance ids: pinned ones first, then the lowest free ids in room order.
+    std::map<int, Where> ids;
+    for (Room& r : m.rooms)
+      for (Instance& i : r.instances) {
+        objectOf(i.object, i.where);
+        if (!i.pinned) continue;
+        if (i.id < kFirstInstanceId) throw ManifestError(i.where, "instance id " + std::to_string(i.id) + " is below 100000");
+        auto [it, fresh] = ids.emplace(i.id, i.where);
+        if (!fresh) throw ManifestError(i.where, "instance id " + std::to_string(i.id) + " is already claimed at " + it->second.Text());
+      }
+    int next = kFirstInstanceId;
+    for (Room& r : m.rooms)
+      for (Instance& i : r.instances) {
+        if (i.pinned) continue;
+        while (ids.count(next)) ++next;
+        i.id = next;
+        ids.emplace(next, i.where);
+      }
+    m.lastInstanceId = ids.empty() ? kFirstInstanceId : ids.rbegin()->first + 1;
+  }
+};
+
+YAML::Node Parse(const std::string& file, const std::string& text) {
+  try {
+    return YAML::Load(text);
+  } catch (const YAML::ParserException& e) {
+    throw ManifestError(Where{file, e.mark.line + 1}, e.msg);
+  }
+}
+
+}  // namespace
+
+std::string TraceEventName(const Event& e) { return std::string(kEventTypeNames[e.type]) + "_" + std::to_string(e.sub); }
+
+std::string HandlerEventName(const Event& e) {
+  if (e.type == 4) return std::string(kEventTypeNames[e.type]) + "_" + e.otherObject;
+  return TraceEventName(e);
+}
+
+Manifest LoadManifestTexts(const std::vector<std::pair<std::string, std::string>>& files) {
+  Loader loader;
+  for (const auto& [file, text] : files) {
+    const YAML::Node root = Parse(file, text);
+    try {
+      if (std::filesystem::path(file).filename() == "game.yaml")
+        loader.ReadGame(file, root);
+      else
+        loader.ReadSubsystem(file, root);
+    } catch (const YAML::Exception& e) {
+      throw ManifestError(Where{file, e.mark.line + 1}, e.msg);
+    }
+    loader.m.files.push_back(file);
+  }
+  if (!loader.haveHeader) throw ManifestError(Where{"game.yaml", 0}, "no game.yaml");
+  loader.Finish();
+  return std::move(loader.m);
+}
+
+Manifest LoadManifest(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    if (entry.is_regular_file() && entry.path().extension() == ".yaml" && entry.path().filename() != "legend.yaml")
+      names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+    if ((a == "game.yaml") != (b == "game.yaml")) return a == "game.yaml";
+    return a < b;
+  });
+  std::vector<std::pair<std::string, std::string>> texts;
+  for (const std::string& name : names) {
+    std::ifstream in(std::filesystem::path(folder) / name, std::ios::binary);
+    if (!in) throw ManifestError(Where{name, 0}, "cannot be read");
+    std::ostringstream text;
+    text << in.rdbuf();
+    texts.emplace_back(name, text.str());
+  }
+  return LoadManifestTexts(texts);
+}
+
+}  // namespace gamedata

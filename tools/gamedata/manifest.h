@@ -1,0 +1,111 @@
+// The game's manifest: every object, script, room, placed instance and variable of the game,
+// read from game/data/*.yaml, with its index settled. Pinned indices ("index:", "id:") are kept,
+// the rest fill free slots from 0 (instances from 100000) in declaration order. Every refusal
+// names the file and line of the entry at fault.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace gamedata {
+
+// Where an entry was declared ("objects.yaml:12").
+struct Where {
+  std::string file;
+  int line = 0;
+  std::string Text() const { return file + ":" + std::to_string(line); }
+};
+
+// A refusal of the manifest; what() starts with the file and line.
+class ManifestError : public std::runtime_error {
+ public:
+  ManifestError(const Where& where, const std::string& message)
+      : std::runtime_error(where.Text() + ": " + message) {}
+};
+
+// An event handler: the type (0 Create ... 11 Trigger), the sub-number and its name in trace and
+// handler names ("Create_0", "Collision_obj_wall").
+struct Event {
+  int type = 0;
+  int sub = 0;
+  std::string otherObject;  // collisions: the other object, resolved to sub after indexing
+  bool empty = false;       // a handler without code
+  Where where;
+};
+
+struct Object {
+  std::string name;
+  int index = -1;
+  bool pinned = false;
+  std::string parent;
+  int depth = 0;
+  bool visible = true, solid = false, persistent = false;
+  std::vector<Event> events;
+  Where where;
+};
+
+struct Script {
+  std::string name;
+  int index = -1;
+  bool pinned = false;
+  Where where;
+};
+
+struct Instance {
+  std::string object;
+  int x = 0, y = 0;
+  double angle = 0;
+  double xscale = 1, yscale = 1;
+  int id = 0;
+  bool pinned = false;
+  Where where;
+};
+
+struct Room {
+  std::string name;
+  int index = -1;
+  bool pinned = false;
+  int width = 1280, height = 688;
+  int speed = 30;
+  bool persistent = false;
+  uint32_t colour = 0;
+  bool creation = false;  // a hand-written Room_<name>_Create
+  std::vector<Instance> instances;
+  Where where;
+};
+
+struct Header {
+  std::string name = "holdout";
+  int windowWidth = 1280, windowHeight = 688;
+  uint32_t flags = 0x08D2;
+  int format = 15;
+  int roomCount = 37;
+  std::vector<std::pair<std::string, std::string>> constants;  // options' constants
+};
+
+struct Manifest {
+  Header header;
+  std::vector<Object> objects;  // by index once settled (absent slots have an empty name)
+  std::vector<Script> scripts;
+  std::vector<Room> rooms;
+  std::vector<std::string> variables;  // non-built-in names in slot order
+  int lastInstanceId = 100000;
+  std::vector<std::string> files;  // the manifest files read, in order
+};
+
+// Reads game.yaml and every other *.yaml of a folder (in name order) and settles the indices.
+Manifest LoadManifest(const std::string& folder);
+// The same from texts already in memory: {file name, text}; game.yaml among them when present.
+Manifest LoadManifestTexts(const std::vector<std::pair<std::string, std::string>>& files);
+
+// An event's part of its trace name ("Create_0", "Collision_12": a collision gives the other
+// object's index) and of its handler's name (a collision names the other object).
+std::string TraceEventName(const Event& e);
+std::string HandlerEventName(const Event& e);
+// The event type names of trace names, by type.
+extern const char* const kEventTypeNames[12];
+
+}  // namespace gamedata
