@@ -15,9 +15,10 @@
 
 constexpr int kStopped = -2;
 
+// The bare runner: engine tests run their own data files with "-game".
 inline std::string HoldoutBinary() {
   const char* dir = std::getenv("HOLDOUT_BINARY_DIR");
-  return std::string(dir ? dir : HOLDOUT_TEST_BINARY_DIR) + "/app/holdout";
+  return std::string(dir ? dir : HOLDOUT_TEST_BINARY_DIR) + "/app/holdout_runner";
 }
 
 // Runs program with args; returns its exit code, kStopped when stopAt was printed (the program is
