@@ -11,6 +11,9 @@
 #include "engine/world/script.h"
 #include "game/game_descriptor.h"
 #include "game_index.h"
+#include "engine/core/variable_access.h"
+#include "engine/platform/input.h"
+#include "game_vars.h"
 #include "tests/game/game_harness.h"
 
 TEST(BootTest, TheImageStartsInRoomIntroAndEndsCleanlyAfterTenSteps) {
@@ -57,4 +60,39 @@ TEST(BootTest, RandomizeTakesTheHarnessSeed) {
     seed = Random_GetSeed();
   });
   EXPECT_EQ(seed, 12345);
+}
+
+TEST(BootTest, KeysAndClicksReachTheNextStepAndAreReleasedAfterIt) {
+  GameHarness game;
+  const int code = game.Run([](GameHarness& h) {
+    h.Key('K');
+    h.Click(100, 200);
+    ASSERT_TRUE(h.Step());
+    EXPECT_TRUE(IO_KeyDown('K'));
+    EXPECT_TRUE(IO_KeyPressed('K'));
+    EXPECT_TRUE(IO_MouseCheck(1));
+    EXPECT_TRUE(IO_MouseCheckPressed(1));
+    EXPECT_EQ(IO_State().mouseX, 100);
+    ASSERT_TRUE(h.Step());
+    EXPECT_FALSE(IO_KeyDown('K'));
+    EXPECT_TRUE(IO_KeyReleased('K'));
+    EXPECT_FALSE(IO_MouseCheck(1));
+  });
+  EXPECT_EQ(code, 0) << game.Console();
+}
+
+TEST(BootTest, TheGamesVariablesResolveToTheirSlotsInOrder) {
+  GameHarness game;
+  const int code = game.Run([](GameHarness& h) {
+    // The non-built-in names are listed first, in slot order, so slot n resolves to 100000 + n.
+    for (int slot = 0; slot < var::kCount; ++slot) EXPECT_EQ(GameVariableReferences[slot]->id, 100000 + slot) << slot;
+    Value day = Value::MakeReal(30);
+    Variable_SetGlobal(GameVariableReferences[var::day]->id, kArrayWholeValue, &day);
+    EXPECT_EQ(h.Global(var::day).real, 30);
+    CInstance* logo = h.Instances(res::obj_logo).at(0);
+    Value al = Value::MakeReal(1.5);
+    Variable_SetValue(logo, GameVariableReferences[var::al]->id, kArrayWholeValue, &al);
+    EXPECT_EQ(h.Var(logo, var::al).real, 1.5);
+  });
+  EXPECT_EQ(code, 0) << game.Console();
 }

@@ -9,6 +9,9 @@
 
 #include "app/services.h"
 #include "engine/core/math_builtins.h"
+#include "engine/core/variable_access.h"
+#include "engine/platform/input.h"
+#include "game_vars.h"
 #include "engine/world/instance.h"
 #include "engine/world/main_loop.h"
 #include "engine/world/object.h"
@@ -58,6 +61,7 @@ void GameHarness::FrameHook() {
   Shared& s = *h.shared_;
   MainLoop().framePacing = false;
   ++h.steps_;
+  h.ReleaseAfterStep();
   std::unique_lock lock(s.mutex);
   if (s.scriptDone) return;
   if (s.predicate) {
@@ -126,6 +130,37 @@ int GameHarness::Run(const std::function<void(GameHarness&)>& script, const std:
   Math_SetRandomizeSeedForTests(std::nullopt);
   g_current = nullptr;
   return code;
+}
+
+void GameHarness::KeyDown(int vk) { IO_OnKeyDown(vk, false); }
+void GameHarness::KeyUp(int vk) { IO_OnKeyUp(vk); }
+void GameHarness::Key(int vk) {
+  IO_OnKeyDown(vk, false);
+  keysToRelease_.push_back(vk);
+}
+void GameHarness::Click(int x, int y, int button) {
+  IO_OnMouseMove(x, y);
+  IO_OnMouseButtonDown(button, x, y);
+  buttonsToRelease_.push_back({button, x, y});
+}
+
+void GameHarness::ReleaseAfterStep() {
+  for (int vk : keysToRelease_) IO_OnKeyUp(vk);
+  for (const auto& [button, x, y] : buttonsToRelease_) IO_OnMouseButtonUp(button, x, y);
+  keysToRelease_.clear();
+  buttonsToRelease_.clear();
+}
+
+Value GameHarness::Var(CInstance* instance, int slot) const {
+  Value out = Value::MakeUndefined();
+  if (slot >= 0 && slot < var::kCount) Variable_GetValue(instance, GameVariableReferences[slot]->id, kArrayWholeValue, &out);
+  return out;
+}
+
+Value GameHarness::Global(int slot) const {
+  Value out = Value::MakeUndefined();
+  if (slot >= 0 && slot < var::kCount) Variable_GetGlobal(GameVariableReferences[slot]->id, kArrayWholeValue, &out);
+  return out;
 }
 
 int32_t GameHarness::Room() const { return Room_GetCurrent() ? MainLoop().currentRoomIndex : -1; }

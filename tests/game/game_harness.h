@@ -6,11 +6,14 @@
 // it may read and change the world freely. When the script returns, the game is ended.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "engine/core/value.h"
 
 class CInstance;
 
@@ -40,6 +43,17 @@ class GameHarness {
   int32_t Room() const;
   // The live instances of an object (and its descendants), in the object's list order.
   std::vector<CInstance*> Instances(int32_t object) const;
+  // Input, handed to the pending input block as the window's messages would be: the next step
+  // sees it. Key and Click release their key or button after that step.
+  void KeyDown(int vk);
+  void KeyUp(int vk);
+  void Key(int vk);
+  void Click(int x, int y, int button = 1);
+
+  // The game's own variables by their slot (var::...), through the references resolved at load.
+  Value Var(CInstance* instance, int slot) const;
+  Value Global(int slot) const;
+
   // The temporary save area and the console log the game writes.
   const std::filesystem::path& SaveArea() const { return saveArea_; }
   std::string Console() const;
@@ -48,7 +62,11 @@ class GameHarness {
   struct Shared;
   static void FrameHook();
 
+  void ReleaseAfterStep();
+
   std::filesystem::path root_, saveArea_;
+  std::vector<int> keysToRelease_;
+  std::vector<std::array<int, 3>> buttonsToRelease_;  // button, x, y
   int steps_ = 0;
   bool ended_ = false;
   Shared* shared_;

@@ -1,5 +1,7 @@
 #include "tools/gamedata/manifest.h"
 
+#include "tools/gamedata/maps.h"
+
 #include <yaml-cpp/yaml.h>
 
 #include <algorithm>
@@ -102,6 +104,39 @@ struct Loader {
   Manifest m;
   std::map<std::string, Where> names;  // every resource name, once
   bool haveHeader = false;
+  std::map<std::string, std::string> mapFiles;  // "maps/..." texts
+
+  void PlaceMaps() {
+    Legend legend;
+    bool haveLegend = false;
+    for (Room& r : m.rooms) {
+      if (r.map.empty()) {
+        if (r.mapAt >= 0) throw ManifestError(r.where, "room \"" + r.name + "\" places a map but names none");
+        continue;
+      }
+      if (!haveLegend) {
+        auto it = mapFiles.find("maps/legend.yaml");
+        if (it == mapFiles.end()) throw ManifestError(r.where, "no maps/legend.yaml for the map of \"" + r.name + "\"");
+        legend = ParseLegend(it->first, it->second);
+        haveLegend = true;
+      }
+      auto it = mapFiles.find(r.map);
+      if (it == mapFiles.end()) throw ManifestError(r.where, "no map file \"" + r.map + "\"");
+      std::vector<Instance> placed = PlaceGrid(r.map, it->second, legend, r.instances);
+      const auto at = r.instances.begin() + (r.mapAt >= 0 ? r.mapAt : int(r.instances.size()));
+      r.instances.insert(at, placed.begin(), placed.end());
+    }
+    for (const Room& r : m.rooms) {
+      if (r.expect.empty()) continue;
+      std::map<std::string, int> counts;
+      for (const Instance& i : r.instances) ++counts[i.object];
+      for (const auto& [what, count] : r.expect) {
+        const int found = what == "total" ? int(r.instances.size()) : counts[what];
+        if (found != count)
+          throw ManifestError(r.where, "room \"" + r.name + "\" expects " + std::to_string(count) + " " + what + ", has " + std::to_string(found));
+      }
+    }
+  }
 
   void Claim(const std::string& name, const Where& where) {
     auto [it, fresh] = names.emplace(name, where);
@@ -213,7 +248,12 @@ struct Loader {
       Claim(r.name, r.where);
       const YAML::Node v = kv.second;
       if (!v.IsNull()) {
-        OnlyKeys(file, v, {"index", "size", "speed", "persistent", "colour", "creation", "instances"});
+        OnlyKeys(file, v, {"index", "size", "speed", "persistent", "colour", "creation", "instances", "map", "expect"});
+        if (v["map"]) r.map = Get<std::string>(file, v["map"], "map");
+        if (v["expect"]) {
+          if (!v["expect"].IsMap()) throw ManifestError(At(file, v["expect"]), "expect is a map of counts");
+          for (const auto& e : v["expect"]) r.expect[e.first.as<std::string>()] = Get<int>(file, e.second, "count");
+        }
         ReadIndex(file, v, r.index, r.pinned);
         if (v["size"]) {
           const YAML::Node s = v["size"];
@@ -231,7 +271,14 @@ struct Loader {
         if (v["creation"]) r.creation = Get<bool>(file, v["creation"], "creation");
         if (v["instances"]) {
           if (!v["instances"].IsSequence()) throw ManifestError(At(file, v["instances"]), "instances are a list");
-          for (const auto& i : v["instances"]) r.instances.push_back(ReadInstance(file, i));
+          for (const auto& i : v["instances"]) {
+            if (i.IsScalar() && i.as<std::string>() == "map") {
+              if (r.mapAt >= 0) throw ManifestError(At(file, i), "the map's place is given twice");
+              r.mapAt = int(r.instances.size());
+              continue;
+            }
+            r.instances.push_back(ReadInstance(file, i));
+          }
         }
       }
       m.rooms.push_back(std::move(r));
@@ -341,6 +388,8 @@ struct Loader {
                 [](const Event& a, const Event& b) { return std::pair(a.type, a.sub) < std::pair(b.type, b.sub); });
     }
 
+    PlaceMaps();
+
     // Instance ids: pinned ones first, then the lowest free ids in room order.
     std::map<int, Where> ids;
     for (Room& r : m.rooms)
@@ -383,6 +432,10 @@ std::string HandlerEventName(const Event& e) {
 Manifest LoadManifestTexts(const std::vector<std::pair<std::string, std::string>>& files) {
   Loader loader;
   for (const auto& [file, text] : files) {
+    if (file.rfind("maps/", 0) == 0) {
+      loader.mapFiles[file] = text;
+      continue;
+    }
     const YAML::Node root = Parse(file, text);
     try {
       if (std::filesystem::path(file).filename() == "game.yaml")
@@ -408,6 +461,14 @@ Manifest LoadManifest(const std::string& folder) {
     if ((a == "game.yaml") != (b == "game.yaml")) return a == "game.yaml";
     return a < b;
   });
+  const std::filesystem::path maps = std::filesystem::path(folder) / "maps";
+  if (std::filesystem::is_directory(maps)) {
+    std::vector<std::string> mapNames;
+    for (const auto& entry : std::filesystem::directory_iterator(maps))
+      if (entry.is_regular_file()) mapNames.push_back("maps/" + entry.path().filename().string());
+    std::sort(mapNames.begin(), mapNames.end());
+    names.insert(names.end(), mapNames.begin(), mapNames.end());
+  }
   std::vector<std::pair<std::string, std::string>> texts;
   for (const std::string& name : names) {
     std::ifstream in(std::filesystem::path(folder) / name, std::ios::binary);

@@ -74,6 +74,9 @@ struct Room {
   uint32_t colour = 0;
   bool creation = false;  // a hand-written Room_<name>_Create
   std::vector<Instance> instances;
+  std::string map;                    // a text grid under the data folder ("maps/r_x.txt")
+  int mapAt = -1;                     // where the grid's instances go among the instances (-1: last)
+  std::map<std::string, int> expect;  // counts the room must end with: "total" and by object
   Where where;
 };
 
@@ -96,9 +99,11 @@ struct Manifest {
   std::vector<std::string> files;  // the manifest files read, in order
 };
 
-// Reads game.yaml and every other *.yaml of a folder (in name order) and settles the indices.
+// Reads game.yaml and every other *.yaml of a folder (in name order), the maps' legend
+// (maps/legend.yaml) and the maps the rooms name, and settles the indices.
 Manifest LoadManifest(const std::string& folder);
-// The same from texts already in memory: {file name, text}; game.yaml among them when present.
+// The same from texts already in memory: {file name, text}, game.yaml among them; files under
+// "maps/" are the legend and the grids.
 Manifest LoadManifestTexts(const std::vector<std::pair<std::string, std::string>>& files);
 
 // An event's part of its trace name ("Create_0", "Collision_12": a collision gives the other

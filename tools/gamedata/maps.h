@@ -1,0 +1,37 @@
+// Rooms laid out as text grids: one character per 44-pixel cell, the first row and column being
+// cell -1 (entry points just outside the room). A legend tells what each character places:
+// obstacles merged into scaled runs, doors and windows turned along their walls, spawn points,
+// crates and lights at the cell centres.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tools/gamedata/manifest.h"
+
+namespace gamedata {
+
+constexpr int kCellSize = 44;
+
+struct LegendEntry {
+  std::string object;   // empty: nothing placed (floor)
+  bool merge = false;   // an obstacle: runs of the same character become one scaled instance
+  bool turn = false;    // a door or window: rotated 90 between obstacles left and right
+  bool start = false;   // a survivor start
+  bool entry = false;   // a zombie entry, which must reach a survivor start
+  bool open = true;     // passable for the reachability check (obstacles never are)
+};
+using Legend = std::map<char, LegendEntry>;
+
+// Reads a legend: {"#": {object: obj_wall, merge: true}, ...}.
+Legend ParseLegend(const std::string& file, const std::string& text);
+
+// The instances a grid places, in reading order (obstacle runs first, then the rest by rows).
+// Refuses an unknown character, an explicit door, window or spawn point on an obstacle cell and a
+// zombie entry that cannot reach a survivor start through passable cells. A grid object is left
+// out when its cell already holds an explicit instance of the same object.
+std::vector<Instance> PlaceGrid(const std::string& file, const std::string& text, const Legend& legend,
+                                const std::vector<Instance>& explicitInstances);
+
+}  // namespace gamedata
