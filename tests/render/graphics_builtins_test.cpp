@@ -14,6 +14,8 @@
 #include "engine/render/display.h"
 #include "engine/render/graphics_builtins.h"
 #include "engine/render/quads.h"
+#include "engine/render/render_state_cache.h"
+#include "engine/render/text.h"
 #include "engine/render/screen_drawing.h"
 #include "engine/render/surfaces.h"
 #include "engine/resources/resource_services.h"
@@ -616,6 +618,43 @@ TEST_F(GraphicsBuiltinsTest, DisplayAndWindowSettings) {
   EXPECT_EQ(Real("window_get_visible", {}), 1);
   EXPECT_EQ(Real("window_get_stayontop", {}), 0);
   EXPECT_EQ(Real("display_get_orientation", {}), 0);
+}
+
+TEST_F(GraphicsBuiltinsTest, DirectEntriesAndTextureSettings) {
+  resources_.spriteKinds = {{1, 0}};
+  CInstance* self = room_->AddInstance(0, 0, -1);
+  // The direct entry truncates image_index toward zero; the handler takes its floor.
+  self->image_index = -1.5f;
+  Direct_draw_sprite_ext(self, 1, -1, 3, 4, 2, 1, 0, 0xFF, 1);
+  Do("draw_sprite_ext", {1, -1, 3, 4, 2, 1, 0, 0xFF, 1}, self);
+  EXPECT_EQ(resources_.log, (std::vector<std::string>{"sprite_draw 1 -1 3 4 2 1 0 255 1",
+                                                      "sprite_draw 1 -2 3 4 2 1 0 255 1"}));
+  EXPECT_EQ(Direct_make_colour_rgb(300, 0, 1), 300 + 65536);
+  Direct_draw_set_halign(1);
+  Direct_draw_set_valign(2);
+  EXPECT_EQ(GR_TextState().hAlign, 1);
+  EXPECT_EQ(GR_TextState().vAlign, 2);
+  Direct_draw_set_halign(0);
+  Direct_draw_set_valign(0);
+  Direct_window_set_caption("direct");
+  EXPECT_STREQ(GR_Window_GetCaption(), "direct");
+  EXPECT_FALSE(Direct_surface_set_target(777));
+  Direct_draw_set_blend_mode(1);
+  const uint32_t additive = RenderStates().GetRenderState(RS_DestinationBlend);
+  Do("draw_set_blend_mode", {0});
+  EXPECT_NE(RenderStates().GetRenderState(RS_DestinationBlend), additive);
+
+  // A stage above 7 changes nothing; a stage in range changes only itself.
+  Do("texture_set_interpolation", {0});
+  Do("texture_set_interpolation_ext", {8, 1});
+  for (int stage = 0; stage < kTextureStages; ++stage) EXPECT_FALSE(GR_RenderSettings().interpolation[stage]);
+  Do("texture_set_interpolation_ext", {3, 1});
+  EXPECT_TRUE(GR_RenderSettings().interpolation[3]);
+  EXPECT_FALSE(GR_RenderSettings().interpolation[2]);
+  Do("texture_set_repeat", {0});
+  Do("texture_set_repeat_ext", {2, 1});
+  EXPECT_TRUE(GR_RenderSettings().repeat[2]);
+  EXPECT_FALSE(GR_RenderSettings().repeat[1]);
 }
 
 }  // namespace

@@ -114,4 +114,53 @@ TEST_F(ShaderPixelTest, BrokenSourcesKeepTheCompilersMessage) {
   EXPECT_EQ(Shader_FindUniform(fragment, "rw_Matrices"), -1);
 }
 
+constexpr const char* kTextureVertex = R"(attribute vec3 in_Position;
+attribute vec4 in_Colour;
+attribute vec2 in_TextureCoord;
+varying vec4 v_vColour;
+varying vec2 v_vTexcoord;
+uniform mat4 rw_Matrices[5];
+void main() {
+  gl_Position = rw_Matrices[4] * vec4(in_Position, 1.0);
+  v_vColour = in_Colour;
+  v_vTexcoord = in_TextureCoord;
+})";
+constexpr const char* kTextureFragment = R"(precision mediump float;
+varying vec4 v_vColour;
+varying vec2 v_vTexcoord;
+uniform sampler2D rw_BaseTexture;
+void main() { gl_FragColor = v_vColour * texture2D(rw_BaseTexture, v_vTexcoord); })";
+
+TEST_F(ShaderPixelTest, BatchedTexturesReachTheBaseTextureSampler) {
+  Shader* textured = Make("sh_texture", kTextureVertex, kTextureFragment);
+  ASSERT_FALSE(textured->error) << *textured->error;
+  EXPECT_EQ(textured->builtins[kBuiltinBaseTexture], 0);
+  const uint32_t texels[4] = {0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u, 0xFF808080u};
+  const int texture = GR_Texture_CreateFromPixels(2, 2, reinterpret_cast<const uint8_t*>(texels), sizeof texels);
+  ASSERT_GE(texture, 0);
+  GR_Texture_SetInterpolation(false);
+  auto scene = [texture] {
+    GR_Draw_PrimitiveBegin(4, texture);
+    GR_Draw_VertexTexture(8, 8, 0, 0);
+    GR_Draw_VertexTexture(40, 8, 1, 0);
+    GR_Draw_VertexTexture(40, 40, 1, 1);
+    GR_Draw_VertexTexture(8, 8, 0, 0);
+    GR_Draw_VertexTexture(40, 40, 1, 1);
+    GR_Draw_VertexTexture(8, 40, 0, 1);
+    GR_Draw_PrimitiveEnd();
+  };
+  GR_Draw_SetColour(0xFFFFFF);
+  scene();
+  const std::vector<uint32_t> fixed = ReadTarget();
+  GR_Clear(0xFF000000u, 1.0f, 0, 7);
+  Use(textured);
+  scene();
+  const std::vector<uint32_t> shaded = ReadTarget();
+  EXPECT_EQ(fixed, shaded);
+  EXPECT_EQ(shaded[size_t(10) * kTestWidth + 10], 0xFF0000FFu);
+  EXPECT_EQ(shaded[size_t(38) * kTestWidth + 38], 0xFF808080u);
+  GR_Batch_Flush();
+  GR_Texture_Free(texture);
+}
+
 }  // namespace

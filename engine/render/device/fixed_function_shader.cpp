@@ -1,6 +1,7 @@
 // The internal fixed-pipeline shader: its GLSL source and the compile and link steps.
 #include "engine/render/device/fixed_function_shader.h"
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -173,6 +174,12 @@ GLuint GLShader_Link(GLuint vertex, GLuint fragment, std::string* error) {
   gl::glBindAttribLocation(program, kAttribColour, "in_Colour");
   gl::glBindAttribLocation(program, kAttribNormal, "in_Normal");
   gl::glBindAttribLocation(program, kAttribTexCoord0, "in_TextureCoord0");
+  // Game shaders name the first set "in_TextureCoord" and the others by their number.
+  gl::glBindAttribLocation(program, kAttribTexCoord0, "in_TextureCoord");
+  for (GLuint set = 1; set < 8; ++set) {
+    const std::string name = "in_TextureCoord" + std::to_string(set);
+    gl::glBindAttribLocation(program, kAttribTexCoord0 + set, name.c_str());
+  }
   gl::glLinkProgram(program);
   gl::glDeleteShader(vertex);
   gl::glDeleteShader(fragment);
