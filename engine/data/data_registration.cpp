@@ -19,6 +19,19 @@ class DataServicesImpl final : public DataServices {
   bool DsMapFindValue(int32_t id, const char* key, Value* out) override { return ::DsMapFindValue(id, key, out); }
   bool DsMapExists(int32_t id) override { return GetDsMap(id) != nullptr; }
   void DsMapDestroy(int32_t id) override { ::DsMapDestroy(id); }
+  bool DsGridSize(int32_t id, int32_t* width, int32_t* height) override {
+    const CDS_Grid* grid = DsGridTable().Get(id);
+    if (!grid) return false;
+    *width = grid->Width();
+    *height = grid->Height();
+    return true;
+  }
+  void DsGridSetReal(int32_t id, int32_t x, int32_t y, double value) override {
+    CDS_Grid* grid = DsGridTable().Get(id);
+    if (!grid || !grid->Inside(x, y)) return;
+    const Value v = Value::MakeReal(value);
+    grid->SetCell(x, y, &v);
+  }
   int Buffer_Write(IBuffer* buffer, int type, const Value* item) override {
     return buffer ? buffer->Write(type, item) : kBufferTypeNotUsable;
   }

@@ -44,6 +44,10 @@ struct DataServices {
   virtual bool DsMapExists(int32_t /*id*/) { return false; }
   // Destroys the map with the structures its marked values own (the event is over).
   virtual void DsMapDestroy(int32_t /*id*/) {}
+  // A grid's width and height; false when the id names no live grid.
+  virtual bool DsGridSize(int32_t /*id*/, int32_t* /*width*/, int32_t* /*height*/) { return false; }
+  // Writes a real into a cell of a live grid; nothing outside it.
+  virtual void DsGridSetReal(int32_t /*id*/, int32_t /*x*/, int32_t /*y*/, double /*value*/) {}
 
   // One typed stream item on a buffer (IBuffer::Write, IBuffer::Read): 0 on success; a read
   // past the end fails. Without buffers every access fails.

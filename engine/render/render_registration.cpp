@@ -81,6 +81,37 @@ class RenderServicesImpl final : public RenderServices {
   }
   // The measure takes the widest line; line separation changes heights only.
   int GR_Text_Width(const char* text, int /*separation*/, int width) override { return ::GR_Text_Width(text, width); }
+  void GR_Text_DrawTransformed(float x, float y, const char* text, int separation, int width, float xscale,
+                               float yscale, float angle) override {
+    ::GR_Text_DrawTransformed(x, y, text, separation, width, xscale, yscale, angle);
+  }
+  void GR_Text_SetFont(int32_t font) override { ::GR_Text_SetFont(font); }
+  void GR_Text_SetHAlign(int32_t align) override { ::GR_Text_SetHAlign(align); }
+  void GR_Draw_SetColour(uint32_t colour) override { ::GR_Draw_SetColour(colour); }
+  void GR_Draw_Rectangle(float x1, float y1, float x2, float y2, bool outline) override {
+    ::GR_Draw_Rectangle(x1, y1, x2, y2, outline);
+  }
+  void GR_Draw_RectangleColour(float x1, float y1, float x2, float y2, uint32_t c1, uint32_t c2, uint32_t c3,
+                               uint32_t c4, bool outline) override {
+    ::GR_Draw_RectangleColour(x1, y1, x2, y2, c1, c2, c3, c4, outline);
+  }
+  void GR_Draw_Ellipse(float x1, float y1, float x2, float y2, bool outline) override {
+    ::GR_Draw_Ellipse(x1, y1, x2, y2, outline);
+  }
+  void GR_Draw_EllipseColour(float x1, float y1, float x2, float y2, uint32_t centre, uint32_t edge,
+                             bool outline) override {
+    ::GR_Draw_EllipseColour(x1, y1, x2, y2, centre, edge, outline);
+  }
+  void GR_Draw_Line(float x1, float y1, float x2, float y2) override { ::GR_Draw_Line(x1, y1, x2, y2); }
+  void GR_Draw_Arrow(float x1, float y1, float x2, float y2, float size) override {
+    ::GR_Draw_Arrow(x1, y1, x2, y2, size);
+  }
+  void GR_Draw_Healthbar(float x1, float y1, float x2, float y2, float amount, uint32_t back, uint32_t minimum,
+                         uint32_t middle, uint32_t maximum, int direction, bool showBack, bool showBorder) override {
+    ::GR_Draw_Healthbar(x1, y1, x2, y2, amount, back, minimum, middle, maximum, direction, showBack, showBorder);
+  }
+  bool GR_Window_GetFullscreen() override { return ::GR_Window_GetFullscreen(); }
+  void GR_Window_SetFullscreen(bool fullscreen) override { ::GR_Window_SetFullscreen(fullscreen); }
   void GR_Shutdown() override { ::GR_Shutdown(); }
   void GR_Window_Destroy() override { ::GR_Window_Destroy(); }
   void GR_Window_InitViewRects() override { ::GR_Window_InitViewRects(); }

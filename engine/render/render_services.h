@@ -108,6 +108,28 @@ struct RenderServices {
   // width -1: no line separation or width limit). Nothing is drawn until rendering has fonts.
   virtual void GR_Text_Draw(float /*x*/, float /*y*/, const char* /*text*/, int /*separation*/, int /*width*/) {}
   virtual int GR_Text_Width(const char* /*text*/, int /*separation*/, int /*width*/) { return 0; }
+  virtual void GR_Text_DrawTransformed(float /*x*/, float /*y*/, const char* /*text*/, int /*separation*/,
+                                       int /*width*/, float /*xscale*/, float /*yscale*/, float /*angle*/) {}
+  virtual void GR_Text_SetFont(int32_t /*font*/) {}
+  virtual void GR_Text_SetHAlign(int32_t /*align*/) {}
+
+  // 2-D primitives for the world's built-ins, in the current draw colour and alpha (colours are
+  // 24-bit blue-green-red; corner colours top-left, top-right, bottom-right, bottom-left).
+  virtual void GR_Draw_SetColour(uint32_t /*colour*/) {}
+  virtual void GR_Draw_Rectangle(float /*x1*/, float /*y1*/, float /*x2*/, float /*y2*/, bool /*outline*/) {}
+  virtual void GR_Draw_RectangleColour(float /*x1*/, float /*y1*/, float /*x2*/, float /*y2*/, uint32_t /*c1*/,
+                                       uint32_t /*c2*/, uint32_t /*c3*/, uint32_t /*c4*/, bool /*outline*/) {}
+  virtual void GR_Draw_Ellipse(float /*x1*/, float /*y1*/, float /*x2*/, float /*y2*/, bool /*outline*/) {}
+  virtual void GR_Draw_EllipseColour(float /*x1*/, float /*y1*/, float /*x2*/, float /*y2*/, uint32_t /*centre*/,
+                                     uint32_t /*edge*/, bool /*outline*/) {}
+  virtual void GR_Draw_Line(float /*x1*/, float /*y1*/, float /*x2*/, float /*y2*/) {}
+  virtual void GR_Draw_Arrow(float /*x1*/, float /*y1*/, float /*x2*/, float /*y2*/, float /*size*/) {}
+  // amount 0 to 100 of the bar; direction 0 grows from the left.
+  virtual void GR_Draw_Healthbar(float /*x1*/, float /*y1*/, float /*x2*/, float /*y2*/, float /*amount*/,
+                                 uint32_t /*back*/, uint32_t /*minimum*/, uint32_t /*middle*/, uint32_t /*maximum*/,
+                                 int /*direction*/, bool /*showBack*/, bool /*showBorder*/) {}
+  virtual bool GR_Window_GetFullscreen() { return false; }
+  virtual void GR_Window_SetFullscreen(bool /*fullscreen*/) {}
 
   // Surfaces as byte buffers see them: existence, size, and all pixels as packed rows of
   // 32-bit pixels (width x height x 4 bytes, top row first). No surface exists by default.

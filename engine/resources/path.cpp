@@ -188,6 +188,13 @@ int32_t CPath::AddPoint(float x, float y, float speed) {
   return index;
 }
 
+void CPath::AddPoints(const float* points, int32_t count) {
+  if (count <= 0) return;
+  points_.reserve(points_.size() + size_t(count));
+  for (int32_t k = 0; k < count; ++k) points_.push_back(PathPoint{points[3 * k], points[3 * k + 1], points[3 * k + 2]});
+  Recompute();
+}
+
 void CPath::InsertPoint(int32_t index, float x, float y, float speed) {
   if (index < 0 || index > GetCount()) return;
   points_.insert(points_.begin() + index, PathPoint{x, y, speed});

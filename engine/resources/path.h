@@ -43,6 +43,8 @@ class CPath {
   void SetPrecision(int32_t precision);
 
   int32_t AddPoint(float x, float y, float speed);
+  // count points of three floats each (x, y, speed) appended at once, measured once.
+  void AddPoints(const float* points, int32_t count);
   void InsertPoint(int32_t index, float x, float y, float speed);
   void ChangePoint(int32_t index, float x, float y, float speed);
   void DeletePoint(int32_t index);

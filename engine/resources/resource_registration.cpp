@@ -111,6 +111,9 @@ class ResourceServicesImpl final : public ResourceServices {
   void Path_AddPoint(int32_t index, float x, float y, float speed) override {
     if (CPath* p = Path_Get(index)) p->AddPoint(x, y, speed);
   }
+  void Path_AddPoints(int32_t index, const float* points, int32_t count) override {
+    if (CPath* p = Path_Get(index)) p->AddPoints(points, count);
+  }
   void Path_SetKind(int32_t index, int32_t kind) override {
     if (CPath* p = Path_Get(index)) p->SetKind(kind);
   }

@@ -102,6 +102,8 @@ struct ResourceServices {
   // Edits that motion planning makes to a path it fills (nothing for a missing path).
   virtual void Path_Clear(int32_t /*index*/) {}
   virtual void Path_AddPoint(int32_t /*index*/, float /*x*/, float /*y*/, float /*speed*/) {}
+  // count points of three floats each (x, y, speed), appended as one edit.
+  virtual void Path_AddPoints(int32_t /*index*/, const float* /*points*/, int32_t /*count*/) {}
   virtual void Path_SetKind(int32_t /*index*/, int32_t /*kind*/) {}
   virtual void Path_SetClosed(int32_t /*index*/, bool /*closed*/) {}
   virtual void Path_Reverse(int32_t /*index*/) {}

@@ -24,6 +24,7 @@
 #include "engine/world/game_data.h"
 #include "engine/world/header_chunk.h"
 #include "engine/world/instance_math.h"
+#include "engine/world/layers.h"
 #include "engine/world/object.h"
 #include "engine/world/room.h"
 
@@ -134,6 +135,7 @@ CInstance::~CInstance() {
   PendingObjectChanges.Remove(this);
   PendingDepthChanges.Remove(this);
   PendingActivations.Remove(this);
+  Layer_RemoveInstance(this);
   WithIterator_Forget(this);
   GlobalObjectList_Remove(this);
   if (physics_object) {
@@ -497,6 +499,11 @@ void Instance_FreeAll() {
   g_lastIdSet = false;
 }
 int32_t Instance_IdTableCount() { return IdTable().Count(); }
+
+void Instance_ForEachInIdTable(void (*visit)(CInstance*)) {
+  HashIterator<CInstance> it = IdTable().GetIterator();
+  for (CInstance* instance = it.Current(); instance; instance = it.Next()) visit(instance);
+}
 
 int32_t Instance_NewId() {
   if (!g_lastIdSet) Instance_SetLastId(Header().lastInstanceId);

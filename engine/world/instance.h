@@ -202,6 +202,8 @@ void Instance_RemoveFromIdTable(int32_t id);
 // Deletes every instance of the table and empties it (shutdown).
 void Instance_FreeAll();
 int32_t Instance_IdTableCount();
+// Visits every instance of the table, bucket by bucket, each bucket in insertion order.
+void Instance_ForEachInIdTable(void (*visit)(CInstance*));
 
 // How many instances are marked for destruction and not yet deleted.
 int32_t Instance_MarkedCount();

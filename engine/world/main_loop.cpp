@@ -20,6 +20,7 @@
 #include "engine/world/game_options.h"
 #include "engine/world/header_chunk.h"
 #include "engine/world/instance.h"
+#include "engine/world/layers.h"
 #include "engine/world/object.h"
 #include "engine/world/room.h"
 #include "engine/world/runner.h"
@@ -73,6 +74,7 @@ void TakeCarriedInstances(CRoom* room) {
       instance->CopyFrom(copy, true);
       RoomInstanceList_InsertByDepth(&room->active, instance);
       Instance_AddToIdTable(instance);
+      Layer_AddInstance(instance);
     }
     instance->carried_over = true;
     delete copy;
@@ -110,6 +112,7 @@ void RunRoomCreationCode(CRoom* room) {
 }
 
 void FreeLiveRooms() {
+  Layer_ClearAll();
   Room_SetCurrent(nullptr);
   g_liveRooms.clear();
 }
@@ -309,6 +312,7 @@ void StartRoom(int32_t room, bool gameStart) {
   CRoom* current = slot.get();
   RenderService().GR_Window_FitToRoom();
 
+  Layer_BuildForRoom(current);
   TakeCarriedInstances(current);
   if (isNew) CreateRoomInstances(current);
   current->RemoveMarked();
@@ -329,6 +333,7 @@ void StartRoom(int32_t room, bool gameStart) {
 void EndRoom(bool gameEnd) {
   CRoom* room = Room_GetCurrent();
   if (!room) return;
+  Layer_ClearAll();
 
   room->RemoveMarked();
   const int32_t saved = g_loop.roomRequest;
@@ -363,6 +368,7 @@ void EndRoom(bool gameEnd) {
     // A kept room holds its instances out of the world until it is entered again.
     for (CInstance* i = room->active.first; i; i = i->next_instance) {
       if (!i->Live() || i->persistent) continue;
+      Layer_RemoveInstance(i);
       if (i->object) i->object->RemoveInstance(i);
       if (Instance_Lookup(i->id) == i) Instance_RemoveFromIdTable(i->id);
     }

@@ -11,6 +11,7 @@
 #include "engine/world/game_data.h"
 #include "engine/world/header_chunk.h"
 #include "engine/world/instance.h"
+#include "engine/world/layers.h"
 #include "engine/world/main_loop.h"
 
 namespace {
@@ -301,6 +302,7 @@ bool CRoom::LoadFromChunk(const ChunkView& chunk, size_t entry, std::string* why
       layer.id = l.S32();
       layer.kind = l.S32();
       layer.depth = (l.S32() + 1) * 100;
+      if (layer.id > Layer_NextId()) Layer_SetNextId(layer.id);
       if (layer.kind == kLayerBackground) {
         RoomLayerElement e;
         e.kind = kLayerBackground;

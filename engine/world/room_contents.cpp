@@ -5,6 +5,7 @@
 
 #include "engine/core/list.h"
 #include "engine/world/instance.h"
+#include "engine/world/layers.h"
 #include "engine/world/object.h"
 #include "engine/world/room.h"
 
@@ -94,6 +95,7 @@ CInstance* CRoom::AddInstance(float x, float y, int32_t objectIndex) {
   instance->CreatePhysicsBody(this);
   RoomInstanceList_InsertByDepth(&active, instance);
   Instance_AddToIdTable(instance);
+  Layer_AddInstance(instance);
   return instance;
 }
 

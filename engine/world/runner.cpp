@@ -42,6 +42,7 @@
 #include "engine/world/instance_variables.h"
 #include "engine/world/main_loop.h"
 #include "engine/world/motion_builtins.h"
+#include "engine/world/motion_planning.h"
 #include "engine/world/object.h"
 #include "engine/world/room.h"
 #include "engine/world/script.h"
@@ -423,6 +424,7 @@ void Shutdown() {
   Function_Free();
   Code_Shutdown();
   Code_Variable_Free();
+  Motion_GridFreeAll();
   Room_Free();
   Instance_FreeAll();
   FreeCarriedInstances();

@@ -1,0 +1,478 @@
+// Motion planning: linear and potential-field steps and the paths they make, and the grids of
+// cells that a breadth-first search plans paths over.
+#include "engine/world/motion_planning.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <utility>
+
+#include "engine/core/runtime_error.h"
+#include "engine/data/data_services.h"
+#include "engine/render/render_services.h"
+#include "engine/resources/resource_services.h"
+#include "engine/world/commands.h"
+#include "engine/world/instance.h"
+
+namespace {
+
+// Constants ------------------------------------------------------------------
+constexpr float kPi = 3.1415927f;
+constexpr float kPathSpeed = 100;        // speed factor of every point a plan adds
+constexpr int32_t kFirstQueueSize = 4096;  // a power of two
+constexpr int32_t kStallLimit = 100;     // potential steps in a row that leave the path as long
+constexpr int32_t kForbidden = -1;
+constexpr uint32_t kForbiddenColour = 0x0000FF;  // red
+constexpr uint32_t kFreeColour = 0x008000;       // green
+
+// Module state ---------------------------------------------------------------
+PotentialSettings g_settings;
+std::vector<std::unique_ptr<CGrid>> g_grids;
+
+// The first-in first-out ring of cell indices shared by every search: a power-of-two capacity
+// with one slot always empty, doubled when a push finds it full and never shrunk.
+struct SearchQueue {
+  std::unique_ptr<int32_t[]> slots;
+  int32_t capacity = 0;
+  int32_t head = 0, tail = 0, count = 0;
+
+  void Empty() { head = tail = count = 0; }
+  void Push(int32_t value) {
+    if (count + 1 >= capacity) Grow();
+    slots[size_t(tail)] = value;
+    tail = (tail + 1) & (capacity - 1);
+    ++count;
+  }
+  int32_t Pop() {
+    const int32_t value = slots[size_t(head)];
+    head = (head + 1) & (capacity - 1);
+    --count;
+    return value;
+  }
+  void Grow() {
+    const int32_t size = capacity ? capacity * 2 : kFirstQueueSize;
+    std::unique_ptr<int32_t[]> grown(new int32_t[size_t(size)]);
+    for (int32_t k = 0; k < count; ++k) grown[size_t(k)] = slots[size_t((head + k) & (capacity - 1))];
+    slots = std::move(grown);
+    capacity = size;
+    head = 0;
+    tail = count;
+  }
+};
+SearchQueue g_queue;
+// The points of a found path (x, y, speed), from the goal back to the start; kept between
+// searches so that a search allocates nothing once it has grown.
+std::vector<float> g_points;
+
+// Helpers --------------------------------------------------------------------
+
+// Into [0, 360).
+float Wrap360(float a) {
+  if (!std::isfinite(a)) return a;
+  a = std::fmod(a, 360.0f);
+  if (a <= 0) a += 360.0f;
+  if (a >= 360.0f) a -= 360.0f;
+  return a;
+}
+
+float Distance(float x1, float y1, float x2, float y2) {
+  const float dx = x2 - x1, dy = y2 - y1;
+  return std::sqrt(dx * dx + dy * dy);
+}
+
+// An instance's position and direction, put back after a plan has moved it.
+struct SavedPlace {
+  explicit SavedPlace(CInstance* instance) : i(instance), x(i->x), y(i->y), direction(i->direction) {}
+  void Restore() const {
+    i->SetPosition(x, y);
+    i->SetDirection(direction);
+  }
+  CInstance* i;
+  float x, y, direction;
+};
+
+// The path cleared, straight and open.
+void StartPlan(int32_t path) {
+  ResourceServices& paths = ResourceService();
+  paths.Path_Clear(path);
+  paths.Path_SetKind(path, 0);
+  paths.Path_SetClosed(path, false);
+}
+
+// One potential-field direction: refused when it turns more than the maximum rotation, or when
+// the look-ahead or the step position is not free; otherwise the instance turns and moves.
+bool TryDirection(CInstance* instance, float a, float step, int32_t target, bool checkAll) {
+  a = Wrap360(a);
+  float turn = std::fabs(a - Wrap360(instance->direction));
+  if (turn > 180) turn = 360 - turn;
+  if (turn > g_settings.maxRotation) return false;
+  const float r = a * kPi / 180.0f;
+  const float c = std::cos(r), s = std::sin(r);
+  const float x = instance->x, y = instance->y;
+  const float ahead = g_settings.ahead * step;
+  if (!Motion_Free(instance, x + c * ahead, y - s * ahead, target, checkAll)) return false;
+  const float nx = x + c * step, ny = y - s * step;
+  if (!Motion_Free(instance, nx, ny, target, checkAll)) return false;
+  instance->SetDirection(a);
+  instance->SetPosition(nx, ny);
+  return true;
+}
+
+// The cell range [first, last] that the pixel span [a, b] covers (ends in any order), cut to the
+// grid; false when nothing is left.
+bool Span(int32_t a, int32_t b, int32_t origin, int32_t size, int32_t count, int32_t* first, int32_t* last) {
+  // Divisions truncate towards zero, as the grid's own cell arithmetic does.
+  const int64_t lo = (int64_t(std::min(a, b)) - origin) / size;
+  const int64_t hi = (int64_t(std::max(a, b)) - origin) / size;
+  const int64_t f = std::max<int64_t>(lo, 0), l = std::min<int64_t>(hi, count - 1);
+  if (f > l) return false;
+  *first = int32_t(f);
+  *last = int32_t(l);
+  return true;
+}
+
+}  // namespace
+
+// Steps and paths ------------------------------------------------------------
+
+bool Motion_Free(CInstance* instance, float x, float y, int32_t target, bool checkAll) {
+  if (target != kMotionTargetAll) return !Command_PlaceMeeting(instance, x, y, target);
+  return checkAll ? Command_PlaceEmpty(instance, x, y) : Command_PlaceFree(instance, x, y);
+}
+
+float Motion_PointDirection(float x1, float y1, float x2, float y2) {
+  const float dx = x2 - x1, dy = y2 - y1;
+  if (dx == 0) return dy > 0 ? 270.0f : dy < 0 ? 90.0f : 0.0f;
+  const float d = std::atan2(dy, dx) * 180.0f / kPi;
+  return d <= 0 ? -d : 360.0f - d;
+}
+
+bool Motion_LinearStep(CInstance* instance, float x, float y, float step, int32_t target, bool checkAll) {
+  if (instance->x == x && instance->y == y) return true;
+  const float dist = Distance(instance->x, instance->y, x, y);
+  float nx = x, ny = y;
+  bool reached = true;
+  if (!(step >= dist)) {
+    nx = instance->x + (x - instance->x) * step / dist;
+    ny = instance->y + (y - instance->y) * step / dist;
+    reached = false;
+  }
+  if (Motion_Free(instance, nx, ny, target, checkAll)) {
+    instance->SetDirection(Motion_PointDirection(instance->x, instance->y, nx, ny));
+    instance->SetPosition(nx, ny);
+  }
+  return reached;
+}
+
+bool Motion_LinearPath(CInstance* instance, int32_t path, float x, float y, float step, int32_t target,
+                       bool checkAll) {
+  ResourceServices& paths = ResourceService();
+  if (!paths.Path_Exists(path) || !(step > 0)) return false;
+  const SavedPlace saved(instance);
+  StartPlan(path);
+  for (;;) {
+    const float px = instance->x, py = instance->y;
+    paths.Path_AddPoint(path, px, py, kPathSpeed);
+    if (Motion_LinearStep(instance, x, y, step, target, checkAll)) {
+      paths.Path_AddPoint(path, x, y, kPathSpeed);
+      saved.Restore();
+      return true;
+    }
+    if (instance->x == px && instance->y == py) {
+      saved.Restore();
+      return false;
+    }
+  }
+}
+
+void Motion_PotentialSettings(float maxRotation, float rotationStep, float ahead, bool onSpot) {
+  g_settings.maxRotation = maxRotation < 1 ? 1 : maxRotation;
+  g_settings.rotationStep = rotationStep < 1 ? 1 : rotationStep;
+  g_settings.ahead = ahead < 1 ? 1 : ahead;
+  g_settings.onSpot = onSpot;
+}
+
+const PotentialSettings& Motion_GetPotentialSettings() { return g_settings; }
+
+bool Motion_PotentialStep(CInstance* instance, float x, float y, float step, int32_t target, bool checkAll) {
+  if (instance->x == x && instance->y == y) return true;
+  if (step >= Distance(instance->x, instance->y, x, y)) {
+    if (Motion_Free(instance, x, y, target, checkAll)) {
+      instance->SetDirection(Motion_PointDirection(instance->x, instance->y, x, y));
+      instance->SetPosition(x, y);
+    }
+    return true;
+  }
+  const float d = Motion_PointDirection(instance->x, instance->y, x, y);
+  // A rotation step below 1 is never stored, so the fan ends.
+  for (float m = 0; m < 180; m += g_settings.rotationStep) {
+    if (TryDirection(instance, d - m, step, target, checkAll)) return false;
+    if (TryDirection(instance, d + m, step, target, checkAll)) return false;
+  }
+  if (g_settings.onSpot) instance->SetDirection(instance->direction + g_settings.maxRotation);
+  return false;
+}
+
+bool Motion_PotentialPath(CInstance* instance, int32_t path, float x, float y, float step, float factor,
+                          int32_t target, bool checkAll) {
+  ResourceServices& paths = ResourceService();
+  if (!paths.Path_Exists(path) || !(factor >= 1) || !(step > 0)) return false;
+  const SavedPlace saved(instance);
+  StartPlan(path);
+  paths.Path_AddPoint(path, instance->x, instance->y, kPathSpeed);
+  const float limit = Distance(instance->x, instance->y, x, y) * factor;
+  float length = paths.Path_GetLength(path);
+  int32_t stalled = 0;
+  while (!Motion_PotentialStep(instance, x, y, step, target, checkAll)) {
+    paths.Path_AddPoint(path, instance->x, instance->y, kPathSpeed);
+    const float now = paths.Path_GetLength(path);
+    if (now > limit) {
+      saved.Restore();
+      return false;
+    }
+    stalled = now == length ? stalled + 1 : 0;
+    length = now;
+    if (stalled > kStallLimit) {
+      saved.Restore();
+      return false;
+    }
+  }
+  paths.Path_AddPoint(path, x, y, kPathSpeed);
+  saved.Restore();
+  return true;
+}
+
+// Grids ----------------------------------------------------------------------
+
+CGrid::CGrid(int32_t left, int32_t top, int32_t hcells, int32_t vcells, int32_t cellWidth, int32_t cellHeight)
+    : left_(left),
+      top_(top),
+      cellWidth_(cellWidth),
+      cellHeight_(cellHeight),
+      hcells_(hcells),
+      vcells_(vcells),
+      cells_(size_t(hcells) * size_t(vcells), 0) {}
+
+void CGrid::ClearAll() { std::fill(cells_.begin(), cells_.end(), 0); }
+
+void CGrid::ClearCell(int32_t column, int32_t row) {
+  if (Inside(column, row)) cells_[size_t(Index(column, row))] = 0;
+}
+
+void CGrid::AddCell(int32_t column, int32_t row) {
+  if (Inside(column, row)) cells_[size_t(Index(column, row))] = kForbidden;
+}
+
+int32_t CGrid::GetCell(int32_t column, int32_t row) const {
+  return Inside(column, row) ? cells_[size_t(Index(column, row))] : kForbidden;
+}
+
+void CGrid::FillRectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t value) {
+  int32_t c1, c2, r1, r2;
+  if (!Span(x1, x2, left_, cellWidth_, hcells_, &c1, &c2) || !Span(y1, y2, top_, cellHeight_, vcells_, &r1, &r2))
+    return;
+  for (int32_t c = c1; c <= c2; ++c)
+    for (int32_t r = r1; r <= r2; ++r) cells_[size_t(Index(c, r))] = value;
+}
+
+void CGrid::ClearRectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2) { FillRectangle(x1, y1, x2, y2, 0); }
+
+void CGrid::AddRectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  FillRectangle(x1, y1, x2, y2, kForbidden);
+}
+
+void CGrid::AddInstance(CInstance* instance, bool precise) {
+  if (instance->bbox_dirty) instance->ComputeBoundingBox();
+  int32_t c1, c2, r1, r2;
+  if (!Span(instance->bbox_left, instance->bbox_right, left_, cellWidth_, hcells_, &c1, &c2) ||
+      !Span(instance->bbox_top, instance->bbox_bottom, top_, cellHeight_, vcells_, &r1, &r2))
+    return;
+  for (int32_t c = c1; c <= c2; ++c) {
+    for (int32_t r = r1; r <= r2; ++r) {
+      int32_t& cell = cells_[size_t(Index(c, r))];
+      if (!precise) {
+        cell = kForbidden;
+        continue;
+      }
+      if (cell == kForbidden) continue;
+      const float x = float(int64_t(left_) + int64_t(c) * cellWidth_);
+      const float y = float(int64_t(top_) + int64_t(r) * cellHeight_);
+      if (instance->CollisionRectangle(x, y, x + float(cellWidth_ - 1), y + float(cellHeight_ - 1), true))
+        cell = kForbidden;
+    }
+  }
+}
+
+bool CGrid::CellAt(int32_t x, int32_t y, int32_t* column, int32_t* row) const {
+  const int64_t dx = int64_t(x) - left_, dy = int64_t(y) - top_;
+  if (dx < 0 || dx >= int64_t(hcells_) * cellWidth_ || dy < 0 || dy >= int64_t(vcells_) * cellHeight_) return false;
+  *column = int32_t(dx / cellWidth_);
+  *row = int32_t(dy / cellHeight_);
+  return true;
+}
+
+// Breadth-first from start until goal is popped; cell values become distances from the start
+// (start 1). A diagonal is taken only past two orthogonal cells that were free and unreached.
+bool CGrid::Search(int32_t start, int32_t goal, bool diagonals) {
+  int32_t* cells = cells_.data();
+  const int32_t v = vcells_;
+  cells[start] = 1;
+  g_queue.Push(start);
+  while (g_queue.count > 0) {
+    const int32_t at = g_queue.Pop();
+    if (at == goal) return true;
+    const int32_t w = cells[at] + 1;
+    const int32_t column = at / v, row = at % v;
+    const bool left = column > 0 && cells[at - v] == 0;
+    const bool right = column + 1 < hcells_ && cells[at + v] == 0;
+    const bool up = row > 0 && cells[at - 1] == 0;
+    const bool down = row + 1 < v && cells[at + 1] == 0;
+    const auto reach = [&](int32_t cell) {
+      cells[cell] = w;
+      g_queue.Push(cell);
+    };
+    if (left) reach(at - v);
+    if (right) reach(at + v);
+    if (up) reach(at - 1);
+    if (down) reach(at + 1);
+    if (!diagonals) continue;
+    if (down && left && cells[at - v + 1] == 0) reach(at - v + 1);
+    if (up && left && cells[at - v - 1] == 0) reach(at - v - 1);
+    if (down && right && cells[at + v + 1] == 0) reach(at + v + 1);
+    if (up && right && cells[at + v - 1] == 0) reach(at + v - 1);
+  }
+  return false;
+}
+
+// From the goal back to the start, each move to a neighbour one nearer the start; the path gets
+// the start point, the centres of the cells between and the goal point, as one edit.
+void CGrid::BuildPath(int32_t path, int32_t start, int32_t goal, int32_t xs, int32_t ys, int32_t xg, int32_t yg,
+                      bool diagonals) const {
+  g_points.clear();
+  const auto add = [](float x, float y) { g_points.insert(g_points.end(), {x, y, kPathSpeed}); };
+  add(float(xg), float(yg));
+  // Orthogonal moves first, then the diagonals; {column, row} offsets.
+  static constexpr int32_t kMoves[8][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}, {-1, 1}, {1, 1}, {-1, -1}, {1, -1}};
+  int32_t column = goal / vcells_, row = goal % vcells_;
+  int32_t at = goal;
+  while (at != start) {
+    const int32_t want = cells_[size_t(at)] - 1;
+    int32_t next = -1;
+    for (int32_t k = 0; k < (diagonals ? 8 : 4) && next < 0; ++k) {
+      const int32_t c = column + kMoves[k][0], r = row + kMoves[k][1];
+      if (!Inside(c, r) || cells_[size_t(Index(c, r))] != want) continue;
+      // A diagonal never cuts past a forbidden cell: the search only took diagonals with both
+      // cells beside them free, and the way back must not take another.
+      if (k >= 4 && (cells_[size_t(Index(c, row))] == kForbidden || cells_[size_t(Index(column, r))] == kForbidden))
+        continue;
+      next = Index(c, r);
+      column = c;
+      row = r;
+    }
+    if (next < 0) break;  // cannot happen: every reached cell has a nearer neighbour
+    at = next;
+    if (at != start) {
+      const float cx = float(int64_t(left_) + int64_t(column) * cellWidth_ + cellWidth_ / 2);
+      const float cy = float(int64_t(top_) + int64_t(row) * cellHeight_ + cellHeight_ / 2);
+      add(cx, cy);
+    }
+  }
+  add(float(xs), float(ys));
+  // Walked from the goal: reversed point by point, so the path runs from the start.
+  const size_t n = g_points.size() / 3;
+  for (size_t k = 0; k < n / 2; ++k)
+    for (size_t f = 0; f < 3; ++f) std::swap(g_points[3 * k + f], g_points[3 * (n - 1 - k) + f]);
+  StartPlan(path);
+  ResourceService().Path_AddPoints(path, g_points.data(), int32_t(n));
+}
+
+bool CGrid::FindPath(int32_t path, int32_t xs, int32_t ys, int32_t xg, int32_t yg, bool diagonals) {
+  if (!ResourceService().Path_Exists(path)) return false;
+  if (g_queue.capacity == 0) g_queue.Grow();
+  g_queue.Empty();
+  int32_t sc, sr, gc, gr;
+  if (!CellAt(xs, ys, &sc, &sr) || !CellAt(xg, yg, &gc, &gr)) return false;
+  const int32_t start = Index(sc, sr), goal = Index(gc, gr);
+  if (cells_[size_t(start)] == kForbidden || cells_[size_t(goal)] == kForbidden) return false;
+  const bool found = Search(start, goal, diagonals);
+  if (found) BuildPath(path, start, goal, xs, ys, xg, yg, diagonals);
+  for (int32_t& cell : cells_)
+    if (cell > 0) cell = 0;
+  return found;
+}
+
+void CGrid::Draw() const {
+  RenderServices& render = RenderService();
+  for (int32_t c = 0; c < hcells_; ++c) {
+    for (int32_t r = 0; r < vcells_; ++r) {
+      const uint32_t colour = cells_[size_t(Index(c, r))] == kForbidden ? kForbiddenColour : kFreeColour;
+      const float x1 = float(int64_t(left_) + int64_t(c) * cellWidth_);
+      const float y1 = float(int64_t(top_) + int64_t(r) * cellHeight_);
+      render.GR_Draw_RectangleColour(x1, y1, x1 + float(cellWidth_), y1 + float(cellHeight_), colour, colour, colour,
+                                     colour, false);
+    }
+  }
+}
+
+// The grid table ---------------------------------------------------------------
+
+int32_t Motion_GridCreate(int32_t left, int32_t top, int32_t hcells, int32_t vcells, int32_t cellWidth,
+                          int32_t cellHeight) {
+  // A grid without cells, or with cells of no size, would divide by zero in every operation; a
+  // count past 32 bits would wrap the cell numbers.
+  if (hcells <= 0 || vcells <= 0 || cellWidth <= 0 || cellHeight <= 0 ||
+      int64_t(hcells) * int64_t(vcells) > std::numeric_limits<int32_t>::max()) {
+    ReportError("mp_grid_create: the cell counts and sizes must be above 0 and the grid at most 2147483647 cells",
+                false);
+    return -1;
+  }
+  auto grid = std::make_unique<CGrid>(left, top, hcells, vcells, cellWidth, cellHeight);
+  for (size_t id = 0; id < g_grids.size(); ++id) {
+    if (!g_grids[id]) {
+      g_grids[id] = std::move(grid);
+      return int32_t(id);
+    }
+  }
+  g_grids.push_back(std::move(grid));
+  return int32_t(g_grids.size() - 1);
+}
+
+CGrid* Motion_GridGet(int32_t id) {
+  return id >= 0 && size_t(id) < g_grids.size() ? g_grids[size_t(id)].get() : nullptr;
+}
+
+void Motion_GridDestroy(int32_t id) {
+  if (Motion_GridGet(id)) g_grids[size_t(id)].reset();
+}
+
+void Motion_GridToDsGrid(int32_t id, int32_t dsGrid) {
+  DataServices& data = DataService();
+  const CGrid* grid = Motion_GridGet(id);
+  int32_t width = 0, height = 0;
+  if (!grid || !data.DsGridSize(dsGrid, &width, &height)) {
+    ReportError("Invalid source or destination grid", false);
+    return;
+  }
+  if (width != grid->Columns() || height != grid->Rows()) {
+    ReportError("Error, grid sizes do not match (mp_grid_to_ds_grid) ", false);
+    return;
+  }
+  for (int32_t c = 0; c < width; ++c)
+    for (int32_t r = 0; r < height; ++r) data.DsGridSetReal(dsGrid, c, r, grid->GetCell(c, r));
+}
+
+void Motion_GridFreeAll() {
+  g_grids.clear();
+  g_grids.shrink_to_fit();
+}
+
+int32_t Motion_SearchQueueCapacity() { return g_queue.capacity; }
+
+void Motion_Reset() {
+  Motion_GridFreeAll();
+  g_settings = PotentialSettings{};
+  g_queue = SearchQueue{};
+  g_points = std::vector<float>{};
+}
