@@ -9,6 +9,7 @@
 
 #include "engine/core/function_table.h"
 #include "engine/core/random.h"
+#include "engine/core/runtime_error.h"
 #include "engine/core/value.h"
 #include "engine/resources/resource_services.h"
 #include "engine/world/commands.h"
@@ -16,6 +17,7 @@
 #include "engine/world/instance.h"
 #include "engine/world/instance_math.h"
 #include "engine/world/main_loop.h"
+#include "engine/world/motion_planning.h"
 #include "engine/world/object.h"
 #include "engine/world/room.h"
 
@@ -229,9 +231,9 @@ int RectangleInCircle(float sx1, float sy1, float sx2, float sy2, float cx, floa
 
 // Movement and places
 
-HANDLER(F_MoveRandom) {
-  const int32_t hsnap = GetArgInt32(args, 0), vsnap = GetArgInt32(args, 1);
-  if (!self) return;
+}  // namespace
+
+void Instance_MoveRandom(CInstance* self, int32_t hsnap, int32_t vsnap, int32_t tries) {
   int64_t xmin = 0, xmax = RoomWidth(), ymin = 0, ymax = RoomHeight();
   if (HasShape(self)) {
     FreshBox(self);
@@ -241,7 +243,7 @@ HANDLER(F_MoveRandom) {
     ymax = RoundToInt32(double(RoomHeight()) + self->y - self->bbox_bottom);
   }
   // An empty range (the room no larger than the box) keeps the minimum: Random_Int of 0 is 0.
-  for (int32_t attempt = 0; attempt < kRandomTries; ++attempt) {
+  for (int32_t attempt = 0; attempt < tries; ++attempt) {
     const float rx = SnapDown(float(int32_t(xmin + Random_Int(int32_t(xmax - xmin)))), hsnap);
     const float ry = SnapDown(float(int32_t(ymin + Random_Int(int32_t(ymax - ymin)))), vsnap);
     if (Command_PlaceFree(self, rx, ry)) {
@@ -249,6 +251,17 @@ HANDLER(F_MoveRandom) {
       return;
     }
   }
+}
+
+bool Instance_PlaceSnapped(const CInstance* self, double hsnap, double vsnap) {
+  return OnGrid(self->x, hsnap) && OnGrid(self->y, vsnap);
+}
+
+namespace {
+
+HANDLER(F_MoveRandom) {
+  const int32_t hsnap = GetArgInt32(args, 0), vsnap = GetArgInt32(args, 1);
+  if (self) Instance_MoveRandom(self, hsnap, vsnap, kRandomTries);
 }
 
 HANDLER(F_PlaceFree) {
@@ -269,7 +282,7 @@ HANDLER(F_PlaceMeeting) {
 
 HANDLER(F_PlaceSnapped) {
   const double hsnap = GetArgReal(args, 0), vsnap = GetArgReal(args, 1);
-  if (self) SetResult(result, OnGrid(self->x, hsnap) && OnGrid(self->y, vsnap));
+  if (self) SetResult(result, Instance_PlaceSnapped(self, hsnap, vsnap));
 }
 
 HANDLER(F_MoveSnap) {
@@ -385,6 +398,119 @@ HANDLER(F_PathStart) {
 HANDLER(F_PathEnd) {
   if (self) self->StartPath(-1, 0, 1, 0, false, 0);
 }
+
+// Motion planning
+
+// A path argument must name a path; otherwise the error, and nothing else happens.
+bool PathArgument(int32_t path) {
+  if (ResourceService().Path_Exists(path)) return true;
+  ReportError("Trying to assign to a non-existing path.", false);
+  return false;
+}
+
+// The step forms: an instance target (-3 with the check-all argument, or an object with every
+// instance checked).
+template <bool (*Step)(CInstance*, float, float, float, int32_t, bool), bool ByObject>
+HANDLER(F_MpStep) {
+  const float x = GetArgFloat(args, 0), y = GetArgFloat(args, 1), step = GetArgFloat(args, 2);
+  const int32_t target = ByObject ? GetArgInt32(args, 3) : kAll;
+  const bool checkAll = ByObject ? true : GetArgBool(args, 3);
+  if (self) SetResult(result, Step(self, x, y, step, target, checkAll));
+}
+
+template <bool ByObject>
+HANDLER(F_MpLinearPath) {
+  const int32_t path = GetArgInt32(args, 0);
+  const float x = GetArgFloat(args, 1), y = GetArgFloat(args, 2), step = GetArgFloat(args, 3);
+  const int32_t target = ByObject ? GetArgInt32(args, 4) : kAll;
+  const bool checkAll = ByObject ? true : GetArgBool(args, 4);
+  if (!PathArgument(path) || !self) return;
+  SetResult(result, Motion_LinearPath(self, path, x, y, step, target, checkAll));
+}
+
+template <bool ByObject>
+HANDLER(F_MpPotentialPath) {
+  const int32_t path = GetArgInt32(args, 0);
+  const float x = GetArgFloat(args, 1), y = GetArgFloat(args, 2), step = GetArgFloat(args, 3);
+  const float factor = GetArgFloat(args, 4);
+  const int32_t target = ByObject ? GetArgInt32(args, 5) : kAll;
+  const bool checkAll = ByObject ? true : GetArgBool(args, 5);
+  if (!PathArgument(path) || !self) return;
+  SetResult(result, Motion_PotentialPath(self, path, x, y, step, factor, target, checkAll));
+}
+
+HANDLER(F_MpPotentialSettings) {
+  Motion_PotentialSettings(GetArgFloat(args, 0), GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgBool(args, 3));
+}
+
+HANDLER(F_MpGridCreate) {
+  int32_t a[6];
+  for (int k = 0; k < 6; ++k) a[k] = GetArgInt32(args, k);
+  SetResult(result, Motion_GridCreate(a[0], a[1], a[2], a[3], a[4], a[5]));
+}
+
+HANDLER(F_MpGridDestroy) { Motion_GridDestroy(GetArgInt32(args, 0)); }
+
+HANDLER(F_MpGridClearAll) {
+  if (CGrid* grid = Motion_GridGet(GetArgInt32(args, 0))) grid->ClearAll();
+}
+
+template <void (CGrid::*Edit)(int32_t, int32_t)>
+HANDLER(F_MpGridCell) {
+  CGrid* grid = Motion_GridGet(GetArgInt32(args, 0));
+  const int32_t h = GetArgInt32(args, 1), v = GetArgInt32(args, 2);
+  if (grid) (grid->*Edit)(h, v);
+}
+
+HANDLER(F_MpGridGetCell) {
+  const CGrid* grid = Motion_GridGet(GetArgInt32(args, 0));
+  const int32_t h = GetArgInt32(args, 1), v = GetArgInt32(args, 2);
+  SetResult(result, grid ? grid->GetCell(h, v) : -1);
+}
+
+template <void (CGrid::*Edit)(int32_t, int32_t, int32_t, int32_t)>
+HANDLER(F_MpGridRectangle) {
+  CGrid* grid = Motion_GridGet(GetArgInt32(args, 0));
+  int32_t a[4];
+  for (int k = 0; k < 4; ++k) a[k] = GetArgInt32(args, k + 1);
+  if (grid) (grid->*Edit)(a[0], a[1], a[2], a[3]);
+}
+
+// The chosen instances' cells become forbidden: self, other, every instance of the active list,
+// a live instance by id, or the instances of an object and its descendants (no liveness test
+// for the list and the objects).
+HANDLER(F_MpGridAddInstances) {
+  CGrid* grid = Motion_GridGet(GetArgInt32(args, 0));
+  const int32_t selector = GetArgInt32(args, 1);
+  const bool precise = GetArgBool(args, 2);
+  if (!grid) return;
+  if (selector == kSelf || selector == kOther) {
+    if (CInstance* i = selector == kSelf ? self : other) grid->AddInstance(i, precise);
+  } else if (selector == kAll) {
+    ForEachInList(Room_FirstActive(), [&](CInstance* i) { grid->AddInstance(i, precise); });
+  } else if (selector >= kFirstInstanceId) {
+    CInstance* i = Instance_Lookup(selector);
+    if (i && i->Live()) grid->AddInstance(i, precise);
+  } else if (CObject* object = selector >= 0 ? Object_Lookup(selector) : nullptr) {
+    for (CInstance* i : object->instancesRecursive) grid->AddInstance(i, precise);
+  }
+}
+
+HANDLER(F_MpGridPath) {
+  CGrid* grid = Motion_GridGet(GetArgInt32(args, 0));
+  const int32_t path = GetArgInt32(args, 1);
+  int32_t p[4];
+  for (int k = 0; k < 4; ++k) p[k] = GetArgInt32(args, k + 2);
+  const bool diagonals = GetArgBool(args, 6);
+  if (!PathArgument(path)) return;
+  SetResult(result, grid && grid->FindPath(path, p[0], p[1], p[2], p[3], diagonals));
+}
+
+HANDLER(F_MpGridDraw) {
+  if (const CGrid* grid = Motion_GridGet(GetArgInt32(args, 0))) grid->Draw();
+}
+
+HANDLER(F_MpGridToDsGrid) { Motion_GridToDsGrid(GetArgInt32(args, 0), GetArgInt32(args, 1)); }
 
 // Collision and instance search
 
@@ -722,8 +848,27 @@ void RegisterMotionFunctions() {
   Function_Add("distance_to_object", F_DistanceToObject, 1, false);
   Function_Add("path_start", F_PathStart, 4, false);
   Function_Add("path_end", F_PathEnd, 0, false);
-  // The motion-planning rows (mp_linear_step to mp_grid_to_ds_grid) belong here, in this order,
-  // once motion planning exists.
+  Function_Add("mp_linear_step", F_MpStep<Motion_LinearStep, false>, 4, false);
+  Function_Add("mp_linear_path", F_MpLinearPath<false>, 5, true);
+  Function_Add("mp_linear_step_object", F_MpStep<Motion_LinearStep, true>, 4, false);
+  Function_Add("mp_linear_path_object", F_MpLinearPath<true>, 5, true);
+  Function_Add("mp_potential_settings", F_MpPotentialSettings, 4, false);
+  Function_Add("mp_potential_step", F_MpStep<Motion_PotentialStep, false>, 4, false);
+  Function_Add("mp_potential_path", F_MpPotentialPath<false>, 6, true);
+  Function_Add("mp_potential_step_object", F_MpStep<Motion_PotentialStep, true>, 4, false);
+  Function_Add("mp_potential_path_object", F_MpPotentialPath<true>, 6, true);
+  Function_Add("mp_grid_create", F_MpGridCreate, 6, true);
+  Function_Add("mp_grid_destroy", F_MpGridDestroy, 1, true);
+  Function_Add("mp_grid_clear_all", F_MpGridClearAll, 1, true);
+  Function_Add("mp_grid_clear_cell", F_MpGridCell<&CGrid::ClearCell>, 3, true);
+  Function_Add("mp_grid_clear_rectangle", F_MpGridRectangle<&CGrid::ClearRectangle>, 5, true);
+  Function_Add("mp_grid_add_cell", F_MpGridCell<&CGrid::AddCell>, 3, true);
+  Function_Add("mp_grid_get_cell", F_MpGridGetCell, 3, true);
+  Function_Add("mp_grid_add_rectangle", F_MpGridRectangle<&CGrid::AddRectangle>, 5, true);
+  Function_Add("mp_grid_add_instances", F_MpGridAddInstances, 3, true);
+  Function_Add("mp_grid_path", F_MpGridPath, 7, true);
+  Function_Add("mp_grid_draw", F_MpGridDraw, 1, true);
+  Function_Add("mp_grid_to_ds_grid", F_MpGridToDsGrid, 2, true);
   Function_Add("collision_point", F_CollisionPoint, 5, false);
   Function_Add("collision_rectangle", F_CollisionBox<Command_CollisionRectangle>, 7, false);
   Function_Add("collision_circle", F_CollisionCircle, 6, false);

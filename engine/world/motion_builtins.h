@@ -19,6 +19,11 @@ int32_t Instance_Number(CInstance* self, CInstance* other, int32_t selector);
 int32_t Instance_Create(float x, float y, int32_t objectIndex);
 void Instance_Destroy(CInstance* self);
 void Instance_Change(CInstance* self, int32_t objectIndex, bool performEvents);
+// Moves the instance to a random free place of the room on the snaps' grid (a snap of 0 or less:
+// any whole position), trying at most tries places; it stays where it was when none is free.
+void Instance_MoveRandom(CInstance* self, int32_t hsnap, int32_t vsnap, int32_t tries);
+// Whether the instance stands on the snaps' grid (an axis with a snap of 0 or less always does).
+bool Instance_PlaceSnapped(const CInstance* self, double hsnap, double vsnap);
 
 // Adds the built-ins to the function table (the "Game" category).
 void RegisterMotionFunctions();

@@ -14,6 +14,7 @@
 #include "engine/resources/resource_services.h"
 #include "engine/world/game_state.h"
 #include "engine/world/motion_builtins.h"
+#include "engine/world/motion_planning.h"
 #include "engine/world/room.h"
 #include "engine/world/step.h"
 #include "tests/world/world_model_fixture.h"
@@ -91,7 +92,14 @@ TEST_F(MotionBuiltinsTest, RegisteredInOrderWithTheirArgumentCountsAndFlags) {
       {"move_contact_solid", 2, 0}, {"move_contact_all", 2, 0}, {"move_outside_solid", 2, 0},
       {"move_outside_all", 2, 0}, {"move_bounce", 1, 0}, {"move_bounce_solid", 1, 0}, {"move_bounce_all", 1, 0},
       {"move_wrap", 3, 0}, {"motion_set", 2, 0}, {"motion_add", 2, 0}, {"distance_to_point", 2, 0},
-      {"distance_to_object", 1, 0}, {"path_start", 4, 0}, {"path_end", 0, 0}, {"collision_point", 5, 0},
+      {"distance_to_object", 1, 0}, {"path_start", 4, 0}, {"path_end", 0, 0}, {"mp_linear_step", 4, 0},
+      {"mp_linear_path", 5, 1}, {"mp_linear_step_object", 4, 0}, {"mp_linear_path_object", 5, 1},
+      {"mp_potential_settings", 4, 0}, {"mp_potential_step", 4, 0}, {"mp_potential_path", 6, 1},
+      {"mp_potential_step_object", 4, 0}, {"mp_potential_path_object", 6, 1}, {"mp_grid_create", 6, 1},
+      {"mp_grid_destroy", 1, 1}, {"mp_grid_clear_all", 1, 1}, {"mp_grid_clear_cell", 3, 1},
+      {"mp_grid_clear_rectangle", 5, 1}, {"mp_grid_add_cell", 3, 1}, {"mp_grid_get_cell", 3, 1},
+      {"mp_grid_add_rectangle", 5, 1}, {"mp_grid_add_instances", 3, 1}, {"mp_grid_path", 7, 1},
+      {"mp_grid_draw", 1, 1}, {"mp_grid_to_ds_grid", 2, 1}, {"collision_point", 5, 0},
       {"collision_rectangle", 7, 0}, {"collision_circle", 6, 0}, {"collision_ellipse", 7, 0},
       {"collision_line", 7, 0}, {"instance_find", 2, 0}, {"instance_exists", 1, 0}, {"instance_number", 1, 0},
       {"instance_position", 3, 0}, {"instance_nearest", 3, 0}, {"instance_furthest", 3, 0},
@@ -408,6 +416,57 @@ TEST_F(MotionBuiltinsTest, ForwardingBuiltinsReachTheirCommands) {
   EXPECT_TRUE(Instance_Lookup(int32_t(made))->create_done);
   Call("instance_destroy", Instance_Lookup(int32_t(made)), {});
   EXPECT_TRUE(Instance_Lookup(int32_t(made))->Marked());
+}
+
+TEST_F(MotionBuiltinsTest, MotionPlanningRowsCheckTheirPathAndGrid) {
+  CInstance* self = Add(kOther, 0, 0);
+  const double grid = Call("mp_grid_create", {0, 0, 4, 4, 16, 16});
+  EXPECT_EQ(grid, 0);
+  EXPECT_EQ(Call("mp_grid_create", {0, 0, 0, 4, 16, 16}), -1);
+  EXPECT_EQ(Call("mp_grid_get_cell", {grid, 9, 0}), -1);
+  EXPECT_EQ(Call("mp_grid_get_cell", {7, 0, 0}), -1);  // no such grid
+  EXPECT_EQ(Call("mp_grid_get_cell", {grid, 0, 0}), 0);
+  // A path that names no path: the error, and the result stays as it was.
+  RuntimeError_Reset();
+  ShowErrorDialogs = false;
+  EXPECT_TRUE(std::isnan(Call("mp_grid_path", self, {grid, 3, 0, 0, 40, 40, 0})));
+  EXPECT_NE(std::string(LastErrorText ? LastErrorText->text : "").find("Trying to assign to a non-existing path."),
+            std::string::npos);
+  RuntimeError_Reset();
+  ShowErrorDialogs = false;
+  EXPECT_TRUE(std::isnan(Call("mp_linear_path", self, {3, 40, 40, 4, 0})));
+  EXPECT_NE(std::string(LastErrorText ? LastErrorText->text : "").find("Trying to assign to a non-existing path."),
+            std::string::npos);
+
+  // Instances by selector: self, every instance, an object, an id.
+  CInstance* far = Add(kHook, 48, 48);
+  Call("mp_grid_add_instances", self, {grid, -1, 0});
+  EXPECT_EQ(Call("mp_grid_get_cell", {grid, 0, 0}), -1);
+  EXPECT_EQ(Call("mp_grid_get_cell", {grid, 3, 3}), 0);
+  Call("mp_grid_clear_all", {grid});
+  Call("mp_grid_add_instances", self, {grid, double(far->id), 0});
+  EXPECT_EQ(Call("mp_grid_get_cell", {grid, 3, 3}), -1);
+  EXPECT_EQ(Call("mp_grid_get_cell", {grid, 0, 0}), 0);
+  Call("mp_grid_clear_all", {grid});
+  Call("mp_grid_add_instances", self, {grid, double(kHook), 0});
+  EXPECT_EQ(Call("mp_grid_get_cell", {grid, 3, 3}), -1);
+  EXPECT_EQ(Call("mp_grid_get_cell", {grid, 0, 0}), 0);
+  Call("mp_grid_add_instances", self, {grid, -3, 0});
+  EXPECT_EQ(Call("mp_grid_get_cell", {grid, 0, 0}), -1);
+  Call("mp_grid_clear_cell", {grid, 0, 0});
+  Call("mp_grid_add_rectangle", {grid, 20, 0, 40, 10});
+  EXPECT_EQ(Call("mp_grid_get_cell", {grid, 0, 0}), 0);
+  EXPECT_EQ(Call("mp_grid_get_cell", {grid, 2, 0}), -1);
+  Call("mp_grid_destroy", {grid});
+  EXPECT_EQ(Call("mp_grid_get_cell", {grid, 0, 0}), -1);
+  Call("mp_potential_settings", {0, 0, 0, 0});
+  EXPECT_EQ(Motion_GetPotentialSettings().maxRotation, 1.0f);
+  Motion_Reset();
+  // The steps move self: the goal within the step is reached.
+  EXPECT_EQ(Call("mp_linear_step", self, {100, 0, 10, 0}), 0);
+  EXPECT_EQ(self->x, 10.0f);
+  EXPECT_EQ(Call("mp_potential_step_object", self, {12, 0, 10, double(kHook)}), 1);
+  EXPECT_EQ(self->x, 12.0f);
 }
 
 }  // namespace
