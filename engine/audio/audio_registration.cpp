@@ -6,6 +6,7 @@
 #include "engine/audio/audio_engine.h"
 #include "engine/audio/audio_services.h"
 #include "engine/audio/legacy_sound.h"
+#include "engine/audio/mci_music.h"
 #include "engine/audio/sound_hardware.h"
 #include "engine/world/game_data.h"
 #include "engine/world/game_options.h"
@@ -48,6 +49,27 @@ class AudioServicesImpl final : public AudioServices {
   void CSound_FreeHardware(CSound* sound) override {
     if (sound) sound->FreeHardware();
   }
+  int Audio_PlaySimpleSound(int sound, float priority, bool loop) override {
+    return ::Audio_PlaySimpleSound(sound, priority, loop ? 1 : 0);
+  }
+  void Audio_StopSound(int id) override { ::Audio_StopSound(id); }
+  bool Audio_IsPlaying(int id) override { return ::Audio_IsPlaying(id); }
+  void Sound_PlayByIndex(int index, bool loop) override {
+    if (CSound* sound = ::Sound_Data(index)) ::Sound_Play(sound->fileName.c_str(), sound->GetSoundId(), loop);
+  }
+  void Sound_StopByIndex(int index) override {
+    if (CSound* sound = ::Sound_Data(index)) ::Sound_Stop(sound->fileName.c_str(), sound->GetSoundId());
+  }
+  bool Sound_IsPlayingByIndex(int index) override {
+    CSound* sound = ::Sound_Data(index);
+    return sound && ::Sound_IsPlaying(sound->fileName.c_str(), sound->GetSoundId());
+  }
+  void CD_Play(int first, int last) override { ::CD_Play(first, last); }
+  void CD_Stop() override { ::CD_Stop(); }
+  void CD_Pause() override { ::CD_Pause(); }
+  void CD_Resume() override { ::CD_Resume(); }
+  bool CD_Present() override { return ::CD_Present(); }
+  bool CD_IsPlaying() override { return ::CD_IsPlaying(); }
 };
 
 }  // namespace

@@ -42,6 +42,22 @@ struct AudioServices {
   // Loads a legacy sound into the back end again, and forgets its hardware sound.
   virtual void CSound_Load(CSound* /*sound*/) {}
   virtual void CSound_FreeHardware(CSound* /*sound*/) {}
+
+  // What the sound actions ask: the audio engine's simple play (a voice id, -1 without sound),
+  // stop and playing test, and a legacy sound played, stopped and tested by its index.
+  virtual int Audio_PlaySimpleSound(int /*sound*/, float /*priority*/, bool /*loop*/) { return -1; }
+  virtual void Audio_StopSound(int /*id*/) {}
+  virtual bool Audio_IsPlaying(int /*id*/) { return false; }
+  virtual void Sound_PlayByIndex(int /*index*/, bool /*loop*/) {}
+  virtual void Sound_StopByIndex(int /*index*/) {}
+  virtual bool Sound_IsPlayingByIndex(int /*index*/) { return false; }
+  // CD audio: tracks first to last; without a drive nothing plays and no disc is present.
+  virtual void CD_Play(int /*first*/, int /*last*/) {}
+  virtual void CD_Stop() {}
+  virtual void CD_Pause() {}
+  virtual void CD_Resume() {}
+  virtual bool CD_Present() { return false; }
+  virtual bool CD_IsPlaying() { return false; }
 };
 
 inline ServiceSlot<AudioServices>& AudioServiceSlot() {

@@ -49,3 +49,18 @@ void TextAppendGrow(char** writePos, char** buffer, size_t* capacity, const char
   std::memcpy(*buffer + used, text, n + 1);
   *writePos = *buffer + used + n;
 }
+
+int Text_ConvertHashNewlines(char* text) {
+  if (!text) return 0;
+  char* out = text;
+  for (const char* in = text; *in; ++in) {
+    if (in[0] == '\\' && in[1] == '#') {
+      *out++ = '#';
+      ++in;
+    } else {
+      *out++ = *in == '#' ? '\r' : *in;
+    }
+  }
+  *out = '\0';
+  return int(out - text);
+}

@@ -11,3 +11,6 @@ char* String_Concat(const char* a, const char* b);
 // Appends text at *writePos inside *buffer (capacity *capacity), growing the buffer when needed;
 // *writePos then points at the copied terminator.
 void TextAppendGrow(char** writePos, char** buffer, size_t* capacity, const char* text);
+// Turns every "#" of the text into a line break ('\r') and every "\#" into "#", in place; the new
+// length.
+int Text_ConvertHashNewlines(char* text);

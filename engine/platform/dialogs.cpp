@@ -51,6 +51,14 @@ void SetClipboard(const char* text) { SDL_SetClipboardText(text); }
 class PlatformLayerServices : public PlatformServices {
  public:
   void ShowMessageBox(const char* text, const char* caption) override { Dialogs_ShowMessageBox(text, caption); }
+  bool ShowQuestion(const char* caption, const char* question) override { return ::ShowQuestion(caption, question); }
+  void Highscore_Clear() override { ::Highscore_Clear(); }
+  bool ShowVideo(const char* /*file*/, bool fullScreen, bool /*loop*/) override {
+    Splash_Settings().fullScreen = fullScreen;
+    Splash_Settings().mainWindow = !fullScreen;
+    return Platform_ShowVideo();
+  }
+  void Highscore_Draw(int32_t x1, int32_t y1, int32_t x2, int32_t y2) override { ::Highscore_Draw(x1, y1, x2, y2); }
   int ShowErrorDialog(const char* text, bool mayIgnore) override { return Dialogs_ShowErrorDialog(text, mayIgnore); }
 
   // The save area

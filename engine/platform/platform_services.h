@@ -181,6 +181,16 @@ struct PlatformServices {
     *size = static_cast<int32_t>(length);
     return block;
   }
+
+ public:
+  // A yes/no question; true for yes. Without dialogs the answer is no.
+  virtual bool ShowQuestion(const char* /*caption*/, const char* /*question*/) { return false; }
+  // The top-ten table: emptied, and drawn in the box (x1, y1) to (x2, y2).
+  virtual void Highscore_Clear() {}
+  virtual void Highscore_Draw(int32_t /*x1*/, int32_t /*y1*/, int32_t /*x2*/, int32_t /*y2*/) {}
+  // Plays a video file with the splash settings set first: full screen, and in the main window
+  // when not full screen. False when it could not be shown.
+  virtual bool ShowVideo(const char* /*file*/, bool /*fullScreen*/, bool /*loop*/) { return false; }
 };
 
 inline ServiceSlot<PlatformServices>& PlatformServiceSlot() {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/core/text.h"
 #include "engine/core/utf8.h"
 #include "engine/render/builtin_images.h"
 #include "engine/render/debug_overlay.h"
@@ -178,20 +179,7 @@ struct TextSection {
 
 TextState& GR_TextState() { return g_text; }
 
-int GR_Text_ConvertHashNewlines(char* text) {
-  if (!text) return 0;
-  char* out = text;
-  for (const char* in = text; *in; ++in) {
-    if (in[0] == '\\' && in[1] == '#') {
-      *out++ = '#';
-      ++in;
-    } else {
-      *out++ = *in == '#' ? '\r' : *in;
-    }
-  }
-  *out = '\0';
-  return int(out - text);
-}
+int GR_Text_ConvertHashNewlines(char* text) { return Text_ConvertHashNewlines(text); }
 
 void GR_Text_CreateDefaultFont() {
   if (g_text.defaultFont) return;

@@ -32,6 +32,7 @@
 #include "engine/render/render_services.h"
 #include "engine/resources/resource_services.h"
 #include "engine/data/data_services.h"
+#include "engine/world/action_builtins.h"
 #include "engine/world/command_line.h"
 #include "engine/world/event_dispatch.h"
 #include "engine/world/event_names.h"
@@ -179,6 +180,7 @@ void World_RegisterServices() {
   Script_Register();
   Room_Register();
   Runner_AddBuiltinRegistrar("Game", RegisterMotionFunctions);
+  Runner_AddBuiltinRegistrar("Action", RegisterActionFunctions);
   Runner_AddBuiltinRegistrar("Math", RegisterMathFunctions);
   GameData_SetPrepareStep(PrepareStep::Constants, [] {
     std::vector<std::pair<std::string, std::string>> declared;
