@@ -46,6 +46,7 @@
 #include "engine/world/motion_planning.h"
 #include "engine/world/object.h"
 #include "engine/world/room.h"
+#include "engine/world/timeline.h"
 #include "engine/world/script.h"
 #include "engine/world/world_services.h"
 
@@ -118,6 +119,8 @@ class RunnerWorldServices : public WorldServices {
   void PostQuitToMainWindow() override { ::PostQuitToMainWindow(); }
 
   const char* Object_GetName(int index) override { return ::Object_GetName(index); }
+  const char* TimeLine_GetName(int index) override { return ::TimeLine_GetName(index); }
+  int TimeLine_Find(const char* name) override { return ::TimeLine_Find(name); }
   int Script_Find(const char* name) override { return ::Script_Find(name); }
   int Room_Find(const char* name) override { return ::Room_Find(name); }
   int Object_Find(const char* name) override { return ::Object_Find(name); }
@@ -179,6 +182,7 @@ void World_RegisterServices() {
   Object_Register();
   Script_Register();
   Room_Register();
+  TimeLine_Register();
   Runner_AddBuiltinRegistrar("Game", RegisterMotionFunctions);
   Runner_AddBuiltinRegistrar("Action", RegisterActionFunctions);
   Runner_AddBuiltinRegistrar("Math", RegisterMathFunctions);

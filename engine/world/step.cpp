@@ -18,6 +18,7 @@
 #include "engine/world/main_loop.h"
 #include "engine/world/object.h"
 #include "engine/world/room.h"
+#include "engine/world/timeline.h"
 
 namespace {
 
@@ -265,6 +266,10 @@ void DoAStep() {
   if (!PhaseDone()) return;
   OnlineService().Network_Step();
   if (!PhaseDone()) return;
+  if (anyTimeline) {
+    Handle_Timelines();
+    if (!PhaseDone()) return;
+  }
   Handle_Alarms();
   if (!PhaseDone()) return;
   Handle_Keyboard();
@@ -345,6 +350,17 @@ bool UpdateMotion(bool anyPath) {
 // Phases ------------------------------------------------------------------------------------
 
 void Handle_Step(int32_t sub) { PerformForList(kEventStep, sub); }
+
+void Handle_Timelines() {
+  const int64_t stamp = EventBatch_Begin();
+  CInstance* next = nullptr;
+  for (CInstance* i = Room_FirstActive(); i; i = next) {
+    // Taken before the moments run: they may add instances.
+    next = i->next_instance;
+    if (!Eligible(i, stamp) || !i->timeline_running || i->timeline_index < 0) continue;
+    TimeLine_StepInstance(i);
+  }
+}
 
 void Handle_Alarms() {
   const int64_t stamp = EventBatch_Begin();

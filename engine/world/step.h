@@ -12,6 +12,8 @@ void ProcessInstanceChanges();
 bool UpdateMotion(bool anyPath);
 
 void Handle_Step(int32_t sub);
+// The timeline phase: every eligible instance of the room with a running timeline advances it.
+void Handle_Timelines();
 void Handle_Alarms();
 void Handle_Keyboard();
 void Handle_Joystick();

@@ -1,6 +1,6 @@
 // libFuzzer target: any bytes as a game data file through the pre-scan and the full chunk walk
 // (header, options, sprites, backgrounds, paths, VARI, FUNC, CODE, TPAG, TXTR, SCPT, OBJT, ROOM,
-// SHDR),
+// SHDR, TMLN),
 // and as a debug-information file. Nothing may crash or read outside the data. With
 // FUZZ_WRITE_SEEDS=<folder> it writes a seed corpus of game data files made with datapack and ends.
 #include <cstdint>
@@ -23,6 +23,7 @@
 #include "engine/world/object.h"
 #include "engine/world/room.h"
 #include "engine/world/script.h"
+#include "engine/world/timeline.h"
 #include "tests/fuzz/fuzz_setup.h"
 #include "tools/datapack/datapack.h"
 
@@ -122,6 +123,19 @@ std::vector<datapack::Shader> SeedShaders(int version) {
   return {shader, absent, plain};
 }
 
+// Timelines with several moments, an empty slot and a moment with no actions.
+std::vector<datapack::TimeLine> SeedTimeLines() {
+  datapack::TimeLine walk;
+  walk.name = "tl_walk";
+  walk.moments = {{0, 0}, {5, 1}, {30, 0, 2}};
+  datapack::TimeLine empty;
+  empty.present = false;
+  datapack::TimeLine quiet;
+  quiet.name = "tl_quiet";
+  quiet.moments = {{-4, 0, 0}};
+  return {walk, empty, quiet};
+}
+
 std::vector<std::vector<uint8_t>> Seeds() {
   std::vector<std::vector<uint8_t>> seeds;
   for (int version : {5, 7, 11, 14, 15}) {
@@ -190,6 +204,7 @@ std::vector<std::vector<uint8_t>> Seeds() {
     datapack::WriteObjects(out, SeedObjects(), version);
     datapack::WriteRooms(out, SeedRooms(), version);
     datapack::WriteShaders(out, SeedShaders(version));
+    datapack::WriteTimeLines(out, SeedTimeLines());
     datapack::WriteRaw(out, "ZZZZ", {1});
     seeds.push_back(out.Build());
   }
@@ -221,6 +236,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   Script_Register();
   Room_Register();
   Shader_RegisterChunkReader();
+  TimeLine_Register();
   return 0;
 }
 
@@ -244,6 +260,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Object_Init();
   Script_Init();
   Shader_Reset();
+  TimeLine_Init();
   GameData_Reset();
   return 0;
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "engine/world/room.h"
+#include "engine/world/timeline.h"
 #include "engine/world/world_services.h"
 
 std::vector<std::string> WorldModelTest::log;
@@ -162,6 +163,7 @@ void WorldModelTest::TearDown() {
   Instance_Reset();
   Object_Free();
   Script_Free();
+  TimeLine_Free();
   Room_Free();
   Code_Reset();
   Event_Reset();
@@ -181,6 +183,7 @@ bool WorldModelTest::BuildAndLoad(int formatVersion) {
     Room_Register();
     datapack::WriteRooms(out, rooms_, formatVersion);
   }
+  if (!timelines_.empty()) datapack::WriteTimeLines(out, timelines_);
   GameData().descriptor = g_descriptor;
   Code_SetCompiledGame(&g_descriptor);
   if (!Load(out.Build())) return false;

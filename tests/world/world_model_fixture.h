@@ -49,6 +49,7 @@ class WorldModelTest : public GameDataTest {
   std::vector<datapack::Script> scripts_;
   datapack::Header header_;
   std::vector<datapack::Room> rooms_;  // written (with the room reader) when not empty
+  std::vector<datapack::TimeLine> timelines_;  // written when not empty
 
   // Appends the hook object "oHook" (object kHook) to the test game.
   void AddHookObject();

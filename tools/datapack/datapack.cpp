@@ -44,6 +44,10 @@ constexpr OldOptionWord kOldOptionWords[] = {
     {0x34, 8},  {0x3C, 9},  {0x40, 10}, {0x44, 11}, {0x48, 12}, {0x4C, 13}, {0x50, 14}, {0x58, 15},
     {0x5C, 16}, {0x6C, 17}, {0x74, 18}, {0x7C, 20}, {0x80, 21}, {0x84, 22}, {0x88, 23}};
 
+// An action record is 14 words; its ninth is the handler's code id.
+constexpr size_t kActionWords = 14;
+constexpr size_t kCodeWord = 8;
+
 // A table of entries: a count, then the offset of each entry.
 std::vector<uint32_t> WriteOffsetTable(ChunkWriter& chunk, size_t count) {
   chunk.U32(static_cast<uint32_t>(count));
@@ -353,8 +357,6 @@ void WriteTextures(GameDataWriter& out, const std::vector<Texture>& textures) {
 void WriteObjects(GameDataWriter& out, const std::vector<Object>& objects, int formatVersion) {
   constexpr int kPhysicsVersion = 6;
   constexpr int kFrictionVersion = 9;
-  constexpr size_t kActionWords = 14;
-  constexpr size_t kCodeWord = 8;
   ChunkWriter& c = out.AddChunk("OBJT");
   const std::vector<uint32_t> slots = WriteOffsetTable(c, objects.size());
   auto real = [&c](float f) {
@@ -414,6 +416,32 @@ void WriteScripts(GameDataWriter& out, const std::vector<Script>& scripts) {
     c.SetOffset(slots[i], c.Here());
     c.Text(s.name);
     if (s.sourceText.empty()) c.S32(s.codeId); else c.Text(s.sourceText);
+  }
+}
+
+void WriteTimeLines(GameDataWriter& out, const std::vector<TimeLine>& timelines) {
+  ChunkWriter& c = out.AddChunk("TMLN");
+  const std::vector<uint32_t> slots = WriteOffsetTable(c, timelines.size());
+  for (size_t i = 0; i < timelines.size(); ++i) {
+    const TimeLine& t = timelines[i];
+    if (!t.present) continue;
+    c.SetOffset(slots[i], c.Here());
+    c.Text(t.name);
+    c.U32(static_cast<uint32_t>(t.moments.size()));
+    std::vector<uint32_t> records;
+    for (const TimeLineMoment& m : t.moments) {
+      c.S32(m.time);
+      records.push_back(c.Size());
+      c.U32(0);
+    }
+    for (size_t k = 0; k < t.moments.size(); ++k) {
+      c.SetOffset(records[k], c.Here());
+      const std::vector<uint32_t> actions = WriteOffsetTable(c, size_t(std::max(t.moments[k].actions, 0)));
+      for (uint32_t action : actions) {
+        c.SetOffset(action, c.Here());
+        for (size_t w = 0; w < kActionWords; ++w) c.S32(w == kCodeWord ? t.moments[k].codeId : 0);
+      }
+    }
   }
 }
 

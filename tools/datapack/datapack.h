@@ -240,6 +240,20 @@ struct Script {
 };
 void WriteScripts(GameDataWriter& out, const std::vector<Script>& scripts);
 
+// TMLN: timelines by index; an absent one leaves its slot empty. Each moment is {time, offset of
+// its event record}; the record lists its action records, whose ninth word is the code id.
+struct TimeLineMoment {
+  int32_t time = 0;
+  int32_t codeId = 0;
+  int32_t actions = 1;  // action records written (each with the code id)
+};
+struct TimeLine {
+  bool present = true;
+  std::string name;
+  std::vector<TimeLineMoment> moments;
+};
+void WriteTimeLines(GameDataWriter& out, const std::vector<TimeLine>& timelines);
+
 // ROOM: rooms by index; an absent one leaves its slot empty. The physics fields are written from
 // header format version 6, the layer list from room format version 2.
 struct RoomBackground {
