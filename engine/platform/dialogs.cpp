@@ -20,6 +20,7 @@
 #include "engine/host/dialog_window.h"
 #include "engine/host/joystick.h"
 #include "engine/platform/device_id.h"
+#include "engine/platform/external_library.h"
 #include "engine/platform/file_system.h"
 #include "engine/platform/file_handles.h"
 #include "engine/platform/gamepad.h"
@@ -35,6 +36,7 @@
 #include "engine/platform/virtual_buttons.h"
 #include "engine/platform/platform_services.h"
 #include "engine/platform/save_area.h"
+#include "engine/platform/window_builtins.h"
 #include "engine/render/render_services.h"
 #include "engine/world/game_data.h"
 #include "engine/world/header_chunk.h"
@@ -154,6 +156,18 @@ class PlatformLayerServices : public PlatformServices {
   int IO_GetMouseY(int device) override { return ::IO_GetMouseY(device); }
 
   void IO_VirtualButtonsClear() override { ::IO_VirtualButtonsClear(); }
+  void IO_SaveState(IBuffer* buffer) override { ::IO_SaveState(buffer); }
+  bool IO_LoadState(IBuffer* buffer) override { return ::IO_LoadState(buffer); }
+
+  // Functions of external libraries
+  int32_t Extension_DefineFunction(const char* library, const char* name, int32_t callType, int32_t argumentCount,
+                                   const int32_t* argumentKinds, bool resultIsText) override {
+    return ::Extension_DefineFunction(library, name, callType, argumentCount, argumentKinds, resultIsText);
+  }
+  void Extension_ExternalCall(int32_t index, int32_t argumentCount, const Value* args, Value* result) override {
+    ::Extension_ExternalCall(index, argumentCount, args, result);
+  }
+  void Extension_ExternalFree(const char* library) override { ::Extension_ExternalFree(library); }
   void IO_DrawVirtualButtons() override { ::IO_DrawVirtualButtons(); }
 
   // Gamepads and joysticks
@@ -694,5 +708,6 @@ void Platform_RegisterServices() {
   Runner_AddBuiltinRegistrar("Shaders", InitPushFunctions);
   Runner_AddBuiltinRegistrar("Kibo", RegisterPlatformServiceFunctions);
   Runner_AddBuiltinRegistrar("Kibo", RegisterWin8Functions);
+  Window_RegisterBuiltins();
   GameData_AddOptionsIniReader(IO_LoadVirtualButtons);
 }

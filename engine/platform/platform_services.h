@@ -10,6 +10,9 @@
 #include "engine/core/file_read.h"
 #include "engine/core/memory_manager.h"
 #include "engine/core/service_slot.h"
+#include "engine/core/value.h"
+
+class IBuffer;
 
 struct PlatformServices {
   virtual ~PlatformServices() = default;
@@ -151,12 +154,28 @@ struct PlatformServices {
   // A joystick's position (0 to 65535 per axis) and button mask; false when it is not there.
   virtual bool Joystick_Read(int /*joystick*/, int* /*x*/, int* /*y*/, unsigned* /*buttons*/) { return false; }
   virtual void IO_VirtualButtonsClear() {}
+  // The virtual-button block of a saved game: written at the buffer's position; read back only
+  // whole (false, nothing changed, for a damaged or short block).
+  virtual void IO_SaveState(IBuffer* /*buffer*/) {}
+  virtual bool IO_LoadState(IBuffer* /*buffer*/) { return false; }
   virtual void IO_DrawVirtualButtons() {}
   virtual void PlatformServices_Step() {}
   virtual void ProcessScriptCallbackQueue() {}
   // Extensions at game start and end; false stops the start.
   virtual bool Extension_RunInit() { return true; }
   virtual bool Extension_RunFinal() { return true; }
+  // Functions of external libraries (kinds 0 real, 1 text): the new definition's index or -1; a
+  // call always writes its result (real 0 when nothing was called); a library unloaded by path.
+  virtual int32_t Extension_DefineFunction(const char* /*library*/, const char* /*name*/, int32_t /*callType*/,
+                                           int32_t /*argumentCount*/, const int32_t* /*argumentKinds*/,
+                                           bool /*resultIsText*/) {
+    return -1;
+  }
+  virtual void Extension_ExternalCall(int32_t /*index*/, int32_t /*argumentCount*/, const Value* /*args*/,
+                                      Value* result) {
+    result->SetReal(0);
+  }
+  virtual void Extension_ExternalFree(const char* /*library*/) {}
   // The index of an extension function by its name (case-sensitive); -1 when none.
   virtual int Extension_FindFunction(const char* /*name*/) { return -1; }
   virtual void Gamepad_PostDiscoveredEvents() {}

@@ -42,6 +42,7 @@
 #include "engine/world/instance.h"
 #include "engine/world/instance_variables.h"
 #include "engine/world/main_loop.h"
+#include "engine/world/misc_builtins.h"
 #include "engine/world/motion_builtins.h"
 #include "engine/world/motion_planning.h"
 #include "engine/world/object.h"
@@ -186,6 +187,7 @@ void World_RegisterServices() {
   Runner_AddBuiltinRegistrar("Game", RegisterMotionFunctions);
   Runner_AddBuiltinRegistrar("Action", RegisterActionFunctions);
   Runner_AddBuiltinRegistrar("Math", RegisterMathFunctions);
+  Runner_AddBuiltinRegistrar("Misc", RegisterMiscFunctions);
   GameData_SetPrepareStep(PrepareStep::Constants, [] {
     std::vector<std::pair<std::string, std::string>> declared;
     for (const OptionConstant& c : Options().constants) declared.emplace_back(c.name, c.value);
