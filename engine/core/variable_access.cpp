@@ -318,33 +318,62 @@ bool Variable_WriteGlobals(IBuffer* buffer) {
   return true;
 }
 
-bool Variable_ReadGlobals(IBuffer* buffer) {
+SavedGlobals::~SavedGlobals() {
+  for (Value& v : values)
+    if (v.NeedsRelease()) Value_Free(&v);
+}
+
+bool Variable_ParseGlobals(IBuffer* buffer, SavedGlobals* out) {
+  DataServices& data = DataService();
   int32_t count = 0;
   if (!IBuffer_ReadS32(buffer, &count)) return false;
   if (count != g_access.globalCount) {
-    RuntimeError("Save game format has changed");
-    return false;  // the rest of the buffer no longer matches the globals
+    out->countDiffers = true;
+    return false;
   }
-  QXObjectBase* global = g_access.globalObject.get();
+  // Every value takes at least its 4-byte kind word, every flag 4 bytes.
+  if (count < 0 || int64_t(count) * 4 > data.Buffer_Remaining(buffer)) return false;
+  out->values.reserve(size_t(count));
   for (int32_t i = 0; i < count; ++i) {
-    Value* slot = global ? global->SlotForWrite(i) : nullptr;
     Value read = Value::MakeUndefined();
-    if (!Value_ReadFromBuffer(&read, buffer)) return false;
-    if (slot) {
-      // The old content goes; the read value moves in (an owned array follows its new holder).
-      slot->Assign(&read);
+    if (!Value_ReadFromBuffer(&read, buffer)) {
+      if (read.NeedsRelease()) Value_Free(&read);
+      return false;
     }
-    if (read.NeedsRelease()) Value_Free(&read);
+    out->values.push_back(read);
   }
   int32_t flags = 0;
-  if (!IBuffer_ReadS32(buffer, &flags) || flags < 0) return false;
-  std::vector<uint8_t> loaded;
+  if (!IBuffer_ReadS32(buffer, &flags) || flags < 0 || int64_t(flags) * 4 > data.Buffer_Remaining(buffer)) return false;
+  out->flags.reserve(size_t(flags));
   for (int32_t i = 0; i < flags; ++i) {
     int32_t flag = 0;
     if (!IBuffer_ReadS32(buffer, &flag)) return false;
-    loaded.push_back(flag != 0 ? 1 : 0);
+    out->flags.push_back(flag != 0 ? 1 : 0);
   }
-  g_access.globalFlags = std::move(loaded);
+  return true;
+}
+
+void Variable_ApplyGlobals(SavedGlobals* saved) {
+  QXObjectBase* global = g_access.globalObject.get();
+  for (size_t i = 0; i < saved->values.size(); ++i) {
+    Value& read = saved->values[i];
+    // The old content goes; the read value moves in (an owned array follows its new holder).
+    if (Value* slot = global ? global->SlotForWrite(int32_t(i)) : nullptr) slot->Assign(&read);
+    if (read.NeedsRelease()) Value_Free(&read);
+  }
+  saved->values.clear();
+  g_access.globalFlags = std::move(saved->flags);
+  saved->flags.clear();
+}
+
+bool Variable_ReadGlobals(IBuffer* buffer) {
+  SavedGlobals saved;
+  if (!Variable_ParseGlobals(buffer, &saved)) {
+    // The rest of the buffer no longer matches the globals: nothing is applied.
+    if (saved.countDiffers) RuntimeError("Save game format has changed");
+    return false;
+  }
+  Variable_ApplyGlobals(&saved);
   return true;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/core/value.h"
 
@@ -67,6 +68,23 @@ int32_t Variable_GlobalCount();
 
 // Saved games.
 bool Variable_WriteGlobals(IBuffer* buffer);
+// A global-variable block read into plain values, before anything of the game changes.
+struct SavedGlobals {
+  SavedGlobals() = default;
+  ~SavedGlobals();
+  SavedGlobals(const SavedGlobals&) = delete;
+  SavedGlobals& operator=(const SavedGlobals&) = delete;
+  std::vector<Value> values;   // owned until applied
+  std::vector<uint8_t> flags;
+  bool countDiffers = false;   // the block holds another number of globals than the game
+};
+// False for a short or damaged block (every count is checked against the bytes left) and for one
+// whose global count differs from the game's (countDiffers set).
+bool Variable_ParseGlobals(IBuffer* buffer, SavedGlobals* out);
+// The parsed values replace the globals and the flags; the record is left empty.
+void Variable_ApplyGlobals(SavedGlobals* saved);
+// Both in one: "Save game format has changed" for another global count; false when nothing was
+// applied.
 bool Variable_ReadGlobals(IBuffer* buffer);
 
 // Global flags (scope -6 of the interpreter).

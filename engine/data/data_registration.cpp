@@ -38,6 +38,26 @@ class DataServicesImpl final : public DataServices {
   int Buffer_Read(IBuffer* buffer, int type, Value* out) override {
     return buffer ? buffer->Read(type, out) : kBufferTypeNotUsable;
   }
+  int64_t Buffer_Remaining(IBuffer* buffer) override {
+    return buffer && buffer->position >= 0 && buffer->position < buffer->size ? buffer->size - buffer->position : 0;
+  }
+  int32_t Buffer_Create(int32_t size, int32_t kind, int32_t alignment) override {
+    return CreateBuffer(size, kind, alignment);
+  }
+  IBuffer* Buffer_Get(int32_t id) override { return GetBufferById(id); }
+  void Buffer_Delete(int32_t id) override { DeleteBufferById(id); }
+  int32_t Buffer_FromBytes(const void* bytes, int32_t size) override {
+    const int32_t id = CreateBuffer(size > 0 ? size : 1, buffer_grow, 1);
+    IBuffer* buffer = GetBufferById(id);
+    if (!buffer) return -1;
+    if (size > 0) buffer->WriteData(bytes, 1, size);
+    buffer->Seek(0, 0);
+    return id;
+  }
+  const uint8_t* Buffer_Written(IBuffer* buffer, int32_t* length) override {
+    *length = buffer ? buffer->position : 0;
+    return buffer ? buffer->data : nullptr;
+  }
 };
 
 }  // namespace

@@ -53,6 +53,19 @@ struct DataServices {
   // past the end fails. Without buffers every access fails.
   virtual int Buffer_Write(IBuffer* /*buffer*/, int /*type*/, const Value* /*item*/) { return -1; }
   virtual int Buffer_Read(IBuffer* /*buffer*/, int /*type*/, Value* /*out*/) { return -1; }
+  // Bytes from the stream position to the end of the block (reads can take no more).
+  virtual int64_t Buffer_Remaining(IBuffer* /*buffer*/) { return 0; }
+  // Buffers by id for saved games: a new buffer (-1 when none could be made), the buffer of an
+  // id (null when none), deletion, a new grow buffer (alignment 1, position 0) holding a copy of
+  // bytes, and the bytes from the start up to the stream position.
+  virtual int32_t Buffer_Create(int32_t /*size*/, int32_t /*kind*/, int32_t /*alignment*/) { return -1; }
+  virtual IBuffer* Buffer_Get(int32_t /*id*/) { return nullptr; }
+  virtual void Buffer_Delete(int32_t /*id*/) {}
+  virtual int32_t Buffer_FromBytes(const void* /*bytes*/, int32_t /*size*/) { return -1; }
+  virtual const uint8_t* Buffer_Written(IBuffer* /*buffer*/, int32_t* length) {
+    *length = 0;
+    return nullptr;
+  }
 };
 
 inline ServiceSlot<DataServices>& DataServiceSlot() {

@@ -11,8 +11,12 @@
 #include "engine/core/memory_manager.h"
 #include "engine/core/service_slot.h"
 #include "engine/core/value.h"
+#include "engine/data/data_services.h"
 
 class IBuffer;
+
+// The first value of the virtual-button block of a saved game.
+constexpr int32_t kVirtualButtonBlockMarker = 851;
 
 struct PlatformServices {
   virtual ~PlatformServices() = default;
@@ -156,8 +160,16 @@ struct PlatformServices {
   virtual void IO_VirtualButtonsClear() {}
   // The virtual-button block of a saved game: written at the buffer's position; read back only
   // whole (false, nothing changed, for a damaged or short block).
-  virtual void IO_SaveState(IBuffer* /*buffer*/) {}
-  virtual bool IO_LoadState(IBuffer* /*buffer*/) { return false; }
+  // Without the input layer: the block's marker and no buttons.
+  virtual void IO_SaveState(IBuffer* buffer) {
+    IBuffer_WriteS32(buffer, kVirtualButtonBlockMarker);
+    IBuffer_WriteS32(buffer, 0);
+  }
+  virtual bool IO_LoadState(IBuffer* buffer) {
+    int32_t marker = 0, count = -1;
+    return IBuffer_ReadS32(buffer, &marker) && marker == kVirtualButtonBlockMarker && IBuffer_ReadS32(buffer, &count) &&
+           count == 0;
+  }
   virtual void IO_DrawVirtualButtons() {}
   virtual void PlatformServices_Step() {}
   virtual void ProcessScriptCallbackQueue() {}

@@ -16,6 +16,7 @@
 class CCode;
 class CObject;
 class CRoom;
+class IBuffer;
 
 constexpr int32_t kAlarmCount = 12;
 
@@ -91,6 +92,11 @@ class CInstance : public QXObjectBase {
   // Copies another instance's state (not its links, stamps or physics body); used for persistent
   // instances carried between rooms and for room copies.
   void CopyFrom(const CInstance* source, bool addToObjectLists);
+  // The saved-game record: written at the buffer's position (false when the buffer refused an
+  // item); read back into this instance, taking the object read (its lists only when asked and
+  // the instance is active). False for a short or damaged record.
+  bool Serialise(IBuffer* buffer);
+  bool Deserialise(IBuffer* buffer, bool addToObjectLists);
   // Ends a pending object change at the end of an event batch.
   void CommitObjectChange();
   // Takes the new object's index, shape, depth, flags and sprite at once and queues the change
@@ -193,6 +199,9 @@ class CInstance : public QXObjectBase {
 // Whether the point lies in the ellipse inscribed in the rectangle (centre and radii in whole
 // pixels); a zero radius holds no point.
 bool Ellipse_ContainsPoint(const CollisionRect& rect, int32_t px, int32_t py);
+
+// The fewest bytes a saved instance record can take.
+int32_t Instance_SavedRecordMinimumBytes();
 
 // Instance-id table: every instance of the current room, active or deactivated.
 CInstance* Instance_Lookup(int32_t id);

@@ -1,5 +1,6 @@
 // The main loop: frame pacing, the frame with its step, the room request, and the game and room
 // start and end sequences with their persistent rooms and carried instances.
+#include "engine/world/game_save.h"
 #include "engine/world/main_loop.h"
 
 #include <chrono>
@@ -132,6 +133,11 @@ CRoom* MainLoop_LiveRoom(int32_t index) {
   return index >= 0 && index < MainLoop_LiveRoomCount() ? g_liveRooms[size_t(index)].get() : nullptr;
 }
 int32_t MainLoop_LiveRoomCount() { return int32_t(g_liveRooms.size()); }
+
+void MainLoop_ReplaceLiveRooms(std::vector<std::unique_ptr<CRoom>> rooms) {
+  Room_SetCurrent(nullptr);
+  g_liveRooms = std::move(rooms);
+}
 int32_t MainLoop_CarriedCount() { return int32_t(g_carried.size()); }
 
 // Timing ---------------------------------------------------------------------------------
@@ -402,6 +408,8 @@ void EndGame() {
 void LoadGame() {
   g_loop.roomRequest = kRoomRequestNone;
   PlatformService().IO_Clear();
+  // Applied at the start of the next step, like game_load.
+  GameLoad_QueueRequested();
 }
 
 void Game_End() { g_loop.roomRequest = kRoomRequestEndGame; }

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 class CRoom;
 
@@ -77,6 +79,8 @@ void FreeCarriedInstances();
 // The live room kept for a room index (a persistent room left earlier, or the current room).
 CRoom* MainLoop_LiveRoom(int32_t index);
 int32_t MainLoop_LiveRoomCount();
+// A loaded game's live rooms take the table's place; the old ones are destroyed.
+void MainLoop_ReplaceLiveRooms(std::vector<std::unique_ptr<CRoom>> rooms);
 int32_t MainLoop_CarriedCount();
 
 // Runs once after each step, before the room request is acted on (tests and tools).

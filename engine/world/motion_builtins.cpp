@@ -12,6 +12,7 @@
 #include "engine/core/runtime_error.h"
 #include "engine/core/value.h"
 #include "engine/resources/resource_services.h"
+#include "engine/world/game_save.h"
 #include "engine/world/commands.h"
 #include "engine/world/event_dispatch.h"
 #include "engine/world/instance.h"
@@ -779,6 +780,12 @@ HANDLER(F_RectangleInCircle) {
 
 #undef HANDLER
 
+// Saved games: the load happens at the start of the next step.
+void F_GameSave(Value&, CInstance*, CInstance*, int, Value* args) { GameSave_ToFile(GetArgString(args, 0)); }
+void F_GameLoad(Value&, CInstance*, CInstance*, int, Value* args) { GameLoad_QueueFile(GetArgString(args, 0)); }
+void F_GameSaveBuffer(Value&, CInstance*, CInstance*, int, Value* args) { GameSave_ToBuffer(GetArgInt32(args, 0)); }
+void F_GameLoadBuffer(Value&, CInstance*, CInstance*, int, Value* args) { GameLoad_QueueBuffer(GetArgInt32(args, 0)); }
+
 }  // namespace
 
 // Direct entries ------------------------------------------------------------------------------
@@ -904,8 +911,10 @@ void RegisterMotionFunctions() {
   Function_Add("room_restart", F_RoomRestart, 0, false);
   Function_Add("game_end", F_GameEnd, 0, false);
   Function_Add("game_restart", F_GameRestart, 0, false);
-  // The saved-game rows (game_load, game_save, game_save_buffer, game_load_buffer) belong here,
-  // in this order, once saved games exist.
+  Function_Add("game_load", F_GameLoad, 1, false);
+  Function_Add("game_save", F_GameSave, 1, false);
+  Function_Add("game_save_buffer", F_GameSaveBuffer, 1, false);
+  Function_Add("game_load_buffer", F_GameLoadBuffer, 1, false);
   Function_Add("transition_define", F_TransitionDefine, 2, true);
   Function_Add("transition_exists", F_TransitionExists, 1, true);
   Function_Add("sleep", F_Sleep, 1, false);

@@ -610,6 +610,11 @@ void Room_SetLastTileId(int32_t id) {
   g_rooms.lastTileIdSet = true;
 }
 
+int32_t Room_LastTileId() {
+  if (!g_rooms.lastTileIdSet) Room_SetLastTileId(Header().lastTileId);
+  return g_rooms.lastTileId;
+}
+
 int32_t Room_NewTileId() {
   if (!g_rooms.lastTileIdSet) Room_SetLastTileId(Header().lastTileId);
   return ++g_rooms.lastTileId;

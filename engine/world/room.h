@@ -172,6 +172,8 @@ class CRoom {
 
   // Live contents: tiles (depths compared exactly)
   int32_t AddTile(const RoomTile& tile);
+  // A tile that keeps its own id (a loaded game); the id counter is left as it is.
+  int32_t AddTileKeepingId(const RoomTile& tile);
   int32_t FindTileIndex(int32_t id);
   void DeleteTileAt(int32_t index);
   void SortTiles();
@@ -254,6 +256,7 @@ CRoom* Room_GetCurrent();
 // The id counters of run-time instances and tiles (from the header).
 void Room_SetLastInstanceId(int32_t id);
 void Room_SetLastTileId(int32_t id);
+int32_t Room_LastTileId();
 int32_t Room_NewTileId();
 
 // Registers the ROOM reader and the room prepare step with the game data loader.

@@ -138,12 +138,17 @@ void CRoom::ApplyActivation() {
 // Tiles ------------------------------------------------------------------------------------
 
 int32_t CRoom::AddTile(const RoomTile& tile) {
+  const int32_t index = AddTileKeepingId(tile);
+  tiles[size_t(index)].id = Room_NewTileId();
+  return index;
+}
+
+int32_t CRoom::AddTileKeepingId(const RoomTile& tile) {
   if (int32_t(tiles.size()) >= tileCapacity) {
     tileCapacity += kTileCapacityStep;
     tiles.reserve(size_t(tileCapacity));
   }
   tiles.push_back(tile);
-  tiles.back().id = Room_NewTileId();
   tileSearchHint = int32_t(tiles.size()) - 1;
   return tileSearchHint;
 }

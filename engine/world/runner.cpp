@@ -38,6 +38,8 @@
 #include "engine/world/event_names.h"
 #include "engine/world/game_data.h"
 #include "engine/world/game_options.h"
+#include "engine/world/game_save.h"
+#include "engine/world/game_state.h"
 #include "engine/world/header_chunk.h"
 #include "engine/world/instance.h"
 #include "engine/world/instance_variables.h"
@@ -173,6 +175,9 @@ bool RefuseToStart(const std::string& why) {
 void ResetGlobals() {
   Settings().gameFile.clear();
   MainLoop().quitPosted = false;
+  GameState_Reset();
+  GameSave_Reset();
+  Header().gameId = 0;
 }
 
 }  // namespace

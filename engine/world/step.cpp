@@ -14,6 +14,7 @@
 #include "engine/resources/resource_services.h"
 #include "engine/world/event_dispatch.h"
 #include "engine/world/game_options.h"
+#include "engine/world/game_save.h"
 #include "engine/world/instance.h"
 #include "engine/world/main_loop.h"
 #include "engine/world/object.h"
@@ -254,6 +255,8 @@ void DoAStep() {
   const int64_t now = GetTimeMicros();
   loop.stepDuration = now - loop.stepTime;
   loop.stepTime = now;
+  // A queued saved game replaces the rooms before any event of this step runs.
+  GameLoad_ApplyPending();
 
   PlatformService().IO_StartStep();
   PlatformService().PlatformServices_Step();

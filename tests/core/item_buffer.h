@@ -22,6 +22,8 @@ struct ItemBuffer : DataServices {
     items.emplace_back(type, copy);
     return 0;
   }
+  // Every item stands for at least 4 bytes of a real buffer.
+  int64_t Buffer_Remaining(IBuffer*) override { return int64_t(items.size() - next) * 4; }
   int Buffer_Read(IBuffer*, int type, Value* out) override {
     if (next >= items.size() || items[next].first != type) return -1;
     *out = Value::MakeUndefined();

@@ -110,7 +110,8 @@ TEST_F(MotionBuiltinsTest, RegisteredInOrderWithTheirArgumentCountsAndFlags) {
       {"instance_deactivate_region", 6, 0}, {"instance_activate_all", 0, 0}, {"instance_activate_object", 1, 0},
       {"instance_activate_region", 5, 0}, {"room_goto", 1, 0}, {"room_goto_previous", 0, 0},
       {"room_goto_next", 0, 0}, {"room_previous", 1, 0}, {"room_next", 1, 0}, {"room_restart", 0, 0},
-      {"game_end", 0, 0}, {"game_restart", 0, 0}, {"transition_define", 2, 1}, {"transition_exists", 1, 1},
+      {"game_end", 0, 0}, {"game_restart", 0, 0}, {"game_load", 1, 0}, {"game_save", 1, 0},
+      {"game_save_buffer", 1, 0}, {"game_load_buffer", 1, 0}, {"transition_define", 2, 1}, {"transition_exists", 1, 1},
       {"sleep", 1, 0}, {"point_in_rectangle", 6, 1}, {"point_in_triangle", 8, 1}, {"point_in_circle", 5, 1},
       {"rectangle_in_rectangle", 8, 1}, {"rectangle_in_triangle", 10, 1}, {"rectangle_in_circle", 7, 1},
   };

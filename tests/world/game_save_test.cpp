@@ -1,0 +1,457 @@
+// Saved games: the layout checked by a parser of its own, save then load giving back the rooms,
+// ids and counters without running any event, every truncation and random bytes refused with the
+// game untouched, the load queue's messages, and a failed file save that keeps the last good file.
+#include "engine/world/game_save.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/core/variable_access.h"
+#include "engine/data/buffer.h"
+#include "engine/data/data_services.h"
+#include "engine/platform/platform_services.h"
+#include "engine/platform/dialogs.h"
+#include "engine/world/game_state.h"
+#include "engine/world/room.h"
+#include "tests/platform/save_area_fixture.h"
+#include "tests/world/world_model_fixture.h"
+
+namespace {
+
+// Reads the saved layout item by item, as the tables give it.
+class LayoutParser {
+ public:
+  explicit LayoutParser(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
+  int32_t S32() { return int32_t(U32()); }
+  uint32_t U32() {
+    uint32_t v = 0;
+    Take(&v, 4);
+    return v;
+  }
+  float F32() {
+    float v = 0;
+    Take(&v, 4);
+    return v;
+  }
+  double F64() {
+    double v = 0;
+    Take(&v, 8);
+    return v;
+  }
+  std::string Text() {
+    std::string text;
+    while (at_ < bytes_.size() && bytes_[at_] != 0) text += char(bytes_[at_++]);
+    EXPECT_LT(at_, bytes_.size()) << "text without its terminator";
+    ++at_;
+    return text;
+  }
+  // A value of the binary form: a real or a string (all these tests store).
+  double RealValue() {
+    const uint32_t kind = U32();
+    EXPECT_EQ(kind, 0u) << "a real value";
+    return F64();
+  }
+  void Skip(size_t n) { at_ += n; }
+  size_t At() const { return at_; }
+  size_t Size() const { return bytes_.size(); }
+
+ private:
+  void Take(void* out, size_t n) {
+    ASSERT_LE(at_ + n, bytes_.size());
+    std::memcpy(out, bytes_.data() + at_, n);
+    at_ += n;
+  }
+  std::vector<uint8_t> bytes_;
+  size_t at_ = 0;
+};
+
+class GameSaveTest : public WorldModelTest {
+ protected:
+  void SetUp() override {
+    WorldModelTest::SetUp();
+    PlatformServiceSlot().Set(nullptr);  // the input layer's defaults: no virtual buttons
+    Data_RegisterServices();
+    Buffer_FreeAll();
+    GameSave_Reset();
+    GameState_Reset();
+    Console_Settings().outputFile = (dir_ / "output.txt").string();
+    AddHookObject();
+    ASSERT_TRUE(BuildAndLoad());
+    Variable_CreateGlobalObject(2, kTestInstanceVariables);
+  }
+  void TearDown() override {
+    PlatformServiceSlot().Set(nullptr);
+    GameSave_Reset();
+    Room_SetCurrent(nullptr);
+    MainLoop_ReplaceLiveRooms({});
+    made_.clear();
+    Buffer_FreeAll();
+    Variable_Reset();
+    GameState_Reset();
+    WorldModelTest::TearDown();
+  }
+
+  std::string Output() const {
+    std::ifstream in(dir_ / "output.txt");
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+
+  // Three live-room slots: a persistent room kept from earlier (slot 0), none (slot 1) and the
+  // current room (slot 2) with a tile, a view and active and deactivated instances.
+  void MakeGame() {
+    std::vector<std::unique_ptr<CRoom>> rooms(3);
+    rooms[0] = std::make_unique<CRoom>();
+    rooms[0]->persistent = true;
+    rooms[0]->caption = "kept";
+    kept_ = new CInstance(5, 6, Instance_NewId(), kOther, false);
+    RoomInstanceList_InsertByDepth(&rooms[0]->active, kept_);
+    rooms[2] = std::make_unique<CRoom>();
+    CRoom* room = rooms[2].get();
+    room->width = 800;
+    room->creationCodeText = "code";
+    room->views[1].visible = true;
+    room->views[1].xview = 10.7f;
+    room->views[1].yview = -3.2f;
+    RoomTile tile;
+    tile.x = 16;
+    tile.depth = 100;
+    tileId_ = room->Tile(room->AddTile(tile)).id;
+    MainLoop_ReplaceLiveRooms(std::move(rooms));
+    Room_SetCurrent(room);
+    MainLoop().currentRoomIndex = 2;
+    a_ = room->AddInstance(32, 48, kHook);
+    b_ = room->AddInstance(64, 80, kOther);
+    b_->alarm[3] = 7;
+    b_->SetPosition(65, 81);
+    Value slot = Value::MakeReal(42);
+    b_->SlotForWrite(1)->Assign(&slot);
+    c_ = room->AddInstance(1, 2, kOther);
+    c_->deactivated = true;
+    RoomInstanceList_Remove(&room->active, c_);
+    RoomInstanceList_Append(&room->deactivated, c_);
+    Game().score = 1200;
+    Game().captionHealth = "HP ";
+    Value g = Value::MakeReal(9);
+    Variable_SetGlobal(100001, kArrayWholeValue, &g);
+    log.clear();
+  }
+
+  // The snapshot's bytes.
+  std::vector<uint8_t> SaveBytes() {
+    const int32_t id = CreateBuffer(64, buffer_grow, 1);
+    EXPECT_TRUE(GameSave_ToBuffer(id));
+    IBuffer* b = GetBufferById(id);
+    std::vector<uint8_t> bytes(b->data, b->data + b->position);
+    DeleteBufferById(id);
+    return bytes;
+  }
+  static int32_t BufferOf(const std::vector<uint8_t>& bytes) {
+    const int32_t id = DataService().Buffer_FromBytes(bytes.data(), int32_t(bytes.size()));
+    return id;
+  }
+
+  CInstance *kept_ = nullptr, *a_ = nullptr, *b_ = nullptr, *c_ = nullptr;
+  int32_t tileId_ = -1;
+};
+
+TEST_F(GameSaveTest, TheSnapshotFollowsTheLayout) {
+  Variable_PrepareGlobalFlags();
+  MakeGame();
+  LayoutParser p(SaveBytes());
+  // Game state
+  EXPECT_EQ(p.S32(), 851);
+  EXPECT_EQ(p.S32(), Header().gameId);
+  EXPECT_EQ(p.S32(), 2);   // room
+  EXPECT_EQ(p.S32(), -1);  // room request
+  EXPECT_EQ(p.S32(), 0);   // transition
+  EXPECT_EQ(p.S32(), 1200);
+  EXPECT_EQ(p.S32(), 1);   // show score
+  EXPECT_EQ(p.S32(), 0);   // caption set
+  EXPECT_EQ(p.Text(), "");  // no score caption: the empty text
+  EXPECT_EQ(p.S32(), -1);
+  EXPECT_EQ(p.S32(), 0);
+  EXPECT_EQ(p.Text(), "");
+  EXPECT_EQ(p.F64(), 100.0);
+  EXPECT_EQ(p.S32(), 0);
+  EXPECT_EQ(p.Text(), "HP ");
+  EXPECT_EQ(p.S32(), -1);  // cursor sprite
+  EXPECT_EQ(p.S32(), MainLoop().stepCounter);
+  EXPECT_EQ(p.S32(), 1);
+  // Globals: the count, each value, the flags.
+  ASSERT_EQ(p.S32(), 2);
+  p.Skip(4);  // slot 0 is unset: its kind word only
+  EXPECT_EQ(p.RealValue(), 9);
+  ASSERT_EQ(p.S32(), 10000);
+  p.Skip(10000 * 4);
+  // Rooms
+  ASSERT_EQ(p.S32(), 3);
+  EXPECT_EQ(p.S32(), Instance_LastId());
+  EXPECT_EQ(p.S32(), tileId_);
+  EXPECT_EQ(p.S32(), 1);  // slot 0 present
+  EXPECT_EQ(p.Text(), "kept");
+  p.Skip(4 * 6);
+  EXPECT_EQ(p.Text(), "");
+  p.Skip(8 * 13 * 4 + 4 + 8 * 16 * 4);
+  EXPECT_EQ(p.S32(), 0);  // tiles
+  ASSERT_EQ(p.S32(), 1);  // active instances
+  EXPECT_EQ(p.S32(), kept_->id);
+  const size_t keptRecord = p.At();
+  p.Skip(62 * 4);
+  EXPECT_EQ(p.S32(), 0);  // no named variables
+  ASSERT_EQ(p.S32(), kTestInstanceVariables);
+  for (int i = 0; i < kTestInstanceVariables; ++i) p.Skip(4);  // unset slots
+  const size_t recordBytes = p.At() - keptRecord + 4;
+  EXPECT_EQ(p.S32(), 0);  // deactivated
+  EXPECT_EQ(p.S32(), 0);  // slot 1 empty
+  EXPECT_EQ(p.S32(), 1);  // slot 2 present
+  EXPECT_EQ(p.Text(), "");
+  EXPECT_EQ(p.S32(), 800);
+  p.Skip(4 * 5);
+  EXPECT_EQ(p.Text(), "code");
+  p.Skip(8 * 13 * 4);
+  EXPECT_EQ(p.S32(), 0);  // views enabled
+  p.Skip(16 * 4);         // view 0
+  EXPECT_EQ(p.S32(), 1);
+  EXPECT_EQ(p.S32(), 10);  // 10.7 saved as a whole number
+  EXPECT_EQ(p.S32(), -3);
+  p.Skip(13 * 4 + 6 * 16 * 4);
+  ASSERT_EQ(p.S32(), 1);  // tiles
+  EXPECT_EQ(p.F32(), 16.0f);
+  p.Skip(4 * 6);
+  EXPECT_EQ(p.F32(), 100.0f);
+  EXPECT_EQ(p.S32(), tileId_);
+  p.Skip(5 * 4);
+  ASSERT_EQ(p.S32(), 2);  // active
+  EXPECT_EQ(p.S32(), a_->id);
+  p.Skip(recordBytes - 4);
+  // The second record, field by field where it matters.
+  EXPECT_EQ(p.S32(), b_->id);
+  EXPECT_EQ(p.S32(), 0);
+  EXPECT_EQ(p.S32(), kOther);
+  p.Skip(4 + 6 * 4 + 4 + 4 + 4 + 4);
+  EXPECT_EQ(p.F32(), 65.0f);
+  EXPECT_EQ(p.F32(), 81.0f);
+  p.Skip(11 * 4);
+  const int32_t left = p.S32(), right = p.S32(), top = p.S32(), bottom = p.S32();
+  EXPECT_EQ(left, b_->bbox_left);
+  EXPECT_EQ(right, b_->bbox_right);
+  EXPECT_EQ(top, b_->bbox_top);
+  EXPECT_EQ(bottom, b_->bbox_bottom);
+  p.Skip(3 * 4 + 3 * 4);
+  EXPECT_EQ(p.S32(), 7);  // alarm[3]
+  p.Skip(8 * 4 + 4 + 4 + 5 * 4 + 4 + 2 * 4 + 4 + 3 * 4 + 3 * 4);
+  EXPECT_EQ(p.S32(), 0);
+  ASSERT_EQ(p.S32(), kTestInstanceVariables);
+  p.Skip(4);
+  EXPECT_EQ(p.RealValue(), 42);
+  p.Skip(4);
+  ASSERT_EQ(p.S32(), 1);  // deactivated
+  EXPECT_EQ(p.S32(), c_->id);
+  EXPECT_EQ(p.S32(), 1);
+  p.Skip(recordBytes - 8);
+  // Virtual buttons: the marker and no buttons.
+  EXPECT_EQ(p.S32(), 851);
+  EXPECT_EQ(p.S32(), 0);
+  EXPECT_EQ(p.At(), p.Size());
+}
+
+TEST_F(GameSaveTest, LoadingGivesBackRoomsIdsAndCountersWithoutEvents) {
+  MakeGame();
+  const std::vector<uint8_t> bytes = SaveBytes();
+  const int32_t lastId = Instance_LastId();
+  const int32_t lastTile = Room_LastTileId();
+  const int32_t aId = a_->id, bId = b_->id, cId = c_->id, keptId = kept_->id;
+
+  // Change everything the snapshot holds.
+  Game().score = 5;
+  MainLoop().currentRoomIndex = 0;
+  Room_GetCurrent()->AddInstance(0, 0, kHook);
+  Room_NewTileId();
+  Value g = Value::MakeReal(-1);
+  Variable_SetGlobal(100001, kArrayWholeValue, &g);
+  log.clear();
+
+  const int32_t id = BufferOf(bytes);
+  ASSERT_TRUE(GameLoad_QueueBuffer(id));
+  EXPECT_EQ(Instance_Lookup(aId) != nullptr, true);  // nothing happens before the step
+  ASSERT_TRUE(GameLoad_ApplyPending());
+  EXPECT_TRUE(log.empty()) << log.front();  // no create or destroy event ran
+  EXPECT_EQ(Game().score, 1200);
+  EXPECT_EQ(Game().captionHealth, "HP ");
+  EXPECT_EQ(MainLoop().currentRoomIndex, 2);
+  EXPECT_EQ(Instance_LastId(), lastId);
+  EXPECT_EQ(Room_LastTileId(), lastTile);
+  Value out = Value::MakeUndefined();
+  Variable_GetGlobal(100001, kArrayWholeValue, &out);
+  EXPECT_EQ(out.real, 9);
+
+  ASSERT_EQ(MainLoop_LiveRoomCount(), 3);
+  EXPECT_EQ(MainLoop_LiveRoom(1), nullptr);
+  CRoom* kept = MainLoop_LiveRoom(0);
+  CRoom* room = MainLoop_LiveRoom(2);
+  ASSERT_TRUE(kept && room);
+  EXPECT_EQ(Room_GetCurrent(), room);
+  EXPECT_EQ(*kept->caption, "kept");
+  EXPECT_EQ(room->width, 800);
+  EXPECT_EQ(room->views[1].xview, 10.0f);
+  ASSERT_EQ(room->TileCount(), 1);
+  EXPECT_EQ(room->Tile(0).id, tileId_);
+  // The kept room's instance is outside the id table; the current room's are in it.
+  ASSERT_EQ(kept->active.count, 1);
+  EXPECT_EQ(kept->active.first->id, keptId);
+  EXPECT_EQ(Instance_Lookup(keptId), nullptr);
+  ASSERT_EQ(room->active.count, 2);
+  EXPECT_EQ(room->active.first->id, aId);
+  CInstance* b = Instance_Lookup(bId);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->x, 65);
+  EXPECT_EQ(b->alarm[3], 7);
+  EXPECT_EQ(b->Slot(1)->real, 42);
+  EXPECT_EQ(b->object_index, kOther);
+  ASSERT_EQ(room->deactivated.count, 1);
+  EXPECT_NE(Instance_Lookup(cId), nullptr);
+  EXPECT_TRUE(Instance_Lookup(cId)->deactivated);
+  EXPECT_EQ(Instance_IdTableCount(), 3);
+  // The game's own buffer stays.
+  EXPECT_NE(GetBufferById(id), nullptr);
+  EXPECT_FALSE(GameLoad_ApplyPending());  // nothing queued any more
+}
+
+TEST_F(GameSaveTest, DamagedSnapshotsLeaveTheGameUntouched) {
+  // Noise behind a valid marker may claim another number of globals: that runtime error is
+  // caught here rather than ending the run.
+  CatchErrors = true;
+  MakeGame();
+  const std::vector<uint8_t> bytes = SaveBytes();
+  Game().score = 77;
+  const int32_t ids = Instance_IdTableCount();
+  const int32_t lastId = Instance_LastId();
+  CRoom* room = Room_GetCurrent();
+  const auto untouched = [&] {
+    return Game().score == 77 && Instance_IdTableCount() == ids && Room_GetCurrent() == room &&
+           Instance_LastId() == lastId && Instance_Lookup(b_->id) == b_ && MainLoop_LiveRoomCount() == 3;
+  };
+  // Every truncation point.
+  for (size_t length = 0; length < bytes.size(); ++length) {
+    SCOPED_TRACE(length);
+    const std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + long(length));
+    const int32_t id = cut.empty() ? CreateBuffer(1, buffer_grow, 1) : BufferOf(cut);
+    ASSERT_TRUE(GameLoad_QueueBuffer(id));
+    ASSERT_FALSE(GameLoad_ApplyPending());
+    ASSERT_TRUE(untouched());
+    DeleteBufferById(id);
+  }
+  EXPECT_NE(Output().find("is damaged"), std::string::npos);
+  // Random bytes, and random bytes behind a valid marker.
+  std::mt19937 random(23);
+  for (int round = 0; round < 200; ++round) {
+    std::vector<uint8_t> noise(size_t(random() % 600));
+    for (uint8_t& byte : noise) byte = uint8_t(random());
+    if (round % 2 == 0 && noise.size() >= 4) std::memcpy(noise.data(), bytes.data(), 4);
+    const int32_t id = noise.empty() ? CreateBuffer(1, buffer_grow, 1) : BufferOf(noise);
+    ASSERT_TRUE(GameLoad_QueueBuffer(id));
+    ASSERT_FALSE(GameLoad_ApplyPending());
+    ASSERT_TRUE(untouched()) << round;
+    DeleteBufferById(id);
+  }
+  // Another number of globals: "Save game format has changed", nothing applied.
+  Variable_CreateGlobalObject(3, kTestInstanceVariables);
+  RuntimeError_Reset();
+  CatchErrors = true;
+  const int32_t id = BufferOf(bytes);
+  ASSERT_TRUE(GameLoad_QueueBuffer(id));
+  EXPECT_FALSE(GameLoad_ApplyPending());
+  EXPECT_STREQ(RuntimeError_LastCaught(), "Save game format has changed");
+  EXPECT_TRUE(untouched());
+  CatchErrors = false;
+}
+
+TEST_F(GameSaveTest, ExtraInstanceSlotsAreDroppedWithAWarning) {
+  MakeGame();
+  const std::vector<uint8_t> bytes = SaveBytes();
+  GameData().instanceVariableCount = 1;
+  ASSERT_TRUE(GameLoad_QueueBuffer(BufferOf(bytes)));
+  ASSERT_TRUE(GameLoad_ApplyPending());
+  EXPECT_NE(Output().find("WARNING! game_load variable mismatch - unpredictable results!"), std::string::npos);
+  CInstance* b = Room_GetCurrent()->active.last;
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->slot_count, 1);
+  GameData().instanceVariableCount = kTestInstanceVariables;
+}
+
+TEST_F(GameSaveTest, TheLoadQueueAndItsMessages) {
+  MakeGame();
+  ScratchSaveArea area;
+  Platform_RegisterServices();
+  EXPECT_FALSE(GameLoad_QueueBuffer(4242));
+  EXPECT_FALSE(GameLoad_QueueFile(nullptr));
+  EXPECT_FALSE(GameLoad_QueueFile("missing.sav"));
+  ASSERT_TRUE(GameSave_ToFile("slot1.sav"));
+  EXPECT_TRUE(std::filesystem::exists(area.Root() + "slot1.sav"));
+  ASSERT_TRUE(GameLoad_QueueFile("slot1.sav"));
+  EXPECT_FALSE(GameLoad_QueueFile("slot1.sav"));
+  EXPECT_FALSE(GameLoad_QueueBuffer(CreateBuffer(4, buffer_grow, 1)));
+  const int32_t buffers = BufferTable_SlotCount();
+  Game().score = 3;
+  ASSERT_TRUE(GameLoad_ApplyPending());
+  EXPECT_EQ(Game().score, 1200);
+  // The buffer made for the file is gone.
+  int32_t live = 0;
+  for (int32_t i = 0; i < buffers; ++i) live += GetBufferById(i) != nullptr;
+  EXPECT_EQ(live, 1);  // the one the test made
+  // The room request -300 loads the file named for it.
+  Game().score = 4;
+  GameLoad_RequestFile("slot1.sav");
+  EXPECT_EQ(MainLoop().roomRequest, kRoomRequestLoad);
+  LoadGame();
+  EXPECT_EQ(MainLoop().roomRequest, kRoomRequestNone);
+  ASSERT_TRUE(GameLoad_ApplyPending());
+  EXPECT_EQ(Game().score, 1200);
+  EXPECT_EQ(Output(),
+            "WARNING: No buffer available for 4242\n"
+            "WARNING: Game load failed, null filename passed\n"
+            "WARNING: Game load failed, missing.sav not found\n"
+            "WARNING: Load game being ignored due to load game already queued\n"
+            "WARNING: Load game being ignored due to load game already queued\n");
+}
+
+TEST_F(GameSaveTest, AFailedSaveKeepsTheLastGoodFile) {
+  MakeGame();
+  ScratchSaveArea area;
+  Platform_RegisterServices();
+  ASSERT_TRUE(GameSave_ToFile("keep.sav"));
+  const std::string path = area.Root() + "keep.sav";
+  std::ifstream first(path, std::ios::binary);
+  const std::string good((std::istreambuf_iterator<char>(first)), std::istreambuf_iterator<char>());
+  ASSERT_GT(good.size(), 1000u);
+  // Files may not grow past 512 bytes: the new snapshot cannot be written.
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 512;
+  setrlimit(RLIMIT_FSIZE, &small);
+  Game().score = 99;
+  const bool written = GameSave_ToFile("keep.sav");
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_FALSE(written);
+  std::ifstream after(path, std::ios::binary);
+  const std::string kept((std::istreambuf_iterator<char>(after)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(kept, good);
+  // Nothing else was left beside it.
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(area.Root())) files += entry.is_regular_file();
+  EXPECT_EQ(files, 1);
+}
+
+}  // namespace
