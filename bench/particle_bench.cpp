@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bench/anchor/anchor.h"
+#include "bench/headless_device.h"
 #include "bench/ratio_reporter.h"
 #include "bench/raw_ring_quads.h"
 #include "engine/core/random.h"
@@ -94,14 +95,8 @@ struct Drawing {
 
 Drawing& TheDrawing() {
   static Drawing* d = [] {
-    Header_Reset();
-    Options_Reset();
-    MainWindow_Reset();
-    Transforms_Reset();
-    if (!GR_Window_Create(kWidth, kHeight) || !GR_D3D_Init(kWidth, kHeight, 0)) {
-      std::fprintf(stderr, "no graphics device\n");
-      std::exit(1);
-    }
+    Bench_ResetDisplayState();
+    Bench_OpenDevice(kWidth, kHeight);
     Resources_RegisterServices();  // the image decoder of the shape textures
     GR_Texture_SetEmbeddedTable(BuiltinImages_Table(), BuiltinImages_Size());
     ParticleTextures_Create();

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/headless_device.h"
 #include "bench/ratio_reporter.h"
 #include "bench/raw_ring_quads.h"
 #include "engine/render/batch.h"
@@ -37,14 +38,8 @@ struct Scene {
 
 Scene& TheScene() {
   static Scene* scene = [] {
-    Header_Reset();
-    Options_Reset();
-    MainWindow_Reset();
-    Transforms_Reset();
-    if (!GR_Window_Create(kWidth, kHeight) || !GR_D3D_Init(kWidth, kHeight, 0)) {
-      std::fprintf(stderr, "no graphics device\n");
-      std::exit(1);
-    }
+    Bench_ResetDisplayState();
+    Bench_OpenDevice(kWidth, kHeight);
     auto* s = new Scene;
     std::vector<uint32_t> texels(64 * 64);
     for (size_t i = 0; i < texels.size(); ++i) texels[i] = 0xFF000000u | uint32_t(i * 2654435761u >> 8);

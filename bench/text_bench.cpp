@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/headless_device.h"
 #include "bench/ratio_reporter.h"
 #include "engine/render/batch.h"
 #include "engine/render/builtin_images.h"
@@ -53,17 +54,11 @@ std::string MakeText() {
 
 Scene& TheScene() {
   static Scene* scene = [] {
-    Header_Reset();
-    Options_Reset();
-    MainWindow_Reset();
-    Transforms_Reset();
+    Bench_ResetDisplayState();
     Settings().debugOverlayFlags = 0;
     Resources_RegisterServices();
     GR_Texture_SetEmbeddedTable(BuiltinImages_Table(), BuiltinImages_Size());
-    if (!GR_Window_Create(kWidth, kHeight) || !GR_D3D_Init(kWidth, kHeight, 0)) {
-      std::fprintf(stderr, "no graphics device\n");
-      std::exit(1);
-    }
+    Bench_OpenDevice(kWidth, kHeight);
     auto* s = new Scene;
     s->text = MakeText();
     GR_SetViewport(0, 0, kWidth, kHeight);
