@@ -104,7 +104,11 @@ class PlatformLayerServices : public PlatformServices {
     Dialog_Pump();
     ::PlatformServices_Step();
   }
-  void PlatformServices_Free() override { PlatformServices_End(); }
+  void PlatformServices_Free() override {
+    PlatformServices_End();
+    // The game's external definitions end with its run; a relaunch defines its own.
+    ExternalFunction_FreeAll();
+  }
   void PlatformServices_RegisterPauseEvent() override { ::PlatformServices_RegisterPauseEvent(); }
   void ProcessScriptCallbackQueue() override {
     ::ProcessScriptCallbackQueue();

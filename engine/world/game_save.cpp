@@ -13,9 +13,11 @@
 #include "engine/core/variable_access.h"
 #include "engine/data/data_services.h"
 #include "engine/platform/platform_services.h"
+#include "engine/render/render_services.h"
 #include "engine/world/game_state.h"
 #include "engine/world/header_chunk.h"
 #include "engine/world/instance.h"
+#include "engine/world/layers.h"
 #include "engine/world/main_loop.h"
 #include "engine/world/object.h"
 #include "engine/world/room.h"
@@ -288,13 +290,26 @@ bool ReadRooms(SaveReader& in, SavedRooms* s) {
       continue;
     }
     std::unique_ptr<CRoom> room = ReadRoom(in);
-    if (!room) in.Fail();
+    if (!room) {
+      in.Fail();
+      break;
+    }
+    // Layer definitions are not part of a snapshot: a live room's are those of its resource, and
+    // an instance the room placed goes back to the layer that placed it.
+    if (const CRoom* resource = Room_Data(i)) {
+      room->CopyLayerDefinitions(resource->layerDefinitions);
+      for (RoomInstanceList* list : {&room->active, &room->deactivated})
+        for (CInstance* instance = list->first; instance; instance = instance->next_instance)
+          instance->layer_id = room->FindInstanceLayer(instance->id);
+    }
     s->rooms.push_back(std::move(room));
   }
   return in.Ok();
 }
 
 void ApplyRooms(SavedRooms* s, int32_t currentIndex) {
+  // The layer list borrows records of the current room's definitions, which go with its room.
+  Layer_ClearAll();
   // The running game's instances go first: the current room's, then anything left in the table.
   if (CRoom* current = Room_GetCurrent()) {
     current->DeleteAllInstances();
@@ -308,6 +323,7 @@ void ApplyRooms(SavedRooms* s, int32_t currentIndex) {
   CRoom* room = MainLoop_LiveRoom(currentIndex);
   Room_SetCurrent(room);
   if (!room) return;
+  RenderService().GR_Window_FitToRoom();
   // Only the current room's instances are live: in the id table and their objects' lists. Those
   // of rooms kept for later stay outside until their room starts again.
   for (RoomInstanceList* list : {&room->active, &room->deactivated}) {
@@ -316,6 +332,8 @@ void ApplyRooms(SavedRooms* s, int32_t currentIndex) {
       if (!i->deactivated && i->object) i->object->AddInstance(i);
     }
   }
+  // The room's layers again, with every instance of the id table on its layer.
+  Layer_BuildForRoom(room);
 }
 
 // The whole snapshot, read before anything is applied.

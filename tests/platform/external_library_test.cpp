@@ -14,6 +14,7 @@
 #include "engine/core/console.h"
 #include "engine/core/function_table.h"
 #include "engine/platform/dialogs.h"
+#include "engine/platform/platform_services.h"
 #include "engine/world/command_line.h"
 #include "engine/world/misc_builtins.h"
 #include "tests/core/builtin_test_support.h"
@@ -184,6 +185,17 @@ TEST_F(ExternalLibraryTest, FreeingByPathStopsCallsUntilDefinedAgain) {
   EXPECT_EQ(RealOf("external_call2", {add, 1, 2}), 0);
   const double again = RealOf("external_define0", {kLibrary, "ext_none", 0});
   EXPECT_EQ(RealOf("external_call0", {again}), 42);
+}
+
+// The platform's shutdown empties the definitions: their indices call nothing afterwards.
+TEST_F(ExternalLibraryTest, ShutdownEmptiesTheDefinitions) {
+  const double none = RealOf("external_define0", {kLibrary, "ext_none", 0});
+  const double add = RealOf("external_define2", {kLibrary, "ext_add", 0, 0, 0});
+  ASSERT_EQ(Extension_DefinedCount(), 2);
+  PlatformService().PlatformServices_Free();
+  EXPECT_EQ(Extension_DefinedCount(), 0);
+  EXPECT_EQ(RealOf("external_call0", {none}), 0);
+  EXPECT_EQ(RealOf("external_call2", {add, 1, 2}), 0);
 }
 
 TEST_F(ExternalLibraryTest, ALibraryInTheSaveAreaIsNeverLoaded) {

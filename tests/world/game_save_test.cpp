@@ -20,7 +20,9 @@
 #include "engine/data/data_services.h"
 #include "engine/platform/platform_services.h"
 #include "engine/platform/dialogs.h"
+#include "engine/render/render_services.h"
 #include "engine/world/game_state.h"
+#include "engine/world/layers.h"
 #include "engine/world/room.h"
 #include "tests/platform/save_area_fixture.h"
 #include "tests/world/world_model_fixture.h"
@@ -90,6 +92,7 @@ class GameSaveTest : public WorldModelTest {
   }
   void TearDown() override {
     PlatformServiceSlot().Set(nullptr);
+    RenderServiceSlot().Set(nullptr);
     GameSave_Reset();
     Room_SetCurrent(nullptr);
     MainLoop_ReplaceLiveRooms({});
@@ -452,6 +455,103 @@ TEST_F(GameSaveTest, AFailedSaveKeepsTheLastGoodFile) {
   int files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(area.Root())) files += entry.is_regular_file();
   EXPECT_EQ(files, 1);
+}
+
+// Counts the window fits.
+struct WindowFits : RenderServices {
+  void GR_Window_FitToRoom() override { ++fits; }
+  int fits = 0;
+};
+
+// The layer list: each layer's id and the ids of its instance elements.
+std::vector<std::pair<int32_t, std::vector<int32_t>>> LayerContents() {
+  std::vector<std::pair<int32_t, std::vector<int32_t>>> out;
+  for (CLayer* layer = Layer_First(); layer; layer = layer->next) {
+    out.push_back({layer->id, {}});
+    for (LayerElement* e = layer->first; e; e = e->next)
+      if (e->kind == LayerElementKind::Instance) out.back().second.push_back(e->instance->id);
+  }
+  return out;
+}
+
+// Rooms with layers: whether the game is loaded in the saved room or in another one, the saved
+// room's layers come back with every instance where it was (a placed instance on the layer that
+// placed it, one made at run time on the first), and the window is fitted to the loaded room.
+TEST_F(GameSaveTest, ALoadedRoomGetsItsLayersBackAndTheWindowFitsIt) {
+  datapack::Room first;
+  first.name = "first";
+  first.version = 2;
+  first.instances = {{10, 10, kOther, 100001}, {20, 20, kOther, 100002}};
+  datapack::RoomLayer instancesLayer;
+  instancesLayer.id = 4;
+  instancesLayer.kind = 2;
+  instancesLayer.depthIndex = 3;
+  instancesLayer.instances = {100002};
+  datapack::RoomLayer tilesLayer;
+  tilesLayer.id = 9;
+  tilesLayer.kind = 3;
+  tilesLayer.tiles.resize(2);
+  first.layers = {instancesLayer, tilesLayer};
+  datapack::Room second;
+  second.name = "second";
+  second.version = 2;
+  datapack::RoomLayer backgroundLayer;
+  backgroundLayer.id = 7;
+  backgroundLayer.kind = 1;
+  second.layers = {backgroundLayer};
+  rooms_ = {first, second};
+  header_.lastInstanceId = 100002;
+  ASSERT_TRUE(BuildAndLoad());
+  Variable_CreateGlobalObject(2, kTestInstanceVariables);
+  WindowFits window;
+  RenderServiceSlot().Set(&window);
+
+  StartRoom(0, false);
+  const int32_t added = Room_GetCurrent()->AddInstance(30, 30, kOther)->id;
+  const std::vector<std::pair<int32_t, std::vector<int32_t>>> saved = {{9, {100001, added}}, {4, {100002}}};
+  ASSERT_EQ(LayerContents(), saved);
+  const std::vector<uint8_t> bytes = SaveBytes();
+
+  for (bool elsewhere : {false, true}) {
+    SCOPED_TRACE(elsewhere);
+    if (elsewhere) {
+      GotoRoom(1);
+      ASSERT_EQ(LayerContents(), (std::vector<std::pair<int32_t, std::vector<int32_t>>>{{7, {}}}));
+    }
+    window.fits = 0;
+    ASSERT_TRUE(GameLoad_QueueBuffer(BufferOf(bytes)));
+    ASSERT_TRUE(GameLoad_ApplyPending());
+    EXPECT_EQ(window.fits, 1);
+    EXPECT_EQ(LayerContents(), saved);
+    for (int32_t id : {100001, 100002, added}) {
+      ASSERT_NE(Instance_Lookup(id), nullptr) << id;
+      EXPECT_TRUE(Instance_Lookup(id)->on_layer) << id;
+    }
+    EXPECT_EQ(Instance_Lookup(100002)->layer_id, 4);
+  }
+  // Leaving the loaded room empties the list again.
+  EndRoom(false);
+  EXPECT_EQ(Layer_First(), nullptr);
+}
+
+// A room with a physics world is reported as a fatal error and written all the same, without its
+// world: the snapshot still loads whole.
+TEST_F(GameSaveTest, ARoomWithPhysicsIsReportedAndSavedWithoutItsWorld) {
+  MakeGame();
+  Room_GetCurrent()->physicsWorld = true;
+  const std::vector<uint8_t> bytes = SaveBytes();
+  EXPECT_NE(Output().find("ERROR!!! :: ERROR: game_save unavailable for rooms using physics\n"), std::string::npos);
+  EXPECT_TRUE(ErrorAborting);
+  EXPECT_EQ(MainLoop().roomRequest, kRoomRequestAbort);
+
+  RuntimeError_Reset();
+  MainLoop().roomRequest = kRoomRequestNone;
+  Room_GetCurrent()->AddInstance(0, 0, kOther);
+  ASSERT_TRUE(GameLoad_QueueBuffer(BufferOf(bytes)));
+  ASSERT_TRUE(GameLoad_ApplyPending());
+  EXPECT_FALSE(Room_GetCurrent()->physicsWorld);
+  EXPECT_EQ(Room_GetCurrent()->active.count, 2);
+  EXPECT_EQ(Room_GetCurrent()->width, 800);
 }
 
 }  // namespace
