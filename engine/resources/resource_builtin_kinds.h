@@ -21,6 +21,7 @@ std::span<const ResourceBuiltin> SoundBuiltins();
 std::span<const ResourceBuiltin> FontBuiltins();
 std::span<const ResourceBuiltin> ScriptBuiltins();
 std::span<const ResourceBuiltin> PathBuiltins();
+std::span<const ResourceBuiltin> TimeLineBuiltins();
 std::span<const ResourceBuiltin> ObjectBuiltins();
 std::span<const ResourceBuiltin> RoomBuiltins();
 std::span<const ResourceBuiltin> AssetBuiltins();

@@ -14,8 +14,9 @@
 
 void RegisterResourceFunctions() {
   using Kind = std::span<const ResourceBuiltin> (*)();
-  static constexpr Kind kKinds[] = {SpriteBuiltins, BackgroundBuiltins, SoundBuiltins, FontBuiltins, ScriptBuiltins,
-                                    PathBuiltins,   ObjectBuiltins,     RoomBuiltins,  AssetBuiltins};
+  static constexpr Kind kKinds[] = {SpriteBuiltins, BackgroundBuiltins, SoundBuiltins,    FontBuiltins,
+                                    ScriptBuiltins, PathBuiltins,       TimeLineBuiltins, ObjectBuiltins,
+                                    RoomBuiltins,   AssetBuiltins};
   for (Kind kind : kKinds)
     for (const ResourceBuiltin& b : kind()) Function_Add(b.name, b.handler, b.argumentCount, ResourceBuiltin_Flag(b.name));
 }

@@ -1,12 +1,15 @@
-// The script and path built-ins: script names, texts and script_execute; path queries and edits.
+// The script, path and timeline built-ins: script names, texts and script_execute; path queries
+// and edits; timelines and their moments.
 #include <algorithm>
 
+#include "engine/core/console.h"
 #include "engine/core/runtime_error.h"
 #include "engine/objects/object_runtime_services.h"
 #include "engine/resources/path.h"
 #include "engine/resources/resource_builtin_kinds.h"
 #include "engine/world/instance.h"
 #include "engine/world/script.h"
+#include "engine/world/timeline.h"
 
 namespace {
 
@@ -225,7 +228,76 @@ constexpr ResourceBuiltin kPathBuiltins[] = {
     {"path_shift", PathPair<&CPath::Shift>, 3},
 };
 
+// Timelines ---------------------------------------------------------------------------------
+
+CTimeLine* TimeLineArg(Value* args, int index) { return TimeLine_Data(GetArgInt32(args, index)); }
+
+void TimeLineName(Value& r, CInstance*, CInstance*, int, Value* a) { ResultText(r, TimeLine_GetName(GetArgInt32(a, 0))); }
+void TimeLineExists(Value& r, CInstance*, CInstance*, int, Value* a) {
+  ResultBool(r, TimeLine_Exists(GetArgInt32(a, 0)));
+}
+void TimeLineAdd(Value& r, CInstance*, CInstance*, int, Value*) { ResultReal(r, TimeLine_Add()); }
+
+void TimeLineDelete(Value& r, CInstance*, CInstance*, int, Value* a) {
+  const int32_t index = GetArgInt32(a, 0);
+  if (!TimeLine_Exists(index)) {
+    ReportError("Trying to delete non-existing timeline.", false);
+    ResultReal(r, 0);
+    return;
+  }
+  ResultBool(r, TimeLine_Delete(index));
+}
+
+void TimeLineMomentClear(Value&, CInstance*, CInstance*, int, Value* a) {
+  CTimeLine* t = TimeLineArg(a, 0);
+  const int32_t step = GetArgInt32(a, 1);
+  if (t) t->DeleteMoment(step);
+}
+
+void TimeLineClear(Value&, CInstance*, CInstance*, int, Value* a) {
+  if (CTimeLine* t = TimeLineArg(a, 0)) t->Clear();
+}
+
+void TimeLineMomentAdd(Value&, CInstance*, CInstance*, int, Value*) {
+  OutputConsole.Output("timeline_moment_add :: deprecated function\n");
+}
+
+void TimeLineMomentAddScript(Value&, CInstance*, CInstance*, int, Value* a) {
+  CTimeLine* t = TimeLineArg(a, 0);
+  const int32_t step = GetArgInt32(a, 1), script = GetArgInt32(a, 2);
+  if (!t) return;
+  if (t->FindMoment(step) < 0)
+    t->AddScriptMoment(step, script);
+  else
+    t->SetMomentScript(step, script);
+}
+
+void TimeLineSize(Value& r, CInstance*, CInstance*, int, Value* a) {
+  const CTimeLine* t = TimeLineArg(a, 0);
+  ResultReal(r, t ? t->GetMomentCount() : -1);
+}
+
+void TimeLineMaxMoment(Value& r, CInstance*, CInstance*, int, Value* a) {
+  const CTimeLine* t = TimeLineArg(a, 0);
+  ResultReal(r, t ? t->GetMomentTime(t->GetMomentCount() - 1) : -1);
+}
+
+constexpr ResourceBuiltin kTimeLineBuiltins[] = {
+    {"timeline_name", TimeLineName, 1},
+    {"timeline_get_name", TimeLineName, 1},
+    {"timeline_exists", TimeLineExists, 1},
+    {"timeline_add", TimeLineAdd, 0},
+    {"timeline_delete", TimeLineDelete, 1},
+    {"timeline_moment_clear", TimeLineMomentClear, 2},
+    {"timeline_clear", TimeLineClear, 1},
+    {"timeline_moment_add", TimeLineMomentAdd, 3},
+    {"timeline_moment_add_script", TimeLineMomentAddScript, 3},
+    {"timeline_size", TimeLineSize, 1},
+    {"timeline_max_moment", TimeLineMaxMoment, 1},
+};
+
 }  // namespace
 
 std::span<const ResourceBuiltin> ScriptBuiltins() { return kScriptBuiltins; }
 std::span<const ResourceBuiltin> PathBuiltins() { return kPathBuiltins; }
+std::span<const ResourceBuiltin> TimeLineBuiltins() { return kTimeLineBuiltins; }

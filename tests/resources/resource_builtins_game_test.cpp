@@ -1,7 +1,7 @@
 // The resource built-ins as the game calls them: their registration (order, argument counts, flag
 // bytes, shared handlers), what each answers and reports for a resource that is not there,
-// script_execute's argument cap, asset lookups by name, parent changes of objects and the room
-// resource rows.
+// script_execute's argument cap, timelines and their moments, asset lookups by name, parent changes
+// of objects and the room resource rows.
 #include <map>
 #include <set>
 
@@ -10,6 +10,7 @@
 #include "engine/resources/resource_builtins.h"
 #include "engine/world/object.h"
 #include "engine/world/room.h"
+#include "engine/world/timeline.h"
 #include "tests/resources/resource_game_fixture.h"
 
 namespace resource_game {
@@ -43,7 +44,9 @@ const char* const kRegistered[] = {
     "path_set_kind", "path_set_closed", "path_set_precision", "path_add", "path_duplicate", "path_assign",
     "path_append", "path_delete", "path_add_point", "path_insert_point", "path_change_point", "path_delete_point",
     "path_clear_points", "path_reverse", "path_mirror", "path_flip", "path_rotate", "path_rescale", "path_shift",
-    "object_name", "object_get_name", "object_exists", "object_get_sprite", "object_get_solid", "object_get_visible",
+    "timeline_name", "timeline_get_name", "timeline_exists", "timeline_add", "timeline_delete",
+    "timeline_moment_clear", "timeline_clear", "timeline_moment_add", "timeline_moment_add_script", "timeline_size",
+    "timeline_max_moment", "object_name", "object_get_name", "object_exists", "object_get_sprite", "object_get_solid", "object_get_visible",
     "object_get_persistent", "object_get_depth", "object_get_mask", "object_get_parent", "object_get_physics",
     "object_is_ancestor", "object_set_sprite", "object_set_solid", "object_set_visible", "object_set_persistent",
     "object_set_depth", "object_set_mask", "object_set_parent", "object_add", "object_delete", "object_event_clear",
@@ -81,13 +84,15 @@ TEST_F(ResourceRegistrationTest, NamesArriveInOrderWithTheirCountsFlagsAndShared
       {"font_set_cache_size", 0},  {"sound_discard", 0},         {"sound_restore", 0},   {"script_execute", 0},
       {"object_is_ancestor", 0},   {"asset_get_index", 1},       {"asset_get_type", 1},  {"sprite_add", 1},
       {"sprite_set_precise", 1},   {"path_add", 1},              {"room_set_view", 1},   {"object_set_parent", 1},
-      {"background_create_colour", 1}, {"sound_add", 1},
+      {"background_create_colour", 1}, {"sound_add", 1},     {"timeline_size", 1},   {"timeline_max_moment", 1},
+      {"timeline_get_name", 0},
   };
   for (const auto& [name, flag] : kFlags) EXPECT_EQ(flags[name], flag) << name;
   const std::pair<const char*, const char*> kShared[] = {
       {"sprite_name", "sprite_get_name"},         {"background_name", "background_get_name"},
       {"sound_name", "sound_get_name"},           {"font_name", "font_get_name"},
       {"script_name", "script_get_name"},         {"path_name", "path_get_name"},
+      {"timeline_name", "timeline_get_name"},
       {"object_name", "object_get_name"},         {"room_name", "room_get_name"},
       {"background_create_color", "background_create_colour"},
       {"room_set_background_color", "room_set_background_colour"},
@@ -190,6 +195,13 @@ TEST_F(ResourceBuiltinsGameTest, MissingResourcesAnswerAndReportRowByRow) {
       {"path_assign", {m, 0}, nullptr, "none", "Error assigning a path."},
       {"path_append", {m, 0}, nullptr, "none", "Appending a non-existing path."},
       {"path_append", {0, m}, nullptr, "none", ""},
+      {"timeline_name", {m}, nullptr, "\"<undefined>\"", ""},
+      {"timeline_exists", {m}, nullptr, "0", ""},
+      {"timeline_size", {m}, nullptr, "-1", ""},
+      {"timeline_max_moment", {m}, nullptr, "-1", ""},
+      {"timeline_delete", {m}, nullptr, "0", "Trying to delete non-existing timeline."},
+      {"timeline_moment_clear", {m, 0}, nullptr, "none", ""},
+      {"timeline_moment_add_script", {m, 0, 0}, nullptr, "none", ""},
       {"object_get_solid", {m}, nullptr, "0", ""},
       {"object_get_depth", {m}, nullptr, "-1", ""},
       {"object_get_parent", {m}, nullptr, "-1", ""},
@@ -272,6 +284,41 @@ TEST_F(ResourceBuiltinsGameTest, ScriptExecuteCapsItsArgumentsAndPutsTheCallersC
 struct OneShader final : RenderServices {
   int Shader_Find(const char* name) override { return std::string(name) == "sh_glow" ? 3 : -1; }
 };
+
+TEST_F(ResourceBuiltinsGameTest, TimelineMomentsAreAddedReplacedAndCleared) {
+  std::vector<double> seen;
+  std::vector<int32_t> scripts;
+  std::string name;
+  Run([&](CInstance* self) {
+    const double t = Number(self, "timeline_add", {});
+    const auto size = [&] {
+      seen.push_back(Number(self, "timeline_size", {R(t)}));
+      seen.push_back(Number(self, "timeline_max_moment", {R(t)}));
+    };
+    size();
+    Call(self, "timeline_moment_add_script", {R(t), R(5), R(0)});
+    Call(self, "timeline_moment_add_script", {R(t), R(2), R(0)});
+    Call(self, "timeline_moment_add_script", {R(t), R(5), R(3)});  // the step has a moment: replaced
+    size();
+    const CTimeLine* line = TimeLine_Data(int32_t(t));
+    ASSERT_NE(line, nullptr);
+    scripts.push_back(line->GetMomentEvent(line->FindMoment(2))->script);
+    scripts.push_back(line->GetMomentEvent(line->FindMoment(5))->script);
+    name = Text(self, "timeline_get_name", {R(t)});
+    Call(self, "timeline_moment_clear", {R(t), R(5)});
+    size();
+    Call(self, "timeline_moment_add", {R(t), R(9), S("x = 1")});
+    size();
+    Call(self, "timeline_clear", {R(t)});
+    size();
+    seen.push_back(Number(self, "timeline_delete", {R(t)}));
+    seen.push_back(Number(self, "timeline_exists", {R(t)}));
+  });
+  EXPECT_EQ(seen, (std::vector<double>{0, 0, 2, 5, 1, 2, 1, 2, 0, 0, 1, 0}));
+  EXPECT_EQ(scripts, (std::vector<int32_t>{0, 3}));
+  EXPECT_EQ(name, "__newtimeline0");
+  EXPECT_NE(Output().find("timeline_moment_add :: deprecated function\n"), std::string::npos);
+}
 
 TEST_F(ResourceBuiltinsGameTest, AssetsAreFoundByNameInTheirOwnOrders) {
   std::map<std::string, std::pair<double, double>> found;  // name -> (index, type)

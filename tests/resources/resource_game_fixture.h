@@ -34,6 +34,7 @@
 #include "engine/resources/path.h"
 #include "engine/resources/resource_services.h"
 #include "engine/resources/sprite.h"
+#include "engine/world/timeline.h"
 #include "tests/platform/save_area_fixture.h"
 #include "tests/resources/image_encoders.h"
 #include "tests/world/code_tables_fixture.h"
@@ -254,6 +255,7 @@ class ResourceGameTest : public CodeTablesTest {
     Sprite_Free();
     Background_Free();
     Path_Free();
+    TimeLine_Free();
     AsyncRequests_Reset();
     DataStructures_Reset();
     OnlineServiceSlot().Set(nullptr);
