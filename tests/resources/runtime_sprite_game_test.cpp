@@ -1,10 +1,12 @@
 // Sprites made while a game runs, through the game's own built-in calls: image files of each
 // format cut into strips, damaged and missing files giving their slot back, duplicates of a
 // data-file sprite read back from its texture page, merges, alpha from another sprite, frames
-// saved as PNG files and read back with libpng, and images fetched from URLs arriving with the
-// image-loaded event.
+// saved as PNG files and read back with libpng, images fetched from URLs arriving with the
+// image-loaded event, and the flags each argument form of the loading built-ins hands on.
 #include <cstring>
 
+#include "engine/render/read_back.h"
+#include "engine/render/surfaces.h"
 #include "engine/render/textures.h"
 #include "engine/resources/bitmap32.h"
 #include "tests/render/png_read.h"
@@ -290,6 +292,107 @@ TEST_F(RuntimeSpriteGameTest, UrlImagesArriveWithTheImageLoadedEvent) {
   EXPECT_STREQ(Sprite_Name(base + 2), ("__newsprite" + std::to_string(base + 2)).c_str());
   EXPECT_EQ(Sprite_Get(base + 3)->frameCount, 0);
   EXPECT_NE(Output().find("Failed to decode data in Sprite_Add http://example.test/d.png\n"), std::string::npos);
+}
+
+// An 8 x 8 image whose bottom-left pixel (0, 7) has the colour that background removal clears;
+// (7, 0) has that colour too and (1, 1) is half transparent.
+constexpr uint32_t kKeyColour = 0xFF102030u, kHalfAlpha = 0x80445566u;
+uint32_t KeyedPixel(int x, int y) {
+  if ((x == 0 && y == 7) || (x == 7 && y == 0)) return kKeyColour;
+  if (x == 1 && y == 1) return kHalfAlpha;
+  return 0xFF000080u | uint32_t(x * 16) << 16 | uint32_t(y * 16) << 8;
+}
+
+TEST_F(RuntimeSpriteGameTest, EachArgumentFormHandsOnItsOwnFlags) {
+  WriteProgramFile("keyed.png", Png(8, 8, KeyedPixel));
+  // A row's arguments are the numbers before the file name, the file name (when there is one)
+  // and the numbers after it. "replace" rows change the sprite made first and answer 1/0/-1;
+  // the others answer the new sprite's index.
+  struct Row {
+    const char* name;
+    std::vector<double> before;
+    const char* file;
+    std::vector<double> after;
+    bool replace;
+    const char* want;  // precise, transparent, preload, origin, alpha of (7, 0) and of (1, 1)
+  };
+  // How a sprite came out; "none" when the call named no sprite.
+  const auto describe = [](double result, const CSprite* s) {
+    char text[160];
+    if (!s || s->bitmaps.empty() || s->width != 8 || s->height != 8)
+      return std::to_string(int(result)) + " none";
+    const uint32_t* bits = s->bitmaps[0]->GetBits();
+    std::snprintf(text, sizeof text, "precise %d transparent %d preload %d origin %d,%d alpha %02X %02X", s->precise,
+                  s->transparent, s->preload, s->xOrigin, s->yOrigin, bits[7] >> 24, bits[9] >> 24);
+    return std::string(text);
+  };
+  std::vector<std::string> seen, want;
+  Run([&](CInstance* self) {
+    const int surface = GR_Surface_Create(8, 8, -1);
+    std::vector<uint32_t> fill;
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x) fill.push_back(KeyedPixel(x, y));
+    GRTexture_WritePixels(fill.data(), GR_Texture_GetObject(GR_Surface_GetTexture(surface)), 0, 0, 8, 8);
+    const double sf = surface;
+    const std::vector<Row> rows = {
+        // sprite_add (file, frames, removeback, smooth, x, y): precise 0; the image's alpha stays
+        // unless the background is removed.
+        {"sprite_add", {}, "keyed.png", {1, 0, 0, 3, 4}, false, "precise 0 transparent 0 preload 1 origin 3,4 alpha FF 80"},
+        {"sprite_add", {}, "keyed.png", {1, 1, 0, 3, 4}, false, "precise 0 transparent 1 preload 1 origin 3,4 alpha 00 FF"},
+        // ... and its older form (file, frames, precise, transparent, smooth, preload, x, y).
+        // Its flags count above 0 as ints: 0.7 sets none.
+        {"sprite_add", {}, "keyed.png", {1, 1, 0.7, 0, 0, 5, 6}, false,
+         "precise 1 transparent 0 preload 1 origin 5,6 alpha FF 80"},
+        {"sprite_add", {}, "keyed.png", {1, 0.7, 1, 0, 0, 5, 6}, false,
+         "precise 0 transparent 1 preload 1 origin 5,6 alpha 00 FF"},
+        // sprite_replace (ind, file, frames, removeback, smooth, x, y): precise 1.
+        {"sprite_replace", {}, "keyed.png", {1, 0, 0, 1, 1}, true, "precise 1 transparent 0 preload 1 origin 1,1 alpha FF 80"},
+        // ... its older form (ind, file, frames, precise, transparent, smooth, preload, x, y).
+        {"sprite_replace", {}, "keyed.png", {1, 0, 1, 0, 0, 2, 3}, true,
+         "precise 0 transparent 1 preload 1 origin 2,3 alpha 00 FF"},
+        // ... and any other count answers -1 and leaves the sprite as it was.
+        {"sprite_replace", {}, "keyed.png", {1, 1, 0, 0, 0, 7}, true, "-1 precise 0 transparent 1 preload 1 origin 2,3 alpha 00 FF"},
+        {"sprite_replace", {}, "keyed.png", {1, 0, 0, 1}, true, "-1 precise 0 transparent 1 preload 1 origin 2,3 alpha 00 FF"},
+        // sprite_create_from_surface (id, x, y, w, h, removeback, smooth, x, y): precise 1, not
+        // preloaded, alpha kept without background removal.
+        {"sprite_create_from_surface", {sf, 0, 0, 8, 8, 0, 0, 1, 2}, nullptr, {}, false,
+         "precise 1 transparent 0 preload 0 origin 1,2 alpha FF 80"},
+        {"sprite_create_from_surface", {sf, 0, 0, 8, 8, 1, 0, 1, 2}, nullptr, {}, false,
+         "precise 1 transparent 1 preload 0 origin 1,2 alpha 00 FF"},
+        // ... its older form (id, x, y, w, h, precise, transparent, smooth, preload, x, y) keeps the
+        // alpha even when the background goes.
+        {"sprite_create_from_surface", {sf, 0, 0, 8, 8, 0, 1, 0, 1, 4, 4}, nullptr, {}, false,
+         "precise 0 transparent 1 preload 1 origin 4,4 alpha 00 80"},
+        // sprite_create_from_screen (x, y, w, h, removeback, smooth, x, y): precise 1, preloaded.
+        {"sprite_create_from_screen", {0, 0, 8, 8, 0, 0, 2, 2}, nullptr, {}, false,
+         "precise 1 transparent 0 preload 1 origin 2,2 alpha FF 80"},
+        // ... its older form (x, y, w, h, precise, transparent, smooth, preload, x, y) drops the
+        // alpha.
+        {"sprite_create_from_screen", {0, 0, 8, 8, 0, 0, 0, 0, 3, 3}, nullptr, {}, false,
+         "precise 0 transparent 0 preload 0 origin 3,3 alpha FF FF"},
+        {"sprite_create_from_screen", {0, 0, 8, 8, 0, 1, 0, 1, 3, 3}, nullptr, {}, false,
+         "precise 0 transparent 1 preload 1 origin 3,3 alpha 00 FF"},
+    };
+    double first = -1;
+    ASSERT_TRUE(GR_Surface_SetTarget(0, surface));  // the screen grabs read the target
+    for (const Row& row : rows) {
+      std::vector<Value> args;
+      if (row.replace) args.push_back(R(first));
+      for (double n : row.before) args.push_back(R(n));
+      if (row.file) args.push_back(S(row.file));
+      for (double n : row.after) args.push_back(R(n));
+      const std::string call = std::string(row.name) + " " + std::to_string(args.size()) + ": ";
+      const double result = Number(self, row.name, std::move(args));
+      if (first < 0) first = result;
+      const double id = row.replace ? first : result;
+      std::string line = describe(result, Sprite_Get(int32_t(id)));
+      if (row.replace) line = (result == 1 ? "" : std::to_string(int(result)) + " ") + line;
+      seen.push_back(call + line);
+      want.push_back(call + row.want);
+    }
+    GR_Surface_ResetTarget();
+  });
+  EXPECT_EQ(seen, want) << Output();
 }
 
 }  // namespace
