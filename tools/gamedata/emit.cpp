@@ -4,6 +4,9 @@
 #include <sstream>
 
 #include "tools/datapack/datapack.h"
+#include "tools/gamedata/media_index.h"
+#include "tools/gamedata/shaders_paths.h"
+#include "tools/gamedata/sounds.h"
 
 namespace gamedata {
 
@@ -34,7 +37,10 @@ std::vector<uint8_t> BuildImage(const Manifest& m) {
 
   datapack::Options options;
   options.constants = m.header.constants;
+  for (int option : m.header.options) options.flags |= uint64_t(1) << option;
   datapack::WriteOptions(out, options);
+  WriteSoundChunks(out, m);
+  WritePathChunk(out, m);
 
   int32_t codeId = 0;
   std::vector<datapack::Script> scripts;
@@ -89,6 +95,7 @@ std::vector<uint8_t> BuildImage(const Manifest& m) {
     rooms.push_back(std::move(d));
   }
   datapack::WriteRooms(out, rooms, m.header.format);
+  WriteShaderChunk(out, m);
   return out.Build();
 }
 
@@ -107,7 +114,8 @@ std::string IndexHeader(const Manifest& m) {
   for (const Script& x : m.scripts) s << "inline constexpr int " << x.name << " = " << x.index << ";\n";
   s << "\n";
   for (const Room& r : m.rooms) s << "inline constexpr int " << r.name << " = " << r.index << ";\n";
-  s << "\ninline constexpr int kObjectSlots = " << m.objects.size() << ";\n"
+  s << "\n" << MediaIndexDeclarations(m);
+  s << "inline constexpr int kObjectSlots = " << m.objects.size() << ";\n"
     << "inline constexpr int kScriptCount = " << m.scripts.size() << ";\n"
     << "inline constexpr int kRoomCount = " << m.rooms.size() << ";\n\n}  // namespace res\n";
   return s.str();
@@ -173,9 +181,10 @@ std::string CodeTableSource(const Manifest& m, const std::vector<CodeEntry>& tab
 std::string IndexCheckSource(const Manifest& m) {
   std::ostringstream s;
   s << kBanner << "#include <string>\n\n#include \"engine/world/object.h\"\n#include \"engine/world/room.h\"\n"
-    << "#include \"engine/world/script.h\"\n#include \"game_index.h\"\n\n"
+    << "#include \"engine/world/script.h\"\n" << MediaCheckIncludes() << "#include \"game_index.h\"\n\n"
     << "namespace {\n\nstruct Expected {\n  const char* name;\n  int index;\n};\n\n"
-    << "bool Same(const char* loaded, const char* expected) { return loaded && std::string(loaded) == expected; }\n\n";
+    << "bool Same(const char* loaded, const char* expected) { return loaded && std::string(loaded) == expected; }\n\n"
+    << MediaCheckTables(m);
   s << "const Expected kObjects[] = {\n";
   for (const Object& o : m.objects)
     if (!o.name.empty()) s << "    {\"" << o.name << "\", res::" << o.name << "},\n";
@@ -195,7 +204,7 @@ std::string IndexCheckSource(const Manifest& m) {
     << "  }\n"
     << "  for (const Expected* e = kRooms; e->name; ++e)\n"
     << "    if (!Same(Room_GetName(e->index), e->name)) return *why = std::string(\"room \") + e->name + \" is not at \" + std::to_string(e->index), false;\n"
-    << "  return true;\n}\n";
+    << MediaCheckStatements() << "  return true;\n}\n";
   return s.str();
 }
 

@@ -105,6 +105,7 @@ struct Loader {
   std::map<std::string, Where> names;  // every resource name, once
   bool haveHeader = false;
   std::map<std::string, std::string> mapFiles;  // "maps/..." texts
+  std::map<std::string, std::string> sourceFiles;  // "shaders/..." texts
 
   void PlaceMaps() {
     Legend legend;
@@ -145,7 +146,7 @@ struct Loader {
 
   void ReadGame(const std::string& file, const YAML::Node& root) {
     haveHeader = true;
-    OnlyKeys(file, root, {"name", "window", "flags", "format", "rooms", "constants"});
+    OnlyKeys(file, root, {"name", "window", "flags", "format", "rooms", "constants", "options", "tables"});
     Header& h = m.header;
     if (root["name"]) h.name = Get<std::string>(file, root["name"], "name");
     if (root["window"]) {
@@ -161,6 +162,23 @@ struct Loader {
     if (root["constants"]) {
       for (const auto& kv : root["constants"])
         h.constants.emplace_back(kv.first.as<std::string>(), Get<std::string>(file, kv.second, "constant"));
+    }
+    if (root["options"]) {
+      if (!root["options"].IsSequence()) throw ManifestError(At(file, root["options"]), "options are a list of option numbers");
+      for (const auto& o : root["options"]) {
+        const int option = Get<int>(file, o, "option number");
+        if (option < 0 || option > 63) throw ManifestError(At(file, o), "option " + std::to_string(option) + " is not 0-63");
+        h.options.push_back(option);
+      }
+    }
+    if (root["tables"]) {
+      const YAML::Node t = root["tables"];
+      OnlyKeys(file, t, {"sprites", "backgrounds", "fonts", "sounds", "paths", "shaders"});
+      for (const auto& kv : t) {
+        const int size = Get<int>(file, kv.second, "table size");
+        if (size < 0 || size > kMaxTable) throw ManifestError(At(file, kv.second), "bad table size");
+        h.tables[kv.first.as<std::string>()] = size;
+      }
     }
   }
 
@@ -295,9 +313,58 @@ struct Loader {
     }
   }
 
+  // Sounds, paths and shaders: name: {index: n, ...}, each kind with its own keys.
+  template <typename T>
+  void ReadNamed(const std::string& file, const YAML::Node& list, const char* section, std::vector<T>& into,
+                 std::initializer_list<const char*> keys, void (Loader::*more)(const std::string&, const YAML::Node&, T&)) {
+    if (!list.IsMap()) throw ManifestError(At(file, list), std::string(section) + " are a map of name: {...}");
+    for (const auto& kv : list) {
+      T t;
+      t.name = NameOf(file, kv.first);
+      t.where = At(file, kv.first);
+      Claim(t.name, t.where);
+      const YAML::Node v = kv.second;
+      if (!v.IsNull()) {
+        OnlyKeys(file, v, keys);
+        ReadIndex(file, v, t.index, t.pinned);
+      }
+      if (more) (this->*more)(file, v, t);
+      into.push_back(std::move(t));
+    }
+  }
+
+  void ReadPath(const std::string& file, const YAML::Node& v, Path& p) {
+    if (v.IsNull() || !v["points"] || !v["ellipse"]) throw ManifestError(p.where, "a path needs points and ellipse");
+    p.points = Get<int>(file, v["points"], "point count");
+    if (p.points < 2) throw ManifestError(At(file, v["points"]), "a path has at least 2 points");
+    const YAML::Node e = v["ellipse"];
+    if (!e.IsSequence() || e.size() != 4) throw ManifestError(At(file, e), "ellipse is [centre x, centre y, radius x, radius y]");
+    p.centreX = Get<double>(file, e[0], "centre");
+    p.centreY = Get<double>(file, e[1], "centre");
+    p.radiusX = Get<double>(file, e[2], "radius");
+    p.radiusY = Get<double>(file, e[3], "radius");
+  }
+
+  // A shader's sources are the files shaders/<name>.vsh and shaders/<name>.fsh.
+  void FindShaderSources() {
+    for (Shader& s : m.shaders) {
+      if (s.name.empty()) continue;
+      for (auto [ext, text] : {std::pair{".vsh", &s.vertex}, std::pair{".fsh", &s.fragment}}) {
+        auto it = sourceFiles.find("shaders/" + s.name + ext);
+        if (it == sourceFiles.end()) throw ManifestError(s.where, "no source \"shaders/" + s.name + ext + "\"");
+        *text = it->second;
+      }
+    }
+  }
+
+  int TableSize(const char* section) const {
+    auto it = m.header.tables.find(section);
+    return it == m.header.tables.end() ? -1 : it->second;
+  }
+
   void ReadSubsystem(const std::string& file, const YAML::Node& root) {
     if (root.IsNull()) return;
-    OnlyKeys(file, root, {"objects", "scripts", "rooms", "variables"});
+    OnlyKeys(file, root, {"objects", "scripts", "rooms", "variables", "sounds", "paths", "shaders"});
     // In the file's order, so that "declared first" means first in the file.
     for (const auto& kv : root) {
       const std::string section = kv.first.as<std::string>();
@@ -306,6 +373,9 @@ struct Loader {
       if (section == "scripts") ReadScripts(file, kv.second);
       if (section == "rooms") ReadRooms(file, kv.second);
       if (section == "variables") ReadVariables(file, kv.second);
+      if (section == "sounds") ReadNamed<Sound>(file, kv.second, "sounds", m.sounds, {"index"}, nullptr);
+      if (section == "paths") ReadNamed<Path>(file, kv.second, "paths", m.paths, {"index", "points", "ellipse"}, &Loader::ReadPath);
+      if (section == "shaders") ReadNamed<Shader>(file, kv.second, "shaders", m.shaders, {"index"}, nullptr);
     }
   }
 
@@ -359,6 +429,11 @@ struct Loader {
     m.rooms = Settle(std::move(m.rooms), m.header.roomCount, "room", true);
     m.scripts = Settle(std::move(m.scripts), -1, "script", true);
     m.objects = Settle(std::move(m.objects), -1, "object", false);
+    m.sounds = Settle(std::move(m.sounds), TableSize("sounds"), "sound", false);
+    m.paths = Settle(std::move(m.paths), TableSize("paths"), "path", false);
+    // The runner numbers shaders in the order it reads them, so an empty slot would move the rest.
+    m.shaders = Settle(std::move(m.shaders), TableSize("shaders"), "shader", true);
+    FindShaderSources();
 
     std::map<std::string, int> objectIndex;
     for (const Object& o : m.objects)
@@ -436,6 +511,10 @@ Manifest LoadManifestTexts(const std::vector<std::pair<std::string, std::string>
       loader.mapFiles[file] = text;
       continue;
     }
+    if (file.rfind("shaders/", 0) == 0) {
+      loader.sourceFiles[file] = text;
+      continue;
+    }
     const YAML::Node root = Parse(file, text);
     try {
       if (std::filesystem::path(file).filename() == "game.yaml")
@@ -461,13 +540,14 @@ Manifest LoadManifest(const std::string& folder) {
     if ((a == "game.yaml") != (b == "game.yaml")) return a == "game.yaml";
     return a < b;
   });
-  const std::filesystem::path maps = std::filesystem::path(folder) / "maps";
-  if (std::filesystem::is_directory(maps)) {
-    std::vector<std::string> mapNames;
-    for (const auto& entry : std::filesystem::directory_iterator(maps))
-      if (entry.is_regular_file()) mapNames.push_back("maps/" + entry.path().filename().string());
-    std::sort(mapNames.begin(), mapNames.end());
-    names.insert(names.end(), mapNames.begin(), mapNames.end());
+  for (const char* sub : {"maps", "shaders"}) {
+    const std::filesystem::path dir = std::filesystem::path(folder) / sub;
+    if (!std::filesystem::is_directory(dir)) continue;
+    std::vector<std::string> subNames;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+      if (entry.is_regular_file()) subNames.push_back(std::string(sub) + "/" + entry.path().filename().string());
+    std::sort(subNames.begin(), subNames.end());
+    names.insert(names.end(), subNames.begin(), subNames.end());
   }
   std::vector<std::pair<std::string, std::string>> texts;
   for (const std::string& name : names) {

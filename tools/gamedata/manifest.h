@@ -80,6 +80,33 @@ struct Room {
   Where where;
 };
 
+// A sound, made from its name (tools/gamedata/sounds.h).
+struct Sound {
+  std::string name;
+  int index = -1;
+  bool pinned = false;
+  Where where;
+};
+
+// A closed smooth path of points evenly spaced on an ellipse.
+struct Path {
+  std::string name;
+  int index = -1;
+  bool pinned = false;
+  int points = 0;
+  double centreX = 0, centreY = 0, radiusX = 0, radiusY = 0;
+  Where where;
+};
+
+// A shader: its GLSL ES pair, read from shaders/<name>.vsh and shaders/<name>.fsh.
+struct Shader {
+  std::string name;
+  int index = -1;
+  bool pinned = false;
+  std::string vertex, fragment;
+  Where where;
+};
+
 struct Header {
   std::string name = "holdout";
   int windowWidth = 1280, windowHeight = 688;
@@ -87,6 +114,9 @@ struct Header {
   int format = 15;
   int roomCount = 37;
   std::vector<std::pair<std::string, std::string>> constants;  // options' constants
+  std::vector<int> options;  // the option numbers switched on
+  // Table sizes by section ("shaders": 7); a section without one has as many slots as it needs.
+  std::map<std::string, int> tables;
 };
 
 struct Manifest {
@@ -95,15 +125,19 @@ struct Manifest {
   std::vector<Script> scripts;
   std::vector<Room> rooms;
   std::vector<std::string> variables;  // non-built-in names in slot order
+  std::vector<Sound> sounds;           // by index once settled (absent slots have an empty name)
+  std::vector<Path> paths;
+  std::vector<Shader> shaders;
   int lastInstanceId = 100000;
   std::vector<std::string> files;  // the manifest files read, in order
 };
 
 // Reads game.yaml and every other *.yaml of a folder (in name order), the maps' legend
-// (maps/legend.yaml) and the maps the rooms name, and settles the indices.
+// (maps/legend.yaml), the maps the rooms name and the shaders' sources (shaders/), and settles the
+// indices.
 Manifest LoadManifest(const std::string& folder);
 // The same from texts already in memory: {file name, text}, game.yaml among them; files under
-// "maps/" are the legend and the grids.
+// "maps/" are the legend and the grids, files under "shaders/" the shaders' sources.
 Manifest LoadManifestTexts(const std::vector<std::pair<std::string, std::string>>& files);
 
 // An event's part of its trace name ("Create_0", "Collision_12": a collision gives the other

@@ -1,0 +1,14 @@
+// Position through the world-view-projection matrix; only the texture coordinate goes on (the
+// draw colour and alpha play no part in the blur).
+attribute vec3 in_Position;
+attribute vec4 in_Colour;
+attribute vec2 in_TextureCoord;
+
+uniform mat4 rw_Matrices[5];
+
+varying vec2 v_texcoord;
+
+void main() {
+  gl_Position = rw_Matrices[4] * vec4(in_Position, 1.0);
+  v_texcoord = in_TextureCoord;
+}
