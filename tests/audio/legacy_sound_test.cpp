@@ -1,6 +1,7 @@
 // The legacy sound system: its chunk readers over datapack images, loading by kind and
-// extension, sounds added, replaced and deleted from files, and the built-ins' guards; then a
-// whole game without the audio engine that plays, fades and turns down its sounds and music.
+// extension, sounds added, replaced and deleted from files, the built-ins' guards and the resource
+// rows that reach the legacy list; then a whole game without the audio engine that plays, fades
+// and turns down its sounds and music.
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "engine/core/runtime_error.h"
 #include "engine/platform/save_area.h"
 #include "engine/render/render_services.h"
+#include "engine/resources/resource_builtins.h"
 #include "engine/world/event_dispatch.h"
 #include "engine/world/game_data.h"
 #include "engine/world/instance.h"
@@ -331,6 +333,107 @@ TEST_F(LegacySoundTest, TheResourceSeamReachesTheLegacyList) {
   EXPECT_TRUE(audio.Sound_Delete(index));
   EXPECT_EQ(audio.Sound_Data(index), nullptr);
   EXPECT_STREQ(audio.Sound_GetName(index), "<undefined>");
+  AudioServiceSlot().Set(nullptr);
+  GameData_SetPrepareStep(PrepareStep::Sounds, nullptr);
+  GameData_ResetChunkReaders();
+}
+
+// The resource rows for legacy sounds (sound_add, sound_get_kind, ...) through the audio services,
+// with the audio engine off and then on.
+TEST_F(LegacySoundTest, TheResourceRowsAnswerFromTheLegacyList) {
+  Audio_RegisterServices();
+  RegisterResourceFunctions();
+  const std::string boom = WriteFile("boom.wav", Wav());
+  // A call with real arguments and at most one text, placed at position textAt; what it answered
+  // ("none" when it left the result alone) and whether it reported (the text kept in lastReport).
+  std::string lastReport;
+  const auto call = [&lastReport](const char* name, std::vector<double> reals, const std::string& text = "", size_t textAt = 0) {
+    std::vector<Value> args;
+    for (double d : reals) args.push_back(Value::MakeReal(d));
+    Value textValue = Value::MakeUndefined();
+    if (!text.empty()) {
+      Value_SetString(&textValue, text.c_str());
+      args.insert(args.begin() + long(textAt), textValue);
+    }
+    int32_t id = -1;
+    EXPECT_TRUE(Function_Find(name, &id)) << name;
+    std::vector<Value*> pointers;
+    for (Value& v : args) pointers.push_back(&v);
+    Value result = Value::MakeUndefined();
+    Function_CallByIndex(nullptr, nullptr, result, int(args.size()), id, pointers.data());
+    if (textValue.NeedsRelease()) Value_Free(&textValue);
+    std::string answer = "none";
+    if (result.Is(ValueKind::Real)) answer = std::to_string(int(result.real));
+    if (result.Is(ValueKind::String)) answer = Value_GetStringText(&result) ? Value_GetStringText(&result) : "";
+    if (result.NeedsRelease()) Value_Free(&result);
+    const std::string report = TakeReportedError();
+    if (report.empty()) return answer;
+    lastReport = report;
+    return answer + " / reported";
+  };
+  TakeReportedError();
+
+  // sound_add (file, kind, preload bool): a preload flag counts above 0.5.
+  EXPECT_EQ(call("sound_add", {kSoundKind3D, 0.7}, boom, 0), "0");
+  EXPECT_EQ(call("sound_add", {kSoundKindBackground, 0.4}, boom, 0), "1");
+  const std::vector<std::pair<std::string, std::string>> engineOff = {
+      {"sound_get_kind 0", call("sound_get_kind", {0})},
+      {"sound_get_preload 0", call("sound_get_preload", {0})},
+      {"sound_get_kind 1", call("sound_get_kind", {1})},
+      {"sound_get_preload 1", call("sound_get_preload", {1})},
+      {"sound_exists 1", call("sound_exists", {1})},
+      {"sound_get_name 1", call("sound_get_name", {1})},
+      {"sound_replace 1", call("sound_replace", {1, kSoundKindNormal, 1}, boom, 1)},
+      {"sound_get_kind 1 after", call("sound_get_kind", {1})},
+      {"sound_get_preload 1 after", call("sound_get_preload", {1})},
+      {"sound_replace 9", call("sound_replace", {9, kSoundKindNormal, 1}, boom, 1)},
+      {"sound_delete 0", call("sound_delete", {0})},
+      {"sound_delete 0 again", call("sound_delete", {0})},
+      {"sound_get_kind 0 after", call("sound_get_kind", {0})},
+      {"sound_exists 0 after", call("sound_exists", {0})},
+  };
+  const std::vector<std::pair<std::string, std::string>> wantOff = {
+      {"sound_get_kind 0", std::to_string(kSoundKind3D)},
+      {"sound_get_preload 0", "1"},
+      {"sound_get_kind 1", std::to_string(kSoundKindBackground)},
+      {"sound_get_preload 1", "0"},
+      {"sound_exists 1", "1"},
+      {"sound_get_name 1", boom},
+      {"sound_replace 1", "1"},
+      {"sound_get_kind 1 after", std::to_string(kSoundKindNormal)},
+      {"sound_get_preload 1 after", "1"},
+      {"sound_replace 9", "0"},
+      {"sound_delete 0", "1"},
+      {"sound_delete 0 again", "0 / reported"},
+      {"sound_get_kind 0 after", "-1"},
+      {"sound_exists 0 after", "0"},
+  };
+  EXPECT_EQ(engineOff, wantOff);
+  EXPECT_NE(lastReport.find("Trying to delete non-existing sound."), std::string::npos) << lastReport;
+
+  // sound_discard gives the hardware sound back, sound_restore loads it again.
+  call("sound_discard", {1});
+  EXPECT_EQ(Sound_Data(1)->slot, -1);
+  call("sound_restore", {1});
+  EXPECT_NE(SoundOf(1), nullptr);
+
+  // With the audio engine, the changing rows do nothing and leave their result alone; the kind
+  // and preload rows still answer from the legacy list.
+  Options().flags[kOptionNewAudioEngine] = true;
+  const int count = Sound_Count();
+  EXPECT_EQ(call("sound_add", {kSoundKindNormal, 1}, boom, 0), "none");
+  EXPECT_EQ(call("sound_replace", {1, kSoundKind3D, 0}, boom, 1), "none");
+  EXPECT_EQ(call("sound_delete", {1}), "none");
+  EXPECT_EQ(call("sound_delete", {42}), "none");
+  call("sound_discard", {1});
+  EXPECT_NE(SoundOf(1), nullptr);
+  EXPECT_EQ(Sound_Count(), count);
+  EXPECT_EQ(call("sound_get_kind", {1}), std::to_string(kSoundKindNormal));
+  EXPECT_EQ(call("sound_get_preload", {1}), "1");
+  EXPECT_EQ(call("sound_exists", {1}), "0") << "no audio asset has that index";
+  EXPECT_EQ(call("sound_get_name", {1}), "<undefined>");
+  Options().flags[kOptionNewAudioEngine] = false;
+
   AudioServiceSlot().Set(nullptr);
   GameData_SetPrepareStep(PrepareStep::Sounds, nullptr);
   GameData_ResetChunkReaders();

@@ -3,6 +3,7 @@
 // data-file sprite read back from its texture page, merges, alpha from another sprite, frames
 // saved as PNG files and read back with libpng, images fetched from URLs arriving with the
 // image-loaded event, and the flags each argument form of the loading built-ins hands on.
+#include <cstdio>
 #include <cstring>
 
 #include "engine/render/read_back.h"
@@ -393,6 +394,48 @@ TEST_F(RuntimeSpriteGameTest, EachArgumentFormHandsOnItsOwnFlags) {
     GR_Surface_ResetTarget();
   });
   EXPECT_EQ(seen, want) << Output();
+}
+
+TEST_F(RuntimeSpriteGameTest, AlphaLoadsKeepTheImagesAlpha) {
+  WriteProgramFile("keyed.png", Png(8, 8, KeyedPixel));
+  // alpha of (7, 0) (the bottom-left colour) and of (1, 1) (half transparent), "none" when the
+  // load made no image.
+  const auto alphas = [](const CBitmap32* b) {
+    if (!b || b->GetWidth() != 8) return std::string("none");
+    char text[16];
+    std::snprintf(text, sizeof text, "%02X %02X", b->GetBits()[7] >> 24, b->GetBits()[9] >> 24);
+    return std::string(text);
+  };
+  std::vector<std::string> seen;
+  Run([&](CInstance*) {
+    // Sprites keep the image's alpha as it is, the bottom-left colour included.
+    const int32_t sprite = Sprite_AddAlpha("keyed.png", 1, true, false, 2, 3);
+    ASSERT_GE(sprite, 0);
+    const CSprite* s = Sprite_Get(sprite);
+    seen.push_back("sprite " + alphas(s->bitmaps[0].get()) + " transparent " + std::to_string(s->transparent) +
+                   " origin " + std::to_string(s->xOrigin) + "," + std::to_string(s->yOrigin));
+    seen.push_back("sprite missing " + std::to_string(Sprite_AddAlpha("nothing.png", 1, true, false, 0, 0)));
+    seen.push_back("sprite again " + std::to_string(Sprite_AddAlpha("keyed.png", 1, true, false, 0, 0) - sprite));
+    const int32_t other = Sprite_Add("strip.png", 3, false, false, false, false, 0, 0);
+    const bool replaced = Sprite_ReplaceAlpha(other, "keyed.png", 1, false, false, 1, 1);
+    seen.push_back("sprite replaced " + std::to_string(replaced) + " " + alphas(Sprite_Get(other)->bitmaps[0].get()) +
+                   " frames " + std::to_string(Sprite_Get(other)->frameCount));
+    seen.push_back("sprite replaced outside " +
+                   std::to_string(Sprite_ReplaceAlpha(Sprite_Number(), "keyed.png", 1, false, false, 1, 1)));
+    // Backgrounds keep it too, and lose the bottom-left colour as well.
+    const int32_t background = Background_AddAlpha("keyed.png", true);
+    ASSERT_GE(background, 0);
+    seen.push_back("background " + alphas(Background_Get(background)->bitmap.get()));
+    seen.push_back("background missing " + std::to_string(Background_AddAlpha("nothing.png", true)));
+    const bool backgroundReplaced = Background_ReplaceAlpha(kBgData, "keyed.png", true);
+    seen.push_back("background replaced " + std::to_string(backgroundReplaced) + " " +
+                   alphas(Background_Get(kBgData)->bitmap.get()));
+  });
+  EXPECT_EQ(seen, (std::vector<std::string>{"sprite FF 80 transparent 1 origin 2,3", "sprite missing -1",
+                                            "sprite again 1", "sprite replaced 1 FF 80 frames 1",
+                                            "sprite replaced outside 0", "background 00 80",
+                                            "background missing -1", "background replaced 1 00 80"}))
+      << Output();
 }
 
 }  // namespace
