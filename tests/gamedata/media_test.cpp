@@ -23,6 +23,7 @@
 #include "tools/gamedata/manifest.h"
 #include "tools/gamedata/shaders_paths.h"
 #include "tools/gamedata/sounds.h"
+#include "tests/gamedata/real_image_fixture.h"
 
 namespace {
 
@@ -245,49 +246,8 @@ TEST(MediaManifestTest, TheSameManifestGivesTheSameImage) {
   EXPECT_EQ(gamedata::BuildImage(gamedata::LoadManifestTexts(files)), first);
 }
 
-// The real image through the runner's SOND, AUDO and PATH readers.
-class RealImageTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    manifest_ = new gamedata::Manifest(gamedata::LoadManifest(HOLDOUT_SOURCE_DIR "/game/data"));
-    image_ = new std::vector<uint8_t>(gamedata::BuildImage(*manifest_));
-  }
-  static void TearDownTestSuite() {
-    delete manifest_;
-    delete image_;
-  }
-  void SetUp() override {
-    Header_Reset();
-    GameData_Reset();
-    GameData_ResetChunkReaders();
-    Audio_RegisterChunkReaders();
-    Path_RegisterChunkReader();
-    bytes_ = *image_;
-    GameData().loaded = true;
-    testing::internal::CaptureStdout();
-    ASSERT_TRUE(PreScanChunks(bytes_.data(), bytes_.size()));
-    const bool ok = ProcessChunks(bytes_.data(), bytes_.size());
-    const std::string console = testing::internal::GetCapturedStdout();
-    ASSERT_TRUE(ok) << console;
-  }
-  void TearDown() override {
-    Audio().assets.clear();
-    Audio().assetNames.clear();
-    Path_Init();
-    GameData_Reset();
-    GameData_ResetChunkReaders();
-    Header_Reset();
-  }
-
-  static gamedata::Manifest* manifest_;
-  static std::vector<uint8_t>* image_;
-  std::vector<uint8_t> bytes_;
-};
-gamedata::Manifest* RealImageTest::manifest_ = nullptr;
-std::vector<uint8_t>* RealImageTest::image_ = nullptr;
-
 TEST_F(RealImageTest, EverySoundIsReadAtItsIndexWithItsAudio) {
-  const std::vector<gamedata::Sound>& sounds = manifest_->sounds;
+  const std::vector<gamedata::Sound>& sounds = Manifest().sounds;
   ASSERT_EQ(Audio_GetAssetCount(), int(sounds.size()));
   // Indices the game's code relies on.
   EXPECT_STREQ(Audio_GetAssetName(18), "snd_heli");
@@ -334,7 +294,7 @@ TEST_F(RealImageTest, EveryPathIsAClosedSmoothCurveOnItsEllipse) {
     EXPECT_EQ(path->GetKind(), 1);
     EXPECT_TRUE(path->GetClosed());
     EXPECT_EQ(path->GetPrecision(), 4);
-    const gamedata::Path& declared = manifest_->paths[size_t(index)];
+    const gamedata::Path& declared = Manifest().paths[size_t(index)];
     const auto points = gamedata::PathPoints(declared);
     for (int k = 0; k < count; ++k) {
       const PathPoint p = path->GetPoint(k);

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "tools/datapack/datapack.h"
+#include "tools/gamedata/fonts.h"
 #include "tools/gamedata/media_index.h"
 #include "tools/gamedata/shaders_paths.h"
 #include "tools/gamedata/sounds.h"
@@ -96,6 +97,13 @@ std::vector<uint8_t> BuildImage(const Manifest& m) {
   }
   datapack::WriteRooms(out, rooms, m.header.format);
   WriteShaderChunk(out, m);
+
+  TexturePages pages;
+  FontTable fonts;
+  fonts.AddSheets(m, pages);
+  const std::vector<datapack::Label> entries = pages.WritePageEntries(out);
+  fonts.WriteChunk(out, m, entries);
+  pages.WriteTextures(out);
   return out.Build();
 }
 

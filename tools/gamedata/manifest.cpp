@@ -1,5 +1,6 @@
 #include "tools/gamedata/manifest.h"
 
+#include "tools/gamedata/fonts.h"
 #include "tools/gamedata/maps.h"
 
 #include <yaml-cpp/yaml.h>
@@ -345,6 +346,11 @@ struct Loader {
     p.radiusY = Get<double>(file, e[3], "radius");
   }
 
+  void CheckFontFace(const std::string&, const YAML::Node&, Font& f) {
+    FontFace face;
+    if (!FontFaceOf(f.name, &face)) throw ManifestError(f.where, "no face or size for the font \"" + f.name + "\"");
+  }
+
   // A shader's sources are the files shaders/<name>.vsh and shaders/<name>.fsh.
   void FindShaderSources() {
     for (Shader& s : m.shaders) {
@@ -364,7 +370,7 @@ struct Loader {
 
   void ReadSubsystem(const std::string& file, const YAML::Node& root) {
     if (root.IsNull()) return;
-    OnlyKeys(file, root, {"objects", "scripts", "rooms", "variables", "sounds", "paths", "shaders"});
+    OnlyKeys(file, root, {"objects", "scripts", "rooms", "variables", "sounds", "paths", "shaders", "fonts"});
     // In the file's order, so that "declared first" means first in the file.
     for (const auto& kv : root) {
       const std::string section = kv.first.as<std::string>();
@@ -376,6 +382,7 @@ struct Loader {
       if (section == "sounds") ReadNamed<Sound>(file, kv.second, "sounds", m.sounds, {"index"}, nullptr);
       if (section == "paths") ReadNamed<Path>(file, kv.second, "paths", m.paths, {"index", "points", "ellipse"}, &Loader::ReadPath);
       if (section == "shaders") ReadNamed<Shader>(file, kv.second, "shaders", m.shaders, {"index"}, nullptr);
+      if (section == "fonts") ReadNamed<Font>(file, kv.second, "fonts", m.fonts, {"index"}, &Loader::CheckFontFace);
     }
   }
 
@@ -434,6 +441,7 @@ struct Loader {
     // The runner numbers shaders in the order it reads them, so an empty slot would move the rest.
     m.shaders = Settle(std::move(m.shaders), TableSize("shaders"), "shader", true);
     FindShaderSources();
+    m.fonts = Settle(std::move(m.fonts), TableSize("fonts"), "font", false);
 
     std::map<std::string, int> objectIndex;
     for (const Object& o : m.objects)

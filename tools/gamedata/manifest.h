@@ -107,6 +107,14 @@ struct Shader {
   Where where;
 };
 
+// A font: its face and size come from its name (tools/gamedata/fonts.h).
+struct Font {
+  std::string name;
+  int index = -1;
+  bool pinned = false;
+  Where where;
+};
+
 struct Header {
   std::string name = "holdout";
   int windowWidth = 1280, windowHeight = 688;
@@ -128,6 +136,7 @@ struct Manifest {
   std::vector<Sound> sounds;           // by index once settled (absent slots have an empty name)
   std::vector<Path> paths;
   std::vector<Shader> shaders;
+  std::vector<Font> fonts;
   int lastInstanceId = 100000;
   std::vector<std::string> files;  // the manifest files read, in order
 };

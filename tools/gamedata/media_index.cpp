@@ -30,12 +30,13 @@ std::string MediaIndexDeclarations(const Manifest& m) {
   Declarations(s, m.sounds, "kSoundSlots");
   Declarations(s, m.paths, "kPathSlots");
   Declarations(s, m.shaders, "kShaderSlots");
+  Declarations(s, m.fonts, "kFontSlots");
   return s.str();
 }
 
 std::string MediaCheckIncludes() {
   return "#include \"engine/audio/audio_engine.h\"\n#include \"engine/render/shaders.h\"\n"
-         "#include \"engine/resources/path.h\"\n";
+         "#include \"engine/resources/font.h\"\n#include \"engine/resources/path.h\"\n";
 }
 
 std::string MediaCheckTables(const Manifest& m) {
@@ -43,6 +44,7 @@ std::string MediaCheckTables(const Manifest& m) {
   Table(s, "kSounds", m.sounds);
   Table(s, "kPaths", m.paths);
   Table(s, "kShaders", m.shaders);
+  Table(s, "kFonts", m.fonts);
   s << "const char* ShaderName(int index) {\n  const Shader* shader = Shader_Get(index);\n"
     << "  return shader ? shader->name : nullptr;\n}\n";
   return s.str();
@@ -54,7 +56,9 @@ std::string MediaCheckStatements() {
          "  for (const Expected* e = kPaths; e->name; ++e)\n"
          "    if (!Same(Path_Name(e->index), e->name)) return *why = std::string(\"path \") + e->name + \" is not at \" + std::to_string(e->index), false;\n"
          "  for (const Expected* e = kShaders; e->name; ++e)\n"
-         "    if (!Same(ShaderName(e->index), e->name)) return *why = std::string(\"shader \") + e->name + \" is not at \" + std::to_string(e->index), false;\n";
+         "    if (!Same(ShaderName(e->index), e->name)) return *why = std::string(\"shader \") + e->name + \" is not at \" + std::to_string(e->index), false;\n"
+         "  for (const Expected* e = kFonts; e->name; ++e)\n"
+         "    if (!Same(Font_Name(e->index), e->name)) return *why = std::string(\"font \") + e->name + \" is not at \" + std::to_string(e->index), false;\n";
 }
 
 }  // namespace gamedata
