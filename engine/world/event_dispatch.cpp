@@ -29,16 +29,20 @@ constexpr int32_t kListedTypes = 11;    // the runner raises types 0 to 10
 constexpr std::array<int32_t, kListedTypes> kListedSubs = {0, 0, 12, 16, -1, 255, 128, 128, 0, 255, 255};
 
 // Module state ---------------------------------------------------------------
-// The frame of the running event (current event and relative flag) and the nesting depth.
-EventFrame g_frame;
-int32_t g_depth = 0;
-CurrentEvent& g_current = g_frame.current;
+// The frames of the nesting levels are event_frames::levels and top (declared in the header).
 std::array<std::array<std::vector<int32_t>, kEventListSubCount>, kListedTypes> g_lists;
 std::vector<CollisionPair> g_pairs;
 
 }  // namespace
 
-bool& ArgumentRelative = g_frame.relative;
+namespace event_frames {
+constinit EventFrame levels[kMaxEventDepth + 1] = {};
+constinit EventFrame* top = levels;
+}  // namespace event_frames
+
+using event_frames::kDeepest;
+using event_frames::levels;
+using event_frames::top;
 
 // CEvent -----------------------------------------------------------------------------
 
@@ -60,23 +64,25 @@ bool CEvent::LoadFromChunk(const ChunkView& chunk, size_t action) {
 }
 
 bool CEvent::Execute(CInstance* self, CInstance* other) {
-  const bool savedRelative = g_frame.relative;
-  g_frame.relative = false;
+  bool& relative = top->relative;
+  const bool savedRelative = relative;
+  relative = false;
   Value result = Value::MakeUndefined();
   const bool ok = Code_ExecuteChecked(self, other, code, &result, 0);
   result.SetUndefined();
-  g_frame.relative = savedRelative;
+  relative = savedRelative;
   return ok;
 }
 
 // Performing -------------------------------------------------------------------------
 
-CurrentEvent& Event_Current() { return g_current; }
+CurrentEvent& Event_Current() { return top->current; }
+bool& Event_Relative() { return top->relative; }
 ShaderErrorContext& Event_ShaderContext() {
   static ShaderErrorContext context;
   return context;
 }
-int32_t Event_Depth() { return g_depth; }
+int32_t Event_Depth() { return int32_t(top - levels); }
 
 CEvent* FindObjectEvent(int32_t objectIndex, int32_t type, int32_t sub, int32_t* foundObject) {
   CObject* object = Object_Lookup(objectIndex);
@@ -91,7 +97,7 @@ CEvent* FindObjectEvent(int32_t objectIndex, int32_t type, int32_t sub, int32_t*
 
 namespace {
 
-// The full path: resolves the handler when the object's answer is stale, reports runaway
+// The full path: resolves the handler when the object keeps no answer, reports runaway
 // nesting, and runs handlers that are not compiled code through the code runner.
 [[gnu::noinline]] bool PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t sub) {
   CObject* object = Object_Lookup(objectIndex);
@@ -101,49 +107,24 @@ namespace {
   if (!event) return false;
   const CompiledCodeFunction function = handler.function;
   const EventFrame frame = handler.frame;
-  if (++g_depth > kMaxEventDepth) {
+  EventFrame* const caller = top;
+  if (caller == kDeepest) {
     ReportError("PerformEvent recursion depth failure - check for infinite loops, check objects for parenting", true);
-    --g_depth;
     return false;
   }
-  const EventFrame saved = g_frame;
   bool result = true;
   if (!function) {
-    g_current = frame.current;
+    caller[1] = frame;
+    top = caller + 1;
     result = event->Execute(self, other);
   } else if (CodeExecutionEnabled) {
-    g_frame = frame;
+    caller[1] = frame;
+    top = caller + 1;
     ErrorPending = false;
     function(self, other);
   }
-  --g_depth;
-  g_frame = saved;
+  top = caller;
   return result;
-}
-
-// The common case, inlined into each entry: the object's kept answer is current and compiled
-// code, the nesting guard is not near and code runs. It does what PerformEvent does in that case,
-// with nothing live across the handler call but the caller's frame; anything else takes
-// PerformEvent.
-[[gnu::always_inline]] inline bool PerformEventFast(CInstance* self, CInstance* other, CObject* object,
-                                                    int32_t objectIndex, int32_t type, int32_t sub) {
-  if (!object) return false;
-  const ResolvedEvent* handler = object->CachedEvent(type, sub);
-  if (!handler) return PerformEvent(self, other, objectIndex, type, sub);
-  const CompiledCodeFunction function = handler->function;  // set only with a handler
-  if (!function) {
-    if (!handler->event) return false;
-    return PerformEvent(self, other, objectIndex, type, sub);
-  }
-  if (g_depth >= kMaxEventDepth || !CodeExecutionEnabled) return PerformEvent(self, other, objectIndex, type, sub);
-  const EventFrame saved = g_frame;
-  g_frame = handler->frame;
-  ++g_depth;
-  ErrorPending = false;
-  function(self, other);
-  g_frame = saved;
-  --g_depth;
-  return true;
 }
 
 // An instance's object: the pointer it keeps (cleared when the object is deleted, set again by a
@@ -165,8 +146,16 @@ inline bool PassesRoomChangeFilter(const CInstance* instance, int32_t type) {
 
 }  // namespace
 
+bool event_frames::PerformSelfSlow(CInstance* self, CInstance* other, int32_t type, int32_t sub) {
+  if (!PassesRoomChangeFilter(self, type)) return false;
+  return PerformEvent(self, other, self->object_index, type, sub);
+}
+
 bool Perform_Event(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t sub) {
-  return PerformEventFast(self, other, Object_Lookup(objectIndex), objectIndex, type, sub);
+  const CObject* object = Object_Lookup(objectIndex);
+  if (!object) return false;
+  return event_frames::PerformFast(self, other, object, type, sub,
+                                   [&] { return PerformEvent(self, other, objectIndex, type, sub); });
 }
 
 bool Event_PassesRoomChangeFilter(const CInstance* instance, int32_t type) {
@@ -177,13 +166,7 @@ bool Event_PassesRoomChangeFilter(const CInstance* instance, int32_t type) {
 
 bool Perform_Event_Object(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t sub) {
   if (MainLoop().roomRequest != kRoomRequestNone) return PerformFiltered(self, other, objectIndex, type, sub);
-  return PerformEventFast(self, other, Object_Lookup(objectIndex), objectIndex, type, sub);
-}
-
-bool Perform_Event_Self(CInstance* self, CInstance* other, int32_t type, int32_t sub) {
-  if (!self) return false;
-  if (MainLoop().roomRequest != kRoomRequestNone) return PerformFiltered(self, other, self->object_index, type, sub);
-  return PerformEventFast(self, other, InstanceObject(self), self->object_index, type, sub);
+  return Perform_Event(self, other, objectIndex, type, sub);
 }
 
 // A run ------------------------------------------------------------------------------
@@ -191,7 +174,7 @@ bool Perform_Event_Self(CInstance* self, CInstance* other, int32_t type, int32_t
 EventRun::EventRun(int32_t type, int32_t sub) : roomRequest_(&MainLoop().roomRequest), type_(type), sub_(sub) {}
 
 EventRun::~EventRun() {
-  if (entered_) Leave();
+  if (level_) Leave();
 }
 
 void EventRun::Target(int32_t objectIndex) {
@@ -207,21 +190,18 @@ void EventRun::Target(int32_t objectIndex) {
 }
 
 void EventRun::Enter() {
-  saved_ = g_frame;
-  ++g_depth;
-  g_frame = frame_;
-  entered_ = true;
+  top[1] = frame_;
+  level_ = ++top;
 }
 
 void EventRun::Leave() {
-  --g_depth;
-  g_frame = saved_;
-  entered_ = false;
+  top = level_ - 1;
+  level_ = nullptr;
 }
 
 void EventRun::PerformSlow(CInstance* self) {
-  if (entered_) Leave();
-  if (MainLoop().roomRequest == kRoomRequestNone && g_depth < kMaxEventDepth) {
+  if (level_) Leave();
+  if (MainLoop().roomRequest == kRoomRequestNone && top != kDeepest) {
     Target(self->object_index);
     if (function_) {
       Enter();
@@ -238,7 +218,10 @@ void Perform_Event_All(int32_t type, int32_t sub) {
   for (CInstance* instance = Room_FirstActive(); instance; instance = next) {
     next = instance->next_instance;
     if (!instance->Live() || !PassesRoomChangeFilter(instance, type)) continue;
-    PerformEventFast(instance, instance, InstanceObject(instance), instance->object_index, type, sub);
+    const CObject* object = InstanceObject(instance);
+    if (!object) continue;
+    event_frames::PerformFast(instance, instance, object, type, sub,
+                     [&] { return PerformEvent(instance, instance, instance->object_index, type, sub); });
   }
 }
 
@@ -323,8 +306,7 @@ void ObjectLists_Clear() {
 }
 
 void Event_Reset() {
-  g_current = CurrentEvent{};
-  g_depth = 0;
-  ArgumentRelative = false;
+  top = levels;
+  *top = EventFrame{};
   ObjectLists_Clear();
 }

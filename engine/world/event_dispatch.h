@@ -58,8 +58,19 @@ class CEvent {
 };
 
 // The current-event globals (CurrentEvent, in object.h) and the relative flag of the action
-// built-ins (cleared around every handler), which live in one frame (see EventFrame).
+// built-ins (cleared around every handler), which live in the running event's frame (see
+// EventFrame): a nested event has its own, and the caller's is as it left it when it returns.
 CurrentEvent& Event_Current();
+bool& Event_Relative();
+// The running event's relative flag, read and written as a flag (ArgumentRelative = true).
+struct RelativeFlag {
+  operator bool() const { return Event_Relative(); }
+  const RelativeFlag& operator=(bool value) const {
+    Event_Relative() = value;
+    return *this;
+  }
+};
+inline constexpr RelativeFlag ArgumentRelative{};
 // The current event type while a shader's failed compilation is reported, and that shader.
 constexpr int32_t kEventShaderCompilation = -1;
 struct ShaderErrorContext {
@@ -67,14 +78,60 @@ struct ShaderErrorContext {
   bool fragment = false;
 };
 ShaderErrorContext& Event_ShaderContext();
-extern bool& ArgumentRelative;
 int32_t Event_Depth();
 
 CEvent* FindObjectEvent(int32_t objectIndex, int32_t type, int32_t sub, int32_t* foundObject);
 bool Perform_Event(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t sub);
 // Behind the room-change filter.
 bool Perform_Event_Object(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t sub);
-bool Perform_Event_Self(CInstance* self, CInstance* other, int32_t type, int32_t sub);
+
+namespace event_frames {
+// One frame (current event and relative flag) per nesting level, the outermost first, and the
+// running event's: an event puts its frame on the next level and returns to the caller's by
+// moving the pointer back, so nothing is copied back and the depth is the pointer's distance
+// from the outermost frame. Here for the inline path below; only the dispatcher moves them.
+extern EventFrame levels[kMaxEventDepth + 1];
+extern EventFrame* top;
+constexpr EventFrame* kDeepest = levels + kMaxEventDepth;  // no deeper level is left
+
+// Perform_Event_Self's full path, for anything the inline one does not do.
+bool PerformSelfSlow(CInstance* self, CInstance* other, int32_t type, int32_t sub);
+
+// The common case of every entry: the object has kept its answer and it is compiled code, the
+// nesting guard is not near and code runs. Anything else is left to slow(), the entry's full
+// path, reached by a tail call with the entry's own arguments. Nothing but the caller's level
+// is live across the handler call.
+template <class Slow>
+[[gnu::always_inline]] inline bool PerformFast(CInstance* self, CInstance* other, const CObject* object, int32_t type,
+                                               int32_t sub, Slow slow) {
+  const ResolvedEvent& handler = object->KeptAnswer(type, sub);
+  const CompiledCodeFunction function = handler.function;  // set only with a handler
+  if (!function) [[unlikely]] {
+    if (!handler.event && handler.Resolved()) return false;
+    return slow();
+  }
+  EventFrame* const caller = top;
+  // One test of both (a plain or, so that no branch stands between them).
+  if ((caller == kDeepest) | !CodeExecutionEnabled) [[unlikely]]
+    return slow();
+  caller[1] = handler.frame;
+  top = caller + 1;
+  ErrorPending = false;
+  function(self, other);
+  top = caller;
+  return true;
+}
+}  // namespace event_frames
+
+inline bool Perform_Event_Self(CInstance* self, CInstance* other, int32_t type, int32_t sub) {
+  if (!self) return false;
+  // Without the object pointer (the object was deleted) the full path looks the index up.
+  const CObject* object = self->object;
+  if (!object || MainLoop().roomRequest != kRoomRequestNone) [[unlikely]]
+    return event_frames::PerformSelfSlow(self, other, type, sub);
+  return event_frames::PerformFast(self, other, object, type, sub,
+                                   [&] { return event_frames::PerformSelfSlow(self, other, type, sub); });
+}
 void Perform_Event_All(int32_t type, int32_t sub);
 // One event performed on a sequence of instances, each as its own other, as Perform_Event_Self
 // would (the step phases, drawing): the handler is resolved, and the current-event globals, the
@@ -91,7 +148,7 @@ class EventRun {
   void Perform(CInstance* self) {
     if (self->object_index == objectIndex_ && function_ && *roomRequest_ == kRoomRequestNone &&
         Object_Generation() == generation_) {
-      if (!entered_) Enter();
+      if (!level_) Enter();
       Call(self);
       return;
     }
@@ -106,7 +163,7 @@ class EventRun {
   // As CEvent::Execute and Code_Execute do around each handler.
   void Call(CInstance* self) {
     if (!CodeExecutionEnabled) return;
-    ArgumentRelative = false;
+    level_->relative = false;
     ErrorPending = false;
     function_(self, self);
   }
@@ -117,8 +174,7 @@ class EventRun {
   uint64_t generation_ = 0;
   CompiledCodeFunction function_ = nullptr;  // null: the full path
   EventFrame frame_;  // the frame the handler runs in
-  EventFrame saved_;  // the caller's frame
-  bool entered_ = false;  // the run's globals are in place
+  EventFrame* level_ = nullptr;  // where the run's frame is in place (null: not entered)
 };
 
 // True when an event of this type may run on the instance now (always while no room change is

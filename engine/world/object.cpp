@@ -32,6 +32,8 @@ constexpr float kDefaultFriction = 0.2f;
 int32_t g_count = 0;  // the object table itself is object_table::byIndex
 // Objects deleted while an event ran: out of the table, freed once no event runs.
 std::vector<CObject*> g_deleted;
+// Some object has kept an answer since the object graph last changed.
+bool g_answersKept = false;
 
 // Helpers --------------------------------------------------------------------
 
@@ -294,7 +296,6 @@ const ResolvedEvent& CObject::ResolveEventSlow(int32_t type, int32_t sub) {
   CObject* holder = nullptr;
   r.event = FindEvent(type, sub, &holder);
   r.frame.current = CurrentEvent{holder ? holder->index : index, type, sub};
-  r.generation = object_table::generation;
   // Compiled handlers are called directly; anything else goes through the code runner.
   if (r.event && r.event->code && r.event->code->compiledEntry &&
       (r.event->code->kind == CCode::kCode || r.event->code->kind == CCode::kScriptCode))
@@ -304,6 +305,7 @@ const ResolvedEvent& CObject::ResolveEventSlow(int32_t type, int32_t sub) {
     return uncached_;
   }
   std::vector<ResolvedEvent>& list = resolved_[type];
+  g_answersKept = true;
   if (size_t(sub) >= list.size()) {
     list.resize(size_t(sub) + 1);
     resolvedData_[type] = list.data();
@@ -311,6 +313,13 @@ const ResolvedEvent& CObject::ResolveEventSlow(int32_t type, int32_t sub) {
   }
   list[size_t(sub)] = r;
   return list[size_t(sub)];
+}
+
+void CObject::ForgetResolutions() {
+  for (int32_t type = 0; type < kEventTypeCount; ++type) {
+    resolved_[type].clear();
+    resolvedCount_[type] = 0;
+  }
 }
 
 bool CObject::HasEvent(int32_t type, int32_t sub) {
@@ -379,7 +388,13 @@ std::vector<CObject*> byIndex;
 uint64_t generation = 1;
 }  // namespace object_table
 
-void Object_GraphChanged() { ++object_table::generation; }
+void Object_GraphChanged() {
+  ++object_table::generation;
+  if (!g_answersKept) return;
+  g_answersKept = false;
+  for (CObject* object : Table())
+    if (object) object->ForgetResolutions();
+}
 
 void Object_Init() {
   DeleteAllObjects();
@@ -489,6 +504,7 @@ bool Object_Delete(int32_t index) {
   });
   CollisionPairs_Forget(index);
   Table()[size_t(index)] = nullptr;
+  object->ForgetResolutions();
   Object_GraphChanged();
   // A handler deleting an object may run inside a walk over that object's instance list: the
   // memory waits until no event runs.

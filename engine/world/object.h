@@ -39,10 +39,6 @@ struct EventList {
   CEvent* Find(int32_t sub) const;
 };
 
-// The handler an object answers an event with (its own or an ancestor's), kept until the object
-// graph changes: the handler, the object that holds it, and the compiled function to call
-// directly when the handler is compiled code. Each answer carries the generation it was made
-// under, so a change of the graph makes every kept answer stale without visiting it.
 // The current-event globals (read by event_type, event_number, event_object, event_inherited).
 struct CurrentEvent {
   int32_t object = -1;
@@ -58,18 +54,27 @@ struct alignas(16) EventFrame {
 };
 static_assert(sizeof(EventFrame) == 16);
 
+// The handler an object answers an event with (its own or an ancestor's), kept until the object
+// graph changes: the handler, the object that holds it, and the compiled function to call
+// directly when the handler is compiled code. A change of the graph forgets every kept answer.
 struct ResolvedEvent {
-  EventFrame frame;  // the frame the handler runs in: its holder, the type and sub, not relative
+  // The frame the handler runs in: its holder (the object itself when none answers), the type
+  // and sub, not relative. The holder is -1 until the answer is made.
+  EventFrame frame;
   CEvent* event = nullptr;  // null: the object does not answer
   CompiledCodeFunction function = nullptr;
-  uint64_t generation = ~uint64_t(0);  // never a current generation until resolved
+  bool Resolved() const { return frame.current.object >= 0; }
   int32_t holder() const { return frame.current.object; }
 };
+// A power of two, so that finding an answer by sub is one shift.
+static_assert(sizeof(ResolvedEvent) == 32);
+// What an object answers where it keeps nothing: not made yet.
+inline constexpr ResolvedEvent kNoAnswerKept{};
 
 namespace object_table {
 // Objects by index (null where there is none) and the object-graph generation: every change of
 // the graph (an object added, deleted or loaded, a parent set, handlers changed) bumps it, and
-// every cached resolution made under an older generation is made again.
+// what was computed under an older generation is computed again.
 extern std::vector<CObject*> byIndex;
 extern uint64_t generation;
 }  // namespace object_table
@@ -91,17 +96,19 @@ class CObject {
   // foundIn receives the object whose handler it is.
   CEvent* FindEvent(int32_t type, int32_t sub, CObject** foundIn = nullptr);
   // FindEvent, answered from the cache while the object graph is unchanged. The answer stays
-  // valid until the next resolution on this object: callers take what they need from it at once.
+  // valid until the next resolution on this object or change of the graph: callers take what
+  // they need from it at once.
   const ResolvedEvent& ResolveEvent(int32_t type, int32_t sub) {
-    if (const ResolvedEvent* cached = CachedEvent(type, sub)) return *cached;
-    return ResolveEventSlow(type, sub);
+    const ResolvedEvent& kept = KeptAnswer(type, sub);
+    return kept.Resolved() ? kept : ResolveEventSlow(type, sub);
   }
-  // The kept answer for (type, sub) when it was made under the current generation, else null.
-  const ResolvedEvent* CachedEvent(int32_t type, int32_t sub) const {
-    if (uint32_t(type) >= uint32_t(kEventTypeCount) || uint32_t(sub) >= resolvedCount_[type]) return nullptr;
-    const ResolvedEvent* cached = resolvedData_[type] + sub;
-    return cached->generation == object_table::generation ? cached : nullptr;
+  // The kept answer for (type, sub), which may not be made yet (see ResolvedEvent::Resolved).
+  const ResolvedEvent& KeptAnswer(int32_t type, int32_t sub) const {
+    if (uint32_t(type) >= uint32_t(kEventTypeCount) || uint32_t(sub) >= resolvedCount_[type]) return kNoAnswerKept;
+    return resolvedData_[type][sub];
   }
+  // Forgets every kept answer (the object graph changed).
+  void ForgetResolutions();
   bool HasEvent(int32_t type, int32_t sub);
   bool IsDescendantOf(int32_t index);
   // This object and its ancestors through the parent indices, nearest first, each once (a loop

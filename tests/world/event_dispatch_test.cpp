@@ -41,6 +41,42 @@ TEST_F(WorldModelTest, RelativeFlagIsClearedForEachHandlerAndRestored) {
   EXPECT_TRUE(ArgumentRelative);
 }
 
+// Each nesting level has a frame of its own: a handler that performs another event finds its
+// event, relative flag and depth as it left them, whether the nested event ran, was not answered
+// or nested until the guard refused it.
+TEST_F(WorldModelTest, AHandlerFindsItsOwnFrameAfterANestedEvent) {
+  AddHookObject();
+  ASSERT_TRUE(BuildAndLoad());
+  CInstance* h = Make(kHook);
+  CInstance* o = Make(kOther);
+  auto frame = [] {
+    const CurrentEvent& e = Event_Current();
+    return "depth=" + std::to_string(Event_Depth()) + " object=" + std::to_string(e.object) +
+           " type=" + std::to_string(e.type) + " number=" + std::to_string(e.number) +
+           " relative=" + (ArgumentRelative ? "1" : "0");
+  };
+  std::vector<std::string> frames;
+  hook = [&](const char* event, CInstance* self, CInstance*) {
+    if (std::string(event) != "create") return;
+    ArgumentRelative = true;
+    frames.push_back(frame());
+    Perform_Event_Self(o, self, kEventStep, 0);  // runs, and sets the flag at its own level
+    frames.push_back(frame());
+    Perform_Event_Self(o, self, kEventDraw, 0);  // not answered
+    frames.push_back(frame());
+    Perform_Event(o, o, kOther, kEventOther, 10);  // nests itself until the guard refuses
+    frames.push_back(frame());
+  };
+  Event_Current() = CurrentEvent{kSolo, kEventAlarm, 4};
+  EXPECT_TRUE(Perform_Event_Self(h, h, kEventCreate, 0));
+  const std::string own = "depth=1 object=" + std::to_string(kHook) + " type=0 number=0 relative=1";
+  EXPECT_EQ(frames, std::vector<std::string>(4, own));
+  EXPECT_EQ(log, (std::vector<std::string>{"hook create self=100001", "other_step self=100002 relative=0"}));
+  EXPECT_EQ(recursionRuns, kMaxEventDepth - 1);
+  EXPECT_TRUE(ErrorAborting);
+  EXPECT_EQ(frame(), "depth=0 object=" + std::to_string(kSolo) + " type=2 number=4 relative=0");
+}
+
 TEST_F(WorldModelTest, PendingRoomChangeFiltersEventsByPersistenceAndType) {
   ASSERT_TRUE(BuildAndLoad());
   CInstance* plain = Make(kOther);
