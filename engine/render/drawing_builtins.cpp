@@ -134,7 +134,8 @@ GR_BUILTIN(draw_set_colour) { GR_Draw_SetColour(C(args, 0)); }
 GR_BUILTIN(draw_get_colour) { result.SetReal(GR_Draw_GetColour() & 0xFFFFFF); }
 GR_BUILTIN(draw_set_alpha) { GR_Draw_SetAlpha(F(args, 0)); }
 GR_BUILTIN(draw_get_alpha) { result.SetReal(GR_Draw_GetAlpha()); }
-GR_BUILTIN(draw_clear) { GR_Draw_Clear(C(args, 0)); }
+// The colour comes opaque, whatever its top byte holds.
+GR_BUILTIN(draw_clear) { GR_Draw_Clear(0xFF000000u | C(args, 0)); }
 GR_BUILTIN(draw_clear_alpha) {
   const uint32_t colour = C(args, 0);
   GR_Draw_ClearAlpha(colour, F(args, 1));

@@ -1,5 +1,6 @@
 // The graphics built-ins on the real device headless: screen_save and screen_save_part files read
-// back with libpng, and surface pixels after clears, blends and draws.
+// back with libpng, surface pixels after clears, blends and draws, and the pixel under a point of
+// the current target.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -148,6 +149,36 @@ TEST_F(GraphicsPixelTest, SurfacePixelsAfterClearsBlendsAndDraws) {
   EXPECT_EQ(PngPixel(image, 12, 12), 0x7F102030u);
   EXPECT_EQ(PngPixel(image, 17, 1), 0xFFFF0000u);
   GR_Texture_Free(texture);
+}
+
+TEST_F(GraphicsPixelTest, DrawGetpixelReadsTheTargetUnderTheNearestPixel) {
+  Real("draw_clear", {0x000000});
+  Real("draw_set_colour", {0x0000FF});
+  Real("draw_rectangle", {4, 6, 19, 15, 0});
+  Real("draw_set_colour", {0x00FF00});
+  Real("draw_rectangle", {0, 20, 1, 21, 0});
+  // Room points round to the nearest pixel; alpha on top of blue, green, red. The clear is
+  // opaque. A point left of the target reads from its first column (the read starts at 0); one
+  // past its right edge reads nothing.
+  const struct {
+    double x, y;
+    uint32_t ext;
+  } kCases[] = {{4, 6, 0xFF0000FFu},       {3.6, 5.6, 0xFF0000FFu}, {3.4, 6, 0xFF000000u}, {19.4, 15.4, 0xFF0000FFu},
+                {19.6, 15, 0xFF000000u}, {-5, 20, 0xFF00FF00u},    {-5, 2, 0xFF000000u}, {70, 2, 0u}};
+  for (const auto& c : kCases) {
+    EXPECT_EQ(Real("draw_getpixel_ext", {c.x, c.y}), double(c.ext)) << c.x << "," << c.y;
+    EXPECT_EQ(Real("draw_getpixel", {c.x, c.y}), double(c.ext & 0xFFFFFFu)) << c.x << "," << c.y;
+  }
+  // With a surface as the target, its own pixels and alpha.
+  const double surface = Real("surface_create", {16, 16});
+  ASSERT_EQ(Real("surface_set_target", {surface}), 1);
+  Real("draw_clear_alpha", {0x102030, 0.5});
+  Real("draw_set_colour", {0x00FF00});
+  Real("draw_rectangle", {2, 2, 3, 3, 0});
+  EXPECT_EQ(Real("draw_getpixel_ext", {1, 1}), double(0x7F102030u));
+  EXPECT_EQ(Real("draw_getpixel_ext", {3, 2}), double(0xFF00FF00u));
+  ASSERT_EQ(Real("surface_reset_target", {}), 1);
+  EXPECT_EQ(Real("draw_getpixel", {3, 2}), 0.0) << "the screen again";
 }
 
 }  // namespace

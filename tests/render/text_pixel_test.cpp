@@ -1,8 +1,11 @@
 // Text on the real device headless: a data-file font's glyph texel for texel, the default font's
-// glyph from the overlay image, and the corner colours of the coloured form.
+// glyph from the overlay image, the corner colours of the coloured form, and the display text
+// that draw_text shows for values other than strings.
 #include <cstring>
 
+#include "engine/core/function_table.h"
 #include "engine/render/builtin_images.h"
+#include "engine/render/graphics_builtins.h"
 #include "engine/render/debug_overlay.h"
 #include "engine/render/text.h"
 #include "engine/resources/resource_services.h"
@@ -41,6 +44,18 @@ class TextPixelTest : public HeadlessDeviceTest {
     GR_Texture_Free(page_);
     ResourceServiceSlot().Set(nullptr);
     HeadlessDeviceTest::TearDown();
+  }
+  // What draw_text leaves on a cleared target for one argument value.
+  static std::vector<uint32_t> DrawnText(Value text) {
+    GR_Clear(0xFF000000u, 1.0f, 0, 7);
+    int32_t id = -1;
+    EXPECT_TRUE(Function_Find("draw_text", &id));
+    Value args[3] = {Value::MakeReal(4), Value::MakeReal(10), text};
+    Value* pointers[3] = {&args[0], &args[1], &args[2]};
+    Value result = Value::MakeUndefined();
+    Function_CallByIndex(nullptr, nullptr, result, 3, id, pointers);
+    if (text.NeedsRelease()) Value_Free(&text);
+    return ReadTarget();
   }
   int page_ = -1;
   FontImage image_;
@@ -110,6 +125,29 @@ TEST_F(TextPixelTest, ColouredFormShowsItsCornerColours) {
   for (int s : {0, 8, 16}) EXPECT_GT(Channel(At(p, x0, y1), s), 180);
   GR_Batch_Flush();
   GR_Texture_Free(plain);
+}
+
+Value Text(const char* s) {
+  Value v = Value::MakeUndefined();
+  Value_SetString(&v, s);
+  return v;
+}
+
+TEST_F(TextPixelTest, DrawTextShowsANumberAsItsDisplayText) {
+  Function_Free();
+  RegisterGraphicsFunctions();
+  GR_Text_SetFont(-1);
+  GR_Draw_SetColour(0xFFFFFF);
+  const std::vector<uint32_t> blank(size_t(kTestWidth) * kTestHeight, 0xFF000000u);
+  // Integral reals without decimals, other reals with two.
+  const std::pair<double, const char*> kCases[] = {{3.14159, "3.14"}, {12, "12"}, {-0.5, "-0.50"}};
+  for (const auto& [number, shown] : kCases) {
+    const std::vector<uint32_t> drawn = DrawnText(Value::MakeReal(number));
+    EXPECT_NE(drawn, blank) << shown;
+    EXPECT_EQ(drawn, DrawnText(Text(shown))) << shown;
+  }
+  EXPECT_NE(DrawnText(Value::MakeReal(3.14159)), DrawnText(Text("3.14159")));
+  Function_Free();
 }
 
 }  // namespace
