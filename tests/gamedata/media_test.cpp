@@ -3,11 +3,13 @@
 // the same bytes from the same manifest, refusals of bad declarations, and the real image's
 // SOND, AUDO and PATH chunks read back by the runner's chunk readers.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -312,6 +314,34 @@ TEST_F(RealImageTest, EveryPathIsAClosedSmoothCurveOnItsEllipse) {
     EXPECT_LT(path->GetLength(), perimeter);
     EXPECT_GT(path->GetLength(), 0.97 * perimeter);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SoundsTest, KeptLoopsGiveTheSameBytesAndADamagedOneIsMadeAgain) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("holdout-sound-cache-" + std::to_string(getpid()));
+  std::filesystem::remove_all(folder);
+  const std::vector<uint8_t> fresh = gamedata::MakeSoundAsset("snd_tension_slow").bytes;
+  gamedata::SetSoundCacheFolder(folder.string());
+  EXPECT_EQ(gamedata::MakeSoundAssetCached("snd_tension_slow").bytes, fresh);  // made and kept
+  std::vector<std::filesystem::path> kept;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) kept.push_back(entry.path());
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0].extension(), ".ogg");
+  EXPECT_EQ(gamedata::MakeSoundAssetCached("snd_tension_slow").bytes, fresh);  // read back
+  // Effects are not kept.
+  EXPECT_EQ(gamedata::MakeSoundAssetCached("snd_select").bytes, gamedata::MakeSoundAsset("snd_select").bytes);
+  // A kept file cut short (a run stopped while writing it) is not taken.
+  std::filesystem::resize_file(kept[0], fresh.size() / 2);
+  EXPECT_EQ(gamedata::MakeSoundAssetCached("snd_tension_slow").bytes, fresh);
+  EXPECT_EQ(std::filesystem::file_size(kept[0]), fresh.size());
+  size_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) files += entry.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(files, 1u);
+  gamedata::SetSoundCacheFolder("");
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

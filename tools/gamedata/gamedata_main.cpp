@@ -6,6 +6,7 @@
 #include "tools/datapack/datapack.h"
 #include "tools/gamedata/emit.h"
 #include "tools/gamedata/manifest.h"
+#include "tools/gamedata/sounds.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
   try {
     const gamedata::Manifest manifest = gamedata::LoadManifest(argv[1]);
     std::filesystem::create_directories(out);
+    gamedata::SetSoundCacheFolder((out / "sound-cache").string());
     const std::vector<uint8_t> image = gamedata::BuildImage(manifest);
     if (!gamedata::WriteIfChanged((out / "game.win").string(), std::string(image.begin(), image.end()))) {
       std::fprintf(stderr, "gamedata: cannot write %s\n", (out / "game.win").c_str());

@@ -4,8 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <numbers>
 #include <stdexcept>
+#include <thread>
 
 #include "tools/datapack/datapack.h"
 #include "tools/gamedata/manifest.h"
@@ -146,23 +152,30 @@ std::vector<double> Effect(SoundShape shape, uint32_t h) {
 }
 
 // A loop of whole cycles: every partial and the pulse have a whole number of periods in the loop,
-// so the sample after the last is the first again.
+// so the sample after the last is the first again. With whole cycles each sine is a step through
+// one table of the loop's length.
 std::vector<double> Loop(const std::string& name, uint32_t h) {
   const size_t n = size_t(kLoopSeconds) * kSoundRate;
+  static const std::vector<double> sine = [n] {
+    std::vector<double> t(n);
+    for (size_t i = 0; i < n; ++i) t[i] = std::sin(kTwoPi * double(i) / double(n));
+    return t;
+  }();
   // Cycles per loop of a frequency, rounded to the loop's grid (1/8 Hz).
-  auto cycles = [](double hz) { return std::max(1.0, std::round(hz * kLoopSeconds)); };
-  std::vector<std::pair<double, double>> partials;  // cycles per loop, amplitude
-  double pulses = 16;
+  auto cycles = [](double hz) { return std::max<size_t>(1, size_t(std::lround(hz * kLoopSeconds))); };
+  std::vector<std::pair<size_t, double>> partials;  // cycles per loop, amplitude
+  size_t pulses = 16;
   if (name == "snd_heli") {
     // Rotor: odd harmonics of a low hum, thumping twelve times a second.
-    const double base = cycles(36);
-    for (int k = 1; k <= 9; k += 2) partials.push_back({base * k, 1.0 / k});
+    const size_t base = cycles(36);
+    for (size_t k = 1; k <= 9; k += 2) partials.push_back({base * k, 1.0 / double(k)});
     pulses = 12 * kLoopSeconds;
   } else {
-    const double root = cycles(55 * std::pow(2.0, double(h % 12) / 12));
+    const size_t root = cycles(55 * std::pow(2.0, double(h % 12) / 12));
+    const double hz = double(root) / kLoopSeconds;
     const bool minor = (h >> 4) % 2 == 0;
-    partials = {{root, 0.5}, {cycles(root / kLoopSeconds * 1.5), 0.3}, {root * 2, 0.25},
-                {cycles(root / kLoopSeconds * (minor ? 2.4 : 2.5)), 0.15}, {root * 4, 0.08}};
+    partials = {{root, 0.5}, {cycles(hz * 1.5), 0.3}, {root * 2, 0.25}, {cycles(hz * (minor ? 2.4 : 2.5)), 0.15},
+                {root * 4, 0.08}};
     if (Contains(name, "fast") || Contains(name, "fight") || Contains(name, "aggressive"))
       pulses = 32;
     else if (Contains(name, "slow") || Contains(name, "ambient") || Contains(name, "ending"))
@@ -170,11 +183,10 @@ std::vector<double> Loop(const std::string& name, uint32_t h) {
   }
   std::vector<double> s(n);
   for (size_t i = 0; i < n; ++i) {
-    const double u = double(i) / double(n);  // the position in the loop, 0 to 1
     double v = 0;
-    for (const auto& [c, a] : partials) v += a * std::sin(kTwoPi * c * u);
-    const double pulse = 0.55 + 0.45 * (0.5 - 0.5 * std::cos(kTwoPi * pulses * u));
-    s[i] = v * pulse;
+    for (const auto& [c, a] : partials) v += a * sine[c * i % n];
+    const double cosine = sine[(pulses * i + n / 4) % n];
+    s[i] = v * (0.55 + 0.45 * (0.5 - 0.5 * cosine));
   }
   Normalise(s, 0.7);
   return s;
@@ -190,7 +202,68 @@ void PutU16(std::vector<uint8_t>& out, uint16_t v) {
   out.push_back(uint8_t(v >> 8));
 }
 
+// The cache folder of encoded loops.
+std::string g_cacheFolder;
+
+// FNV-1a over bytes, 64 bits.
+uint64_t Digest(const void* data, size_t size, uint64_t h = 14695981039346656037ull) {
+  const auto* p = static_cast<const unsigned char*>(data);
+  for (size_t i = 0; i < size; ++i) h = (h ^ p[i]) * 1099511628211ull;
+  return h;
+}
+
+// A whole Ogg stream: it starts with a page and its last page ends the stream.
+bool WholeOggStream(const std::vector<uint8_t>& b) {
+  if (b.size() < 27 || std::string(b.begin(), b.begin() + 4) != "OggS") return false;
+  for (size_t at = b.size() - 27 + 1; at-- > 0;)
+    if (b[at] == 'O' && b[at + 1] == 'g' && b[at + 2] == 'g' && b[at + 3] == 'S') return (b[at + 5] & 4) != 0;
+  return false;
+}
+
+std::vector<uint8_t> ReadAll(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The loop's Ogg image, from the cache folder when it holds this very loop.
+std::vector<uint8_t> CachedOgg(const std::string& name, const std::vector<int16_t>& samples, int serial) {
+  if (g_cacheFolder.empty()) return EncodeOgg(samples, kSoundRate, serial);
+  const std::string version = vorbis_version_string();
+  uint64_t key = Digest(samples.data(), samples.size() * sizeof(int16_t));
+  key = Digest(version.data(), version.size(), key);
+  key = Digest(&serial, sizeof serial, key);
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(key));
+  const std::filesystem::path folder = g_cacheFolder;
+  const std::filesystem::path path = folder / (name + "." + hex + ".ogg");
+  std::error_code error;
+  if (std::filesystem::is_regular_file(path, error)) {
+    std::vector<uint8_t> kept = ReadAll(path);
+    if (WholeOggStream(kept)) return kept;
+  }
+  std::vector<uint8_t> bytes = EncodeOgg(samples, kSoundRate, serial);
+  // Written beside and renamed over, so that a run stopped half-way leaves no broken file; the
+  // loop's older files go. A cache that cannot be written only costs time.
+  std::filesystem::create_directories(folder, error);
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    const std::string file = entry.path().filename().string();
+    if (file.rfind(name + ".", 0) == 0 && file != path.filename().string()) std::filesystem::remove(entry.path(), error);
+  }
+  const std::filesystem::path partial = path.string() + ".part";
+  {
+    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  }
+  std::filesystem::rename(partial, path, error);
+  if (error) std::filesystem::remove(partial, error);
+  return bytes;
+}
+
+constexpr unsigned kMaxSoundThreads = 4;
+
 }  // namespace
+
+void SetSoundCacheFolder(const std::string& folder) { g_cacheFolder = folder; }
 
 SoundShape SoundShapeOf(const std::string& name) {
   if (name == "snd_fight" || name == "snd_ambient" || name == "snd_aggressive" || StartsWith(name, "snd_tension") ||
@@ -306,7 +379,33 @@ SoundAsset MakeSoundAsset(const std::string& name) {
   return SoundAsset{kSoundFlagsWav, ".wav", WavImage(samples, kSoundRate)};
 }
 
+SoundAsset MakeSoundAssetCached(const std::string& name) {
+  if (SoundShapeOf(name) != SoundShape::Loop) return MakeSoundAsset(name);
+  return SoundAsset{kSoundFlagsOgg, ".ogg", CachedOgg(name, SynthesiseSound(name), int(NameHash(name) & 0x7FFFFFFF))};
+}
+
 void WriteSoundChunks(datapack::GameDataWriter& out, const Manifest& m) {
+  // Each sound is made on its own; the threads take every n-th one.
+  std::vector<SoundAsset> assets(m.sounds.size());
+  std::vector<std::exception_ptr> failures(m.sounds.size());
+  const unsigned threads =
+      std::max(1u, std::min({kMaxSoundThreads, std::thread::hardware_concurrency(), unsigned(m.sounds.size())}));
+  std::vector<std::thread> workers;
+  for (unsigned t = 0; t < threads; ++t)
+    workers.emplace_back([&, t] {
+      for (size_t i = t; i < m.sounds.size(); i += threads) {
+        if (m.sounds[i].name.empty()) continue;
+        try {
+          assets[i] = MakeSoundAssetCached(m.sounds[i].name);
+        } catch (...) {
+          failures[i] = std::current_exception();
+        }
+      }
+    });
+  for (std::thread& w : workers) w.join();
+  for (const std::exception_ptr& failure : failures)
+    if (failure) std::rethrow_exception(failure);
+
   std::vector<datapack::Sound> sounds;
   std::vector<datapack::AudioFile> files;
   for (const Sound& s : m.sounds) {
@@ -317,7 +416,7 @@ void WriteSoundChunks(datapack::GameDataWriter& out, const Manifest& m) {
       files.push_back(datapack::AudioFile{false, {}});
       continue;
     }
-    SoundAsset asset = MakeSoundAsset(s.name);
+    SoundAsset& asset = assets[size_t(s.index)];
     datapack::Sound d;
     d.name = s.name;
     d.flags = asset.flags;

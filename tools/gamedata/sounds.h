@@ -44,8 +44,15 @@ struct SoundAsset {
 };
 SoundAsset MakeSoundAsset(const std::string& name);
 
+// Where encoded loops are kept between runs (empty: nowhere). A loop is looked up by its name and a
+// digest of its samples and of the encoder's version, so a run whose loops did not change skips
+// the encoder and gives the same bytes; a kept file that is not a whole Ogg stream is made again.
+void SetSoundCacheFolder(const std::string& folder);
+// The asset as MakeSoundAsset makes it, through the cache folder when one is set.
+SoundAsset MakeSoundAssetCached(const std::string& name);
+
 // SOND and AUDO: every sound by index (empty slots stay empty), each with its own audio file at
-// the sound's index; no audio groups.
+// the sound's index; no audio groups. The sounds are made on a few threads.
 void WriteSoundChunks(datapack::GameDataWriter& out, const Manifest& m);
 
 }  // namespace gamedata
