@@ -5,9 +5,11 @@
 
 #include "tools/datapack/datapack.h"
 #include "tools/gamedata/fonts.h"
+#include "tools/gamedata/images.h"
 #include "tools/gamedata/media_index.h"
 #include "tools/gamedata/shaders_paths.h"
 #include "tools/gamedata/sounds.h"
+#include "tools/gamedata/texture_pages.h"
 
 namespace gamedata {
 
@@ -43,6 +45,13 @@ std::vector<uint8_t> BuildImage(const Manifest& m) {
   WriteSoundChunks(out, m);
   WritePathChunk(out, m);
 
+  // The art goes on the texture pages first; SPRT and BGND keep their places ahead of the page
+  // entries they point into and are filled once those are laid out.
+  TexturePages pages;
+  const PlacedArt art = AddArt(m, pages);
+  datapack::ChunkWriter& spriteChunk = out.AddChunk("SPRT");
+  datapack::ChunkWriter& backgroundChunk = out.AddChunk("BGND");
+
   int32_t codeId = 0;
   std::vector<datapack::Script> scripts;
   for (const Script& s : m.scripts) scripts.push_back(datapack::Script{true, s.name, codeId++, ""});
@@ -65,6 +74,11 @@ std::vector<uint8_t> BuildImage(const Manifest& m) {
       for (const Object& p : m.objects)
         if (p.name == o.parent) d.parent = p.index;
     }
+    for (const Sprite& s : m.sprites) {
+      if (s.name.empty()) continue;
+      if (s.name == o.sprite) d.spriteWord = uint32_t(s.index);
+      if (s.name == o.mask) d.mask = s.index;
+    }
     for (const Event& e : o.events)
       d.events[size_t(e.type)].push_back(datapack::ObjectEvent{e.sub, e.empty ? -1 : codeId++, e.empty ? 0 : 1});
     objects.push_back(std::move(d));
@@ -81,6 +95,27 @@ std::vector<uint8_t> BuildImage(const Manifest& m) {
     d.persistent = r.persistent;
     d.colour = r.colour;
     if (r.creation) d.creationCode = codeId++;
+    for (const RoomBackground& b : r.backgrounds) {
+      datapack::RoomBackground& slot = d.backgrounds[size_t(b.slot)];
+      slot.visible = b.visible;
+      slot.foreground = b.foreground;
+      for (const Background& bg : m.backgrounds)
+        if (!bg.name.empty() && bg.name == b.background) slot.index = bg.index;
+      slot.x = b.x, slot.y = b.y;
+      slot.tileHorizontally = b.tileHorizontally, slot.tileVertically = b.tileVertically;
+      slot.hspeed = b.hspeed, slot.vspeed = b.vspeed;
+      slot.stretch = b.stretch;
+    }
+    if (!r.views.empty()) d.flags |= 1;  // views enabled
+    for (const RoomView& w : r.views) {
+      datapack::RoomView& slot = d.views[size_t(w.slot)];
+      slot.visible = w.visible;
+      slot.xview = w.xview, slot.yview = w.yview, slot.wview = w.wview, slot.hview = w.hview;
+      slot.xport = w.xport, slot.yport = w.yport, slot.wport = w.wport, slot.hport = w.hport;
+      slot.hborder = w.hborder, slot.vborder = w.vborder, slot.hspeed = w.hspeed, slot.vspeed = w.vspeed;
+      for (const Object& o : m.objects)
+        if (!o.name.empty() && o.name == w.follow) slot.object = o.index;
+    }
     for (const Instance& i : r.instances) {
       datapack::RoomInstance ri;
       ri.x = i.x;
@@ -98,10 +133,11 @@ std::vector<uint8_t> BuildImage(const Manifest& m) {
   datapack::WriteRooms(out, rooms, m.header.format);
   WriteShaderChunk(out, m);
 
-  TexturePages pages;
   FontTable fonts;
   fonts.AddSheets(m, pages);
   const std::vector<datapack::Label> entries = pages.WritePageEntries(out);
+  WriteSpriteChunk(spriteChunk, m, art, entries);
+  WriteBackgroundChunk(backgroundChunk, m, art, entries);
   fonts.WriteChunk(out, m, entries);
   pages.WriteTextures(out);
   return out.Build();
@@ -123,9 +159,26 @@ std::string IndexHeader(const Manifest& m) {
   s << "\n";
   for (const Room& r : m.rooms) s << "inline constexpr int " << r.name << " = " << r.index << ";\n";
   s << "\n" << MediaIndexDeclarations(m);
-  s << "inline constexpr int kObjectSlots = " << m.objects.size() << ";\n"
+  for (const Sprite& x : m.sprites)
+    if (!x.name.empty()) s << "inline constexpr int " << x.name << " = " << x.index << ";\n";
+  s << "\n";
+  for (const Background& x : m.backgrounds)
+    if (!x.name.empty()) s << "inline constexpr int " << x.name << " = " << x.index << ";\n";
+  s << "\ninline constexpr int kObjectSlots = " << m.objects.size() << ";\n"
+    << "inline constexpr int kSpriteSlots = " << m.sprites.size() << ";\n"
+    << "inline constexpr int kBackgroundSlots = " << m.backgrounds.size() << ";\n"
     << "inline constexpr int kScriptCount = " << m.scripts.size() << ";\n"
-    << "inline constexpr int kRoomCount = " << m.rooms.size() << ";\n\n}  // namespace res\n";
+    << "inline constexpr int kRoomCount = " << m.rooms.size() << ";\n\n";
+  // The plain fill of each sprite and background (the colour at its bottom-right corner), as the
+  // runtime holds colours: blue-green-red.
+  s << "namespace fill {\n\n";
+  for (const Sprite& x : m.sprites)
+    if (!x.name.empty() && x.shape != SpriteShape::Glow)
+      s << "inline constexpr unsigned " << x.name << " = 0x" << std::hex << FillEngineColour(x.name) << std::dec << ";\n";
+  for (const Background& x : m.backgrounds)
+    if (!x.name.empty())
+      s << "inline constexpr unsigned " << x.name << " = 0x" << std::hex << FillEngineColour(x.name) << std::dec << ";\n";
+  s << "\n}  // namespace fill\n\n}  // namespace res\n";
   return s.str();
 }
 
@@ -189,7 +242,8 @@ std::string CodeTableSource(const Manifest& m, const std::vector<CodeEntry>& tab
 std::string IndexCheckSource(const Manifest& m) {
   std::ostringstream s;
   s << kBanner << "#include <string>\n\n#include \"engine/world/object.h\"\n#include \"engine/world/room.h\"\n"
-    << "#include \"engine/world/script.h\"\n" << MediaCheckIncludes() << "#include \"game_index.h\"\n\n"
+    << "#include \"engine/world/script.h\"\n" << MediaCheckIncludes() << "#include \"engine/resources/background.h\"\n"
+    << "#include \"engine/resources/sprite.h\"\n#include \"game_index.h\"\n\n"
     << "namespace {\n\nstruct Expected {\n  const char* name;\n  int index;\n};\n\n"
     << "bool Same(const char* loaded, const char* expected) { return loaded && std::string(loaded) == expected; }\n\n"
     << MediaCheckTables(m);
@@ -200,6 +254,12 @@ std::string IndexCheckSource(const Manifest& m) {
   for (const Script& x : m.scripts) s << "    {\"" << x.name << "\", res::" << x.name << "},\n";
   s << "    {nullptr, 0}};\nconst Expected kRooms[] = {\n";
   for (const Room& r : m.rooms) s << "    {\"" << r.name << "\", res::" << r.name << "},\n";
+  s << "    {nullptr, 0}};\nconst Expected kSprites[] = {\n";
+  for (const Sprite& x : m.sprites)
+    if (!x.name.empty()) s << "    {\"" << x.name << "\", res::" << x.name << "},\n";
+  s << "    {nullptr, 0}};\nconst Expected kBackgrounds[] = {\n";
+  for (const Background& x : m.backgrounds)
+    if (!x.name.empty()) s << "    {\"" << x.name << "\", res::" << x.name << "},\n";
   s << "    {nullptr, 0}};\n\n}  // namespace\n\n"
     << "// Verifies that the loaded game data holds every resource at the index the code was built with;\n"
     << "// on a mismatch names the first resource that differs.\n"
@@ -212,6 +272,10 @@ std::string IndexCheckSource(const Manifest& m) {
     << "  }\n"
     << "  for (const Expected* e = kRooms; e->name; ++e)\n"
     << "    if (!Same(Room_GetName(e->index), e->name)) return *why = std::string(\"room \") + e->name + \" is not at \" + std::to_string(e->index), false;\n"
+    << "  for (const Expected* e = kSprites; e->name; ++e)\n"
+    << "    if (!Sprite_Exists(e->index) || !Same(Sprite_Name(e->index), e->name)) return *why = std::string(\"sprite \") + e->name + \" is not at \" + std::to_string(e->index), false;\n"
+    << "  for (const Expected* e = kBackgrounds; e->name; ++e)\n"
+    << "    if (!Background_Exists(e->index) || !Same(Background_Name(e->index), e->name)) return *why = std::string(\"background \") + e->name + \" is not at \" + std::to_string(e->index), false;\n"
     << MediaCheckStatements() << "  return true;\n}\n";
   return s.str();
 }
@@ -225,6 +289,39 @@ std::map<std::string, std::string> GenerateSources(const Manifest& m) {
           {"game_handlers.h", HandlersHeader(table)},
           {"game_code_table.cpp", CodeTableSource(m, table)},
           {"index_check.cpp", IndexCheckSource(m)}};
+}
+
+namespace {
+
+// "0-28, 30, 41-43" for the slots of a table whose name is empty.
+template <typename T>
+std::string EmptyRanges(const std::vector<T>& table) {
+  std::string text;
+  for (size_t i = 0; i < table.size();) {
+    if (!table[i].name.empty()) {
+      ++i;
+      continue;
+    }
+    size_t end = i;
+    while (end + 1 < table.size() && table[end + 1].name.empty()) ++end;
+    if (!text.empty()) text += ", ";
+    text += std::to_string(i) + (end > i ? "-" + std::to_string(end) : "");
+    i = end + 1;
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string EmptySlots(const Manifest& m) {
+  std::string text;
+  auto line = [&](const char* kind, const std::string& ranges) {
+    if (!ranges.empty()) text += std::string("empty ") + kind + " slots: " + ranges + "\n";
+  };
+  line("object", EmptyRanges(m.objects));
+  line("sprite", EmptyRanges(m.sprites));
+  line("background", EmptyRanges(m.backgrounds));
+  return text;
 }
 
 bool WriteIfChanged(const std::string& path, const std::string& content) {

@@ -20,12 +20,16 @@ struct CodeEntry {
 };
 std::vector<CodeEntry> CodeTable(const Manifest& m);
 
-// The data image: GEN8, OPTN, SCPT, OBJT and ROOM.
+// The data image: GEN8, OPTN, SPRT, BGND, SCPT, OBJT, ROOM, TPAG and TXTR.
 std::vector<uint8_t> BuildImage(const Manifest& m);
 
 // The generated sources by file name: game_index.h, game_vars.h, game_handlers.h,
 // game_code_table.cpp and index_check.cpp.
 std::map<std::string, std::string> GenerateSources(const Manifest& m);
+
+// The empty slots of the kinds that may keep them, one line per kind that has any
+// ("empty sprite slots: 0-28, 30"); rooms and scripts never have them.
+std::string EmptySlots(const Manifest& m);
 
 // Writes a file only when its content differs, so that what depends on it is rebuilt only when
 // it changed; false when it cannot be written.

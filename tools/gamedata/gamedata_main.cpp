@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
   const std::filesystem::path out = argv[2];
   try {
     const gamedata::Manifest manifest = gamedata::LoadManifest(argv[1]);
+    std::fputs(gamedata::EmptySlots(manifest).c_str(), stdout);
     std::filesystem::create_directories(out);
     gamedata::SetSoundCacheFolder((out / "sound-cache").string());
     const std::vector<uint8_t> image = gamedata::BuildImage(manifest);

@@ -6,6 +6,7 @@
 #include <yaml-cpp/yaml.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -91,6 +92,16 @@ Event ParseEvent(const std::string& file, const YAML::Node& node) {
   if ((e.type == 0 || e.type == 1) && sub != 0) throw ManifestError(e.where, "bad event number in \"" + text + "\"");
   e.sub = int(sub);
   return e;
+}
+
+// Reads [a, b] or [a, b, c, d] of integers.
+template <size_t N>
+std::array<int, N> Ints(const std::string& file, const YAML::Node& node, const char* what) {
+  if (!node.IsSequence() || node.size() != N)
+    throw ManifestError(At(file, node), std::string(what) + " is a list of " + std::to_string(N) + " numbers");
+  std::array<int, N> values{};
+  for (size_t i = 0; i < N; ++i) values[i] = Get<int>(file, node[i], what);
+  return values;
 }
 
 // Reads an optional pinned index.
@@ -192,9 +203,11 @@ struct Loader {
       Claim(o.name, o.where);
       const YAML::Node v = kv.second;
       if (!v.IsNull()) {
-        OnlyKeys(file, v, {"index", "parent", "depth", "visible", "solid", "persistent", "events"});
+        OnlyKeys(file, v, {"index", "parent", "sprite", "mask", "depth", "visible", "solid", "persistent", "events"});
         ReadIndex(file, v, o.index, o.pinned);
         if (v["parent"]) o.parent = Get<std::string>(file, v["parent"], "parent");
+        if (v["sprite"]) o.sprite = Get<std::string>(file, v["sprite"], "sprite");
+        if (v["mask"]) o.mask = Get<std::string>(file, v["mask"], "mask");
         if (v["depth"]) o.depth = Get<int>(file, v["depth"], "depth");
         if (v["visible"]) o.visible = Get<bool>(file, v["visible"], "visible");
         if (v["solid"]) o.solid = Get<bool>(file, v["solid"], "solid");
@@ -205,6 +218,144 @@ struct Loader {
         }
       }
       m.objects.push_back(std::move(o));
+    }
+  }
+
+  void ReadSprites(const std::string& file, const YAML::Node& list) {
+    if (!list.IsMap()) throw ManifestError(At(file, list), "sprites are a map of name: {...}");
+    for (const auto& kv : list) {
+      Sprite s;
+      s.name = NameOf(file, kv.first);
+      s.where = At(file, kv.first);
+      Claim(s.name, s.where);
+      const YAML::Node v = kv.second;
+      bool originGiven = false;
+      if (!v.IsNull()) {
+        OnlyKeys(file, v, {"index", "size", "origin", "frames", "shape", "bbox"});
+        ReadIndex(file, v, s.index, s.pinned);
+        if (v["size"]) {
+          const auto size = Ints<2>(file, v["size"], "size");
+          s.width = size[0], s.height = size[1];
+          if (s.width <= 0 || s.height <= 0) throw ManifestError(At(file, v["size"]), "a sprite's size is positive");
+        }
+        if (v["origin"]) {
+          const auto origin = Ints<2>(file, v["origin"], "origin");
+          s.xOrigin = origin[0], s.yOrigin = origin[1];
+          originGiven = true;
+        }
+        if (v["frames"]) {
+          s.frames = Get<int>(file, v["frames"], "frames");
+          if (s.frames < 1 || s.frames > 1000) throw ManifestError(At(file, v["frames"]), "a sprite has 1 to 1000 frames");
+        }
+        if (v["shape"]) {
+          const std::string shape = Get<std::string>(file, v["shape"], "shape");
+          if (shape == "disc")
+            s.shape = SpriteShape::Disc;
+          else if (shape == "glow")
+            s.shape = SpriteShape::Glow;
+          else if (shape != "box")
+            throw ManifestError(At(file, v["shape"]), "a sprite's shape is box, disc or glow");
+        }
+        if (v["bbox"]) {
+          const auto box = Ints<4>(file, v["bbox"], "bbox");
+          s.hasBBox = true;
+          s.bboxLeft = box[0], s.bboxTop = box[1], s.bboxRight = box[2], s.bboxBottom = box[3];
+          if (s.bboxLeft < 0 || s.bboxTop < 0 || s.bboxRight >= s.width || s.bboxBottom >= s.height ||
+              s.bboxLeft > s.bboxRight || s.bboxTop > s.bboxBottom)
+            throw ManifestError(At(file, v["bbox"]), "bbox [left, top, right, bottom] lies inside the frame");
+        }
+      }
+      if (!originGiven) s.xOrigin = s.width / 2, s.yOrigin = s.height / 2;
+      m.sprites.push_back(std::move(s));
+    }
+  }
+
+  void ReadBackgrounds(const std::string& file, const YAML::Node& list) {
+    if (!list.IsMap()) throw ManifestError(At(file, list), "backgrounds are a map of name: {...}");
+    for (const auto& kv : list) {
+      Background b;
+      b.name = NameOf(file, kv.first);
+      b.where = At(file, kv.first);
+      Claim(b.name, b.where);
+      const YAML::Node v = kv.second;
+      if (!v.IsNull()) {
+        OnlyKeys(file, v, {"index", "size", "tile"});
+        ReadIndex(file, v, b.index, b.pinned);
+        if (v["size"]) {
+          const auto size = Ints<2>(file, v["size"], "size");
+          b.width = size[0], b.height = size[1];
+          if (b.width <= 0 || b.height <= 0) throw ManifestError(At(file, v["size"]), "a background's size is positive");
+        }
+        if (v["tile"]) {
+          b.tile = Get<int>(file, v["tile"], "tile");
+          if (b.tile <= 0 || b.tile > std::min(b.width, b.height)) throw ManifestError(At(file, v["tile"]), "a tile set's tile fits the background");
+        }
+      }
+      m.backgrounds.push_back(std::move(b));
+    }
+  }
+
+  RoomBackground ReadRoomBackground(const std::string& file, const YAML::Node& v) {
+    RoomBackground b;
+    b.where = At(file, v);
+    OnlyKeys(file, v, {"slot", "background", "visible", "foreground", "at", "tile", "stretch", "speed"});
+    if (!v["slot"] || !v["background"]) throw ManifestError(b.where, "a room background needs slot and background");
+    b.slot = Get<int>(file, v["slot"], "slot");
+    b.background = Get<std::string>(file, v["background"], "background");
+    if (v["visible"]) b.visible = Get<bool>(file, v["visible"], "visible");
+    if (v["foreground"]) b.foreground = Get<bool>(file, v["foreground"], "foreground");
+    if (v["at"]) {
+      const auto at = Ints<2>(file, v["at"], "at");
+      b.x = at[0], b.y = at[1];
+    }
+    if (v["tile"]) {
+      const YAML::Node t = v["tile"];
+      if (!t.IsSequence() || t.size() != 2) throw ManifestError(At(file, t), "tile is [horizontally, vertically]");
+      b.tileHorizontally = Get<bool>(file, t[0], "tile");
+      b.tileVertically = Get<bool>(file, t[1], "tile");
+    }
+    if (v["stretch"]) b.stretch = Get<bool>(file, v["stretch"], "stretch");
+    if (v["speed"]) {
+      const auto speed = Ints<2>(file, v["speed"], "speed");
+      b.hspeed = speed[0], b.vspeed = speed[1];
+    }
+    return b;
+  }
+
+  RoomView ReadRoomView(const std::string& file, const YAML::Node& v) {
+    RoomView w;
+    w.where = At(file, v);
+    OnlyKeys(file, v, {"slot", "visible", "view", "port", "border", "speed", "follow"});
+    if (!v["slot"]) throw ManifestError(w.where, "a room view needs its slot");
+    w.slot = Get<int>(file, v["slot"], "slot");
+    if (v["visible"]) w.visible = Get<bool>(file, v["visible"], "visible");
+    if (v["view"]) {
+      const auto r = Ints<4>(file, v["view"], "view");
+      w.xview = r[0], w.yview = r[1], w.wview = r[2], w.hview = r[3];
+    }
+    if (v["port"]) {
+      const auto r = Ints<4>(file, v["port"], "port");
+      w.xport = r[0], w.yport = r[1], w.wport = r[2], w.hport = r[3];
+    }
+    if (v["border"]) {
+      const auto r = Ints<2>(file, v["border"], "border");
+      w.hborder = r[0], w.vborder = r[1];
+    }
+    if (v["speed"]) {
+      const auto r = Ints<2>(file, v["speed"], "speed");
+      w.hspeed = r[0], w.vspeed = r[1];
+    }
+    if (v["follow"]) w.follow = Get<std::string>(file, v["follow"], "follow");
+    return w;
+  }
+
+  // Background and view slots 0-7, each given once.
+  template <typename T>
+  void CheckSlots(const std::vector<T>& items, const char* kind) {
+    std::set<int> seen;
+    for (const T& t : items) {
+      if (t.slot < 0 || t.slot > 7) throw ManifestError(t.where, std::string(kind) + " slot " + std::to_string(t.slot) + " is not 0-7");
+      if (!seen.insert(t.slot).second) throw ManifestError(t.where, std::string(kind) + " slot " + std::to_string(t.slot) + " is given twice");
     }
   }
 
@@ -267,7 +418,16 @@ struct Loader {
       Claim(r.name, r.where);
       const YAML::Node v = kv.second;
       if (!v.IsNull()) {
-        OnlyKeys(file, v, {"index", "size", "speed", "persistent", "colour", "creation", "instances", "map", "expect"});
+        OnlyKeys(file, v, {"index", "size", "speed", "persistent", "colour", "creation", "instances", "map", "expect",
+                           "backgrounds", "views"});
+        for (const char* list : {"backgrounds", "views"})
+          if (v[list] && !v[list].IsSequence()) throw ManifestError(At(file, v[list]), std::string(list) + " are a list");
+        if (v["backgrounds"])
+          for (const auto& b : v["backgrounds"]) r.backgrounds.push_back(ReadRoomBackground(file, b));
+        if (v["views"])
+          for (const auto& w : v["views"]) r.views.push_back(ReadRoomView(file, w));
+        CheckSlots(r.backgrounds, "background");
+        CheckSlots(r.views, "view");
         if (v["map"]) r.map = Get<std::string>(file, v["map"], "map");
         if (v["expect"]) {
           if (!v["expect"].IsMap()) throw ManifestError(At(file, v["expect"]), "expect is a map of counts");
@@ -370,12 +530,14 @@ struct Loader {
 
   void ReadSubsystem(const std::string& file, const YAML::Node& root) {
     if (root.IsNull()) return;
-    OnlyKeys(file, root, {"objects", "scripts", "rooms", "variables", "sounds", "paths", "shaders", "fonts"});
+    OnlyKeys(file, root, {"objects", "sprites", "backgrounds", "scripts", "rooms", "variables", "sounds", "paths", "shaders", "fonts"});
     // In the file's order, so that "declared first" means first in the file.
     for (const auto& kv : root) {
       const std::string section = kv.first.as<std::string>();
       if (kv.second.IsNull()) continue;
       if (section == "objects") ReadObjects(file, kv.second);
+      if (section == "sprites") ReadSprites(file, kv.second);
+      if (section == "backgrounds") ReadBackgrounds(file, kv.second);
       if (section == "scripts") ReadScripts(file, kv.second);
       if (section == "rooms") ReadRooms(file, kv.second);
       if (section == "variables") ReadVariables(file, kv.second);
@@ -442,6 +604,21 @@ struct Loader {
     m.shaders = Settle(std::move(m.shaders), TableSize("shaders"), "shader", true);
     FindShaderSources();
     m.fonts = Settle(std::move(m.fonts), TableSize("fonts"), "font", false);
+    m.sprites = Settle(std::move(m.sprites), TableSize("sprites"), "sprite", false);
+    m.backgrounds = Settle(std::move(m.backgrounds), TableSize("backgrounds"), "background", false);
+    auto indexOf = [](const auto& table, const std::string& name) {
+      for (const auto& t : table)
+        if (!t.name.empty() && t.name == name) return t.index;
+      return -1;
+    };
+    for (const Object& o : m.objects) {
+      for (const std::string* sprite : {&o.sprite, &o.mask})
+        if (!sprite->empty() && indexOf(m.sprites, *sprite) < 0)
+          throw ManifestError(o.where, "no sprite \"" + *sprite + "\" for \"" + o.name + "\"");
+    }
+    for (const Room& r : m.rooms)
+      for (const RoomBackground& b : r.backgrounds)
+        if (indexOf(m.backgrounds, b.background) < 0) throw ManifestError(b.where, "no background \"" + b.background + "\"");
 
     std::map<std::string, int> objectIndex;
     for (const Object& o : m.objects)
@@ -471,6 +648,9 @@ struct Loader {
                 [](const Event& a, const Event& b) { return std::pair(a.type, a.sub) < std::pair(b.type, b.sub); });
     }
 
+    for (const Room& r : m.rooms)
+      for (const RoomView& w : r.views)
+        if (!w.follow.empty()) objectOf(w.follow, w.where);
     PlaceMaps();
 
     // Instance ids: pinned ones first, then the lowest free ids in room order.

@@ -41,9 +41,35 @@ struct Object {
   int index = -1;
   bool pinned = false;
   std::string parent;
+  std::string sprite, mask;  // sprite names ("" none)
   int depth = 0;
   bool visible = true, solid = false, persistent = false;
   std::vector<Event> events;
+  Where where;
+};
+
+// A placeholder sprite: drawn by the generator at its size, one labelled frame per image.
+enum class SpriteShape { Box, Disc, Glow };
+struct Sprite {
+  std::string name;
+  int index = -1;
+  bool pinned = false;
+  int width = 64, height = 64;
+  int xOrigin = 32, yOrigin = 32;  // the centre unless given
+  int frames = 1;
+  SpriteShape shape = SpriteShape::Box;
+  bool hasBBox = false;  // else the mask is the full frame
+  int bboxLeft = 0, bboxTop = 0, bboxRight = 0, bboxBottom = 0;
+  Where where;
+};
+
+// A placeholder background: one labelled image, tiles outlined when it is a tile set.
+struct Background {
+  std::string name;
+  int index = -1;
+  bool pinned = false;
+  int width = 1280, height = 688;
+  int tile = 0;  // the tile size of a tile set (0: not one)
   Where where;
 };
 
@@ -64,6 +90,26 @@ struct Instance {
   Where where;
 };
 
+// A room's background slot (0-7) and view slot (0-7).
+struct RoomBackground {
+  int slot = 0;
+  std::string background;
+  bool visible = true, foreground = false;
+  int x = 0, y = 0;
+  bool tileHorizontally = false, tileVertically = false, stretch = false;
+  int hspeed = 0, vspeed = 0;
+  Where where;
+};
+struct RoomView {
+  int slot = 0;
+  bool visible = true;
+  int xview = 0, yview = 0, wview = 1280, hview = 688;
+  int xport = 0, yport = 0, wport = 1280, hport = 688;
+  int hborder = 32, vborder = 32, hspeed = -1, vspeed = -1;
+  std::string follow;  // an object ("" none)
+  Where where;
+};
+
 struct Room {
   std::string name;
   int index = -1;
@@ -77,6 +123,8 @@ struct Room {
   std::string map;                    // a text grid under the data folder ("maps/r_x.txt")
   int mapAt = -1;                     // where the grid's instances go among the instances (-1: last)
   std::map<std::string, int> expect;  // counts the room must end with: "total" and by object
+  std::vector<RoomBackground> backgrounds;
+  std::vector<RoomView> views;  // views are enabled when there is one
   Where where;
 };
 
@@ -132,6 +180,8 @@ struct Manifest {
   std::vector<Object> objects;  // by index once settled (absent slots have an empty name)
   std::vector<Script> scripts;
   std::vector<Room> rooms;
+  std::vector<Sprite> sprites;          // by index (absent slots have an empty name)
+  std::vector<Background> backgrounds;  // by index (absent slots have an empty name)
   std::vector<std::string> variables;  // non-built-in names in slot order
   std::vector<Sound> sounds;           // by index once settled (absent slots have an empty name)
   std::vector<Path> paths;

@@ -167,14 +167,39 @@ void TexturePages::WriteTextures(datapack::GameDataWriter& out) {
   std::vector<std::thread> workers;
   for (unsigned t = 0; t < threads; ++t)
     workers.emplace_back([&, t] {
-      for (size_t page = t; page < textures.size(); page += threads) textures[page].image = EncodePng(PageImage(int(page)));
+      for (size_t page = t; page < textures.size(); page += threads) textures[page].image = EncodePage(int(page));
     });
   for (std::thread& w : workers) w.join();
   datapack::WriteTextures(out, textures);
 }
 
+// A page is encoded row by row from the images on it, so that no whole page is ever held.
+std::vector<uint8_t> TexturePages::EncodePage(int page) const {
+  const auto [width, height] = pageSizes_[size_t(page)];
+  std::vector<size_t> on;
+  for (size_t i = 0; i < images_.size(); ++i)
+    if (places_[i].page == page) on.push_back(i);
+  std::sort(on.begin(), on.end(), [&](size_t a, size_t b) { return places_[a].y < places_[b].y; });
+  return EncodePngRows(width, height, [&](int y, uint8_t* out) {
+    std::fill(out, out + size_t(width) * 4, uint8_t(0));
+    for (size_t i : on) {
+      const PagePlace& p = places_[i];
+      if (p.y > y) break;
+      const Image& image = images_[i];
+      if (y >= p.y + image.height) continue;
+      std::memcpy(out + size_t(p.x) * 4, image.At(0, y - p.y), size_t(image.width) * 4);
+    }
+  });
+}
+
 std::vector<uint8_t> EncodePng(const Image& image) {
+  return EncodePngRows(image.width, image.height,
+                       [&](int y, uint8_t* row) { std::memcpy(row, image.At(0, y), size_t(image.width) * 4); });
+}
+
+std::vector<uint8_t> EncodePngRows(int width, int height, const std::function<void(int, uint8_t*)>& rowAt) {
   std::vector<uint8_t> bytes;
+  std::vector<uint8_t> row(size_t(width) * 4);
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (!png) throw std::runtime_error("png: out of memory");
   png_infop info = png_create_info_struct(png);
@@ -186,11 +211,13 @@ std::vector<uint8_t> EncodePng(const Image& image) {
   // Placeholder art is flat colour: the fastest level and the "up" filter keep it small and quick.
   png_set_compression_level(png, 1);
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
-  png_set_IHDR(png, info, png_uint_32(image.width), png_uint_32(image.height), 8, PNG_COLOR_TYPE_RGB_ALPHA,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
-  for (int row = 0; row < image.height; ++row)
-    png_write_row(png, const_cast<png_bytep>(image.At(0, row)));
+  for (int y = 0; y < height; ++y) {
+    rowAt(y, row.data());
+    png_write_row(png, row.data());
+  }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   return bytes;

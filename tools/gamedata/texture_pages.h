@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,7 @@ class TexturePages {
 
  private:
   void Layout();
+  std::vector<uint8_t> EncodePage(int page) const;
 
   std::vector<Image> images_;
   std::vector<PagePlace> places_;
@@ -64,7 +66,9 @@ class TexturePages {
   bool laidOut_ = false;
 };
 
-// Encodes an image as an 8-bit RGBA PNG.
+// Encodes an image as an 8-bit RGBA PNG; the second form takes the rows from a callback that
+// fills row y (width x 4 bytes).
 std::vector<uint8_t> EncodePng(const Image& image);
+std::vector<uint8_t> EncodePngRows(int width, int height, const std::function<void(int, uint8_t*)>& rowAt);
 
 }  // namespace gamedata
