@@ -155,14 +155,14 @@ void GR_Display_SetMouse(int x, int y) {
   if (GR_Window_GetFocusFlag() == 1 && VideoUp()) SDL_WarpMouseGlobal(x, y);
 }
 
-std::vector<std::array<double, 8>> GR_Display_VisibleRects(int x1, int y1, int x2, int y2) {
+std::vector<std::array<double, 8>> GR_Display_VisibleRects(double x1, double y1, double x2, double y2) {
   std::vector<std::array<double, 8>> out(g_display.displays.size());
   for (size_t i = 0; i < out.size(); ++i) {
     SDL_Rect r;
     std::array<double, 8>& e = out[i];
     e.fill(0);
     if (!VideoUp() || SDL_GetDisplayBounds(g_display.displays[i].adapter, &r) != 0) continue;
-    const int left = r.x, top = r.y, right = r.x + r.w, bottom = r.y + r.h;
+    const double left = r.x, top = r.y, right = double(r.x) + r.w, bottom = double(r.y) + r.h;
     e[4] = left, e[5] = top, e[6] = right, e[7] = bottom;
     if (x2 > left && x1 < right && y2 > top && y1 < bottom) {
       e[0] = std::max(x1, left), e[1] = std::max(y1, top);

@@ -61,8 +61,8 @@ void GR_Display_ResetMode(int samples, bool vsync);
 void GR_Display_GetMouse(int* x, int* y);
 void GR_Display_SetMouse(int x, int y);
 // Per display: the part of (x1, y1, x2, y2) on it (elements 0-3, zeros when none) and its own
-// rectangle (elements 4-7), in screen pixels.
-std::vector<std::array<double, 8>> GR_Display_VisibleRects(int x1, int y1, int x2, int y2);
+// rectangle (elements 4-7), in screen pixels; fractions of the rectangle are kept.
+std::vector<std::array<double, 8>> GR_Display_VisibleRects(double x1, double y1, double x2, double y2);
 
 // The window
 void GR_Window_SetCaption(const char* text);

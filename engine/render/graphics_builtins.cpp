@@ -467,7 +467,7 @@ GR_BUILTIN(window_get_height) { result.SetReal(MainWindow().window ? GR_Window_G
 GR_BUILTIN(window_get_visible_rects) {
   const double x1 = GetArgReal(args, 0), y1 = GetArgReal(args, 1), x2 = GetArgReal(args, 2),
                y2 = GetArgReal(args, 3);
-  const std::vector<std::array<double, 8>> rects = GR_Display_VisibleRects(int(x1), int(y1), int(x2), int(y2));
+  const std::vector<std::array<double, 8>> rects = GR_Display_VisibleRects(x1, y1, x2, y2);
   Value_Free(&result);
   result = Value::MakeUndefined();
   result.kind = uint32_t(ValueKind::Array);

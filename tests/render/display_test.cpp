@@ -295,6 +295,21 @@ TEST_F(DisplayDeviceTest, TheOffscreenDisplay) {
   ASSERT_EQ(rects.size(), 1u);
   EXPECT_EQ(rects[0], (std::array<double, 8>{0, 100, 50, 768, 0, 0, 1024, 768}));
   EXPECT_EQ(GR_Display_VisibleRects(2000, 0, 3000, 10)[0][2], 0);
+  // Fractions of the rectangle are kept; one that only touches an edge lies on no display.
+  const struct {
+    double x1, y1, x2, y2;
+    std::array<double, 4> part;
+  } kCases[] = {{-10.5, 100.25, 50.75, 2000, {0, 100.25, 50.75, 768}},
+                {1023.5, 767.5, 1030, 770, {1023.5, 767.5, 1024, 768}},
+                {1024, 0, 1100, 10, {0, 0, 0, 0}},
+                {-20, 0, 0, 10, {0, 0, 0, 0}},
+                {0, 768, 10, 800, {0, 0, 0, 0}},
+                {10, -5, 20, 0, {0, 0, 0, 0}}};
+  for (const auto& c : kCases) {
+    const std::array<double, 8> r = GR_Display_VisibleRects(c.x1, c.y1, c.x2, c.y2)[0];
+    EXPECT_EQ(r, (std::array<double, 8>{c.part[0], c.part[1], c.part[2], c.part[3], 0, 0, 1024, 768}))
+        << c.x1 << "," << c.y1 << "," << c.x2 << "," << c.y2;
+  }
 }
 
 TEST_F(DisplayDeviceTest, WindowRequestsGoThroughTheDisplayChangeCounter) {

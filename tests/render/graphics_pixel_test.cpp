@@ -10,6 +10,7 @@
 
 #include "engine/core/function_table.h"
 #include "engine/core/runtime_error.h"
+#include "engine/render/display.h"
 #include "engine/render/graphics_builtins.h"
 #include "engine/render/surfaces.h"
 #include "tests/render/png_read.h"
@@ -179,6 +180,24 @@ TEST_F(GraphicsPixelTest, DrawGetpixelReadsTheTargetUnderTheNearestPixel) {
   EXPECT_EQ(Real("draw_getpixel_ext", {3, 2}), double(0xFF00FF00u));
   ASSERT_EQ(Real("surface_reset_target", {}), 1);
   EXPECT_EQ(Real("draw_getpixel", {3, 2}), 0.0) << "the screen again";
+}
+
+TEST_F(GraphicsPixelTest, VisibleRectsComeAsOneRowOfEightRealsPerDisplay) {
+  Value a[4] = {Value::MakeReal(-10.5), Value::MakeReal(100.25), Value::MakeReal(50.75), Value::MakeReal(2000)};
+  Value rects = Call("window_get_visible_rects", {a[0], a[1], a[2], a[3]});
+  ASSERT_TRUE(rects.Is(ValueKind::Array));
+  ASSERT_EQ(rects.arr->rowCount, 1);
+  const ArrayRow& row = rects.arr->rows[0];
+  const size_t displays = Display().displays.size();
+  ASSERT_GE(displays, 1u);
+  ASSERT_EQ(size_t(row.length), 8 * displays);
+  std::vector<double> got;
+  for (int i = 0; i < row.length; ++i) got.push_back(row.values[i].real);
+  const std::vector<std::array<double, 8>> want = GR_Display_VisibleRects(-10.5, 100.25, 50.75, 2000);
+  for (size_t d = 0; d < displays; ++d)
+    for (size_t k = 0; k < 8; ++k) EXPECT_EQ(got[d * 8 + k], want[d][k]) << d << "," << k;
+  EXPECT_EQ(got[1], 100.25) << "the first display holds the fractional top";
+  Value_Free(&rects);
 }
 
 }  // namespace
