@@ -270,6 +270,17 @@ bool Code_CheckCompiledGame(std::string* why) {
   }
   for (FunctionReference** r = d->functionReferences; r && *r; ++r)
     if ((*r)->id < 0) note(std::string("Unable to find function ") + ((*r)->name ? (*r)->name : ""));
+  // The game code uses slot numbers fixed when it was made: a built-in variable's name there would
+  // address a slot that the runtime gives to the built-in instead.
+  for (int32_t n = 0; d->slotNames && d->slotNames[n]; ++n) {
+    const char* name = d->slotNames[n];
+    const int32_t id = Code_Variable_Lookup(name);
+    if (Variable_FindBuiltin(name) >= 0)
+      note(std::string("Variable ") + name + " is a built-in variable, not slot " + std::to_string(n));
+    else if (id != kVariableIdBase + n)
+      note(std::string("Variable ") + name + " holds id " + std::to_string(id) + ", the game code uses slot " +
+           std::to_string(n));
+  }
   return Report(problems, why);
 }
 

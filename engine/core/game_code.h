@@ -38,6 +38,9 @@ struct GameCodeDescriptor {
   VariableReference** variableReferences = nullptr;  // null-terminated
   FunctionReference** functionReferences = nullptr;  // null-terminated
   CompiledCodeEntry* codeTable = nullptr;             // compiledCodeCount entries
+  // The names of variable slots 0, 1, ... as the game code addresses them (null-terminated;
+  // optional). Each must resolve to its own slot at load.
+  const char* const* slotNames = nullptr;
 };
 
 // A local variable of a compiled function: undefined until assigned, released on every exit.

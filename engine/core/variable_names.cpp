@@ -72,7 +72,10 @@ void Code_Variable_Init(int32_t globalCount, int32_t instanceCount) {
 }
 
 int32_t Code_Variable_SetName(const char* name, int32_t scope, int32_t slot) {
-  if (scope == kScopeBuiltin) return Variable_FindBuiltin(name);
+  // A built-in variable's name means the built-in whatever scope the data gives it: a slot under
+  // that name could never be reached by name.
+  const int32_t builtin = Variable_FindBuiltin(name);
+  if (scope == kScopeBuiltin || builtin >= 0) return builtin;
   std::vector<std::string>* table = scope == kScopeGlobal ? &g_registry.globalNames
                                     : scope == kScopeSelf ? &g_registry.instanceNames
                                                           : nullptr;

@@ -28,8 +28,9 @@ int32_t Code_Variable_Lookup(const char* name);
 
 // (Re)allocates the global and instance name tables.
 void Code_Variable_Init(int32_t globalCount, int32_t instanceCount);
-// Records a name of the VARI chunk; scope -6 gives the built-in index (-1 when none), every other
-// scope 100000 + slot, and -5 and -1 store the name when the slot lies inside their table.
+// Records a name of the VARI chunk; scope -6 and the name of a built-in variable in any scope give
+// the built-in index (-1 when none), every other name 100000 + slot, and -5 and -1 store the name
+// when the slot lies inside their table.
 int32_t Code_Variable_SetName(const char* name, int32_t scope, int32_t slot);
 // Builds the local name tables from the FUNC chunk's local block [begin, end); false when a
 // record or name lies outside the block or the image.

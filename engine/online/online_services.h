@@ -80,6 +80,8 @@ struct OnlineServices {
   // Map ids that the async_load and iap_data variables read (-1: none)
   virtual int AsyncLoadMap() { return -1; }
   virtual int IAPDataMap() { return -1; }
+  // The real frame rate the debugger link's tick measures (fps_real).
+  virtual float FpsReal() { return 0; }
   // Once per step: networking and Steam callbacks.
   virtual void Network_Step() {}
   // Hands a ready map to the game as the asynchronous event of that sub-number (60 to 75): the

@@ -71,6 +71,7 @@ class PlatformLayerServices : public PlatformServices {
     return ::LoadSave_TranslateReadPath(path.c_str());
   }
   std::string GetSaveAreaPrefix() override { return ::GetSaveAreaPrefix(); }
+  std::string GetTempDirectory() override { return ::GetTempDirectory(); }
   void File_CreatePathDirectories(const std::string& path) override { ::File_CreatePathDirectories(path.c_str()); }
   void SaveArea_SetNames(const std::string& folder, const std::string& gameName) override {
     ::SaveArea_SetNames(folder, gameName);

@@ -127,6 +127,8 @@ struct PlatformServices {
   // Adds the read-only os_type, os_device, os_version, os_browser, browser_width and
   // browser_height (the last step of the built-in variables).
   virtual void RegisterOSVariables() {}
+  // The temporary folder (temp_directory).
+  virtual std::string GetTempDirectory() { return std::string(); }
 
   // What the step asks of input (keys by code 0 to 255, buttons 1 left, 2 right, 3 middle)
   virtual void IO_StartStep() {}

@@ -72,6 +72,8 @@ class RenderServicesImpl final : public RenderServices {
 
   bool Window_PumpMessages() override { return ::Window_PumpMessages(); }
   int AntiAliasingCaps() override { return GR_DeviceState().supportedMultisample; }
+  int ViewCurrent() override { return ViewDraw().viewCurrent; }
+  int ApplicationSurface() override { return AppSurface().id; }
 
   void GR_DumpFrameStats() override { ::GR_DumpFrameStats(); }
   void GR_Text_Reset() override { ::GR_Text_Reset(); }

@@ -87,6 +87,10 @@ struct RenderServices {
 
   // The anti-aliasing capability found when the device was made (display_aa)
   virtual int AntiAliasingCaps() { return 0; }
+  // The view being drawn (view_current) and the application surface's id (application_surface;
+  // the bit pattern 0xfeeedead before the surface exists).
+  virtual int ViewCurrent() { return 0; }
+  virtual int ApplicationSurface() { return int(0xFEEEDEADu); }
   // Shaders by name (case-sensitive); -1 when absent.
   virtual int Shader_Find(const char* /*name*/) { return -1; }
 

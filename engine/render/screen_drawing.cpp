@@ -18,6 +18,7 @@
 #include "engine/render/transforms.h"
 #include "engine/resources/resource_services.h"
 #include "engine/world/event_dispatch.h"
+#include "engine/world/game_state.h"
 #include "engine/world/instance.h"
 #include "engine/world/object.h"
 #include "engine/world/room.h"
@@ -208,13 +209,14 @@ void DrawViews(CRoom* room) {
 // The cursor sprite at the mouse, in window pixels.
 void DrawCursor(int W, int H) {
   SpriteInfo info;
-  if (g_view.cursorSprite < 0 || !ResourceService().Sprite_GetInfo(g_view.cursorSprite, &info)) return;
+  const int32_t cursor = GameState().cursorSprite;
+  if (cursor < 0 || !ResourceService().Sprite_GetInfo(cursor, &info)) return;
   Matrix view;
   Matrix_BuildTranslation(&view, -float(W) / 2, -float(H) / 2, 16000.0f);
   GR_SetMatrix(kMatrixView, view);
   const bool gameProjection = Transforms().gameProjection;
   Transforms().gameProjection = true;
-  ResourceService().Sprite_Draw(g_view.cursorSprite, int32_t(g_view.cursorImage), float(MainWindow().mouseX),
+  ResourceService().Sprite_Draw(cursor, int32_t(g_view.cursorImage), float(MainWindow().mouseX),
                                 float(MainWindow().mouseY), 1, 1, 0, 0xFFFFFF, 1);
   Transforms().gameProjection = gameProjection;
 }

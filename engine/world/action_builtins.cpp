@@ -590,18 +590,18 @@ HANDLER(F_ActionIfVariable) {
 HANDLER(F_ActionIfScore) {
   const double value = GetArgReal(args, 0);
   const int32_t operation = RoundToInt32(args[1].real);
-  SetResult(result, Compare(Game().score, value, operation));
+  SetResult(result, Compare(GameState().score, value, operation));
 }
 
 HANDLER(F_ActionIfLife) {
   const int32_t value = GetArgInt32(args, 0), operation = GetArgInt32(args, 1);
-  SetResult(result, Compare(Game().lives, value, operation));
+  SetResult(result, Compare(GameState().lives, value, operation));
 }
 
 HANDLER(F_ActionIfHealth) {
   const double value = GetArgReal(args, 0);
   const int32_t operation = GetArgInt32(args, 1);
-  SetResult(result, Compare(Game().health, value, operation));
+  SetResult(result, Compare(GameState().health, value, operation));
 }
 
 // Code -----------------------------------------------------------------------
@@ -625,40 +625,40 @@ HANDLER(F_ActionExecuteScript) {
 
 HANDLER(F_ActionSetScore) {
   const int32_t value = GetArgInt32(args, 0);
-  Game().score = Relative() ? Game().score + value : value;
+  GameState().score = Relative() ? GameState().score + value : value;
 }
 
 HANDLER(F_ActionSetLife) {
   const int32_t value = GetArgInt32(args, 0);
-  const int32_t before = Game().lives;
-  Game().lives = Relative() ? before + value : value;
-  if (before > 0 && Game().lives <= 0) Perform_Event_All(kEventOther, kOtherNoMoreLives);
+  const int32_t before = GameState().lives;
+  GameState().lives = Relative() ? before + value : value;
+  if (before > 0 && GameState().lives <= 0) Perform_Event_All(kEventOther, kOtherNoMoreLives);
 }
 
 HANDLER(F_ActionSetHealth) {
   const double value = GetArgReal(args, 0);
-  const double before = Game().health;
-  Game().health = Relative() ? before + value : value;
-  if (before > 0 && Game().health <= 0) Perform_Event_All(kEventOther, kOtherNoMoreHealth);
+  const double before = GameState().health;
+  GameState().health = Relative() ? before + value : value;
+  if (before > 0 && GameState().health <= 0) Perform_Event_All(kEventOther, kOtherNoMoreHealth);
 }
 
 HANDLER(F_ActionSetCaption) {
-  GameCounters& game = Game();
+  GameStateValues& game = GameState();
   game.captionSet = true;
   game.showScore = GetArgBool(args, 0);
-  game.captionScore = GetArgString(args, 1);
+  GameState_SetCaption(&game.captionScore, GetArgString(args, 1));
   game.showLives = GetArgBool(args, 2);
-  game.captionLives = GetArgString(args, 3);
+  GameState_SetCaption(&game.captionLives, GetArgString(args, 3));
   game.showHealth = GetArgBool(args, 4);
-  game.captionHealth = GetArgString(args, 5);
+  GameState_SetCaption(&game.captionHealth, GetArgString(args, 5));
 }
 
-template <int32_t GameCounters::*Counter>
+template <int32_t GameStateValues::*Counter>
 HANDLER(F_ActionDrawCounter) {
   float x = GetArgFloat(args, 0), y = GetArgFloat(args, 1);
   RelativePosition(self, &x, &y);
   char number[16];
-  std::snprintf(number, sizeof number, "%d", Game().*Counter);
+  std::snprintf(number, sizeof number, "%d", GameState().*Counter);
   const std::string text = DisplayText(&args[2]) + number;
   RenderService().GR_Text_Draw(x, y, text.c_str(), -1, -1);
 }
@@ -669,7 +669,7 @@ HANDLER(F_ActionDrawLifeImages) {
   SpriteInfo info;
   if (!ResourceService().Sprite_GetInfo(sprite, &info)) return;
   RelativePosition(self, &x, &y);
-  for (int32_t k = 0; k < Game().lives; ++k)
+  for (int32_t k = 0; k < GameState().lives; ++k)
     ResourceService().Sprite_Draw(sprite, 0, x + float(k) * float(info.width), y, 1, 1, 0, kWhite, 1);
 }
 
@@ -688,7 +688,7 @@ HANDLER(F_ActionDrawHealth) {
   } else if (barColour >= 2 && barColour <= 17) {
     minimum = middle = maximum = kColourList[barColour - 2];
   }
-  RenderService().GR_Draw_Healthbar(x1, y1, x2, y2, float(Game().health), back, minimum, middle, maximum, 0, showBack,
+  RenderService().GR_Draw_Healthbar(x1, y1, x2, y2, float(GameState().health), back, minimum, middle, maximum, 0, showBack,
                                     true);
 }
 
@@ -979,7 +979,7 @@ HANDLER(F_ActionEffect) {
 
 HANDLER(F_ActionSetCursor) {
   const int32_t sprite = GetArgInt32(args, 0), show = GetArgInt32(args, 1);
-  Game().cursorSprite = sprite;
+  GameState().cursorSprite = sprite;
   Options().flags[kOptionShowCursor] = show > 0;
   RenderService().GR_Window_SetCursor(show > 0 ? 0 : -1);
 }
@@ -1087,12 +1087,12 @@ void RegisterActionFunctions() {
       {"action_draw_variable", F_ActionDrawVariable, 3, false},
       {"action_set_score", F_ActionSetScore, 1, false},
       {"action_if_score", F_ActionIfScore, 2, false},
-      {"action_draw_score", F_ActionDrawCounter<&GameCounters::score>, 3, false},
+      {"action_draw_score", F_ActionDrawCounter<&GameStateValues::score>, 3, false},
       {"action_highscore_show", F_ActionHighscoreShow, 11, false},
       {"action_highscore_clear", F_ActionHighscoreClear, 0, false},
       {"action_set_life", F_ActionSetLife, 1, false},
       {"action_if_life", F_ActionIfLife, 2, false},
-      {"action_draw_life", F_ActionDrawCounter<&GameCounters::lives>, 3, false},
+      {"action_draw_life", F_ActionDrawCounter<&GameStateValues::lives>, 3, false},
       {"action_draw_life_images", F_ActionDrawLifeImages, 3, false},
       {"action_set_health", F_ActionSetHealth, 1, false},
       {"action_if_health", F_ActionIfHealth, 2, false},

@@ -438,7 +438,7 @@ void Command_MoveBounce(CInstance* instance, bool advanced, bool all) {
 
 void Command_RoomGoto(int32_t room) {
   SetRoomRequest(room);
-  TransitionKind = 0;
+  GameState().transitionKind = 0;
   if (!Room_Exists(room)) RoomError(Command_Message("Unexisting room number: ", room));
 }
 

@@ -58,22 +58,22 @@ struct SavedState {
 };
 
 void WriteState(SaveWriter& out) {
-  const GameCounters& g = Game();
+  const GameStateValues& g = GameState();
   out.S32(kSaveFormatMarker);
   out.S32(Header().gameId);
   out.S32(MainLoop().currentRoomIndex);
   out.S32(MainLoop().roomRequest);
-  out.S32(TransitionKind);
+  out.S32(g.transitionKind);
   out.S32(g.score);
   out.Flag(g.showScore);
   out.Flag(g.captionSet);
-  out.Text(g.captionScore);
+  out.Text(GameState_CaptionText(g.captionScore));
   out.S32(g.lives);
   out.Flag(g.showLives);
-  out.Text(g.captionLives);
+  out.Text(GameState_CaptionText(g.captionLives));
   out.F64(g.health);
   out.Flag(g.showHealth);
-  out.Text(g.captionHealth);
+  out.Text(GameState_CaptionText(g.captionHealth));
   out.S32(g.cursorSprite);
   out.S32(MainLoop().stepCounter);
   out.Flag(MainLoop().drawingEnabled);
@@ -104,21 +104,21 @@ bool ReadState(SaveReader& in, SavedState* s) {
 }
 
 void ApplyState(const SavedState& s) {
-  GameCounters& g = Game();
+  GameStateValues& g = GameState();
   Header().gameId = s.gameId;
   MainLoop().currentRoomIndex = s.room;
   MainLoop().roomRequest = s.roomRequest;
-  TransitionKind = s.transitionKind;
+  g.transitionKind = s.transitionKind;
   g.score = s.score;
   g.showScore = s.showScore;
   g.captionSet = s.captionSet;
-  g.captionScore = s.scoreCaption;
+  GameState_SetCaption(&g.captionScore, s.scoreCaption.c_str());
   g.lives = s.lives;
   g.showLives = s.showLives;
-  g.captionLives = s.livesCaption;
+  GameState_SetCaption(&g.captionLives, s.livesCaption.c_str());
   g.health = s.health;
   g.showHealth = s.showHealth;
-  g.captionHealth = s.healthCaption;
+  GameState_SetCaption(&g.captionHealth, s.healthCaption.c_str());
   g.cursorSprite = s.cursorSprite;
   MainLoop().stepCounter = s.stepCounter;
   MainLoop().drawingEnabled = s.drawEvent;

@@ -3,18 +3,18 @@
 #include "engine/world/instance_variables.h"
 
 #include <cmath>
-#include <limits>
 
 #include "engine/core/builtin_variable.h"
-#include "engine/core/utf8.h"
 #include "engine/core/value.h"
 #include "engine/online/online_services.h"
 #include "engine/physics/physics_services.h"
-#include "engine/platform/platform_services.h"
 #include "engine/render/render_services.h"
 #include "engine/resources/resource_services.h"
 #include "engine/world/instance.h"
+#include "engine/world/instance_math.h"
+#include "engine/world/global_variables.h"
 #include "engine/world/main_loop.h"
+#include "engine/world/variable_rules.h"
 
 namespace {
 
@@ -26,24 +26,13 @@ CInstance* AsInstance(QXObjectBase* self) {
   return self && self->object_kind == QXObjectBase::kInstance ? static_cast<CInstance*>(self) : nullptr;
 }
 
-// Setters take the real payload without checking the kind.
-double Real(const Value* value) { return value ? value->real : 0.0; }
+double Real(const Value* value) { return Variable_RealOf(value); }
 
-int32_t ToInt32(double r) {
-  if (!(r >= double(std::numeric_limits<int32_t>::min()))) return std::numeric_limits<int32_t>::min();
-  if (r > double(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
-  return int32_t(r);
-}
-int32_t Rounded(double v) { return ToInt32(std::nearbyint(v)); }
+int32_t Rounded(double v) { return RoundToInt32(v); }
 int32_t RoundedFromSingle(double v) { return Rounded(double(float(v))); }
 
-// An index outside a fixed-size array variable (the no-index marker included) means element 0.
-int32_t Element(int32_t arrayIndex, int32_t count) { return arrayIndex >= 0 && arrayIndex < count ? arrayIndex : 0; }
-
-bool Put(Value* out, double v) {
-  out->SetReal(v);
-  return true;
-}
+int32_t Element(int32_t arrayIndex, int32_t count) { return Variable_Element(arrayIndex, count); }
+bool Put(Value* out, double v) { return Variable_PutReal(out, v); }
 
 // Getter and setter of an instance field read as a real and stored as given.
 template <auto Field>
@@ -194,59 +183,13 @@ bool GV_IapData(QXObjectBase*, int32_t, Value* out) { return Put(out, OnlineServ
 bool GV_DisplayAa(QXObjectBase*, int32_t, Value* out) { return Put(out, RenderService().AntiAliasingCaps()); }
 bool GV_DeltaTime(QXObjectBase*, int32_t, Value* out) { return Put(out, double(MainLoop().stepDuration)); }
 bool GV_WebglEnabled(QXObjectBase*, int32_t, Value* out) { return Put(out, 1); }
-bool GV_GameSaveId(QXObjectBase*, int32_t, Value* out) {
-  return Value_SetString(out, PlatformService().GetSaveAreaPrefix().c_str());
-}
-
-// Keyboard and mouse: the step state of the input layer (mouse ones for device 0) -------------
-bool GV_MouseX(QXObjectBase*, int32_t, Value* out) { return Put(out, RenderService().GR_Window_ViewsMouseX(0)); }
-bool GV_MouseY(QXObjectBase*, int32_t, Value* out) { return Put(out, RenderService().GR_Window_ViewsMouseY(0)); }
-template <int (PlatformServices::*Get)()>
-bool GetInput(QXObjectBase*, int32_t, Value* out) {
-  return Put(out, (PlatformService().*Get)());
-}
-template <void (PlatformServices::*Set)(int)>
-bool SetInput(QXObjectBase*, int32_t, Value* value) {
-  (PlatformService().*Set)(Rounded(Real(value)));
-  return true;
-}
-template <int (PlatformServices::*Get)(int)>
-bool GetMouseInput(QXObjectBase*, int32_t, Value* out) {
-  return Put(out, (PlatformService().*Get)(0));
-}
-template <void (PlatformServices::*Set)(int, int)>
-bool SetMouseInput(QXObjectBase*, int32_t, Value* value) {
-  (PlatformService().*Set)(Rounded(Real(value)), 0);
-  return true;
-}
-bool GV_KeyboardLastChar(QXObjectBase*, int32_t, Value* out) {
-  char text[4] = {};
-  char* end = text;
-  if (const int c = PlatformService().IO_GetLastChar()) Utf8_EncodeChar(end, uint16_t(c));
-  *end = 0;
-  Value_SetString(out, text);
-  return true;
-}
-bool SV_KeyboardLastChar(QXObjectBase*, int32_t, Value* value) {
-  const char* text = value ? Value_GetStringText(value) : nullptr;
-  if (text && *text) PlatformService().IO_SetLastChar(static_cast<unsigned char>(text[0]));
-  return true;
-}
-bool GV_KeyboardString(QXObjectBase*, int32_t, Value* out) {
-  Value_SetString(out, PlatformService().IO_GetKeyboardString());
-  return true;
-}
-bool SV_KeyboardString(QXObjectBase*, int32_t, Value* value) {
-  PlatformService().IO_SetKeyboardString(value ? Value_GetStringText(value) : nullptr);
-  return true;
-}
 
 }  // namespace
 
 void Variable_InitBuiltins() {
   Variable_ClearBuiltins();
   Variable_RegisterBuiltins();
-  PlatformService().RegisterOSVariables();
+  Variable_RegisterArguments();
 }
 
 void Variable_RegisterBuiltins() {
@@ -339,15 +282,4 @@ void Variable_RegisterBuiltins() {
   Variable_AddBuiltin("display_aa", GV_DisplayAa, nullptr);
   Variable_AddBuiltin("delta_time", GV_DeltaTime, nullptr);
   Variable_AddBuiltin("webgl_enabled", GV_WebglEnabled, nullptr);
-  Variable_AddBuiltin("game_save_id", GV_GameSaveId, nullptr);
-  using PS = PlatformServices;
-  Variable_AddBuiltin("mouse_x", GV_MouseX, nullptr);
-  Variable_AddBuiltin("mouse_y", GV_MouseY, nullptr);
-  Variable_AddBuiltin("mouse_button", GetMouseInput<&PS::IO_GetMouseButton>, SetMouseInput<&PS::IO_SetMouseButton>);
-  Variable_AddBuiltin("mouse_lastbutton", GetMouseInput<&PS::IO_GetMouseLastButton>,
-                      SetMouseInput<&PS::IO_SetMouseLastButton>);
-  Variable_AddBuiltin("keyboard_key", GetInput<&PS::IO_GetCurrentKey>, SetInput<&PS::IO_SetCurrentKey>);
-  Variable_AddBuiltin("keyboard_lastkey", GetInput<&PS::IO_GetLastKey>, SetInput<&PS::IO_SetLastKey>);
-  Variable_AddBuiltin("keyboard_lastchar", GV_KeyboardLastChar, SV_KeyboardLastChar);
-  Variable_AddBuiltin("keyboard_string", GV_KeyboardString, SV_KeyboardString);
 }

@@ -5,7 +5,8 @@
 
 #include <cstdint>
 
-// Empties the table, then registers every built-in variable the runner knows.
+// Empties the table, then registers every built-in variable the runner knows: these first, then
+// those independent of the instance.
 void Variable_InitBuiltins();
 // This module's variables: ids 0 to 83.
 void Variable_RegisterBuiltins();

@@ -40,6 +40,7 @@
 #include "engine/world/game_options.h"
 #include "engine/world/game_save.h"
 #include "engine/world/game_state.h"
+#include "engine/world/global_variables.h"
 #include "engine/world/header_chunk.h"
 #include "engine/world/instance.h"
 #include "engine/world/instance_variables.h"
@@ -175,7 +176,7 @@ bool RefuseToStart(const std::string& why) {
 void ResetGlobals() {
   Settings().gameFile.clear();
   MainLoop().quitPosted = false;
-  GameState_Reset();
+  GameState_Init();
   GameSave_Reset();
   Header().gameId = 0;
 }
@@ -271,6 +272,7 @@ bool InitSubsystems() {
   Constant_InitBuiltins(Settings().steam || g_runner.chainedRun);
   RenderService().GR_Window_InitViewRects();
   PhysicsService().Particle_Init();
+  GameState_Init();
   AudioService().Sound_Init();
   Variable_InitBuiltins();
   ResourceService().Path_Init();
@@ -348,6 +350,7 @@ bool Run() {
 bool DoTheWork() {
   std::srand(2101988);
   HandCodeToTheRegistry();
+  Variable_InitWorkingDirectory();
   if (!LoadGameData()) {
     RunnerConsole.Output("Failed to load the game\n");
     return false;

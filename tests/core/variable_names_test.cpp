@@ -84,6 +84,11 @@ TEST_F(VariableNamesTest, VersionModeAnswersFromTheNameTablesByScope) {
   EXPECT_EQ(Code_Variable_SetName("nope", -6, 7), -1);
   EXPECT_EQ(Code_Variable_SetName("far", -1, 9), 100009);  // outside the table: not stored
   EXPECT_EQ(Code_Variable_FindInstance("far"), -1);
+  // A built-in variable's name resolves to the built-in in any scope and takes no slot.
+  EXPECT_EQ(Code_Variable_SetName("room", -1, 2), 1);
+  EXPECT_EQ(Code_Variable_SetName("id", -5, 0), 2);
+  EXPECT_EQ(Code_Variable_FindInstance("room"), -1);
+  EXPECT_EQ(Code_Variable_FindGlobal("id"), -1);
   EXPECT_EQ(Code_Variable_FindGlobal("score"), 1);
   EXPECT_EQ(Code_Variable_FindInstance("hp"), 0);
   EXPECT_EQ(Code_Variable_FindInstance("score"), -1);

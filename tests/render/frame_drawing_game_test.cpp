@@ -16,6 +16,7 @@
 #include "engine/render/screen_drawing.h"
 #include "engine/render/surfaces.h"
 #include "engine/world/event_dispatch.h"
+#include "engine/world/game_state.h"
 #include "engine/world/game_data.h"
 #include "engine/world/room.h"
 #include "engine/world/runner.h"
@@ -50,7 +51,7 @@ uint32_t Opaque(uint32_t rgb) { return 0xFF000000u | rgb; }
 void ControlCreate(CInstance*, CInstance*) {
   GR_AppSurface_RequestResize(32, 32);
   if (g_scene == Scene::Merge) {
-    ViewDraw().cursorSprite = 1;
+    GameState().cursorSprite = 1;
     MainWindow().mouseX = 100, MainWindow().mouseY = 40;
   }
   g_inner = GR_Surface_Create(16, 16, -1);

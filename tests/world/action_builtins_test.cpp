@@ -146,7 +146,7 @@ class ActionBuiltinsTest : public WorldModelTest {
     PlatformServiceSlot().Set(nullptr);
     AudioServiceSlot().Set(nullptr);
     Options_Reset();
-    GameState_Reset();
+    GameState_Init();
     Function_Free();
     RuntimeError_Reset();
     WorldModelTest::TearDown();
@@ -271,7 +271,7 @@ TEST_F(ActionBuiltinsTest, TheRelativeFlagAddsSelfsValuesAndPositions) {
   self->timeline_speed = 1;
   self->SetAlarm(0, -1);
   self->SetAlarm(1, 7);
-  Game().score = 10;
+  GameState().score = 10;
   struct Case {
     const char* action;
     std::vector<double> args;
@@ -284,7 +284,7 @@ TEST_F(ActionBuiltinsTest, TheRelativeFlagAddsSelfsValuesAndPositions) {
       {"action_set_timeline_speed", {2}, [](const CInstance* i) { return i->timeline_speed; }, 2, 3},
       {"action_set_alarm", {5, 0}, [](const CInstance* i) { return float(i->GetAlarm(0)); }, 5, 5},  // -1 adds nothing
       {"action_set_alarm", {5, 1}, [](const CInstance* i) { return float(i->GetAlarm(1)); }, 5, 12},
-      {"action_set_score", {4}, [](const CInstance*) { return float(Game().score); }, 4, 14},
+      {"action_set_score", {4}, [](const CInstance*) { return float(GameState().score); }, 4, 14},
       {"action_move_to", {10, 20}, [](const CInstance* i) { return i->x + 1000 * i->y; }, 10 + 20000, 110 + 70000},
   };
   for (const Case& c : cases) {
@@ -297,7 +297,7 @@ TEST_F(ActionBuiltinsTest, TheRelativeFlagAddsSelfsValuesAndPositions) {
       self->timeline_speed = 1;
       self->SetAlarm(0, -1);
       self->SetAlarm(1, 7);
-      Game().score = 10;
+      GameState().score = 10;
       Call("action_set_relative", self, {relative ? 1.0 : 0.0});
       EXPECT_EQ(ArgumentRelative, relative);
       Call(c.action, self, c.args);
@@ -341,32 +341,33 @@ TEST_F(ActionBuiltinsTest, LivesAndHealthRunTheirEventsWhenTheyRunOut) {
   CInstance* hook = Add(kHook, 0, 0);
   const std::string lives = "hook create self=" + std::to_string(hook->id);
   const std::string health = "hook destroy self=" + std::to_string(hook->id);
-  Game().lives = 1;
+  GameState().lives = 1;
   ArgumentRelative = true;
   Call("action_set_life", hook, {-1});
-  EXPECT_EQ(Game().lives, 0);
+  EXPECT_EQ(GameState().lives, 0);
   EXPECT_EQ(log, std::vector<std::string>{lives});
   Call("action_set_life", hook, {-1});  // from 0: nothing
-  EXPECT_EQ(Game().lives, -1);
+  EXPECT_EQ(GameState().lives, -1);
   EXPECT_EQ(log.size(), 1u);
   ArgumentRelative = false;
-  Game().health = 0.5;
+  GameState().health = 0.5;
   Call("action_set_health", hook, {0});
   EXPECT_EQ(log, (std::vector<std::string>{lives, health}));
   EXPECT_EQ(Call("action_if_health", hook, {0, 0}), 1);
   EXPECT_EQ(Call("action_if_life", hook, {0, 1}), 1);  // -1 < 0
-  Game().score = 7;
+  GameState().score = 7;
   EXPECT_EQ(Call("action_if_score", hook, {7, 0}), 1);
   EXPECT_EQ(Call("action_if_score", hook, {7, 2}), 0);
   EXPECT_EQ(Call("action_if_score", hook, {8, 1.4}), 1);  // the operation is rounded
 
   CallValues("action_set_caption", hook,
              {Value::MakeReal(0), Text("S:"), Value::MakeReal(1), Text("L:"), Value::MakeReal(1), Text("H:")});
-  EXPECT_TRUE(Game().captionSet);
-  EXPECT_FALSE(Game().showScore);
-  EXPECT_TRUE(Game().showLives);
-  EXPECT_EQ(Game().captionScore, "S:");
-  EXPECT_EQ(Game().captionHealth, "H:");
+  EXPECT_TRUE(GameState().captionSet);
+  EXPECT_FALSE(GameState().showScore);
+  EXPECT_TRUE(GameState().showLives);
+  EXPECT_STREQ(GameState_CaptionText(GameState().captionScore), "S:");
+  EXPECT_STREQ(GameState_CaptionText(GameState().captionLives), "L:");
+  EXPECT_STREQ(GameState_CaptionText(GameState().captionHealth), "H:");
 }
 
 TEST_F(ActionBuiltinsTest, VariableComparisonsNeedTheSameKind) {
@@ -490,9 +491,9 @@ TEST_F(ActionBuiltinsTest, DrawingGoesThroughTheRenderServices) {
   RenderServiceSlot().Set(&render);
   CInstance* self = Add(kOther, 100, 200);
   self->image_index = 2.7f;
-  Game().score = 42;
-  Game().lives = 3;
-  Game().health = 55;
+  GameState().score = 42;
+  GameState().lives = 3;
+  GameState().health = 55;
   Call("action_draw_gradient_hor", self, {1, 2, 3, 4, 10, 20});
   Call("action_draw_gradient_vert", self, {1, 2, 3, 4, 10, 20});
   Call("action_draw_rectangle", self, {1, 2, 3, 4, 1});

@@ -46,7 +46,7 @@ class CommandsTest : public WorldModelTest {
     Room_SetCurrent(nullptr);
     room_.DeleteAllInstances();
     ResourceServiceSlot().Set(nullptr);
-    GameState_Reset();
+    GameState_Init();
     WorldModelTest::TearDown();
   }
   CInstance* Add(int32_t object, float x, float y) { return room_.AddInstance(x, y, object); }
@@ -391,10 +391,10 @@ TEST_F(CommandsTest, AdvancedBounceMirrorsAboutTheFreeDirections) {
 
 TEST_F(CommandsTest, RoomRequestsAndTheirErrors) {
   MainLoop().currentRoomIndex = 0;
-  TransitionKind = 5;
+  GameState().transitionKind = 5;
   Command_RoomGotoNext();
   EXPECT_EQ(MainLoop().roomRequest, 1);
-  EXPECT_EQ(TransitionKind, 0);
+  EXPECT_EQ(GameState().transitionKind, 0);
   Command_RoomGotoPrevious();
   EXPECT_EQ(MainLoop().roomRequest, 2);
   Command_RoomRestart();

@@ -23,8 +23,9 @@
 namespace {
 
 // The game's references, in the order its generated tables list them.
-VariableReference g_hp{"hp", 0}, g_x{"x", 0}, g_ammo{"ammo", 0}, g_hpAgain{"hp", 0}, g_score{"score", 0};
-VariableReference* g_variables[] = {&g_hp, &g_x, &g_ammo, &g_hpAgain, &g_score, nullptr};
+VariableReference g_hp{"hp", 0}, g_x{"x", 0}, g_ammo{"ammo", 0}, g_hpAgain{"hp", 0}, g_points{"points", 0},
+    g_room{"room", 0}, g_argument3{"argument3", 0};
+VariableReference* g_variables[] = {&g_hp, &g_x, &g_ammo, &g_hpAgain, &g_points, &g_room, &g_argument3, nullptr};
 FunctionReference g_triple{"test_triple", 0}, g_doubleIt{"double_it", 0};
 FunctionReference* g_functions[] = {&g_triple, &g_doubleIt, nullptr};
 
@@ -55,7 +56,7 @@ void Object_obj_a_Create_0(CInstance*, CInstance*) {
   TraceChain();
 }
 
-// score = double_it(test_triple(7)), through the resolved ids.
+// points = double_it(test_triple(7)), through the resolved ids.
 void Object_obj_a_Step_0(CInstance* self, CInstance* other) {
   StackTraceScope trace("rwl_Object_obj_a_Step_0");
   trace.Line(5);
@@ -65,7 +66,7 @@ void Object_obj_a_Step_0(CInstance* self, CInstance* other) {
   trace.Line(6);
   Value* doubleArgs[] = {&tripled};
   Script_CallByIndex(self, other, doubled, 1, g_doubleIt.id - kScriptFunctionBase, doubleArgs);
-  Variable_SetGlobal(g_score.id, kArrayWholeValue, &doubled);
+  Variable_SetGlobal(g_points.id, kArrayWholeValue, &doubled);
 }
 
 CompiledCodeEntry g_code[] = {
@@ -132,7 +133,11 @@ TEST_F(CompiledGameTest, ReferencesResolveToTheRegistryIds) {
   EXPECT_LT(g_x.id, 10000);
   EXPECT_EQ(g_ammo.id, 100001);
   EXPECT_EQ(g_hpAgain.id, 100000);
-  EXPECT_EQ(g_score.id, 100002);
+  EXPECT_EQ(g_points.id, 100002);
+  // Names of built-in variables take no slot.
+  EXPECT_EQ(g_room.id, Variable_FindBuiltin("room"));
+  EXPECT_EQ(g_argument3.id, Variable_FindBuiltin("argument3"));
+  EXPECT_LT(g_room.id, 10000);
   int32_t triple = -1;
   ASSERT_TRUE(Function_Find("test_triple", &triple));
   EXPECT_EQ(g_triple.id, triple);
@@ -147,9 +152,9 @@ TEST_F(CompiledGameTest, CodeObjectsRunTheGamesFunctionsWithTraceRecords) {
   ASSERT_EQ(g_traces.size(), 1u);
   EXPECT_EQ(g_traces[0], "rwl_Script_double_it@2;rwl_Object_obj_a_Step_0@6;");
   EXPECT_EQ(TraceStackHead, nullptr);
-  Value score = Value::MakeUndefined();
-  ASSERT_TRUE(Variable_GetGlobal(g_score.id, kArrayWholeValue, &score));
-  EXPECT_EQ(score.real, 42.0);
+  Value points = Value::MakeUndefined();
+  ASSERT_TRUE(Variable_GetGlobal(g_points.id, kArrayWholeValue, &points));
+  EXPECT_EQ(points.real, 42.0);
   g_traces.clear();
   EXPECT_TRUE(Perform_Event(nullptr, nullptr, 0, 0, 0));
   EXPECT_EQ(g_traces, (std::vector<std::string>{"rwl_Object_obj_a_Create_0@1;"}));
@@ -211,6 +216,26 @@ TEST_F(CompiledGameTest, SlotCountsMustCoverEveryVariableName) {
   testing::internal::CaptureStderr();
   EXPECT_FALSE(Start(d, Image()));
   const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find("Error on load\nUnable to find variable score (id 100002, 2 slots)\n"), std::string::npos) << err;
+  EXPECT_NE(err.find("Error on load\nUnable to find variable points (id 100002, 2 slots)\n"), std::string::npos) << err;
   EXPECT_TRUE(ErrorAborting);
+}
+
+TEST_F(CompiledGameTest, DeclaredSlotsMustBeTheSlotsTheirNamesResolveTo) {
+  GameCodeDescriptor d = Descriptor();
+  const char* const fitting[] = {"hp", "ammo", "points", nullptr};
+  d.slotNames = fitting;
+  EXPECT_TRUE(Start(d, Image())) << Console();
+}
+
+TEST_F(CompiledGameTest, ADeclaredSlotNamedLikeABuiltinVariableRefusesToStart) {
+  GameCodeDescriptor d = Descriptor();
+  // Made when score was no built-in: every later slot is off by one.
+  const char* const stale[] = {"hp", "score", "ammo", nullptr};
+  d.slotNames = stale;
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(Start(d, Image()));
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("Error on load\n"), std::string::npos) << err;
+  EXPECT_NE(err.find("Variable score is a built-in variable, not slot 1"), std::string::npos) << err;
+  EXPECT_NE(err.find("Variable ammo holds id 100001, the game code uses slot 2"), std::string::npos) << err;
 }

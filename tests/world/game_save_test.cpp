@@ -84,7 +84,7 @@ class GameSaveTest : public WorldModelTest {
     Data_RegisterServices();
     Buffer_FreeAll();
     GameSave_Reset();
-    GameState_Reset();
+    GameState_Init();
     Console_Settings().outputFile = (dir_ / "output.txt").string();
     AddHookObject();
     ASSERT_TRUE(BuildAndLoad());
@@ -99,7 +99,7 @@ class GameSaveTest : public WorldModelTest {
     made_.clear();
     Buffer_FreeAll();
     Variable_Reset();
-    GameState_Reset();
+    GameState_Init();
     WorldModelTest::TearDown();
   }
 
@@ -141,8 +141,8 @@ class GameSaveTest : public WorldModelTest {
     c_->deactivated = true;
     RoomInstanceList_Remove(&room->active, c_);
     RoomInstanceList_Append(&room->deactivated, c_);
-    Game().score = 1200;
-    Game().captionHealth = "HP ";
+    GameState().score = 1200;
+    GameState_SetCaption(&GameState().captionHealth, "HP ");
     Value g = Value::MakeReal(9);
     Variable_SetGlobal(100001, kArrayWholeValue, &g);
     log.clear();
@@ -275,7 +275,7 @@ TEST_F(GameSaveTest, LoadingGivesBackRoomsIdsAndCountersWithoutEvents) {
   const int32_t aId = a_->id, bId = b_->id, cId = c_->id, keptId = kept_->id;
 
   // Change everything the snapshot holds.
-  Game().score = 5;
+  GameState().score = 5;
   MainLoop().currentRoomIndex = 0;
   Room_GetCurrent()->AddInstance(0, 0, kHook);
   Room_NewTileId();
@@ -288,8 +288,8 @@ TEST_F(GameSaveTest, LoadingGivesBackRoomsIdsAndCountersWithoutEvents) {
   EXPECT_EQ(Instance_Lookup(aId) != nullptr, true);  // nothing happens before the step
   ASSERT_TRUE(GameLoad_ApplyPending());
   EXPECT_TRUE(log.empty()) << log.front();  // no create or destroy event ran
-  EXPECT_EQ(Game().score, 1200);
-  EXPECT_EQ(Game().captionHealth, "HP ");
+  EXPECT_EQ(GameState().score, 1200);
+  EXPECT_STREQ(GameState_CaptionText(GameState().captionHealth), "HP ");
   EXPECT_EQ(MainLoop().currentRoomIndex, 2);
   EXPECT_EQ(Instance_LastId(), lastId);
   EXPECT_EQ(Room_LastTileId(), lastTile);
@@ -335,12 +335,12 @@ TEST_F(GameSaveTest, DamagedSnapshotsLeaveTheGameUntouched) {
   CatchErrors = true;
   MakeGame();
   const std::vector<uint8_t> bytes = SaveBytes();
-  Game().score = 77;
+  GameState().score = 77;
   const int32_t ids = Instance_IdTableCount();
   const int32_t lastId = Instance_LastId();
   CRoom* room = Room_GetCurrent();
   const auto untouched = [&] {
-    return Game().score == 77 && Instance_IdTableCount() == ids && Room_GetCurrent() == room &&
+    return GameState().score == 77 && Instance_IdTableCount() == ids && Room_GetCurrent() == room &&
            Instance_LastId() == lastId && Instance_Lookup(b_->id) == b_ && MainLoop_LiveRoomCount() == 3;
   };
   // Every truncation point.
@@ -404,21 +404,21 @@ TEST_F(GameSaveTest, TheLoadQueueAndItsMessages) {
   EXPECT_FALSE(GameLoad_QueueFile("slot1.sav"));
   EXPECT_FALSE(GameLoad_QueueBuffer(CreateBuffer(4, buffer_grow, 1)));
   const int32_t buffers = BufferTable_SlotCount();
-  Game().score = 3;
+  GameState().score = 3;
   ASSERT_TRUE(GameLoad_ApplyPending());
-  EXPECT_EQ(Game().score, 1200);
+  EXPECT_EQ(GameState().score, 1200);
   // The buffer made for the file is gone.
   int32_t live = 0;
   for (int32_t i = 0; i < buffers; ++i) live += GetBufferById(i) != nullptr;
   EXPECT_EQ(live, 1);  // the one the test made
   // The room request -300 loads the file named for it.
-  Game().score = 4;
+  GameState().score = 4;
   GameLoad_RequestFile("slot1.sav");
   EXPECT_EQ(MainLoop().roomRequest, kRoomRequestLoad);
   LoadGame();
   EXPECT_EQ(MainLoop().roomRequest, kRoomRequestNone);
   ASSERT_TRUE(GameLoad_ApplyPending());
-  EXPECT_EQ(Game().score, 1200);
+  EXPECT_EQ(GameState().score, 1200);
   EXPECT_EQ(Output(),
             "WARNING: No buffer available for 4242\n"
             "WARNING: Game load failed, null filename passed\n"
@@ -443,7 +443,7 @@ TEST_F(GameSaveTest, AFailedSaveKeepsTheLastGoodFile) {
   rlimit small = saved;
   small.rlim_cur = 512;
   setrlimit(RLIMIT_FSIZE, &small);
-  Game().score = 99;
+  GameState().score = 99;
   const bool written = GameSave_ToFile("keep.sav");
   setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, previous);

@@ -49,14 +49,14 @@ class InstanceVariablesTest : public WorldModelTest {
 };
 
 TEST_F(InstanceVariablesTest, IdsFollowTheRegistrationOrder) {
-  EXPECT_EQ(Variable_BuiltinCount(), 93);
   const std::pair<const char*, int32_t> ids[] = {
       {"x", 0},           {"gravity_direction", 12}, {"alarm", 15},         {"depth", 19},
       {"bbox_bottom", 23}, {"image_single", 26},     {"image_speed", 37},   {"path_endaction", 45},
       {"iap_data", 52},   {"phy_rotation", 53},      {"phy_speed", 70},     {"phy_col_normal_y", 80},
-      {"display_aa", 81}, {"delta_time", 82},        {"webgl_enabled", 83}, {"game_save_id", 84},
-      {"mouse_x", 85},    {"keyboard_string", 92},
+      {"display_aa", 81}, {"delta_time", 82},        {"webgl_enabled", 83},
   };
+  // The variables independent of the instance follow.
+  EXPECT_EQ(Variable_GetBuiltinName(84), std::string("argument_relative"));
   for (const auto& [name, id] : ids) EXPECT_EQ(Variable_FindBuiltin(name), id) << name;
   EXPECT_EQ(Get(nullptr, "webgl_enabled"), 1);
   EXPECT_EQ(Get(nullptr, "async_load"), -1);

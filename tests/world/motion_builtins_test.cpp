@@ -55,7 +55,7 @@ class MotionBuiltinsTest : public WorldModelTest {
     room_.DeleteAllInstances();
     room_.DeleteAllDeactivated();
     ResourceServiceSlot().Set(nullptr);
-    GameState_Reset();
+    GameState_Init();
     MotionBuiltins_Reset();
     Function_Free();
     RuntimeError_Reset();

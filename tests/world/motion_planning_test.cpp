@@ -110,7 +110,7 @@ class MotionPlanningTest : public WorldModelTest {
     ResourceServiceSlot().Set(nullptr);
     RenderServiceSlot().Set(nullptr);
     DataServiceSlot().Set(nullptr);
-    GameState_Reset();
+    GameState_Init();
     RuntimeError_Reset();
     WorldModelTest::TearDown();
   }

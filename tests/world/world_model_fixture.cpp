@@ -54,6 +54,8 @@ void HookCreate(CInstance* self, CInstance* other) { Hook("create", self, other)
 void HookDestroy(CInstance* self, CInstance* other) { Hook("destroy", self, other); }
 void HookEndOfPath(CInstance* self, CInstance* other) { Hook("end_of_path", self, other); }
 void HookCollision(CInstance* self, CInstance* other) { Hook("collision", self, other); }
+void HookNoMoreLives(CInstance* self, CInstance* other) { Hook("no_more_lives", self, other); }
+void HookNoMoreHealth(CInstance* self, CInstance* other) { Hook("no_more_health", self, other); }
 
 struct Handler {
   const char* object;  // null for the script
@@ -74,6 +76,8 @@ const std::array<Handler, kCodeCount> kHandlers = {{
     {"oHook", kEventDestroy, 0, HookDestroy, nullptr},
     {"oHook", kEventOther, 8, HookEndOfPath, nullptr},
     {"oHook", kEventCollision, kHook, HookCollision, nullptr},
+    {"oHook", kEventOther, 6, HookNoMoreLives, nullptr},
+    {"oHook", kEventOther, 9, HookNoMoreHealth, nullptr},
 }};
 
 std::vector<CInstance*> g_roomActive;
@@ -150,7 +154,7 @@ void WorldModelTest::AddHookObject() {
   datapack::Object o = NamedObject("oHook");
   o.events[kEventCreate] = {{0, kHookCreate}};
   o.events[kEventDestroy] = {{0, kHookDestroy}};
-  o.events[kEventOther] = {{8, kHookEndOfPath}};
+  o.events[kEventOther] = {{6, kHookNoMoreLives}, {8, kHookEndOfPath}, {9, kHookNoMoreHealth}};
   o.events[kEventCollision] = {{kHook, kHookCollision}};
   objects_.resize(kHook);
   objects_.push_back(o);

@@ -20,7 +20,8 @@
 
 // Object indices of the test game.
 enum TestObject : int32_t { kParent = 0, kChild = 1, kGrandchild = 2, kOther = 3, kSolo = 4, kMissing = 5, kObjectSlots = 6 };
-// The object AddHookObject appends: Create, Destroy, End of Path and a collision with itself.
+// The object AddHookObject appends: Create, Destroy, End of Path, No More Lives, No More Health
+// and a collision with itself.
 constexpr int32_t kHook = kObjectSlots;
 // Code ids of the test game: the script first, then the object events.
 enum TestCode : int32_t {
@@ -35,7 +36,9 @@ enum TestCode : int32_t {
   kHookDestroy = 8,
   kHookEndOfPath = 9,
   kHookCollision = 10,
-  kCodeCount = 11
+  kHookNoMoreLives = 11,
+  kHookNoMoreHealth = 12,
+  kCodeCount = 13
 };
 constexpr int32_t kTestInstanceVariables = 3;
 
