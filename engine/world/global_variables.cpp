@@ -4,6 +4,7 @@
 #include "engine/world/global_variables.h"
 
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "engine/resources/resource_services.h"
 #include "engine/world/command_line.h"
 #include "engine/world/commands.h"
+#include "engine/world/date_time.h"
 #include "engine/world/event_dispatch.h"
 #include "engine/world/game_state.h"
 #include "engine/world/header_chunk.h"
@@ -395,6 +397,13 @@ bool SetCaption(QXObjectBase*, int32_t, Value* value) {
 bool GV_Fps(QXObjectBase*, int32_t, Value* out) { return Put(out, MainLoop().fps); }
 bool GV_FpsReal(QXObjectBase*, int32_t, Value* out) { return Put(out, double(float(OnlineService().FpsReal()))); }
 bool GV_CurrentTime(QXObjectBase*, int32_t, Value* out) { return Put(out, double(GetTimeMicros() / 1000)); }
+// A field of the present date and time in the time zone the game chose; false when the clock
+// cannot be read as a date.
+template <int std::tm::*Field, int Offset>
+bool GetDateField(QXObjectBase*, int32_t, Value* out) {
+  std::tm now{};
+  return Date_CurrentTm(&now) && Put(out, now.*Field + Offset);
+}
 bool GV_EventType(QXObjectBase*, int32_t, Value* out) { return Put(out, Event_Current().type); }
 bool GV_EventNumber(QXObjectBase*, int32_t, Value* out) { return Put(out, Event_Current().number); }
 bool GV_EventObject(QXObjectBase*, int32_t, Value* out) { return Put(out, Event_Current().object); }
@@ -518,6 +527,13 @@ void Variable_RegisterArguments() {
   Variable_AddBuiltin("fps", GV_Fps, nullptr);
   Variable_AddBuiltin("fps_real", GV_FpsReal, nullptr);
   Variable_AddBuiltin("current_time", GV_CurrentTime, nullptr);
+  Variable_AddBuiltin("current_year", GetDateField<&std::tm::tm_year, 1900>, nullptr);
+  Variable_AddBuiltin("current_month", GetDateField<&std::tm::tm_mon, 1>, nullptr);
+  Variable_AddBuiltin("current_day", GetDateField<&std::tm::tm_mday, 0>, nullptr);
+  Variable_AddBuiltin("current_weekday", GetDateField<&std::tm::tm_wday, 0>, nullptr);
+  Variable_AddBuiltin("current_hour", GetDateField<&std::tm::tm_hour, 0>, nullptr);
+  Variable_AddBuiltin("current_minute", GetDateField<&std::tm::tm_min, 0>, nullptr);
+  Variable_AddBuiltin("current_second", GetDateField<&std::tm::tm_sec, 0>, nullptr);
   Variable_AddBuiltin("event_type", GV_EventType, nullptr);
   Variable_AddBuiltin("event_number", GV_EventNumber, nullptr);
   Variable_AddBuiltin("event_object", GV_EventObject, nullptr);

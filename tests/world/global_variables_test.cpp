@@ -3,6 +3,8 @@
 // game-state, argument and input variables.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -17,6 +19,7 @@
 #include "engine/platform/platform_services.h"
 #include "engine/platform/system_info.h"
 #include "engine/world/command_line.h"
+#include "engine/world/date_time.h"
 #include "engine/world/game_state.h"
 #include "engine/world/global_variables.h"
 #include "engine/world/header_chunk.h"
@@ -140,7 +143,8 @@ TEST_F(GlobalVariablesTest, IdsFollowTheInstanceVariablesInTableOrder) {
       "view_hspeed", "view_vspeed", "view_object", "view_surface_id",
       "mouse_x", "mouse_y", "mouse_button", "mouse_lastbutton", "keyboard_key", "keyboard_lastkey",
       "keyboard_lastchar", "keyboard_string", "cursor_sprite", "show_score", "show_lives", "show_health",
-      "caption_score", "caption_lives", "caption_health", "fps", "fps_real", "current_time",
+      "caption_score", "caption_lives", "caption_health", "fps", "fps_real", "current_time", "current_year",
+      "current_month", "current_day", "current_weekday", "current_hour", "current_minute", "current_second",
       "event_type", "event_number", "event_object", "event_action", "secure_mode", "error_occurred",
       "error_last", "application_surface",
       "os_type", "os_device", "os_version", "os_browser", "browser_width", "browser_height",
@@ -371,6 +375,45 @@ TEST_F(GlobalVariablesTest, ValueConstantsAndTheGame) {
   const std::string program = Text("program_directory");
   EXPECT_FALSE(program.empty());
   EXPECT_NE(program.back(), '/');
+}
+
+TEST_F(GlobalVariablesTest, ClockFieldsFollowTheTimeZoneFlag) {
+  const struct {
+    bool local;
+  } zones[] = {{false}, {true}};
+  for (const auto& zone : zones) {
+    Date_SetTimezoneLocal(zone.local);
+    // Read the fields between two readings of the clock that agree on the minute, so that a
+    // minute turning over in between cannot make them disagree.
+    std::tm before{}, after{};
+    double fields[7] = {};
+    do {
+      ASSERT_TRUE(Date_CurrentTm(&before));
+      const char* names[] = {"current_year", "current_month", "current_day", "current_weekday",
+                             "current_hour", "current_minute", "current_second"};
+      for (int k = 0; k < 7; ++k) fields[k] = Real(names[k]);
+      ASSERT_TRUE(Date_CurrentTm(&after));
+    } while (before.tm_min != after.tm_min || before.tm_hour != after.tm_hour);
+    EXPECT_EQ(fields[0], after.tm_year + 1900);
+    EXPECT_EQ(fields[1], after.tm_mon + 1);
+    EXPECT_GE(fields[1], 1);
+    EXPECT_LE(fields[1], 12);
+    EXPECT_EQ(fields[2], after.tm_mday);
+    EXPECT_EQ(fields[3], after.tm_wday);
+    EXPECT_EQ(fields[4], after.tm_hour);
+    EXPECT_EQ(fields[5], after.tm_min);
+    EXPECT_LE(fields[6], after.tm_sec);
+  }
+  // UTC against the C library's own reading of the same clock.
+  Date_SetTimezoneLocal(false);
+  const std::time_t t = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&t, &utc);
+  EXPECT_EQ(Real("current_year"), utc.tm_year + 1900);
+  Date_Reset();
+  const double ms = Real("current_time");
+  EXPECT_EQ(ms, std::floor(ms));
+  EXPECT_GE(Real("current_time"), ms);
 }
 
 TEST_F(GlobalVariablesTest, InstanceIdsByPositionInTheActiveList) {
