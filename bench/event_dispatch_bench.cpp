@@ -1,7 +1,9 @@
 // Event dispatch over many instances: performing an inherited Step handler on 10,000 instances
 // through the dispatcher, against a plain loop calling the same handler and against the anchor (a
-// virtual call on each of 10,000 heap objects whose class lives in another library); and reading
-// a built-in variable of an instance by its id, against reading the field. Prints the ratios.
+// virtual call on each of 10,000 heap objects whose class lives in another library); reading a
+// built-in variable of an instance by its id, against reading the field; and writing a built-in
+// variable to the 100 instances of an object by target, against 100 writes by id on each
+// instance directly. Prints the ratios.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -23,6 +25,7 @@
 namespace {
 
 constexpr int kInstances = 10000;
+constexpr int kTargetInstances = 100;
 int64_t g_steps = 0;
 
 void StepHandler(CInstance* self, CInstance*) { g_steps += self->id & 1; }
@@ -30,9 +33,12 @@ void StepHandler(CInstance* self, CInstance*) { g_steps += self->id & 1; }
 CompiledCodeEntry g_entries[1] = {{"rwl_Object_oParent_Step_0", StepHandler, nullptr}};
 GameCodeDescriptor g_descriptor;
 
-// oParent (0) has the Step handler; oChild (1) inherits it. The instances are oChild's.
+// oParent (0) has the Step handler; oChild (1) inherits it. The instances are oChild's. oTarget (2)
+// has 100 instances of its own.
 struct World {
   std::vector<CInstance*> instances;
+  std::vector<CInstance*> targets;
+  int32_t target = -1;
   std::vector<std::unique_ptr<AnchorActor>> actors = Anchor_MakeActors(kInstances, 100001, 0, 0);
   World() {
     World_RegisterServices();
@@ -49,6 +55,12 @@ struct World {
       auto* instance = new CInstance(float(i), 0, Instance_NewId(), child, true);
       Instance_AddToIdTable(instance);
       instances.push_back(instance);
+    }
+    target = Object_Add();
+    for (int i = 0; i < kTargetInstances; ++i) {
+      auto* instance = new CInstance(float(i), 0, Instance_NewId(), target, true);
+      Instance_AddToIdTable(instance);
+      targets.push_back(instance);
     }
   }
 };
@@ -110,11 +122,55 @@ void BM_ReadXField(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()) * kInstances);
 }
 
+// x = value on every instance of oTarget, as game code writes obj.x.
+void BM_WriteXToObject(benchmark::State& state) {
+  World& w = TheWorld();
+  const int32_t x = Variable_FindBuiltin("x");
+  double n = 0;
+  for (auto _ : state) {
+    Value v = Value::MakeReal(n += 1);
+    benchmark::DoNotOptimize(Variable_SetValueOfTarget(w.target, x, kArrayWholeValue, &v));
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * kTargetInstances);
+}
+
+// The earlier form of the same write: the selected instances collected into a new list each
+// time, then written.
+void BM_WriteXToObjectCollected(benchmark::State& state) {
+  World& w = TheWorld();
+  const int32_t x = Variable_FindBuiltin("x");
+  double n = 0;
+  for (auto _ : state) {
+    Value v = Value::MakeReal(n += 1);
+    std::vector<SelectedInstance> found;
+    Instance_Select(w.target, InstanceSelect::Write, &found);
+    bool result = false;
+    for (const SelectedInstance& each : found) result = Variable_SetValue(each.object, x, kArrayWholeValue, &v);
+    benchmark::DoNotOptimize(result);
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * kTargetInstances);
+}
+
+// The same writes, by id on each instance without the target's selection.
+void BM_WriteXEach(benchmark::State& state) {
+  World& w = TheWorld();
+  const int32_t x = Variable_FindBuiltin("x");
+  double n = 0;
+  for (auto _ : state) {
+    Value v = Value::MakeReal(n += 1);
+    for (CInstance* i : w.targets) benchmark::DoNotOptimize(Variable_SetValue(i, x, kArrayWholeValue, &v));
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * kTargetInstances);
+}
+
 BENCHMARK(BM_DispatchStep);
 BENCHMARK(BM_PlainStep);
 BENCHMARK(BM_VirtualCall);
 BENCHMARK(BM_ReadXById);
 BENCHMARK(BM_ReadXField);
+BENCHMARK(BM_WriteXToObject);
+BENCHMARK(BM_WriteXToObjectCollected);
+BENCHMARK(BM_WriteXEach);
 
 }  // namespace
 
@@ -125,5 +181,9 @@ int main(int argc, char** argv) {
   std::printf("dispatch / virtual call: %.2fx (goal: at most 2x)\n", reporter.Ratio("BM_DispatchStep", "BM_VirtualCall"));
   std::printf("dispatch / plain call: %.1fx\n", reporter.Ratio("BM_DispatchStep", "BM_PlainStep"));
   std::printf("read by id / field read: %.1fx\n", reporter.Ratio("BM_ReadXById", "BM_ReadXField"));
+  std::printf("write to 100 instances by target / 100 writes by id: %.2fx\n",
+              reporter.Ratio("BM_WriteXToObject", "BM_WriteXEach"));
+  std::printf("write to 100 instances collected into a list first / 100 writes by id: %.2fx\n",
+              reporter.Ratio("BM_WriteXToObjectCollected", "BM_WriteXEach"));
   return 0;
 }

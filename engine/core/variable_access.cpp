@@ -44,11 +44,14 @@ bool SelectFirst(int32_t target, SelectedInstance* first) {
   return true;
 }
 
-std::vector<SelectedInstance> SelectForWrite(int32_t target) {
-  std::vector<SelectedInstance> found;
-  if (SelectsInstances(target)) WorldService().Instances_Select(target, InstanceSelect::Write, &found);
-  return found;
-}
+// One write by target: what to write, and the result of the last instance's write. Each write
+// has its own (a setter may run events that write by target again).
+struct TargetWrite {
+  int32_t id;  // a variable id, or a bare slot number
+  int32_t arrayIndex;
+  Value* value;
+  bool result;
+};
 
 bool ReadTargetById(int32_t target, int32_t id, int32_t arrayIndex, Value* out) {
   VariableNotFound = false;
@@ -173,14 +176,19 @@ bool Variable_GetValueOfInstanceId(int32_t instanceId, int32_t id, int32_t array
 
 bool Variable_SetValueOfTarget(int32_t target, int32_t id, int32_t arrayIndex, Value* value) {
   if (!SelectsInstances(target)) return false;
-  bool result = false;
-  const std::vector<SelectedInstance> found = SelectForWrite(target);
-  for (const SelectedInstance& each : found) result = Variable_SetValue(each.object, id, arrayIndex, value);
-  if (found.empty()) {
+  TargetWrite write{id, arrayIndex, value, false};
+  const int reached = WorldService().Instances_VisitForWrite(
+      target,
+      [](void* context, const SelectedInstance& each) {
+        auto* w = static_cast<TargetWrite*>(context);
+        w->result = Variable_SetValue(each.object, w->id, w->arrayIndex, w->value);
+      },
+      &write);
+  if (reached == 0) {
     RuntimeError("Unable to find any instance for object index '%d'", target);
     return false;
   }
-  return result;
+  return write.result;
 }
 
 bool Variable_GetSlotOfTarget(int32_t target, int32_t slot, int32_t arrayIndex, Value* out) {
@@ -195,7 +203,14 @@ bool Variable_GetSlotOfTarget(int32_t target, int32_t slot, int32_t arrayIndex, 
 
 bool Variable_SetSlotOfTarget(int32_t target, int32_t slot, int32_t arrayIndex, Value* value) {
   if (!SelectsInstances(target)) return false;
-  for (const SelectedInstance& each : SelectForWrite(target)) WriteSlot(each.object, slot, arrayIndex, value);
+  TargetWrite write{slot, arrayIndex, value, true};
+  WorldService().Instances_VisitForWrite(
+      target,
+      [](void* context, const SelectedInstance& each) {
+        auto* w = static_cast<TargetWrite*>(context);
+        WriteSlot(each.object, w->id, w->arrayIndex, w->value);
+      },
+      &write);
   return true;
 }
 

@@ -553,6 +553,40 @@ int Instance_Select(int32_t target, InstanceSelect mode, std::vector<SelectedIns
   return int(out->size() - from);
 }
 
+int Instance_VisitForWrite(int32_t target, InstanceVisitor visit, void* context) {
+  int visited = 0;
+  auto hand = [&](CInstance* instance) {
+    ++visited;
+    visit(context, SelectedInstance{instance, instance, instance->object_index});
+  };
+  if (target == -3) {
+    CInstance* next = nullptr;
+    for (CInstance* i = Room_FirstActive(); i; i = next) {
+      next = i->next_instance;
+      if (i->Live()) hand(i);
+    }
+  } else if (target >= 100000) {
+    CInstance* instance = Instance_Lookup(target);
+    if (instance && !instance->Marked()) hand(instance);
+  } else if (target >= 0) {
+    CObject* object = Object_Lookup(target);
+    if (!object) return 0;
+    using Node = SLinkedList<CInstance>::Node;
+    Node* next = nullptr;
+    for (Node* n = object->instancesRecursive.Head(); n; n = next) {
+      next = n->next;
+      if (n->item->Live()) hand(n->item);
+    }
+    for (int32_t k = 0; k < PendingObjectChanges.Count(); ++k) {
+      auto* instance = static_cast<CInstance*>(PendingObjectChanges[k]);
+      // Still in the object's own lists (changing within its family): visited above already.
+      if (instance->object_index == target && instance->Live() && !object->instancesRecursive.Contains(instance))
+        hand(instance);
+    }
+  }
+  return visited;
+}
+
 void Instance_Reset() {
   IdTable().Clear(Hash<CInstance>::kKeepValues);
   g_lastId = 0;

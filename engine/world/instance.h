@@ -252,6 +252,10 @@ bool Room_CurrentPersistent();
 // The instances a target names (-3 all, 0 to 99999 an object, 100000 and above an id), in the
 // order the mode visits them, appended to out; returns how many were appended.
 int Instance_Select(int32_t target, InstanceSelect mode, std::vector<SelectedInstance>* out);
+// The instances of Instance_Select's Write mode handed to visit one at a time, without a list of
+// them: the next instance of a list is taken before each visit, and the pending object changes
+// are walked by position, their count read again after each visit. Returns how many.
+int Instance_VisitForWrite(int32_t target, InstanceVisitor visit, void* context);
 
 // Test hook: id table emptied (instances not deleted), counters, pending lists and room link
 // back to their start state.

@@ -142,6 +142,9 @@ class RunnerWorldServices : public WorldServices {
   int Instances_Select(int target, InstanceSelect mode, std::vector<SelectedInstance>* out) override {
     return Instance_Select(target, mode, out);
   }
+  int Instances_VisitForWrite(int target, InstanceVisitor visit, void* context) override {
+    return Instance_VisitForWrite(target, visit, context);
+  }
 };
 
 // The compiled game and the CODE chunk, for the code objects that the chunk readers make.

@@ -29,6 +29,9 @@ struct SelectedInstance {
   int32_t objectIndex;
 };
 
+// What a by-target write hands each instance it reaches.
+using InstanceVisitor = void (*)(void* context, const SelectedInstance& each);
+
 struct WorldServices {
   virtual ~WorldServices() = default;
 
@@ -71,6 +74,15 @@ struct WorldServices {
   // select nothing.
   virtual int Instances_Select(int /*target*/, InstanceSelect /*mode*/, std::vector<SelectedInstance>* /*out*/) {
     return 0;
+  }
+  // Hands every instance a write to target reaches (those Instances_Select gives for Write, in
+  // its order) to visit, one at a time; returns how many. The world walks its lists, taking the
+  // next instance before each visit, because a visit may run events that write by target again.
+  virtual int Instances_VisitForWrite(int target, InstanceVisitor visit, void* context) {
+    std::vector<SelectedInstance> found;
+    Instances_Select(target, InstanceSelect::Write, &found);
+    for (const SelectedInstance& each : found) visit(context, each);
+    return int(found.size());
   }
 };
 

@@ -270,6 +270,30 @@ TEST_F(GlobalVariablesTest, LivesAndHealthRunningOutPerformTheirEventsOnEveryIns
   EXPECT_EQ(log.size(), 2u);
 }
 
+TEST_F(GlobalVariablesTest, ASetterMayWriteByTargetAgainWhileAWriteByTargetGoesOn) {
+  CInstance* a = room_.AddInstance(0, 0, kHook);
+  CInstance* b = room_.AddInstance(0, 0, kHook);
+  CInstance* c = room_.AddInstance(0, 0, kOther);
+  int nested = 0;
+  hook = [&](const char* event, CInstance*, CInstance*) {
+    if (std::string(event) != "no_more_lives") return;
+    // Every hook writes x of every hook, and a new instance joins the room.
+    Value x = Value::MakeReal(5 + nested++);
+    EXPECT_TRUE(Variable_SetValueOfTarget(kHook, Id("x"), kArrayWholeValue, &x));
+    room_.AddInstance(0, 0, kOther);
+  };
+  Write("lives", 3);
+  Value zero = Value::MakeReal(0);
+  EXPECT_TRUE(Variable_SetValueOfTarget(-3, Id("lives"), kArrayWholeValue, &zero));
+  // The first instance's write ran out of lives: two events, each writing both hooks.
+  EXPECT_EQ(nested, 2);
+  EXPECT_EQ(a->x, 6.0f);
+  EXPECT_EQ(b->x, 6.0f);
+  EXPECT_EQ(c->x, 0.0f);
+  EXPECT_EQ(room_.active.count, 5);
+  EXPECT_EQ(Real("lives"), 0);
+}
+
 TEST_F(GlobalVariablesTest, StateStartsFromItsInitialValuesAndCaptionsKeepTheirStrings) {
   EXPECT_EQ(Real("score"), 0);
   EXPECT_EQ(Real("lives"), -1);

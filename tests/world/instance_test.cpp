@@ -284,6 +284,42 @@ TEST_F(VariableByTargetTest, WritesReachEveryInstanceOrReportNone) {
   EXPECT_EQ(RuntimeError_CaughtCount(), 1);
 }
 
+TEST_F(VariableByTargetTest, WritesVisitWhatTheWriteSelectionSelects) {
+  CInstance* child = Make(kChild);
+  CInstance* grandchild = Make(kGrandchild);
+  CInstance* asleep = Make(kChild);
+  asleep->deactivated = true;
+  CInstance* gone = Make(kParent);
+  gone->SetMarked(true);
+  CInstance* changed = Make(kOther);  // changing into oChild in this batch
+  changed->object_index = kChild;
+  PendingObjectChanges.AddUnique(changed);
+  CInstance* withinFamily = Make(kGrandchild);  // changing into oChild, still in its lists
+  withinFamily->object_index = kChild;
+  PendingObjectChanges.AddUnique(withinFamily);
+  CInstance* solo = Make(kSolo);
+  SetRoom({solo, child, asleep, grandchild});
+  for (int32_t target : {kTargetAll, int32_t(kParent), int32_t(kChild), int32_t(kGrandchild), int32_t(kOther),
+                         int32_t(kMissing), 99, asleep->id, gone->id, solo->id, 123456}) {
+    std::vector<SelectedInstance> selected;
+    Instance_Select(target, InstanceSelect::Write, &selected);
+    std::vector<CInstance*> expected, visited;
+    for (const SelectedInstance& s : selected) expected.push_back(s.instance);
+    const int n = Instance_VisitForWrite(
+        target, [](void* c, const SelectedInstance& each) { static_cast<std::vector<CInstance*>*>(c)->push_back(each.instance); },
+        &visited);
+    EXPECT_EQ(visited, expected) << target;
+    EXPECT_EQ(n, int(visited.size())) << target;
+  }
+  std::vector<CInstance*> visited;
+  Instance_VisitForWrite(
+      kChild, [](void* c, const SelectedInstance& each) { static_cast<std::vector<CInstance*>*>(c)->push_back(each.instance); },
+      &visited);
+  EXPECT_EQ(visited, (std::vector<CInstance*>{child, grandchild, withinFamily, changed}));
+  PendingObjectChanges.Clear();
+  gone->SetMarked(false);
+}
+
 TEST_F(VariableByTargetTest, ReadOnlyVariablesRefuseWrites) {
   CInstance* i = Make(kSolo);
   Value v = Value::MakeReal(5);
