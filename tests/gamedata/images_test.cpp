@@ -316,6 +316,64 @@ TEST_F(ImageReadBackTest, SpritesBackgroundsAndTheirUsersComeBackAsDeclared) {
   EXPECT_EQ(room->views[0].object, 1);
 }
 
+// The game's own manifest: sprites and backgrounds whose index, size, origin and frames the game's
+// code relies on come back so from the generated image.
+TEST_F(ImageReadBackTest, TheGamesPinnedSpritesAndBackgroundsComeBackAsTheGameUsesThem) {
+  const Manifest m = gamedata::LoadManifest(HOLDOUT_SOURCE_DIR "/game/data");
+  Load(m);
+  struct Expected {
+    int index;
+    const char* name;
+    int width, height, xOrigin, yOrigin, frames;
+  } sprites[] = {
+      {29, "spr_cursor", 43, 43, 16, 22, 2},          {44, "spr_casing_effect_bullet", 5, 9, 2, 4, 1},
+      {51, "spr_medic_aura", 160, 155, 80, 77, 2},    {52, "spr_engineer_aura", 160, 155, 80, 77, 1},
+      {376, "spr_tutor_popup", 76, 87, 38, 43, 2},    {375, "spr_tutor_popup_yellow", 52, 54, 26, 27, 1},
+      {380, "spr_face", 39, 32, 0, 0, 4},             {382, "spr_face_eng", 39, 32, 0, 0, 2},
+      {402, "spr_soldier_0_stand", 44, 44, 22, 22, 1}, {403, "spr_soldier_0_walk", 44, 44, 22, 22, 8},
+      {391, "spr_soldier_0_pistol_reload", 44, 44, 22, 22, 10},
+      {481, "spr_zombie_armor_attack_bite", 44, 44, 22, 22, 6},
+  };
+  for (const Expected& e : sprites) {
+    const CSprite* s = Sprite_Get(e.index);
+    ASSERT_NE(s, nullptr) << e.name;
+    EXPECT_STREQ(Sprite_Name(e.index), e.name);
+    EXPECT_EQ(s->width, e.width) << e.name;
+    EXPECT_EQ(s->height, e.height) << e.name;
+    EXPECT_EQ(s->xOrigin, e.xOrigin) << e.name;
+    EXPECT_EQ(s->yOrigin, e.yOrigin) << e.name;
+    EXPECT_EQ(s->frameCount, e.frames) << e.name;
+  }
+  // Sprites named without an index, found by name as the game's code finds them.
+  const Expected named[] = {
+      {0, "spr_grid", 44, 44, 0, 0, 1},        {0, "spr_main_menu", 835, 300, 417, 0, 1},
+      {0, "spr_game_logo", 230, 230, 116, 114, 1}, {0, "spr_fly", 61, 35, 44, 17, 15},
+      {0, "spr_mods", 48, 49, 24, 24, 30},     {0, "zombie_mask", 32, 32, 16, 16, 1},
+      {0, "spr_explosion", 100, 100, 50, 50, 10},
+  };
+  for (const Expected& e : named) {
+    const CSprite* s = Sprite_Get(Sprite_Find(e.name));
+    ASSERT_NE(s, nullptr) << e.name;
+    EXPECT_EQ(s->width, e.width) << e.name;
+    EXPECT_EQ(s->height, e.height) << e.name;
+    EXPECT_EQ(s->xOrigin, e.xOrigin) << e.name;
+    EXPECT_EQ(s->yOrigin, e.yOrigin) << e.name;
+    EXPECT_EQ(s->frameCount, e.frames) << e.name;
+  }
+  // The main menu's plain corner shows its fill, as the menu's pixel probe expects.
+  const CSprite* menu = Sprite_Get(Sprite_Find("spr_main_menu"));
+  EXPECT_EQ(Pixel(menu->pageEntries[0], 834, 299), Opaque("spr_main_menu"));
+  // Backgrounds: the table's 55 slots, the two pinned tutorial pictures at screen size.
+  EXPECT_EQ(Background_Number(), 55);
+  EXPECT_STREQ(Background_Name(36), "bg_tutorial");
+  EXPECT_STREQ(Background_Name(38), "bg_tutorial_new_map");
+  EXPECT_EQ(Background_Get(36)->GetWidth(), 1280);
+  EXPECT_EQ(Background_Get(36)->GetHeight(), 688);
+  // The objects that draw with a sprite of their own, and the shared collision mask.
+  EXPECT_EQ(Object_Lookup(Object_Find("obj_main_menu"))->sprite, Sprite_Find("spr_main_menu"));
+  EXPECT_EQ(Object_Lookup(135)->mask, Sprite_Find("zombie_mask"));
+}
+
 // Sprites drawn twice come out the same, and a name's fill is the same colour every time.
 TEST(ImageDrawingTest, FramesAreTheSameForTheSameSprite) {
   gamedata::LabelFace face(gamedata::LabelFontFile());
