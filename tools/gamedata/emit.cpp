@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "tools/datapack/datapack.h"
+#include "tools/gamedata/creation_code.h"
 #include "tools/gamedata/fonts.h"
 #include "tools/gamedata/images.h"
 #include "tools/gamedata/media_index.h"
@@ -20,6 +21,12 @@ std::vector<CodeEntry> CodeTable(const Manifest& m) {
     for (const Event& e : o.events)
       if (!e.empty)
         table.push_back({"rwl_Object_" + o.name + "_" + TraceEventName(e), "Object_" + o.name + "_" + HandlerEventName(e), false});
+  for (const Room& r : m.rooms)
+    for (const Instance& i : r.instances)
+      if (!i.code.empty()) {
+        const std::string id = std::to_string(table.size());
+        table.push_back({"rwl_RoomCC_" + r.name + "_" + id + "_Create", "RoomCC_" + r.name + "_" + id + "_Create", false, &i});
+      }
   for (const Room& r : m.rooms)
     if (r.creation) table.push_back({"rwl_Room_" + r.name + "_Create", "Room_" + r.name + "_Create", false});
   return table;
@@ -85,6 +92,9 @@ std::vector<uint8_t> BuildImage(const Manifest& m) {
   }
   datapack::WriteObjects(out, objects, m.header.format);
 
+  // Instance creation code comes after every object event, room creation code after all of it.
+  int32_t instanceCodeId = codeId;
+  codeId += CountInstanceCode(m);
   std::vector<datapack::Room> rooms;
   for (const Room& r : m.rooms) {
     datapack::Room d;
@@ -126,6 +136,7 @@ std::vector<uint8_t> BuildImage(const Manifest& m) {
       ri.angle = float(i.angle);
       ri.xscale = float(i.xscale);
       ri.yscale = float(i.yscale);
+      if (!i.code.empty()) ri.creationCode = instanceCodeId++;
       d.instances.push_back(ri);
     }
     rooms.push_back(std::move(d));
@@ -203,16 +214,18 @@ std::string HandlersHeader(const std::vector<CodeEntry>& table) {
     else
       s << "void " << e.handler << "(CInstance* self, CInstance* other);\n";
   }
+  s << "\n// The trace name of each handler, as its code table entry carries it.\n";
+  for (const CodeEntry& e : table) s << "inline constexpr char kTrace_" << e.handler << "[] = \"" << e.traceName << "\";\n";
   return s.str();
 }
 
 std::string CodeTableSource(const Manifest& m, const std::vector<CodeEntry>& table) {
   std::ostringstream s;
-  s << kBanner << "#include \"game_handlers.h\"\n#include \"game_vars.h\"\n\n";
+  s << kBanner << "#include \"game/foundation/game_support.h\"\n#include \"game_handlers.h\"\n#include \"game_vars.h\"\n\n";
   for (const std::string& v : m.variables) s << "static VariableReference g_var_" << v << "{\"" << v << "\", 0};\n";
   s << "VariableReference* const GameVariableReferences[] = {";
   for (const std::string& v : m.variables) s << "&g_var_" << v << ", ";
-  s << "nullptr};\n\nstatic FunctionReference* g_functionReferences[] = {nullptr};\n\n";
+  s << "nullptr};\n\n";
   s << "static CompiledCodeEntry g_codeTable[] = {\n";
   for (const CodeEntry& e : table) {
     if (e.script)
@@ -232,8 +245,9 @@ std::string CodeTableSource(const Manifest& m, const std::vector<CodeEntry>& tab
     << "  d->globalVariableCount = var::kCount;\n"
     << "  d->instanceVariableCount = var::kCount;\n"
     << "  d->compiledCodeCount = " << table.size() << ";\n"
-    << "  d->variableReferences = const_cast<VariableReference**>(GameVariableReferences);\n"
-    << "  d->functionReferences = g_functionReferences;\n"
+    << "  // The game's own names first, in slot order, then the built-ins the code refers to.\n"
+    << "  d->variableReferences = GameReferences_Variables(GameVariableReferences);\n"
+    << "  d->functionReferences = GameReferences_Functions();\n"
     << "  d->codeTable = g_codeTable;\n"
     << "}\n";
   return s.str();
@@ -288,6 +302,7 @@ std::map<std::string, std::string> GenerateSources(const Manifest& m) {
           {"game_vars.h", VarsHeader(m)},
           {"game_handlers.h", HandlersHeader(table)},
           {"game_code_table.cpp", CodeTableSource(m, table)},
+          {"room_code.cpp", RoomCodeSource(m)},
           {"index_check.cpp", IndexCheckSource(m)}};
 }
 

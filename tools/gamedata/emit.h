@@ -12,11 +12,13 @@
 namespace gamedata {
 
 // One entry of the compiled code table, by code id: scripts in index order, then object events
-// in (object, type, sub-number) order, then room creation codes in room order.
+// in (object, type, sub-number) order, then the placed instances' creation code (rooms in index
+// order, instances in room order), then room creation codes in room order.
 struct CodeEntry {
-  std::string traceName;  // "rwl_Script_name", "rwl_Object_obj_Create_0", "rwl_Room_room_Create"
+  std::string traceName;  // "rwl_Script_name", "rwl_Object_obj_Create_0", "rwl_RoomCC_room_7_Create", "rwl_Room_room_Create"
   std::string handler;    // the C++ function: the trace name without "rwl_" (collisions by name)
   bool script = false;
+  const Instance* instance = nullptr;  // instance creation code: the instance (inside the manifest)
 };
 std::vector<CodeEntry> CodeTable(const Manifest& m);
 
@@ -24,7 +26,7 @@ std::vector<CodeEntry> CodeTable(const Manifest& m);
 std::vector<uint8_t> BuildImage(const Manifest& m);
 
 // The generated sources by file name: game_index.h, game_vars.h, game_handlers.h,
-// game_code_table.cpp and index_check.cpp.
+// game_code_table.cpp, room_code.cpp and index_check.cpp.
 std::map<std::string, std::string> GenerateSources(const Manifest& m);
 
 // The empty slots of the kinds that may keep them, one line per kind that has any

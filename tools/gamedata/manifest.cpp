@@ -1,5 +1,6 @@
 #include "tools/gamedata/manifest.h"
 
+#include "tools/gamedata/creation_code.h"
 #include "tools/gamedata/fonts.h"
 #include "tools/gamedata/maps.h"
 
@@ -118,6 +119,7 @@ struct Loader {
   bool haveHeader = false;
   std::map<std::string, std::string> mapFiles;  // "maps/..." texts
   std::map<std::string, std::string> sourceFiles;  // "shaders/..." texts
+  const std::string* text = nullptr;            // the file being read
 
   void PlaceMaps() {
     Legend legend;
@@ -388,7 +390,7 @@ struct Loader {
       i.y = Get<int>(file, v[2], "y");
       return i;
     }
-    OnlyKeys(file, v, {"object", "at", "angle", "scale", "id"});
+    OnlyKeys(file, v, {"object", "at", "angle", "scale", "id", "code"});
     if (!v["object"] || !v["at"]) throw ManifestError(i.where, "an instance needs object and at");
     i.object = Get<std::string>(file, v["object"], "object");
     const YAML::Node at = v["at"];
@@ -405,6 +407,13 @@ struct Loader {
     if (v["id"]) {
       i.id = Get<int>(file, v["id"], "id");
       i.pinned = true;
+    }
+    if (v["code"]) {
+      i.code = Get<std::string>(file, v["code"], "code");
+      i.codeWhere = At(file, v["code"]);
+      // A block text ("|" or ">") starts on the line after its indicator.
+      const size_t pos = v["code"].Mark().pos;
+      if (text && pos < text->size() && ((*text)[pos] == '|' || (*text)[pos] == '>')) ++i.codeWhere.line;
     }
     return i;
   }
@@ -672,6 +681,9 @@ struct Loader {
         ids.emplace(next, i.where);
       }
     m.lastInstanceId = ids.empty() ? kFirstInstanceId : ids.rbegin()->first + 1;
+
+    for (const auto& [name, where] : names) m.resourceNames.insert(name);
+    CheckCreationCode(m);
   }
 };
 
@@ -704,6 +716,7 @@ Manifest LoadManifestTexts(const std::vector<std::pair<std::string, std::string>
       continue;
     }
     const YAML::Node root = Parse(file, text);
+    loader.text = &text;
     try {
       if (std::filesystem::path(file).filename() == "game.yaml")
         loader.ReadGame(file, root);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -87,6 +88,8 @@ struct Instance {
   double xscale = 1, yscale = 1;
   int id = 0;
   bool pinned = false;
+  std::string code;  // creation code (see creation_code.h); empty: none
+  Where codeWhere;   // the line the code's text starts on
   Where where;
 };
 
@@ -188,6 +191,7 @@ struct Manifest {
   std::vector<Shader> shaders;
   std::vector<Font> fonts;
   int lastInstanceId = 100000;
+  std::set<std::string> resourceNames;  // every declared resource, of every kind
   std::vector<std::string> files;  // the manifest files read, in order
 };
 

@@ -1,0 +1,137 @@
+// What every piece of the game's code is written with: the handler macros (each handler keeps
+// its trace record for the error report), owned values, the game's variables by slot, script and
+// built-in calls, and the with-loop. Resource numbers come from res::, variable slots from var::.
+//
+//   GAME_EVENT(obj_door, Other_10) {
+//     trace.Line(1);
+//     Slot(self, var::ignore) = Slot(self, var::ignore)->real > 0.5 ? 0.0 : 1.0;
+//   }
+//   GAME_SCRIPT(leave_room) { ...; return result; }
+//   GAME_ROOM(room_intro) { ... }          // a room's creation code
+//   GAME_BUILTIN(ds_map_create);           // resolved at load, called with CallBuiltin
+//   GAME_BUILTIN_VAR(room_width);          // a built-in variable, read and set by its reference
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+
+#include "engine/core/code.h"
+#include "engine/core/game_code.h"
+#include "engine/core/runtime_error.h"
+#include "engine/core/value.h"
+#include "game_handlers.h"
+#include "game_index.h"
+#include "game_vars.h"
+
+class CInstance;
+
+// A Value that owns what it holds: released when it goes, copied with a counted reference.
+class GameValue {
+ public:
+  GameValue() : value_(Value::MakeUndefined()) {}
+  GameValue(double real) : value_(Value::MakeReal(real)) {}
+  GameValue(int real) : value_(Value::MakeReal(real)) {}
+  GameValue(const char* text);
+  // A counted copy of a value that stays with its owner.
+  static GameValue CopyOf(const Value& value);
+  GameValue(const GameValue& other);
+  GameValue(GameValue&& other) noexcept;
+  GameValue& operator=(const GameValue& other);
+  GameValue& operator=(GameValue&& other) noexcept;
+  ~GameValue();
+
+  Value& operator*() { return value_; }
+  const Value& operator*() const { return value_; }
+  Value* operator->() { return &value_; }
+  const Value* operator->() const { return &value_; }
+
+ private:
+  Value value_;
+};
+
+// One variable's place (an instance slot, a global slot, an element of either): assigning stores
+// a counted copy and releases what was there.
+class VariableRef {
+ public:
+  explicit VariableRef(Value* place) : place_(place) {}
+  VariableRef& operator=(const GameValue& value);
+  VariableRef& operator=(const VariableRef& other) { return *this = GameValue::CopyOf(*other); }
+  Value& operator*() const { return *place_; }
+  Value* operator->() const { return place_; }
+  // Element i of a one-dimensional array held here (made an array when it is not one).
+  void SetElement(int32_t index, const GameValue& value);
+
+ private:
+  Value* place_;
+};
+
+// The instance's own variable in slot (var::...). A slot outside the game's variables, or no
+// instance, is a runtime error; the write then goes to a scratch value.
+VariableRef Slot(CInstance* self, int slot);
+// A global variable by slot (var::...), checked the same way.
+VariableRef Global(int slot);
+
+// Built-in variables of an instance through their references (GAME_BUILTIN_VAR).
+GameValue GetBuiltin(CInstance* self, const VariableReference& variable);
+void SetBuiltin(CInstance* self, const VariableReference& variable, const GameValue& value);
+
+// Calls script res::... with the arguments: the argument block is installed for the call and the
+// caller's put back afterwards, whatever the script does.
+GameValue CallScript(CInstance* self, CInstance* other, int script, std::initializer_list<GameValue> arguments = {});
+// Calls a built-in function through its reference (GAME_BUILTIN).
+GameValue CallBuiltin(CInstance* self, CInstance* other, const FunctionReference& function,
+                      std::initializer_list<GameValue> arguments = {});
+
+// The references the game's code declares, collected at start-up, and the null-terminated lists
+// the descriptor hands to the runner: the game's own variables (in slot order) first.
+void GameReferences_Add(VariableReference* variable);
+void GameReferences_Add(FunctionReference* function);
+VariableReference** GameReferences_Variables(VariableReference* const* gameVariables);
+FunctionReference** GameReferences_Functions();
+
+struct GameReferenceRegistrar {
+  explicit GameReferenceRegistrar(VariableReference* v) { GameReferences_Add(v); }
+  explicit GameReferenceRegistrar(FunctionReference* f) { GameReferences_Add(f); }
+};
+
+#define GAME_BUILTIN(name)                           \
+  static FunctionReference builtin_##name{#name, -1}; \
+  static const GameReferenceRegistrar builtin_##name##_registered { &builtin_##name }
+
+#define GAME_BUILTIN_VAR(name)                       \
+  static VariableReference builtin_##name{#name, -1}; \
+  static const GameReferenceRegistrar builtin_##name##_registered { &builtin_##name }
+
+// An object event handler; its body sees self, other and trace.
+#define GAME_EVENT(object, event)                                                                          \
+  static void Object_##object##_##event##_Body(CInstance*& self, CInstance*& other, StackTraceScope& trace); \
+  void Object_##object##_##event(CInstance* self, CInstance* other) {                                      \
+    StackTraceScope trace(kTrace_Object_##object##_##event);                                               \
+    Object_##object##_##event##_Body(self, other, trace);                                                  \
+  }                                                                                                        \
+  static void Object_##object##_##event##_Body([[maybe_unused]] CInstance*& self,                          \
+                                               [[maybe_unused]] CInstance*& other,                         \
+                                               [[maybe_unused]] StackTraceScope& trace)
+
+// A room's creation code.
+#define GAME_ROOM(room)                                                                           \
+  static void Room_##room##_Create_Body(CInstance*& self, CInstance*& other, StackTraceScope& trace); \
+  void Room_##room##_Create(CInstance* self, CInstance* other) {                                  \
+    StackTraceScope trace(kTrace_Room_##room##_Create);                                           \
+    Room_##room##_Create_Body(self, other, trace);                                                \
+  }                                                                                               \
+  static void Room_##room##_Create_Body([[maybe_unused]] CInstance*& self,                        \
+                                        [[maybe_unused]] CInstance*& other,                       \
+                                        [[maybe_unused]] StackTraceScope& trace)
+
+// A script; its body sees self, other, result, argc, args and trace, and returns result.
+#define GAME_SCRIPT(name)                                                                                  \
+  static Value& Script_##name##_Body(CInstance*& self, CInstance*& other, Value& result, int argc,          \
+                                     Value** args, StackTraceScope& trace);                                \
+  Value& Script_##name(CInstance* self, CInstance* other, Value& result, int argc, Value** args) {         \
+    StackTraceScope trace(kTrace_Script_##name);                                                           \
+    return Script_##name##_Body(self, other, result, argc, args, trace);                                   \
+  }                                                                                                        \
+  static Value& Script_##name##_Body([[maybe_unused]] CInstance*& self, [[maybe_unused]] CInstance*& other, \
+                                     Value& result, [[maybe_unused]] int argc, [[maybe_unused]] Value** args, \
+                                     [[maybe_unused]] StackTraceScope& trace)
