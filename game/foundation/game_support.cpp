@@ -108,9 +108,9 @@ void SetBuiltin(CInstance* self, const VariableReference& variable, const GameVa
   Variable_SetValue(self, variable.id, kArrayWholeValue, &copy);
 }
 
-GameValue CallScript(CInstance* self, CInstance* other, int script, std::initializer_list<GameValue> arguments) {
+GameValue CallScript(CInstance* self, CInstance* other, int script, const std::vector<GameValue>& arguments) {
   // The script may change its arguments: it gets copies, released after the call.
-  std::vector<GameValue> copies(arguments.begin(), arguments.end());
+  std::vector<GameValue> copies(arguments);
   std::vector<Value*> pointers;
   for (GameValue& a : copies) pointers.push_back(&*a);
   GameValue result;

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <vector>
 
 #include "engine/core/code.h"
 #include "engine/core/game_code.h"
@@ -77,7 +78,10 @@ void SetBuiltin(CInstance* self, const VariableReference& variable, const GameVa
 
 // Calls script res::... with the arguments: the argument block is installed for the call and the
 // caller's put back afterwards, whatever the script does.
-GameValue CallScript(CInstance* self, CInstance* other, int script, std::initializer_list<GameValue> arguments = {});
+GameValue CallScript(CInstance* self, CInstance* other, int script, const std::vector<GameValue>& arguments);
+inline GameValue CallScript(CInstance* self, CInstance* other, int script, std::initializer_list<GameValue> arguments = {}) {
+  return CallScript(self, other, script, std::vector<GameValue>(arguments));
+}
 // Calls a built-in function through its reference (GAME_BUILTIN).
 GameValue CallBuiltin(CInstance* self, CInstance* other, const FunctionReference& function,
                       std::initializer_list<GameValue> arguments = {});

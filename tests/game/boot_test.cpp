@@ -88,11 +88,11 @@ TEST(BootTest, TheGamesVariablesResolveToTheirSlotsInOrder) {
     for (int slot = 0; slot < var::kCount; ++slot) EXPECT_EQ(GameVariableReferences[slot]->id, 100000 + slot) << slot;
     Value day = Value::MakeReal(30);
     Variable_SetGlobal(GameVariableReferences[var::day]->id, kArrayWholeValue, &day);
-    EXPECT_EQ(h.Global(var::day).real, 30);
+    EXPECT_EQ(h.Global(var::day)->real, 30);
     CInstance* logo = h.Instances(res::obj_logo).at(0);
     Value al = Value::MakeReal(1.5);
     Variable_SetValue(logo, GameVariableReferences[var::al]->id, kArrayWholeValue, &al);
-    EXPECT_EQ(h.Var(logo, var::al).real, 1.5);
+    EXPECT_EQ(h.Var(logo, var::al)->real, 1.5);
   });
   EXPECT_EQ(code, 0) << game.Console();
 }

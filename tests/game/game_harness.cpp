@@ -1,5 +1,6 @@
 #include "tests/game/game_harness.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
 #include <fstream>
@@ -7,8 +8,16 @@
 #include <sstream>
 #include <thread>
 
+#include <png.h>
+
 #include "app/services.h"
+#include "engine/core/function_table.h"
 #include "engine/core/math_builtins.h"
+#include "engine/core/memory_manager.h"
+#include "engine/data/ds_map.h"
+#include "engine/render/read_back.h"
+#include "engine/render/surfaces.h"
+#include "engine/render/textures.h"
 #include "engine/core/variable_access.h"
 #include "engine/platform/input.h"
 #include "game_vars.h"
@@ -41,6 +50,8 @@ struct GameHarness::Shared {
   std::function<bool()> predicate;  // the running request; empty: hand over after this step
   int stepsLeft = 0;
   bool satisfied = false;
+  std::function<void()> task;  // for the game thread, run while it waits between steps
+  bool taskDone = false;
 };
 
 GameHarness::GameHarness() : shared_(new Shared) {
@@ -74,8 +85,28 @@ void GameHarness::FrameHook() {
   s.predicate = nullptr;
   s.gameTurn = false;
   s.turn.notify_all();
-  s.turn.wait(lock, [&] { return s.gameTurn || s.scriptDone; });
+  for (;;) {
+    s.turn.wait(lock, [&] { return s.gameTurn || s.scriptDone || s.task; });
+    if (!s.task) break;
+    const std::function<void()> task = std::move(s.task);
+    s.task = nullptr;
+    lock.unlock();
+    task();
+    lock.lock();
+    s.taskDone = true;
+    s.turn.notify_all();
+  }
   if (s.scriptDone) WorldService().Game_End();
+}
+
+void GameHarness::OnGameThread(const std::function<void()>& task) {
+  Shared& s = *shared_;
+  std::unique_lock lock(s.mutex);
+  if (ended_) return;
+  s.task = task;
+  s.taskDone = false;
+  s.turn.notify_all();
+  s.turn.wait(lock, [&] { return s.taskDone; });
 }
 
 bool GameHarness::RunUntil(const std::function<bool()>& predicate, int maxSteps) {
@@ -151,15 +182,15 @@ void GameHarness::ReleaseAfterStep() {
   buttonsToRelease_.clear();
 }
 
-Value GameHarness::Var(CInstance* instance, int slot) const {
-  Value out = Value::MakeUndefined();
-  if (slot >= 0 && slot < var::kCount) Variable_GetValue(instance, GameVariableReferences[slot]->id, kArrayWholeValue, &out);
+GameValue GameHarness::Var(CInstance* instance, int slot) const {
+  GameValue out;
+  if (slot >= 0 && slot < var::kCount) Variable_GetValue(instance, GameVariableReferences[slot]->id, kArrayWholeValue, &*out);
   return out;
 }
 
-Value GameHarness::Global(int slot) const {
-  Value out = Value::MakeUndefined();
-  if (slot >= 0 && slot < var::kCount) Variable_GetGlobal(GameVariableReferences[slot]->id, kArrayWholeValue, &out);
+GameValue GameHarness::Global(int slot) const {
+  GameValue out;
+  if (slot >= 0 && slot < var::kCount) Variable_GetGlobal(GameVariableReferences[slot]->id, kArrayWholeValue, &*out);
   return out;
 }
 
@@ -178,4 +209,91 @@ std::string GameHarness::Console() const {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+GameValue GameHarness::Call(int script, std::vector<GameValue> arguments, CInstance* self) {
+  GameValue result;
+  OnGameThread([&] { result = CallScript(self, self, script, arguments); });
+  return result;
+}
+
+std::optional<std::map<std::string, GameValue>> GameHarness::ReadSecureIni(const std::string& file) {
+  std::optional<std::map<std::string, GameValue>> entries;
+  OnGameThread([&] {
+    int32_t load = -1;
+    if (!Function_Find("ds_map_secure_load", &load)) return;
+    GameValue name(file.c_str()), id;
+    Value* arguments[] = {&*name};
+    Function_CallByIndex(nullptr, nullptr, *id, 1, load, arguments);
+    const int32_t map = int32_t(Value_ToReal(&*id));
+    CDS_Map* m = GetDsMap(map);
+    if (!m) return;
+    entries.emplace();
+    for (MapPair* p = m->FindFirst(); p; p = m->FindNext(&p->key)) {
+      const char* key = Value_GetStringText(&p->key);
+      (*entries)[key ? key : ""] = GameValue::CopyOf(p->value);
+    }
+    DsMapDestroy(map);
+  });
+  return entries;
+}
+
+namespace {
+
+// A block of the frame just drawn, in room coordinates: the application surface the room is
+// drawn into when it is in use (the window may be smaller than the room on a small screen), else
+// the back buffer. Rows top first as 0xAARRGGBB words, cut to the frame; empty when nothing was
+// read.
+std::vector<uint32_t> ReadFrame(int x, int y, int width, int height, int* readWidth, int* readHeight) {
+  const AppSurfaceState& app = AppSurface();
+  uint32_t* block = nullptr;
+  if (app.inUse && GR_Surface_Exists(app.id)) {
+    *readWidth = std::min(width, GR_Surface_GetWidth(app.id) - x);
+    *readHeight = std::min(height, GR_Surface_GetHeight(app.id) - y);
+    if (*readWidth <= 0 || *readHeight <= 0) return {};
+    block = GR_Texture_ReadPixels(GR_Texture_GetObject(GR_Surface_GetTexture(app.id)), x, y, *readWidth, *readHeight);
+  } else {
+    *readWidth = width;
+    *readHeight = height;
+    block = GR_ReadScreenPixels(x + width, y + height, x, y, readWidth, readHeight);
+  }
+  if (!block) return {};
+  std::vector<uint32_t> pixels(block, block + size_t(*readWidth) * size_t(*readHeight));
+  MemoryManager::Free(block);
+  return pixels;
+}
+
+}  // namespace
+
+uint32_t GameHarness::Pixel(int x, int y) {
+  uint32_t pixel = 0;
+  if (x < 0 || y < 0) return 0;
+  OnGameThread([&] {
+    int w = 0, h = 0;
+    const std::vector<uint32_t> frame = ReadFrame(x, y, 1, 1, &w, &h);
+    if (w == 1 && h == 1 && !frame.empty()) pixel = frame[0];
+  });
+  return pixel;
+}
+
+bool GameHarness::SaveFrame(const std::filesystem::path& png) {
+  int width = 0, height = 0;
+  std::vector<uint32_t> frame;
+  OnGameThread([&] { frame = ReadFrame(0, 0, 1 << 14, 1 << 14, &width, &height); });
+  if (frame.empty()) return false;
+  std::vector<uint8_t> rgba(frame.size() * 4);
+  for (size_t i = 0; i < frame.size(); ++i) {
+    rgba[i * 4 + 0] = uint8_t(frame[i] >> 16);
+    rgba[i * 4 + 1] = uint8_t(frame[i] >> 8);
+    rgba[i * 4 + 2] = uint8_t(frame[i]);
+    rgba[i * 4 + 3] = uint8_t(frame[i] >> 24);
+  }
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = uint32_t(width);
+  image.height = uint32_t(height);
+  image.format = PNG_FORMAT_RGBA;
+  const bool written = png_image_write_to_file(&image, png.c_str(), 0, rgba.data(), 0, nullptr) != 0;
+  png_image_free(&image);
+  return written;
 }

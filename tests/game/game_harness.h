@@ -10,10 +10,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/core/value.h"
+#include "game/foundation/game_support.h"
 
 class CInstance;
 
@@ -50,9 +53,24 @@ class GameHarness {
   void Key(int vk);
   void Click(int x, int y, int button = 1);
 
-  // The game's own variables by their slot (var::...), through the references resolved at load.
-  Value Var(CInstance* instance, int slot) const;
-  Value Global(int slot) const;
+  // The game's own variables by their slot (var::...), through the references resolved at load;
+  // each answer owns its copy.
+  GameValue Var(CInstance* instance, int slot) const;
+  GameValue Global(int slot) const;
+
+  // Runs a task on the game's own thread (the one holding the display), between two steps.
+  void OnGameThread(const std::function<void()>& task);
+  // Calls script res::... with the arguments, self and other being the given instance (none by
+  // default), and gives its result.
+  GameValue Call(int script, std::vector<GameValue> arguments = {}, CInstance* self = nullptr);
+  // The entries of a secure ini file of the save area ("[section]key" to its value), as the game
+  // reads them; nothing when the file is missing or not readable on this machine.
+  std::optional<std::map<std::string, GameValue>> ReadSecureIni(const std::string& file);
+  // The last frame drawn, in room coordinates (the application surface the room is drawn into,
+  // else the window): one pixel as 0xAARRGGBB (0 outside the frame), or the whole frame as a PNG
+  // file; false when it could not be read or written.
+  uint32_t Pixel(int x, int y);
+  bool SaveFrame(const std::filesystem::path& png);
 
   // The temporary save area and the console log the game writes.
   const std::filesystem::path& SaveArea() const { return saveArea_; }
