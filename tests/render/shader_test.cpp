@@ -416,6 +416,18 @@ TEST_F(ShaderTest, BuiltinsCheckTheirArgumentsWithTheirOwnTexts) {
   EXPECT_NE(LastReport().find("Illegal array count"), std::string::npos);
   EXPECT_EQ(CallReal("shader_is_compiled", {r0}), 1);
   EXPECT_EQ(CallReal("shaders_are_supported", {}), 0);  // the recording device has version 0
+  // Both stages need version 2.0 or later, read from the low 16 bits (major x 256 + minor).
+  const struct {
+    uint32_t vertex, pixel;
+    double supported;
+  } kVersions[] = {{0xFFFE0200u, 0xFFFF0200u, 1}, {0x0300u, 0x0104u, 0}, {0x0104u, 0x0300u, 0},
+                   {0x00020000u, 0x0300u, 0},     {0x01FFu, 0x0200u, 0},  {0x0300u, 0xFFFF0300u, 1}};
+  for (const auto& v : kVersions) {
+    device_->MutableCaps().vertexShaderVersion = v.vertex;
+    device_->MutableCaps().pixelShaderVersion = v.pixel;
+    EXPECT_EQ(CallReal("shaders_are_supported", {}), v.supported) << std::hex << v.vertex << " " << v.pixel;
+  }
+  device_->MutableCaps().vertexShaderVersion = device_->MutableCaps().pixelShaderVersion = 0;
 
   // Setting the same shader twice binds only once.
   const int sets = device_->shaderSets;
