@@ -555,7 +555,9 @@ class LegacyGameTest : public AudioTest {
     sounds[3].kind = kSoundKindBackground;
     sounds[3].extension = ".mp3";
     datapack::WriteLegacySounds(out, sounds);
-    datapack::WriteAudio(out, {{true, Wav(22050 * 3)}, {true, Wav()}, {true, Wav()}});
+    // The shot lasts long enough to still play when the fade ends on a slow machine: the fade
+    // turns down only sources that are playing.
+    datapack::WriteAudio(out, {{true, Wav(22050 * 30)}, {true, Wav()}, {true, Wav()}});
     datapack::Object player;
     player.name = "oPlayer";
     player.events[size_t(kEventStep)].push_back(datapack::ObjectEvent{0, 0});
