@@ -1,0 +1,52 @@
+// The game's sounds as the running game holds them: every effect became an OpenAL buffer through
+// the runner's WAV loader, every loop is an Ogg stream of eight seconds at 22050 Hz, and a loop
+// started looping is still playing after more than one pass.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "engine/audio/audio_engine.h"
+#include "engine/audio/ogg_stream.h"
+#include "game_index.h"
+#include "tests/game/game_harness.h"
+
+TEST(GameSoundsTest, EffectsAreLoadedAndLoopsAreEightSecondStreams) {
+  GameHarness game;
+  const int code = game.Run([](GameHarness& h) {
+    ASSERT_FALSE(Audio_NoAudio());
+    EXPECT_EQ(Audio_GetAssetCount(), res::kSoundSlots);
+    int effects = 0, loops = 0;
+    for (int i = 0; i < Audio_GetAssetCount(); ++i) {
+      AudioSound* sound = Audio().assets[size_t(i)].get();
+      if (!sound) continue;
+      SCOPED_TRACE(Audio_GetAssetName(i));
+      if (!sound->compressed) {
+        EXPECT_GT(sound->alBuffer, 0);  // the WAV image was taken
+        ++effects;
+        continue;
+      }
+      Audio_ReadStreamInfo(sound);
+      EXPECT_EQ(sound->sampleRate, 22050);
+      EXPECT_EQ(sound->channels, 1);
+      EXPECT_EQ(sound->totalSamples, 8 * 22050);
+      EXPECT_FLOAT_EQ(sound->length, 8.0f);
+      ++loops;
+    }
+    EXPECT_EQ(loops, 10);  // the eight music tracks, snd_ending and snd_heli
+    EXPECT_EQ(effects, 54);
+
+    // The helicopter started twice, looping and once: nine seconds on (the voices play in real
+    // time, whatever the steps), the looping voice is still playing and the other has ended.
+    const int looping = Audio_PlaySimpleSound(res::snd_heli, 50, 1);
+    const int once = Audio_PlaySimpleSound(res::snd_heli, 50, 0);
+    ASSERT_GE(looping, 0);
+    ASSERT_GE(once, 0);
+    const auto start = std::chrono::steady_clock::now();
+    h.RunUntil([&] { return std::chrono::steady_clock::now() - start > std::chrono::seconds(9); }, 1000000);
+    EXPECT_TRUE(Audio_IsPlaying(looping));
+    EXPECT_FALSE(Audio_IsPlaying(once));
+    Audio_StopSound(looping);
+  });
+  EXPECT_EQ(code, 0) << game.Console();
+}
