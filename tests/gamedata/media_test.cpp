@@ -219,7 +219,7 @@ TEST(MediaManifestTest, SlotsSettleAroundPinnedIndicesAndShadersTakeTheirSources
       {{"game.yaml", kGameShaders},
        {"r.yaml", kRoom},
        {"a.yaml", "sounds:\n  snd_a: {}\n  snd_b: {index: 0}\n  snd_c: {index: 4}\nshaders:\n  sh_v: {index: 1}\n"
-                  "  sh_w: {}\n  sh_x: {}\n"},
+                  "  sh_w: {}\n  sh_x: {}\nfonts:\n  font_op_10: {index: 1}\n"},
        {"shaders/sh_v.vsh", "vertex text"},
        {"shaders/sh_v.fsh", "fragment text"},
        {"shaders/sh_w.vsh", ""},
@@ -231,6 +231,7 @@ TEST(MediaManifestTest, SlotsSettleAroundPinnedIndicesAndShadersTakeTheirSources
   EXPECT_EQ(m.sounds[1].name, "snd_a");
   EXPECT_EQ(m.sounds[2].name, "");
   EXPECT_EQ(m.sounds[4].name, "snd_c");
+  EXPECT_EQ(gamedata::EmptySlots(m), "empty sound slots: 2-3\nempty font slots: 0\n");
   ASSERT_EQ(m.shaders.size(), 3u);  // the declared table size, with no gap
   EXPECT_EQ(m.shaders[0].name, "sh_w");
   EXPECT_EQ(m.shaders[1].name, "sh_v");

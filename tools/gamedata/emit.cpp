@@ -336,6 +336,9 @@ std::string EmptySlots(const Manifest& m) {
   line("object", EmptyRanges(m.objects));
   line("sprite", EmptyRanges(m.sprites));
   line("background", EmptyRanges(m.backgrounds));
+  line("sound", EmptyRanges(m.sounds));
+  line("font", EmptyRanges(m.fonts));
+  line("path", EmptyRanges(m.paths));
   return text;
 }
 
