@@ -1,11 +1,12 @@
 // A small game run by the runner without a display: its compiled handlers call the instance,
-// room and shape built-ins through the ids its references resolved to at load, and read and write
-// the room and game-state variables, until it ends itself with game_end.
+// room, shape and score action built-ins through the ids its references resolved to at load, and
+// read and write the room, game-state and folder variables, until it ends itself with game_end.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <iterator>
 #include <map>
 #include <string>
@@ -16,10 +17,13 @@
 #include "engine/core/game_code.h"
 #include "engine/core/value.h"
 #include "engine/core/variable_access.h"
+#include "engine/platform/dialogs.h"
+#include "engine/platform/platform_services.h"
 #include "engine/world/game_data.h"
 #include "engine/world/game_state.h"
 #include "engine/world/instance.h"
 #include "engine/world/runner.h"
+#include "tests/platform/save_area_fixture.h"
 #include "tools/datapack/datapack.h"
 
 namespace {
@@ -29,30 +33,55 @@ enum Objects : int32_t { kPlayer = 0, kCrate = 1, kGhost = 2 };
 FunctionReference g_instanceNumber{"instance_number", 0}, g_instanceCreate{"instance_create", 0},
     g_instanceExists{"instance_exists", 0}, g_roomNext{"room_next", 0}, g_pointInRectangle{"point_in_rectangle", 0},
     g_deactivate{"instance_deactivate_object", 0}, g_activate{"instance_activate_object", 0},
-    g_instanceFind{"instance_find", 0}, g_gameEnd{"game_end", 0};
+    g_instanceFind{"instance_find", 0}, g_gameEnd{"game_end", 0}, g_actionSetScore{"action_set_score", 0},
+    g_actionSetCaption{"action_set_caption", 0};
 FunctionReference* g_functions[] = {&g_instanceNumber, &g_instanceCreate, &g_instanceExists, &g_roomNext,
                                     &g_pointInRectangle, &g_deactivate, &g_activate, &g_instanceFind,
-                                    &g_gameEnd, nullptr};
+                                    &g_gameEnd, &g_actionSetScore, &g_actionSetCaption, nullptr};
 VariableReference g_score{"score", 0}, g_lives{"lives", 0}, g_roomWidth{"room_width", 0},
-    g_instanceCount{"instance_count", 0}, g_room{"room", 0}, g_hits{"hits", 0};
-VariableReference* g_variables[] = {&g_score, &g_lives, &g_roomWidth, &g_instanceCount, &g_room, &g_hits, nullptr};
+    g_instanceCount{"instance_count", 0}, g_room{"room", 0}, g_hits{"hits", 0},
+    g_tempDirectory{"temp_directory", 0}, g_captionScore{"caption_score", 0}, g_captionHealth{"caption_health", 0};
+VariableReference* g_variables[] = {&g_score,         &g_lives,         &g_roomWidth,    &g_instanceCount,
+                                    &g_room,          &g_hits,          &g_tempDirectory, &g_captionScore,
+                                    &g_captionHealth, nullptr};
 const char* const g_slots[] = {"hits", nullptr};
 
 std::map<std::string, double> g_seen;
+std::map<std::string, std::string> g_texts;
 int g_steps = 0;
 
-double Call(CInstance* self, const FunctionReference& f, std::vector<double> numbers) {
+// An argument: a number, or a text when it holds one.
+struct Arg {
+  Arg(int n) : number(n) {}
+  Arg(double n) : number(n) {}
+  Arg(const char* t) : text(t) {}
+  double number = 0;
+  std::optional<std::string> text;
+};
+
+double Call(CInstance* self, const FunctionReference& f, std::vector<Arg> given) {
   std::vector<Value> values;
-  for (double n : numbers) values.push_back(Value::MakeReal(n));
+  for (const Arg& a : given) {
+    values.push_back(Value::MakeReal(a.number));
+    if (a.text) Value_SetString(&values.back(), a.text->c_str());
+  }
   std::vector<Value*> args;
   for (Value& v : values) args.push_back(&v);
   Value result = Value::MakeUndefined();
   Function_CallByIndex(self, self, result, int(args.size()), f.id, args.data());
+  for (Value& v : values) Value_Free(&v);
   return result.Is(ValueKind::Real) ? result.real : -12345;
 }
 double Get(CInstance* self, const VariableReference& v) {
   Value out = Value::MakeUndefined();
   return Variable_GetValue(self, v.id, kArrayWholeValue, &out) ? out.real : -12345;
+}
+std::string Text(CInstance* self, const VariableReference& v) {
+  Value out = Value::MakeUndefined();
+  const bool read = Variable_GetValue(self, v.id, kArrayWholeValue, &out) && out.Is(ValueKind::String);
+  std::string text = read ? Value_GetStringText(&out) : "<not a string>";
+  Value_Free(&out);
+  return text;
 }
 void Set(CInstance* self, const VariableReference& v, double value) {
   Value in = Value::MakeReal(value);
@@ -75,6 +104,9 @@ void PlayerCreate(CInstance* self, CInstance*) {
   Set(self, g_lives, 1);
   Set(self, g_hits, 3);
   g_seen["hits"] = Get(self, g_hits);
+  g_texts["caption_health at start"] = Text(self, g_captionHealth);
+  g_texts["temp_directory"] = Text(self, g_tempDirectory);
+  g_seen["temp folder exists"] = std::filesystem::is_directory(g_texts["temp_directory"]) ? 1 : 0;
 }
 
 void PlayerStep(CInstance* self, CInstance*) {
@@ -83,6 +115,13 @@ void PlayerStep(CInstance* self, CInstance*) {
   g_seen["room_width"] = Get(self, g_roomWidth);
   g_seen["room"] = Get(self, g_room);
   g_seen["first crate"] = Call(self, g_instanceFind, {kCrate, 0});
+  // The action built-ins and the variables share one game state.
+  Call(self, g_actionSetScore, {40});
+  g_seen["score after the action"] = Get(self, g_score);
+  Call(self, g_actionSetCaption, {0, "Points: ", 1, "Left: ", 1, "HP: "});
+  g_texts["caption_score"] = Text(self, g_captionScore);
+  g_texts["caption_health"] = Text(self, g_captionHealth);
+  Set(self, g_score, 41);
   Set(self, g_lives, 0);
   Call(self, g_gameEnd, {});
 }
@@ -142,13 +181,18 @@ class BuiltinsGameTest : public ::testing::Test {
   void SetUp() override {
     dir_ = std::filesystem::temp_directory_path() / ("builtins_game_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir_);
+    // The run makes its temporary folder here, through the platform layer.
+    tmpDir_.Set(dir_.string());
+    Platform_RegisterServices();
     g_seen.clear();
+    g_texts.clear();
     g_steps = 0;
   }
   void TearDown() override {
     GameData_ResetChunkReaders();
     GameData_Reset();
     GameState_Init();
+    PlatformServiceSlot().Set(nullptr);
     std::filesystem::remove_all(dir_);
   }
   int Run() {
@@ -172,6 +216,8 @@ class BuiltinsGameTest : public ::testing::Test {
     for (std::string& a : args) argv.push_back(a.data());
     return RunnerMain(int(argv.size()), argv.data(), Descriptor);
   }
+  ScratchSaveArea area_;
+  EnvVar tmpDir_{"TMPDIR"};
   std::filesystem::path dir_;
 };
 
@@ -192,8 +238,25 @@ TEST_F(BuiltinsGameTest, HandlersCallTheBuiltinsByTheirResolvedIds) {
       {"room", 0},
       {"first crate", 100001},
       {"no more lives", 1},
+      {"temp folder exists", 1},
+      {"score after the action", 40},
   };
   EXPECT_EQ(g_seen, expected);
+  const std::map<std::string, std::string> texts = {
+      {"caption_health at start", "Health: "},
+      {"temp_directory", g_texts["temp_directory"]},
+      {"caption_score", "Points: "},
+      {"caption_health", "HP: "},
+  };
+  EXPECT_EQ(g_texts, texts);
+  // The run's own temporary folder, gone with the run.
+  EXPECT_EQ(g_texts["temp_directory"].rfind((dir_ / "rw_ttt_").string(), 0), 0u) << g_texts["temp_directory"];
+  EXPECT_FALSE(std::filesystem::exists(g_texts["temp_directory"]));
+  // The end of the run put the game state back to its start.
+  EXPECT_EQ(GameState().score, 0);
+  EXPECT_FALSE(GameState().captionSet);
+  EXPECT_STREQ(GameState_CaptionText(GameState().captionHealth), "Health: ");
+  EXPECT_EQ(GameState().captionScore, nullptr);
   EXPECT_EQ(g_steps, 1);
   EXPECT_LT(g_score.id, 10000);
   EXPECT_EQ(g_hits.id, 100000);
