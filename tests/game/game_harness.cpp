@@ -20,6 +20,7 @@
 #include "engine/render/textures.h"
 #include "engine/core/variable_access.h"
 #include "engine/platform/input.h"
+#include "engine/render/textures.h"
 #include "game_vars.h"
 #include "engine/world/instance.h"
 #include "engine/world/main_loop.h"
@@ -148,6 +149,9 @@ int GameHarness::Run(const std::function<void(GameHarness&)>& script, const std:
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   App_RegisterServices();
+  // The texture pages are made when first drawn, as the runner's CreateTexturesOnDemand option
+  // makes them: a test pays only for the pages it draws, not for decoding every page of the image.
+  GR_Texture_SetCreateOnDemand(true);
   const int code = RunnerMain(int(argv.size()), argv.data(), Descriptor);
 
   {
