@@ -23,6 +23,8 @@ namespace {
 constexpr int kFirstInstanceId = 100000;
 // Resource indices stay below the first instance id: game code tells the two apart by that.
 constexpr int kMaxTable = 100000;
+// The side of a texture page: every sprite frame and background lies on one.
+constexpr int kPageSide = 2048;
 
 Where At(const std::string& file, const YAML::Node& node) { return Where{file, node.Mark().line + 1}; }
 
@@ -239,6 +241,8 @@ struct Loader {
           const auto size = Ints<2>(file, v["size"], "size");
           s.width = size[0], s.height = size[1];
           if (s.width <= 0 || s.height <= 0) throw ManifestError(At(file, v["size"]), "a sprite's size is positive");
+          if (s.width > kPageSide || s.height > kPageSide)
+            throw ManifestError(At(file, v["size"]), "a sprite's frames fit a texture page (at most 2048 x 2048)");
         }
         if (v["origin"]) {
           const auto origin = Ints<2>(file, v["origin"], "origin");
@@ -287,6 +291,8 @@ struct Loader {
           const auto size = Ints<2>(file, v["size"], "size");
           b.width = size[0], b.height = size[1];
           if (b.width <= 0 || b.height <= 0) throw ManifestError(At(file, v["size"]), "a background's size is positive");
+          if (b.width > kPageSide || b.height > kPageSide)
+            throw ManifestError(At(file, v["size"]), "a background fits a texture page (at most 2048 x 2048)");
         }
         if (v["tile"]) {
           b.tile = Get<int>(file, v["tile"], "tile");
