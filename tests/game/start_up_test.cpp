@@ -128,8 +128,13 @@ TEST(StartUpTest, ReadSecureIniGivesTheEntriesWithTheirKindsOrNothing) {
 
     EXPECT_FALSE(h.ReadSecureIni("missing.ini").has_value());
     // A file that is not this machine's.
+    bool written = false;
     for (const auto& f : std::filesystem::recursive_directory_iterator(h.SaveArea()))
-      if (f.path().filename() == "store.ini") std::ofstream(f.path().parent_path() / "other.ini") << std::string(80, '0') << "e30=";
+      if (f.path().filename() == "store.ini") {
+        std::ofstream(f.path().parent_path() / "other.ini") << std::string(80, '0') << "e30=";
+        written = true;
+      }
+    ASSERT_TRUE(written);
     EXPECT_FALSE(h.ReadSecureIni("other.ini").has_value());
   });
   EXPECT_EQ(code, 0) << game.Console();
