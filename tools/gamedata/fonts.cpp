@@ -29,10 +29,13 @@ bool Contains(const std::string& s, const char* part) { return s.find(part) != s
 // 26.6 fixed point rounded up to whole pixels, as the runtime's TrueType fonts round.
 int Ceil64(FT_Pos v) { return int((v + 63) >> 6); }
 
-// The first whole number in a name ("font_ocr_28" 28, "fnt_arial_7b" 7); 0 when none.
+// The first whole number in a name ("font_ocr_28" 28, "fnt_arial_7b" 7); 0 when none, and no
+// more than 100000 however many digits follow.
 int FirstNumber(const std::string& name) {
-  const auto digit = std::find_if(name.begin(), name.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
-  return digit == name.end() ? 0 : std::atoi(&*digit);
+  auto digit = std::find_if(name.begin(), name.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+  int n = 0;
+  for (; digit != name.end() && std::isdigit(static_cast<unsigned char>(*digit)); ++digit) n = std::min(100000, n * 10 + (*digit - '0'));
+  return n;
 }
 
 class FreeType {

@@ -25,6 +25,8 @@ constexpr int kFirstInstanceId = 100000;
 constexpr int kMaxTable = 100000;
 // The side of a texture page: every sprite frame and background lies on one.
 constexpr int kPageSide = 2048;
+// A path's points are written one by one into the image: a bound keeps a slip from filling memory.
+constexpr int kMaxPathPoints = 10000;
 
 Where At(const std::string& file, const YAML::Node& node) { return Where{file, node.Mark().line + 1}; }
 
@@ -512,7 +514,8 @@ struct Loader {
   void ReadPath(const std::string& file, const YAML::Node& v, Path& p) {
     if (v.IsNull() || !v["points"] || !v["ellipse"]) throw ManifestError(p.where, "a path needs points and ellipse");
     p.points = Get<int>(file, v["points"], "point count");
-    if (p.points < 2) throw ManifestError(At(file, v["points"]), "a path has at least 2 points");
+    if (p.points < 2 || p.points > kMaxPathPoints)
+      throw ManifestError(At(file, v["points"]), "a path has 2 to " + std::to_string(kMaxPathPoints) + " points");
     const YAML::Node e = v["ellipse"];
     if (!e.IsSequence() || e.size() != 4) throw ManifestError(At(file, e), "ellipse is [centre x, centre y, radius x, radius y]");
     p.centreX = Get<double>(file, e[0], "centre");
