@@ -79,6 +79,7 @@ class PlatformLayerServices : public PlatformServices {
   bool LoadSave_SaveFileExists(const char* name) override { return ::LoadSave_SaveFileExists(name); }
   void* LoadSave_ReadSaveFile(const char* name, int32_t* size) override { return ::LoadSave_ReadSaveFile(name, size); }
   bool LoadSave_FileExists(const char* name) override { return ::LoadSave_FileExists(name); }
+  bool File_Exists(const char* path) override { return ::File_Exists(path); }
   void* LoadSave_ReadBundleFile(const char* name, int32_t* size) override {
     return ::LoadSave_ReadBundleFile(name, size);
   }

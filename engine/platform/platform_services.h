@@ -59,6 +59,8 @@ struct PlatformServices {
   // True when the file can be read from the program's bundle (the folder of the program or the
   // path as given).
   virtual bool Bundle_FileExists(const std::string& path) { return File_IsReadable(path); }
+  // A plain file (neither a folder nor a device) at exactly this path.
+  virtual bool File_Exists(const char* path) { return path && File_IsReadable(path); }
   // The full path a file of the game is written to; empty when the name is not allowed.
   // Default (no save area yet): the name as given.
   virtual std::string LoadSave_TranslateWritePath(const std::string& path) { return path; }

@@ -69,6 +69,18 @@ class ResourceServicesImpl final : public ResourceServices {
     return true;
   }
 
+  bool Sprite_ReplaceKeepingSettings(int32_t index, const char* file, int32_t frames) override {
+    const CSprite* s = Sprite_Get(index);
+    if (!s) return false;
+    return ::Sprite_Replace(index, file, frames, s->precise, s->transparent, s->smooth, s->preload, s->xOrigin,
+                            s->yOrigin);
+  }
+  bool Background_ReplaceKeepingSettings(int32_t index, const char* file) override {
+    const CBackground* b = Background_Get(index);
+    if (!b) return false;
+    return ::Background_Replace(index, file, b->GetTransparent(), b->GetSmooth(), b->GetPreload());
+  }
+
   bool Sprite_PreciseCollision(int32_t sprite1, const SpritePlacement& at1, int32_t sprite2,
                                const SpritePlacement& at2) override {
     const CSprite* a = Sprite_Get(sprite1);

@@ -67,6 +67,13 @@ struct ResourceServices {
   }
   // A background's size; false when the index names no background.
   virtual bool Background_GetSize(int32_t /*index*/, int32_t* /*width*/, int32_t* /*height*/) { return false; }
+  // New images from a file for an existing sprite (frames images in a strip) or background, which
+  // keep their own precise, transparent, smooth and preload settings (and the sprite its origin);
+  // false when the index names nothing or the file gave no image.
+  virtual bool Sprite_ReplaceKeepingSettings(int32_t /*index*/, const char* /*file*/, int32_t /*frames*/) {
+    return false;
+  }
+  virtual bool Background_ReplaceKeepingSettings(int32_t /*index*/, const char* /*file*/) { return false; }
 
   // Pixel tests of a sprite's collision mask placed in the room; false when the index names no
   // sprite. A sprite without masks is solid over its whole frame.

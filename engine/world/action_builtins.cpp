@@ -25,10 +25,12 @@
 #include "engine/world/commands.h"
 #include "engine/world/event_dispatch.h"
 #include "engine/world/game_options.h"
+#include "engine/world/game_save.h"
 #include "engine/world/game_state.h"
 #include "engine/world/instance.h"
 #include "engine/world/instance_math.h"
 #include "engine/world/main_loop.h"
+#include "engine/world/misc_builtins.h"
 #include "engine/world/motion_builtins.h"
 #include "engine/world/motion_planning.h"
 #include "engine/world/object.h"
@@ -491,6 +493,46 @@ HANDLER(F_ActionShowVideo) {
 }
 HANDLER(F_ActionEndGame) { Command_GameEnd(); }
 HANDLER(F_ActionRestartGame) { Command_GameRestart(); }
+HANDLER(F_ActionSaveGame) { GameSave_ToFile(GetArgString(args, 0)); }
+HANDLER(F_ActionLoadGame) { GameLoad_QueueFile(GetArgString(args, 0)); }
+
+// A replacement needs the resource and then the file; exists says whether the index names one.
+bool ReplaceChecks(bool exists, const char* file) {
+  if (!exists) {
+    ReportError("Trying to replace non-existing resource.", false);
+    return false;
+  }
+  if (!PlatformService().File_Exists(file)) {
+    ReportError("File does not exist.", false);
+    return false;
+  }
+  return true;
+}
+
+HANDLER(F_ActionReplaceSprite) {
+  const int32_t sprite = GetArgInt32(args, 0);
+  const char* file = GetArgString(args, 1);
+  const int32_t images = GetArgInt32(args, 2);
+  if (ReplaceChecks(SpriteExists(sprite), file)) ResourceService().Sprite_ReplaceKeepingSettings(sprite, file, images);
+}
+
+HANDLER(F_ActionReplaceSound) {
+  const int32_t sound = GetArgInt32(args, 0);
+  const char* file = GetArgString(args, 1);
+  int kind = 0;
+  bool preload = false;
+  AudioServices& audio = AudioService();
+  if (ReplaceChecks(audio.Sound_GetKindAndPreload(sound, &kind, &preload), file))
+    audio.Sound_Replace(sound, file, kind, preload);
+}
+
+HANDLER(F_ActionReplaceBackground) {
+  const int32_t background = GetArgInt32(args, 0);
+  const char* file = GetArgString(args, 1);
+  int32_t width = 0, height = 0;
+  if (ReplaceChecks(ResourceService().Background_GetSize(background, &width, &height), file))
+    ResourceService().Background_ReplaceKeepingSettings(background, file);
+}
 
 // Tests ----------------------------------------------------------------------
 
@@ -620,6 +662,8 @@ HANDLER(F_ActionExecuteScript) {
   }
   for (Value& v : copies) v.SetUndefined();
 }
+
+HANDLER(F_ActionInherited) { Event_PerformInherited(self, other); }
 
 // Score, lives, health and captions ----------------------------------------------
 
@@ -1070,8 +1114,11 @@ void RegisterActionFunctions() {
       {"action_show_video", F_ActionShowVideo, 3, true},
       {"action_end_game", F_ActionEndGame, 0, false},
       {"action_restart_game", F_ActionRestartGame, 0, false},
-      // action_save_game, action_load_game, action_replace_sprite, action_replace_sound and
-      // action_replace_background belong here.
+      {"action_save_game", F_ActionSaveGame, 1, false},
+      {"action_load_game", F_ActionLoadGame, 1, false},
+      {"action_replace_sprite", F_ActionReplaceSprite, 3, true},
+      {"action_replace_sound", F_ActionReplaceSound, 2, true},
+      {"action_replace_background", F_ActionReplaceBackground, 2, true},
       {"action_if_empty", F_ActionIfEmpty, 3, false},
       {"action_if_collision", F_ActionIfCollision, 3, false},
       {"action_if", F_ActionIf, 1, false},
@@ -1082,7 +1129,7 @@ void RegisterActionFunctions() {
       {"action_if_mouse", F_ActionIfMouse, 1, false},
       {"action_if_aligned", F_ActionIfAligned, 2, false},
       {"action_execute_script", F_ActionExecuteScript, 6, false},
-      // action_inherited belongs here.
+      {"action_inherited", F_ActionInherited, 0, false},
       {"action_if_variable", F_ActionIfVariable, 3, false},
       {"action_draw_variable", F_ActionDrawVariable, 3, false},
       {"action_set_score", F_ActionSetScore, 1, false},

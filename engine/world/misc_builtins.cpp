@@ -49,12 +49,7 @@ void F_EventPerformObject(Value&, CInstance* self, CInstance* other, int, Value*
   Perform_Event_Object(self, other, object, type, number);
 }
 
-void F_EventInherited(Value&, CInstance* self, CInstance* other, int, Value*) {
-  const CurrentEvent current = Event_Current();
-  const CObject* object = Object_Lookup(current.object);
-  if (!object || !Object_Exists(object->parentIndex)) return;
-  Perform_Event_Object(self, other, object->parentIndex, current.type, current.number);
-}
+void F_EventInherited(Value&, CInstance* self, CInstance* other, int, Value*) { Event_PerformInherited(self, other); }
 
 // External library functions ----------------------------------------------------------------
 // A kind argument: 1 (ty_string) means text, anything else real.
@@ -265,6 +260,13 @@ void AddPlatformRow(const char* name, BuiltinHandler handler, int32_t argumentCo
 }  // namespace
 
 void Misc_SetPlatformHandlers(const MiscPlatformHandlers& handlers) { g_platform = handlers; }
+
+void Event_PerformInherited(CInstance* self, CInstance* other) {
+  const CurrentEvent current = Event_Current();
+  const CObject* object = Object_Lookup(current.object);
+  if (!object || !Object_Exists(object->parentIndex)) return;
+  Perform_Event_Object(self, other, object->parentIndex, current.type, current.number);
+}
 
 void ShowDebugMessage(const Value* value) {
   if (value->kind == uint32_t(ValueKind::String)) {

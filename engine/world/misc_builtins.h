@@ -24,5 +24,9 @@ void Misc_SetPlatformHandlers(const MiscPlatformHandlers& handlers);
 // is clear).
 void RegisterMiscFunctions();
 
+// event_inherited: the running event's handler of the parent of the object that owns it,
+// performed on self and other; nothing when that object has no parent.
+void Event_PerformInherited(CInstance* self, CInstance* other);
+
 // One line on the output console: a string's text as it is, any other value's display text.
 void ShowDebugMessage(const Value* value);

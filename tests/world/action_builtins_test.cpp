@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -215,10 +216,13 @@ TEST_F(ActionBuiltinsTest, RegisteredInOrderWithCountsFlagsAndSharedHandlers) {
       {"action_set_timeline", 2, 0}, {"action_set_timeline_position", 1, 0}, {"action_set_timeline_speed", 1, 0},
       {"action_timeline_set", 4, 0}, {"action_timeline_start", 0, 0}, {"action_timeline_pause", 0, 0},
       {"action_timeline_stop", 0, 0}, {"action_message", 1, 0}, {"action_show_info", 0, 0}, {"action_show_video", 3, 1},
-      {"action_end_game", 0, 0}, {"action_restart_game", 0, 0}, {"action_if_empty", 3, 0},
+      {"action_end_game", 0, 0}, {"action_restart_game", 0, 0}, {"action_save_game", 1, 0},
+      {"action_load_game", 1, 0}, {"action_replace_sprite", 3, 1}, {"action_replace_sound", 2, 1},
+      {"action_replace_background", 2, 1}, {"action_if_empty", 3, 0},
       {"action_if_collision", 3, 0}, {"action_if", 1, 0}, {"action_if_number", 3, 0}, {"action_if_object", 3, 0},
       {"action_if_question", 1, 0}, {"action_if_dice", 1, 0}, {"action_if_mouse", 1, 0}, {"action_if_aligned", 2, 0},
-      {"action_execute_script", 6, 0}, {"action_if_variable", 3, 0}, {"action_draw_variable", 3, 0},
+      {"action_execute_script", 6, 0}, {"action_inherited", 0, 0}, {"action_if_variable", 3, 0},
+      {"action_draw_variable", 3, 0},
       {"action_set_score", 1, 0}, {"action_if_score", 2, 0}, {"action_draw_score", 3, 0},
       {"action_highscore_show", 11, 0}, {"action_highscore_clear", 0, 0}, {"action_set_life", 1, 0}, {"action_if_life", 2, 0}, {"action_draw_life", 3, 0},
       {"action_draw_life_images", 3, 0}, {"action_set_health", 1, 0}, {"action_if_health", 2, 0},
@@ -237,6 +241,7 @@ TEST_F(ActionBuiltinsTest, RegisteredInOrderWithCountsFlagsAndSharedHandlers) {
       {"action_color", 1, 0}, {"action_colour", 1, 0}, {"action_font", 2, 0}, {"action_fullscreen", 1, 0},
       {"action_snapshot", 1, 1}, {"action_effect", 6, 1},
   };
+  ASSERT_EQ(std::size(rows), 136u);
   ASSERT_EQ(Function_Count(), int32_t(std::size(rows)));
   for (int32_t i = 0; i < Function_Count(); ++i) {
     const BuiltinFunction* entry = nullptr;
@@ -611,6 +616,72 @@ TEST_F(ActionBuiltinsTest, SoundsQuestionsAndTheTableGoThroughTheirServices) {
   for (int k = 0; k < 11; ++k) ignored.push_back(Text("ignored"));
   CallValues("action_highscore_show", nullptr, std::move(ignored));
   EXPECT_EQ(platform.calls, (std::vector<std::string>{"ask [] [Go on?\rSure]", "clear", "table 220,140,420,340"}));
+}
+
+// A legacy sound with its own kind and preload flag, replaced through the audio services.
+struct ReplacingAudio : AudioServices {
+  bool Sound_GetKindAndPreload(int index, int* kind, bool* preload) override {
+    if (index != 3) return false;
+    *kind = 2;
+    *preload = true;
+    return true;
+  }
+  bool Sound_Replace(int index, const char* file, int kind, bool preload) override {
+    calls.push_back("replace " + std::to_string(index) + " " + file + " " + std::to_string(kind) + " " +
+                    std::to_string(preload));
+    return true;
+  }
+  std::vector<std::string> calls;
+};
+
+// The sound keeps its kind and preload flag; a missing sound, then a missing file, is reported in
+// that order and replaces nothing.
+TEST_F(ActionBuiltinsTest, ReplacingASoundKeepsItsKindAndPreloadFlag) {
+  ReplacingAudio audio;
+  AudioServiceSlot().Set(&audio);
+  const std::string file = (dir_ / "new.wav").string();
+  std::ofstream(file) << "RIFF";
+  const struct {
+    double sound;
+    std::string file;
+    const char* error;  // null: replaced
+  } cases[] = {
+      {3, file, nullptr},
+      {4, file, "Trying to replace non-existing resource."},
+      {4, (dir_ / "none.wav").string(), "Trying to replace non-existing resource."},
+      {3, (dir_ / "none.wav").string(), "File does not exist."},
+      {3, dir_.string(), "File does not exist."},  // a folder is no file
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file + " " + std::to_string(c.sound));
+    ClearErrors();
+    audio.calls.clear();
+    CallValues("action_replace_sound", nullptr, {Value::MakeReal(c.sound), Text(c.file.c_str())});
+    if (c.error) {
+      EXPECT_TRUE(Reported(c.error));
+      EXPECT_TRUE(audio.calls.empty());
+    } else {
+      EXPECT_EQ(LastErrorText, nullptr);
+      EXPECT_EQ(audio.calls, (std::vector<std::string>{"replace 3 " + file + " 2 1"}));
+    }
+  }
+}
+
+// action_inherited runs the parent's handler of the running event, as event_inherited does.
+TEST_F(ActionBuiltinsTest, InheritedRunsTheParentsHandlerOfTheRunningEvent) {
+  CInstance* child = Add(kChild, 0, 0);
+  CInstance* other = Add(kOther, 0, 0);
+  const std::string childId = std::to_string(child->id);
+  log.clear();
+  Event_Current() = CurrentEvent{kChild, kEventStep, 0};
+  Call("action_inherited", child, {});
+  Event_Current() = CurrentEvent{kGrandchild, kEventStep, 0};  // the child has no step of its own
+  Call("action_inherited", child, {});
+  Event_Current() = CurrentEvent{kOther, kEventStep, 0};  // no parent: nothing
+  Call("action_inherited", other, {});
+  Event_Current() = CurrentEvent{};
+  const std::string line = "parent_step self=" + childId + " other=" + childId + " object=0 type=3 number=0";
+  EXPECT_EQ(log, (std::vector<std::string>{line, line}));
 }
 
 }  // namespace

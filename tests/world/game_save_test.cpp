@@ -15,12 +15,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/function_table.h"
 #include "engine/core/variable_access.h"
 #include "engine/data/buffer.h"
 #include "engine/data/data_services.h"
 #include "engine/platform/platform_services.h"
 #include "engine/platform/dialogs.h"
 #include "engine/render/render_services.h"
+#include "engine/world/action_builtins.h"
 #include "engine/world/game_state.h"
 #include "engine/world/layers.h"
 #include "engine/world/room.h"
@@ -455,6 +457,40 @@ TEST_F(GameSaveTest, AFailedSaveKeepsTheLastGoodFile) {
   int files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(area.Root())) files += entry.is_regular_file();
   EXPECT_EQ(files, 1);
+}
+
+// The save action writes the file at once; the load action queues it for the next step.
+TEST_F(GameSaveTest, TheSaveAndLoadActionsGoThroughTheSaveArea) {
+  MakeGame();
+  ScratchSaveArea area;
+  Platform_RegisterServices();
+  Function_Free();
+  RegisterActionFunctions();
+  const auto act = [](const char* name, const char* file) {
+    int32_t id = -1;
+    ASSERT_TRUE(Function_Find(name, &id)) << name;
+    Value text = Value::MakeUndefined();
+    Value_MakeString(&text, file);
+    Value* args[] = {&text};
+    Value result = Value::MakeUndefined();
+    Function_CallByIndex(nullptr, nullptr, result, 1, id, args);
+    Value_Free(&text);
+  };
+  act("action_save_game", "act.sav");
+  EXPECT_TRUE(std::filesystem::exists(area.Root() + "act.sav"));
+  CRoom* room = Room_GetCurrent();
+  room->AddInstance(0, 0, kOther);
+  act("action_load_game", "act.sav");
+  act("action_load_game", "act.sav");
+  EXPECT_EQ(Room_GetCurrent()->active.count, 3);  // nothing changes before the step
+  ASSERT_TRUE(GameLoad_ApplyPending());
+  EXPECT_EQ(Room_GetCurrent()->active.count, 2);
+  act("action_load_game", "missing.sav");
+  EXPECT_FALSE(GameLoad_ApplyPending());
+  EXPECT_EQ(Output(),
+            "WARNING: Load game being ignored due to load game already queued\n"
+            "WARNING: Game load failed, missing.sav not found\n");
+  Function_Free();
 }
 
 // Counts the window fits.
