@@ -7,8 +7,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <map>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 
 namespace gamedata {
 
@@ -18,6 +21,8 @@ constexpr int kLabelPixels = 24;  // the labels' largest size; long names shrink
 constexpr int kSmallestLabel = 6;
 constexpr int kPlainCorner = 6;   // the bottom-right square left as the plain fill
 constexpr int kMargin = 2;        // between the border and the label
+// The drawing threads: the generator runs inside a build that has its own parallel jobs.
+constexpr unsigned kDrawingThreads = 4;
 
 uint8_t Clamp(int v) { return uint8_t(std::clamp(v, 0, 255)); }
 
@@ -239,15 +244,45 @@ PlacedArt AddArt(const Manifest& m, TexturePages& pages) {
   PlacedArt art;
   art.spriteFrames.resize(m.sprites.size());
   art.backgrounds.assign(m.backgrounds.size(), -1);
-  if (m.sprites.empty() && m.backgrounds.empty()) return art;
-  LabelFace face(LabelFontFile());
-  for (const Sprite& s : m.sprites) {
-    if (s.name.empty()) continue;
-    for (int f = 0; f < s.frames; ++f)
-      art.spriteFrames[size_t(s.index)].push_back(pages.Add(DrawSpriteFrame(s, f, face), s.name));
-  }
+  // Every frame and background is drawn on a few threads (each with a face of its own), then
+  // added to the pages in declaration order, so the pages do not depend on the threads.
+  struct Job {
+    const Sprite* sprite = nullptr;
+    int frame = 0;
+    const Background* background = nullptr;
+  };
+  std::vector<Job> jobs;
+  for (const Sprite& s : m.sprites)
+    if (!s.name.empty())
+      for (int f = 0; f < s.frames; ++f) jobs.push_back(Job{&s, f, nullptr});
   for (const Background& b : m.backgrounds)
-    if (!b.name.empty()) art.backgrounds[size_t(b.index)] = pages.Add(DrawBackground(b, face), b.name);
+    if (!b.name.empty()) jobs.push_back(Job{nullptr, 0, &b});
+  if (jobs.empty()) return art;
+  std::vector<Image> drawn(jobs.size());
+  const unsigned threads = std::max(1u, std::min({kDrawingThreads, std::thread::hardware_concurrency(), unsigned(jobs.size())}));
+  std::vector<std::thread> workers;
+  std::exception_ptr failure;
+  std::mutex failureMutex;
+  for (unsigned t = 0; t < threads; ++t)
+    workers.emplace_back([&, t] {
+      try {
+        LabelFace face(LabelFontFile());
+        for (size_t i = t; i < jobs.size(); i += threads)
+          drawn[i] = jobs[i].sprite ? DrawSpriteFrame(*jobs[i].sprite, jobs[i].frame, face)
+                                    : DrawBackground(*jobs[i].background, face);
+      } catch (...) {
+        std::lock_guard lock(failureMutex);
+        if (!failure) failure = std::current_exception();
+      }
+    });
+  for (std::thread& w : workers) w.join();
+  if (failure) std::rethrow_exception(failure);
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    if (jobs[i].sprite)
+      art.spriteFrames[size_t(jobs[i].sprite->index)].push_back(pages.Add(std::move(drawn[i]), jobs[i].sprite->name));
+    else
+      art.backgrounds[size_t(jobs[i].background->index)] = pages.Add(std::move(drawn[i]), jobs[i].background->name);
+  }
   return art;
 }
 
