@@ -149,6 +149,7 @@ TEST(StartUpTest, PixelAndSaveFrameReadTheFrameTopRowFirst) {
       ASSERT_TRUE(AppSurface().inUse);
       Builtin("surface_set_target", {GameValue(AppSurface().id)});
       Builtin("draw_set_colour", {GameValue(255)});
+      Builtin("draw_set_alpha", {GameValue(1)});  // the logo leaves its own alpha set
       Builtin("draw_rectangle", {GameValue(10), GameValue(20), GameValue(29), GameValue(39), GameValue(0)});
       Builtin("surface_reset_target", {});
     });
