@@ -6,7 +6,6 @@
 #include <string>
 
 #include "engine/world/instance.h"
-#include "engine/world/world_services.h"
 #include "game_index.h"
 #include "tests/game/game_harness.h"
 
@@ -20,7 +19,9 @@ uint32_t FramePixel(unsigned fill) {
 TEST(SpriteFrameTest, TheMainMenuShowsItsFillAtItsPlainCorner) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
-    WorldService().SetRoomRequest(res::r_menu);
+    // Into the menu the way the game goes: a left press leaves the logo, which puts the draw
+    // alpha its fading had lowered back to 1.
+    h.Click(640, 344);
     ASSERT_TRUE(h.RunUntil([&] { return h.Room() == res::r_menu; }, 5));
     h.Step(2);
     const auto menus = h.Instances(res::obj_main_menu);
