@@ -111,25 +111,6 @@ CLayer* FindLayer(int32_t id) {
   return nullptr;
 }
 
-RoomTile TileFromRecord(const RoomTileRecord& r) {
-  RoomTile t;
-  t.x = float(r.x);
-  t.y = float(r.y);
-  t.background = r.background;
-  t.left = r.left;
-  t.top = r.top;
-  t.width = r.width;
-  t.height = r.height;
-  t.depth = float(r.depth);
-  t.id = r.id;
-  t.xscale = r.xscale;
-  t.yscale = r.yscale;
-  t.blend = int32_t(r.colour & 0xFFFFFFu);
-  t.alpha = float(double(r.colour >> 24) / 255.0);
-  t.visible = true;
-  return t;
-}
-
 void AddTileElement(CLayer* layer, const std::vector<RoomTileRecord>* records) {
   LayerState& s = *g_state;
   const int32_t n = int32_t(records->size());

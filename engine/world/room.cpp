@@ -125,6 +125,13 @@ bool ReadTileList(const DataImage& image, uint32_t at, std::vector<RoomTileRecor
   return true;
 }
 
+bool Fail(std::string* why, const char* what, const std::string& name) {
+  *why = std::string(what) + " of room " + (name.empty() ? "<unnamed>" : name) + " lies outside the data";
+  return false;
+}
+
+}  // namespace
+
 RoomTile TileFromRecord(const RoomTileRecord& r) {
   RoomTile t;
   t.x = float(r.x);
@@ -143,13 +150,6 @@ RoomTile TileFromRecord(const RoomTileRecord& r) {
   t.visible = true;
   return t;
 }
-
-bool Fail(std::string* why, const char* what, const std::string& name) {
-  *why = std::string(what) + " of room " + (name.empty() ? "<unnamed>" : name) + " lies outside the data";
-  return false;
-}
-
-}  // namespace
 
 // CRoom: construction and reset -------------------------------------------------------
 

@@ -81,6 +81,9 @@ struct RoomTile {
   bool visible = true;
 };
 
+// The live tile a room's tile record starts as.
+RoomTile TileFromRecord(const RoomTileRecord& record);
+
 // Layer definitions (kinds: 1 background, 2 instances, 3 tiles).
 struct RoomLayerElement {
   int32_t kind = 0;
