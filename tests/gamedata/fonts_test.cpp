@@ -62,10 +62,10 @@ struct Reference {
 
 class FreeTypeFace {
  public:
-  explicit FreeTypeFace(const FontFace& spec) : slanted_(spec.slanted) {
+  explicit FreeTypeFace(const FontFace& face) : slanted_(face.slanted) {
     FT_Init_FreeType(&library_);
-    FT_New_Face(library_, (gamedata::FontFolder() + "/" + spec.file).c_str(), 0, &face_);
-    FT_Set_Char_Size(face_, 0, FT_F26Dot6(spec.size) * 64, 0, 0);
+    FT_New_Face(library_, (gamedata::FontFolder() + "/" + face.file).c_str(), 0, &face_);
+    FT_Set_Char_Size(face_, 0, FT_F26Dot6(face.size) * 64, 0, 0);
   }
   ~FreeTypeFace() {
     FT_Done_Face(face_);
@@ -101,14 +101,14 @@ TEST(FontsTest, GlyphAdvancesAndCoverageMatchFreeTypeForEveryFontOfTheGame) {
     if (font.name.empty()) continue;
     ++fonts;
     SCOPED_TRACE(font.name);
-    FontFace spec;
-    ASSERT_TRUE(gamedata::FontFaceOf(font.name, &spec));
-    const gamedata::FontSheet sheet = gamedata::RasteriseFont(spec);
-    const FreeTypeFace reference(spec);
+    FontFace face;
+    ASSERT_TRUE(gamedata::FontFaceOf(font.name, &face));
+    const gamedata::FontSheet sheet = gamedata::RasteriseFont(face);
+    const FreeTypeFace reference(face);
     ASSERT_TRUE(reference.Open());
-    EXPECT_EQ(sheet.size, spec.size);
-    EXPECT_EQ(sheet.displayName, spec.file.rfind("DejaVuSerif", 0) == 0 ? "DejaVu Serif"
-                                 : spec.file.rfind("DejaVuSansMono", 0) == 0 ? "DejaVu Sans Mono"
+    EXPECT_EQ(sheet.size, face.size);
+    EXPECT_EQ(sheet.displayName, face.file.rfind("DejaVuSerif", 0) == 0 ? "DejaVu Serif"
+                                 : face.file.rfind("DejaVuSansMono", 0) == 0 ? "DejaVu Sans Mono"
                                                                              : "DejaVu Sans");
     // Every printable character, in order (DejaVu has no glyph for 127).
     ASSERT_EQ(sheet.glyphs.size(), 95u);
@@ -198,12 +198,12 @@ TEST_F(RealImageTest, EveryFontIsReadAtItsIndexOnItsOwnPageEntry) {
       continue;
     }
     ASSERT_NE(font, nullptr);
-    FontFace spec;
-    ASSERT_TRUE(gamedata::FontFaceOf(fonts[i].name, &spec));
-    const gamedata::FontSheet sheet = gamedata::RasteriseFont(spec);
-    EXPECT_EQ(font->size, spec.size);
-    EXPECT_EQ(font->bold, spec.bold);
-    EXPECT_EQ(font->italic, spec.slanted);
+    FontFace face;
+    ASSERT_TRUE(gamedata::FontFaceOf(fonts[i].name, &face));
+    const gamedata::FontSheet sheet = gamedata::RasteriseFont(face);
+    EXPECT_EQ(font->size, face.size);
+    EXPECT_EQ(font->bold, face.bold);
+    EXPECT_EQ(font->italic, face.slanted);
     EXPECT_EQ(font->displayName, sheet.displayName);
     EXPECT_EQ(font->first, 32);
     EXPECT_EQ(font->last, 127);
@@ -223,7 +223,7 @@ TEST_F(RealImageTest, EveryFontIsReadAtItsIndexOnItsOwnPageEntry) {
     wide.push_back(0);
     EXPECT_EQ(font->TextWidth(wide.data()), width);
     EXPECT_EQ(font->TextHeight(), tallest);
-    EXPECT_GE(tallest, spec.size);
+    EXPECT_GE(tallest, face.size);
     const FontGlyph* a = font->FindGlyph('A');
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->shift, sheet.glyphs['A' - 32].shift);

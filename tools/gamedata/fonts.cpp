@@ -103,14 +103,14 @@ std::string FontFolder() {
   return folder && *folder ? folder : GAMEDATA_FONT_DIR;
 }
 
-FontSheet RasteriseFont(const FontFace& spec) {
+FontSheet RasteriseFont(const FontFace& wanted) {
   FreeType freeType;
-  const FT_Face face = freeType.Open(FontFolder() + "/" + spec.file, spec.size);
+  const FT_Face face = freeType.Open(FontFolder() + "/" + wanted.file, wanted.size);
   FontSheet out;
-  out.displayName = face->family_name ? face->family_name : spec.file;
-  out.size = spec.size;
-  out.bold = spec.bold;
-  out.italic = spec.slanted;
+  out.displayName = face->family_name ? face->family_name : wanted.file;
+  out.size = wanted.size;
+  out.bold = wanted.bold;
+  out.italic = wanted.slanted;
   const int ascender = Ceil64(face->size->metrics.ascender);
 
   std::vector<Rendered> rendered;
@@ -118,7 +118,7 @@ FontSheet RasteriseFont(const FontFace& spec) {
     const FT_UInt index = FT_Get_Char_Index(face, FT_ULong(c));
     if (index == 0 && c != ' ') continue;  // the face has no such character
     if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) != 0) continue;
-    if (spec.slanted) FT_GlyphSlot_Oblique(face->glyph);
+    if (wanted.slanted) FT_GlyphSlot_Oblique(face->glyph);
     if (FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0) continue;
     const FT_GlyphSlot slot = face->glyph;
     const FT_Bitmap& bitmap = slot->bitmap;
