@@ -155,8 +155,8 @@ std::vector<double> Effect(SoundShape shape, uint32_t h) {
 // so the sample after the last is the first again. With whole cycles each sine is a step through
 // one table of the loop's length.
 std::vector<double> Loop(const std::string& name, uint32_t h) {
-  const size_t n = size_t(kLoopSeconds) * kSoundRate;
-  static const std::vector<double> sine = [n] {
+  constexpr size_t n = size_t(kLoopSeconds) * kSoundRate;
+  static const std::vector<double> sine = [] {
     std::vector<double> t(n);
     for (size_t i = 0; i < n; ++i) t[i] = std::sin(kTwoPi * double(i) / double(n));
     return t;

@@ -175,7 +175,9 @@ void TexturePages::WriteTextures(datapack::GameDataWriter& out) {
 
 // A page is encoded row by row from the images on it, so that no whole page is ever held.
 std::vector<uint8_t> TexturePages::EncodePage(int page) const {
-  const auto [width, height] = pageSizes_[size_t(page)];
+  // Plain names, not a structured binding: the row lambda captures the width.
+  const int width = pageSizes_[size_t(page)].first;
+  const int height = pageSizes_[size_t(page)].second;
   std::vector<size_t> on;
   for (size_t i = 0; i < images_.size(); ++i)
     if (places_[i].page == page) on.push_back(i);
