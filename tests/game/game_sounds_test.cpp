@@ -3,7 +3,6 @@
 // started looping is still playing after more than one pass.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 
 #include "engine/audio/audio_engine.h"
@@ -36,16 +35,27 @@ TEST(GameSoundsTest, EffectsAreLoadedAndLoopsAreEightSecondStreams) {
     EXPECT_EQ(loops, 10);  // the eight music tracks, snd_ending and snd_heli
     EXPECT_EQ(effects, 54);
 
-    // The helicopter started twice, looping and once: nine seconds on (the voices play in real
-    // time, whatever the steps), the looping voice is still playing and the other has ended.
+    // The helicopter started twice, looping and once. The voices play in real time on their
+    // own threads, so nothing here waits for a clock: the single voice ends when its stream has
+    // played, however long that takes on a busy machine, and the looping one plays on past the
+    // end of the sound (more buffers than the whole sound fills) and keeps playing.
     const int looping = Audio_PlaySimpleSound(res::snd_heli, 50, 1);
     const int once = Audio_PlaySimpleSound(res::snd_heli, 50, 0);
     ASSERT_GE(looping, 0);
     ASSERT_GE(once, 0);
-    const auto start = std::chrono::steady_clock::now();
-    h.RunUntil([&] { return std::chrono::steady_clock::now() - start > std::chrono::seconds(9); }, 1000000);
-    EXPECT_TRUE(Audio_IsPlaying(looping));
+    auto buffersPlayed = [](int voiceId) {
+      int played = -1;
+      float start = 0;
+      for (const auto& voice : Audio().voices)
+        if (voice->voiceId == voiceId) OggAudio().ChannelPosition(voice->sourceIndex, &played, &start);
+      return played;
+    };
+    const int wholeSound = (8 * 22050 * 2 + kOggStreamBufferBytes - 1) / kOggStreamBufferBytes;
+    h.RunUntil([&] { return !Audio_IsPlaying(once); }, 10000000);
     EXPECT_FALSE(Audio_IsPlaying(once));
+    h.RunUntil([&] { return buffersPlayed(looping) > wholeSound; }, 10000000);
+    EXPECT_GT(buffersPlayed(looping), wholeSound);
+    EXPECT_TRUE(Audio_IsPlaying(looping));
     Audio_StopSound(looping);
   });
   EXPECT_EQ(code, 0) << game.Console();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -194,13 +195,6 @@ std::vector<double> Loop(const std::string& name, uint32_t h) {
 
 void Append(std::vector<uint8_t>& out, const unsigned char* data, long size) { out.insert(out.end(), data, data + size); }
 
-void PutU32(std::vector<uint8_t>& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
-}
-void PutU16(std::vector<uint8_t>& out, uint16_t v) {
-  out.push_back(uint8_t(v));
-  out.push_back(uint8_t(v >> 8));
-}
 
 // The cache folder of encoded loops.
 std::string g_cacheFolder;
@@ -285,24 +279,31 @@ std::vector<int16_t> SynthesiseSound(const std::string& name) {
 
 std::vector<uint8_t> WavImage(const std::vector<int16_t>& samples, int rate) {
   const uint32_t dataSize = uint32_t(samples.size() * 2);
-  std::vector<uint8_t> out;
-  out.reserve(44 + dataSize);
-  const char* riff = "RIFF";
-  out.insert(out.end(), riff, riff + 4);
-  PutU32(out, 36 + dataSize);
-  const char* wave = "WAVEfmt ";
-  out.insert(out.end(), wave, wave + 8);
-  PutU32(out, 16);
-  PutU16(out, 1);  // PCM
-  PutU16(out, 1);  // mono
-  PutU32(out, uint32_t(rate));
-  PutU32(out, uint32_t(rate) * 2);
-  PutU16(out, 2);
-  PutU16(out, 16);
-  const char* data = "data";
-  out.insert(out.end(), data, data + 4);
-  PutU32(out, dataSize);
-  for (int16_t s : samples) PutU16(out, uint16_t(s));
+  // Written into a vector of the final size: growing it piece by piece from string literals
+  // makes GCC 12 warn of a write past an allocation that cannot happen.
+  std::vector<uint8_t> out(44 + size_t(dataSize));
+  uint8_t* at = out.data();
+  auto tag = [&at](const char (&text)[5]) {
+    std::memcpy(at, text, 4);
+    at += 4;
+  };
+  auto put = [&at](uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) *at++ = uint8_t(v >> (8 * i));
+  };
+  tag("RIFF");
+  put(36 + dataSize, 4);
+  tag("WAVE");
+  tag("fmt ");
+  put(16, 4);
+  put(1, 2);  // PCM
+  put(1, 2);  // mono
+  put(uint32_t(rate), 4);
+  put(uint32_t(rate) * 2, 4);
+  put(2, 2);
+  put(16, 2);
+  tag("data");
+  put(dataSize, 4);
+  for (int16_t s : samples) put(uint16_t(s), 2);
   return out;
 }
 
