@@ -221,12 +221,20 @@ void CInstance::SetImageAngle(float v) {
   bbox_dirty = true;
 }
 
-// Wrapped into [0, 360). The remainder replaces stepping by 360, which never ends for huge or
-// infinite directions; for every other value it gives the same result.
+// Wrapped into [0, 360) by steps of 360 in single precision, so a tiny negative direction rounds
+// up to 360 and ends as 0. Stepping never ends for huge or infinite directions: past a few turns
+// the exact remainder stands in for the steps that lead to it (they are exact there), and a whole
+// number of turns gives 0 as the last step would.
 void CInstance::SetDirection(float d) {
-  double wrapped = std::fmod(double(d), 360.0);
-  if (wrapped < 0) wrapped += 360.0;
-  direction = float(std::fmod(wrapped, 360.0));
+  constexpr float kSteppedTurns = 3600.0f;
+  float wrapped = d;
+  if (std::fabs(wrapped) > kSteppedTurns) {
+    wrapped = std::fmod(wrapped, 360.0f);
+    if (wrapped == 0.0f) wrapped = 0.0f;
+  }
+  while (wrapped < 0.0f) wrapped += 360.0f;
+  while (wrapped > 360.0f) wrapped -= 360.0f;
+  direction = std::fmod(wrapped, 360.0f);
   ComputeHVSpeed();
 }
 

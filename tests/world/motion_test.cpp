@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -85,6 +88,64 @@ TEST_F(MotionTest, FrictionLeavesASpeedOfExactlyZeroAlone) {
   i_->ApplyFrictionGravity();
   EXPECT_FALSE(i_->bbox_dirty);  // nothing was recomputed
   EXPECT_EQ(i_->direction, 45.0f);
+}
+
+// Directions wrap by steps of 360 in single precision: a tiny negative direction rounds up to 360
+// and ends as 0, a whole number of turns below zero ends as +0, and directions too large to step
+// through still wrap (by their remainder) instead of running for ever.
+TEST_F(MotionTest, DirectionsWrapByStepsOfATurnInSinglePrecision) {
+  // The steps exactly as they are meant, for values small enough to step through.
+  const auto stepped = [](float d) {
+    while (d < 0.0f) d += 360.0f;
+    while (d > 360.0f) d -= 360.0f;
+    return std::fmod(d, 360.0f);
+  };
+  struct Case {
+    float in, out;
+    bool negativeZero;
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const Case cases[] = {
+      {-0.00001f, 0, false},   // -0.00001 + 360 rounds to 360
+      {-360.00001f, 0, false},  // -360 + 360 is +0
+      {-360, 0, false},
+      {-720, 0, false},
+      {-0.0f, 0, true},  // nothing to step: the sign stays
+      {0, 0, false},
+      {360, 0, false},
+      {720, 0, false},
+      {-1, 359, false},
+      {359.5f, 359.5f, false},
+      {-90, 270, false},
+      {2147483647.0f, 128, false},   // 2^31 = 5965232 turns and 128
+      {-2147483648.0f, 232, false},  // -2^31: 232 short of a whole turn
+      {-1e30f, stepped(std::fmod(-1e30f, 360.0f)), false},
+      {3.6e9f, 0, false},   // a whole number of turns, far out
+      {-3.6e9f, 0, false},  // the same below zero: +0 as the last step gives
+  };
+  for (const Case& c : cases) {
+    i_->SetDirection(c.in);
+    EXPECT_EQ(i_->direction, c.out) << c.in;
+    EXPECT_EQ(std::signbit(i_->direction), c.negativeZero) << c.in;
+  }
+  for (float bad : {nan, inf, -inf}) {
+    i_->SetDirection(bad);
+    EXPECT_TRUE(std::isnan(i_->direction)) << bad;
+  }
+  // Across the range where both can run, the remainder taken for larger values gives the steps'
+  // result bit for bit, whole turns and near misses included.
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> spread(-1e6f, 1e6f);
+  std::uniform_int_distribution<int> turns(-2000, 2000);
+  for (int k = 0; k < 3000; ++k) {
+    float d = spread(random);
+    if (k % 3 == 1) d = float(turns(random)) * 360.0f;
+    if (k % 3 == 2) d = std::nextafter(float(turns(random)) * 360.0f, k % 2 ? inf : -inf);
+    i_->SetDirection(d);
+    const float want = stepped(d);
+    ASSERT_EQ(std::bit_cast<uint32_t>(i_->direction), std::bit_cast<uint32_t>(want)) << d;
+  }
 }
 
 TEST_F(MotionTest, AddMotionSumsTheVectorsInSinglePrecision) {
