@@ -75,7 +75,8 @@ void DefineExternal(Value& result, const char* library, const char* name, int32_
 }
 
 void F_ExternalDefine(Value& result, CInstance*, CInstance*, int argc, Value* args) {
-  if (argc < 5 || argc != GetArgInt32(args, 4) + 5) {
+  // The count is the game's number: compared in 64 bits, a huge one is a mismatch, not an overflow.
+  if (argc < 5 || int64_t(argc) != int64_t(GetArgInt32(args, 4)) + 5) {
     ReportError("Wrong number of arguments to external_define()", false);
     return;
   }

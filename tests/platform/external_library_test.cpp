@@ -133,6 +133,13 @@ TEST_F(ExternalLibraryTest, DefinitionErrorsReportTheirTexts) {
       {"count unlike the kinds given", {kLibrary, "ext_add", 0, 0, 2, 0}, "Wrong number of arguments to external_define()",
        false},
       {"seventeen arguments", seventeen, "DLL functions can have at most 16 arguments", false},
+      // Counts no call could ever give: refused by the count check, with nothing made for them.
+      {"a count of 2^31 - 1", {kLibrary, "ext_add", 0, 0, 2147483647}, "Wrong number of arguments to external_define()",
+       false},
+      {"a count of -2^31", {kLibrary, "ext_add", 0, 0, -2147483648.0}, "Wrong number of arguments to external_define()",
+       false},
+      {"a count of -1", {kLibrary, "ext_add", 0, 0, -1, 0}, "Wrong number of arguments to external_define()", false},
+      {"a huge count", {kLibrary, "ext_add", 0, 0, 1e300}, "Wrong number of arguments to external_define()", false},
       {"a text among five", fiveWithText, "DLL functions with more than 4 arguments cannot have string arguments", false},
       {"no such export", {kLibrary, "ext_missing", 0, 0, 0}, "Error defining an external function.", true},
       {"no such library", {"/nonexistent/libnothing.so", "f", 0, 0, 0}, "Error defining an external function.", true},
