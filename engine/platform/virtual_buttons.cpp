@@ -131,7 +131,8 @@ void IO_LoadVirtualButtons(const IniFile& options) {
   }
   for (int32_t n = 0; n < count; ++n) {
     const int slot = IO_VirtualButtonAlloc();
-    if (slot < 0) continue;
+    // No slot frees up while the file is read: every later section would be skipped as well.
+    if (slot < 0) break;
     char section[32];
     std::snprintf(section, sizeof section, "IO_BUTTON_%d", n);
     VirtualButton& b = g_table->slots[slot];

@@ -2,6 +2,7 @@
 // frame loop runs it, the saved state, and the overlay read back from the device.
 #include "engine/platform/virtual_buttons.h"
 
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -86,6 +87,37 @@ TEST_F(VirtualButtonsTest, OptionsFileButtons) {
   EXPECT_EQ(IO_VirtualButtonAlloc(), 1);
   IO_VirtualButtonsClear();
   EXPECT_EQ(IO_VirtualButtonAlloc(), 0);
+}
+
+// NUM_BUTTONS is read from a file the player can edit: a count past the slots fills them and
+// stops at the first one it cannot have, whatever the number (2^31 - 1 sections would otherwise
+// be tried one by one).
+TEST_F(VirtualButtonsTest, AButtonCountPastTheSlotsStopsWhenTheyAreTaken) {
+  struct Case {
+    const char* count;
+    int takenBefore;  // slots the game holds already
+    int active;       // active slots afterwards
+  };
+  const Case cases[] = {{"2147483647", 0, kVirtualButtonCount}, {"2147483647", 100, kVirtualButtonCount},
+                        {"-2147483648", 0, 0},                   {"-1", 0, 0},
+                        {"0", 5, 5},                              {"130", 127, kVirtualButtonCount},
+                        {"99999999999", 0, kVirtualButtonCount}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.count);
+    IO_VirtualButtonsFree();
+    IO_VirtualButtonsCreate();
+    for (int i = 0; i < c.takenBefore; ++i) Add(0, 0, 1, 1, 0);
+    const auto start = std::chrono::steady_clock::now();
+    Load(std::string("[IO_VIRTUAL_BUTTONS]\nNUM_BUTTONS=") + c.count + "\n[IO_BUTTON_0]\nX=7\nW=3\n");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    int active = 0;
+    for (int i = 0; i < kVirtualButtonCount; ++i) active += Slot(i).flags == kVirtualButtonActive;
+    EXPECT_EQ(active, c.active);
+    // The first section lands in the first free slot.
+    if (c.active > c.takenBefore) {
+      EXPECT_EQ(Slot(c.takenBefore).x, 7);
+    }
+  }
 }
 
 TEST_F(VirtualButtonsTest, ALeftClickActsAsTheButtonsKey) {
