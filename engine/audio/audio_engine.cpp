@@ -47,8 +47,11 @@ ALint SourceState(const AudioVoice* voice) {
   return state;
 }
 
-AudioSound* SlotOf(std::vector<std::unique_ptr<AudioSound>>& table, int slot) {
-  return slot >= 0 && size_t(slot) < table.size() ? table[size_t(slot)].get() : nullptr;
+// Ids come from the game: the slot is the id less its range's base, taken in 64 bits so that an
+// id near the bottom of the 32-bit range cannot overflow on the way.
+AudioSound* SlotOf(std::vector<std::unique_ptr<AudioSound>>& table, int id, int base) {
+  const int64_t slot = int64_t(id) - base;
+  return slot >= 0 && uint64_t(slot) < table.size() ? table[size_t(slot)].get() : nullptr;
 }
 
 bool InSoftStop(const AudioVoice* voice) { return voice->stopCountdown != 0; }
@@ -237,12 +240,20 @@ void Audio_Init(SoundHardware* hardware) {
 }
 
 void Audio_CreateSources(int n) {
-  g_engine.sources.assign(size_t(std::max(n, 0)), 0);
-  alGenSources(ALsizei(g_engine.sources.size()), g_engine.sources.data());
-  if (const ALenum error = alGetError()) {
-    RunnerConsole.Output("Error creating audio sources %d\n", error);
-    // Names that were never made must not be handed to OpenAL later.
-    g_engine.sources.clear();
+  // An error left by earlier calls must not read as this one's.
+  Audio_CheckError("Audio_CreateSources");
+  g_engine.sources.clear();
+  // One source at a time: a device that has fewer than asked for leaves the game with as many as
+  // it gives rather than none, and a huge count stops at the device's limit instead of sizing a
+  // name array for it first.
+  for (int i = 0; i < n; ++i) {
+    ALuint source = 0;
+    alGenSources(1, &source);
+    if (const ALenum error = alGetError()) {
+      RunnerConsole.Output("Error creating audio sources %d\n", error);
+      break;
+    }
+    g_engine.sources.push_back(source);
   }
   OggAudio().CreateManagers(kOggManagerCount, g_engine.ChannelCount());
   g_engine.voiceLimit = g_engine.ChannelCount();
@@ -315,9 +326,9 @@ void Audio_Tick() {
 
 AudioSound* Audio_FindSound(int id) {
   if (id >= 0 && size_t(id) < g_engine.assets.size()) return g_engine.assets[size_t(id)].get();
-  if (AudioSound* s = SlotOf(g_engine.bufferSounds, id - kAudioBufferSoundBase)) return s;
-  if (AudioSound* s = SlotOf(g_engine.playQueues, id - kAudioQueueBase)) return s;
-  return SlotOf(g_engine.streams, id - kAudioStreamBase);
+  if (AudioSound* s = SlotOf(g_engine.bufferSounds, id, kAudioBufferSoundBase)) return s;
+  if (AudioSound* s = SlotOf(g_engine.playQueues, id, kAudioQueueBase)) return s;
+  return SlotOf(g_engine.streams, id, kAudioStreamBase);
 }
 
 AudioVoice* Audio_FindVoice(int id) {

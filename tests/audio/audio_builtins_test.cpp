@@ -202,6 +202,43 @@ TEST_F(AudioBuiltinsTest, PlayAndQueryThroughTheTableMatchTheEngine) {
   EXPECT_EQ(Call("audio_is_playing", {double(voice)}), 0);
 }
 
+// Ids come from game code: every audio built-in taking an id first answers the ends of the 32-bit
+// range (and numbers outside it) as ids of nothing, beside a sound that does exist and plays on.
+TEST_F(AudioBuiltinsTest, IdsAtTheEndsOfTheRangeFindNothingInEveryBuiltin) {
+  const int sound = AddWav(22050 * 4);
+  const int voice = int(Call("audio_play_sound", {double(sound), 1, 1}));
+  ASSERT_GE(voice, kAudioFirstVoiceId);
+  int swept = 0;
+  for (int32_t index = 0; index < Function_Count(); ++index) {
+    const BuiltinFunction* entry = nullptr;
+    BuiltinHandler handler = nullptr;
+    int32_t argc = 0, flag = 0;
+    Function_GetInfo(index, &entry, &handler, &argc, &flag);
+    const std::string name = entry ? entry->name : "";
+    // The channel count rebuilds every source: its own test covers it. A stream takes a file name.
+    if (name.rfind("audio_", 0) != 0 || argc < 1 || name == "audio_channel_num" || name == "audio_create_stream")
+      continue;
+    ++swept;
+    for (double id : {-2147483648.0, 2147483647.0, -2147483649.0, 1e300, -1.0}) {
+      SCOPED_TRACE(name + " " + std::to_string(id));
+      std::vector<double> args(size_t(argc), 0.0);
+      args[0] = id;
+      Value result = CallValue(name.c_str(), args);
+      Value_Free(&result);
+    }
+  }
+  EXPECT_GT(swept, 40);
+  const struct {
+    double id;
+    double type, exists;
+  } answers[] = {{-2147483648.0, -1, 0}, {2147483647.0, -1, 0}, {-1, -1, 0}, {double(sound), 0, 1}};
+  for (const auto& a : answers) {
+    EXPECT_EQ(Call("audio_get_type", {a.id}), a.type) << a.id;
+    EXPECT_EQ(Call("audio_exists", {a.id}), a.exists) << a.id;
+  }
+  EXPECT_EQ(Call("audio_is_playing", {double(voice)}), 1);
+}
+
 TEST_F(AudioBuiltinsTest, EmittersListenerAndMasksThroughTheTable) {
   const int sound = AddWav(22050 * 4);
   const int e = int(Call("audio_emitter_create"));

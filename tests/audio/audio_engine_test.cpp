@@ -239,6 +239,37 @@ TEST_F(AudioTest, ChannelCountRebuildsTheSourcesOnlyWhenItChanges) {
   EXPECT_EQ(Audio_PlaySimpleSound(sound, 1, 1), -1);
 }
 
+// A channel count past what the device has keeps every source the device gives (and says so once),
+// so sounds still play; a huge count stops at the device's limit at once instead of making a name
+// array for all of it first.
+TEST_F(AudioTest, AChannelCountPastTheDeviceKeepsEverySourceItGives) {
+  const int sound = AddWav(22050 * 4);
+  int limit = 0;
+  for (int asked : {257, 100000000, INT32_MAX, 257}) {
+    SCOPED_TRACE(asked);
+    const auto start = std::chrono::steady_clock::now();
+    Audio_SetChannelCount(asked);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    const int count = Audio().ChannelCount();
+    EXPECT_GE(count, 128);  // at least what start-up made
+    EXPECT_LT(count, 257);
+    if (limit == 0) limit = count;
+    EXPECT_EQ(count, limit);
+    // The device has nothing left to give.
+    ALuint extra = 0;
+    alGenSources(1, &extra);
+    EXPECT_NE(alGetError(), AL_NO_ERROR);
+    // Sounds play on the sources kept, one voice per source.
+    const int first = Audio_PlaySimpleSound(sound, 1, 1);
+    ASSERT_GT(first, 0);
+    EXPECT_TRUE(Audio_IsPlaying(first));
+    for (int i = 1; i < count; ++i) ASSERT_GT(Audio_PlaySimpleSound(sound, 1, 1), 0) << i;
+    EXPECT_EQ(Audio_PlaySimpleSound(sound, 1, 1), -1);  // every source is busy
+    Audio_StopAll(true);
+  }
+  EXPECT_EQ(CountPrinted("Error creating audio sources"), 4u);
+}
+
 TEST_F(AudioTest, ADamagedWaveGivesNoBufferAndItsPlaysDoNotSound) {
   std::vector<uint8_t> wav = audio_test::MakeWav(audio_test::Sine(100, 8000, 440), 8000, 1);
   std::vector<uint8_t> cut(wav.begin(), wav.begin() + 30);
