@@ -1,6 +1,6 @@
 // Byte buffer stream: one million typed writes and then reads (signed 32-bit items into a fixed
 // buffer; doubles into a grow buffer that starts small) against the same conversions stored with
-// memcpy into a std::vector. Prints the buffer-to-vector time ratios.
+// memcpy into a std::vector. Prints the buffer-to-vector time ratios, medians of five runs.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -95,10 +95,11 @@ void BM_VectorF64Grow(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_BufferS32)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_VectorS32)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BufferF64Grow)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_VectorF64Grow)->Unit(benchmark::kMillisecond);
+// Medians of five runs each, so that one run slowed by the machine does not decide the ratio.
+BENCHMARK(BM_BufferS32)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_VectorS32)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_BufferF64Grow)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_VectorF64Grow)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace
 
@@ -106,7 +107,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("1M s32 writes and reads, buffer vs memcpy into a vector: %.2fx the time\n",
+  std::printf("1M s32 writes and reads, buffer vs memcpy into a vector: %.2fx the time (goal: at most 2x)\n",
               reporter.Ratio("BM_BufferS32", "BM_VectorS32"));
   std::printf("1M f64 writes and reads into a growing buffer vs a growing vector: %.2fx the time\n",
               reporter.Ratio("BM_BufferF64Grow", "BM_VectorF64Grow"));

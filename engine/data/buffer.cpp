@@ -2,13 +2,16 @@
 #include "engine/data/buffer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <vector>
 
 #include "engine/core/base64.h"
+#include "engine/core/console.h"
 #include "engine/core/digest.h"
 #include "engine/core/memory_manager.h"
 #include "engine/core/runtime_error.h"
@@ -35,111 +38,129 @@ struct Encoded {
   const uint8_t* Bytes() const { return text ? text : bytes; }
 };
 
-int64_t TruncateToInt64(double v) {
-  if (!(v >= -9223372036854775808.0 && v < 9223372036854775808.0)) return std::numeric_limits<int64_t>::min();
-  return static_cast<int64_t>(v);
+// The bytes are the host's: numbers are stored little-endian as the format wants.
+static_assert(std::endian::native == std::endian::little, "buffer items are little-endian");
+
+// Bytes of the codes that hold a number, 0 for the half float (never written or converted), the
+// text types and unknown codes.
+constexpr int8_t kNumberBytes[] = {0, 1, 1, 2, 2, 4, 4, 0, 4, 8, 1, 0, 8, 0};
+inline int32_t NumberBytes(int32_t type) {
+  return type >= 0 && type < int32_t(std::size(kNumberBytes)) ? kNumberBytes[type] : 0;
 }
 
-void PutLittle(uint8_t* out, uint64_t v, int n) {
-  for (int i = 0; i < n; ++i) out[i] = static_cast<uint8_t>(v >> (8 * i));
+// Stores a value's number by a number code (NumberBytes > 0) at to.
+inline void StoreNumber(int32_t type, const Value* value, uint8_t* to) {
+  const double number = value ? value->real : 0.0;
+  switch (type) {
+    case buffer_u8:
+    case buffer_s8:
+      *to = static_cast<uint8_t>(Buffer_TruncateToInt32(number));
+      break;
+    case buffer_u16:
+    case buffer_s16: {
+      const auto v = static_cast<uint16_t>(Buffer_TruncateToInt32(number));
+      std::memcpy(to, &v, 2);
+      break;
+    }
+    case buffer_u32: {
+      const auto v = static_cast<uint32_t>(static_cast<uint64_t>(Buffer_TruncateToInt64(number)));
+      std::memcpy(to, &v, 4);
+      break;
+    }
+    case buffer_s32: {
+      const int32_t v = Buffer_TruncateToInt32(number);
+      std::memcpy(to, &v, 4);
+      break;
+    }
+    case buffer_f32: {
+      const auto v = static_cast<float>(number);
+      std::memcpy(to, &v, 4);
+      break;
+    }
+    case buffer_f64:
+      std::memcpy(to, &number, 8);
+      break;
+    case buffer_bool:
+      *to = number > 0.5 ? 1 : 0;
+      break;
+    case buffer_u64: {
+      const auto v = value ? static_cast<uint64_t>(value->i64) : 0;
+      std::memcpy(to, &v, 8);
+      break;
+    }
+    default:
+      break;
+  }
 }
 
-uint64_t GetLittle(const uint8_t* in, int n) {
-  uint64_t v = 0;
-  for (int i = 0; i < n; ++i) v |= uint64_t(in[i]) << (8 * i);
-  return v;
+// The number at from by a number code (NumberBytes > 0) into out.
+inline void LoadNumber(int32_t type, const uint8_t* from, Value* out) {
+  double v = 0;
+  switch (type) {
+    case buffer_u8: v = from[0]; break;
+    case buffer_s8: v = static_cast<int8_t>(from[0]); break;
+    case buffer_u16: {
+      uint16_t n;
+      std::memcpy(&n, from, 2);
+      v = n;
+      break;
+    }
+    case buffer_s16: {
+      int16_t n;
+      std::memcpy(&n, from, 2);
+      v = n;
+      break;
+    }
+    case buffer_u32: {
+      uint32_t n;
+      std::memcpy(&n, from, 4);
+      v = n;
+      break;
+    }
+    case buffer_s32: {
+      int32_t n;
+      std::memcpy(&n, from, 4);
+      v = n;
+      break;
+    }
+    case buffer_f32: {
+      float f;
+      std::memcpy(&f, from, 4);
+      v = f;
+      break;
+    }
+    case buffer_f64: std::memcpy(&v, from, 8); break;
+    case buffer_bool: v = from[0]; break;
+    case buffer_u64: {
+      PutReal(out, 0);
+      std::memcpy(&out->i64, from, 8);
+      return;
+    }
+    default: break;
+  }
+  PutReal(out, v);
 }
 
 // Encodes a value by the type table; false for the half float, unknown codes and a text type
 // whose value has no text.
 bool Encode(int32_t type, const Value* value, Encoded* out) {
-  const double number = value ? value->real : 0.0;
-  switch (type) {
-    case buffer_u8:
-    case buffer_s8:
-      PutLittle(out->bytes, uint32_t(Buffer_TruncateToInt32(number)), 1);
-      out->length = 1;
-      return true;
-    case buffer_u16:
-    case buffer_s16:
-      PutLittle(out->bytes, uint32_t(Buffer_TruncateToInt32(number)), 2);
-      out->length = 2;
-      return true;
-    case buffer_u32:
-      PutLittle(out->bytes, uint64_t(TruncateToInt64(number)), 4);
-      out->length = 4;
-      return true;
-    case buffer_s32:
-      PutLittle(out->bytes, uint32_t(Buffer_TruncateToInt32(number)), 4);
-      out->length = 4;
-      return true;
-    case buffer_f32: {
-      const float f = static_cast<float>(number);
-      uint32_t bits;
-      std::memcpy(&bits, &f, 4);
-      PutLittle(out->bytes, bits, 4);
-      out->length = 4;
-      return true;
-    }
-    case buffer_f64: {
-      uint64_t bits;
-      std::memcpy(&bits, &number, 8);
-      PutLittle(out->bytes, bits, 8);
-      out->length = 8;
-      return true;
-    }
-    case buffer_bool:
-      out->bytes[0] = number > 0.5 ? 1 : 0;
-      out->length = 1;
-      return true;
-    case buffer_u64:
-      PutLittle(out->bytes, value ? uint64_t(value->i64) : 0, 8);
-      out->length = 8;
-      return true;
-    case buffer_string:
-    case buffer_text: {
-      const char* text = value ? Value_GetStringText(value) : nullptr;
-      if (!text) return false;
-      out->text = reinterpret_cast<const uint8_t*>(text);
-      out->length = static_cast<int32_t>(std::strlen(text)) + (type == buffer_string ? 1 : 0);
-      return true;
-    }
-    default:
-      return false;
+  if (const int32_t n = NumberBytes(type)) {
+    StoreNumber(type, value, out->bytes);
+    out->length = n;
+    return true;
   }
+  if (type != buffer_string && type != buffer_text) return false;
+  const char* text = value ? Value_GetStringText(value) : nullptr;
+  if (!text) return false;
+  out->text = reinterpret_cast<const uint8_t*>(text);
+  out->length = static_cast<int32_t>(std::strlen(text)) + (type == buffer_string ? 1 : 0);
+  return true;
 }
 
 // Converts the bytes of a numeric type into out; false for codes without a number form.
 bool Decode(int32_t type, const uint8_t* in, Value* out) {
-  double v;
-  switch (type) {
-    case buffer_u8: v = in[0]; break;
-    case buffer_s8: v = static_cast<int8_t>(in[0]); break;
-    case buffer_u16: v = static_cast<uint16_t>(GetLittle(in, 2)); break;
-    case buffer_s16: v = static_cast<int16_t>(GetLittle(in, 2)); break;
-    case buffer_u32: v = static_cast<uint32_t>(GetLittle(in, 4)); break;
-    case buffer_s32: v = static_cast<int32_t>(GetLittle(in, 4)); break;
-    case buffer_f32: {
-      const uint32_t bits = static_cast<uint32_t>(GetLittle(in, 4));
-      float f;
-      std::memcpy(&f, &bits, 4);
-      v = f;
-      break;
-    }
-    case buffer_f64: {
-      const uint64_t bits = GetLittle(in, 8);
-      std::memcpy(&v, &bits, 8);
-      break;
-    }
-    case buffer_bool: v = in[0]; break;
-    case buffer_u64:
-      PutReal(out, 0);
-      out->i64 = static_cast<int64_t>(GetLittle(in, 8));
-      return true;
-    default:
-      return false;
-  }
-  PutReal(out, v);
+  if (NumberBytes(type) == 0) return false;
+  LoadNumber(type, in, out);
   return true;
 }
 
@@ -158,6 +179,16 @@ inline void CopyItem(uint8_t* to, const uint8_t* from, int32_t n) {
 int64_t Modulo(int64_t x, int64_t n) {
   const int64_t r = x % n;
   return r < 0 ? r + n : r;
+}
+
+// Moves the position by whole laps of the block into 0 .. size - 1, the wrap offset following the
+// bytes wrapped round (laps may be negative: each lap back takes size off the wrap offset).
+void WrapByLaps(int64_t p, int64_t size, int32_t alignment, int64_t* position, int32_t* wrapOffset) {
+  int64_t laps = p / size;
+  if (p % size < 0) --laps;
+  *position = p - laps * size;
+  const int64_t turn = Modulo(Modulo(laps, alignment) * (size % alignment), alignment);
+  *wrapOffset = static_cast<int32_t>(Modulo(*wrapOffset + turn, alignment));
 }
 
 uint8_t* AlignedStart(uint8_t* raw, int32_t alignment) {
@@ -233,6 +264,11 @@ int32_t Buffer_TruncateToInt32(double v) {
   return static_cast<int32_t>(v);
 }
 
+int64_t Buffer_TruncateToInt64(double v) {
+  if (!(v >= -9223372036854775808.0 && v < 9223372036854775808.0)) return std::numeric_limits<int64_t>::min();
+  return static_cast<int64_t>(v);
+}
+
 int32_t BufferTypeSize(int32_t type) {
   switch (type) {
     case buffer_u8:
@@ -261,7 +297,7 @@ IBuffer::IBuffer(int32_t size_, int32_t kind_, int32_t alignment_) {
   size = std::max(size_, 0);
   kind = kind_;
   alignment = AlignmentFor(alignment_);
-  rawSize = size + alignment;
+  rawSize = size + alignment;  // in 64 bits: no overflow even at the largest 32-bit size
   rawBlock = static_cast<uint8_t*>(MEM_ALLOC(static_cast<size_t>(rawSize), true));
   data = AlignedStart(rawBlock, alignment);
   usedSize = size;
@@ -274,25 +310,39 @@ IBuffer::~IBuffer() {
   if (scratch.NeedsRelease()) Value_Free(&scratch);
 }
 
-void IBuffer::NoteUsed(int64_t end) { usedSize = static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(usedSize, end), size)); }
+void IBuffer::NoteUsed(int64_t end) { usedSize = std::min(std::max(usedSize, end), size); }
 
 void IBuffer::AlignPosition() {
   if (alignment == 1) return;
   // The alignment is a power of two: rounding down is a mask, not a division.
   const int64_t mask = alignment - 1;
-  position = static_cast<int32_t>(((int64_t(position) + wrapOffset + mask) & ~mask) - wrapOffset);
+  position = ((position + wrapOffset + mask) & ~mask) - wrapOffset;
 }
 
 void IBuffer::WrapPosition() {
   if (kind != buffer_wrap || size <= 0 || position < size) return;
-  const int64_t laps = position / size;
-  wrapOffset = static_cast<int32_t>(Modulo(wrapOffset + laps * size, alignment));
-  position -= static_cast<int32_t>(laps * size);
+  WrapByLaps(position, size, alignment, &position, &wrapOffset);
 }
 
 // Stream ----------------------------------------------------------------------------------------
 
+// The common case of the stream, checked once: a number at an aligned place wholly inside a
+// buffer that does not wrap. It stores exactly what the general path below would.
+inline bool IBuffer::FitsWithoutWrap(int32_t bytes, int64_t* at) const {
+  const int64_t mask = alignment - 1;
+  *at = ((position + wrapOffset + mask) & ~mask) - wrapOffset;
+  return bytes > 0 && kind != buffer_wrap && *at + bytes <= size;
+}
+
 int32_t IBuffer::Write(int32_t type, const Value* value) {
+  const int32_t width = NumberBytes(type);
+  int64_t at;
+  if (FitsWithoutWrap(width, &at)) {
+    StoreNumber(type, value, data + at);
+    position = at + width;
+    usedSize = std::max(usedSize, position);
+    return 0;
+  }
   AlignPosition();
   // A wrap buffer without bytes has nowhere to put anything.
   if (kind == buffer_wrap && size <= 0) return kBufferNoRoom;
@@ -300,13 +350,14 @@ int32_t IBuffer::Write(int32_t type, const Value* value) {
   if (position >= size && kind != buffer_grow) return kBufferNoRoom;
   Encoded item;
   if (type == buffer_f16 || !Encode(type, value, &item)) return kBufferTypeNotUsable;
-  const int64_t end = int64_t(position) + item.length;
+  const int64_t end = position + item.length;
   if (end > size) {
     if (kind == buffer_grow) {
-      if (end > std::numeric_limits<int32_t>::max()) return kBufferNoRoom;
+      // A position no buffer can reach: nothing is written and nothing grows.
+      if (end > kBufferMaxSize) return kBufferNoRoom;
       int64_t grown = size > 0 ? size : 1;
       while (grown < end) grown *= 2;
-      Resize(static_cast<int32_t>(std::min<int64_t>(grown, std::numeric_limits<int32_t>::max())));
+      Resize(std::min(grown, kBufferMaxSize));
     } else if (kind != buffer_wrap) {
       return kBufferNoRoom;
     }
@@ -317,7 +368,7 @@ int32_t IBuffer::Write(int32_t type, const Value* value) {
       data[position] = bytes[i];
       if (++position == size) {
         position = 0;
-        wrapOffset = static_cast<int32_t>(Modulo(int64_t(wrapOffset) + size, alignment));
+        wrapOffset = static_cast<int32_t>(Modulo(wrapOffset + size, alignment));
       }
     }
   } else {
@@ -329,6 +380,13 @@ int32_t IBuffer::Write(int32_t type, const Value* value) {
 }
 
 int32_t IBuffer::Read(int32_t type, Value* out) {
+  const int32_t width = NumberBytes(type);
+  int64_t at;
+  if (FitsWithoutWrap(width, &at)) {
+    position = at + width;
+    LoadNumber(type, data + at, out);
+    return 0;
+  }
   PutReal(out, 0);
   AlignPosition();
   if (kind == buffer_wrap && size <= 0) {
@@ -341,9 +399,9 @@ int32_t IBuffer::Read(int32_t type, Value* out) {
     return kBufferTypeNotUsable;
   }
   if (type == buffer_string || type == buffer_text) {
-    int32_t end = position;
+    int64_t end = position;
     while (end < usedSize && data[end] != 0) ++end;
-    const int32_t length = std::max(end - position, 0);
+    const int32_t length = static_cast<int32_t>(std::max<int64_t>(end - position, 0));
     RefString* text = new RefString(length);
     if (length > 0) std::memcpy(text->text, data + position, static_cast<size_t>(length));
     text->text[length] = '\0';
@@ -353,7 +411,7 @@ int32_t IBuffer::Read(int32_t type, Value* out) {
     return 0;
   }
   const int32_t n = BufferTypeSize(type);
-  if (int64_t(position) + n > size && kind != buffer_wrap) {
+  if (position + n > size && kind != buffer_wrap) {
     PutReal(out, kBufferReadPastEnd);
     return kBufferTypeNotUsable;
   }
@@ -363,7 +421,7 @@ int32_t IBuffer::Read(int32_t type, Value* out) {
       bytes[i] = data[position];
       if (++position == size) {
         position = 0;
-        wrapOffset = static_cast<int32_t>(Modulo(int64_t(wrapOffset) + size, alignment));
+        wrapOffset = static_cast<int32_t>(Modulo(wrapOffset + size, alignment));
       }
     }
   } else {
@@ -373,31 +431,25 @@ int32_t IBuffer::Read(int32_t type, Value* out) {
   return Decode(type, bytes, out) ? 0 : kBufferTypeNotUsable;
 }
 
-int32_t IBuffer::Seek(int32_t base, int32_t offset) {
+int64_t IBuffer::Seek(int32_t base, int64_t offset) {
   switch (base) {
     case 0:
-      position = std::max(offset, 0);
+      position = std::clamp<int64_t>(offset, 0, kBufferMaxPosition);
       wrapOffset = 0;
       break;
     case 1: {
-      int64_t p = int64_t(position) + offset;
+      // Both terms within 2^62: the sum cannot overflow.
+      const int64_t p = position + std::clamp<int64_t>(offset, -(int64_t(1) << 62), int64_t(1) << 62);
       if (kind == buffer_wrap && size > 0) {
-        while (p < 0) {
-          wrapOffset = static_cast<int32_t>(Modulo(int64_t(wrapOffset) + alignment - (size % alignment), alignment));
-          p += size;
-        }
-        while (p >= size) {
-          wrapOffset = static_cast<int32_t>(Modulo(int64_t(wrapOffset) + size, alignment));
-          p -= size;
-        }
+        // Whole laps at once: stepping by the size would take 2^31 turns on a one-byte buffer.
+        WrapByLaps(p, size, alignment, &position, &wrapOffset);
       } else {
-        p = std::clamp<int64_t>(p, 0, std::numeric_limits<int32_t>::max());
+        position = std::clamp<int64_t>(p, 0, kBufferMaxPosition);
       }
-      position = static_cast<int32_t>(p);
       break;
     }
     case 2:
-      position = size - std::clamp(offset, 0, size);
+      position = size - std::clamp<int64_t>(offset, 0, size);
       wrapOffset = 0;
       break;
     default:
@@ -412,7 +464,7 @@ void IBuffer::Peek(int32_t offset, int32_t type, Value* out) {
   const int32_t n = BufferTypeSize(type);
   if (kind == buffer_wrap) {
     offset = static_cast<int32_t>(offset % size);
-  } else if (int64_t(offset) > int64_t(size) - n) {
+  } else if (offset > size - n) {
     return;
   }
   if (type == buffer_f16 || n == 0) return;
@@ -426,8 +478,8 @@ void IBuffer::Poke(int32_t offset, int32_t type, const Value* value) {
   Encoded item;
   if (type == buffer_f16 || type == buffer_u64 || !Encode(type, value, &item)) return;
   if (kind == buffer_wrap) {
-    offset = offset % size;
-  } else if (int64_t(offset) > int64_t(size) - item.length) {
+    offset = static_cast<int32_t>(offset % size);
+  } else if (offset > size - item.length) {
     return;
   }
   NoteUsed(int64_t(offset) + item.length);
@@ -436,9 +488,9 @@ void IBuffer::Poke(int32_t offset, int32_t type, const Value* value) {
 }
 
 void IBuffer::TransferWrapped(uint8_t* outside, int32_t n, bool write) {
-  position = static_cast<int32_t>(Modulo(position, size));
+  position = Modulo(position, size);
   while (n > 0) {
-    const int32_t piece = std::min(n, size - position);
+    const int32_t piece = static_cast<int32_t>(std::min<int64_t>(n, size - position));
     if (write) {
       std::memcpy(data + position, outside, static_cast<size_t>(piece));
       NoteUsed(int64_t(position) + piece);
@@ -457,8 +509,8 @@ int32_t IBuffer::WriteData(const void* source, int32_t elementSize, int32_t coun
   int32_t n = static_cast<int32_t>(wanted);
   const auto* bytes = static_cast<const uint8_t*>(source);
   if (kind == buffer_grow) {
-    position = std::max(position, 0);
-    if (int64_t(position) + n > std::numeric_limits<int32_t>::max()) return 0;
+    position = std::max<int64_t>(position, 0);
+    if (position + n > kBufferMaxSize) return 0;
     if (size < position + n) Resize(position + n);
   } else {
     if (size <= 0) return 0;
@@ -466,9 +518,9 @@ int32_t IBuffer::WriteData(const void* source, int32_t elementSize, int32_t coun
       TransferWrapped(const_cast<uint8_t*>(bytes), n, true);
       return n;
     }
-    position = std::max(position, 0);
+    position = std::max<int64_t>(position, 0);
     if (position >= size) return 0;
-    n = std::min(n, size - position);
+    n = static_cast<int32_t>(std::min<int64_t>(n, size - position));
   }
   std::memcpy(data + position, bytes, static_cast<size_t>(n));
   position += n;
@@ -486,9 +538,9 @@ int32_t IBuffer::ReadData(void* destination, int32_t elementSize, int32_t count)
     TransferWrapped(bytes, n, false);
     return n;
   }
-  position = std::max(position, 0);
+  position = std::max<int64_t>(position, 0);
   if (position >= size) return 0;
-  n = std::min(n, size - position);
+  n = static_cast<int32_t>(std::min<int64_t>(n, size - position));
   std::memcpy(bytes, data + position, static_cast<size_t>(n));
   position += n;
   return n;
@@ -511,9 +563,14 @@ char* IBuffer::ReadStringCopy() {
 
 // Range services --------------------------------------------------------------------------------
 
-int32_t IBuffer::Resize(int32_t newSize) {
-  newSize = std::max(newSize, 0);
-  const int32_t newRawSize = newSize + alignment;
+int64_t IBuffer::Resize(int64_t newSize) {
+  newSize = std::max<int64_t>(newSize, 0);
+  if (newSize > kBufferMaxSize) {
+    RunnerConsole.Output("A buffer of %lld bytes refused: a buffer holds at most %lld\n",
+                         static_cast<long long>(newSize), static_cast<long long>(kBufferMaxSize));
+    return usedSize;
+  }
+  const int64_t newRawSize = newSize + alignment;
   auto* newRaw = static_cast<uint8_t*>(MEM_ALLOC(static_cast<size_t>(newRawSize), true));
   uint8_t* newData = AlignedStart(newRaw, alignment);
   if (data && size > 0) std::memcpy(newData, data, static_cast<size_t>(std::min(size, newSize)));
@@ -532,10 +589,11 @@ int32_t IBuffer::Resize(int32_t newSize) {
 }
 
 uint8_t* IBuffer::ExtractRange(int32_t offset, int32_t count, int32_t* length) {
+  const auto total = static_cast<int32_t>(size);  // every size is a 32-bit length
   offset = std::max(offset, 0);
-  if (offset >= size) offset = std::max(size - 1, 0);
-  if (count < 0) count = size;
-  count = std::clamp(count, 0, std::max(size - offset, 0));
+  if (offset >= total) offset = std::max(total - 1, 0);
+  if (count < 0) count = total;
+  count = std::clamp(count, 0, std::max(total - offset, 0));
   auto* block = static_cast<uint8_t*>(MEM_ALLOC(static_cast<size_t>(std::max(count, 1)), true));
   if (count > 0) std::memcpy(block, data + offset, static_cast<size_t>(count));
   *length = count;
@@ -608,8 +666,8 @@ void ForEachRangeRun(const IBuffer& b, int32_t offset, int32_t count, Feed feed)
     }
     return;
   }
-  offset = std::clamp(offset, 0, b.size - 1);
-  count = std::min(count, b.size - offset);
+  offset = static_cast<int32_t>(std::clamp<int64_t>(offset, 0, b.size - 1));
+  count = static_cast<int32_t>(std::min<int64_t>(count, b.size - offset));
   if (count > 0) feed(b.data + offset, static_cast<uint32_t>(count));
 }
 
@@ -658,7 +716,7 @@ void IBuffer::Fill(int32_t offset, int32_t count, int32_t type, const Value* val
     offset = static_cast<int32_t>(Modulo(offset, size));
   } else {
     if (offset < 0 || offset >= size) return;
-    count = std::min(count, size - offset);
+    count = static_cast<int32_t>(std::min<int64_t>(count, size - offset));
   }
   const bool strideMode = stride > 0;
   const int32_t length = strideMode ? std::min(item.length, stride) : item.length;
@@ -752,7 +810,7 @@ int32_t CopyMemoryToBuffer(IBuffer* buffer, const void* block, int32_t blockLeng
   if (mayGrow) {
     destinationOffset = std::max(destinationOffset, 0);
     const int64_t needed = int64_t(destinationOffset) + count;
-    if (needed > std::numeric_limits<int32_t>::max()) return -1;
+    if (needed > kBufferMaxSize) return -1;
     if (buffer->size < needed) buffer->Resize(static_cast<int32_t>(needed));
     if (count == 0) return destinationOffset;
   }
@@ -785,13 +843,19 @@ int32_t Buffer_AddToTable(IBuffer* buffer) {
   return id;
 }
 
-int32_t CreateBuffer(int32_t size, int32_t kind, int32_t alignment) {
+int32_t CreateBuffer(int64_t size, int32_t kind, int32_t alignment) {
   if (kind < buffer_fixed || kind > buffer_vbuffer) {
     RuntimeError("Unknown buffer type, should be one of buffer_fixed, buffer_grow, buffer_wrap, buffer_fast, buffer_vbuffer");
     return -1;
   }
-  if (kind == buffer_fast) return Buffer_AddToTable(new Buffer_Fast(size, kind, alignment));
-  return Buffer_AddToTable(new Buffer_Standard(size, kind, alignment));
+  if (size > kBufferMaxSize) {
+    RunnerConsole.Output("A buffer of %lld bytes refused: a buffer holds at most %lld\n",
+                         static_cast<long long>(size), static_cast<long long>(kBufferMaxSize));
+    return -1;
+  }
+  const auto bytes = static_cast<int32_t>(std::max<int64_t>(size, 0));
+  if (kind == buffer_fast) return Buffer_AddToTable(new Buffer_Fast(bytes, kind, alignment));
+  return Buffer_AddToTable(new Buffer_Standard(bytes, kind, alignment));
 }
 
 int32_t WrapMemoryInBuffer(void* memory, int32_t size, bool owns) {

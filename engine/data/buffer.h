@@ -37,6 +37,14 @@ enum BufferDataType : int32_t {
 int32_t BufferTypeSize(int32_t type);
 // A number truncated toward zero to 32 bits; NaN and numbers outside the range give INT32_MIN.
 int32_t Buffer_TruncateToInt32(double v);
+// The same to 64 bits (INT64_MIN for NaN and numbers outside the range).
+int64_t Buffer_TruncateToInt64(double v);
+
+// The largest buffer: its block, alignment included, stays a 32-bit length, as the services that
+// hand a buffer's bytes to files, sounds and packets take them. Larger sizes are refused.
+constexpr int64_t kBufferMaxSize = 2147483647 - 512;
+// Seeks keep the position within 0 .. 2^53, where the script's reals still count every byte.
+constexpr int64_t kBufferMaxPosition = int64_t(1) << 53;
 
 // Stream results besides 0 (done).
 constexpr int32_t kBufferTypeNotUsable = -1;
@@ -60,7 +68,7 @@ class IBuffer {
   virtual int32_t Write(int32_t type, const Value* value);
   virtual int32_t Read(int32_t type, Value* out);
   // base 0 from the start, 1 relative, 2 back from the end; the new position.
-  virtual int32_t Seek(int32_t base, int32_t offset);
+  virtual int64_t Seek(int32_t base, int64_t offset);
   // Typed access at an absolute offset, without the position or the alignment.
   virtual void Peek(int32_t offset, int32_t type, Value* out);
   virtual void Poke(int32_t offset, int32_t type, const Value* value);
@@ -72,8 +80,9 @@ class IBuffer {
   virtual bool Base64Decode(const char* text, int32_t destinationOffset, int32_t size);
   virtual void MD5(Value* out, int32_t offset, int32_t size);
   virtual void SHA1(Value* out, int32_t offset, int32_t size);
-  // The used size afterwards. A negative size counts as 0.
-  virtual int32_t Resize(int32_t newSize);
+  // The used size afterwards. A negative size counts as 0; a size past kBufferMaxSize is refused
+  // (a console line) and changes nothing.
+  virtual int64_t Resize(int64_t newSize);
   virtual void Copy(int32_t sourceOffset, int32_t size, IBuffer* destination, int32_t destinationOffset);
   virtual void Fill(int32_t offset, int32_t size, int32_t type, const Value* value, int32_t stride, bool zeroGaps);
   // Surface pixels through the rendering services (nothing when the surface does not exist).
@@ -95,14 +104,16 @@ class IBuffer {
   uint8_t* ExtractRange(int32_t offset, int32_t size, int32_t* length);
   uint8_t* GetData() { return data; }
 
+  // Sizes and positions are 64-bit so that no sum of a position, an item and the alignment can
+  // overflow, whatever a script seeks to.
   uint8_t* rawBlock = nullptr;  // as allocated or borrowed
-  int32_t rawSize = 0;          // size + alignment
+  int64_t rawSize = 0;          // size + alignment
   uint8_t* data = nullptr;      // first aligned address in the raw block
-  int32_t size = 0;
+  int64_t size = 0;
   int32_t alignment = 1;
   int32_t kind = buffer_grow;
-  int32_t position = 0;
-  int32_t usedSize = 0;     // high-water mark of written bytes
+  int64_t position = 0;     // 0 .. kBufferMaxPosition
+  int64_t usedSize = 0;     // high-water mark of written bytes
   int32_t wrapOffset = 0;   // bytes wrapped round, modulo the alignment
   int32_t inUseCount = 0;   // pending loads and buffer sounds; blocks buffer_delete
   Value scratch = Value::MakeReal(0);
@@ -114,6 +125,9 @@ class IBuffer {
  protected:
   void AlignPosition();
   void WrapPosition();
+  // Whether a number of that many bytes (0: not a number) fits at the aligned position without
+  // wrapping or growing; that position in *at.
+  bool FitsWithoutWrap(int32_t bytes, int64_t* at) const;
   // Moves n bytes between the position and outside, running on from offset 0 at the end; the
   // position ends after them. Writes follow the used size.
   void TransferWrapped(uint8_t* outside, int32_t n, bool write);
@@ -136,8 +150,9 @@ class Buffer_Fast : public IBuffer {
 
 // The id table (the table owns its buffers) ------------------------------------------------
 int32_t AllocBufferId();
-// Raises the unknown-kind runtime error (and creates nothing, -1) for a kind outside 0 .. 4.
-int32_t CreateBuffer(int32_t size, int32_t kind, int32_t alignment);
+// Raises the unknown-kind runtime error (and creates nothing, -1) for a kind outside 0 .. 4; a
+// size past kBufferMaxSize is refused with a console line (-1).
+int32_t CreateBuffer(int64_t size, int32_t kind, int32_t alignment);
 // A fixed buffer over memory (owned when owns is true).
 int32_t WrapMemoryInBuffer(void* memory, int32_t size, bool owns);
 // Puts a buffer made elsewhere into a new id; the table owns it from then on.

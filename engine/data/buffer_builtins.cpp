@@ -39,6 +39,13 @@ bool CheckArguments(int argc, const Value* args, const char* signature, const st
 
 // A number truncated toward zero to 32 bits (NaN and numbers outside the range: INT32_MIN).
 int32_t Int(const Value* args, int index) { return Buffer_TruncateToInt32(args[index].real); }
+// Sizes and positions: truncated to 64 bits, numbers beyond held at its ends, so that a number
+// past 32 bits is refused or clamped as itself rather than read as INT32_MIN (NaN: INT64_MIN).
+int64_t Int64(const Value* args, int index) {
+  const double v = args[index].real;
+  if (v >= 9223372036854775807.0) return std::numeric_limits<int64_t>::max();
+  return Buffer_TruncateToInt64(v);
+}
 
 IBuffer* LiveBuffer(const Value* args, int index, const std::string& prefix = "") {
   IBuffer* buffer = GetBufferById(Int(args, index));
@@ -58,9 +65,9 @@ void buffer_create(Value& result, CInstance*, CInstance*, int argc, Value* args)
   const std::string prefix = "buffer_create: ";
   if (!CheckArguments(argc, args, "nnn", prefix)) return;
   const int32_t alignment = Int(args, 2);
-  if (Int(args, 0) < 1) return Report(prefix, "Illegal size");
+  if (Int64(args, 0) < 1) return Report(prefix, "Illegal size");
   if (alignment < 1 || alignment > 1024) return Report(prefix, "Illegal alignment size");
-  result.SetReal(CreateBuffer(Int(args, 0), Int(args, 1), alignment));
+  result.SetReal(CreateBuffer(Int64(args, 0), Int(args, 1), alignment));
 }
 
 void buffer_delete(Value& result, CInstance*, CInstance*, int argc, Value* args) {
@@ -106,22 +113,22 @@ void buffer_peek(Value& result, CInstance*, CInstance*, int argc, Value* args) {
 
 void buffer_seek(Value& result, CInstance*, CInstance*, int argc, Value* args) {
   result.SetReal(-1);
-  if (IBuffer* buffer = Frame(argc, args, "nnn")) result.SetReal(buffer->Seek(Int(args, 1), Int(args, 2)));
+  if (IBuffer* buffer = Frame(argc, args, "nnn")) result.SetReal(double(buffer->Seek(Int(args, 1), Int64(args, 2))));
 }
 
 void buffer_tell(Value& result, CInstance*, CInstance*, int argc, Value* args) {
   result.SetReal(-1);
-  if (IBuffer* buffer = Frame(argc, args, "n")) result.SetReal(buffer->position);
+  if (IBuffer* buffer = Frame(argc, args, "n")) result.SetReal(double(buffer->position));
 }
 
 void buffer_get_size(Value& result, CInstance*, CInstance*, int argc, Value* args) {
   result.SetReal(-1);
-  if (IBuffer* buffer = Frame(argc, args, "n")) result.SetReal(buffer->size);
+  if (IBuffer* buffer = Frame(argc, args, "n")) result.SetReal(double(buffer->size));
 }
 
 void buffer_resize(Value& result, CInstance*, CInstance*, int argc, Value* args) {
   result.SetReal(0);
-  if (IBuffer* buffer = Frame(argc, args, "nn")) buffer->Resize(Int(args, 1));
+  if (IBuffer* buffer = Frame(argc, args, "nn")) buffer->Resize(Int64(args, 1));
 }
 
 void buffer_fill(Value& result, CInstance*, CInstance*, int argc, Value* args) {

@@ -1,5 +1,7 @@
 // The data structures' side of the service interface that the areas below them call, and their
 // place in the built-in registration at start-up.
+#include <algorithm>
+
 #include "engine/data/buffer.h"
 #include "engine/data/buffer_builtins.h"
 #include "engine/data/data_services.h"
@@ -55,7 +57,8 @@ class DataServicesImpl final : public DataServices {
     return id;
   }
   const uint8_t* Buffer_Written(IBuffer* buffer, int32_t* length) override {
-    *length = buffer ? buffer->position : 0;
+    // A position seeked past the end holds no bytes beyond it.
+    *length = buffer ? static_cast<int32_t>(std::clamp<int64_t>(buffer->position, 0, buffer->size)) : 0;
     return buffer ? buffer->data : nullptr;
   }
 };

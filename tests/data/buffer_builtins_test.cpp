@@ -4,13 +4,18 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "engine/core/console.h"
 #include "engine/data/buffer.h"
 #include "engine/data/buffer_async.h"
 #include "engine/data/buffer_builtins.h"
@@ -169,6 +174,95 @@ TEST_F(BufferBuiltinTest, StreamThroughTheGamesCalls) {
   GetBufferById(b)->inUseCount = 0;
   Do("buffer_delete", {R(b)});
   EXPECT_EQ(GetBufferById(b), nullptr);
+}
+
+// Sizes and positions from scripts are hostile: a position no buffer reaches is refused without
+// a byte written or a byte grown, sizes past the largest buffer are refused with a console line
+// and the buffer kept as it was, and relative seeks on wrap buffers take whole laps at once.
+TEST_F(BufferBuiltinTest, PositionsAndSizesPastAnyBufferAreRefused) {
+  // The runner's log into a file for this test only.
+  struct LogToFile {
+    ConsoleSettings saved = Console_Settings();
+    ~LogToFile() { Console_Settings() = saved; }
+  } restore;
+  Console_Settings().debugOutputFile = Path("console.txt");
+  Console_Settings().silenceStdout = true;
+  const auto console = [&] {
+    std::ifstream in(Path("console.txt"));
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  const double nan = std::nan("");
+  struct Write {
+    int kind, alignment;
+    double seekBase, seekOffset;
+    double tellAfterSeek, writeResult, tellAfterWrite;
+  };
+  const double top = double(kBufferMaxPosition);
+  const Write writes[] = {
+      // 2^31 - 1 rounds up to 2^31 under alignment 4: nothing lands 2 GiB before the data.
+      {buffer_grow, 4, 0, 2147483647.0, 2147483647.0, kBufferNoRoom, 2147483648.0},
+      {buffer_grow, 1, 0, 2147483647.0, 2147483647.0, kBufferNoRoom, 2147483647.0},
+      {buffer_grow, 8, 0, double(kBufferMaxSize), double(kBufferMaxSize), kBufferNoRoom, double(kBufferMaxSize) + 1},
+      {buffer_grow, 1, 0, 1e300, top, kBufferNoRoom, top},
+      {buffer_grow, 1, 0, -2147483648.0, 0, 0, 1},
+      {buffer_grow, 1, 0, nan, 0, 0, 1},
+      {buffer_grow, 4, 1, 4294967296.0, 4294967296.0, kBufferNoRoom, 4294967296.0},
+      {buffer_grow, 4, 1, -1e300, 0, 0, 1},
+      {buffer_fixed, 4, 0, 2147483647.0, 2147483647.0, kBufferNoRoom, 2147483648.0},
+      {buffer_vbuffer, 2, 1, 2147483648.0, 2147483648.0, kBufferNoRoom, 2147483648.0},
+      {buffer_fixed, 1, 2, 2147483647.0, 0, 0, 1},  // back from the end stops at the start
+  };
+  for (const Write& w : writes) {
+    SCOPED_TRACE(std::to_string(w.kind) + " align " + std::to_string(w.alignment) + " seek " +
+                 std::to_string(w.seekOffset));
+    const int32_t b = NewBuffer(16, w.kind, w.alignment);
+    EXPECT_EQ(Num("buffer_seek", {R(b), R(w.seekBase), R(w.seekOffset)}), w.tellAfterSeek);
+    EXPECT_EQ(Num("buffer_write", {R(b), R(buffer_u8), R(7)}), w.writeResult);
+    EXPECT_EQ(Num("buffer_tell", {R(b)}), w.tellAfterWrite);
+    EXPECT_EQ(Num("buffer_get_size", {R(b)}), 16);
+    const IBuffer* buffer = GetBufferById(b);
+    EXPECT_EQ(std::count(buffer->data, buffer->data + 16, 7), w.writeResult == 0 ? 1 : 0);
+    Do("buffer_delete", {R(b)});
+  }
+
+  // Sizes: refused past the largest buffer, with a line saying so.
+  const int32_t slots = BufferTable_SlotCount();
+  for (double size : {2147483647.0, double(kBufferMaxSize) + 1, 4294967296.0, 1e300}) {
+    SCOPED_TRACE(size);
+    EXPECT_EQ(Num("buffer_create", {R(size), R(buffer_grow), R(1)}), -1);
+  }
+  EXPECT_EQ(Reports("buffer_create", {R(-2147483648.0), R(buffer_grow), R(1)}), 1);
+  EXPECT_TRUE(Reported("buffer_create: Illegal size"));
+  EXPECT_EQ(Reports("buffer_create", {R(nan), R(buffer_grow), R(1)}), 1);
+  for (int32_t id = 0; id < BufferTable_SlotCount(); ++id) EXPECT_EQ(GetBufferById(id), nullptr) << id;
+  EXPECT_EQ(BufferTable_SlotCount(), slots);
+  const int32_t kept = NewBuffer(8, buffer_grow, 512 - 1);
+  Do("buffer_poke", {R(kept), R(3), R(buffer_u8), R(9)});
+  for (double size : {2147483647.0, double(kBufferMaxSize) + 1, 1e12}) {
+    SCOPED_TRACE(size);
+    Do("buffer_resize", {R(kept), R(size)});
+    EXPECT_EQ(Num("buffer_get_size", {R(kept)}), 8);
+    EXPECT_EQ(Num("buffer_peek", {R(kept), R(3), R(buffer_u8)}), 9);
+  }
+  const std::string lines = console();
+  size_t refusals = 0;
+  for (size_t at = lines.find("bytes refused"); at != std::string::npos; at = lines.find("bytes refused", at + 1))
+    ++refusals;
+  EXPECT_EQ(refusals, 7u) << lines;
+  // Raw writes at an unreachable position write nothing either.
+  GetBufferById(kept)->Seek(0, 2147483647);
+  const uint8_t bytes[4] = {1, 2, 3, 4};
+  EXPECT_EQ(GetBufferById(kept)->WriteData(bytes, 1, 4), 0);
+  EXPECT_EQ(Num("buffer_get_size", {R(kept)}), 8);
+
+  // Relative seeks of 2^31 on a one-byte wrap buffer land at once.
+  const int32_t ring = NewBuffer(1, buffer_wrap, 1);
+  const auto start = std::chrono::steady_clock::now();
+  for (double offset : {2147483648.0, -2147483648.0, 2147483647.0, 1e15, -1e300, 1e300}) {
+    EXPECT_EQ(Num("buffer_seek", {R(ring), R(1), R(offset)}), 0) << offset;
+    EXPECT_EQ(Num("buffer_write", {R(ring), R(buffer_u8), R(5)}), 0) << offset;
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
 
 TEST_F(BufferBuiltinTest, WholeBufferFilesHashesAndBase64) {

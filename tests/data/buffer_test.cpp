@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -53,6 +56,176 @@ class BufferTest : public ValueTest {
     return t;
   }
 };
+
+// The stream step by step as the format describes it: a byte vector, the position rounded to the
+// alignment, wrap buffers moving byte by byte, grow buffers doubling. The buffer's own stream
+// (with its quick path for whole, aligned numbers) must agree with it on every result, every
+// byte, the position, the wrap offset, the used size and the size.
+struct StreamModel {
+  std::vector<uint8_t> bytes;
+  int64_t position = 0, used = 0;
+  int32_t alignment = 1, wrap = 0, kind = buffer_fixed;
+  int64_t Size() const { return int64_t(bytes.size()); }
+
+  static int64_t Trunc32(double v) { return v > -2147483649.0 && v < 2147483648.0 ? int64_t(v) : INT32_MIN; }
+  static int64_t Trunc64(double v) {
+    return v >= -9223372036854775808.0 && v < 9223372036854775808.0 ? int64_t(v) : INT64_MIN;
+  }
+  // The item's bytes, little-endian; empty when the code cannot be written.
+  static std::vector<uint8_t> Encode(int32_t type, const Value& v) {
+    uint64_t bits = 0;
+    int n = 0;
+    switch (type) {
+      case buffer_u8: case buffer_s8: bits = uint64_t(Trunc32(v.real)); n = 1; break;
+      case buffer_u16: case buffer_s16: bits = uint64_t(Trunc32(v.real)); n = 2; break;
+      case buffer_u32: bits = uint64_t(Trunc64(v.real)); n = 4; break;
+      case buffer_s32: bits = uint64_t(Trunc32(v.real)); n = 4; break;
+      case buffer_f32: bits = std::bit_cast<uint32_t>(float(v.real)); n = 4; break;
+      case buffer_f64: bits = std::bit_cast<uint64_t>(v.real); n = 8; break;
+      case buffer_bool: bits = v.real > 0.5 ? 1 : 0; n = 1; break;
+      case buffer_u64: bits = uint64_t(v.i64); n = 8; break;
+      default: return {};
+    }
+    std::vector<uint8_t> out;
+    for (int i = 0; i < n; ++i) out.push_back(uint8_t(bits >> (8 * i)));
+    return out;
+  }
+  static int32_t Width(int32_t type) {
+    switch (type) {
+      case buffer_u8: case buffer_s8: case buffer_bool: return 1;
+      case buffer_u16: case buffer_s16: case buffer_f16: return 2;
+      case buffer_u32: case buffer_s32: case buffer_f32: return 4;
+      case buffer_f64: case buffer_u64: return 8;
+      default: return 0;
+    }
+  }
+  void RoundAndWrap() {
+    position = (position + wrap + alignment - 1) / alignment * alignment - wrap;
+    while (kind == buffer_wrap && !bytes.empty() && position >= Size()) {
+      wrap = int32_t((wrap + Size()) % alignment);
+      position -= Size();
+    }
+  }
+  void Step() {
+    if (++position == Size()) {
+      position = 0;
+      wrap = int32_t((wrap + Size()) % alignment);
+    }
+  }
+  int32_t Write(int32_t type, const Value& v) {
+    RoundAndWrap();
+    if (kind == buffer_wrap && bytes.empty()) return kBufferNoRoom;
+    if (position >= Size() && kind != buffer_grow) return kBufferNoRoom;
+    const std::vector<uint8_t> item = Encode(type, v);
+    if (item.empty()) return kBufferTypeNotUsable;
+    const int64_t end = position + int64_t(item.size());
+    if (end > Size()) {
+      if (kind == buffer_grow) {
+        int64_t grown = bytes.empty() ? 1 : Size();
+        while (grown < end) grown *= 2;
+        bytes.resize(size_t(grown), 0);
+      } else if (kind != buffer_wrap) {
+        return kBufferNoRoom;
+      }
+    }
+    for (uint8_t b : item) {
+      if (kind == buffer_wrap) {
+        bytes[size_t(position)] = b;
+        Step();
+      } else {
+        bytes[size_t(position++)] = b;
+      }
+    }
+    used = std::min(std::max(used, position), Size());
+    return 0;
+  }
+  // The result, and the value's payload bits (a real's double, or the 8 bytes of code 12).
+  std::pair<int32_t, uint64_t> Read(int32_t type) {
+    const auto real = [](double d) { return std::bit_cast<uint64_t>(d); };
+    RoundAndWrap();
+    if (kind == buffer_wrap && bytes.empty()) return {kBufferTypeNotUsable, real(kBufferReadPastEnd)};
+    if (position >= Size()) return {kBufferTypeNotUsable, real(kBufferReadPastEnd)};
+    const int32_t n = Width(type);
+    if (position + n > Size() && kind != buffer_wrap) return {kBufferTypeNotUsable, real(kBufferReadPastEnd)};
+    uint64_t bits = 0;
+    for (int i = 0; i < n; ++i) {
+      bits |= uint64_t(bytes[size_t(position)]) << (8 * i);
+      if (kind == buffer_wrap) Step();
+      else ++position;
+    }
+    switch (type) {
+      case buffer_u8: return {0, real(double(uint8_t(bits)))};
+      case buffer_s8: return {0, real(double(int8_t(bits)))};
+      case buffer_u16: return {0, real(double(uint16_t(bits)))};
+      case buffer_s16: return {0, real(double(int16_t(bits)))};
+      case buffer_u32: return {0, real(double(uint32_t(bits)))};
+      case buffer_s32: return {0, real(double(int32_t(bits)))};
+      case buffer_f32: return {0, real(double(std::bit_cast<float>(uint32_t(bits))))};
+      case buffer_f64: return {0, bits};
+      case buffer_bool: return {0, real(double(uint8_t(bits)))};
+      case buffer_u64: return {0, bits};
+      default: return {kBufferTypeNotUsable, real(0)};
+    }
+  }
+};
+
+TEST_F(BufferTest, TheStreamMatchesAStepByStepModel) {
+  const double nan = std::nan("");
+  const double values[] = {0,     -1,          1,           2147483647.0, -2147483648.0, 2147483648.0, -2147483649.0,
+                           4294967295.0, 4294967296.0, 1e300, -1e300,        nan,          0.5,          0.6,
+                           -0.5,  255.9,       -128.7,      65535,        65536,         3.4028235e38, 1e39,
+                           -0.0,  123456789.123, HUGE_VAL};
+  std::mt19937 random(20240607);
+  const auto pick = [&](int n) { return int(random() % unsigned(n)); };
+  int quick = 0;
+  for (int round = 0; round < 400; ++round) {
+    const int32_t kinds[] = {buffer_fixed, buffer_grow, buffer_wrap, buffer_vbuffer};
+    const int32_t kind = kinds[pick(4)];
+    const int32_t alignment = 1 << pick(4);
+    const int32_t size = pick(14) + (kind == buffer_wrap ? 1 : 0);
+    Buffer_Standard buffer(size, kind, alignment);
+    StreamModel model;
+    model.bytes.assign(size_t(size), 0);
+    model.used = size;
+    model.alignment = alignment;
+    model.kind = kind;
+    for (int op = 0; op < 60; ++op) {
+      SCOPED_TRACE("round " + std::to_string(round) + " op " + std::to_string(op) + " kind " + std::to_string(kind) +
+                   " align " + std::to_string(alignment) + " size " + std::to_string(size));
+      // Every code that holds a number, the half float and one past the table.
+      const int32_t codes[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 14};
+      const int32_t type = codes[pick(int(std::size(codes)))];
+      const int what = pick(10);
+      if (what < 5) {
+        Value v = Value::MakeReal(values[pick(int(std::size(values)))]);
+        if (type == buffer_u64) v.i64 = int64_t(random()) << 32 | random();
+        const int64_t before = buffer.position;
+        ASSERT_EQ(buffer.Write(type, &v), model.Write(type, v)) << type;
+        quick += buffer.position == before + StreamModel::Width(type) && before % alignment == 0;
+      } else if (what < 9) {
+        Value out = Value::MakeReal(99);
+        const int32_t result = buffer.Read(type, &out);
+        const auto [want, bits] = model.Read(type);
+        ASSERT_EQ(result, want) << type;
+        ASSERT_TRUE(out.Is(ValueKind::Real)) << type;
+        ASSERT_EQ(type == buffer_u64 && result == 0 ? uint64_t(out.i64) : std::bit_cast<uint64_t>(out.real), bits)
+            << type;
+      } else {
+        // Seeks to the edges: the start, the end, around them, and a step back over the start.
+        const int64_t to = int64_t(pick(int(model.Size()) + 3)) - (kind == buffer_wrap ? 1 : 0);
+        buffer.Seek(0, std::max<int64_t>(to, 0));
+        model.position = std::max<int64_t>(to, 0);
+        model.wrap = 0;
+      }
+      ASSERT_EQ(buffer.position, model.position);
+      ASSERT_EQ(buffer.wrapOffset, model.wrap);
+      ASSERT_EQ(buffer.usedSize, model.used);
+      ASSERT_EQ(buffer.size, model.Size());
+      ASSERT_EQ(Bytes(buffer), model.bytes);
+    }
+  }
+  EXPECT_GT(quick, 1000);  // the common case was taken often, at every edge the rounds reached
+}
 
 TEST_F(BufferTest, AlignmentIsAPowerOfTwoBelow512) {
   const std::pair<int32_t, int32_t> cases[] = {{1, 1}, {3, 4}, {4, 4}, {5, 8}, {600, 128}, {512, 1}, {1024, 1}, {0, 1}};
@@ -129,6 +302,54 @@ TEST_F(BufferTest, WrapBufferKeepsAlignmentAcrossLaps) {
   EXPECT_EQ(fixed.Seek(1, -30), 0);
   EXPECT_EQ(fixed.Seek(0, 25), 25) << "past the end is allowed; reads there fail";
   EXPECT_EQ(ReadReal(fixed, buffer_u8), -1000);
+}
+
+// A relative seek on a wrap buffer lands where stepping lap by lap lands, position and wrap offset
+// both, however far it goes: offsets differing by whole laps of size x alignment are the same
+// seek, so each far one is checked against a near one stepped through.
+TEST_F(BufferTest, FarWrapSeeksLandWhereStepsWould) {
+  // Relative seek by laps of the size, as the stream's rules step it.
+  const auto stepped = [](int64_t size, int32_t alignment, int64_t position, int32_t wrap, int64_t offset) {
+    int64_t p = position + offset;
+    while (p < 0) {
+      wrap = int32_t((wrap + alignment - size % alignment) % alignment);
+      p += size;
+    }
+    while (p >= size) {
+      wrap = int32_t((wrap + size) % alignment);
+      p -= size;
+    }
+    return std::pair<int64_t, int32_t>{p, wrap};
+  };
+  struct Case {
+    int32_t size, alignment;
+    int64_t position;
+    int32_t wrap;
+    int64_t offset;
+  };
+  const Case cases[] = {
+      {1, 1, 0, 0, 2147483648LL},          {1, 1, 0, 0, -2147483648LL},
+      {3, 4, 1, 3, 2147483648LL},          {3, 4, 2, 1, -2147483648LL},
+      {10, 4, 1, 0, -3},                    {10, 4, 7, 2, 2147483647LL},
+      {7, 8, 6, 5, -2147483647LL},          {7, 8, 0, 0, int64_t(1) << 62},
+      {7, 8, 3, 0, -(int64_t(1) << 62)},    {1000, 256, 999, 200, 4000000000000LL},
+      {5, 2, 4, 1, INT64_MAX},              {5, 2, 4, 1, INT64_MIN},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.size) + "/" + std::to_string(c.alignment) + " by " + std::to_string(c.offset));
+    Buffer_Standard b(c.size, buffer_wrap, c.alignment);
+    ASSERT_EQ(b.alignment, c.alignment);
+    b.position = c.position;
+    b.wrapOffset = c.wrap;
+    // Offsets past 2^62 are held there first.
+    const int64_t limit = int64_t(1) << 62;
+    const int64_t offset = std::clamp(c.offset, -limit, limit);
+    const int64_t period = int64_t(c.size) * c.alignment;
+    const auto [p, wrap] = stepped(c.size, c.alignment, c.position, c.wrap, offset % period);
+    EXPECT_EQ(b.Seek(1, c.offset), p);
+    EXPECT_EQ(b.position, p);
+    EXPECT_EQ(b.wrapOffset, wrap);
+  }
 }
 
 TEST_F(BufferTest, TypeTable) {
