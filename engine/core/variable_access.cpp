@@ -319,7 +319,81 @@ void Variable_CreateGlobalObject(int32_t globalCount, int32_t instanceCount) {
 QXObjectBase* Variable_GlobalObject() { return g_access.globalObject.get(); }
 int32_t Variable_GlobalCount() { return g_access.globalCount; }
 
-bool Variable_WriteGlobals(IBuffer* buffer) {
+// Variables made at run time -----------------------------------------------------------------
+
+namespace {
+
+// The name a run-time slot is saved under: the one its id was given for; null for a slot no name
+// reached (only bare slot numbers write there) or one holding nothing.
+const char* RunTimeSlotName(const QXObjectBase* object, int32_t n) {
+  if (object->slots[n].Is(ValueKind::Unset)) return nullptr;
+  return Code_Variable_RuntimeName(kVariableIdBase + n);
+}
+
+void ReleaseValue(Value* v) {
+  if (v->NeedsRelease()) Value_Free(v);
+  *v = Value::MakeUndefined();
+}
+
+}  // namespace
+
+NamedValues::~NamedValues() {
+  for (NamedValue& e : entries) ReleaseValue(&e.value);
+}
+
+bool Variable_HasRunTimeSlots(const QXObjectBase* object, int32_t firstSlot) {
+  if (!object) return false;
+  for (int32_t n = std::max(firstSlot, 0); n < object->slot_count; ++n)
+    if (RunTimeSlotName(object, n)) return true;
+  return false;
+}
+
+bool Variable_WriteRunTimeSlots(IBuffer* buffer, const QXObjectBase* object, int32_t firstSlot) {
+  std::vector<int32_t> saved;
+  for (int32_t n = std::max(firstSlot, 0); object && n < object->slot_count; ++n)
+    if (RunTimeSlotName(object, n)) saved.push_back(n);
+  if (!IBuffer_WriteS32(buffer, static_cast<int32_t>(saved.size()))) return false;
+  DataServices& data = DataService();
+  for (int32_t n : saved) {
+    Value name = Value::MakeUndefined();
+    Value_MakeString(&name, RunTimeSlotName(object, n));
+    const bool written = data.Buffer_Write(buffer, kBufferTypeString, &name) == 0;
+    ReleaseValue(&name);
+    if (!written || !Value_WriteToBuffer(&object->slots[n], buffer)) return false;
+  }
+  return true;
+}
+
+bool Variable_ParseRunTimeSlots(IBuffer* buffer, NamedValues* out) {
+  DataServices& data = DataService();
+  int32_t count = 0;
+  // Each entry takes at least a name's terminator and a value's 4-byte kind word.
+  if (!IBuffer_ReadS32(buffer, &count) || count < 0 || int64_t(count) * 5 > data.Buffer_Remaining(buffer))
+    return false;
+  out->entries.reserve(size_t(count));
+  for (int32_t i = 0; i < count; ++i) {
+    NamedValue& entry = out->entries.emplace_back();
+    Value name = Value::MakeUndefined();
+    const bool named = data.Buffer_Read(buffer, kBufferTypeString, &name) == 0 && name.Is(ValueKind::String);
+    if (named) entry.name = Value_GetStringText(&name) ? Value_GetStringText(&name) : "";
+    ReleaseValue(&name);
+    if (!named || !Value_ReadFromBuffer(&entry.value, buffer)) return false;
+  }
+  return true;
+}
+
+void Variable_ApplyRunTimeSlots(QXObjectBase* object, NamedValues* values) {
+  for (NamedValue& e : values->entries) {
+    const int32_t id = Code_Variable_FindOrAdd(e.name.c_str());
+    if (Value* slot = object ? object->SlotForWrite(id - kVariableIdBase) : nullptr) slot->Assign(&e.value);
+    ReleaseValue(&e.value);
+  }
+  values->entries.clear();
+}
+
+// The global block ------------------------------------------------------------------------------
+
+bool Variable_WriteGlobals(IBuffer* buffer, bool runTime) {
   QXObjectBase* global = g_access.globalObject.get();
   if (!IBuffer_WriteS32(buffer, g_access.globalCount)) return false;
   for (int32_t i = 0; i < g_access.globalCount; ++i) {
@@ -330,7 +404,7 @@ bool Variable_WriteGlobals(IBuffer* buffer) {
   if (!IBuffer_WriteS32(buffer, static_cast<int32_t>(g_access.globalFlags.size()))) return false;
   for (uint8_t flag : g_access.globalFlags)
     if (!IBuffer_WriteS32(buffer, flag ? 1 : 0)) return false;
-  return true;
+  return !runTime || Variable_WriteRunTimeSlots(buffer, global, g_access.globalCount);
 }
 
 SavedGlobals::~SavedGlobals() {
@@ -338,7 +412,7 @@ SavedGlobals::~SavedGlobals() {
     if (v.NeedsRelease()) Value_Free(&v);
 }
 
-bool Variable_ParseGlobals(IBuffer* buffer, SavedGlobals* out) {
+bool Variable_ParseGlobals(IBuffer* buffer, SavedGlobals* out, bool runTime) {
   DataServices& data = DataService();
   int32_t count = 0;
   if (!IBuffer_ReadS32(buffer, &count)) return false;
@@ -365,7 +439,7 @@ bool Variable_ParseGlobals(IBuffer* buffer, SavedGlobals* out) {
     if (!IBuffer_ReadS32(buffer, &flag)) return false;
     out->flags.push_back(flag != 0 ? 1 : 0);
   }
-  return true;
+  return !runTime || Variable_ParseRunTimeSlots(buffer, &out->runTime);
 }
 
 void Variable_ApplyGlobals(SavedGlobals* saved) {
@@ -379,6 +453,7 @@ void Variable_ApplyGlobals(SavedGlobals* saved) {
   saved->values.clear();
   g_access.globalFlags = std::move(saved->flags);
   saved->flags.clear();
+  Variable_ApplyRunTimeSlots(global, &saved->runTime);
 }
 
 bool Variable_ReadGlobals(IBuffer* buffer) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/core/value.h"
@@ -66,8 +67,35 @@ void Variable_CreateGlobalObject(int32_t globalCount, int32_t instanceCount);
 QXObjectBase* Variable_GlobalObject();
 int32_t Variable_GlobalCount();
 
-// Saved games.
-bool Variable_WriteGlobals(IBuffer* buffer);
+// Saved games -----------------------------------------------------------------------------------
+// Variables made at run time sit in slots past the counts the game declares, and a run gives
+// those slots out in the order it first names the variables: a saved game keeps them by name.
+struct NamedValue {
+  std::string name;
+  Value value = Value::MakeUndefined();  // owned
+};
+struct NamedValues {
+  NamedValues() = default;
+  ~NamedValues();
+  NamedValues(NamedValues&& other) noexcept : entries(std::move(other.entries)) { other.entries.clear(); }
+  NamedValues(const NamedValues&) = delete;
+  NamedValues& operator=(const NamedValues&) = delete;
+  std::vector<NamedValue> entries;
+};
+// Whether the object holds a set value in a named slot from firstSlot on.
+bool Variable_HasRunTimeSlots(const QXObjectBase* object, int32_t firstSlot);
+// The object's set, named slots from firstSlot on: an s32 count, then each name (a string item)
+// and its value.
+bool Variable_WriteRunTimeSlots(IBuffer* buffer, const QXObjectBase* object, int32_t firstSlot);
+// Reads such a list; false for a short or damaged one.
+bool Variable_ParseRunTimeSlots(IBuffer* buffer, NamedValues* out);
+// Each value goes to the slot of its name on the object, the name given an id first when this run
+// has not named it yet; the list is left empty.
+void Variable_ApplyRunTimeSlots(QXObjectBase* object, NamedValues* values);
+
+// The global block: the count, each global, the flags, and with runTime the globals made at run
+// time (Variable_WriteRunTimeSlots from the global count on).
+bool Variable_WriteGlobals(IBuffer* buffer, bool runTime = false);
 // A global-variable block read into plain values, before anything of the game changes.
 struct SavedGlobals {
   SavedGlobals() = default;
@@ -76,11 +104,12 @@ struct SavedGlobals {
   SavedGlobals& operator=(const SavedGlobals&) = delete;
   std::vector<Value> values;   // owned until applied
   std::vector<uint8_t> flags;
+  NamedValues runTime;         // globals made at run time
   bool countDiffers = false;   // the block holds another number of globals than the game
 };
 // False for a short or damaged block (every count is checked against the bytes left) and for one
 // whose global count differs from the game's (countDiffers set).
-bool Variable_ParseGlobals(IBuffer* buffer, SavedGlobals* out);
+bool Variable_ParseGlobals(IBuffer* buffer, SavedGlobals* out, bool runTime = false);
 // The parsed values replace the globals and the flags; the record is left empty.
 void Variable_ApplyGlobals(SavedGlobals* saved);
 // Both in one: "Save game format has changed" for another global count; false when nothing was

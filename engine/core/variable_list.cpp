@@ -184,8 +184,12 @@ bool CVariableList::Serialise(IBuffer* buffer) const {
   if (!IBuffer_WriteS32(buffer, saved)) return false;
   for (Iterator it = Begin(); it.current; it.Next()) {
     if (!IsIdKey(it.current)) continue;
+    // The name the loader's lookup gives this id back for: with the newer name tables the
+    // scoped name of an id made at run time would be "<unknown variable>", and the value lost.
+    const int32_t id = it.current->key.i32;
+    const char* runTimeName = Code_Variable_RuntimeName(id);
     Value name = Value::MakeUndefined();
-    Value_MakeString(&name, Code_Variable_GetName("", -1, it.current->key.i32));
+    Value_MakeString(&name, runTimeName ? runTimeName : Code_Variable_GetName("", -1, id));
     const bool ok = DataService().Buffer_Write(buffer, kBufferTypeString, &name) == 0;
     Release(&name);
     if (!ok || !Value_WriteToBuffer(&it.current->value, buffer)) return false;

@@ -143,3 +143,9 @@ void Code_Variable_Free() {}
 void Code_Variable_Reset() { g_registry = Registry{}; }
 
 int32_t Code_Variable_Count() { return static_cast<int32_t>(g_registry.runtimeNames.size()); }
+
+const char* Code_Variable_RuntimeName(int32_t id) {
+  const int64_t slot = int64_t(id) - kVariableIdBase;
+  const std::vector<std::string>& names = g_registry.runtimeNames;
+  return slot >= 0 && uint64_t(slot) < names.size() ? names[size_t(slot)].c_str() : nullptr;
+}

@@ -53,3 +53,6 @@ void Code_Variable_Free();
 void Code_Variable_Reset();
 // Number of names in the runtime name list.
 int32_t Code_Variable_Count();
+// The runtime name list's entry for an id (the name Code_Variable_FindOrAdd gives that id), or
+// null for an id outside the list.
+const char* Code_Variable_RuntimeName(int32_t id);

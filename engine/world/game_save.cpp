@@ -55,11 +55,12 @@ struct SavedState {
   std::string healthCaption;
   int32_t cursorSprite = -1, stepCounter = 0;
   bool drawEvent = true;
+  bool runTime = false;  // the run-time variables follow the globals and each instance record
 };
 
-void WriteState(SaveWriter& out) {
+void WriteState(SaveWriter& out, int32_t marker) {
   const GameStateValues& g = GameState();
-  out.S32(kSaveFormatMarker);
+  out.S32(marker);
   out.S32(Header().gameId);
   out.S32(MainLoop().currentRoomIndex);
   out.S32(MainLoop().roomRequest);
@@ -82,7 +83,9 @@ void WriteState(SaveWriter& out) {
 // False when the marker is not this format's (nothing else is read) or the block is short.
 bool ReadState(SaveReader& in, SavedState* s) {
   g_queue.lastMarker = in.S32();
-  if (!in.Ok() || g_queue.lastMarker != kSaveFormatMarker) return false;
+  if (!in.Ok() || (g_queue.lastMarker != kSaveFormatMarker && g_queue.lastMarker != kSaveFormatRunTimeMarker))
+    return false;
+  s->runTime = g_queue.lastMarker == kSaveFormatRunTimeMarker;
   s->gameId = in.S32();
   s->room = in.S32();
   s->roomRequest = in.S32();
@@ -133,14 +136,16 @@ int32_t WholeNumber(float v) {
   return static_cast<int32_t>(v);
 }
 
-bool WriteInstances(SaveWriter& out, RoomInstanceList& list) {
+bool WriteInstances(SaveWriter& out, RoomInstanceList& list, bool runTime) {
   out.S32(list.count);
-  for (CInstance* i = list.first; i && out.Ok(); i = i->next_instance)
+  for (CInstance* i = list.first; i && out.Ok(); i = i->next_instance) {
     if (!i->Serialise(out.Buffer())) out.Fail();
+    if (runTime && out.Ok() && !Variable_WriteRunTimeSlots(out.Buffer(), i, Instance_DeclaredSlotCount())) out.Fail();
+  }
   return out.Ok();
 }
 
-void WriteRoom(SaveWriter& out, CRoom* room) {
+void WriteRoom(SaveWriter& out, CRoom* room, bool runTime) {
   // The physics world is not part of a saved game.
   if (room->physicsWorld) ShowError("ERROR: game_save unavailable for rooms using physics", true);
   out.Text(room->caption.value_or(""));
@@ -188,11 +193,11 @@ void WriteRoom(SaveWriter& out, CRoom* room) {
     out.F32(t.alpha);
     out.Flag(t.visible);
   }
-  WriteInstances(out, room->active);
-  WriteInstances(out, room->deactivated);
+  WriteInstances(out, room->active, runTime);
+  WriteInstances(out, room->deactivated, runTime);
 }
 
-void WriteRooms(SaveWriter& out) {
+void WriteRooms(SaveWriter& out, bool runTime) {
   const int32_t n = MainLoop_LiveRoomCount();
   out.S32(n);
   out.S32(Instance_LastId());
@@ -200,28 +205,50 @@ void WriteRooms(SaveWriter& out) {
   for (int32_t i = 0; i < n && out.Ok(); ++i) {
     CRoom* room = MainLoop_LiveRoom(i);
     out.Flag(room != nullptr);
-    if (room) WriteRoom(out, room);
+    if (room) WriteRoom(out, room, runTime);
   }
 }
 
+// Whether the game holds a variable made at run time anywhere a snapshot reaches.
+bool HasRunTimeVariables() {
+  if (Variable_HasRunTimeSlots(Variable_GlobalObject(), Variable_GlobalCount())) return true;
+  for (int32_t r = 0; r < MainLoop_LiveRoomCount(); ++r) {
+    CRoom* room = MainLoop_LiveRoom(r);
+    for (RoomInstanceList* list : {room ? &room->active : nullptr, room ? &room->deactivated : nullptr})
+      for (CInstance* i = list ? list->first : nullptr; i; i = i->next_instance)
+        if (Variable_HasRunTimeSlots(i, Instance_DeclaredSlotCount())) return true;
+  }
+  return false;
+}
+
+// The run-time variables of a read instance, held until the snapshot is applied (their names may
+// need ids, which is a change to the running game).
+struct PendingRunTimeSlots {
+  CInstance* instance;
+  NamedValues values;
+};
+
 // Reads a list of instance records into a room; the instances stay outside every table and
 // object list until the snapshot is applied.
-bool ReadInstances(SaveReader& in, RoomInstanceList* list, bool deactivatedList) {
+bool ReadInstances(SaveReader& in, RoomInstanceList* list, bool deactivatedList, bool runTime,
+                   std::vector<PendingRunTimeSlots>* pending) {
   const int32_t n = in.Count(Instance_SavedRecordMinimumBytes());
   for (int32_t k = 0; k < n && in.Ok(); ++k) {
     auto* instance = new CInstance(0, 0, 0, -1, false);
-    if (!instance->Deserialise(in.Buffer(), false)) {
+    NamedValues values;
+    if (!instance->Deserialise(in.Buffer(), false) || (runTime && !Variable_ParseRunTimeSlots(in.Buffer(), &values))) {
       delete instance;
       in.Fail();
       break;
     }
     if (deactivatedList) RoomInstanceList_Append(list, instance);
     else RoomInstanceList_InsertByDepth(list, instance);
+    if (!values.entries.empty()) pending->push_back({instance, std::move(values)});
   }
   return in.Ok();
 }
 
-std::unique_ptr<CRoom> ReadRoom(SaveReader& in) {
+std::unique_ptr<CRoom> ReadRoom(SaveReader& in, bool runTime, std::vector<PendingRunTimeSlots>* pending) {
   auto room = std::make_unique<CRoom>();
   room->caption = in.Text();
   room->width = in.S32();
@@ -269,7 +296,8 @@ std::unique_ptr<CRoom> ReadRoom(SaveReader& in) {
     t.visible = in.Flag();
     if (in.Ok()) room->AddTileKeepingId(t);
   }
-  if (!in.Ok() || !ReadInstances(in, &room->active, false) || !ReadInstances(in, &room->deactivated, true))
+  if (!in.Ok() || !ReadInstances(in, &room->active, false, runTime, pending) ||
+      !ReadInstances(in, &room->deactivated, true, runTime, pending))
     return nullptr;
   return room;
 }
@@ -278,9 +306,10 @@ struct SavedRooms {
   int32_t lastInstanceId = 0;
   int32_t lastTileId = 0;
   std::vector<std::unique_ptr<CRoom>> rooms;  // null for an empty slot
+  std::vector<PendingRunTimeSlots> runTimeSlots;
 };
 
-bool ReadRooms(SaveReader& in, SavedRooms* s) {
+bool ReadRooms(SaveReader& in, SavedRooms* s, bool runTime) {
   const int32_t n = in.Count(kRoomSlotBytes);
   s->lastInstanceId = in.S32();
   s->lastTileId = in.S32();
@@ -289,7 +318,7 @@ bool ReadRooms(SaveReader& in, SavedRooms* s) {
       s->rooms.emplace_back();
       continue;
     }
-    std::unique_ptr<CRoom> room = ReadRoom(in);
+    std::unique_ptr<CRoom> room = ReadRoom(in, runTime, &s->runTimeSlots);
     if (!room) {
       in.Fail();
       break;
@@ -320,6 +349,8 @@ void ApplyRooms(SavedRooms* s, int32_t currentIndex) {
   Instance_SetLastId(s->lastInstanceId);
   Room_SetLastTileId(s->lastTileId);
   MainLoop_ReplaceLiveRooms(std::move(s->rooms));
+  for (PendingRunTimeSlots& p : s->runTimeSlots) Variable_ApplyRunTimeSlots(p.instance, &p.values);
+  s->runTimeSlots.clear();
   CRoom* room = MainLoop_LiveRoom(currentIndex);
   Room_SetCurrent(room);
   if (!room) return;
@@ -348,9 +379,9 @@ enum class ReadResult { Complete, Damaged, FormatChanged };
 ReadResult ReadSnapshot(IBuffer* buffer, Snapshot* s) {
   SaveReader in(buffer);
   if (!ReadState(in, &s->state)) return ReadResult::Damaged;
-  if (!Variable_ParseGlobals(buffer, &s->globals))
+  if (!Variable_ParseGlobals(buffer, &s->globals, s->state.runTime))
     return s->globals.countDiffers ? ReadResult::FormatChanged : ReadResult::Damaged;
-  if (!ReadRooms(in, &s->rooms)) return ReadResult::Damaged;
+  if (!ReadRooms(in, &s->rooms, s->state.runTime)) return ReadResult::Damaged;
   // Read last and applied at once when whole: nothing of the game has changed before it.
   if (!PlatformService().IO_LoadState(buffer)) return ReadResult::Damaged;
   return ReadResult::Complete;
@@ -365,9 +396,10 @@ void ClearQueue() {
 
 bool GameSave_Write(IBuffer* buffer) {
   SaveWriter out(buffer);
-  WriteState(out);
-  if (!out.Ok() || !Variable_WriteGlobals(buffer)) return false;
-  WriteRooms(out);
+  const bool runTime = HasRunTimeVariables();
+  WriteState(out, runTime ? kSaveFormatRunTimeMarker : kSaveFormatMarker);
+  if (!out.Ok() || !Variable_WriteGlobals(buffer, runTime)) return false;
+  WriteRooms(out, runTime);
   if (!out.Ok()) return false;
   PlatformService().IO_SaveState(buffer);
   return true;

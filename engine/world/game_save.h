@@ -9,6 +9,10 @@
 class IBuffer;
 
 constexpr int32_t kSaveFormatMarker = 851;
+// The same snapshot with the variables a game made at run time: the global block and every
+// instance record are followed by those variables, by name. Written only when there are any, so
+// that every other snapshot keeps the first layout.
+constexpr int32_t kSaveFormatRunTimeMarker = 852;
 
 // game_save: the snapshot into a file of the save area. The bytes go to a temporary file beside
 // it that then replaces it, so a failed save keeps the last good file. False when it could not

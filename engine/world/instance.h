@@ -202,6 +202,9 @@ bool Ellipse_ContainsPoint(const CollisionRect& rect, int32_t px, int32_t py);
 
 // The fewest bytes a saved instance record can take.
 int32_t Instance_SavedRecordMinimumBytes();
+// The instance slots the game declares: every instance starts with these, a saved record carries
+// exactly these, and slots past them hold variables made at run time.
+int32_t Instance_DeclaredSlotCount();
 
 // Instance-id table: every instance of the current room, active or deactivated.
 CInstance* Instance_Lookup(int32_t id);

@@ -1,9 +1,11 @@
 // The saved-game record of an instance.
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/console.h"
 #include "engine/core/value.h"
 #include "engine/core/variable_list.h"
+#include "engine/world/game_data.h"
 #include "engine/world/instance.h"
 #include "engine/world/save_stream.h"
 
@@ -13,6 +15,8 @@ constexpr int32_t kMinimumRecordBytes = 64 * 4;
 }  // namespace
 
 int32_t Instance_SavedRecordMinimumBytes() { return kMinimumRecordBytes; }
+
+int32_t Instance_DeclaredSlotCount() { return std::max(GameData().instanceVariableCount, 0); }
 
 bool CInstance::Serialise(IBuffer* buffer) {
   ComputeBoundingBox();
@@ -48,11 +52,17 @@ bool CInstance::Serialise(IBuffer* buffer) {
   out.Flag(timeline_loop);
   out.Flag(outside_room);
   if (!out.Ok() || !variables->Serialise(buffer)) return false;
-  if (!slots) return true;
-  out.S32(slot_count);
+  // The game's slots, exactly as many as it declares (those made at run time are saved by name,
+  // beside the record); none for a game without instance variables, read back the same way.
+  const int32_t declared = Instance_DeclaredSlotCount();
+  if (declared == 0) return true;
+  out.S32(declared);
   if (!out.Ok()) return false;
-  for (int32_t i = 0; i < slot_count; ++i)
-    if (!Value_WriteToBuffer(&slots[i], buffer)) return false;
+  for (int32_t i = 0; i < declared; ++i) {
+    Value unset = Value::MakeUnset();
+    const Value* slot = Slot(i);
+    if (!Value_WriteToBuffer(slot ? slot : &unset, buffer)) return false;
+  }
   return true;
 }
 
@@ -93,6 +103,7 @@ bool CInstance::Deserialise(IBuffer* buffer, bool addToObjectLists) {
   if (!in.Ok()) return false;
   SetMarked(marked);
   if (!variables->Deserialise(buffer)) return false;
+  if (Instance_DeclaredSlotCount() == 0) return true;
   // Each value takes at least its 4-byte kind word.
   const int32_t n = in.Count(4);
   if (!in.Ok()) return false;

@@ -9,6 +9,7 @@
 
 #include "engine/core/runtime_error.h"
 #include "engine/core/variable_access.h"
+#include "engine/core/variable_names.h"
 #include "engine/data/buffer.h"
 #include "engine/data/data_services.h"
 #include "engine/world/game_save.h"
@@ -41,6 +42,14 @@ void MakeGame() {
   Variable_SetGlobal(100000, kArrayWholeValue, &v);
 }
 
+// The names this run has given ids, as a game's start-up gives them; loads of snapshots with
+// variables made at run time add theirs, and every input starts again from these.
+int32_t NameVariables() {
+  Code_Variable_Reset();
+  Code_Variable_FindOrAdd("declared");
+  return Code_Variable_FindOrAdd("made_at_run_time");
+}
+
 std::vector<uint8_t> SaveBytes() {
   const int32_t id = CreateBuffer(64, buffer_grow, 1);
   GameSave_ToBuffer(id);
@@ -63,6 +72,7 @@ void Setup() {
   CatchErrors = true;
   Data_RegisterServices();
   Variable_CreateGlobalObject(1, 2);
+  NameVariables();
   MakeGame();
 }
 
@@ -70,6 +80,12 @@ std::vector<std::vector<uint8_t>> Seeds() {
   Setup();
   std::vector<std::vector<uint8_t>> seeds = {SaveBytes()};
   Variable_PrepareGlobalFlags();
+  seeds.push_back(SaveBytes());
+  // Variables made at run time, on the globals and on an instance: the second layout.
+  const int32_t made = NameVariables();
+  Value v = Value::MakeReal(11);
+  Variable_SetGlobal(made, kArrayWholeValue, &v);
+  Room_GetCurrent()->active.first->SlotForWrite(made - kVariableIdBase)->Assign(&v);
   seeds.push_back(SaveBytes());
   return seeds;
 }
@@ -89,6 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A loaded game may have no current room any more: start each input from the same game.
   if (applied) {
     FreeGame();
+    NameVariables();
     MakeGame();
   }
   return 0;

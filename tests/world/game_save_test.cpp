@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <fstream>
@@ -17,6 +18,7 @@
 
 #include "engine/core/function_table.h"
 #include "engine/core/variable_access.h"
+#include "engine/core/variable_names.h"
 #include "engine/data/buffer.h"
 #include "engine/data/data_services.h"
 #include "engine/platform/platform_services.h"
@@ -390,6 +392,237 @@ TEST_F(GameSaveTest, ExtraInstanceSlotsAreDroppedWithAWarning) {
   CInstance* b = Room_GetCurrent()->active.last;
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(b->slot_count, 1);
+  GameData().instanceVariableCount = kTestInstanceVariables;
+}
+
+// Every field of the saved instance record set to a value of its own (k apart per instance).
+void SetEveryField(CInstance* i, float k) {
+  i->sprite_index = 40 + int32_t(k);
+  float f = 1.25f + k;
+  for (float* v : {&i->image_index, &i->image_speed, &i->image_xscale, &i->image_yscale, &i->image_angle,
+                   &i->image_alpha, &i->x, &i->y, &i->xstart, &i->ystart, &i->xprevious, &i->yprevious,
+                   &i->direction, &i->speed, &i->friction, &i->gravity_direction, &i->gravity, &i->hspeed,
+                   &i->vspeed, &i->path_position, &i->path_positionprevious, &i->path_speed, &i->path_scale,
+                   &i->path_orientation, &i->path_origin_x, &i->path_origin_y, &i->timeline_position_previous,
+                   &i->timeline_position, &i->timeline_speed})
+    *v = (f += 1.5f);
+  i->image_blend = 0xFFA0B0C0u - uint32_t(k);
+  i->mask_index = 30 + int32_t(k);
+  i->depth = k - 7.5f;  // in list order: a load sorts by depth
+  i->precise_mask = true;
+  i->visible = false;
+  i->solid = true;
+  i->persistent = true;
+  for (int a = 0; a < 12; ++a) i->alarm[a] = a * 3 - 1 + int32_t(k);
+  i->path_index = 5;
+  i->path_endaction = 3;
+  i->timeline_index = 2;
+  i->timeline_running = true;
+  i->timeline_loop = true;
+  i->outside_room = true;
+}
+
+// Slots past the game's count hold variables made at run time, named in this run's order.
+class RunTimeVariablesTest : public GameSaveTest {
+ protected:
+  void SetUp() override {
+    GameSaveTest::SetUp();
+    // A real game's name list starts with every name its code uses: the declared slots are named.
+    Code_Variable_Reset();
+    for (int n = 0; n < kTestInstanceVariables; ++n) Code_Variable_FindOrAdd(("declared_" + std::to_string(n)).c_str());
+  }
+  static Value Real(double v) { return Value::MakeReal(v); }
+  static Value Text(const char* text) {
+    Value v = Value::MakeUndefined();
+    Value_MakeString(&v, text);
+    return v;
+  }
+  static void SetVar(CInstance* i, const char* name, Value v) {
+    ASSERT_TRUE(Variable_SetValue(i, Code_Variable_Find(name), kArrayWholeValue, &v));
+    if (v.NeedsRelease()) Value_Free(&v);
+  }
+  static void SetGlobal(const char* name, Value v) {
+    Variable_SetGlobal(Code_Variable_Find(name), kArrayWholeValue, &v);
+    if (v.NeedsRelease()) Value_Free(&v);
+  }
+  // A variable as a text: the real's digits or the string ("<unset>" when it holds nothing).
+  static std::string Describe(const Value& v) {
+    if (v.Is(ValueKind::Real)) return std::to_string(v.real);
+    if (v.Is(ValueKind::String)) return Value_GetStringText(&v);
+    return v.Is(ValueKind::Unset) ? "<unset>" : "<kind " + std::to_string(v.kind) + ">";
+  }
+  static std::string GetVar(CInstance* i, const char* name) {
+    Value out = Value::MakeUnset();
+    Variable_GetValue(i, Code_Variable_Find(name), kArrayWholeValue, &out);
+    const std::string text = Describe(out);
+    if (out.NeedsRelease()) Value_Free(&out);
+    return text;
+  }
+  static std::string GetGlobal(const char* name) {
+    Value out = Value::MakeUnset();
+    Variable_GetGlobal(Code_Variable_Find(name), kArrayWholeValue, &out);
+    const std::string text = Describe(out);
+    if (out.NeedsRelease()) Value_Free(&out);
+    return text;
+  }
+  // The game of MakeGame with every record field set, string and real slots, and variables made
+  // at run time on an active, a deactivated and a kept instance and among the globals.
+  void MakeFullGame() {
+    MakeGame();
+    float k = 0;
+    for (CInstance* i : {kept_, a_, b_, c_}) SetEveryField(i, k += 10);
+    c_->deactivated = true;
+    c_->SetMarked(true);
+    SetVar(a_, "declared_0", Text("slot text"));
+    SetVar(b_, "new_name", Real(123));
+    SetVar(c_, "label", Text("run-time text"));
+    SetVar(kept_, "kept_var", Real(-5.5));
+    SetGlobal("brand_new", Real(55));
+    SetGlobal("global_text", Text("made at run time"));
+    SetGlobal("declared_0", Text("declared global"));
+    // A name among the instance slots, set as a global: past the globals the game declares.
+    SetGlobal("declared_2", Real(2.5));
+  }
+  void ExpectFullGameVariables() {
+    CRoom* room = Room_GetCurrent();
+    ASSERT_NE(room, nullptr);
+    CInstance* a = Instance_Lookup(aId_);
+    CInstance* b = Instance_Lookup(bId_);
+    CInstance* c = room->deactivated.first;
+    CInstance* kept = MainLoop_LiveRoom(0) ? MainLoop_LiveRoom(0)->active.first : nullptr;
+    ASSERT_TRUE(a && b && c && kept);
+    EXPECT_EQ(GetVar(a, "declared_0"), "slot text");
+    EXPECT_EQ(GetVar(b, "declared_1"), std::to_string(42.0));
+    EXPECT_EQ(GetVar(b, "new_name"), std::to_string(123.0));
+    EXPECT_EQ(GetVar(c, "label"), "run-time text");
+    EXPECT_EQ(GetVar(kept, "kept_var"), std::to_string(-5.5));
+    EXPECT_EQ(GetVar(a, "new_name"), "<unset>");
+    EXPECT_EQ(GetGlobal("brand_new"), std::to_string(55.0));
+    EXPECT_EQ(GetGlobal("global_text"), "made at run time");
+    EXPECT_EQ(GetGlobal("declared_0"), "declared global");
+    EXPECT_EQ(GetGlobal("declared_2"), std::to_string(2.5));
+    EXPECT_TRUE(c->Marked());
+    EXPECT_EQ(b->alarm[11], 11 * 3 - 1 + 30);
+    EXPECT_EQ(b->image_blend, 0xFFA0B0C0u - 30);
+  }
+  int32_t aId_ = 0, bId_ = 0;
+};
+
+// Every field of the record, string and real slots and variables made at run time come back from
+// a load, and the game saved again gives the same bytes.
+TEST_F(RunTimeVariablesTest, ARoundTripGivesEveryVariableBackAndTheSameBytes) {
+  MakeFullGame();
+  aId_ = a_->id;
+  bId_ = b_->id;
+  const std::vector<uint8_t> first = SaveBytes();
+  LayoutParser p(first);
+  EXPECT_EQ(p.S32(), kSaveFormatRunTimeMarker);
+
+  // The running game moves on: fields, slots and run-time variables change or go.
+  SetVar(b_, "new_name", Real(-1));
+  SetGlobal("brand_new", Real(-1));
+  SetEveryField(b_, 99);
+  Room_GetCurrent()->AddInstance(3, 4, kOther);
+  log.clear();
+  ASSERT_TRUE(GameLoad_QueueBuffer(BufferOf(first)));
+  ASSERT_TRUE(GameLoad_ApplyPending());
+  EXPECT_EQ(Output().find("WARNING"), std::string::npos) << Output();
+  ExpectFullGameVariables();
+  EXPECT_EQ(SaveBytes(), first);
+}
+
+// A run that has not named the variables yet (the game started again, then loaded) gives them
+// ids of its own, in another order, and finds every one by its name.
+TEST_F(RunTimeVariablesTest, ALaterRunFindsTheVariablesByName) {
+  MakeFullGame();
+  aId_ = a_->id;
+  bId_ = b_->id;
+  const int32_t oldSlot = Code_Variable_Find("new_name");
+  const std::vector<uint8_t> first = SaveBytes();
+
+  Code_Variable_Reset();
+  for (int n = 0; n < kTestInstanceVariables; ++n) Code_Variable_FindOrAdd(("declared_" + std::to_string(n)).c_str());
+  Code_Variable_FindOrAdd("named_first_this_time");
+  ASSERT_TRUE(GameLoad_QueueBuffer(BufferOf(first)));
+  ASSERT_TRUE(GameLoad_ApplyPending());
+  EXPECT_NE(Code_Variable_Find("new_name"), oldSlot);
+  ExpectFullGameVariables();
+  EXPECT_EQ(GetVar(Instance_Lookup(bId_), "named_first_this_time"), "<unset>");
+}
+
+// Without run-time variables the snapshot keeps its first layout: the marker 851 and exactly the
+// declared slots in each record.
+TEST_F(RunTimeVariablesTest, WithoutRunTimeVariablesTheFirstLayoutStands) {
+  MakeGame();
+  const std::vector<uint8_t> bytes = SaveBytes();
+  LayoutParser p(bytes);
+  EXPECT_EQ(p.S32(), kSaveFormatMarker);
+  // A slot past the count that holds nothing, or that no name reached, changes nothing.
+  b_->SlotForWrite(kTestInstanceVariables + 40);
+  Value stray = Value::MakeReal(8);
+  b_->SlotForWrite(Code_Variable_Count() + 5)->Assign(&stray);
+  EXPECT_EQ(SaveBytes(), bytes);
+}
+
+// A snapshot the runner wrote before run-time variables were kept by name: a record could carry
+// every slot the instance had grown to. It still loads; the slots past the game's are dropped with
+// the warning.
+TEST_F(RunTimeVariablesTest, AnEarlierSnapshotWithGrownSlotsStillLoads) {
+  MakeGame();
+  const std::vector<uint8_t> bytes = SaveBytes();
+  // b's slots as written: the count, unset, the real 42, unset.
+  const int32_t id = CreateBuffer(64, buffer_grow, 1);
+  IBuffer* scratch = GetBufferById(id);
+  Value unset = Value::MakeUnset();
+  Value real = Value::MakeReal(42);
+  Value extra = Value::MakeReal(77);
+  IBuffer_WriteS32(scratch, kTestInstanceVariables);
+  for (const Value* v : {&unset, &real, &unset}) Value_WriteToBuffer(v, scratch);
+  const std::vector<uint8_t> slots(scratch->data, scratch->data + scratch->position);
+  scratch->Seek(0, 0);
+  IBuffer_WriteS32(scratch, kTestInstanceVariables + 1);
+  for (const Value* v : {&unset, &real, &unset, &extra}) Value_WriteToBuffer(v, scratch);
+  const std::vector<uint8_t> grown(scratch->data, scratch->data + scratch->position);
+  DeleteBufferById(id);
+  const auto at = std::search(bytes.begin(), bytes.end(), slots.begin(), slots.end());
+  ASSERT_NE(at, bytes.end());
+  std::vector<uint8_t> earlier(bytes.begin(), at);
+  earlier.insert(earlier.end(), grown.begin(), grown.end());
+  earlier.insert(earlier.end(), at + long(slots.size()), bytes.end());
+
+  const int32_t bId = b_->id;
+  ASSERT_TRUE(GameLoad_QueueBuffer(BufferOf(earlier)));
+  ASSERT_TRUE(GameLoad_ApplyPending());
+  EXPECT_NE(Output().find("WARNING! game_load variable mismatch - unpredictable results!"), std::string::npos);
+  CInstance* b = Instance_Lookup(bId);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->Slot(1)->real, 42);
+  EXPECT_EQ(b->slot_count, kTestInstanceVariables);
+}
+
+// A game whose objects declare no instance variables: records carry no slots, so its own snapshot
+// loads (and its variables, kept by name in each record's list, come back).
+TEST_F(GameSaveTest, AGameWithoutInstanceVariablesLoadsItsOwnSnapshot) {
+  GameData().instanceVariableCount = 0;
+  MakeGame();
+  CInstance* plain = Room_GetCurrent()->AddInstance(9, 9, kOther);
+  ASSERT_EQ(plain->slots, nullptr);
+  Value v = Value::MakeReal(31);
+  const int32_t name = Code_Variable_FindOrAdd("listed");
+  ASSERT_TRUE(Variable_SetValue(plain, name, kArrayWholeValue, &v));
+  const int32_t plainId = plain->id;
+  const std::vector<uint8_t> bytes = SaveBytes();
+  plain->x = 500;
+  ASSERT_TRUE(GameLoad_QueueBuffer(BufferOf(bytes)));
+  ASSERT_TRUE(GameLoad_ApplyPending());
+  EXPECT_EQ(Output().find("WARNING"), std::string::npos) << Output();
+  CInstance* loaded = Instance_Lookup(plainId);
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(loaded->x, 9);
+  Value out = Value::MakeUnset();
+  ASSERT_TRUE(Variable_GetValue(loaded, name, kArrayWholeValue, &out));
+  EXPECT_EQ(out.real, 31);
+  EXPECT_EQ(SaveBytes(), bytes);
   GameData().instanceVariableCount = kTestInstanceVariables;
 }
 
