@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "bench/ratio_reporter.h"
@@ -95,11 +96,16 @@ void BM_VectorF64Grow(benchmark::State& state) {
   }
 }
 
-// Medians of five runs each, so that one run slowed by the machine does not decide the ratio.
-BENCHMARK(BM_BufferS32)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_VectorS32)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_BufferF64Grow)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_VectorF64Grow)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+// Medians of five runs each (only the aggregates are reported, so the ratios below take the
+// medians), so that one run slowed by the machine does not decide the ratio.
+constexpr int kRepetitions = 5;
+BENCHMARK(BM_BufferS32)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+BENCHMARK(BM_VectorS32)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+BENCHMARK(BM_BufferF64Grow)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+BENCHMARK(BM_VectorF64Grow)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+
+// A benchmark's name as the repetitions report it.
+std::string Repeated(const char* name) { return std::string(name) + "/repeats:" + std::to_string(kRepetitions); }
 
 }  // namespace
 
@@ -108,9 +114,9 @@ int main(int argc, char** argv) {
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("1M s32 writes and reads, buffer vs memcpy into a vector: %.2fx the time (goal: at most 2x)\n",
-              reporter.Ratio("BM_BufferS32", "BM_VectorS32"));
+              reporter.Ratio(Repeated("BM_BufferS32"), Repeated("BM_VectorS32")));
   std::printf("1M f64 writes and reads into a growing buffer vs a growing vector: %.2fx the time\n",
-              reporter.Ratio("BM_BufferF64Grow", "BM_VectorF64Grow"));
+              reporter.Ratio(Repeated("BM_BufferF64Grow"), Repeated("BM_VectorF64Grow")));
   benchmark::Shutdown();
   return 0;
 }

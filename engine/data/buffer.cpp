@@ -2,11 +2,9 @@
 #include "engine/data/buffer.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <iterator>
 #include <limits>
 #include <vector>
 
@@ -38,114 +36,11 @@ struct Encoded {
   const uint8_t* Bytes() const { return text ? text : bytes; }
 };
 
-// The bytes are the host's: numbers are stored little-endian as the format wants.
-static_assert(std::endian::native == std::endian::little, "buffer items are little-endian");
-
-// Bytes of the codes that hold a number, 0 for the half float (never written or converted), the
-// text types and unknown codes.
-constexpr int8_t kNumberBytes[] = {0, 1, 1, 2, 2, 4, 4, 0, 4, 8, 1, 0, 8, 0};
-inline int32_t NumberBytes(int32_t type) {
-  return type >= 0 && type < int32_t(std::size(kNumberBytes)) ? kNumberBytes[type] : 0;
-}
-
-// Stores a value's number by a number code (NumberBytes > 0) at to.
-inline void StoreNumber(int32_t type, const Value* value, uint8_t* to) {
-  const double number = value ? value->real : 0.0;
-  switch (type) {
-    case buffer_u8:
-    case buffer_s8:
-      *to = static_cast<uint8_t>(Buffer_TruncateToInt32(number));
-      break;
-    case buffer_u16:
-    case buffer_s16: {
-      const auto v = static_cast<uint16_t>(Buffer_TruncateToInt32(number));
-      std::memcpy(to, &v, 2);
-      break;
-    }
-    case buffer_u32: {
-      const auto v = static_cast<uint32_t>(static_cast<uint64_t>(Buffer_TruncateToInt64(number)));
-      std::memcpy(to, &v, 4);
-      break;
-    }
-    case buffer_s32: {
-      const int32_t v = Buffer_TruncateToInt32(number);
-      std::memcpy(to, &v, 4);
-      break;
-    }
-    case buffer_f32: {
-      const auto v = static_cast<float>(number);
-      std::memcpy(to, &v, 4);
-      break;
-    }
-    case buffer_f64:
-      std::memcpy(to, &number, 8);
-      break;
-    case buffer_bool:
-      *to = number > 0.5 ? 1 : 0;
-      break;
-    case buffer_u64: {
-      const auto v = value ? static_cast<uint64_t>(value->i64) : 0;
-      std::memcpy(to, &v, 8);
-      break;
-    }
-    default:
-      break;
-  }
-}
-
-// The number at from by a number code (NumberBytes > 0) into out.
-inline void LoadNumber(int32_t type, const uint8_t* from, Value* out) {
-  double v = 0;
-  switch (type) {
-    case buffer_u8: v = from[0]; break;
-    case buffer_s8: v = static_cast<int8_t>(from[0]); break;
-    case buffer_u16: {
-      uint16_t n;
-      std::memcpy(&n, from, 2);
-      v = n;
-      break;
-    }
-    case buffer_s16: {
-      int16_t n;
-      std::memcpy(&n, from, 2);
-      v = n;
-      break;
-    }
-    case buffer_u32: {
-      uint32_t n;
-      std::memcpy(&n, from, 4);
-      v = n;
-      break;
-    }
-    case buffer_s32: {
-      int32_t n;
-      std::memcpy(&n, from, 4);
-      v = n;
-      break;
-    }
-    case buffer_f32: {
-      float f;
-      std::memcpy(&f, from, 4);
-      v = f;
-      break;
-    }
-    case buffer_f64: std::memcpy(&v, from, 8); break;
-    case buffer_bool: v = from[0]; break;
-    case buffer_u64: {
-      PutReal(out, 0);
-      std::memcpy(&out->i64, from, 8);
-      return;
-    }
-    default: break;
-  }
-  PutReal(out, v);
-}
-
 // Encodes a value by the type table; false for the half float, unknown codes and a text type
 // whose value has no text.
 bool Encode(int32_t type, const Value* value, Encoded* out) {
-  if (const int32_t n = NumberBytes(type)) {
-    StoreNumber(type, value, out->bytes);
+  if (const int32_t n = Buffer_NumberBytes(type)) {
+    Buffer_StoreNumber(type, value, out->bytes);
     out->length = n;
     return true;
   }
@@ -159,8 +54,8 @@ bool Encode(int32_t type, const Value* value, Encoded* out) {
 
 // Converts the bytes of a numeric type into out; false for codes without a number form.
 bool Decode(int32_t type, const uint8_t* in, Value* out) {
-  if (NumberBytes(type) == 0) return false;
-  LoadNumber(type, in, out);
+  if (Buffer_NumberBytes(type) == 0) return false;
+  Buffer_LoadNumber(type, in, out);
   return true;
 }
 
@@ -259,15 +154,6 @@ bool PrepareSource(int32_t blockLength, int32_t* sourceOffset, int32_t* size, bo
 
 }  // namespace
 
-int32_t Buffer_TruncateToInt32(double v) {
-  if (!(v > -2147483649.0 && v < 2147483648.0)) return std::numeric_limits<int32_t>::min();
-  return static_cast<int32_t>(v);
-}
-
-int64_t Buffer_TruncateToInt64(double v) {
-  if (!(v >= -9223372036854775808.0 && v < 9223372036854775808.0)) return std::numeric_limits<int64_t>::min();
-  return static_cast<int64_t>(v);
-}
 
 int32_t BufferTypeSize(int32_t type) {
   switch (type) {
@@ -296,6 +182,7 @@ int32_t BufferTypeSize(int32_t type) {
 IBuffer::IBuffer(int32_t size_, int32_t kind_, int32_t alignment_) {
   size = std::max(size_, 0);
   kind = kind_;
+  streamInLine = kind != buffer_wrap;
   alignment = AlignmentFor(alignment_);
   rawSize = size + alignment;  // in 64 bits: no overflow even at the largest 32-bit size
   rawBlock = static_cast<uint8_t*>(MEM_ALLOC(static_cast<size_t>(rawSize), true));
@@ -326,23 +213,7 @@ void IBuffer::WrapPosition() {
 
 // Stream ----------------------------------------------------------------------------------------
 
-// The common case of the stream, checked once: a number at an aligned place wholly inside a
-// buffer that does not wrap. It stores exactly what the general path below would.
-inline bool IBuffer::FitsWithoutWrap(int32_t bytes, int64_t* at) const {
-  const int64_t mask = alignment - 1;
-  *at = ((position + wrapOffset + mask) & ~mask) - wrapOffset;
-  return bytes > 0 && kind != buffer_wrap && *at + bytes <= size;
-}
-
-int32_t IBuffer::Write(int32_t type, const Value* value) {
-  const int32_t width = NumberBytes(type);
-  int64_t at;
-  if (FitsWithoutWrap(width, &at)) {
-    StoreNumber(type, value, data + at);
-    position = at + width;
-    usedSize = std::max(usedSize, position);
-    return 0;
-  }
+int32_t IBuffer::WriteStream(int32_t type, const Value* value) {
   AlignPosition();
   // A wrap buffer without bytes has nowhere to put anything.
   if (kind == buffer_wrap && size <= 0) return kBufferNoRoom;
@@ -379,14 +250,7 @@ int32_t IBuffer::Write(int32_t type, const Value* value) {
   return 0;
 }
 
-int32_t IBuffer::Read(int32_t type, Value* out) {
-  const int32_t width = NumberBytes(type);
-  int64_t at;
-  if (FitsWithoutWrap(width, &at)) {
-    position = at + width;
-    LoadNumber(type, data + at, out);
-    return 0;
-  }
+int32_t IBuffer::ReadStream(int32_t type, Value* out) {
   PutReal(out, 0);
   AlignPosition();
   if (kind == buffer_wrap && size <= 0) {

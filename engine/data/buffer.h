@@ -3,7 +3,9 @@
 // services (files, base64, digests, copy, fill, surface pixels) and the buffer id table.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "engine/core/value.h"
 
@@ -36,9 +38,68 @@ enum BufferDataType : int32_t {
 // Bytes per item of a type code: 0 for the text types and unknown codes.
 int32_t BufferTypeSize(int32_t type);
 // A number truncated toward zero to 32 bits; NaN and numbers outside the range give INT32_MIN.
-int32_t Buffer_TruncateToInt32(double v);
+inline int32_t Buffer_TruncateToInt32(double v) {
+  return v > -2147483649.0 && v < 2147483648.0 ? static_cast<int32_t>(v) : INT32_MIN;
+}
 // The same to 64 bits (INT64_MIN for NaN and numbers outside the range).
-int64_t Buffer_TruncateToInt64(double v);
+inline int64_t Buffer_TruncateToInt64(double v) {
+  return v >= -9223372036854775808.0 && v < 9223372036854775808.0 ? static_cast<int64_t>(v) : INT64_MIN;
+}
+
+// Numbers in the stream, stored in the host's byte order, which is the format's.
+static_assert(std::endian::native == std::endian::little, "buffer items are little-endian");
+
+// Bytes of the codes that hold a number: 0 for the half float (never written or converted), the
+// text types and unknown codes.
+inline constexpr int8_t kBufferNumberBytes[] = {0, 1, 1, 2, 2, 4, 4, 0, 4, 8, 1, 0, 8, 0};
+inline int32_t Buffer_NumberBytes(int32_t type) {
+  return uint32_t(type) < sizeof kBufferNumberBytes ? kBufferNumberBytes[type] : 0;
+}
+
+// Stores a value's number by a number code (Buffer_NumberBytes > 0) at to.
+inline void Buffer_StoreNumber(int32_t type, const Value* value, uint8_t* to) {
+  const double number = value ? value->real : 0.0;
+  const auto put = [to](auto v) { std::memcpy(to, &v, sizeof v); };
+  switch (type) {
+    case buffer_u8:
+    case buffer_s8: put(static_cast<uint8_t>(Buffer_TruncateToInt32(number))); break;
+    case buffer_u16:
+    case buffer_s16: put(static_cast<uint16_t>(Buffer_TruncateToInt32(number))); break;
+    case buffer_u32: put(static_cast<uint32_t>(static_cast<uint64_t>(Buffer_TruncateToInt64(number)))); break;
+    case buffer_s32: put(Buffer_TruncateToInt32(number)); break;
+    case buffer_f32: put(static_cast<float>(number)); break;
+    case buffer_f64: put(number); break;
+    case buffer_bool: put(static_cast<uint8_t>(number > 0.5 ? 1 : 0)); break;
+    case buffer_u64: put(value ? static_cast<uint64_t>(value->i64) : uint64_t(0)); break;
+    default: break;
+  }
+}
+
+// The number at from by a number code (Buffer_NumberBytes > 0) into out, a real (code 12: the
+// 8 bytes as the real's payload).
+inline void Buffer_LoadNumber(int32_t type, const uint8_t* from, Value* out) {
+  const auto get = [from](auto v) {
+    std::memcpy(&v, from, sizeof v);
+    return v;
+  };
+  double v = 0;
+  switch (type) {
+    case buffer_u8: v = get(uint8_t()); break;
+    case buffer_s8: v = get(int8_t()); break;
+    case buffer_u16: v = get(uint16_t()); break;
+    case buffer_s16: v = get(int16_t()); break;
+    case buffer_u32: v = get(uint32_t()); break;
+    case buffer_s32: v = get(int32_t()); break;
+    case buffer_f32: v = get(float()); break;
+    case buffer_f64: v = get(double()); break;
+    case buffer_bool: v = get(uint8_t()); break;
+    default: break;
+  }
+  // Only a result holding a counted value needs releasing first.
+  if (!out->Is(ValueKind::Real) && out->NeedsRelease()) Value_Free(out);
+  *out = Value::MakeReal(v);
+  if (type == buffer_u64) out->i64 = get(int64_t());
+}
 
 // The largest buffer: its block, alignment included, stays a 32-bit length, as the services that
 // hand a buffer's bytes to files, sounds and packets take them. Larger sizes are refused.
@@ -65,8 +126,26 @@ class IBuffer {
   IBuffer& operator=(const IBuffer&) = delete;
 
   // Stream: 0, or kBufferTypeNotUsable / kBufferNoRoom (kBufferFastWrongType for fast buffers).
-  virtual int32_t Write(int32_t type, const Value* value);
-  virtual int32_t Read(int32_t type, Value* out);
+  // The common case, a number that fits at the aligned position of a buffer whose stream neither
+  // wraps nor is the fast kind's, is checked once here, in line; every other access goes to the
+  // kind's stream, which gives the same result for that case too.
+  int32_t Write(int32_t type, const Value* value) {
+    const int32_t width = Buffer_NumberBytes(type);
+    int64_t at;
+    if (!FitsInLine(width, &at)) return WriteStream(type, value);
+    Buffer_StoreNumber(type, value, data + at);
+    position = at + width;
+    if (position > usedSize) usedSize = position;
+    return 0;
+  }
+  int32_t Read(int32_t type, Value* out) {
+    const int32_t width = Buffer_NumberBytes(type);
+    int64_t at;
+    if (!FitsInLine(width, &at)) return ReadStream(type, out);
+    position = at + width;
+    Buffer_LoadNumber(type, data + at, out);
+    return 0;
+  }
   // base 0 from the start, 1 relative, 2 back from the end; the new position.
   virtual int64_t Seek(int32_t base, int64_t offset);
   // Typed access at an absolute offset, without the position or the alignment.
@@ -123,11 +202,24 @@ class IBuffer {
   void NoteUsed(int64_t end);
 
  protected:
+  // The stream of this kind: every access, with alignment, wrapping, growth and texts.
+  virtual int32_t WriteStream(int32_t type, const Value* value);
+  virtual int32_t ReadStream(int32_t type, Value* out);
+  // Whether the common case may be taken in line: not on wrap buffers (set at construction) nor
+  // on kinds whose stream has rules of its own for every access.
+  bool streamInLine = true;
+
   void AlignPosition();
   void WrapPosition();
   // Whether a number of that many bytes (0: not a number) fits at the aligned position without
   // wrapping or growing; that position in *at.
-  bool FitsWithoutWrap(int32_t bytes, int64_t* at) const;
+  bool FitsInLine(int32_t bytes, int64_t* at) const {
+    const int64_t mask = alignment - 1;
+    *at = position;
+    // Mostly aligned already: the rounding stays off the way from one access to the next.
+    if (((*at + wrapOffset) & mask) != 0) *at = ((*at + wrapOffset + mask) & ~mask) - wrapOffset;
+    return bytes > 0 && streamInLine && *at + bytes <= size;
+  }
   // Moves n bytes between the position and outside, running on from offset 0 at the end; the
   // position ends after them. Writes follow the used size.
   void TransferWrapped(uint8_t* outside, int32_t n, bool write);
@@ -141,11 +233,15 @@ class Buffer_Standard : public IBuffer {
 // Unsigned bytes only, no alignment, no wrap and no used size in its stream.
 class Buffer_Fast : public IBuffer {
  public:
-  using IBuffer::IBuffer;
-  int32_t Write(int32_t type, const Value* value) override;
-  int32_t Read(int32_t type, Value* out) override;
+  Buffer_Fast(int32_t size, int32_t kind, int32_t alignment) : IBuffer(size, kind, alignment) { streamInLine = false; }
+  int32_t Write(int32_t type, const Value* value);
+  int32_t Read(int32_t type, Value* out);
   void Peek(int32_t offset, int32_t type, Value* out) override;
   void Poke(int32_t offset, int32_t type, const Value* value) override;
+
+ protected:
+  int32_t WriteStream(int32_t type, const Value* value) override { return Write(type, value); }
+  int32_t ReadStream(int32_t type, Value* out) override { return Read(type, out); }
 };
 
 // The id table (the table owns its buffers) ------------------------------------------------
