@@ -2,12 +2,17 @@
 // references collected from the handlers' files.
 #include "game/foundation/game_support.h"
 
+#include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "engine/core/function_table.h"
+#include "engine/core/memory_manager.h"
 #include "engine/core/script_arguments.h"
 #include "engine/core/script_object.h"
+#include "engine/core/string_builtins.h"
 #include "engine/core/variable_access.h"
+#include "engine/data/ds_value.h"
 #include "engine/world/instance.h"
 
 namespace {
@@ -97,6 +102,86 @@ VariableRef Global(int slot) {
   return place ? VariableRef(place) : Scratch();
 }
 
+GameValue Argument(int argc, Value** args, int i) { return i >= 0 && i < argc ? GameValue::CopyOf(*args[i]) : GameValue(); }
+
+GameValue Element(const GameValue& array, int64_t row, int64_t column) {
+  GameValue out(0);
+  if (!array->Is(ValueKind::Array) || row < 0 || column < 0 || column >= kArrayRowStride ||
+      row > (INT32_MAX - column) / kArrayRowStride)
+    return out;
+  Value source = *array;  // the read copies out of it and leaves it as it is
+  GameValue element;
+  if (Value_GetArrayElement(&*element, &source, int32_t(row * kArrayRowStride + column))) out = element;
+  ArrayIndexError.failed = 0;
+  return out;
+}
+
+bool Truth(const Value& v) { return Value_ToReal(&v) > 0.5; }
+
+int Compare(const Value& a, const Value& b) { return CompareValues(&a, &b, ValueEpsilon); }
+
+namespace {
+
+bool IsNumber(const Value& v) {
+  switch (v.Kind()) {
+    case ValueKind::Real:
+    case ValueKind::Bool:
+    case ValueKind::Int32:
+    case ValueKind::Int64:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// An operand of div: a number truncated toward zero, anything else 0.
+int64_t WholeOperand(const Value& v) {
+  if (!IsNumber(v)) return 0;
+  if (v.Is(ValueKind::Int32)) return v.i32;
+  if (v.Is(ValueKind::Int64)) return v.i64;
+  const Value real = Value::MakeReal(v.real);
+  return Value_ToInt64(&real);
+}
+
+}  // namespace
+
+double Number(const Value& v) {
+  if (!IsNumber(v)) return 0;
+  if (v.Is(ValueKind::Int32)) return v.i32;
+  if (v.Is(ValueKind::Int64)) return double(v.i64);
+  return v.real;
+}
+
+int CompareConstant(const Value& a, double constant) {
+  if (!IsNumber(a)) {
+    const Value c = Value::MakeReal(constant);
+    return Compare(a, c);
+  }
+  const double d = Number(a) - constant;
+  if (std::fabs(d) <= ValueEpsilon) return 0;
+  return d < 0 ? -1 : 1;
+}
+
+double Div(const Value& a, const Value& b) {
+  const int64_t n = WholeOperand(a), d = WholeOperand(b);
+  if (d == 0) {
+    RuntimeError("div: Divide by zero");
+    return 0;
+  }
+  // The one quotient that does not fit an integer stays the smallest one instead of trapping.
+  if (n == INT64_MIN && d == -1) return double(INT64_MIN);
+  return double(n / d);
+}
+
+double Mod(double a, double b) { return std::fmod(a, b); }
+
+std::string String(const Value& v) {
+  char* text = Value_ToString(&v);
+  std::string out = text ? text : "";
+  MemoryManager::Free(text);
+  return out;
+}
+
 GameValue GetBuiltin(CInstance* self, const VariableReference& variable) {
   GameValue out;
   Variable_GetValue(self, variable.id, kArrayWholeValue, &*out);
@@ -106,6 +191,42 @@ GameValue GetBuiltin(CInstance* self, const VariableReference& variable) {
 void SetBuiltin(CInstance* self, const VariableReference& variable, const GameValue& value) {
   Value copy = *value;  // the setter copies what it keeps
   Variable_SetValue(self, variable.id, kArrayWholeValue, &copy);
+}
+
+int32_t Target(const Value& v) {
+  switch (v.Kind()) {
+    case ValueKind::Real:
+    case ValueKind::Bool:
+    case ValueKind::Int32:
+    case ValueKind::Int64: {
+      const double d = v.Is(ValueKind::Int64) ? double(v.i64) : v.Is(ValueKind::Int32) ? double(v.i32) : v.real;
+      if (!(d > -2147483649.0 && d < 2147483648.0)) return kTargetNoone;
+      return int32_t(d);
+    }
+    default:
+      return kTargetNoone;
+  }
+}
+
+GameValue SlotOf(int32_t target, int slot) {
+  GameValue out;
+  if (slot >= 0 && slot < var::kCount) Variable_GetSlotOfTarget(target, slot, kArrayWholeValue, &*out);
+  return out;
+}
+
+void SetSlotOf(int32_t target, int slot, const GameValue& value, int32_t index) {
+  if (slot < 0 || slot >= var::kCount) {
+    RuntimeError("Variable slot %d does not exist", slot);
+    return;
+  }
+  Value copy = *value;  // each instance takes its own counted copy
+  Variable_SetSlotOfTarget(target, slot, index, &copy);
+}
+
+GameValue BuiltinOf(int32_t target, const VariableReference& variable) {
+  GameValue out;
+  Variable_GetValueOfTarget(target, variable.id, kArrayWholeValue, &*out);
+  return out;
 }
 
 GameValue CallScript(CInstance* self, CInstance* other, int script, const std::vector<GameValue>& arguments) {

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "engine/core/code.h"
@@ -72,9 +73,60 @@ VariableRef Slot(CInstance* self, int slot);
 // A global variable by slot (var::...), checked the same way.
 VariableRef Global(int slot);
 
+// Argument i of a script, or undefined past the arguments given.
+GameValue Argument(int argc, Value** args, int i);
+
+// Element [row, column] of an array value (a copy); the real 0 outside the array or for a value
+// that is no array, as the runtime's element read gives it.
+GameValue Element(const GameValue& array, int64_t row, int64_t column);
+inline GameValue Element(const GameValue& array, int64_t index) { return Element(array, 0, index); }
+
+// The script language's value operations, as the runtime makes them: the game's cells, ties and
+// keys depend on their exact rounding.
+// A number used as a truth value: true above 0.5.
+bool Truth(const Value& v);
+inline bool Truth(const GameValue& v) { return Truth(*v); }
+// Three-way comparison (-1, 0, 1): reals in single precision, equal when they differ by less than
+// the math epsilon; texts by their bytes.
+int Compare(const Value& a, const Value& b);
+inline int Compare(const GameValue& a, const GameValue& b) { return Compare(*a, *b); }
+inline int Compare(double a, double b) {
+  const Value x = Value::MakeReal(a), y = Value::MakeReal(b);
+  return Compare(x, y);
+}
+// A comparison a script makes against a constant (a truth test, a test for noone): in double
+// precision, equal when they differ by at most the math epsilon. A value that is no number
+// compares as the runtime compares it with a real.
+int CompareConstant(const Value& a, double constant);
+inline int CompareConstant(const GameValue& a, double constant) { return CompareConstant(*a, constant); }
+// The number a value holds (reals, bools and the integer kinds); 0 for anything else.
+double Number(const Value& v);
+inline double Number(const GameValue& v) { return Number(*v); }
+// div: both operands truncated toward zero to 64-bit integers, the quotient truncated toward
+// zero (-36 div 44 is 0); an operand that is not a number counts as 0. A zero divisor is a
+// runtime error and gives 0.
+double Div(const Value& a, const Value& b);
+inline double Div(double a, double b) { return Div(Value::MakeReal(a), Value::MakeReal(b)); }
+// mod: the remainder with the sign of the dividend.
+double Mod(double a, double b);
+// string: a text unchanged, a whole real as its digits, any other real with two decimals.
+std::string String(const Value& v);
+inline std::string String(const GameValue& v) { return String(*v); }
+
 // Built-in variables of an instance through their references (GAME_BUILTIN_VAR).
 GameValue GetBuiltin(CInstance* self, const VariableReference& variable);
 void SetBuiltin(CInstance* self, const VariableReference& variable, const GameValue& value);
+
+// An instance id, object index or other target held in a value: its whole part, or noone (-4)
+// for anything that is no number or lies outside 32 bits.
+int32_t Target(const Value& v);
+inline int32_t Target(const GameValue& v) { return Target(*v); }
+// Variables of other instances: target an instance id, or an object index (its first instance for
+// a read, every instance for a write). A target without an instance reads undefined; a write of
+// one element (index) makes the variable an array where it holds none.
+GameValue SlotOf(int32_t target, int slot);
+void SetSlotOf(int32_t target, int slot, const GameValue& value, int32_t index = kArrayWholeValue);
+GameValue BuiltinOf(int32_t target, const VariableReference& variable);
 
 // Calls script res::... with the arguments: the argument block is installed for the call and the
 // caller's put back afterwards, whatever the script does.

@@ -11,8 +11,6 @@ GAME_BUILTIN(window_set_fullscreen);
 constexpr const char* kFile = "game_options.ini";
 constexpr int kMusic = 0, kEffects = 1, kFullScreen = 2;
 
-GameValue Argument(int argc, Value** args, int i) { return i < argc ? GameValue::CopyOf(*args[i]) : GameValue(); }
-
 GameValue Option(int n) {
   GameValue value;
   Value whole = *Global(var::options_data);

@@ -24,6 +24,7 @@
 #include "game_vars.h"
 #include "engine/world/instance.h"
 #include "engine/world/main_loop.h"
+#include "engine/world/motion_builtins.h"
 #include "engine/world/object.h"
 #include "engine/world/room.h"
 #include "engine/world/runner.h"
@@ -144,7 +145,9 @@ int GameHarness::Run(const std::function<void(GameHarness&)>& script, const std:
     s.turn.notify_all();
   });
 
-  std::vector<std::string> args = {"holdout", "-noerrors", "-debugoutput", (root_ / "console.txt").string()};
+  // The runner's log and the game's own console lines (show_debug_message) go to one file, in order.
+  const std::string console = (root_ / "console.txt").string();
+  std::vector<std::string> args = {"holdout", "-noerrors", "-debugoutput", console, "-output", console};
   args.insert(args.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
@@ -219,6 +222,31 @@ GameValue GameHarness::Call(int script, std::vector<GameValue> arguments, CInsta
   GameValue result;
   OnGameThread([&] { result = CallScript(self, self, script, arguments); });
   return result;
+}
+
+CInstance* GameHarness::Create(int object, double x, double y) {
+  CInstance* made = nullptr;
+  OnGameThread([&] { made = Instance_Lookup(Instance_Create(float(x), float(y), object)); });
+  return made;
+}
+
+void GameHarness::SetVar(CInstance* instance, int slot, const GameValue& value) {
+  OnGameThread([&] { Slot(instance, slot) = value; });
+}
+
+void GameHarness::SetGlobal(int slot, const GameValue& value) {
+  OnGameThread([&] { ::Global(slot) = value; });
+}
+
+bool GameHarness::GotoRoom(int room, int maxSteps) {
+  OnGameThread([&] {
+    int32_t go = -1;
+    if (!Function_Find("room_goto", &go)) return;
+    GameValue index(room), ignored;
+    Value* arguments[] = {&*index};
+    Function_CallByIndex(nullptr, nullptr, *ignored, 1, go, arguments);
+  });
+  return RunUntil([&] { return Room() == room; }, maxSteps);
 }
 
 std::optional<std::map<std::string, GameValue>> GameHarness::ReadSecureIni(const std::string& file) {

@@ -63,6 +63,14 @@ class GameHarness {
   // Calls script res::... with the arguments, self and other being the given instance (none by
   // default), and gives its result.
   GameValue Call(int script, std::vector<GameValue> arguments = {}, CInstance* self = nullptr);
+  // Thin calls on the game's thread. Create makes an instance of an object at (x, y), its Create
+  // event run, and gives it (null when nothing was made); SetVar and SetGlobal store a game
+  // variable by slot (var::...); GotoRoom asks for a room and runs steps until it is the current
+  // one (false when it is not after maxSteps).
+  CInstance* Create(int object, double x, double y);
+  void SetVar(CInstance* instance, int slot, const GameValue& value);
+  void SetGlobal(int slot, const GameValue& value);
+  bool GotoRoom(int room, int maxSteps = 5);
   // The entries of a secure ini file of the save area ("[section]key" to its value), as the game
   // reads them; nothing when the file is missing or not readable on this machine.
   std::optional<std::map<std::string, GameValue>> ReadSecureIni(const std::string& file);
@@ -72,7 +80,7 @@ class GameHarness {
   uint32_t Pixel(int x, int y);
   bool SaveFrame(const std::filesystem::path& png);
 
-  // The temporary save area and the console log the game writes.
+  // The temporary save area, and the console: the runner's log with the game's own lines.
   const std::filesystem::path& SaveArea() const { return saveArea_; }
   std::string Console() const;
 

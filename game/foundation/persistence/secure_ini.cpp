@@ -19,26 +19,16 @@ GAME_BUILTIN(ds_map_secure_load);
 GAME_BUILTIN(ds_map_secure_save);
 GAME_BUILTIN(is_real);
 GAME_BUILTIN(is_string);
-GAME_BUILTIN(string);
-
-GameValue Argument(int argc, Value** args, int i) { return i < argc ? GameValue::CopyOf(*args[i]) : GameValue(); }
-
-bool Truth(const GameValue& v) { return Value_ToReal(&*v) > 0.5; }
 
 // The entry key of a section and a key: plain concatenation, no escaping, case kept.
-GameValue EntryKey(CInstance* self, CInstance* other, const GameValue& section, const GameValue& key) {
-  const GameValue s = CallBuiltin(self, other, builtin_string, {section});
-  const GameValue k = CallBuiltin(self, other, builtin_string, {key});
-  const char* sectionText = Value_GetStringText(&*s);
-  const char* keyText = Value_GetStringText(&*k);
-  const std::string entry = std::string("[") + (sectionText ? sectionText : "") + "]" + (keyText ? keyText : "");
-  return GameValue(entry.c_str());
+GameValue EntryKey(const GameValue& section, const GameValue& key) {
+  return GameValue(("[" + String(section) + "]" + String(key)).c_str());
 }
 
 // The read both read scripts are: the stored value unchanged, else the default unchanged.
 Value& Read(CInstance* self, CInstance* other, Value& result, int argc, Value** args) {
   const GameValue map = GameValue::CopyOf(*Global(var::ini_map));
-  const GameValue entry = EntryKey(self, other, Argument(argc, args, 0), Argument(argc, args, 1));
+  const GameValue entry = EntryKey(Argument(argc, args, 0), Argument(argc, args, 1));
   if (Truth(CallBuiltin(self, other, builtin_ds_map_exists, {map, entry}))) {
     result.Assign(&*CallBuiltin(self, other, builtin_ds_map_find_value, {map, entry}));
   } else {
@@ -50,7 +40,7 @@ Value& Read(CInstance* self, CInstance* other, Value& result, int argc, Value** 
 // The write both write scripts are, once the value's kind was accepted.
 void Write(CInstance* self, CInstance* other, int argc, Value** args) {
   const GameValue map = GameValue::CopyOf(*Global(var::ini_map));
-  const GameValue entry = EntryKey(self, other, Argument(argc, args, 0), Argument(argc, args, 1));
+  const GameValue entry = EntryKey(Argument(argc, args, 0), Argument(argc, args, 1));
   const GameValue value = Argument(argc, args, 2);
   if (Truth(CallBuiltin(self, other, builtin_ds_map_exists, {map, entry}))) {
     CallBuiltin(self, other, builtin_ds_map_replace, {map, entry, value});
@@ -100,7 +90,7 @@ GAME_SCRIPT(ini_close_secure) {
 
 GAME_SCRIPT(ini_key_exists_secure) {
   trace.Line(1);
-  const GameValue entry = EntryKey(self, other, Argument(argc, args, 0), Argument(argc, args, 1));
+  const GameValue entry = EntryKey(Argument(argc, args, 0), Argument(argc, args, 1));
   const bool exists = Truth(CallBuiltin(self, other, builtin_ds_map_exists, {GameValue::CopyOf(*Global(var::ini_map)), entry}));
   result.SetReal(exists ? 1 : 0);
   return result;

@@ -1,0 +1,77 @@
+// Small helpers of the game's tests: texts and arrays as values, built-in calls on the game's
+// thread, and a stand-in for a handler of the code table (to see when and with what it runs).
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/core/function_table.h"
+#include "engine/core/value.h"
+#include "game/game_descriptor.h"
+#include "tests/game/game_harness.h"
+
+namespace game_test {
+
+inline std::string Text(const GameValue& v) {
+  const char* text = Value_GetStringText(&*v);
+  return text ? text : "";
+}
+
+inline GameValue Str(const std::string& text) { return GameValue(text.c_str()); }
+
+// A two-dimensional array of reals, row by row (rows may differ in length).
+inline GameValue Array2D(const std::vector<std::vector<double>>& rows) {
+  GameValue array;
+  for (size_t r = 0; r < rows.size(); ++r)
+    for (size_t c = 0; c < rows[r].size(); ++c) {
+      Value element = Value::MakeReal(rows[r][c]);
+      Value_SetArrayElement(&*array, &element, int32_t(r * kArrayRowStride + c));
+    }
+  return array;
+}
+
+// Calls a built-in by name on the game's thread.
+inline GameValue Builtin(GameHarness& h, const char* name, std::vector<GameValue> arguments = {}, CInstance* self = nullptr) {
+  GameValue result;
+  h.OnGameThread([&] {
+    int32_t index = -1;
+    if (!Function_Find(name, &index)) return;
+    std::vector<Value*> pointers;
+    for (GameValue& a : arguments) pointers.push_back(&*a);
+    Function_CallByIndex(self, self, *result, int(pointers.size()), index, pointers.data());
+  });
+  return result;
+}
+
+// Replaces the function of one code table entry (by trace name) while it lives. Take it inside
+// the harness's script, before the handler can run.
+class HandlerStandIn {
+ public:
+  HandlerStandIn(const std::string& traceName, CompiledCodeFunction code) { Swap(traceName, code, nullptr); }
+  HandlerStandIn(const std::string& traceName, CompiledScriptFunction script) { Swap(traceName, nullptr, script); }
+  ~HandlerStandIn() {
+    if (entry_) *entry_ = saved_;
+  }
+  HandlerStandIn(const HandlerStandIn&) = delete;
+  HandlerStandIn& operator=(const HandlerStandIn&) = delete;
+  bool Found() const { return entry_ != nullptr; }
+
+ private:
+  void Swap(const std::string& traceName, CompiledCodeFunction code, CompiledScriptFunction script) {
+    GameCodeDescriptor d;
+    Game_GetCodeDescriptor(&d);
+    for (int32_t i = 0; i < d.compiledCodeCount; ++i)
+      if (d.codeTable[i].traceName && traceName == d.codeTable[i].traceName) {
+        entry_ = &d.codeTable[i];
+        saved_ = *entry_;
+        if (code) entry_->code = code;
+        if (script) entry_->script = script;
+        return;
+      }
+  }
+  CompiledCodeEntry* entry_ = nullptr;
+  CompiledCodeEntry saved_{};
+};
+
+}  // namespace game_test
