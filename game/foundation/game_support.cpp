@@ -116,8 +116,6 @@ GameValue Element(const GameValue& array, int64_t row, int64_t column) {
   return out;
 }
 
-bool Truth(const Value& v) { return Value_ToReal(&v) > 0.5; }
-
 int Compare(const Value& a, const Value& b) { return CompareValues(&a, &b, ValueEpsilon); }
 
 namespace {
@@ -151,6 +149,8 @@ double Number(const Value& v) {
   if (v.Is(ValueKind::Int64)) return double(v.i64);
   return v.real;
 }
+
+bool Truth(const Value& v) { return (IsNumber(v) ? Number(v) : Value_ToReal(&v)) > 0.5; }
 
 int CompareConstant(const Value& a, double constant) {
   if (!IsNumber(a)) {

@@ -31,16 +31,21 @@ inline GameValue Array2D(const std::vector<std::vector<double>>& rows) {
   return array;
 }
 
+// Calls a built-in by name, on the thread this runs on (the game's own, inside OnGameThread).
+inline GameValue BuiltinHere(const char* name, std::vector<GameValue> arguments = {}, CInstance* self = nullptr) {
+  GameValue result;
+  int32_t index = -1;
+  if (!Function_Find(name, &index)) return result;
+  std::vector<Value*> pointers;
+  for (GameValue& a : arguments) pointers.push_back(&*a);
+  Function_CallByIndex(self, self, *result, int(pointers.size()), index, pointers.data());
+  return result;
+}
+
 // Calls a built-in by name on the game's thread.
 inline GameValue Builtin(GameHarness& h, const char* name, std::vector<GameValue> arguments = {}, CInstance* self = nullptr) {
   GameValue result;
-  h.OnGameThread([&] {
-    int32_t index = -1;
-    if (!Function_Find(name, &index)) return;
-    std::vector<Value*> pointers;
-    for (GameValue& a : arguments) pointers.push_back(&*a);
-    Function_CallByIndex(self, self, *result, int(pointers.size()), index, pointers.data());
-  });
+  h.OnGameThread([&] { result = BuiltinHere(name, std::move(arguments), self); });
   return result;
 }
 

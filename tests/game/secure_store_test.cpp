@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "engine/core/function_table.h"
@@ -17,6 +18,13 @@ namespace {
 std::string Text(const GameValue& v) {
   const char* text = Value_GetStringText(&*v);
   return text ? text : "";
+}
+
+std::string FileText(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
 }
 
 // The save area's copy of a file the game wrote (the game's own folder under the save area).
@@ -98,11 +106,68 @@ TEST(SecureStoreTest, AFileThisMachineCannotReadOpensAsAnEmptyStoreAndIsWrittenA
     h.Call(res::ini_open_secure, {"foreign.ini"});
     EXPECT_EQ(h.Call(res::ini_read_real_secure, {"a", "b", 3})->real, 3);
     h.Call(res::ini_write_real_secure, {"a", "b", 4});
+    const size_t mark = h.Console().size();
     h.Call(res::ini_close_secure);
     const auto entries = h.ReadSecureIni("foreign.ini");
     ASSERT_TRUE(entries.has_value());
     ASSERT_EQ(entries->size(), 1u);
     EXPECT_EQ(entries->at("[a]b")->real, 4);
+    // The refused file is set aside, not lost.
+    EXPECT_EQ(FileText(options.parent_path() / "foreign.ini.bad"), std::string(80, '0') + "e30=");
+    EXPECT_EQ(h.Console().substr(mark), "[ini_close_secure] foreign.ini could not be read here; kept as foreign.ini.bad\n");
+    EXPECT_FALSE(std::filesystem::exists(options.parent_path() / "foreign.ini.tmp"));
+  });
+  EXPECT_EQ(code, 0) << game.Console();
+}
+
+TEST(SecureStoreTest, AFailedWriteKeepsTheOldFileAndAnErasingOpenLeavesItUntilTheClose) {
+  GameHarness game;
+  const int code = game.Run([](GameHarness& h) {
+    h.Call(res::ini_open_secure, {"keep.ini"});
+    h.Call(res::ini_write_real_secure, {"old", "k", 1});
+    h.Call(res::ini_close_secure);
+    const std::filesystem::path keep = SavedFile(h, "keep.ini");
+    ASSERT_FALSE(keep.empty());
+    const std::string before = FileText(keep);
+    EXPECT_FALSE(std::filesystem::exists(keep.string() + ".tmp"));
+
+    // Erasing starts an empty store, but the file is only replaced by the close.
+    h.Call(res::ini_open_with_erase, {"keep.ini"});
+    EXPECT_EQ(h.Call(res::ini_read_real_secure, {"old", "k", -1})->real, -1);
+    h.Call(res::ini_write_real_secure, {"new", "k", 2});
+    EXPECT_EQ(FileText(keep), before);
+
+    // The write cannot land (a folder stands where the store writes first): the old file stays
+    // whole, a line says so, and nothing is left beside it.
+    std::filesystem::create_directory(keep.string() + ".tmp");
+    size_t mark = h.Console().size();
+    h.Call(res::ini_close_secure);
+    EXPECT_EQ(FileText(keep), before);
+    EXPECT_NE(h.Console().find("[ini_close_secure] keep.ini was not written; the file keeps what it held\n", mark), std::string::npos)
+        << h.Console().substr(mark);
+    std::filesystem::remove(keep.string() + ".tmp");
+
+    // The same close with room to write replaces the file at once.
+    h.Call(res::ini_open_with_erase, {"keep.ini"});
+    h.Call(res::ini_write_real_secure, {"new", "k", 2});
+    mark = h.Console().size();
+    h.Call(res::ini_close_secure);
+    const auto entries = h.ReadSecureIni("keep.ini");
+    ASSERT_TRUE(entries.has_value());
+    EXPECT_EQ(entries->size(), 1u);
+    EXPECT_EQ(entries->count("[new]k"), 1u);
+    EXPECT_EQ(h.Console().substr(mark), "");
+    EXPECT_FALSE(std::filesystem::exists(keep.string() + ".tmp"));
+
+    // A close without an open store writes nothing.
+    h.Call(res::ini_close_secure);
+    EXPECT_EQ(h.ReadSecureIni("keep.ini")->size(), 1u);
+    // A second open without a close frees the first store's map, whose id the new one then takes.
+    h.Call(res::ini_open_secure, {"a.ini"});
+    const double first = h.Global(var::ini_map)->real;
+    h.Call(res::ini_open_with_erase, {"b.ini"});
+    EXPECT_EQ(h.Global(var::ini_map)->real, first);
+    h.Call(res::ini_close_secure);
   });
   EXPECT_EQ(code, 0) << game.Console();
 }

@@ -22,27 +22,19 @@
 #include "game_index.h"
 #include "game_vars.h"
 #include "tests/game/game_harness.h"
+#include "tests/game/game_values.h"
 
 extern char** environ;
 
 namespace {
+
+using game_test::BuiltinHere;
 
 double Real(const GameValue& v) { return Value_ToReal(&*v); }
 
 std::string Text(const Value& v) {
   const char* text = Value_GetStringText(&v);
   return text ? text : "";
-}
-
-// Calls a built-in by name on the game thread's behalf (the caller is on it).
-GameValue Builtin(const char* name, std::vector<GameValue> arguments) {
-  int32_t id = -1;
-  EXPECT_TRUE(Function_Find(name, &id)) << name;
-  std::vector<Value*> pointers;
-  for (GameValue& a : arguments) pointers.push_back(&*a);
-  GameValue result;
-  Function_CallByIndex(nullptr, nullptr, *result, int(pointers.size()), id, pointers.data());
-  return result;
 }
 
 // The 14 hint flags, or fewer when the global is no array of them.
@@ -114,10 +106,10 @@ TEST(StartUpTest, ReadSecureIniGivesTheEntriesWithTheirKindsOrNothing) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
     h.OnGameThread([] {
-      const GameValue map = Builtin("ds_map_create", {});
-      Builtin("ds_map_add", {map, GameValue("[main]music_volume"), GameValue(0.5)});
-      Builtin("ds_map_add", {map, GameValue("[main]name"), GameValue("west")});
-      EXPECT_EQ(Real(Builtin("ds_map_secure_save", {map, GameValue("store.ini")})), 0);
+      const GameValue map = BuiltinHere("ds_map_create", {});
+      BuiltinHere("ds_map_add", {map, GameValue("[main]music_volume"), GameValue(0.5)});
+      BuiltinHere("ds_map_add", {map, GameValue("[main]name"), GameValue("west")});
+      EXPECT_EQ(Real(BuiltinHere("ds_map_secure_save", {map, GameValue("store.ini")})), 0);
     });
     const auto entries = h.ReadSecureIni("store.ini");
     ASSERT_TRUE(entries.has_value());
@@ -147,11 +139,11 @@ TEST(StartUpTest, PixelAndSaveFrameReadTheFrameTopRowFirst) {
     // A red block near the top left corner of the room's frame just drawn.
     h.OnGameThread([] {
       ASSERT_TRUE(AppSurface().inUse);
-      Builtin("surface_set_target", {GameValue(AppSurface().id)});
-      Builtin("draw_set_colour", {GameValue(255)});
-      Builtin("draw_set_alpha", {GameValue(1)});  // the logo leaves its own alpha set
-      Builtin("draw_rectangle", {GameValue(10), GameValue(20), GameValue(29), GameValue(39), GameValue(0)});
-      Builtin("surface_reset_target", {});
+      BuiltinHere("surface_set_target", {GameValue(AppSurface().id)});
+      BuiltinHere("draw_set_colour", {GameValue(255)});
+      BuiltinHere("draw_set_alpha", {GameValue(1)});  // the logo leaves its own alpha set
+      BuiltinHere("draw_rectangle", {GameValue(10), GameValue(20), GameValue(29), GameValue(39), GameValue(0)});
+      BuiltinHere("surface_reset_target", {});
     });
     EXPECT_EQ(h.Pixel(15, 25), 0xFFFF0000u);
     const uint32_t below = h.Pixel(15, 688 - 25);

@@ -2,6 +2,7 @@
 // instance ids, and the code table's order and names.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -46,8 +47,6 @@ TEST(ManifestTest, BadManifestsAreRefusedWithTheirFileAndLine) {
       {"a gap in the rooms", kGame, "rooms:\n  r_a: {index: 0}\n  r_c: {index: 2}\n", "", "room slot 1 of 3 is empty",
        "a.yaml:3"},
       {"more rooms than slots", kGame, Rooms(), "rooms:\n  r_d: {}\n", "more rooms than the table's 3 slots", "b.yaml:2"},
-      {"a gap in the scripts", kGame, Rooms("scripts:\n  - {s_a: 2}\n  - s_b\n"), "", "script slot 1 of 3 is empty",
-       "a.yaml:7"},
       {"a name used twice", kGame, Rooms("objects:\n  r_b: {}\n"), "", "\"r_b\" is declared twice (first at a.yaml:3)",
        "a.yaml:6"},
       {"unknown key", kGame, Rooms("objects:\n  obj_a: {dpeth: 3}\n"), "", "unknown key \"dpeth\"", "a.yaml:6"},
@@ -76,7 +75,7 @@ TEST(ManifestTest, BadManifestsAreRefusedWithTheirFileAndLine) {
       {"objects as a list", kGame, Rooms("objects: [obj_a]\n"), "", "objects are a map", "a.yaml:5"},
   };
   // Two instances pinned to one id, in two rooms.
-  cases[15] = {"instance id claimed twice", kGame,
+  cases[14] = {"instance id claimed twice", kGame,
                "objects:\n  obj_a: {}\nrooms:\n  r_a: {index: 0, instances: [{object: obj_a, at: [1, 2], id: 100007}]}\n"
                "  r_b: {index: 1}\n  r_c: {index: 2, instances: [\n    {object: obj_a, at: [3, 4], id: 100007}]}\n",
                "", "instance id 100007 is already claimed at a.yaml:4", "a.yaml:7"};
@@ -163,6 +162,53 @@ TEST(ManifestTest, CodeIdsRunScriptsThenObjectEventsThenRoomCreationCode) {
   EXPECT_LT(code.find("rwl_Script_leave_room"), code.find("rwl_Object_obj_door_Create_0"));
   EXPECT_NE(code.find("d->compiledCodeCount = 8;"), std::string::npos);
   EXPECT_NE(sources.at("game_index.h").find("inline constexpr int obj_wall = 1;"), std::string::npos);
+}
+
+// Script slots may stay empty (SCPT marks one with a zero offset), so a script index a game
+// relies on can be pinned before the scripts below it exist.
+TEST(ManifestTest, AScriptPinnedPastTheOthersLeavesEmptySlotsWithoutCodeEntries) {
+  const Manifest m = LoadManifestTexts(
+      {{"game.yaml", "rooms: 1\n"},
+       {"a.yaml", "objects:\n  obj_a: {events: [Create]}\nscripts: [s_a, {s_far: 4}, s_b]\nrooms:\n  r_a: {}\n"}});
+  ASSERT_EQ(m.scripts.size(), 5u);
+  EXPECT_EQ(m.scripts[0].name, "s_a");
+  EXPECT_EQ(m.scripts[1].name, "s_b");
+  EXPECT_TRUE(m.scripts[2].name.empty());
+  EXPECT_TRUE(m.scripts[3].name.empty());
+  EXPECT_EQ(m.scripts[4].name, "s_far");
+  EXPECT_EQ(gamedata::EmptySlots(m), "empty script slots: 2-3\n");
+
+  // Code ids run over the scripts there are, in slot order, then the object events.
+  std::vector<std::string> traces;
+  for (const auto& e : gamedata::CodeTable(m)) traces.push_back(e.traceName);
+  EXPECT_EQ(traces, (std::vector<std::string>{"rwl_Script_s_a", "rwl_Script_s_b", "rwl_Script_s_far", "rwl_Object_obj_a_Create_0"}));
+  const auto sources = gamedata::GenerateSources(m);
+  EXPECT_NE(sources.at("game_index.h").find("inline constexpr int s_far = 4;"), std::string::npos);
+  EXPECT_NE(sources.at("index_check.cpp").find("{\"s_far\", res::s_far}"), std::string::npos);
+
+  // SCPT: five slots, the empty ones with offset 0, each present entry {name offset, code id}.
+  const std::vector<uint8_t> image = gamedata::BuildImage(m);
+  auto u32 = [&](size_t at) {
+    uint32_t v = 0;
+    if (at + 4 <= image.size()) std::memcpy(&v, &image[at], 4);
+    return v;
+  };
+  size_t body = 0;
+  for (size_t at = 8; at + 8 <= image.size(); at += 8 + u32(at + 4))
+    if (std::memcmp(&image[at], "SCPT", 4) == 0) body = at + 8;
+  ASSERT_GT(body, 0u);
+  ASSERT_EQ(u32(body), 5u);
+  const uint32_t codeIds[] = {0, 1, 0, 0, 2};
+  for (size_t i = 0; i < 5; ++i) {
+    const uint32_t entry = u32(body + 4 + 4 * i);
+    if (i == 2 || i == 3) {
+      EXPECT_EQ(entry, 0u) << i;
+      continue;
+    }
+    ASSERT_NE(entry, 0u) << i;
+    EXPECT_EQ(u32(entry + 4), codeIds[i]) << i;
+    EXPECT_STREQ(reinterpret_cast<const char*>(&image.at(u32(entry))), m.scripts[i].name.c_str());
+  }
 }
 
 }  // namespace

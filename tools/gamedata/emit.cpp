@@ -16,7 +16,8 @@ namespace gamedata {
 
 std::vector<CodeEntry> CodeTable(const Manifest& m) {
   std::vector<CodeEntry> table;
-  for (const Script& s : m.scripts) table.push_back({"rwl_Script_" + s.name, "Script_" + s.name, true});
+  for (const Script& s : m.scripts)
+    if (!s.name.empty()) table.push_back({"rwl_Script_" + s.name, "Script_" + s.name, true});
   for (const Object& o : m.objects)
     for (const Event& e : o.events)
       if (!e.empty)
@@ -61,7 +62,9 @@ std::vector<uint8_t> BuildImage(const Manifest& m) {
 
   int32_t codeId = 0;
   std::vector<datapack::Script> scripts;
-  for (const Script& s : m.scripts) scripts.push_back(datapack::Script{true, s.name, codeId++, ""});
+  // Code ids follow SCPT order over the scripts there are; an empty slot has no entry.
+  for (const Script& s : m.scripts)
+    scripts.push_back(s.name.empty() ? datapack::Script{false, "", -1, ""} : datapack::Script{true, s.name, codeId++, ""});
   datapack::WriteScripts(out, scripts);
 
   std::vector<datapack::Object> objects;
@@ -166,7 +169,8 @@ std::string IndexHeader(const Manifest& m) {
   for (const Object& o : m.objects)
     if (!o.name.empty()) s << "inline constexpr int " << o.name << " = " << o.index << ";\n", ++objects;
   s << "\n";
-  for (const Script& x : m.scripts) s << "inline constexpr int " << x.name << " = " << x.index << ";\n";
+  for (const Script& x : m.scripts)
+    if (!x.name.empty()) s << "inline constexpr int " << x.name << " = " << x.index << ";\n";
   s << "\n";
   for (const Room& r : m.rooms) s << "inline constexpr int " << r.name << " = " << r.index << ";\n";
   s << "\n" << MediaIndexDeclarations(m);
@@ -178,7 +182,7 @@ std::string IndexHeader(const Manifest& m) {
   s << "\ninline constexpr int kObjectSlots = " << m.objects.size() << ";\n"
     << "inline constexpr int kSpriteSlots = " << m.sprites.size() << ";\n"
     << "inline constexpr int kBackgroundSlots = " << m.backgrounds.size() << ";\n"
-    << "inline constexpr int kScriptCount = " << m.scripts.size() << ";\n"
+    << "inline constexpr int kScriptSlots = " << m.scripts.size() << ";\n"
     << "inline constexpr int kRoomCount = " << m.rooms.size() << ";\n\n";
   // The plain fill of each sprite and background (the colour at its bottom-right corner), as the
   // runtime holds colours: blue-green-red.
@@ -265,7 +269,8 @@ std::string IndexCheckSource(const Manifest& m) {
   for (const Object& o : m.objects)
     if (!o.name.empty()) s << "    {\"" << o.name << "\", res::" << o.name << "},\n";
   s << "    {nullptr, 0}};\nconst Expected kScripts[] = {\n";
-  for (const Script& x : m.scripts) s << "    {\"" << x.name << "\", res::" << x.name << "},\n";
+  for (const Script& x : m.scripts)
+    if (!x.name.empty()) s << "    {\"" << x.name << "\", res::" << x.name << "},\n";
   s << "    {nullptr, 0}};\nconst Expected kRooms[] = {\n";
   for (const Room& r : m.rooms) s << "    {\"" << r.name << "\", res::" << r.name << "},\n";
   s << "    {nullptr, 0}};\nconst Expected kSprites[] = {\n";
@@ -334,6 +339,7 @@ std::string EmptySlots(const Manifest& m) {
     if (!ranges.empty()) text += std::string("empty ") + kind + " slots: " + ranges + "\n";
   };
   line("object", EmptyRanges(m.objects));
+  line("script", EmptyRanges(m.scripts));
   line("sprite", EmptyRanges(m.sprites));
   line("background", EmptyRanges(m.backgrounds));
   line("sound", EmptyRanges(m.sounds));

@@ -614,7 +614,8 @@ struct Loader {
 
   void Finish() {
     m.rooms = Settle(std::move(m.rooms), m.header.roomCount, "room", true);
-    m.scripts = Settle(std::move(m.scripts), -1, "script", true);
+    // SCPT has empty slots (an entry offset of 0), so a script may be pinned past the others.
+    m.scripts = Settle(std::move(m.scripts), -1, "script", false);
     m.objects = Settle(std::move(m.objects), -1, "object", false);
     m.sounds = Settle(std::move(m.sounds), TableSize("sounds"), "sound", false);
     m.paths = Settle(std::move(m.paths), TableSize("paths"), "path", false);

@@ -1,6 +1,7 @@
 // The secure ini store: sections and keys as an ini file has them, kept in one engine map whose
 // keys are "[section]key" and saved as the engine's machine-bound secure map file. One store is
-// open at a time; it lives in the globals ini_name and ini_map until it is closed.
+// open at a time; it lives in the globals ini_name and ini_map until it is closed, and ini_state
+// tells whether one is open.
 #include <string>
 
 #include "game/foundation/game_support.h"
@@ -9,6 +10,8 @@ namespace {
 
 GAME_BUILTIN(file_exists);
 GAME_BUILTIN(file_delete);
+GAME_BUILTIN(file_rename);
+GAME_BUILTIN(show_debug_message);
 GAME_BUILTIN(ds_map_create);
 GAME_BUILTIN(ds_map_destroy);
 GAME_BUILTIN(ds_map_exists);
@@ -49,42 +52,81 @@ void Write(CInstance* self, CInstance* other, int argc, Value** args) {
   }
 }
 
+// ini_state: no store open, a store open, or one opened from a file this machine refused.
+constexpr double kClosed = 0, kOpen = 1, kOpenFromRefused = 2;
+
+// A store opened again without a close: its entries are dropped and its map freed.
+void ReleaseOpenStore(CInstance* self, CInstance* other) {
+  if (Number(*Global(var::ini_state)) == kClosed) return;
+  CallBuiltin(self, other, builtin_ds_map_destroy, {GameValue::CopyOf(*Global(var::ini_map))});
+  Global(var::ini_state) = kClosed;
+}
+
+void Line(CInstance* self, CInstance* other, const std::string& text) {
+  CallBuiltin(self, other, builtin_show_debug_message, {("[ini_close_secure] " + text).c_str()});
+}
+
 }  // namespace
 
 GAME_SCRIPT(ini_open_secure) {
   const GameValue file = Argument(argc, args, 0);
   trace.Line(1);
+  ReleaseOpenStore(self, other);
   GameValue map(-1);
-  if (Truth(CallBuiltin(self, other, builtin_file_exists, {file}))) map = CallBuiltin(self, other, builtin_ds_map_secure_load, {file});
+  const bool exists = Truth(CallBuiltin(self, other, builtin_file_exists, {file}));
+  if (exists) map = CallBuiltin(self, other, builtin_ds_map_secure_load, {file});
   // A file this machine cannot read (written elsewhere, or damaged) opens as an empty store:
-  // reads give their defaults and the close writes a file this machine reads.
+  // reads give their defaults, and the close sets the file aside before it writes a new one.
   trace.Line(2);
+  const bool refused = Value_ToReal(&*map) < 0 && exists;
   if (Value_ToReal(&*map) < 0) map = CallBuiltin(self, other, builtin_ds_map_create, {});
   Global(var::ini_map) = map;
   trace.Line(3);
   Global(var::ini_name) = file;
+  Global(var::ini_state) = refused ? kOpenFromRefused : kOpen;
   return result;
 }
 
+// An empty store; the old file stays until the close replaces it, so a failed write loses nothing.
 GAME_SCRIPT(ini_open_with_erase) {
   const GameValue file = Argument(argc, args, 0);
   trace.Line(1);
-  if (Truth(CallBuiltin(self, other, builtin_file_exists, {file}))) CallBuiltin(self, other, builtin_file_delete, {file});
+  ReleaseOpenStore(self, other);
+  Global(var::ini_map) = CallBuiltin(self, other, builtin_ds_map_create, {});
   trace.Line(2);
-  CallScript(self, other, res::ini_open_secure, {file});
+  Global(var::ini_name) = file;
+  Global(var::ini_state) = kOpen;
   return result;
 }
 
+// The store is written beside the file and put in its place only once the whole write succeeded:
+// the file never holds a mix of old and new entries, and a failed write keeps the old file.
 GAME_SCRIPT(ini_close_secure) {
   const GameValue name = GameValue::CopyOf(*Global(var::ini_name));
   const GameValue map = GameValue::CopyOf(*Global(var::ini_map));
-  // The old file goes first, so the file never holds a mix of old and new entries.
+  const double state = Number(*Global(var::ini_state));
   trace.Line(1);
-  if (Truth(CallBuiltin(self, other, builtin_file_exists, {name}))) CallBuiltin(self, other, builtin_file_delete, {name});
+  if (state == kClosed) return result;  // no store open: nothing of anyone's to write
+  const std::string file = String(name);
+  if (state == kOpenFromRefused && Truth(CallBuiltin(self, other, builtin_file_exists, {name}))) {
+    const std::string aside = file + ".bad";
+    const bool moved = Truth(CallBuiltin(self, other, builtin_file_rename, {name, aside.c_str()}));
+    Line(self, other, moved ? file + " could not be read here; kept as " + aside
+                            : file + " could not be read here nor set aside as " + aside);
+  }
   trace.Line(2);
-  CallBuiltin(self, other, builtin_ds_map_secure_save, {map, name});
+  const std::string temporary = file + ".tmp";
+  const bool written =
+      CompareConstant(CallBuiltin(self, other, builtin_ds_map_secure_save, {map, temporary.c_str()}), 0) == 0;
   trace.Line(3);
+  if (!written || !Truth(CallBuiltin(self, other, builtin_file_rename, {temporary.c_str(), name}))) {
+    Line(self, other, file + " was not written; the file keeps what it held");
+    if (Truth(CallBuiltin(self, other, builtin_file_exists, {temporary.c_str()})))
+      CallBuiltin(self, other, builtin_file_delete, {temporary.c_str()});
+  }
+  trace.Line(4);
   CallBuiltin(self, other, builtin_ds_map_destroy, {map});
+  Global(var::ini_state) = kClosed;
   return result;
 }
 
