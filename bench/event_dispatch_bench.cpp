@@ -3,7 +3,8 @@
 // virtual call on each of 10,000 heap objects whose class lives in another library); reading a
 // built-in variable of an instance by its id, against reading the field; and writing a built-in
 // variable to the 100 instances of an object by target, against 100 writes by id on each
-// instance directly. Prints the ratios.
+// instance directly. Prints the ratios, and beside them the instructions per event that callgrind
+// counts for the dispatch and for the virtual call, which do not vary with the machine's load.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -11,6 +12,7 @@
 
 #include "bench/anchor/anchor.h"
 #include "bench/bench_handlers.h"
+#include "bench/instruction_counts.h"
 #include "bench/ratio_reporter.h"
 #include "engine/core/builtin_variable.h"
 #include "engine/core/code.h"
@@ -70,10 +72,17 @@ World& TheWorld() {
 }
 
 
+// The Step event on every instance through the dispatcher, and the anchor's virtual calls.
+void DispatchAll(World& w) {
+  for (CInstance* i : w.instances) Perform_Event_Self(i, i, kEventStep, 0);
+}
+void CallAll(World& w) {
+  for (const auto& a : w.actors) a->Step();
+}
+
 void BM_DispatchStep(benchmark::State& state) {
   World& w = TheWorld();
-  for (auto _ : state)
-    for (CInstance* i : w.instances) Perform_Event_Self(i, i, kEventStep, 0);
+  for (auto _ : state) DispatchAll(w);
   benchmark::DoNotOptimize(g_steps);
   state.SetItemsProcessed(int64_t(state.iterations()) * kInstances);
 }
@@ -88,8 +97,7 @@ void BM_PlainStep(benchmark::State& state) {
 
 void BM_VirtualCall(benchmark::State& state) {
   World& w = TheWorld();
-  for (auto _ : state)
-    for (const auto& a : w.actors) a->Step();
+  for (auto _ : state) CallAll(w);
   benchmark::DoNotOptimize(Anchor_Work());
   state.SetItemsProcessed(int64_t(state.iterations()) * kInstances);
 }
@@ -175,10 +183,22 @@ BENCHMARK(BM_WriteXEach);
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (instruction_counts::Counting(argc, argv)) {
+    World& w = TheWorld();
+    DispatchAll(w);  // the handler answers are kept from here on, as in a running game
+    instruction_counts::Measure("dispatch", [&] { DispatchAll(w); });
+    instruction_counts::Measure("virtual", [&] { CallAll(w); });
+    return 0;
+  }
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("dispatch / virtual call: %.2fx (goal: at most 2x)\n", reporter.Ratio("BM_DispatchStep", "BM_VirtualCall"));
+  const auto counts = instruction_counts::Collect();
+  if (counts.count("dispatch") && counts.count("virtual"))
+    std::printf("  callgrind, instructions per event: dispatch %.1f, virtual call %.1f (%.2fx)\n",
+                double(counts.at("dispatch")) / kInstances, double(counts.at("virtual")) / kInstances,
+                double(counts.at("dispatch")) / double(counts.at("virtual")));
   std::printf("dispatch / plain call: %.1fx\n", reporter.Ratio("BM_DispatchStep", "BM_PlainStep"));
   std::printf("read by id / field read: %.1fx\n", reporter.Ratio("BM_ReadXById", "BM_ReadXField"));
   std::printf("write to 100 instances by target / 100 writes by id: %.2fx\n",

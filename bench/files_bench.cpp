@@ -1,11 +1,16 @@
 // Files the game reads at run time: a balance table parsed from an ini text and every value read
-// as a number, against the same text split into lines and put into a std::unordered_map; and a
-// text file read line by line through a buffered file, against std::getline over the same text.
-// Prints the engine-to-peer time ratios.
+// as a number, against the same text split into lines and put into a std::unordered_map; a text
+// read line by line through a buffered file, against std::getline over the same text; and a 1 MB
+// text file read by the game's built-ins (file_text_read_string, then file_text_readln, until
+// file_text_eof), against std::getline over the same file. Prints the engine-to-peer time ratios.
 #include <benchmark/benchmark.h>
+
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -14,8 +19,13 @@
 
 #include "bench/ratio_reporter.h"
 #include "engine/core/c_number.h"
+#include "engine/core/function_table.h"
 #include "engine/core/ini_document.h"
 #include "engine/platform/buffered_file.h"
+#include "engine/platform/file_system.h"
+#include "engine/platform/save_area.h"
+#include "engine/world/game_data.h"
+#include "engine/world/header_chunk.h"
 
 namespace {
 
@@ -104,10 +114,8 @@ void BM_BufferedFileLines(benchmark::State& state) {
     BufferedFile* file = BufferedFile_FromText(text.c_str());
     size_t total = 0;
     while (!BufferedFile_Eof(file)) {
-      std::string line;
-      while (!BufferedFile_Eoln(file)) line += char(BufferedFile_ReadByte(file));
-      while (!BufferedFile_Eof(file) && BufferedFile_Eoln(file)) BufferedFile_ReadByte(file);
-      total += line.size();
+      total += BufferedFile_ReadLineRest(file).size();
+      BufferedFile_ReadThroughLineFeed(file);
     }
     BufferedFile_Close(file);
     benchmark::DoNotOptimize(total);
@@ -125,10 +133,81 @@ void BM_GetlineLines(benchmark::State& state) {
   }
 }
 
+// A 1 MB log in the program's folder, which the game's reads find; a save area of its own.
+struct LogFile {
+  std::filesystem::path folder;
+  std::string path;
+  std::string text;
+  LogFile() {
+    char pattern[] = "/tmp/holdout-files-bench-XXXXXX";
+    folder = mkdtemp(pattern);
+    std::filesystem::create_directories(folder / "data");
+    setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
+    std::filesystem::current_path(folder);
+    Header().gameName = "files-bench";
+    GameData().path = (folder / "game.win").string();
+    SaveArea_Reset();
+    for (int i = 0; text.size() < 1000000; ++i)
+      text += "turn " + std::to_string(i) + ": survivors moved, zombies " + std::to_string(i * 7 % 40) + "\r\n";
+    path = (folder / "log.txt").string();
+    std::ofstream(path, std::ios::binary) << text;
+    RegisterFileFunctions();
+  }
+  ~LogFile() { std::filesystem::remove_all(folder); }
+};
+LogFile& Log() {
+  static LogFile log;
+  return log;
+}
+
+// A built-in called as compiled game code calls it.
+struct Builtin {
+  int32_t index = -1;
+  explicit Builtin(const char* name) { Function_Find(name, &index); }
+  Value& operator()(Value& result, Value* argument) const {
+    return Function_CallByIndex(nullptr, nullptr, result, 1, index, &argument);
+  }
+};
+
+void BM_TextFileBuiltins(benchmark::State& state) {
+  Log();
+  const Builtin open("file_text_open_read"), eof("file_text_eof"), readString("file_text_read_string"),
+      readln("file_text_readln"), close("file_text_close");
+  Value name = Value::MakeUndefined();
+  Value_SetString(&name, "log.txt");
+  Value file = Value::MakeUndefined(), line = Value::MakeUndefined(), end = Value::MakeUndefined(),
+        atEnd = Value::MakeUndefined(), none = Value::MakeUndefined();
+  for (auto _ : state) {
+    open(file, &name);
+    size_t total = 0;
+    while (eof(atEnd, &file).real == 0) {
+      readString(line, &file);
+      total += size_t(line.str->length);
+      readln(end, &file);
+    }
+    close(none, &file);
+    benchmark::DoNotOptimize(total);
+  }
+  for (Value* v : {&name, &file, &line, &end, &atEnd, &none}) Value_Free(v);
+}
+
+void BM_GetlineFile(benchmark::State& state) {
+  const std::string& path = Log().path;
+  for (auto _ : state) {
+    std::ifstream in(path, std::ios::binary);
+    size_t total = 0;
+    std::string line;
+    while (std::getline(in, line)) total += line.size() - (line.empty() || line.back() != '\r' ? 0 : 1);
+    benchmark::DoNotOptimize(total);
+  }
+}
+
 BENCHMARK(BM_IniTable);
 BENCHMARK(BM_HashMapTable);
 BENCHMARK(BM_BufferedFileLines);
 BENCHMARK(BM_GetlineLines);
+BENCHMARK(BM_TextFileBuiltins)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GetlineFile)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -138,6 +217,8 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("ini table parse and read / hash map: %.2f\n", reporter.Ratio("BM_IniTable", "BM_HashMapTable"));
   std::printf("buffered file lines / getline: %.2f\n", reporter.Ratio("BM_BufferedFileLines", "BM_GetlineLines"));
+  std::printf("1 MB text file by file_text_read_string and _readln / std::getline: %.2fx (goal: at most 2x)\n",
+              reporter.Ratio("BM_TextFileBuiltins", "BM_GetlineFile"));
   benchmark::Shutdown();
   return 0;
 }

@@ -1,13 +1,21 @@
 // The game's data image: generating it from the manifest (read, settle, write), and starting the
 // real game up to its first room (window, device, every module, the image's chunks, the first
 // room's instances and creation code), each against reading the generated image file whole, the
-// honest floor of any way to get the image.
+// honest floor of any way to get the image; the start-up also against a plain loop decoding every
+// texture page of the image with libpng on one thread, and the peak memory of the real program's
+// "-headless" start-up.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <png.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -51,6 +59,79 @@ void BM_ReadImageFile(benchmark::State& state) {
   std::remove(kImage);
 }
 
+// The texture pages of the embedded image: the encoded bytes of each page of the TXTR chunk (to
+// the chunk's end; the decoder stops at the image's own end).
+std::vector<std::pair<const uint8_t*, size_t>> TexturePages() {
+  GameCodeDescriptor descriptor;
+  Game_GetCodeDescriptor(&descriptor);
+  const uint8_t* image = descriptor.dataImage;
+  const size_t size = descriptor.dataImageSize;
+  auto u32 = [&](size_t at) {
+    return at + 4 <= size ? uint32_t(image[at]) | uint32_t(image[at + 1]) << 8 | uint32_t(image[at + 2]) << 16 |
+                                uint32_t(image[at + 3]) << 24
+                          : 0u;
+  };
+  std::vector<std::pair<const uint8_t*, size_t>> pages;
+  for (size_t chunk = 8; chunk + 8 <= size; chunk += 8 + size_t(u32(chunk + 4))) {
+    if (std::memcmp(image + chunk, "TXTR", 4) != 0) continue;
+    const size_t end = std::min(size, chunk + 8 + size_t(u32(chunk + 4)));
+    const uint32_t count = u32(chunk + 8);
+    for (uint32_t i = 0; i < count; ++i) {
+      const size_t data = u32(u32(chunk + 12 + 4 * size_t(i)) + 4);
+      if (data < end) pages.emplace_back(image + data, end - data);
+    }
+  }
+  return pages;
+}
+
+// Every page decoded to 32-bit pixels with libpng's simplified reader, one after another.
+void BM_DecodePagesWithLibpng(benchmark::State& state) {
+  const auto pages = TexturePages();
+  if (pages.empty()) state.SkipWithError("no texture pages");
+  for (auto _ : state) {
+    for (const auto& [data, length] : pages) {
+      png_image png{};
+      png.version = PNG_IMAGE_VERSION;
+      if (!png_image_begin_read_from_memory(&png, data, length)) continue;
+      png.format = PNG_FORMAT_BGRA;
+      std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(png));
+      png_image_finish_read(&png, nullptr, pixels.data(), 0, nullptr);
+      benchmark::DoNotOptimize(pixels.data());
+    }
+  }
+  state.counters["pages"] = double(pages.size());
+}
+
+extern "C" char** environ;
+
+// The peak resident memory of "holdout -headless" (start-up to the end of the first room's
+// creation code), in megabytes; 0 when the program could not be run. Measured first thing: the
+// child's figure also counts the memory this process had when the child was made.
+double HeadlessPeakMegabytes() {
+  char pattern[] = "/tmp/holdout-headless-bench-XXXXXX";
+  const std::filesystem::path home = mkdtemp(pattern);
+  std::vector<std::string> args = {HOLDOUT_GAME_PROGRAM, "-headless"};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  // This process's environment (the bench set the drivers and its own data folder).
+  setenv("XDG_DATA_HOME", home.c_str(), 1);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  int status = 0;
+  rusage usage{};
+  double megabytes = 0;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0 &&
+      wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+    megabytes = double(usage.ru_maxrss) / 1024.0;
+  posix_spawn_file_actions_destroy(&actions);
+  std::filesystem::remove_all(home);
+  return megabytes;
+}
+
 std::chrono::steady_clock::time_point g_firstRoomReached;
 
 // The first step has run in the first room: note the time and end the run.
@@ -89,17 +170,24 @@ void BM_StartToFirstRoom(benchmark::State& state) {
 
 BENCHMARK(BM_GenerateImage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadImageFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodePagesWithLibpng)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartToFirstRoom)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  setenv("ALSOFT_DRIVERS", "null", 1);
+  const double headlessPeak = HeadlessPeakMegabytes();
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("generating the image / reading the image file: %.1f\n", reporter.Ratio("BM_GenerateImage", "BM_ReadImageFile"));
   std::printf("starting the game to its first room / reading the image file: %.1f\n",
               reporter.Ratio("BM_StartToFirstRoom/iterations:10/manual_time", "BM_ReadImageFile"));
+  std::printf("starting the game to its first room / decoding every texture page with libpng: %.2fx (goal: at most 0.5x)\n",
+              reporter.Ratio("BM_StartToFirstRoom/iterations:10/manual_time", "BM_DecodePagesWithLibpng"));
+  std::printf("peak memory of holdout -headless: %.0f MB (goal: at most 150 MB)\n", headlessPeak);
   benchmark::Shutdown();
   return 0;
 }

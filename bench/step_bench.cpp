@@ -2,7 +2,8 @@
 // the pending changes, motion and the frame's Draw events), against a plain C++ loop calling the
 // same two handlers on the same instances, and against the anchor: 10,000 heap objects whose class
 // lives in another library, each given a virtual Step, the same motion arithmetic and a virtual
-// Draw. Prints the ratios.
+// Draw. Prints the ratios, and beside them the instructions per instance step that callgrind
+// counts for the game step and for the anchor step, which do not vary with the machine's load.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -10,6 +11,7 @@
 
 #include "bench/anchor/anchor.h"
 #include "bench/bench_handlers.h"
+#include "bench/instruction_counts.h"
 #include "bench/ratio_reporter.h"
 #include "engine/core/code.h"
 #include "engine/core/text.h"
@@ -90,13 +92,15 @@ void BM_PlainLoop(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()) * kInstances);
 }
 
+void AnchorStep(World& w) {
+  for (const auto& a : w.actors) a->Step();
+  for (const auto& a : w.actors) Anchor_Move(a.get());
+  for (const auto& a : w.actors) a->Draw();
+}
+
 void BM_AnchorStep(benchmark::State& state) {
   World& w = TheWorld();
-  for (auto _ : state) {
-    for (const auto& a : w.actors) a->Step();
-    for (const auto& a : w.actors) Anchor_Move(a.get());
-    for (const auto& a : w.actors) a->Draw();
-  }
+  for (auto _ : state) AnchorStep(w);
   benchmark::DoNotOptimize(Anchor_Work());
   state.SetItemsProcessed(int64_t(state.iterations()) * kInstances);
 }
@@ -108,10 +112,22 @@ BENCHMARK(BM_AnchorStep)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (instruction_counts::Counting(argc, argv)) {
+    World& w = TheWorld();
+    DoAStep();  // the handler answers are kept from here on, as in a running game
+    instruction_counts::Measure("game", [] { DoAStep(); });
+    instruction_counts::Measure("anchor", [&] { AnchorStep(w); });
+    return 0;
+  }
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("game step / anchor step: %.2fx (goal: at most 4x)\n", reporter.Ratio("BM_GameStep", "BM_AnchorStep"));
+  std::printf("game step / anchor step: %.2fx (goal: at most 3x)\n", reporter.Ratio("BM_GameStep", "BM_AnchorStep"));
+  const auto counts = instruction_counts::Collect();
+  if (counts.count("game") && counts.count("anchor"))
+    std::printf("  callgrind, instructions per instance step: game %.1f, anchor %.1f (%.2fx)\n",
+                double(counts.at("game")) / kInstances, double(counts.at("anchor")) / kInstances,
+                double(counts.at("game")) / double(counts.at("anchor")));
   std::printf("game step / plain loop: %.1fx\n", reporter.Ratio("BM_GameStep", "BM_PlainLoop"));
   benchmark::Shutdown();
   return 0;

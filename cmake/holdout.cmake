@@ -14,6 +14,13 @@ function(holdout_area target folder)
   endif()
 endfunction()
 
+# holdout_test_code(<target>): the suites' own code is compiled without optimisation. Each test
+# body runs once, so optimising thousands of them costs far more build time than it saves; the
+# code under test keeps the build's own flags.
+function(holdout_test_code target)
+  target_compile_options(${target} PRIVATE -O0)
+endfunction()
+
 # holdout_test(<area> DEPS ...): one GoogleTest executable per area, from tests/<area>/*.cpp.
 function(holdout_test area)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
@@ -22,6 +29,7 @@ function(holdout_test area)
     return()
   endif()
   add_executable(test_${area} ${sources})
+  holdout_test_code(test_${area})
   target_link_libraries(test_${area} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(test_${area} PRIVATE
     HOLDOUT_TEST_BINARY_DIR="${CMAKE_BINARY_DIR}"

@@ -2,6 +2,7 @@
 // access with the owner rule, display text, conversions, equality, hashing and binary form.
 #include "engine/core/value.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -434,6 +435,16 @@ Value* Value_MakeString(Value* value, const char* text) {
   value->i64 = 0;
   value->str = new (std::nothrow) RefString(text);
   return value;
+}
+
+void Value_SetStringBytes(Value* value, const char* bytes, size_t length) {
+  auto* made = new RefString(int32_t(std::min<size_t>(length, INT32_MAX)));
+  if (made->length > 0) std::memcpy(made->text, bytes, size_t(made->length));
+  if (value->NeedsRelease()) Value_Free(value);
+  value->i64 = 0;
+  value->flags = 0;
+  value->kind = uint32_t(ValueKind::String);
+  value->str = made;
 }
 
 void Value_SetStringShared(Value* value, RefString* refString) {

@@ -144,6 +144,9 @@ RefString* RefString_ReleasePtr(RefString* refString);
 // Releases value, then makes it a string over a copy of text (flags 0). False when no record
 // could be made (the value is then a string without record).
 bool Value_SetString(Value* value, const char* text);
+// Releases value, then makes it a string over a copy of length bytes at bytes (no terminator
+// needed; flags 0).
+void Value_SetStringBytes(Value* value, const char* bytes, size_t length);
 // As Value_SetString for a value that holds nothing: no release, flags untouched.
 Value* Value_MakeString(Value* value, const char* text);
 // Releases value and makes it share refString (count + 1).

@@ -1,9 +1,14 @@
-// Lists: contiguous storage, amortised appends, insertion sort, shuffles drawn from the shared
-// generator so that a seeded game replays them, and the hex text form.
+// Lists: contiguous storage, amortised appends, the insertion sort's order found in O(n log n)
+// time, shuffles drawn from the shared generator so that a seeded game replays them, and the hex
+// text form.
 #include "engine/data/ds_list.h"
 
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
 #include "engine/core/function_table.h"
 #include "engine/core/random.h"
@@ -16,6 +21,71 @@ DsIdTable<CDS_List> g_lists;
 constexpr int32_t kInsertGrowth = 16;
 
 CDS_List* LookupArg(Value* args) { return Ds_LookupArg(g_lists, args); }
+
+// An element as the fast sort orders it: a number (its single-precision value, as the comparison
+// takes reals) or a text, numbers first.
+struct SortKey {
+  float number;
+  bool isText;
+  const char* text;
+  int32_t index;
+};
+
+bool KeyLess(const SortKey& a, const SortKey& b) {
+  if (a.isText != b.isText) return b.isText;
+  if (!a.isText) return a.number < b.number;
+  return std::strcmp(a.text, b.text) < 0;
+}
+
+bool KeyEqual(const SortKey& a, const SortKey& b) {
+  return a.isText == b.isText && (a.isText ? std::strcmp(a.text, b.text) == 0 : a.number == b.number);
+}
+
+// The keys of elements that the tolerant comparison may order as one total order: reals and bools
+// that are finite in single precision, strings with a text, and reals (not bools) beside strings,
+// which it always puts first. False for anything else.
+bool MakeSortKeys(const Value* values, int32_t n, std::vector<SortKey>* keys) {
+  keys->resize(size_t(n));
+  bool bools = false, texts = false;
+  for (int32_t i = 0; i < n; ++i) {
+    const Value& v = values[i];
+    SortKey& key = (*keys)[size_t(i)];
+    key.index = i;
+    switch (v.Kind()) {
+      case ValueKind::Bool:
+        bools = true;
+        [[fallthrough]];
+      case ValueKind::Real:
+        if (!(std::fabs(v.real) <= double(FLT_MAX))) return false;
+        key.number = static_cast<float>(v.real);
+        key.isText = false;
+        break;
+      case ValueKind::String:
+        if (!v.str || !v.str->text) return false;
+        key.isText = true;
+        key.text = v.str->text;
+        texts = true;
+        break;
+      default:
+        return false;
+    }
+  }
+  return !(bools && texts);
+}
+
+// True when the comparison agrees with the keys on every neighbouring pair of the sorted keys:
+// equal keys compare equal, others in order both ways. Reals within the precision of each other
+// but not equal fail here; when every neighbouring pair passes, every pair of the list would (a
+// difference only grows with the distance), so the comparison is the keys' total order.
+bool ComparisonAgrees(const Value* values, const std::vector<SortKey>& keys) {
+  for (size_t k = 1; k < keys.size(); ++k) {
+    const Value* a = &values[keys[k - 1].index];
+    const Value* b = &values[keys[k].index];
+    const int32_t expected = KeyEqual(keys[k - 1], keys[k]) ? 0 : -1;
+    if (CompareValues(a, b, DSPrecision) != expected || CompareValues(b, a, DSPrecision) != -expected) return false;
+  }
+  return true;
+}
 
 void ds_list_create(Value& result, CInstance*, CInstance*, int, Value*) {
   result.SetReal(g_lists.Allocate(new CDS_List()));
@@ -121,17 +191,24 @@ void ds_list_set_pre(Value& result, CInstance*, CInstance*, int, Value* args) {
 
 CDS_List::~CDS_List() {
   Clear();
-  Ds_FreeStorage(storage_, capacity_);
+  Ds_FreeStorage(storage_, allocated_);
 }
 
 void CDS_List::Grow(int32_t capacity) {
-  storage_ = Ds_ResizeStorage(storage_, capacity_, capacity, Value::MakeReal(0));
+  // The block itself at least doubles, so that a long run of appends moves each value a
+  // bounded number of times whatever the capacity's steps; the slots between the capacity and
+  // the block's end hold the fill a growth gives them until the capacity reaches them.
+  if (capacity > allocated_) {
+    const int64_t wanted = std::max<int64_t>(capacity, int64_t(allocated_) * 2);
+    const auto slots = int32_t(std::min<int64_t>(wanted, INT32_MAX));
+    storage_ = Ds_ResizeStorage(storage_, allocated_, slots, Value::MakeReal(0));
+    allocated_ = slots;
+  }
   capacity_ = capacity;
 }
 
-void CDS_List::Add(const Value* value) {
+void CDS_List::AddSlow(const Value* value) {
   if (length_ >= capacity_) Grow(length_ + std::max(capacity_ / 8, 16));
-  // Slots past the length never hold a reference, and a real holds none: a plain copy will do.
   if (value->Is(ValueKind::Real)) storage_[length_] = *value;
   else storage_[length_].Assign(value);
   ++length_;
@@ -175,8 +252,27 @@ int32_t CDS_List::FindIndex(const Value* value) const {
 }
 
 void CDS_List::Sort(bool ascending) {
-  // Insertion sort: the element moves left past every neighbour that compares as the order
-  // asks; the neighbours shift up by one instead of being swapped one at a time.
+  // Where the comparison orders the elements consistently, a stable sort of their keys gives the
+  // insertion sort's order: ascending keeps equal elements in order, and descending, which moves
+  // an element past its equals, is the ascending order reversed.
+  std::vector<SortKey> keys;
+  if (length_ > 1 && MakeSortKeys(storage_, length_, &keys)) {
+    std::stable_sort(keys.begin(), keys.end(), KeyLess);
+    if (ComparisonAgrees(storage_, keys)) {
+      if (!ascending) std::reverse(keys.begin(), keys.end());
+      // Reals and strings only: the records move as they are (no array owner to follow).
+      std::vector<Value> sorted(keys.size());
+      for (size_t k = 0; k < keys.size(); ++k) sorted[k] = storage_[keys[k].index];
+      std::copy(sorted.begin(), sorted.end(), storage_);
+      return;
+    }
+  }
+  InsertionSort(ascending);
+}
+
+void CDS_List::InsertionSort(bool ascending) {
+  // The element moves left past every neighbour that compares as the order asks; the neighbours
+  // shift up by one instead of being swapped one at a time.
   for (int32_t i = 1; i < length_; ++i) {
     int32_t j = i;
     while (j >= 1 && (CompareValues(&storage_[j - 1], &storage_[i], DSPrecision) > 0) == ascending) --j;
@@ -200,17 +296,22 @@ void CDS_List::Shuffle() {
 void CDS_List::Clear() {
   DsClearScope scope(&clearing_);
   for (int32_t i = 0; i < length_; ++i) {
-    Ds_DestroyMarked(&storage_[i]);
-    storage_[i].kind &= ~(kDsListMark | kDsMapMark);
-    Ds_Release(&storage_[i], Value::MakeUndefined());
+    Value& item = storage_[i];
+    // A plain real names nothing and holds nothing.
+    if (item.kind != uint32_t(ValueKind::Real)) {
+      Ds_DestroyMarked(&item);
+      item.kind &= ~(kDsListMark | kDsMapMark);
+      Ds_Release(&item, Value::MakeUndefined());
+    }
+    item = Value::MakeUndefined();
   }
   length_ = 0;
 }
 
 void CDS_List::Copy(const CDS_List& source) {
   if (&source == this) return;
-  storage_ = Ds_ResizeStorage(storage_, capacity_, source.capacity_, Value::MakeUndefined());
-  capacity_ = source.capacity_;
+  storage_ = Ds_ResizeStorage(storage_, allocated_, source.capacity_, Value::MakeUndefined());
+  allocated_ = capacity_ = source.capacity_;
   length_ = source.length_;
   for (int32_t i = 0; i < capacity_; ++i) storage_[i].Assign(&source.storage_[i]);
 }
@@ -226,9 +327,9 @@ bool CDS_List::ReadText(const char* text, bool legacy) {
   DsValueBlock block;
   if (!reader.CanHold(n) || !block.Read(reader, n, legacy)) return false;
   Clear();
-  Ds_FreeStorage(storage_, capacity_);
+  Ds_FreeStorage(storage_, allocated_);
   storage_ = block.Take();
-  length_ = capacity_ = n;
+  length_ = capacity_ = allocated_ = n;
   return true;
 }
 

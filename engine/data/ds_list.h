@@ -15,7 +15,14 @@ class CDS_List {
   CDS_List& operator=(const CDS_List&) = delete;
 
   // Appends a copy (a full list grows by max(capacity / 8, 16)).
-  void Add(const Value* value);
+  void Add(const Value* value) {
+    // Slots past the length never hold a reference, and a real holds none: a plain copy will do.
+    if (length_ < capacity_ && value->Is(ValueKind::Real)) {
+      storage_[length_++] = *value;
+      return;
+    }
+    AddSlow(value);
+  }
   // 0 <= i <= length: the later elements move up and a copy goes to i; otherwise nothing.
   void Insert(int32_t i, const Value* value);
   // Stores a copy at i, extending the list when i is at or past its end; out (when given)
@@ -30,7 +37,8 @@ class CDS_List {
   int32_t Capacity() const { return capacity_; }
   // The first position equal to value within the data-structure precision, else -1.
   int32_t FindIndex(const Value* value) const;
-  // Insertion sort: ascending keeps equal elements in order, descending reverses them.
+  // The insertion sort's order: ascending keeps equal elements in order, descending reverses
+  // them.
   void Sort(bool ascending);
   void Shuffle();
   // Destroys the structures that marked elements name, then empties the list (storage kept).
@@ -42,10 +50,13 @@ class CDS_List {
   bool Clearing() const { return clearing_; }
 
  private:
+  void AddSlow(const Value* value);
   void Grow(int32_t capacity);
+  void InsertionSort(bool ascending);
 
   int32_t length_ = 0;
   int32_t capacity_ = 0;
+  int32_t allocated_ = 0;  // slots of the storage block: at least the capacity
   Value* storage_ = nullptr;
   bool clearing_ = false;
 };

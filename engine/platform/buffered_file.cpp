@@ -3,6 +3,10 @@
 
 #include <sys/stat.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -10,7 +14,6 @@
 
 #include "engine/core/c_number.h"
 #include "engine/core/console.h"
-#include "engine/core/memory_manager.h"
 #include "engine/platform/save_area.h"
 
 namespace {
@@ -39,6 +42,21 @@ void SetContent(BufferedFile* file, const void* block, int32_t size) {
   file->position = 0;
 }
 
+// The first CR or LF in [p, end), or end. Sixteen bytes are looked at together while they lie
+// inside the range.
+const char* FindLineEnd(const char* p, const char* end) {
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+  for (; end - p >= 16; p += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf)));
+    if (hits) return p + __builtin_ctz(unsigned(hits));
+  }
+#endif
+  while (p < end && *p != '\r' && *p != '\n') ++p;
+  return p;
+}
+
 }  // namespace
 
 BufferedFile* BufferedFile_Open(const char* path, const char* mode) {
@@ -51,14 +69,13 @@ BufferedFile* BufferedFile_Open(const char* path, const char* mode) {
   auto* file = new BufferedFile;
   bool found = false;
   if (read) {
-    int32_t size = 0;
-    void* block = LoadSave_ReadBundleFile(path, &size);
-    if (!block) block = LoadSave_ReadSaveFile(path, &size);
-    if (block) {
-      SetContent(file, block, size);
-      MemoryManager::Free(block);
+    // Read straight into the content: the program's side first, then the save area.
+    if (LoadSave_ReadFileTerminated(LoadSave_TranslateReadPath(path).c_str(), &file->bytes) ||
+        LoadSave_ReadFileTerminated(LoadSave_TranslateWritePath(path).c_str(), &file->bytes)) {
+      file->size = int32_t(file->bytes.size() - 1);
+      file->position = 0;
       found = true;
-      if (text && size >= 3 && file->bytes[0] == 0xEF && file->bytes[1] == 0xBB && file->bytes[2] == 0xBF)
+      if (text && file->size >= 3 && file->bytes[0] == 0xEF && file->bytes[1] == 0xBB && file->bytes[2] == 0xBF)
         file->position = 3;
     } else if (write) {
       // Something is there that could not be read: an empty write-back would destroy it.
@@ -134,6 +151,25 @@ int BufferedFile_ReadByte(BufferedFile* file) {
     return kBufferedFileEndMarker;
   }
   return file->bytes[size_t(file->position++)];
+}
+
+std::string_view BufferedFile_ReadLineRest(BufferedFile* file) {
+  const int32_t from = file->position;
+  if (from >= file->size) return {};
+  const char* start = reinterpret_cast<const char*>(file->bytes.data()) + from;
+  const char* end = FindLineEnd(start, start + (file->size - from));
+  file->position = from + int32_t(end - start);
+  return {start, size_t(end - start)};
+}
+
+std::string_view BufferedFile_ReadThroughLineFeed(BufferedFile* file) {
+  const int32_t from = file->position;
+  if (from >= file->size) return {};
+  const uint8_t* bytes = file->bytes.data();
+  const auto* feed = static_cast<const uint8_t*>(std::memchr(bytes + from, '\n', size_t(file->size - from)));
+  const int32_t to = feed ? int32_t(feed - bytes) + 1 : file->size;
+  file->position = to;
+  return {reinterpret_cast<const char*>(bytes) + from, size_t(to - from)};
 }
 
 int32_t BufferedFile_ReadReal(BufferedFile* file, double* out) {

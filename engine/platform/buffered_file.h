@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The byte read past the end.
@@ -44,6 +45,12 @@ bool BufferedFile_Eof(const BufferedFile* file);
 bool BufferedFile_Eoln(const BufferedFile* file);
 // The byte at the position, advancing; at the end the end marker (the position still advances).
 int BufferedFile_ReadByte(BufferedFile* file);
+// The rest of the line: the bytes from the position up to the next CR or LF (left in place) or
+// the end, the position moved past them. Valid until the file changes.
+std::string_view BufferedFile_ReadLineRest(BufferedFile* file);
+// The bytes from the position through the next LF (included) or to the end, the position moved
+// past them. Valid until the file changes.
+std::string_view BufferedFile_ReadThroughLineFeed(BufferedFile* file);
 // Skips white space, then reads a number (C locale) and advances past it; the characters used
 // (0 when no number stands there: the white space stays consumed).
 int32_t BufferedFile_ReadReal(BufferedFile* file, double* out);

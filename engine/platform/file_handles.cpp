@@ -3,7 +3,9 @@
 #include "engine/platform/file_handles.h"
 
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <string_view>
 
 #include "engine/core/c_number.h"
 #include "engine/core/console.h"
@@ -40,11 +42,14 @@ struct LegacyFile {
   bool atEnd = false;
 };
 
-// Module state: slot 0 of each table is never handed out.
+// Module state: slot 0 of each table is never handed out. The texts that line reads give over and
+// over (an empty line, and the line ends readln stops at) are made once and shared by the values
+// that read them: a string's text never changes once it is shared.
 struct FileHandleTables {
   BinaryFileSlot binary[kFileSlots + 1];
   TextFileSlot text[kFileSlots + 1];
   LegacyFile legacy;
+  RefString* sharedTexts[3] = {};  // "", "\r\n", "\n"
 };
 FileHandleTables g_files;
 
@@ -319,33 +324,24 @@ void F_FileTextEoln(Value& result, CInstance*, CInstance*, int, Value* args) {
   if (BufferedFile* file = ReadingArg(args)) SetReal(result, BufferedFile_Eoln(file) ? 1 : 0);
 }
 
+// A line read as a string: a text stops at its first zero byte.
+void SetLineResult(Value& result, std::string_view line) {
+  const void* zero = std::memchr(line.data(), 0, line.size());
+  const std::string_view text = line.substr(0, zero ? size_t(static_cast<const char*>(zero) - line.data()) : line.size());
+  static constexpr std::string_view kShared[] = {"", "\r\n", "\n"};
+  for (size_t k = 0; k < std::size(kShared) && text.size() <= 2; ++k) {
+    if (text != kShared[k]) continue;
+    RefString*& shared = g_files.sharedTexts[k];
+    if (!shared) shared = new RefString(kShared[k].data());
+    Value_SetStringShared(&result, shared);
+    return;
+  }
+  Value_SetStringBytes(&result, text.data(), text.size());
+}
+
 // The rest of the line, its line end left in place for readln.
-std::string ReadLineRest(BufferedFile* file) {
-  std::string text;
-  while (!BufferedFile_Eof(file)) {
-    const int b = BufferedFile_ReadByte(file);
-    if (b == '\r' || b == '\n') {
-      BufferedFile_Seek(file, -1, 1);
-      break;
-    }
-    text += char(b);
-  }
-  return text;
-}
-
-// Everything up to and including the next LF.
-std::string ReadLineWhole(BufferedFile* file) {
-  std::string text;
-  while (!BufferedFile_Eof(file)) {
-    const int b = BufferedFile_ReadByte(file);
-    text += char(b);
-    if (b == '\n') break;
-  }
-  return text;
-}
-
 void F_FileTextReadString(Value& result, CInstance*, CInstance*, int, Value* args) {
-  if (BufferedFile* file = ReadingArg(args)) Value_SetString(&result, ReadLineRest(file).c_str());
+  if (BufferedFile* file = ReadingArg(args)) SetLineResult(result, BufferedFile_ReadLineRest(file));
 }
 
 void F_FileTextReadReal(Value& result, CInstance*, CInstance*, int, Value* args) {
@@ -356,8 +352,9 @@ void F_FileTextReadReal(Value& result, CInstance*, CInstance*, int, Value* args)
   }
 }
 
+// Everything up to and including the next LF.
 void F_FileTextReadln(Value& result, CInstance*, CInstance*, int, Value* args) {
-  if (BufferedFile* file = ReadingArg(args)) Value_SetString(&result, ReadLineWhole(file).c_str());
+  if (BufferedFile* file = ReadingArg(args)) SetLineResult(result, BufferedFile_ReadThroughLineFeed(file));
 }
 
 void F_FileTextWriteString(Value&, CInstance*, CInstance*, int, Value* args) {
@@ -552,6 +549,7 @@ void TextFiles_Reset() {
     slot = TextFileSlot{};
   }
   CloseLegacy(false);
+  for (RefString*& shared : g_files.sharedTexts) shared = RefString_ReleasePtr(shared);
 }
 
 void File_CloseAll() {

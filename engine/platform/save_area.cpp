@@ -257,27 +257,48 @@ std::string LoadSave_TranslateWritePath(const char* path, size_t capacity) {
   return std::string();
 }
 
-void* LoadSave_ReadFile(const char* path, int32_t* size) {
-  if (size) *size = 0;
+// The file at path opened for reading whole, with its length; null when it is no readable file
+// of at most INT32_MAX bytes.
+static FILE* OpenWhole(const char* path, size_t* length) {
   if (!path || !path[0] || IsFolder(path)) return nullptr;
   FILE* f = std::fopen(path, "rb");
   if (!f) return nullptr;
   static thread_local char streamBuffer[32 * 1024];
   std::setvbuf(f, streamBuffer, _IOFBF, sizeof streamBuffer);
-  long length = -1;
-  if (std::fseek(f, 0, SEEK_END) == 0) length = std::ftell(f);
-  void* block = nullptr;
-  if (length >= 0 && length <= INT32_MAX && std::fseek(f, 0, SEEK_SET) == 0) {
-    const auto n = static_cast<size_t>(length);
-    block = MEM_ALLOC(n > 0 ? n : 1, true);
-    if (n > 0 && std::fread(block, 1, n, f) != n) {
-      MemoryManager::Free(block);
-      block = nullptr;
-    }
+  long end = -1;
+  if (std::fseek(f, 0, SEEK_END) == 0) end = std::ftell(f);
+  if (end < 0 || end > INT32_MAX || std::fseek(f, 0, SEEK_SET) != 0) {
+    std::fclose(f);
+    return nullptr;
+  }
+  *length = static_cast<size_t>(end);
+  return f;
+}
+
+void* LoadSave_ReadFile(const char* path, int32_t* size) {
+  if (size) *size = 0;
+  size_t n = 0;
+  FILE* f = OpenWhole(path, &n);
+  if (!f) return nullptr;
+  void* block = MEM_ALLOC(n > 0 ? n : 1, true);
+  if (n > 0 && std::fread(block, 1, n, f) != n) {
+    MemoryManager::Free(block);
+    block = nullptr;
   }
   std::fclose(f);
-  if (block && size) *size = static_cast<int32_t>(length);
+  if (block && size) *size = static_cast<int32_t>(n);
   return block;
+}
+
+bool LoadSave_ReadFileTerminated(const char* path, std::vector<uint8_t>* bytes) {
+  size_t n = 0;
+  FILE* f = OpenWhole(path, &n);
+  if (!f) return false;
+  std::vector<uint8_t> read(n + 1, 0);
+  const bool ok = n == 0 || std::fread(read.data(), 1, n, f) == n;
+  std::fclose(f);
+  if (ok) *bytes = std::move(read);
+  return ok;
 }
 
 bool LoadSave_FileExistsRaw(const char* path) {

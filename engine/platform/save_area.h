@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Every translated path fits this many bytes with its terminator; longer ones are refused.
 constexpr size_t kSavePathCapacity = 2048;
@@ -31,6 +32,9 @@ std::string LoadSave_TranslateWritePath(const char* path, size_t capacity = kSav
 // Whole files. Read blocks come from the memory manager (max(size, 1) bytes, not terminated);
 // the caller frees them. Null when the file cannot be read.
 void* LoadSave_ReadFile(const char* path, int32_t* size);   // exact path, no translation
+// As LoadSave_ReadFile into bytes, which then hold the content and one zero byte after it; false
+// (bytes left as they were) when the file cannot be read.
+bool LoadSave_ReadFileTerminated(const char* path, std::vector<uint8_t>* bytes);
 bool LoadSave_FileExistsRaw(const char* path);               // a readable file, not a folder
 void* LoadSave_ReadSaveFile(const char* path, int32_t* size);    // write-translated
 void* LoadSave_ReadBundleFile(const char* path, int32_t* size);  // read-translated

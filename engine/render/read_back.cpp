@@ -29,9 +29,9 @@ bool HasSystemCopy(const GRTexture* texture) {
   return !texture->renderTarget && texture->systemPixels && texture->format == kTexFormatARGB;
 }
 
-// Makes the device texture when textures are made on first use; true when there is one.
+// Makes the device texture when it waits for its first use; true when there is one.
 bool EnsureDevice(GRTexture* texture) {
-  if (Textures().onDemand) GRTexture_EnsureCreated(texture);
+  GR_Texture_Prefetch(texture);
   return texture->texture != nullptr;
 }
 
@@ -109,7 +109,7 @@ void GRTexture_WritePixels(const uint32_t* pixels, GRTexture* texture, int x, in
     return;
   }
   // Targets are written through a texture of the block's size copied onto them.
-  std::unique_ptr<DeviceTexture> staging = device->CreateTexture(width, height, TextureFormat::ARGB8);
+  std::unique_ptr<DeviceTexture> staging = device->CreateTexture(width, height, TextureFormat::ARGB8, nullptr);
   if (!staging || !device->UpdateTexture(staging.get(), 0, 0, width, height, pixels)) return;
   if (texture->renderTarget) {
     device->StretchRect(staging.get(), DeviceRect{0, 0, cw, ch}, texture->texture.get(),

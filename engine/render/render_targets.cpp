@@ -23,7 +23,7 @@ void GR_SetStageTexture(int stage, GRTexture* texture) {
     device->SetTexture(stage, nullptr);
     return;
   }
-  if (Textures().onDemand) GRTexture_EnsureCreated(texture);
+  GR_Texture_Prefetch(texture);
   if (texture->flags & kTexFlagDirtyTarget) GRTexture_Resolve(texture);
   DeviceTexture* bound = texture->texture.get();
   device->SetTexture(stage, bound);

@@ -125,6 +125,20 @@ std::vector<uint8_t> ConvertRawPixels(const RawHeader& h, const uint8_t* pixels)
   return out;
 }
 
+bool IsPng(const uint8_t* data, size_t length) { return length >= 4 && std::memcmp(data, kPngSignature, 4) == 0; }
+
+// A record of a PNG's size that keeps the encoded image, to be decoded when it is first used;
+// null when the header gives no size a texture can have.
+GRTexture* PendingPng(const uint8_t* data, size_t length, TextureImageInfo* info, uint32_t format) {
+  int width = 0, height = 0;
+  if (!IsPng(data, length) || !Render_PNGSize(data, length, &width, &height) || !SizeFits(width, height)) return nullptr;
+  *info = TextureImageInfo{width, height, 32, 1, format};
+  GRTexture* t = NewRecord(width, height, 1, kTexFormatARGB);
+  KeepSource(t, data, length);
+  GRTexture_SetPoolFlags(t, 0);
+  return t;
+}
+
 // Makes the device objects of a record that has none, without filling them.
 bool CreateDeviceObjects(GRTexture* t, bool setupMessage) {
   RenderDevice* device = GR_Device();
@@ -132,7 +146,7 @@ bool CreateDeviceObjects(GRTexture* t, bool setupMessage) {
   if (device) {
     t->texture = t->renderTarget
                      ? device->CreateRenderTarget(t->Width(), t->Height(), format, GR_DeviceState().multisample)
-                     : device->CreateTexture(t->Width(), t->Height(), format);
+                     : device->CreateTexture(t->Width(), t->Height(), format, nullptr);
   }
   if (t->texture) return true;
   RunnerConsole.Output(setupMessage ? "SetupD3DTexture failed - %08x\n" : "CreateTexture failed - %08x\n",
@@ -154,9 +168,8 @@ std::unique_ptr<DeviceTexture> TextureFromImage(const uint8_t* data, size_t leng
   if (!Render_DecodeImage(data, length, &pixels, width, height) || !SizeFits(*width, *height)) return nullptr;
   RenderDevice* device = GR_Device();
   if (!device) return nullptr;
-  std::unique_ptr<DeviceTexture> texture = device->CreateTexture(*width, *height, TextureFormat::ARGB8);
-  if (texture && !device->UpdateTexture(texture.get(), 0, 0, *width, *height, pixels.data())) texture.reset();
-  return texture;
+  // Made with its pixels: the device fills it once instead of clearing it first.
+  return device->CreateTexture(*width, *height, TextureFormat::ARGB8, pixels.data());
 }
 
 void ClearSlot(TextureSlot* slot) { *slot = TextureSlot{}; }
@@ -291,23 +304,18 @@ GRTexture* GR_Texture_CreateFromMemory(const uint8_t* data, size_t length, Textu
   }
 
   if (g_textures.onDemand) {
+    if (GRTexture* t = PendingPng(data, length, info, format)) return t;
     int width = 1, height = 1;
-    uint32_t recordFormat = format;
-    if (length >= 4 && std::memcmp(data, kPngSignature, 4) == 0) {
-      if (Render_PNGSize(data, length, &width, &height) && SizeFits(width, height)) {
-        recordFormat = kTexFormatARGB;
-      } else {
-        RunnerConsole.Output("an error occured");
-        width = height = 1;
-      }
-      *info = TextureImageInfo{width, height, recordFormat == kTexFormatARGB ? 32 : 16, 1, format};
+    if (IsPng(data, length)) {
+      RunnerConsole.Output("an error occured");
+      *info = TextureImageInfo{width, height, format == kTexFormatARGB ? 32 : 16, 1, format};
     } else {
       std::vector<uint32_t> pixels;
       if (!Render_DecodeImage(data, length, &pixels, &width, &height)) return nullptr;
       *info = TextureImageInfo{width, height, 32, 1, format};
       width = height = 1;  // the record keeps its 1 x 1 size until it is set up
     }
-    GRTexture* t = NewRecord(width, height, 1, recordFormat);
+    GRTexture* t = NewRecord(width, height, 1, format);
     KeepSource(t, data, length);
     GRTexture_SetPoolFlags(t, 0);
     return t;
@@ -335,6 +343,13 @@ void SetupD3DTexture(GRTexture* t) {
   if (t->sourceData) {
     int width = 0, height = 0;
     t->texture = TextureFromImage(t->sourceData, size_t(t->sourceLength), &width, &height);
+    // Outside creation on demand only the data's pages wait for their first use: one that cannot
+    // be decoded is not tried again at every draw.
+    if (!t->texture && !g_textures.onDemand) {
+      t->sourceData = nullptr;
+      t->sourceLength = 0;
+      t->ownedSource.clear();
+    }
     return;
   }
   if (!CreateDeviceObjects(t, true)) return;
@@ -346,7 +361,7 @@ void GRTexture_EnsureCreated(GRTexture* texture) {
 }
 
 void GR_Texture_Prefetch(GRTexture* texture) {
-  if (g_textures.onDemand) GRTexture_EnsureCreated(texture);
+  if (texture && (g_textures.onDemand || texture->sourceData)) GRTexture_EnsureCreated(texture);
 }
 
 bool GRTexture_SetPixels(GRTexture* t, int level, int width, int height, const void* pixels) {
@@ -489,7 +504,11 @@ int GR_Texture_CreateFromImageData(const uint8_t* data, size_t length, uint32_t 
   const int id = GR_Texture_AllocSlot();
   TextureSlot* slot = g_textures.slots[size_t(id)].get();
   TextureImageInfo info;
-  slot->texture = GR_Texture_CreateFromMemory(data, length, &info, kTexFormatARGB);
+  // The data's PNG pages are decoded when first drawn or read: a game pays at start-up only for
+  // their headers, and in memory only for the pages it shows (the decoded pixels live on the
+  // device alone).
+  slot->texture = data ? PendingPng(data, length, &info, kTexFormatARGB) : nullptr;
+  if (!slot->texture) slot->texture = GR_Texture_CreateFromMemory(data, length, &info, kTexFormatARGB);
   slot->valid = true;
   slot->width = int16_t(info.width);
   slot->height = int16_t(info.height);

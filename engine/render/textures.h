@@ -125,6 +125,8 @@ bool GRTexture_SetPixels(GRTexture* texture, int level, int width, int height, c
 bool GRTexture_Upload(GRTexture* texture, int x, int y, int width, int height);
 void SetupD3DTexture(GRTexture* texture);
 void GRTexture_EnsureCreated(GRTexture* texture);
+// Makes the device texture of one that waits for its first use (creation on demand, or a page of
+// the game data); anything else is left as it is.
 void GR_Texture_Prefetch(GRTexture* texture);
 void GRTexture_ReleaseDevice(GRTexture* texture);
 void GRTexture_Free(GRTexture* texture);

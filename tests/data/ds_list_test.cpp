@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/random.h"
 #include "engine/data/ds_list.h"
+#include "engine/data/ds_value.h"
 #include "tests/data/ds_test_support.h"
 
 namespace {
@@ -116,6 +121,84 @@ TEST_F(DsListTest, SortIsAnInsertionSortOverCompareValues) {
   EXPECT_EQ(DsListTable().Get(l)->GetItem(1)->real, 1.000000001);
   EXPECT_EQ(DsListTable().Get(l)->GetItem(2)->real, 1.0);
   DsListTable().Get(l)->GetItem(2)->kind = 0;  // no list 1 to destroy at the reset
+}
+
+// The order an insertion sort over the data-structure comparison gives: each element moves left
+// past every neighbour that compares as the order asks.
+std::vector<Value> InsertionSorted(std::vector<Value> v, bool ascending) {
+  for (size_t i = 1; i < v.size(); ++i) {
+    const Value moving = v[i];
+    size_t j = i;
+    for (; j >= 1 && (CompareValues(&v[j - 1], &moving, DSPrecision) > 0) == ascending; --j) v[j] = v[j - 1];
+    v[j] = moving;
+  }
+  return v;
+}
+
+// Elements as records (kind word, payload): equal keys stay told apart, since equal reals differ
+// in their digits past single precision and equal texts in their string records.
+using Records = std::vector<std::pair<uint32_t, int64_t>>;
+Records RecordsOf(const std::vector<Value>& values) {
+  Records records;
+  for (const Value& v : values) records.emplace_back(v.kind, v.i64);
+  return records;
+}
+
+TEST_F(DsListTest, SortGivesTheInsertionSortsOrderOverMixedLists) {
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  const Value b1 = Value::MakeBool(true), b0 = Value::MakeBool(false);
+  struct Case {
+    const char* name;
+    std::vector<Value> items;
+    double precision = 1e-8;
+  };
+  std::vector<Case> cases = {
+      {"reals with equal keys", {R(3), R(1), R(2), R(1.0000000001), R(3), R(0.5), R(0.9999999999), R(-2)}},
+      {"equal in single precision", {R(1.0), R(1.00000001), R(0.99999999), R(2), R(1.000000001)}},
+      {"within the precision but not equal", {R(2e-8), R(0.5e-8), R(1.2e-8), R(0), R(1.7e-8), R(0.5e-8)}},
+      {"strings with equal texts", {Str("b"), Str("a"), Str("b"), Str("\xc3\xa9"), Str("a"), Str(""), Str("B")}},
+      {"reals and strings", {Str("x"), R(2), Str("a"), R(1), R(2.0000000001), Str("x"), R(-1)}},
+      {"reals and bools", {b1, R(1), b0, R(0), R(1.0000000001), b1}},
+      {"bools and strings", {b1, Str("a"), b0, Str("b"), b1}},
+      {"other kinds", {Value::MakeInt32(5), R(3), Value::MakeInt64(2), Value::MakeUndefined(), Str("s"), Value::MakeInt32(-7),
+                       Value::MakeInt64(int64_t(1) << 40), R(5)}},
+      {"NaN and infinities", {R(nan), R(1), R(inf), R(-inf), R(0), R(nan), R(inf), R(1)}},
+      {"past the single range", {R(1e39), R(5), R(-1e39), R(3.4e38), R(1e39)}},
+      {"no precision", {R(1), R(2), R(1), R(2), R(0)}, 0.0},
+      {"one element", {R(4)}},
+      {"empty", {}},
+  };
+  // Long lists with many equal keys, and one whose reals chain within the precision.
+  std::mt19937 random(2024);
+  Case mixed{"long mixed", {}}, chained{"long chained", {}};
+  const char* texts[] = {"alpha", "beta", "gamma", "delta"};
+  for (int i = 0; i < 3000; ++i) {
+    const uint32_t r = random();
+    mixed.items.push_back(r % 5 == 0 ? Str(texts[r / 5 % 4]) : R(double(r % 50) + (r / 64 % 2) * 1e-12));
+    chained.items.push_back(R(double(r % 1000) * 0.6e-8));
+  }
+  cases.push_back(std::move(mixed));
+  cases.push_back(std::move(chained));
+
+  for (Case& c : cases) {
+    for (const bool ascending : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (ascending ? " ascending" : " descending"));
+      DS_SetPrecision(c.precision);
+      const int32_t l = NewList();
+      for (const Value& v : c.items) DsListTable().Get(l)->Add(&v);
+      std::vector<Value> before;
+      for (int32_t i = 0; i < int32_t(c.items.size()); ++i) before.push_back(*DsListTable().Get(l)->GetItem(i));
+      const Records expected = RecordsOf(InsertionSorted(before, ascending));
+      Do("ds_list_sort", {R(l), Value::MakeBool(ascending)});
+      std::vector<Value> after;
+      for (int32_t i = 0; i < int32_t(c.items.size()); ++i) after.push_back(*DsListTable().Get(l)->GetItem(i));
+      EXPECT_EQ(RecordsOf(after), expected);
+      Do("ds_list_destroy", {R(l)});
+    }
+  }
+  DS_SetPrecision(1e-8);
+  for (Case& c : cases)
+    for (Value& v : c.items) Release(v);
 }
 
 TEST_F(DsListTest, ShuffleDrawsEightPairsPerElementFromTheSeededGenerator) {

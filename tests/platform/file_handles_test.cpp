@@ -96,6 +96,38 @@ TEST_F(FileHandlesTest, TextReadingFollowsLineEndsAndTheEnd) {
   Do("file_text_close", {N(1)});
 }
 
+// Lines at their edges, read as a game reads a file (a string, then the line end) against the
+// bytes themselves: CR LF, a lone CR, empty lines, a long line, a zero byte, no final line end.
+TEST_F(FileHandlesTest, LinesReadTheSameAtTheirEdges) {
+  const std::string longLine(200000, 'w');
+  const std::string content = std::string("a\r\n\r\n\nb\rc\n") + longLine + "\r\n" + std::string("x\0y z\r\n", 7) +
+                              "\n\r\nlast";
+  WriteAll(area_.Root() + "edges.txt", content);
+  struct Read {
+    std::string text, end;
+  };
+  const std::vector<Read> expected = {{"a", "\r\n"}, {"", "\r\n"}, {"", "\n"},        {"b", "\rc\n"}, {longLine, "\r\n"},
+                                      {"x", "\r\n"}, {"", "\n"},   {"", "\r\n"}, {"last", ""}};
+  ASSERT_EQ(Do("file_text_open_read", {S("edges.txt")}), "1");
+  std::vector<Read> reads;
+  while (Do("file_text_eof", {N(1)}) == "0" && reads.size() < 20) {
+    Read read;
+    read.text = Do("file_text_read_string", {N(1)});
+    read.end = Do("file_text_readln", {N(1)});
+    reads.push_back(read);
+  }
+  ASSERT_EQ(reads.size(), expected.size());
+  for (size_t i = 0; i < reads.size(); ++i) {
+    EXPECT_EQ(reads[i].text, expected[i].text) << "line " << i;
+    EXPECT_EQ(reads[i].end, expected[i].end) << "line " << i;
+  }
+  // At the end both reads give nothing and the position stays.
+  EXPECT_EQ(Do("file_text_read_string", {N(1)}), "");
+  EXPECT_EQ(Do("file_text_readln", {N(1)}), "");
+  EXPECT_EQ(Do("file_text_eof", {N(1)}), "1");
+  Do("file_text_close", {N(1)});
+}
+
 TEST_F(FileHandlesTest, WrittenTextReachesTheDiskExactlyAndOnlyAtClose) {
   ASSERT_EQ(Do("file_text_open_write", {S("out.txt")}), "1");
   Do("file_text_write_string", {N(1), S("a\nb")});

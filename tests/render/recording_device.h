@@ -98,7 +98,7 @@ class RecordingDevice final : public RenderDevice {
   }
   void SetLight(int, const DeviceLight&) override {}
   void LightEnable(int, bool) override {}
-  std::unique_ptr<DeviceTexture> CreateTexture(int w, int h, TextureFormat f) override {
+  std::unique_ptr<DeviceTexture> CreateTexture(int w, int h, TextureFormat f, const void* /*pixels*/) override {
     if (failTextures || w <= 0 || h <= 0) return nullptr;
     return std::make_unique<FakeTexture>(w, h, f, false);
   }

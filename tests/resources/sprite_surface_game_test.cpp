@@ -1,6 +1,8 @@
 // Sprites drawn onto a surface through the drawing built-ins and read back pixel by pixel with
 // surface_getpixel and surface_getpixel_ext: a trimmed sprite of the data file lands exactly at its
 // trim offset, and a sprite loaded at run time is scaled and tinted as asked.
+#include "engine/render/textures.h"
+#include "engine/world/game_data.h"
 #include "tests/resources/resource_game_fixture.h"
 
 namespace resource_game {
@@ -51,6 +53,44 @@ TEST_F(ResourceGameTest, SurfacePixelsHoldExactlyTheSpritesDrawnOnThem) {
       const size_t i = size_t(y * kSize + x);
       ASSERT_EQ(uint32_t(ext[i]), want) << x << "," << y;
       ASSERT_EQ(uint32_t(plain[i]), want & 0xFFFFFFu) << x << "," << y;
+    }
+}
+
+// The data's texture page waits undecoded until it is first drawn; it then draws the image's own
+// pixels, and only the device holds them.
+TEST_F(ResourceGameTest, DataPagesAreDecodedWhenFirstDrawnAndKeepNoPixelsInMemory) {
+  bool waiting = false, decoded = false, systemCopy = true;
+  double uvWidth = 0;
+  std::vector<double> ext;
+  Run([&](CInstance* self) {
+    ASSERT_EQ(GameData().textureIds.size(), 1u);
+    GRTexture* page = GR_Texture_GetObject(GameData().textureIds[0]);
+    ASSERT_NE(page, nullptr);
+    waiting = !page->texture;
+    // The page's size is known before its pixels are.
+    uvWidth = Number(self, "texture_get_width", {R(Number(self, "sprite_get_texture", {R(kSprData), R(0)}))});
+    const double surface = Number(self, "surface_create", {R(kSize), R(kSize)});
+    ASSERT_EQ(Number(self, "surface_set_target", {R(surface)}), 1);
+    Call(self, "draw_clear_alpha", {R(kClear), R(1)});
+    Call(self, "texture_set_interpolation", {R(0)});
+    Call(self, "draw_sprite", {R(kSprData), R(0), R(4), R(3)});
+    ASSERT_EQ(Number(self, "surface_reset_target", {}), 1);
+    decoded = page->texture != nullptr;
+    systemCopy = page->systemPixels != nullptr;
+    for (int y = 0; y < kSize; ++y)
+      for (int x = 0; x < kSize; ++x) ext.push_back(Number(self, "surface_getpixel_ext", {R(surface), R(x), R(y)}));
+  });
+  EXPECT_TRUE(waiting);
+  EXPECT_EQ(uvWidth, 1.0);
+  EXPECT_TRUE(decoded);
+  EXPECT_FALSE(systemCopy);
+  ASSERT_EQ(ext.size(), size_t(kSize * kSize)) << Output();
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) {
+      const int px = x - 4 - kTrimX, py = y - 3 - kTrimY;
+      const bool onFrame = px >= 0 && px < 8 && py >= 0 && py < 8;
+      ASSERT_EQ(uint32_t(ext[size_t(y * kSize + x)]), onFrame ? AsExt(PagePixel(px, py)) : 0xFF000000u | kClear)
+          << x << "," << y;
     }
 }
 

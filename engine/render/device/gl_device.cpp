@@ -289,7 +289,7 @@ class GLRenderDevice final : public RenderDevice {
                        uint32_t fvf) override;
   bool ReadPixels(int x, int y, int width, int height, uint32_t* out) override;
 
-  std::unique_ptr<DeviceTexture> CreateTexture(int width, int height, TextureFormat format) override;
+  std::unique_ptr<DeviceTexture> CreateTexture(int width, int height, TextureFormat format, const void* pixels) override;
   std::unique_ptr<DeviceTexture> CreateRenderTarget(int width, int height, TextureFormat format, int samples) override;
   bool SetRenderTarget(int slot, DeviceTexture* target) override;
   DeviceTexture* GetRenderTarget(int slot) const override {
@@ -994,14 +994,15 @@ void GLRenderDevice::DrawPrimitive(PrimitiveType type, DeviceVertexBuffer* buffe
   }
 }
 
-std::unique_ptr<DeviceTexture> GLRenderDevice::CreateTexture(int width, int height, TextureFormat format) {
+std::unique_ptr<DeviceTexture> GLRenderDevice::CreateTexture(int width, int height, TextureFormat format,
+                                                             const void* pixels) {
   if (width <= 0 || height <= 0 || width > caps_.maxTextureWidth || height > caps_.maxTextureHeight) return nullptr;
   const GLTextureFormat f = GLFormatOf(format);
   GLuint id = 0;
   gl::glGenTextures(1, &id);
   gl::glActiveTexture(kScratchUnit);
   gl::glBindTexture(GL_TEXTURE_2D, id);
-  gl::glTexImage2D(GL_TEXTURE_2D, 0, GLint(f.internal), width, height, 0, f.format, f.type, nullptr);
+  gl::glTexImage2D(GL_TEXTURE_2D, 0, GLint(f.internal), width, height, 0, f.format, f.type, pixels);
   gl::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
   if (f.singleChannel) {
     // One-channel textures read as (r, 1, 1, 1), as on the original device.
@@ -1022,7 +1023,7 @@ std::unique_ptr<DeviceTexture> GLRenderDevice::CreateRenderTarget(int width, int
                                                                  int samples) {
   const GLTextureFormat f = GLFormatOf(format);
   if (f.depth) return nullptr;
-  std::unique_ptr<DeviceTexture> texture = CreateTexture(width, height, format);
+  std::unique_ptr<DeviceTexture> texture = CreateTexture(width, height, format, nullptr);
   if (!texture) return nullptr;
   auto* t = static_cast<GLTexture*>(texture.get());
   GLTargetObjects& o = t->Target();

@@ -200,8 +200,11 @@ class RenderDevice {
   virtual void LightEnable(int index, bool on) = 0;
 
   // Textures. The pixels of an update are rows top first, without padding, in the format's own
-  // layout. Read-back gives ARGB8 texels as B, G, R, A bytes.
-  virtual std::unique_ptr<DeviceTexture> CreateTexture(int width, int height, TextureFormat format) = 0;
+  // layout. Read-back gives ARGB8 texels as B, G, R, A bytes. A texture made with pixels (the
+  // whole texture, as an update gives them) starts with them, in one step; without, its content
+  // is undefined until updated.
+  virtual std::unique_ptr<DeviceTexture> CreateTexture(int width, int height, TextureFormat format,
+                                                       const void* pixels) = 0;
   virtual bool UpdateTexture(DeviceTexture* texture, int x, int y, int width, int height, const void* pixels) = 0;
   virtual bool ReadTexture(DeviceTexture* texture, int x, int y, int width, int height, uint32_t* out) = 0;
   // Binds a texture to a sampler stage (null: none; stage 0 without a texture draws untextured).
