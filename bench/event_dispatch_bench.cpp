@@ -3,7 +3,8 @@
 // virtual call on each of 10,000 heap objects whose class lives in another library); reading a
 // built-in variable of an instance by its id, against reading the field; and writing a built-in
 // variable to the 100 instances of an object by target, against 100 writes by id on each
-// instance directly. Prints the ratios, and beside them the instructions per event that callgrind
+// instance directly. Prints the ratios (the dispatch also timed in alternating pairs, which load on
+// a shared machine disturbs far less), and beside them the instructions per event that callgrind
 // counts for the dispatch and for the virtual call, which do not vary with the machine's load.
 #include <benchmark/benchmark.h>
 
@@ -13,6 +14,7 @@
 #include "bench/anchor/anchor.h"
 #include "bench/bench_handlers.h"
 #include "bench/instruction_counts.h"
+#include "bench/paired_ratio.h"
 #include "bench/ratio_reporter.h"
 #include "engine/core/builtin_variable.h"
 #include "engine/core/code.h"
@@ -193,7 +195,10 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("dispatch / virtual call: %.2fx (goal: at most 2x)\n", reporter.Ratio("BM_DispatchStep", "BM_VirtualCall"));
+  World& w = TheWorld();
+  const double paired = paired_ratio::Median([&] { DispatchAll(w); }, [&] { CallAll(w); });
+  std::printf("dispatch / virtual call: %.2fx, timed in pairs on the thread's clock: %.2fx (goal: at most 2x)\n",
+              reporter.Ratio("BM_DispatchStep", "BM_VirtualCall"), paired);
   const auto counts = instruction_counts::Collect();
   if (counts.count("dispatch") && counts.count("virtual"))
     std::printf("  callgrind, instructions per event: dispatch %.1f, virtual call %.1f (%.2fx)\n",

@@ -2,7 +2,8 @@
 // the pending changes, motion and the frame's Draw events), against a plain C++ loop calling the
 // same two handlers on the same instances, and against the anchor: 10,000 heap objects whose class
 // lives in another library, each given a virtual Step, the same motion arithmetic and a virtual
-// Draw. Prints the ratios, and beside them the instructions per instance step that callgrind
+// Draw. Prints the ratios (also timed in alternating pairs, which load on a shared machine disturbs
+// far less), and beside them the instructions per instance step that callgrind
 // counts for the game step and for the anchor step, which do not vary with the machine's load.
 #include <benchmark/benchmark.h>
 
@@ -12,6 +13,7 @@
 #include "bench/anchor/anchor.h"
 #include "bench/bench_handlers.h"
 #include "bench/instruction_counts.h"
+#include "bench/paired_ratio.h"
 #include "bench/ratio_reporter.h"
 #include "engine/core/code.h"
 #include "engine/core/text.h"
@@ -122,7 +124,10 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("game step / anchor step: %.2fx (goal: at most 3x)\n", reporter.Ratio("BM_GameStep", "BM_AnchorStep"));
+  World& w = TheWorld();
+  const double paired = paired_ratio::Median([] { DoAStep(); }, [&] { AnchorStep(w); });
+  std::printf("game step / anchor step: %.2fx, timed in pairs on the thread's clock: %.2fx (goal: at most 3x)\n",
+              reporter.Ratio("BM_GameStep", "BM_AnchorStep"), paired);
   const auto counts = instruction_counts::Collect();
   if (counts.count("game") && counts.count("anchor"))
     std::printf("  callgrind, instructions per instance step: game %.1f, anchor %.1f (%.2fx)\n",

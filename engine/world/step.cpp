@@ -181,27 +181,32 @@ class AnimationEndAnswer {
   bool answers_ = false;
 };
 
+// Out of the animation's loop, which runs for every instance and stays small without it.
+[[gnu::noinline]] void PerformAnimationEnd(CInstance* i) { Perform_Event_Self(i, i, kEventOther, kOtherAnimationEnd); }
+
 void Animate(CRoom* room, bool* anyTimeline, bool* anyPath) {
   AnimationEndAnswer answers;
-  auto animationEnd = [&](CInstance* i) {
-    if (answers(i)) Perform_Event_Self(i, i, kEventOther, kOtherAnimationEnd);
-  };
-  RoomInstanceList_ForEach(&room->active, [&](CInstance* i) {
+  bool timeline = false, path = false;
+  RoomInstanceList_ForEach(&room->active, [&](CInstance* i) __attribute__((always_inline)) {
     i->xprevious = i->x;
     i->yprevious = i->y;
     i->path_positionprevious = i->path_position;
-    i->image_index = float(double(i->image_index) + double(i->image_speed));
+    // The sum of two floats rounded once to float is their sum in double rounded to float: the
+    // single-precision step, without the conversions.
+    i->image_index += i->image_speed;
     const double n = i->GetImageNumber();
     if (std::trunc(double(i->image_index)) >= n) {
       i->image_index = float(double(i->image_index) - n);
-      animationEnd(i);
+      if (answers(i)) PerformAnimationEnd(i);
     } else if (i->image_index < 0) {
       i->image_index = float(double(i->image_index) + n);
-      animationEnd(i);
+      if (answers(i)) PerformAnimationEnd(i);
     }
-    if (i->timeline_running) *anyTimeline = true;
-    if (i->path_index >= 0) *anyPath = true;
+    timeline |= i->timeline_running;
+    path |= i->path_index >= 0;
   });
+  if (timeline) *anyTimeline = true;
+  if (path) *anyPath = true;
 }
 
 void PerformUnderMouse(int32_t sub) {
@@ -236,9 +241,8 @@ void ReturnToPrevious(CInstance* i) {
   i->SetPathPosition(i->path_positionprevious);
 }
 
-void MoveBySpeed(CInstance* i) {
-  i->SetPosition(float(double(i->x) + double(i->hspeed)), float(double(i->y) + double(i->vspeed)));
-}
+// Float sums, as in the animation: the single-precision step exactly.
+void MoveBySpeed(CInstance* i) { i->SetPosition(i->x + i->hspeed, i->y + i->vspeed); }
 
 bool AsyncEventNumber(int32_t n) { return (n >= 60 && n <= 64) || n == 67 || (n >= 69 && n <= 75); }
 

@@ -29,7 +29,7 @@ uint32_t At(const std::vector<uint32_t>& pixels, int x, int y) { return pixels[s
 
 // 2 x 2 texels: red, green on the top row; blue, white half-transparent below.
 std::unique_ptr<DeviceTexture> Checker() {
-  std::unique_ptr<DeviceTexture> t = GR_Device()->CreateTexture(2, 2, TextureFormat::ARGB8);
+  std::unique_ptr<DeviceTexture> t = GR_Device()->CreateTexture(2, 2, TextureFormat::ARGB8, nullptr);
   const uint32_t texels[4] = {Argb(255, 255, 0, 0), Argb(255, 0, 255, 0), Argb(255, 0, 0, 255),
                               Argb(128, 255, 255, 255)};
   EXPECT_TRUE(GR_Device()->UpdateTexture(t.get(), 0, 0, 2, 2, texels));
@@ -69,7 +69,7 @@ TEST_F(DeviceTextureTest, ModulateMultipliesAndSelectTakesTheTexture) {
 // centre: clamping keeps texel 0, wrapping mixes in texel 1.
 TEST_F(DeviceTextureTest, LinearFilteringClampsOrWraps) {
   RenderStates().SetRenderState(RS_AlphaBlend, 0);
-  std::unique_ptr<DeviceTexture> t = GR_Device()->CreateTexture(2, 1, TextureFormat::ARGB8);
+  std::unique_ptr<DeviceTexture> t = GR_Device()->CreateTexture(2, 1, TextureFormat::ARGB8, nullptr);
   const uint32_t texels[2] = {Argb(255, 255, 0, 0), Argb(255, 0, 0, 255)};
   ASSERT_TRUE(GR_Device()->UpdateTexture(t.get(), 0, 0, 2, 1, texels));
   GR_Texture_SetInterpolation(true);
@@ -89,7 +89,7 @@ TEST_F(DeviceTextureTest, LinearFilteringClampsOrWraps) {
 }
 
 TEST_F(DeviceTextureTest, UpdatesReadBackAndBounds) {
-  std::unique_ptr<DeviceTexture> t = GR_Device()->CreateTexture(4, 3, TextureFormat::ARGB8);
+  std::unique_ptr<DeviceTexture> t = GR_Device()->CreateTexture(4, 3, TextureFormat::ARGB8, nullptr);
   ASSERT_NE(t, nullptr);
   std::vector<uint32_t> texels(12);
   for (size_t i = 0; i < texels.size(); ++i) texels[i] = 0x01020304u * uint32_t(i + 1);
@@ -108,13 +108,18 @@ TEST_F(DeviceTextureTest, UpdatesReadBackAndBounds) {
   EXPECT_FALSE(GR_Device()->UpdateTexture(t.get(), 0, -1, 1, 1, patch));  // above the top
   EXPECT_FALSE(GR_Device()->ReadTexture(t.get(), 0, 0, 4, 4, back.data()));
   EXPECT_FALSE(GR_Device()->UpdateTexture(nullptr, 0, 0, 1, 1, patch));
-  EXPECT_EQ(GR_Device()->CreateTexture(0, 4, TextureFormat::ARGB8), nullptr);
-  EXPECT_EQ(GR_Device()->CreateTexture(1 << 20, 4, TextureFormat::ARGB8), nullptr);
+  // A texture made with its pixels starts with them, rows top first.
+  std::unique_ptr<DeviceTexture> made = GR_Device()->CreateTexture(3, 4, TextureFormat::ARGB8, texels.data());
+  ASSERT_NE(made, nullptr);
+  ASSERT_TRUE(GR_Device()->ReadTexture(made.get(), 0, 0, 3, 4, back.data()));
+  EXPECT_EQ(back, texels);
+  EXPECT_EQ(GR_Device()->CreateTexture(0, 4, TextureFormat::ARGB8, nullptr), nullptr);
+  EXPECT_EQ(GR_Device()->CreateTexture(1 << 20, 4, TextureFormat::ARGB8, nullptr), nullptr);
 }
 
 TEST_F(DeviceTextureTest, SixteenBitAndFloatFormats) {
   // A4R4G4B4: alpha 15, red 8, green 4, blue 12; each nibble n reads as n x 17.
-  std::unique_ptr<DeviceTexture> t = GR_Device()->CreateTexture(1, 1, TextureFormat::ARGB4444);
+  std::unique_ptr<DeviceTexture> t = GR_Device()->CreateTexture(1, 1, TextureFormat::ARGB4444, nullptr);
   const uint16_t texel = 0xF84C;
   ASSERT_TRUE(GR_Device()->UpdateTexture(t.get(), 0, 0, 1, 1, &texel));
   uint32_t back = 0;
@@ -123,7 +128,7 @@ TEST_F(DeviceTextureTest, SixteenBitAndFloatFormats) {
   EXPECT_EQ(Device_TextureBytesPerPixel(TextureFormat::ARGB4444), 2);
 
   // A one-channel float texture samples as (r, 1, 1, 1).
-  std::unique_ptr<DeviceTexture> r = GR_Device()->CreateTexture(1, 1, TextureFormat::R32F);
+  std::unique_ptr<DeviceTexture> r = GR_Device()->CreateTexture(1, 1, TextureFormat::R32F, nullptr);
   const float quarter = 0.25f;
   ASSERT_TRUE(GR_Device()->UpdateTexture(r.get(), 0, 0, 1, 1, &quarter));
   RenderStates().SetRenderState(RS_AlphaBlend, 0);
@@ -132,7 +137,7 @@ TEST_F(DeviceTextureTest, SixteenBitAndFloatFormats) {
   GR_Device()->SetTextureCombine(TextureCombine::Modulate);
   EXPECT_EQ(At(ReadTarget(), 3, 3), Argb(255, 64, 255, 255));
 
-  std::unique_ptr<DeviceTexture> depth = GR_Device()->CreateTexture(4, 4, TextureFormat::Depth24Stencil8);
+  std::unique_ptr<DeviceTexture> depth = GR_Device()->CreateTexture(4, 4, TextureFormat::Depth24Stencil8, nullptr);
   ASSERT_NE(depth, nullptr);
   EXPECT_FALSE(GR_Device()->ReadTexture(depth.get(), 0, 0, 1, 1, &back));  // not a colour format
 }
@@ -199,7 +204,7 @@ TEST_F(DeviceTextureTest, TargetsSlotsResolveAndCopies) {
   EXPECT_EQ(At(p, 10, 10), Argb(255, 40, 50, 60));
   EXPECT_EQ(At(p, 17, 13), Argb(255, 40, 50, 60));
   EXPECT_EQ(At(p, 18, 13), 0xFF000000u);
-  std::unique_ptr<DeviceTexture> plain = device->CreateTexture(2, 2, TextureFormat::ARGB8);
+  std::unique_ptr<DeviceTexture> plain = device->CreateTexture(2, 2, TextureFormat::ARGB8, nullptr);
   ASSERT_TRUE(device->StretchRect(nullptr, DeviceRect{16, 12, 20, 16}, plain.get(), DeviceRect{0, 0, 2, 2}, false));
   uint32_t copied[4] = {};
   ASSERT_TRUE(device->ReadTexture(plain.get(), 0, 0, 2, 2, copied));
