@@ -326,7 +326,7 @@ void F_FileTextEoln(Value& result, CInstance*, CInstance*, int, Value* args) {
 
 // A line read as a string: a text stops at its first zero byte.
 void SetLineResult(Value& result, std::string_view line) {
-  const void* zero = std::memchr(line.data(), 0, line.size());
+  const void* zero = line.empty() ? nullptr : std::memchr(line.data(), 0, line.size());
   const std::string_view text = line.substr(0, zero ? size_t(static_cast<const char*>(zero) - line.data()) : line.size());
   static constexpr std::string_view kShared[] = {"", "\r\n", "\n"};
   for (size_t k = 0; k < std::size(kShared) && text.size() <= 2; ++k) {

@@ -127,6 +127,20 @@ std::vector<uint8_t> ConvertRawPixels(const RawHeader& h, const uint8_t* pixels)
 
 bool IsPng(const uint8_t* data, size_t length) { return length >= 4 && std::memcmp(data, kPngSignature, 4) == 0; }
 
+// The bytes of a PNG through its IEND chunk (at most length): a page's data may be given with
+// the rest of its chunk, which is not the image's to keep. The whole length when no IEND is met.
+size_t PngLength(const uint8_t* data, size_t length) {
+  size_t at = 8;
+  while (length >= 12 && at <= length - 12) {
+    const size_t chunk = size_t(data[at]) << 24 | size_t(data[at + 1]) << 16 | size_t(data[at + 2]) << 8 | data[at + 3];
+    if (chunk > length - 12 - at) break;
+    const size_t end = at + 12 + chunk;
+    if (std::memcmp(data + at + 4, "IEND", 4) == 0) return end;
+    at = end;
+  }
+  return length;
+}
+
 // A record of a PNG's size that keeps the encoded image, to be decoded when it is first used;
 // null when the header gives no size a texture can have.
 GRTexture* PendingPng(const uint8_t* data, size_t length, TextureImageInfo* info, uint32_t format) {
@@ -134,7 +148,7 @@ GRTexture* PendingPng(const uint8_t* data, size_t length, TextureImageInfo* info
   if (!IsPng(data, length) || !Render_PNGSize(data, length, &width, &height) || !SizeFits(width, height)) return nullptr;
   *info = TextureImageInfo{width, height, 32, 1, format};
   GRTexture* t = NewRecord(width, height, 1, kTexFormatARGB);
-  KeepSource(t, data, length);
+  KeepSource(t, data, PngLength(data, length));
   GRTexture_SetPoolFlags(t, 0);
   return t;
 }

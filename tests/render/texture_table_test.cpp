@@ -299,6 +299,11 @@ TEST_F(DecodedTextureTest, PagesDecodeToTheirOwnSize) {
   EXPECT_EQ(slot->width, 256);
   EXPECT_EQ(slot->height, 128);
   EXPECT_FLOAT_EQ(slot->uScale, 1.0f / 256);
+  // A page waits for its first use to be decoded, keeping only the image's own bytes.
+  EXPECT_EQ(slot->texture->texture, nullptr);
+  EXPECT_EQ(slot->texture->ownedSource.size(), overlay.size());
+  GR_Texture_Preload(id);
+  ASSERT_NE(slot->texture->texture, nullptr);
   EXPECT_EQ(slot->texture->texture->Width(), 256);
   EXPECT_EQ(slot->texture->systemPixels, nullptr);  // the decoder's textures keep no system copy
 
@@ -308,11 +313,18 @@ TEST_F(DecodedTextureTest, PagesDecodeToTheirOwnSize) {
   EXPECT_EQ(splash->Height(), 1024);
   GRTexture_Free(splash);
 
-  // Damaged data gives no texture but keeps its id.
+  // Damaged data keeps its id and gives no device texture at its first use, nor at the next.
   std::vector<uint8_t> cut(overlay.begin(), overlay.begin() + 200);
   const int bad = GR_Texture_CreateFromImageData(cut.data(), cut.size(), 0);
   EXPECT_TRUE(GR_Texture_Exists(bad));
-  EXPECT_EQ(GR_Texture_GetObject(bad), nullptr);
+  GRTexture* damaged = GR_Texture_GetObject(bad);
+  ASSERT_NE(damaged, nullptr);
+  GR_Texture_Preload(bad);
+  EXPECT_EQ(damaged->texture, nullptr);
+  EXPECT_EQ(damaged->sourceData, nullptr);
+  // A header that gives no size is refused at once, as before.
+  cut.resize(20);
+  EXPECT_EQ(GR_Texture_GetObject(GR_Texture_CreateFromImageData(cut.data(), cut.size(), 0)), nullptr);
 }
 
 TEST_F(DecodedTextureTest, OnDemandPagesReadOnlyTheirHeader) {
