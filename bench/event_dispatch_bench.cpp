@@ -189,7 +189,7 @@ int main(int argc, char** argv) {
     World& w = TheWorld();
     DispatchAll(w);  // the handler answers are kept from here on, as in a running game
     instruction_counts::Measure("dispatch", [&] { DispatchAll(w); });
-    instruction_counts::Measure("virtual", [&] { CallAll(w); });
+    instruction_counts::Measure("virtual call", [&] { CallAll(w); });
     return 0;
   }
   benchmark::Initialize(&argc, argv);
@@ -199,11 +199,7 @@ int main(int argc, char** argv) {
   const double paired = paired_ratio::Median([&] { DispatchAll(w); }, [&] { CallAll(w); });
   std::printf("dispatch / virtual call: %.2fx, timed in pairs on the thread's clock: %.2fx (goal: at most 2x)\n",
               reporter.Ratio("BM_DispatchStep", "BM_VirtualCall"), paired);
-  const auto counts = instruction_counts::Collect();
-  if (counts.count("dispatch") && counts.count("virtual"))
-    std::printf("  callgrind, instructions per event: dispatch %.1f, virtual call %.1f (%.2fx)\n",
-                double(counts.at("dispatch")) / kInstances, double(counts.at("virtual")) / kInstances,
-                double(counts.at("dispatch")) / double(counts.at("virtual")));
+  instruction_counts::PrintPerItem(instruction_counts::Collect(), "event", "dispatch", "virtual call", kInstances);
   std::printf("dispatch / plain call: %.1fx\n", reporter.Ratio("BM_DispatchStep", "BM_PlainStep"));
   std::printf("read by id / field read: %.1fx\n", reporter.Ratio("BM_ReadXById", "BM_ReadXField"));
   std::printf("write to 100 instances by target / 100 writes by id: %.2fx\n",

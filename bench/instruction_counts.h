@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -85,6 +86,17 @@ inline std::map<std::string, uint64_t> Collect() {
   std::filesystem::remove_all(folder);
 #endif
   return counts;
+}
+
+// Prints the instructions per item of the workloads named engine and anchor (each ran over items
+// items) and their ratio, as a note under a benchmark's ratio; nothing when either was not
+// counted.
+inline void PrintPerItem(const std::map<std::string, uint64_t>& counts, const char* item, const char* engine,
+                         const char* anchor, int items) {
+  if (!counts.count(engine) || !counts.count(anchor)) return;
+  const double e = double(counts.at(engine)), a = double(counts.at(anchor));
+  std::printf("  callgrind, instructions per %s: %s %.1f, %s %.1f (%.2fx)\n", item, engine, e / items, anchor,
+              a / items, e / a);
 }
 
 }  // namespace instruction_counts

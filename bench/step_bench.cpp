@@ -117,8 +117,8 @@ int main(int argc, char** argv) {
   if (instruction_counts::Counting(argc, argv)) {
     World& w = TheWorld();
     DoAStep();  // the handler answers are kept from here on, as in a running game
-    instruction_counts::Measure("game", [] { DoAStep(); });
-    instruction_counts::Measure("anchor", [&] { AnchorStep(w); });
+    instruction_counts::Measure("game step", [] { DoAStep(); });
+    instruction_counts::Measure("anchor step", [&] { AnchorStep(w); });
     return 0;
   }
   benchmark::Initialize(&argc, argv);
@@ -128,11 +128,8 @@ int main(int argc, char** argv) {
   const double paired = paired_ratio::Median([] { DoAStep(); }, [&] { AnchorStep(w); });
   std::printf("game step / anchor step: %.2fx, timed in pairs on the thread's clock: %.2fx (goal: at most 3x)\n",
               reporter.Ratio("BM_GameStep", "BM_AnchorStep"), paired);
-  const auto counts = instruction_counts::Collect();
-  if (counts.count("game") && counts.count("anchor"))
-    std::printf("  callgrind, instructions per instance step: game %.1f, anchor %.1f (%.2fx)\n",
-                double(counts.at("game")) / kInstances, double(counts.at("anchor")) / kInstances,
-                double(counts.at("game")) / double(counts.at("anchor")));
+  instruction_counts::PrintPerItem(instruction_counts::Collect(), "instance step", "game step", "anchor step",
+                                   kInstances);
   std::printf("game step / plain loop: %.1fx\n", reporter.Ratio("BM_GameStep", "BM_PlainLoop"));
   benchmark::Shutdown();
   return 0;
