@@ -191,19 +191,20 @@ void ds_list_set_pre(Value& result, CInstance*, CInstance*, int, Value* args) {
 
 CDS_List::~CDS_List() {
   Clear();
-  Ds_FreeStorage(storage_, allocated_);
+  Ds_FreeStorage(storage_, capacity_);
 }
 
 void CDS_List::Grow(int32_t capacity) {
   // The block itself at least doubles, so that a long run of appends moves each value a
-  // bounded number of times whatever the capacity's steps; the slots between the capacity and
-  // the block's end hold the fill a growth gives them until the capacity reaches them.
+  // bounded number of times whatever the capacity's steps; its slots past the capacity are
+  // left untouched until the capacity reaches them.
   if (capacity > allocated_) {
     const int64_t wanted = std::max<int64_t>(capacity, int64_t(allocated_) * 2);
     const auto slots = int32_t(std::min<int64_t>(wanted, INT32_MAX));
-    storage_ = Ds_ResizeStorage(storage_, allocated_, slots, Value::MakeReal(0));
+    storage_ = Ds_ReserveStorage(storage_, capacity_, slots);
     allocated_ = slots;
   }
+  for (int32_t i = capacity_; i < capacity; ++i) storage_[i] = Value::MakeReal(0);
   capacity_ = capacity;
 }
 
@@ -310,7 +311,7 @@ void CDS_List::Clear() {
 
 void CDS_List::Copy(const CDS_List& source) {
   if (&source == this) return;
-  storage_ = Ds_ResizeStorage(storage_, allocated_, source.capacity_, Value::MakeUndefined());
+  storage_ = Ds_ResizeStorage(storage_, capacity_, source.capacity_, Value::MakeUndefined());
   allocated_ = capacity_ = source.capacity_;
   length_ = source.length_;
   for (int32_t i = 0; i < capacity_; ++i) storage_[i].Assign(&source.storage_[i]);
@@ -327,7 +328,7 @@ bool CDS_List::ReadText(const char* text, bool legacy) {
   DsValueBlock block;
   if (!reader.CanHold(n) || !block.Read(reader, n, legacy)) return false;
   Clear();
-  Ds_FreeStorage(storage_, allocated_);
+  Ds_FreeStorage(storage_, capacity_);
   storage_ = block.Take();
   length_ = capacity_ = allocated_ = n;
   return true;

@@ -56,7 +56,7 @@ class CDS_List {
 
   int32_t length_ = 0;
   int32_t capacity_ = 0;
-  int32_t allocated_ = 0;  // slots of the storage block: at least the capacity
+  int32_t allocated_ = 0;  // slots of the storage block, at least the capacity; those past it are unset
   Value* storage_ = nullptr;
   bool clearing_ = false;
 };

@@ -251,6 +251,12 @@ void Ds_SwapValues(Value* a, Value* b) {
 }
 
 Value* Ds_ResizeStorage(Value* block, int32_t oldSize, int32_t newSize, const Value& fill) {
+  Value* resized = Ds_ReserveStorage(block, oldSize, newSize);
+  for (int32_t i = std::max(oldSize, 0); i < newSize; ++i) resized[i] = fill;
+  return resized;
+}
+
+Value* Ds_ReserveStorage(Value* block, int32_t oldSize, int32_t newSize) {
   if (newSize < 0) newSize = 0;
   if (oldSize < 0) oldSize = 0;
   for (int32_t i = newSize; i < oldSize; ++i) Ds_Release(&block[i], Value::MakeUndefined());
@@ -272,7 +278,6 @@ Value* Ds_ResizeStorage(Value* block, int32_t oldSize, int32_t newSize, const Va
         v.arr->owner = &v;
     }
   }
-  for (int32_t i = kept; i < newSize; ++i) resized[i] = fill;
   return resized;
 }
 

@@ -75,6 +75,8 @@ void Ds_SwapValues(Value* a, Value* b);
 // oldSize to newSize slots, moving the values as they are; new slots get fill, dropped slots are
 // released. Null for size 0.
 Value* Ds_ResizeStorage(Value* block, int32_t oldSize, int32_t newSize, const Value& fill);
+// As Ds_ResizeStorage, leaving the new slots unset for a caller that fills them as it uses them.
+Value* Ds_ReserveStorage(Value* block, int32_t oldSize, int32_t newSize);
 // Releases n values and frees the block.
 void Ds_FreeStorage(Value* block, int32_t n);
 // Releases a value and leaves it as given.
