@@ -96,3 +96,25 @@ TEST(BootTest, TheGamesVariablesResolveToTheirSlotsInOrder) {
   });
   EXPECT_EQ(code, 0) << game.Console();
 }
+
+TEST(BootTest, TheThinCallsCreateInstancesSetVariablesAndGoToARoom) {
+  GameHarness game;
+  const int code = game.Run([](GameHarness& h) {
+    CInstance* wall = h.Create(res::obj_wall, 132, 44);
+    ASSERT_NE(wall, nullptr);
+    EXPECT_EQ(wall->x, 132);
+    EXPECT_EQ(wall->y, 44);
+    EXPECT_EQ(h.Instances(res::obj_wall).size(), 1u);
+    EXPECT_EQ(h.Create(-1, 0, 0), nullptr);  // no such object: nothing made
+
+    h.SetVar(wall, var::hp, GameValue("full"));
+    EXPECT_STREQ(Value_GetStringText(&*h.Var(wall, var::hp)), "full");
+    h.SetGlobal(var::day, 12);
+    EXPECT_EQ(h.Global(var::day)->real, 12);
+
+    EXPECT_TRUE(h.GotoRoom(res::r_menu));
+    EXPECT_EQ(h.Room(), res::r_menu);
+    EXPECT_TRUE(h.Instances(res::obj_wall).empty());  // the room left took its instances along
+  });
+  EXPECT_EQ(code, 0) << game.Console();
+}

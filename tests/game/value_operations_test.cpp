@@ -1,0 +1,56 @@
+// The script language's value operations as game code makes them: comparisons in single
+// precision within 1e-10 (and in double precision against a constant), div toward zero, mod with
+// the dividend's sign, and the string of a value.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "game/foundation/game_support.h"
+#include "tests/game/game_harness.h"
+
+namespace {
+
+TEST(ValueOperationsTest, ComparisonsDivisionRemaindersAndTextsFollowTheRuntime) {
+  GameHarness game;
+  const int code = game.Run([](GameHarness& h) {
+    h.OnGameThread([] {
+      struct Comparison {
+        GameValue a, b;
+        int expected;
+      } comparisons[] = {
+          {1, 0.99999999999, 0},             // within the tolerance
+          {1, 1.00000001, 0},                // the same in single precision
+          {1, 1.001, -1},
+          {-4, -4, 0},
+          {GameValue("abc"), GameValue("abd"), -1},
+          {GameValue("b"), GameValue("a"), 1},
+          {GameValue("1"), 1, 1},            // a text never equals a number
+      };
+      for (const Comparison& c : comparisons) EXPECT_EQ(Compare(c.a, c.b), c.expected) << String(c.a) << " " << String(c.b);
+      // Against a constant: double precision, equal within 1e-10.
+      EXPECT_EQ(CompareConstant(GameValue(1.00000001), 1), 1);
+      EXPECT_EQ(CompareConstant(GameValue(1 + 1e-11), 1), 0);
+      EXPECT_EQ(CompareConstant(GameValue(-4.5), -4), -1);
+
+      struct Division {
+        double a, b, expected;
+      } divisions[] = {{-36, 44, 0}, {-44, 44, -1}, {43.9, 44, 0}, {88.7, 44, 2}, {-300, 44, -6}, {7, -2, -3}, {31, 3, 10}, {1e30, 1, double(INT64_MIN)}};
+      for (const Division& d : divisions) EXPECT_EQ(Div(d.a, d.b), d.expected) << d.a << " div " << d.b;
+      EXPECT_EQ(Div(*GameValue("12"), *GameValue(5)), 0);  // a text counts as 0
+      EXPECT_EQ(Mod(-370, 360), -10);
+      EXPECT_EQ(Mod(725, 360), 5);
+
+      struct Text {
+        GameValue v;
+        const char* text;
+      } texts[] = {{5, "5"}, {-3, "-3"}, {0.5, "0.50"}, {2.346, "2.35"}, {GameValue("as is"), "as is"},
+                   {std::numeric_limits<double>::quiet_NaN(), "NaN"}};
+      for (const Text& t : texts) EXPECT_EQ(String(t.v), t.text);
+    });
+  });
+  EXPECT_EQ(code, 0) << game.Console();
+}
+
+}  // namespace
