@@ -1,0 +1,403 @@
+// The potential field that steers every mover one cell at a time: four layers of reals over the
+// map's cells (the controller's static and dynamic layers, each mover's route ridge and wave),
+// summed over the nine cells around a mover. -100 marks a blocked cell.
+//
+// Like the rest of the field's scripts, these keep their grid, excluded instance and value in the
+// calling instance's variables grid, ignore and value.
+#include <cmath>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "game/grid/field/cell_grid.h"
+#include "game/grid/grid_support.h"
+
+namespace {
+
+GAME_BUILTIN(ds_grid_create);
+GAME_BUILTIN(ds_grid_clear);
+GAME_BUILTIN(ds_grid_get);
+GAME_BUILTIN(ds_grid_set);
+GAME_BUILTIN(ds_grid_add);
+GAME_BUILTIN(ds_grid_set_region);
+GAME_BUILTIN(ds_grid_add_region);
+GAME_BUILTIN(ds_grid_width);
+GAME_BUILTIN(ds_grid_height);
+GAME_BUILTIN(ds_list_clear);
+GAME_BUILTIN(ds_list_add);
+GAME_BUILTIN(mp_grid_get_cell);
+GAME_BUILTIN(path_get_number);
+GAME_BUILTIN(path_get_point_x);
+GAME_BUILTIN(path_get_point_y);
+GAME_BUILTIN(object_is_ancestor);
+GAME_BUILTIN(instance_exists);
+GAME_BUILTIN(position_meeting);
+GAME_BUILTIN(collision_rectangle);
+GAME_BUILTIN(point_distance);
+GAME_BUILTIN(show_debug_message);
+GAME_BUILTIN_VAR(object_index);
+GAME_BUILTIN_VAR(id);
+GAME_BUILTIN_VAR(x);
+GAME_BUILTIN_VAR(y);
+GAME_BUILTIN_VAR(bbox_left);
+GAME_BUILTIN_VAR(bbox_top);
+GAME_BUILTIN_VAR(bbox_right);
+GAME_BUILTIN_VAR(bbox_bottom);
+
+using grid::kCell;
+using grid::kNoone;
+using grid::kOffset;
+using grid::Own;
+constexpr double kBlocked = -100;
+
+// The neighbour index (dy + 1) * 3 + (dx + 1): 4 is the cell itself.
+constexpr int kDelta[9][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {0, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
+
+bool IsBlocked(const GameValue& v) { return CompareConstant(v, kBlocked) == 0; }
+
+bool Descends(CInstance* self, CInstance* other, const GameValue& object, int parent) {
+  return Truth(CallBuiltin(self, other, builtin_object_is_ancestor, {object, parent}));
+}
+
+// The layer cell of a room position as the field computes it: trunc(v) div 44 + 6.
+double LayerCell(double v) { return Div(std::trunc(v), kCell) + kOffset; }
+
+// The cells of a bounding box, corner to corner.
+struct Box {
+  GameValue left, top, right, bottom;
+};
+Box BoxOf(CInstance* instance) {
+  const GameValue from = CellGrid_CellOf(GetBuiltin(instance, builtin_bbox_left), GetBuiltin(instance, builtin_bbox_top));
+  const GameValue to = CellGrid_CellOf(GetBuiltin(instance, builtin_bbox_right), GetBuiltin(instance, builtin_bbox_bottom));
+  return Box{Element(from, 0), Element(from, 1), Element(to, 0), Element(to, 1)};
+}
+
+// A layer's cell; false outside the layer (or without one), which counts as blocked.
+bool LayerCellValue(CInstance* self, CInstance* other, const GameValue& layer, const GameValue& column,
+                    const GameValue& row, GameValue* out) {
+  const double c = std::trunc(Number(column)), r = std::trunc(Number(row));
+  if (!(c >= 0 && r >= 0)) return false;
+  if (!(c < Number(CallBuiltin(self, other, builtin_ds_grid_width, {layer})) &&
+        r < Number(CallBuiltin(self, other, builtin_ds_grid_height, {layer}))))
+    return false;
+  *out = CallBuiltin(self, other, builtin_ds_grid_get, {layer, c, r});
+  return true;
+}
+
+GameValue Controller(int slot) { return SlotOf(res::obj_movement_controller, slot); }
+
+// A use flag is on when its value cut to a whole number is 1 or more.
+bool On(const GameValue& flag) { return std::trunc(Number(flag)) >= 1; }
+
+// The summed potential of one layer cell for unit; -100 when any layer switched on blocks it.
+GameValue PointPotential(CInstance* self, CInstance* other, const GameValue& column, const GameValue& row,
+                         const bool use[4], const GameValue& unit) {
+  if (!Truth(CallBuiltin(self, other, builtin_instance_exists, {unit})) ||
+      !Truth(CallBuiltin(self, other, builtin_instance_exists, {res::obj_movement_controller})))
+    return kBlocked;
+  const GameValue layers[4] = {Controller(var::pp_grid_static), Controller(var::pp_grid_dynamic),
+                               SlotOf(Target(unit), var::optimal), SlotOf(Target(unit), var::pole)};
+  GameValue total = 0;
+  for (int l = 0; l < 4; ++l) {
+    if (!use[l]) continue;
+    GameValue cell;
+    // A cell outside the layers is blocked: a mover on the last column or row must not step out.
+    if (!LayerCellValue(self, other, layers[l], column, row, &cell)) return kBlocked;
+    if (cell->Is(ValueKind::Undefined)) continue;
+    total = Number(total) + Number(cell);
+    if (IsBlocked(cell)) return kBlocked;
+  }
+  return total;
+}
+
+// The instances of an object (or the one instance), each visited as self with the caller as
+// other.
+template <class Visit>
+void EachInstance(CInstance*& self, CInstance*& other, const GameValue& object, Visit visit) {
+  WithLoop(self, other, Target(object), [&] { visit(); });
+}
+
+// The instances of object but the excluded one, each visited with the caller, who keeps the grid
+// and the excluded instance in its grid and ignore.
+template <class Visit>
+void EachButExcluded(CInstance* self, CInstance* other, const GameValue& layer, const GameValue& object,
+                     const GameValue& excluded, Visit visit) {
+  Slot(self, var::grid) = layer;
+  Slot(self, var::ignore) = excluded;
+  CInstance* caller = self;
+  EachInstance(self, other, object, [&] {
+    if (Compare(GetBuiltin(self, builtin_id), Own(caller, var::ignore)) != 0) visit(self, other, Own(caller, var::grid));
+  });
+}
+
+// pp_static_add: -100 on every cell of each instance's box.
+void AddBoxes(CInstance* self, CInstance* other, const GameValue& layer, const GameValue& object, const GameValue& excluded) {
+  EachButExcluded(self, other, layer, object, excluded, [](CInstance* instance, CInstance* by, const GameValue& grid) {
+    const Box b = BoxOf(instance);
+    CallBuiltin(instance, by, builtin_ds_grid_add_region, {grid, b.left, b.top, b.right, b.bottom, kBlocked});
+  });
+}
+
+// pp_dynamic_add: -100 on the one cell each mover holds or is entering.
+void AddMovers(CInstance* self, CInstance* other, const GameValue& layer, const GameValue& object, const GameValue& excluded) {
+  EachButExcluded(self, other, layer, object, excluded, [](CInstance* mover, CInstance* by, const GameValue& grid) {
+    const bool walking = CompareConstant(Own(mover, var::can_move), 0.5) > 0;
+    const double px = Number(walking ? Own(mover, var::cell_x) : GetBuiltin(mover, builtin_x));
+    const double py = Number(walking ? Own(mover, var::cell_y) : GetBuiltin(mover, builtin_y));
+    CallBuiltin(mover, by, builtin_ds_grid_add, {grid, LayerCell(px), LayerCell(py), kBlocked});
+  });
+}
+
+bool IsSurvivor(CInstance* self, CInstance* other) {
+  return Descends(self, other, GetBuiltin(self, builtin_object_index), res::abs_survivor);
+}
+
+}  // namespace
+
+GAME_SCRIPT(pp_grid_initialize) {
+  const GameValue width = Argument(argc, args, 0), height = Argument(argc, args, 1);
+  trace.Line(1);
+  Slot(self, var::pp_grid_static) = CallBuiltin(self, other, builtin_ds_grid_create, {width, height});
+  Slot(self, var::pp_grid_dynamic) = CallBuiltin(self, other, builtin_ds_grid_create, {width, height});
+  trace.Line(2);
+  CallBuiltin(self, other, builtin_ds_grid_clear, {Own(self, var::pp_grid_static), 0});
+  // Doors, windows and explodables change during a mission; the static layer never does.
+  trace.Line(3);
+  CInstance* controller = self;
+  WithLoop(self, other, res::abs_collider, [&] {
+    const GameValue object = GetBuiltin(self, builtin_object_index);
+    const double o = Number(object);
+    if (o == res::abs_interactive || o == res::obj_door || o == res::obj_window || o == res::abs_explodable ||
+        Descends(self, other, object, res::abs_explodable))
+      return;
+    CallScript(controller, controller, res::pp_static_set_value,
+               {Own(controller, var::pp_grid_static), GetBuiltin(self, builtin_id), kBlocked});
+  });
+  trace.Line(4);
+  CallBuiltin(self, other, builtin_ds_grid_clear, {Own(self, var::pp_grid_dynamic), 0});
+  CallScript(self, other, res::pp_static_add, {Own(self, var::pp_grid_dynamic), res::abs_mover, -1, kNoone});
+  return result;
+}
+
+GAME_SCRIPT(pp_static_set_value) {
+  const GameValue layer = Argument(argc, args, 0), object = Argument(argc, args, 1), value = Argument(argc, args, 2);
+  trace.Line(1);
+  Slot(self, var::grid) = layer;
+  Slot(self, var::value) = value;
+  CInstance* caller = self;
+  EachInstance(self, other, object, [&] {
+    const Box b = BoxOf(self);
+    CallBuiltin(self, other, builtin_ds_grid_set_region,
+                {Own(caller, var::grid), b.left, b.top, b.right, b.bottom, Own(caller, var::value)});
+  });
+  return result;
+}
+
+// The amount does not change what is added: always -100.
+GAME_SCRIPT(pp_static_add) {
+  trace.Line(1);
+  AddBoxes(self, other, Argument(argc, args, 0), Argument(argc, args, 1), Argument(argc, args, 3));
+  return result;
+}
+
+GAME_SCRIPT(pp_dynamic_add) {
+  trace.Line(1);
+  AddMovers(self, other, Argument(argc, args, 0), Argument(argc, args, 1), Argument(argc, args, 3));
+  return result;
+}
+
+// The dynamic layer as the calling mover sees it: the other movers, the explodables and, for a
+// survivor, the windows.
+GAME_SCRIPT(pp_dynamic_refresh) {
+  const GameValue layer = Argument(argc, args, 0);
+  trace.Line(1);
+  CallBuiltin(self, other, builtin_ds_grid_clear, {layer, 0});
+  trace.Line(2);
+  AddMovers(self, other, layer, Argument(argc, args, 1), Argument(argc, args, 3));
+  trace.Line(3);
+  AddBoxes(self, other, layer, res::abs_explodable, -1);
+  trace.Line(4);
+  if (IsSurvivor(self, other)) AddBoxes(self, other, layer, res::obj_window, -1);
+  return result;
+}
+
+// A breadth-first wave from the cell of (x, y): the source holds start - 1, a straight step costs
+// 2 and a diagonal one 2.5; cells blocked in the planning grid are neither written nor passed.
+GAME_SCRIPT(pp_create_wave) {
+  const GameValue layer = Argument(argc, args, 0), blocking = Argument(argc, args, 1);
+  const GameValue start = Argument(argc, args, 4), planning = Argument(argc, args, 5);
+  trace.Line(1);
+  const GameValue source = CellGrid_CellOf(Argument(argc, args, 2), Argument(argc, args, 3));
+  trace.Line(2);
+  CallBuiltin(self, other, builtin_ds_grid_clear, {layer, 0});
+  struct Entry {
+    GameValue column, row, value;
+  };
+  std::deque<Entry> queue;
+  queue.push_back({Element(source, 0), Element(source, 1), Number(start) + 1});
+  constexpr int kOrder[8][2] = {{0, -1}, {-1, 0}, {1, 0}, {0, 1}, {-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+  trace.Line(3);
+  while (!queue.empty()) {
+    const Entry e = queue.front();
+    queue.pop_front();
+    const double v = Number(e.value) - 2;
+    GameValue here;
+    if (!LayerCellValue(self, other, layer, e.column, e.row, &here) || CompareConstant(here, 0) != 0) continue;
+    if (CompareConstant(CallBuiltin(self, other, builtin_mp_grid_get_cell, {planning, e.column, e.row}), 0) != 0) continue;
+    CallBuiltin(self, other, builtin_ds_grid_set, {layer, e.column, e.row, v});
+    for (int k = 0; k < 8; ++k) {
+      const GameValue nc = Number(e.column) + kOrder[k][0], nr = Number(e.row) + kOrder[k][1];
+      if (CellGrid_CheckCell(self, other, layer, blocking, nc, nr)) queue.push_back({nc, nr, k < 4 ? v : v - 0.5});
+    }
+  }
+  return result;
+}
+
+// A ridge of values rising along the route: five passes of shrinking disks, each point i setting
+// 2 * i + base, and the first point's cell one lower.
+GAME_SCRIPT(pp_add_from_path) {
+  const GameValue layer = Argument(argc, args, 0), path = Argument(argc, args, 1);
+  const bool cells = argc > 2 && CompareConstant(*args[2], 0.5) > 0;
+  trace.Line(1);
+  const double n = Number(CallBuiltin(self, other, builtin_path_get_number, {path}));
+  constexpr double kRadius[5] = {2.5, 2, 1.5, 1, 0};
+  constexpr double kBase[5] = {4, 5, 6, 7, 8};
+  for (int k = 0; k < 5; ++k) {
+    trace.Line(2);
+    for (double i = 0; i < n; ++i) {
+      const double px = Number(CallBuiltin(self, other, builtin_path_get_point_x, {path, i}));
+      const double py = Number(CallBuiltin(self, other, builtin_path_get_point_y, {path, i}));
+      const double column = cells ? px : Div(std::trunc(px + grid::kMargin), kCell);
+      const double row = cells ? py : Div(std::trunc(py + grid::kMargin), kCell);
+      CallScript(self, other, res::grid_add_point, {layer, column - kOffset, row - kOffset, kRadius[k], 2 * i + kBase[k]});
+    }
+  }
+  trace.Line(3);
+  const double px = Number(CallBuiltin(self, other, builtin_path_get_point_x, {path, 0}));
+  const double py = Number(CallBuiltin(self, other, builtin_path_get_point_y, {path, 0}));
+  CallBuiltin(self, other, builtin_ds_grid_add, {layer, LayerCell(px), LayerCell(py), -1});
+  return result;
+}
+
+GAME_SCRIPT(pp_get_cell_delta_by_index) {
+  const GameValue index = Argument(argc, args, 0);
+  trace.Line(1);
+  const double i = std::trunc(Number(index));
+  if (i >= 0 && i <= 8) {
+    result.Assign(&*grid::Pair(kDelta[int(i)][0], kDelta[int(i)][1]));
+    return result;
+  }
+  trace.Line(2);
+  CallBuiltin(self, other, builtin_show_debug_message,
+              {("[Error, pp_get_cell_delta_by_index()] Incorrect cell index: " + String(index)).c_str()});
+  result.Assign(&*grid::Pair(0, 0));
+  return result;
+}
+
+// The target and distance arguments do not change the sum.
+GAME_SCRIPT(pp_get_point_potencial) {
+  const bool use[4] = {On(Argument(argc, args, 5)), On(Argument(argc, args, 6)), On(Argument(argc, args, 7)),
+                       On(Argument(argc, args, 8))};
+  trace.Line(1);
+  result.Assign(&*PointPotential(self, other, Argument(argc, args, 0), Argument(argc, args, 1), use, Argument(argc, args, 9)));
+  return result;
+}
+
+// The neighbour with the highest sum, while it beats the mover's own cell less its margin (2 for
+// survivors); among equal best ones the nearest to the target cell.
+GAME_SCRIPT(pp_get_next_position) {
+  const double x = Number(Argument(argc, args, 0)) + kOffset, y = Number(Argument(argc, args, 1)) + kOffset;
+  const double tx = Number(Argument(argc, args, 2)) + kOffset, ty = Number(Argument(argc, args, 3)) + kOffset;
+  const bool use[4] = {On(Argument(argc, args, 5)), On(Argument(argc, args, 6)), On(Argument(argc, args, 7)),
+                       On(Argument(argc, args, 8))};
+  const GameValue unit = Argument(argc, args, 9);
+  trace.Line(1);
+  GameValue p[9];
+  for (int i = 0; i < 9; ++i) p[i] = PointPotential(self, other, x + kDelta[i][0], y + kDelta[i][1], use, unit);
+  trace.Line(2);
+  // A blocked neighbour is never a step, however blocked the mover's own cell is: survivors,
+  // whose margin lets them step down, would otherwise walk into walls.
+  int best = -1;
+  for (int i = 0; i < 9; ++i)
+    if (i != 4 && !IsBlocked(p[i]) && (best < 0 || Compare(p[i], p[best]) > 0)) best = i;
+  const double margin = IsSurvivor(self, other) ? 2 : 0;
+  trace.Line(3);
+  if (best < 0 || Compare(p[best], GameValue(Number(p[4]) - margin)) <= 0) {
+    result.Assign(&*grid::Pair(0, 0));
+    return result;
+  }
+  trace.Line(4);
+  const GameValue nearest = Own(self, var::nearest_cells);
+  CallBuiltin(self, other, builtin_ds_list_clear, {nearest});
+  int picked = -1;
+  GameValue pickedDistance;
+  for (int i = 0; i < 9; ++i) {
+    if (i == 4 || IsBlocked(p[i]) || Compare(p[i], p[best]) != 0) continue;
+    CallBuiltin(self, other, builtin_ds_list_add, {nearest, i});
+    const GameValue d = CallBuiltin(self, other, builtin_point_distance, {x + kDelta[i][0], y + kDelta[i][1], tx, ty});
+    if (picked < 0 || Compare(d, pickedDistance) < 0) picked = i, pickedDistance = d;
+  }
+  trace.Line(5);
+  result.Assign(&*CallScript(self, other, res::pp_get_cell_delta_by_index, {picked}));
+  return result;
+}
+
+// A one-cell shift that takes a mover round the corner of an instance it meets diagonally.
+GAME_SCRIPT(pp_align_is_possible) {
+  const double x = Number(Argument(argc, args, 0)), y = Number(Argument(argc, args, 1));
+  const GameValue object = Argument(argc, args, 2);
+  trace.Line(1);
+  const double c = LayerCell(x), r = LayerCell(y);
+  auto meets = [&](double dx, double dy) {
+    return Truth(CallBuiltin(self, other, builtin_position_meeting, {x + dx, y + dy, object}));
+  };
+  const bool left = meets(-kCell, 0), right = meets(kCell, 0), up = meets(0, -kCell), down = meets(0, kCell);
+  const bool upLeft = meets(-kCell, -kCell), downLeft = meets(-kCell, kCell);
+  const bool upRight = meets(kCell, -kCell), downRight = meets(kCell, kCell);
+  trace.Line(2);
+  auto free = [&](double column, double row) {
+    for (int slot : {var::pp_grid_static, var::pp_grid_dynamic}) {
+      GameValue cell;
+      if (!LayerCellValue(self, other, Controller(slot), column, row, &cell) || IsBlocked(cell)) return false;
+    }
+    return true;
+  };
+  double dx = 0, dy = 0;
+  if (left || right || up || down) {
+  } else if ((upLeft || upRight) && free(c, r - 1)) {
+    dy = -1;
+  } else if ((downLeft || downRight) && free(c, r + 1)) {
+    dy = 1;
+  } else if ((upLeft || downLeft) && free(c - 1, r)) {
+    dx = -1;
+  } else if ((upRight || downRight) && free(c + 1, r)) {
+    dx = 1;
+  }
+  result.Assign(&*grid::Pair(dx, dy));
+  return result;
+}
+
+// Whether the row holds the value; a row outside the grid holds nothing.
+GAME_SCRIPT(in_grid) {
+  const GameValue layer = Argument(argc, args, 0), value = Argument(argc, args, 1), row = Argument(argc, args, 2);
+  trace.Line(1);
+  for (double column = 0; column < Number(CallBuiltin(self, other, builtin_ds_grid_width, {layer})); ++column) {
+    GameValue cell;
+    if (!LayerCellValue(self, other, layer, column, row, &cell)) break;
+    if (Compare(cell, value) == 0) {
+      result.SetReal(1);
+      return result;
+    }
+  }
+  result.SetReal(0);
+  return result;
+}
+
+// An instance of object overlapping the 44-pixel room cell that contains (x, y), or noone.
+GAME_SCRIPT(collision_cell) {
+  const double left = Div(std::trunc(Number(Argument(argc, args, 0))), kCell) * kCell;
+  const double top = Div(std::trunc(Number(Argument(argc, args, 1))), kCell) * kCell;
+  trace.Line(1);
+  result.Assign(&*CallBuiltin(self, other, builtin_collision_rectangle, {left, top, left + 43, top + 43, Argument(argc, args, 2), 0, 0}));
+  return result;
+}

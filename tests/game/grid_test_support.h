@@ -1,0 +1,43 @@
+// What the grid's tests share beyond the game's test helpers: reals and arrays of reals as they
+// come back, an instance scaled as a room places it, and the console written since a mark.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/world/instance.h"
+#include "game_index.h"
+#include "game_vars.h"
+#include "tests/game/game_harness.h"
+#include "tests/game/game_values.h"
+
+namespace grid_test {
+
+using namespace game_test;
+
+inline double Real(const GameValue& v) { return Value_ToReal(&*v); }
+
+// A one-dimensional array's elements as reals.
+inline std::vector<double> Reals(const GameValue& array) {
+  std::vector<double> out;
+  const Value& v = *array;
+  if (!v.Is(ValueKind::Array) || !v.arr || v.arr->rowCount < 1) return out;
+  for (int32_t i = 0; i < v.arr->rows[0].length; ++i) out.push_back(Value_ToReal(&v.arr->rows[0].values[i]));
+  return out;
+}
+
+// Sets an instance's scale, as a room's placement does.
+inline void Scale(GameHarness& h, CInstance* instance, double xscale, double yscale) {
+  h.OnGameThread([&] {
+    instance->SetImageXScale(float(xscale));
+    instance->SetImageYScale(float(yscale));
+  });
+}
+
+// The console written since a mark (the length of Console() when it was taken).
+inline std::string ConsoleSince(GameHarness& h, size_t mark) {
+  const std::string all = h.Console();
+  return mark < all.size() ? all.substr(mark) : std::string();
+}
+
+}  // namespace grid_test
