@@ -1,7 +1,9 @@
 // The GUI layer.
 #include "engine/render/gui.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "engine/render/display.h"
 #include "engine/render/graphics_device.h"
@@ -17,6 +19,16 @@ void WindowSize(float* width, float* height) {
   *width = float(GR_DeviceState().backBufferWidth);
   *height = float(GR_DeviceState().backBufferHeight);
 }
+
+// A GUI rectangle edge as a whole pixel: a tiny scale puts it past the 32-bit range (it stops at
+// the ends) and a size of 0 over 0 leaves no number (0).
+int32_t Edge(float value) {
+  if (std::isnan(value)) return 0;
+  return int32_t(std::clamp<double>(value, INT32_MIN, INT32_MAX));
+}
+
+// A scale of 0 (or no number) would leave nothing to divide by: the scale stays what it was.
+float ScaleOr(float wanted, float previous) { return wanted == 0 || std::isnan(wanted) ? previous : wanted; }
 
 }  // namespace
 
@@ -75,10 +87,10 @@ void GR_GUI_UpdateTransform() {
   GR_SetMatrix(kMatrixView, view);
   WindowSize(&w, &h);
   int32_t* bounds = Transforms().viewBounds;
-  bounds[0] = int32_t(std::floor((-w / 2 - ox) / sx));
-  bounds[1] = int32_t(std::floor((-h / 2 - oy) / sy));
-  bounds[2] = int32_t(std::ceil((w / 2 - ox) / sx));
-  bounds[3] = int32_t(std::ceil((h / 2 - oy) / sy));
+  bounds[0] = Edge(std::floor((-w / 2 - ox) / sx));
+  bounds[1] = Edge(std::floor((-h / 2 - oy) / sy));
+  bounds[2] = Edge(std::ceil((w / 2 - ox) / sx));
+  bounds[3] = Edge(std::ceil((h / 2 - oy) / sy));
   Transforms().transformChanged = true;
 }
 
@@ -94,7 +106,7 @@ void GR_GUI_SetSize(int width, int height) {
 void GR_GUI_SetMaximise(float xScale, float yScale, float xOffset, float yOffset) {
   g_gui.maximise = true;
   g_gui.width = g_gui.height = -1;
-  g_gui.xScale = xScale, g_gui.yScale = yScale;
+  g_gui.xScale = ScaleOr(xScale, g_gui.xScale), g_gui.yScale = ScaleOr(yScale, g_gui.yScale);
   g_gui.xOffset = xOffset, g_gui.yOffset = yOffset;
   if (DrawingGUI) GR_GUI_UpdateTransform();
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "engine/core/console.h"
 #include "engine/core/memory_manager.h"
 #include "engine/render/batch.h"
 #include "engine/render/graphics_device.h"
@@ -13,14 +14,24 @@
 
 namespace {
 
+// The largest block a read-back makes: past it the size comes from a script's numbers, not from
+// anything a texture holds.
+constexpr int64_t kMaxBlockPixels = int64_t(1) << 28;
+
 uint32_t* NewBlock(int width, int height) {
+  if (int64_t(width) * height > kMaxBlockPixels) {
+    RunnerConsole.Output("Pixel read of %d x %d refused: more than %lld pixels\n", width, height,
+                         static_cast<long long>(kMaxBlockPixels));
+    return nullptr;
+  }
   return static_cast<uint32_t*>(MEM_ALLOC(size_t(width) * size_t(height) * 4, true));
 }
 
-// Cuts a rectangle at (x, y) to a width x height area; false when nothing is left.
-bool Clip(int x, int y, int areaWidth, int areaHeight, int* width, int* height) {
-  if (x + *width > areaWidth) *width = areaWidth - x;
-  if (y + *height > areaHeight) *height = areaHeight - y;
+// Cuts a rectangle at (x, y) to a width x height area; false when nothing is left. The sums are
+// taken in 64 bits: positions and sizes come from scripts and may lie anywhere in 32 bits.
+bool Clip(int64_t x, int64_t y, int64_t areaWidth, int64_t areaHeight, int* width, int* height) {
+  if (x + *width > areaWidth) *width = int(std::max<int64_t>(areaWidth - x, 0));
+  if (y + *height > areaHeight) *height = int(std::max<int64_t>(areaHeight - y, 0));
   return *width > 0 && *height > 0;
 }
 
@@ -52,6 +63,7 @@ uint32_t* GR_ReadScreenPixels(int limitWidth, int limitHeight, int x, int y, int
   }
   if (!Clip(x, y, targetWidth, targetHeight, width, height)) return nullptr;
   uint32_t* block = NewBlock(*width, *height);
+  if (!block) return nullptr;
   if (!device->ReadPixels(x, y, *width, *height, block)) {
     MemoryManager::Free(block);
     return nullptr;
@@ -70,6 +82,7 @@ uint32_t* GR_Texture_ReadPixels(GRTexture* texture, int x, int y, int width, int
   int cw = width, ch = height;
   if (!Clip(x, y, texture->Width(), texture->Height(), &cw, &ch)) return nullptr;
   uint32_t* block = NewBlock(width, height);
+  if (!block) return nullptr;
   if (system) {
     for (int row = 0; row < ch; ++row)
       std::memcpy(block + size_t(row) * size_t(width), texture->systemPixels + size_t(y + row) * texture->Width() + x,
@@ -129,15 +142,20 @@ void GR_Texture_CopyRect(GRTexture* destination, int dx, int dy, GRTexture* sour
   EnsureDevice(destination);
   EnsureDevice(source);
   GR_Batch_Flush();
-  if (sx < 0) dx -= sx, width += sx, sx = 0;
-  if (sy < 0) dy -= sy, height += sy, sy = 0;
-  if (dx < 0) sx -= dx, width += dx, dx = 0;
-  if (dy < 0) sy -= dy, height += dy, dy = 0;
-  Clip(dx, dy, destination->Width(), destination->Height(), &width, &height);
-  if (!Clip(sx, sy, source->Width(), source->Height(), &width, &height)) return;
+  // In 64 bits: a start at the far end of the 32-bit range moves the other corner past it.
+  int64_t x0 = sx, y0 = sy, x1 = dx, y1 = dy, w = width, h = height;
+  if (x0 < 0) x1 -= x0, w += x0, x0 = 0;
+  if (y0 < 0) y1 -= y0, h += y0, y0 = 0;
+  if (x1 < 0) x0 -= x1, w += x1, x1 = 0;
+  if (y1 < 0) y0 -= y1, h += y1, y1 = 0;
+  w = std::min({w, int64_t(destination->Width()) - x1, int64_t(source->Width()) - x0});
+  h = std::min({h, int64_t(destination->Height()) - y1, int64_t(source->Height()) - y0});
+  if (w <= 0 || h <= 0) return;
   if (!destination->texture || !source->texture) return;
-  GR_Device()->StretchRect(source->texture.get(), DeviceRect{sx, sy, sx + width, sy + height},
-                           destination->texture.get(), DeviceRect{dx, dy, dx + width, dy + height}, true);
+  // Every corner now lies inside a texture, so each fits in 32 bits.
+  const int l0 = int(x0), t0 = int(y0), l1 = int(x1), t1 = int(y1), cw = int(w), ch = int(h);
+  GR_Device()->StretchRect(source->texture.get(), DeviceRect{l0, t0, l0 + cw, t0 + ch}, destination->texture.get(),
+                           DeviceRect{l1, t1, l1 + cw, t1 + ch}, true);
   destination->flags |= kTexFlagDirtyTarget;
 }
 

@@ -1,6 +1,7 @@
 // The texture and surface built-ins: texture handles and UVs of sprites, backgrounds and fonts,
 // sampler settings, surfaces (create, resize, free, target, draw, copy, save, pixel) and saving
 // the screen.
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/memory_manager.h"
@@ -107,9 +108,15 @@ void RoomArea(float* width, float* height) {
   *height = room ? float(room->height) : 0.0f;
 }
 
-// The w x h rectangle at (x, y) of a surface written as a PNG file, its own alpha kept.
-void SaveSurface(int32_t id, const char* name, int x, int y, int w, int h) {
-  uint32_t* pixels = GR_Texture_ReadPixels(SurfaceTexture(id), x, y, w, h);
+// The w x h rectangle at (x, y) of a surface written as a PNG file, its own alpha kept. The part
+// is cut to the surface first, so a script's size never decides how much memory is taken.
+void SaveSurface(int32_t id, const char* name, int64_t x, int64_t y, int64_t w, int64_t h) {
+  x = std::max<int64_t>(x, 0);
+  y = std::max<int64_t>(y, 0);
+  w = std::min<int64_t>(w, GR_Surface_GetWidth(id) - x);
+  h = std::min<int64_t>(h, GR_Surface_GetHeight(id) - y);
+  if (w <= 0 || h <= 0) return;
+  uint32_t* pixels = GR_Texture_ReadPixels(SurfaceTexture(id), int(x), int(y), int(w), int(h));
   if (!pixels) return;
   GR_SwapRedBlue(pixels, w, h);
   write_png_file(name, reinterpret_cast<const uint8_t*>(pixels), w, h);
@@ -384,12 +391,13 @@ GR_BUILTIN(screen_save) {
 }
 GR_BUILTIN(screen_save_part) {
   const char* name = GetArgString(args, 0);
-  int32_t x = I(args, 1), y = I(args, 2), w = I(args, 3), h = I(args, 4);
+  // In 64 bits: a start and a size each within 32 bits may sum past them.
+  int64_t x = I(args, 1), y = I(args, 2), w = I(args, 3), h = I(args, 4);
   const GraphicsDeviceState& device = GR_DeviceState();
   if (x < 0) w += x, x = 0;
   if (y < 0) h += y, y = 0;
   if (x + w > device.backBufferWidth) w = device.backBufferWidth - x;
   if (y + h > device.backBufferHeight) h = device.backBufferHeight - y;
   if (w <= 0 || h <= 0) return;
-  SaveScreen(name, x, y, w, h);
+  SaveScreen(name, int(x), int(y), int(w), int(h));
 }

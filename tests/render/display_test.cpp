@@ -265,6 +265,27 @@ TEST_F(GUILayerTest, ASettingTakesEffectAtOnceOnlyWhileTheGUIIsDrawn) {
   EXPECT_EQ(Transforms().viewBounds[3], 180);
 }
 
+TEST_F(GUILayerTest, AScaleOfNothingKeepsThePreviousOneAndEdgesStopAtTheEndsOf32Bits) {
+  GR_DeviceState().backBufferWidth = 1280, GR_DeviceState().backBufferHeight = 720;
+  const auto bounds = [] {
+    GR_GUI_SetProjection();
+    const int32_t* b = Transforms().viewBounds;
+    return std::vector<int32_t>{b[0], b[1], b[2], b[3]};
+  };
+  GR_GUI_SetMaximise(2, 2, kGUINoOffset, kGUINoOffset);
+  EXPECT_EQ(bounds(), (std::vector<int32_t>{0, 0, 640, 360}));
+  GR_GUI_SetMaximise(0, 0, kGUINoOffset, kGUINoOffset);
+  EXPECT_EQ(GUI().xScale, 2.0f);
+  EXPECT_EQ(bounds(), (std::vector<int32_t>{0, 0, 640, 360}));
+  GR_GUI_SetMaximise(std::nanf(""), 4, kGUINoOffset, kGUINoOffset);
+  EXPECT_EQ(bounds(), (std::vector<int32_t>{0, 0, 640, 180}));
+  // A scale so small that the GUI reaches past 32 bits: the edges stop at the ends.
+  GR_GUI_SetMaximise(1e-30f, 1e-30f, kGUINoOffset, kGUINoOffset);
+  EXPECT_EQ(bounds(), (std::vector<int32_t>{0, 0, INT32_MAX, INT32_MAX}));
+  GR_GUI_SetMaximise(1e-30f, 1e-30f, 100, 100);
+  EXPECT_EQ(bounds(), (std::vector<int32_t>{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}));
+}
+
 // On the offscreen driver: one display of 1024 x 768 whose one mode has no format.
 class DisplayDeviceTest : public HeadlessDeviceTest {
  protected:

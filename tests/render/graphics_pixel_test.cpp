@@ -152,6 +152,66 @@ TEST_F(GraphicsPixelTest, SurfacePixelsAfterClearsBlendsAndDraws) {
   GR_Texture_Free(texture);
 }
 
+TEST_F(GraphicsPixelTest, PartsAndPixelsAtTheEndsOf32BitsAreCutToWhatExists) {
+  constexpr double kMax = 2147483647, kMin = -2147483648.0;
+  const double surface = Real("surface_create", {32, 16});
+  ASSERT_GE(surface, 0);
+  ASSERT_EQ(Real("surface_set_target", {surface}), 1);
+  Real("draw_clear_alpha", {0x102030, 1});
+  ASSERT_EQ(Real("surface_reset_target", {}), 1);
+  Real("draw_clear_alpha", {0x0000FF, 1});
+
+  // Each saved part: the file's size, or 0 x 0 when nothing may be written.
+  struct Case {
+    const char* builtin;
+    std::vector<double> before, after;
+    png_uint_32 width, height;
+  } cases[] = {
+      {"screen_save_part", {}, {10, 0, kMax, 10}, png_uint_32(kTestWidth - 10), 10},
+      {"screen_save_part", {}, {kMax, 0, 10, 10}, 0, 0},
+      {"screen_save_part", {}, {kMin, kMin, kMax, kMax}, 0, 0},
+      {"screen_save_part", {}, {0, 0, kMax, kMax}, png_uint_32(kTestWidth), png_uint_32(kTestHeight)},
+      {"surface_save_part", {surface}, {0, 0, kMax, kMax}, 32, 16},
+      {"surface_save_part", {surface}, {30, 14, 100, 100}, 2, 2},
+      {"surface_save_part", {surface}, {kMin, 4, kMax, 3}, 32, 3},
+      {"surface_save_part", {surface}, {kMax, kMax, kMax, kMax}, 0, 0},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const fs::path file = dir_ / ("part" + std::to_string(n++) + ".png");
+    SCOPED_TRACE(c.builtin + (" " + file.filename().string()));
+    Save(c.builtin, file.string(), c.before, c.after);
+    if (c.width == 0) {
+      EXPECT_FALSE(fs::exists(file));
+      continue;
+    }
+    PngImage image;
+    ASSERT_TRUE(ReadPng(file.string(), &image));
+    EXPECT_EQ(image.width, c.width);
+    EXPECT_EQ(image.height, c.height);
+    EXPECT_EQ(PngPixel(image, int(c.width) - 1, int(c.height) - 1),
+              c.before.empty() ? 0xFF0000FFu : 0xFF102030u);
+  }
+
+  EXPECT_EQ(Real("surface_getpixel", {surface, kMax, kMax}), 0);
+  EXPECT_EQ(Real("surface_getpixel_ext", {surface, 31, kMax}), 0);
+  EXPECT_EQ(Real("surface_getpixel", {surface, kMin, kMin}), double(0x102030));  // read from 0
+
+  // Copies: the part is cut to both surfaces however far its numbers reach.
+  const double target = Real("surface_create", {32, 16});
+  ASSERT_GE(target, 0);
+  ASSERT_EQ(Real("surface_set_target", {target}), 1);
+  Real("draw_clear_alpha", {0, 0});
+  ASSERT_EQ(Real("surface_reset_target", {}), 1);
+  Real("surface_copy_part", {target, 0, 0, surface, 0, 0, kMax, 4});
+  EXPECT_EQ(Real("surface_getpixel", {target, 31, 3}), double(0x102030));
+  EXPECT_EQ(Real("surface_getpixel", {target, 31, 4}), 0);
+  Real("surface_copy_part", {target, kMax, 0, surface, kMin, 0, 10, 10});
+  Real("surface_copy_part", {target, kMin, 0, surface, 4, 0, 10, 10});
+  Real("surface_copy_part", {target, 2, 2, surface, kMax, kMax, kMax, kMax});
+  EXPECT_EQ(Real("surface_getpixel", {target, 31, 15}), 0);
+}
+
 TEST_F(GraphicsPixelTest, DrawGetpixelReadsTheTargetUnderTheNearestPixel) {
   Real("draw_clear", {0x000000});
   Real("draw_set_colour", {0x0000FF});

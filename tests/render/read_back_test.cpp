@@ -1,4 +1,5 @@
 // Read-back, texture writes and copies on the real device, with the clipping cases.
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -43,6 +44,9 @@ TEST_F(ReadBackTest, ScreenReadsClipToTheLimitAndTheTarget) {
       {64, 48, 60, 40, 10, 10, 4, 8},
       {64, 48, 64, 0, 4, 4, 0, 0},
       {64, 48, 0, 0, 0, 4, 0, 0},
+      // Sizes and starts at the ends of 32 bits sum in 64.
+      {64, 48, 10, 0, INT32_MAX, 4, 54, 4},
+      {INT32_MAX, INT32_MAX, INT32_MAX, 0, INT32_MAX, 4, 0, 0},
   };
   for (const Case& c : cases) {
     int w = c.w, h = c.h;
@@ -84,6 +88,10 @@ TEST_F(ReadBackTest, TextureReadsFillWhatLiesOutsideWithZero) {
     EXPECT_EQ(GR_Texture_ReadPixels(texture, 64, 0, 4, 4), nullptr);
     EXPECT_EQ(GR_Texture_ReadPixels(texture, 0, 0, 0, 4), nullptr);
     EXPECT_EQ(GR_Texture_ReadPixels(nullptr, 0, 0, 4, 4), nullptr);
+    EXPECT_EQ(GR_Texture_ReadPixels(texture, INT32_MAX, INT32_MAX, 1, 1), nullptr);
+    EXPECT_EQ(GR_Texture_ReadPixels(texture, 63, INT32_MAX, INT32_MAX, 1), nullptr);
+    // A block past 2^28 pixels is refused before anything is taken for it.
+    EXPECT_EQ(GR_Texture_ReadPixels(texture, 0, 0, 1 << 15, 1 << 14), nullptr);
   }
 }
 
@@ -125,6 +133,12 @@ TEST_F(ReadBackTest, CopiesShiftAndNarrowForNegativeStarts) {
       {4, 4, -3, 0, 6, 2, 7, 4, 0, 0, 3, 2},    // negative source x: destination moves right, copy narrows
       {-2, 0, 5, 5, 4, 1, 0, 0, 7, 5, 2, 1},    // negative destination x: source moves right
       {12, 12, 0, 0, 8, 8, 12, 12, 0, 0, 4, 4},  // cut to the destination
+      // Starts and sizes at the ends of 32 bits: cut in 64, nothing wraps around.
+      {0, 0, 0, 0, INT32_MAX, 4, 0, 0, 0, 0, 16, 4},
+      {INT32_MAX, 0, INT32_MIN, 0, 10, 10, 0, 0, 0, 0, 0, 0},
+      {INT32_MIN, 0, 4, 0, 10, 2, 0, 0, 0, 0, 0, 0},
+      {2, 2, INT32_MAX, 0, 10, 10, 0, 0, 0, 0, 0, 0},
+      {2, 2, 0, 0, INT32_MAX, INT32_MAX, 2, 2, 0, 0, 14, 14},
   };
   for (const Case& c : cases) {
     GRTexture_WritePixels(zero.data(), destination, 0, 0, 16, 16);
