@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <memory>
+#include <new>
 
 #include "engine/core/console.h"
 #include "engine/core/random.h"
@@ -35,11 +36,12 @@ int32_t ChanceCount(int32_t n) {
   return int64_t(R() * -float(n)) == 0 ? 1 : 0;
 }
 
-// A full particle array grows by 100 slots, or by half its count once that is more: a fixed step
-// would copy a large system over and over while it fills.
-void MakeRoomForOne(ParticleSystem& s) {
+// Room for number more particles. A full array grows by 100 slots, or by half its count once that
+// is more: a fixed step would copy a large system over and over while it fills. Throws
+// std::bad_alloc when no memory is left.
+void MakeRoomFor(ParticleSystem& s, size_t number) {
   const size_t n = s.particles.size();
-  if (n >= s.particles.capacity()) s.particles.reserve(n + std::max<size_t>(100, n / 2));
+  if (n + number > s.particles.capacity()) s.particles.reserve(n + std::max({number, size_t(100), n / 2}));
 }
 
 void InitParticle(Particle* p, const ParticleType& t, int32_t type, float x, float y) {
@@ -61,11 +63,11 @@ void InitParticle(Particle* p, const ParticleType& t, int32_t type, float x, flo
   p->seed = Random_Int(100000);
 }
 
-// Creates number particles of a valid type in a valid system; false once the life pass running
-// now has made as many as it may.
-bool CreateParticles(ParticleSystem& s, const ParticleType& t, int32_t type, float x, float y, int32_t number,
-                     const int32_t* colour) {
+// The creation itself; growing the array throws std::bad_alloc when no memory is left.
+bool CreateParticlesOrThrow(ParticleSystem& s, const ParticleType& t, int32_t type, float x, float y,
+                            int32_t number, const int32_t* colour) {
   SystemTable& table = Systems();
+  if (number > 0) MakeRoomFor(s, size_t(number));  // before any is made: a refusal makes none
   for (int32_t i = 0; i < number; ++i) {
     if (table.inLifePass && table.spawnedThisPass >= kParticleSpawnLimit) {
       if (!table.limitReported)
@@ -75,13 +77,41 @@ bool CreateParticles(ParticleSystem& s, const ParticleType& t, int32_t type, flo
       return false;
     }
     if (table.inLifePass) ++table.spawnedThisPass;
-    MakeRoomForOne(s);
+    MakeRoomFor(s, 1);
     Particle p;
     InitParticle(&p, t, type, x, y);
     if (colour) p.colour = *colour;
     s.particles.push_back(p);
   }
   return true;
+}
+
+// Whether a system may take number more particles: not past its limit (a console line; in a
+// life pass only the first refusal is told).
+bool Admits(const ParticleSystem& s, int64_t number, const char* who) {
+  if (int64_t(s.particles.size()) + number <= kParticleSystemLimit) return true;
+  SystemTable& table = Systems();
+  if (!table.inLifePass || !table.limitReported)
+    RunnerConsole.Output("%s :: %lld particles refused: a system holds at most %lld\n", who,
+                         static_cast<long long>(number), static_cast<long long>(kParticleSystemLimit));
+  if (table.inLifePass) table.limitReported = true;
+  return false;
+}
+
+void ReportNoMemory(const char* who, int64_t number) {
+  RunnerConsole.Output("%s :: no memory for %lld particles\n", who, static_cast<long long>(number));
+}
+
+// Creates number particles of a valid type in a valid system; false once the life pass running
+// now has made as many as it may, or when no memory is left for them.
+bool CreateParticles(ParticleSystem& s, const ParticleType& t, int32_t type, float x, float y, int32_t number,
+                     const int32_t* colour) {
+  try {
+    return CreateParticlesOrThrow(s, t, type, x, y, number, colour);
+  } catch (const std::bad_alloc&) {
+    ReportNoMemory("part_particles_create", number);
+    return false;
+  }
 }
 
 void ParticlesCreate(int32_t id, float x, float y, int32_t type, int32_t number, const int32_t* colour) {
@@ -95,6 +125,7 @@ void ParticlesCreate(int32_t id, float x, float y, int32_t type, int32_t number,
     RunnerConsole.Output("part_particles_create :: particle type does not exist!");
     return;
   }
+  if (!Admits(*s, number, "part_particles_create")) return;
   CreateParticles(*s, *t, type, x, y, number, colour);
 }
 
@@ -142,7 +173,7 @@ void LifePass(int32_t id) {
     Spawn(id, living, n, t->stepType);
   }
   table.inLifePass = false;
-  std::vector<Particle>& particles = ParticleSystem_Get(id)->particles;
+  ParticleArray& particles = ParticleSystem_Get(id)->particles;
   size_t kept = 0;
   for (size_t i = 0; i < particles.size(); ++i)
     if (particles[i].alive) particles[kept++] = particles[i];
@@ -267,7 +298,7 @@ void ParticleSystem_ParticlesCreateColour(int32_t id, float x, float y, int32_t 
 }
 
 void ParticleSystem_ParticlesClear(int32_t id) {
-  if (ParticleSystem* s = ParticleSystem_Get(id)) std::vector<Particle>().swap(s->particles);
+  if (ParticleSystem* s = ParticleSystem_Get(id)) ParticleArray().swap(s->particles);
 }
 
 int32_t ParticleSystem_ParticlesCount(int32_t id) {
@@ -320,7 +351,13 @@ void ParticleSystem_EmitterBurst(int32_t id, int32_t emitter, int32_t type, int3
     number = 1;
   }
   ParticleSystem& s = *ParticleSystem_Get(id);
-  if (s.particles.size() + size_t(number) >= s.particles.capacity()) s.particles.reserve(s.particles.size() + size_t(number));
+  if (!Admits(s, number, "part_emitter_burst")) return;
+  try {
+    MakeRoomFor(s, size_t(number));
+  } catch (const std::bad_alloc&) {
+    ReportNoMemory("part_emitter_burst", number);
+    return;
+  }
   // The emitter by value: creating particles may report, and nothing may change it meanwhile,
   // but the region must not be read through a pointer into a vector that could move.
   const ParticleEmitter e = *found;

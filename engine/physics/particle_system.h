@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/core/refusable_allocator.h"
 #include "engine/physics/particle_type.h"
 
 // Emitter region shapes.
@@ -20,9 +21,13 @@ struct ParticleEmitter {
   int32_t streamType = 0;
 };
 
+// A system's particles: their number comes from scripts, so a failed allocation throws
+// std::bad_alloc for the module to refuse instead of ending the program.
+using ParticleArray = std::vector<Particle, RefusableAllocator<Particle>>;
+
 struct ParticleSystem {
   // Index 0 is the oldest live particle; new ones are appended.
-  std::vector<Particle> particles;
+  ParticleArray particles;
   std::vector<ParticleEmitter> emitters;  // an emitter id is an index
   bool oldToNew = true;
   float depth = 0;
@@ -36,6 +41,8 @@ constexpr float kParticleNoDepth = -1e9f;
 // The most particles one life pass of an update may make; past it the pass spawns no more
 // (types that spawn each other in a cycle would otherwise never end the pass).
 constexpr int64_t kParticleSpawnLimit = 1000000;
+// The most particles one system holds: a request that would pass it makes none (a console line).
+constexpr int64_t kParticleSystemLimit = int64_t(1) << 22;
 
 // Module start and end: both tables empty; the end also frees the shape textures.
 void Particles_Init();

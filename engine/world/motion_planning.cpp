@@ -5,10 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <memory>
+#include <new>
 #include <utility>
 
+#include "engine/core/console.h"
 #include "engine/core/runtime_error.h"
 #include "engine/data/data_services.h"
 #include "engine/render/render_services.h"
@@ -420,15 +421,23 @@ void CGrid::Draw() const {
 
 int32_t Motion_GridCreate(int32_t left, int32_t top, int32_t hcells, int32_t vcells, int32_t cellWidth,
                           int32_t cellHeight) {
-  // A grid without cells, or with cells of no size, would divide by zero in every operation; a
-  // count past 32 bits would wrap the cell numbers.
-  if (hcells <= 0 || vcells <= 0 || cellWidth <= 0 || cellHeight <= 0 ||
-      int64_t(hcells) * int64_t(vcells) > std::numeric_limits<int32_t>::max()) {
-    ReportError("mp_grid_create: the cell counts and sizes must be above 0 and the grid at most 2147483647 cells",
-                false);
+  // A grid without cells, or with cells of no size, would divide by zero in every operation.
+  if (hcells <= 0 || vcells <= 0 || cellWidth <= 0 || cellHeight <= 0) {
+    ReportError("mp_grid_create: the cell counts and sizes must be above 0", false);
     return -1;
   }
-  auto grid = std::make_unique<CGrid>(left, top, hcells, vcells, cellWidth, cellHeight);
+  if (int64_t(hcells) * int64_t(vcells) > kGridCellLimit) {
+    RunnerConsole.Output("mp_grid_create: a grid of %d x %d cells is refused: at most %lld cells\n", hcells, vcells,
+                         static_cast<long long>(kGridCellLimit));
+    return -1;
+  }
+  std::unique_ptr<CGrid> grid;
+  try {
+    grid = std::make_unique<CGrid>(left, top, hcells, vcells, cellWidth, cellHeight);
+  } catch (const std::bad_alloc&) {
+    RunnerConsole.Output("mp_grid_create: no memory for a grid of %d x %d cells\n", hcells, vcells);
+    return -1;
+  }
   for (size_t id = 0; id < g_grids.size(); ++id) {
     if (!g_grids[id]) {
       g_grids[id] = std::move(grid);

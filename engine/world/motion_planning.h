@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/core/refusable_allocator.h"
+
 class CInstance;
 
 // The target that means every instance (solid ones only unless all are to be checked).
@@ -83,11 +85,15 @@ class CGrid {
   int32_t left_, top_;
   int32_t cellWidth_, cellHeight_;
   int32_t hcells_, vcells_;
-  std::vector<int32_t> cells_;
+  std::vector<int32_t, RefusableAllocator<int32_t>> cells_;  // throws std::bad_alloc when memory runs out
 };
 
+// The most cells one grid may have.
+constexpr int64_t kGridCellLimit = int64_t(1) << 28;
+
 // A new grid in the first empty slot of the table; -1 (with a non-fatal error) for counts or cell
-// sizes of 0 or less, more cells than 32 bits count, or cells that cannot be allocated.
+// sizes of 0 or less, and (with a console line) for more cells than the limit or cells that
+// cannot be allocated.
 int32_t Motion_GridCreate(int32_t left, int32_t top, int32_t hcells, int32_t vcells, int32_t cellWidth,
                           int32_t cellHeight);
 void Motion_GridDestroy(int32_t id);

@@ -24,7 +24,7 @@ class EffectsTest : public ParticleTest {
     MainLoop().fps = 0;
     ParticleTest::TearDown();
   }
-  static const std::vector<Particle>& Of(bool above) { return ParticleSystem_Get(Effect_System(above))->particles; }
+  static const ParticleArray& Of(bool above) { return ParticleSystem_Get(Effect_System(above))->particles; }
   // Particles of the above system by type.
   static std::map<int32_t, std::vector<Particle>> ByType() {
     std::map<int32_t, std::vector<Particle>> out;
@@ -102,7 +102,7 @@ struct KindCase {
   int32_t shape;
 };
 
-void ExpectKind(const KindCase& c, const std::vector<Particle>& made) {
+void ExpectKind(const KindCase& c, const ParticleArray& made) {
   SCOPED_TRACE(testing::Message() << "kind " << c.kind << " size " << c.size);
   ASSERT_EQ(made.size(), c.count);
   for (const Particle& p : made) {
@@ -152,7 +152,7 @@ TEST_F(EffectsTest, ExplosionsHaveABurstAndABlackCore) {
     SCOPED_TRACE(c.size);
     Effect_Clear();
     Call("effect_create_below", {0, 100, 50, double(c.size), 0x0000FF});
-    const std::vector<Particle>& made = Of(false);
+    const ParticleArray& made = Of(false);
     ASSERT_EQ(made.size(), 21u);
     for (size_t i = 0; i < 20; ++i) {
       EXPECT_EQ(made[i].colour, 0x0000FF);

@@ -2,6 +2,7 @@
 // shapes, the order of an update (life, spawning, motion, appearance, streams), emitters, the
 // console messages and the depth queries.
 #include <cmath>
+#include <functional>
 
 #include "engine/core/console.h"
 #include "tests/physics/particle_test_support.h"
@@ -10,7 +11,7 @@ namespace {
 
 using ParticleSystemTest = ParticleTest;
 
-const std::vector<Particle>& Particles(int32_t system) { return ParticleSystem_Get(system)->particles; }
+const ParticleArray& Particles(int32_t system) { return ParticleSystem_Get(system)->particles; }
 
 TEST_F(ParticleSystemTest, ANewParticleDrawsItsValuesInOrder) {
   const int32_t type = ParticleType_Create();
@@ -252,6 +253,50 @@ TEST_F(ParticleSystemTest, NegativeBurstsEmitOneWithChance) {
   Call("part_emitter_burst", {double(system), double(emitter), double(type), -1e12});
   ParticleSystem_EmitterBurst(system, emitter, type, INT32_MIN);
   EXPECT_LE(Particles(system).size() - before, 2u);
+}
+
+TEST_F(ParticleSystemTest, RequestsPastTheSystemLimitOrTheMemoryAreRefusedWithALine) {
+  const int32_t type = ParticleType_Create();
+  ParticleType_Life(type, 1000, 1000);
+  const int32_t system = ParticleSystem_Create();
+  const int32_t emitter = ParticleSystem_EmitterCreate(system);
+  ParticleSystem_EmitterRegion(system, emitter, 0, 10, 0, 10, kEmitterRectangle, kDistrLinear);
+  ParticleSystem_ParticlesCreate(system, 0, 0, type, 100);
+  const double s = system, e = emitter, t = type;
+  // Each request: what it asks for, the allocation limit the test puts in place (0: none), the
+  // console line and how many particles the system holds after it.
+  struct Case {
+    std::function<void()> request;
+    size_t allocationLimit;
+    const char* line;
+    size_t count;
+  } cases[] = {
+      {[&] { Call("part_emitter_burst", {s, e, t, 2e9}); }, 0,
+       "part_emitter_burst :: 2000000000 particles refused: a system holds at most 4194304\n", 100},
+      {[&] { Call("part_particles_create", {s, 0, 0, t, 4194205}); }, 0,
+       "part_particles_create :: 4194205 particles refused: a system holds at most 4194304\n", 100},
+      {[&] { Call("part_particles_create_color", {s, 0, 0, t, 0xFF, 5e6}); }, 0,
+       "part_particles_create :: 5000000 particles refused: a system holds at most 4194304\n", 100},
+      // A stream asks again every update: each time refused, the particles already there live on.
+      {[&] {
+         ParticleSystem_EmitterStream(system, emitter, type, 5000000);
+         ParticleSystem_Update(system);
+         ParticleSystem_EmitterStream(system, emitter, type, 0);
+       },
+       0, "part_emitter_burst :: 5000000 particles refused: a system holds at most 4194304\n", 100},
+      {[&] { Call("part_particles_create", {s, 0, 0, t, 4194204}); }, 64 * 1024,
+       "part_particles_create :: no memory for 4194204 particles\n", 100},
+      {[&] { Call("part_emitter_burst", {s, e, t, 100000}); }, 64 * 1024,
+       "part_emitter_burst :: no memory for 100000 particles\n", 100},
+      {[&] { Call("part_emitter_burst", {s, e, t, 1000}); }, 0, "", 1100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    RefusableAllocator_TestLimit() = c.allocationLimit;
+    EXPECT_EQ(Captured(c.request), c.line);
+    RefusableAllocator_TestLimit() = 0;
+    EXPECT_EQ(Particles(system).size(), c.count);
+  }
 }
 
 TEST_F(ParticleSystemTest, DeathParticlesAreBornWhereTheirParentDiedAndLiveInTheSamePass) {

@@ -326,7 +326,7 @@ TEST_F(MotionPlanningTest, GridsTakeTheFirstEmptySlotAndBadSizesMakeNone) {
   struct Bad {
     int32_t h, v, w, ht;
   };
-  for (const Bad& b : std::vector<Bad>{{0, 3, 8, 8}, {3, -1, 8, 8}, {3, 3, 0, 8}, {3, 3, 8, -8}, {65536, 32768, 1, 1}}) {
+  for (const Bad& b : std::vector<Bad>{{0, 3, 8, 8}, {3, -1, 8, 8}, {3, 3, 0, 8}, {3, 3, 8, -8}}) {
     SCOPED_TRACE(std::to_string(b.h) + "x" + std::to_string(b.v) + " of " + std::to_string(b.w) + "x" +
                  std::to_string(b.ht));
     RuntimeError_Reset();
@@ -334,6 +334,28 @@ TEST_F(MotionPlanningTest, GridsTakeTheFirstEmptySlotAndBadSizesMakeNone) {
     EXPECT_EQ(Motion_GridCreate(0, 0, b.h, b.v, b.w, b.ht), -1);
     EXPECT_TRUE(Reported("mp_grid_create"));
   }
+  // Past the cell limit, or when the cells cannot be had, a console line and no grid; the game
+  // goes on. Each case: the counts, and the allocation limit the test puts in place (0: none).
+  struct Large {
+    int32_t h, v;
+    size_t allocationLimit;
+    const char* line;
+  } large[] = {
+      {40000, 40000, 0, "mp_grid_create: a grid of 40000 x 40000 cells is refused: at most 268435456 cells\n"},
+      {65536, 32768, 0, "mp_grid_create: a grid of 65536 x 32768 cells is refused: at most 268435456 cells\n"},
+      {16385, 16384, 0, "mp_grid_create: a grid of 16385 x 16384 cells is refused: at most 268435456 cells\n"},
+      {1000, 1000, 1 << 20, "mp_grid_create: no memory for a grid of 1000 x 1000 cells\n"},
+  };
+  for (const Large& l : large) {
+    const size_t printed = Console().size();
+    RefusableAllocator_TestLimit() = l.allocationLimit;
+    EXPECT_EQ(Motion_GridCreate(0, 0, l.h, l.v, 1, 1), -1);
+    RefusableAllocator_TestLimit() = 0;
+    EXPECT_EQ(Console().substr(printed), l.line);
+  }
+  EXPECT_EQ(Motion_GridCreate(0, 0, 1000, 1000, 1, 1), 3);  // a million cells are fine
+  EXPECT_EQ(Motion_GridGet(3)->GetCell(999, 999), 0);
+  Motion_GridDestroy(3);
   EXPECT_EQ(Motion_GridCreate(0, 0, 1, 1, 1, 1), 3);
   Motion_GridFreeAll();
   EXPECT_EQ(Motion_GridGet(0), nullptr);
