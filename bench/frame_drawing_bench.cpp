@@ -127,7 +127,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("engine merge time / plain merge time: %.2f\n",
+  std::printf("engine merge time / plain merge time: %.2fx (goal: at most 2x)\n",
               reporter.Ratio("BM_EngineMerge/min_time:1.000", "BM_PlainMerge/min_time:1.000"));
   benchmark::Shutdown();
   return 0;

@@ -51,6 +51,59 @@ bool Drawable(const CInstance* instance) { return !instance->Marked() && !instan
 // ascending depth, equal depths in insertion order, so the last inserted of a depth comes first).
 CInstance* FirstToDraw(CRoom* room) { return room ? room->active.last : nullptr; }
 
+// How many instances ahead of the one drawn the walk asks the memory for.
+constexpr size_t kDrawLookahead = 8;
+
+// Asks the memory for what drawing an instance reads (its flags, object, place, sprite, frame,
+// depth and transform: one line of the instance, from the first to the last), so that it arrives
+// while others are drawn.
+void PrefetchForDraw(const CInstance* instance) {
+  __builtin_prefetch(&instance->deactivated);
+  __builtin_prefetch(&instance->image_blend);
+}
+
+// A walk of the draw list. While the list is unchanged it runs backwards over the list's array
+// view, which lets it look ahead; once a Draw event has changed the list (an instance made or
+// moved) it follows the links from the instance that was next before that event, as a walk of
+// the links alone would.
+class DrawListWalk {
+ public:
+  explicit DrawListWalk(CRoom* room) {
+    if (!room) return;
+    list_ = &room->active;
+    view_ = &RoomInstanceList_View(list_);
+    version_ = list_->version;
+    left_ = view_->size();
+    at_ = left_ > 0 ? (*view_)[left_ - 1] : nullptr;
+    for (size_t k = 1; k <= kDrawLookahead && k <= left_; ++k) PrefetchForDraw((*view_)[left_ - k]);
+  }
+  // The instance at hand; null once the list is done.
+  CInstance* At() const { return at_; }
+  // The instance after the one at hand, read before anything is done with it.
+  CInstance* Next() const { return links_ ? at_->prev_instance : left_ >= 2 ? (*view_)[left_ - 2] : nullptr; }
+  // Moves on past the instances that are not drawn; the one at hand then, or null.
+  CInstance* SkipHidden() {
+    while (at_ && !Drawable(at_)) MoveTo(Next());
+    return at_;
+  }
+  // Moves on to next (what Next gave before the instance at hand was drawn).
+  void MoveTo(CInstance* next) {
+    if (!links_ && list_->version != version_) links_ = true;
+    at_ = next;
+    if (links_) return;
+    --left_;
+    if (left_ > kDrawLookahead) PrefetchForDraw((*view_)[left_ - 1 - kDrawLookahead]);
+  }
+
+ private:
+  RoomInstanceList* list_ = nullptr;
+  const std::vector<CInstance*>* view_ = nullptr;
+  uint64_t version_ = 0;
+  size_t left_ = 0;  // instances of the view from the one at hand back to the first
+  CInstance* at_ = nullptr;
+  bool links_ = false;
+};
+
 void DrawParticlesAt(float* depth) {
   PhysicsServices& particles = PhysicsService();
   GR_Set3DDepth(std::min(*depth, kDepthCeiling));
@@ -58,27 +111,39 @@ void DrawParticlesAt(float* depth) {
   *depth = particles.ParticleSystem_NextDepthBelow(*depth);
 }
 
-// One instance of a merge; floorFrame rounds a simple sprite's frame down instead of toward zero.
-void DrawInstance(CInstance* instance, bool floorFrame) {
-  if (!Drawable(instance)) return;
+// The frame of an image index, rounded down or toward zero; an index past 32 bits gives the lowest
+// frame number, as the processor's own conversion does.
+int32_t FrameOf(float index, bool down) {
+  if (!(index >= -2147483648.0f && index < 2147483648.0f)) return INT32_MIN;
+  const int32_t frame = int32_t(index);
+  return down && float(frame) > index ? frame - 1 : frame;
+}
+
+// One instance of a merge that is to be drawn (see Drawable); floorFrame rounds a simple sprite's
+// frame down instead of toward zero. Game code may run meanwhile: the instance's Draw event, or
+// an event a sprite's drawing raises.
+[[gnu::always_inline]] inline void DrawDrawable(CInstance* instance, bool floorFrame, ResourceServices& resources) {
   GR_Set3DDepth(std::min(instance->depth, kDepthCeiling));
   if (instance->object && instance->object->ResolveEvent(kEventDraw, kDrawEventDraw).event) {
     Perform_Event_Self(instance, instance, kEventDraw, kDrawEventDraw);
     return;
   }
   if (instance->sprite_index < 0) return;
-  ResourceServices& resources = ResourceService();
   GraphicsDrawInstance = instance;
   if (instance->image_xscale == 1.0f && instance->image_yscale == 1.0f && instance->image_angle == 0.0f &&
       instance->image_blend == 0xFFFFFFu && instance->image_alpha == 1.0f) {
-    const float frame = floorFrame ? std::floor(instance->image_index) : std::trunc(instance->image_index);
-    resources.Sprite_DrawSimple(instance->sprite_index, int32_t(frame), instance->x, instance->y);
+    resources.Sprite_DrawSimple(instance->sprite_index, FrameOf(instance->image_index, floorFrame), instance->x,
+                                instance->y);
   } else {
-    resources.Sprite_Draw(instance->sprite_index, int32_t(std::trunc(instance->image_index)), instance->x,
+    resources.Sprite_Draw(instance->sprite_index, FrameOf(instance->image_index, false), instance->x,
                           instance->y, instance->image_xscale, instance->image_yscale, instance->image_angle,
                           instance->image_blend, instance->image_alpha);
   }
   GraphicsDrawInstance = nullptr;
+}
+
+void DrawInstance(CInstance* instance, bool floorFrame) {
+  if (Drawable(instance)) DrawDrawable(instance, floorFrame, ResourceService());
 }
 
 void DrawBackgrounds(const CRoom& room, const ViewBounds& bounds, bool foregrounds) {
@@ -216,7 +281,7 @@ void DrawCursor(int W, int H) {
   GR_SetMatrix(kMatrixView, view);
   const bool gameProjection = Transforms().gameProjection;
   Transforms().gameProjection = true;
-  ResourceService().Sprite_Draw(cursor, int32_t(g_view.cursorImage), float(MainWindow().mouseX),
+  ResourceService().Sprite_Draw(cursor, int32_t(GameState().cursorImage), float(MainWindow().mouseX),
                                 float(MainWindow().mouseY), 1, 1, 0, 0xFFFFFF, 1);
   Transforms().gameProjection = gameProjection;
 }
@@ -325,70 +390,74 @@ void GR_DrawView(const ViewBounds& bounds) {
 }
 
 void GR_DrawInstances() {
-  for (CInstance* instance = FirstToDraw(Room_GetCurrent()); instance;) {
-    CInstance* next = instance->prev_instance;
+  for (DrawListWalk walk(Room_GetCurrent()); CInstance* instance = walk.At();) {
+    CInstance* next = walk.Next();
     DrawInstance(instance, false);
-    instance = next;
+    walk.MoveTo(next);
   }
 }
 
 void GR_DrawInstancesAndParticles() {
+  ResourceServices& resources = ResourceService();
   float depth = PhysicsService().ParticleSystem_HighestDepth();
-  CInstance* instance = FirstToDraw(Room_GetCurrent());
+  DrawListWalk walk(Room_GetCurrent());
   while (depth > kNoParticles) {
+    CInstance* instance = walk.SkipHidden();
     if (!instance) {
       while (depth > kNoParticles) DrawParticlesAt(&depth);
       return;
-    }
-    if (!Drawable(instance)) {
-      instance = instance->prev_instance;
-      continue;
     }
     if (depth > instance->depth) {
       DrawParticlesAt(&depth);
       continue;
     }
-    CInstance* next = instance->prev_instance;
-    DrawInstance(instance, true);
-    instance = next;
+    CInstance* next = walk.Next();
+    DrawDrawable(instance, true, resources);
+    walk.MoveTo(next);
   }
-  for (; instance;) {
-    CInstance* next = instance->prev_instance;
+  while (CInstance* instance = walk.At()) {
+    CInstance* next = walk.Next();
     DrawInstance(instance, true);
-    instance = next;
+    walk.MoveTo(next);
   }
 }
 
 void GR_DrawByDepth(const ViewBounds& bounds) {
   CRoom* room = Room_GetCurrent();
   if (!room) return;
-  CInstance* instance = FirstToDraw(room);
-  const int32_t tiles = room->TileCount();
-  int32_t tile = 0;
+  ResourceServices& resources = ResourceService();
+  DrawListWalk walk(room);
   float depth = PhysicsService().ParticleSystem_HighestDepth();
+  // Game code run while an instance is drawn may change the tiles (delete, add, hide or move
+  // them): the room moves the tile walk back past each one deleted before it, and the next tile
+  // is found again after every instance.
+  RoomTileWalk tiles;
+  room->BeginTileWalk(&tiles);
+  const auto nextTile = [&]() -> const RoomTile* {
+    for (const int32_t count = room->TileCount(); tiles.next < count; ++tiles.next)
+      if (room->Tile(tiles.next).visible) return &room->Tile(tiles.next);
+    return nullptr;
+  };
+  CInstance* instance = walk.SkipHidden();
+  const RoomTile* tile = nextTile();
   for (;;) {
-    if (instance && !Drawable(instance)) {
-      instance = instance->prev_instance;
-      continue;
-    }
-    if (tile < tiles && !room->Tile(tile).visible) {
-      ++tile;
-      continue;
-    }
-    const bool instanceLeft = instance != nullptr, tileLeft = tile < tiles;
-    if (!instanceLeft && !tileLeft && depth <= kNoParticles) break;
-    if (depth > kNoParticles && (!instanceLeft || depth > instance->depth) &&
-        (!tileLeft || depth >= room->Tile(tile).depth)) {
+    if (depth > kNoParticles && (!instance || depth > instance->depth) && (!tile || depth >= tile->depth)) {
       DrawParticlesAt(&depth);
-    } else if (instanceLeft && (!tileLeft || room->Tile(tile).depth <= instance->depth)) {
-      CInstance* next = instance->prev_instance;
-      DrawInstance(instance, true);
-      instance = next;
+    } else if (instance && (!tile || tile->depth <= instance->depth)) {
+      CInstance* next = walk.Next();
+      DrawDrawable(instance, true, resources);
+      walk.MoveTo(next);
+      instance = walk.SkipHidden();
+      tile = nextTile();
+    } else if (tile) {
+      ++tiles.next;
+      DrawTile(*tile, bounds);
+      tile = nextTile();
     } else {
-      DrawTile(room->Tile(tile), bounds);
-      ++tile;
+      break;
     }
   }
+  room->EndTileWalk(&tiles);
   GR_Batch_Flush();
 }
 

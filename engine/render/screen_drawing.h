@@ -28,7 +28,6 @@ struct ViewDrawState {
   float portScaleX = 1.0f, portScaleY = 1.0f;  // every view port is scaled by them
   GRTexture* viewTarget = nullptr;              // the texture of the surface a view draws into
   int32_t viewCurrent = 0;                      // view_current
-  float cursorImage = 0;                        // the image of the cursor sprite (cursor_sprite)
 };
 ViewDrawState& ViewDraw();
 // The instance whose sprite is being drawn by the default instance draw, or null.

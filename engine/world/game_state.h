@@ -16,6 +16,7 @@ struct GameStateValues {
   bool showHealth = false;
   bool captionSet = false;  // the score flag was set by the game
   int32_t cursorSprite = -1;  // -1 none
+  float cursorImage = 0;      // the cursor sprite's frame: the step advances it, the frame draws it
   int32_t transitionKind = 0;  // the room commands set 0
   // Kept caption strings (a reference each); null while none is kept.
   RefString* captionScore = nullptr;

@@ -132,32 +132,44 @@ class CInstance : public QXObjectBase {
   // The object's mask, depth, flags and sprite.
   void TakeObjectFields();
 
+ public:
+  // Instances lie on cache-line boundaries (the pool's cells). The fields that the passes of a
+  // step, the handlers and the frame's draw read most are packed into the two lines after the
+  // base's: in the first the flags, id, object, place, sprite, frame, depth and transform (all
+  // that drawing an instance reads), in the second the batch stamp, links, speeds and the
+  // animation's and path's previous values. A field seldom read fills the end of the base's line.
+  int32_t layer_id = -1;
+
+ private:
   bool marked_ = false;
 
  public:
-  // The fields that the passes of a step read come first: those of every pass in the first cache
-  // line of the instance's own fields, the animation's in the next.
   bool deactivated = false;
   bool visible = false, solid = false, persistent = false;
   bool bbox_dirty = true;
   bool timeline_running = false;
   int32_t id;
   int32_t object_index;
-  int64_t creation_stamp;
   CObject* object = nullptr;
-  CInstance* next_instance = nullptr;
   float x, y;
-  float hspeed = 0, vspeed = 0;
   int32_t sprite_index = 0;
   float image_index = 0;
+  float depth = 0;
+  float image_xscale = 1, image_yscale = 1;
+  float image_angle = 0;
+  float image_alpha = 1;
+  uint32_t image_blend = 0xFFFFFF;
 
+  int64_t creation_stamp;
+  CInstance* next_instance = nullptr;
+  CInstance* prev_instance = nullptr;
+  float hspeed = 0, vspeed = 0;
   float image_speed = 1;
   float xprevious, yprevious;
   int32_t path_index = -1;
   float path_position = 0, path_positionprevious = 0;
-  CInstance* prev_instance = nullptr;
-  float depth = 0;
   float sort_depth = 0;
+  int32_t mask_index = 0;
 
   bool destroy_done = false;
   bool carried_over = false;
@@ -168,11 +180,6 @@ class CInstance : public QXObjectBase {
   bool on_layer = false;
   void* physics_object = nullptr;
   void* skeleton = nullptr;
-  float image_xscale = 1, image_yscale = 1;
-  float image_angle = 0;
-  float image_alpha = 1;
-  uint32_t image_blend = 0xFFFFFF;
-  int32_t mask_index = 0;
   float xstart, ystart;
   float direction = 0;
   float speed = 0;
@@ -193,7 +200,6 @@ class CInstance : public QXObjectBase {
   CCode* creation_code = nullptr;
   CObject* pending_object = nullptr;
   int32_t mouse_over_state = 2;
-  int32_t layer_id = -1;
 };
 
 // Whether the point lies in the ellipse inscribed in the rectangle (centre and radii in whole

@@ -84,6 +84,14 @@ struct RoomTile {
 // The live tile a room's tile record starts as.
 RoomTile TileFromRecord(const RoomTileRecord& record);
 
+// A walk over a room's tiles that game code may interrupt (the frame's depth merge runs Draw
+// events between its tiles): while it is registered with the room, deleting a tile before `next`
+// moves `next` back, so the walk neither skips a tile nor reads past the list.
+struct RoomTileWalk {
+  int32_t next = 0;  // the index of the next tile to visit
+  RoomTileWalk* outer = nullptr;
+};
+
 // Layer definitions (kinds: 1 background, 2 instances, 3 tiles).
 struct RoomLayerElement {
   int32_t kind = 0;
@@ -188,6 +196,9 @@ class CRoom {
   void DeleteTileLayer(float depth);
   void DeleteTileLayerAt(float depth, float x, float y);
   int32_t TileCount() const { return int32_t(tiles.size()); }
+  // Registers a walk (walks nest: a Draw event may draw the screen again) and ends it.
+  void BeginTileWalk(RoomTileWalk* walk);
+  void EndTileWalk(RoomTileWalk* walk);
   const RoomTile& Tile(int32_t index) const { return tiles[size_t(index)]; }
   RoomTile& Tile(int32_t index) { return tiles[size_t(index)]; }
 
@@ -230,8 +241,14 @@ class CRoom {
   std::string name;
 
  private:
+  // Removes the tiles at the marked indices, moving every registered walk back past them.
+  void EraseTiles(const std::vector<bool>& doomed);
+  template <class Doomed>
+  void EraseTilesWhere(Doomed doomed);
+
   std::vector<RoomTile> tiles;
   int32_t tileCapacity = 0;  // grows in steps of 10, kept apart from the count
+  RoomTileWalk* tileWalks = nullptr;  // the innermost walk under way
 };
 
 // Room table

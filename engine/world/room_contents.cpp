@@ -167,8 +167,43 @@ int32_t CRoom::FindTileIndex(int32_t id) {
 
 void CRoom::DeleteTileAt(int32_t index) {
   if (index < 0 || index >= TileCount()) return;
+  for (RoomTileWalk* walk = tileWalks; walk; walk = walk->outer)
+    if (index < walk->next) --walk->next;
   tiles.erase(tiles.begin() + index);
   ReleaseIfEmpty(tiles, &tileCapacity);
+}
+
+void CRoom::BeginTileWalk(RoomTileWalk* walk) {
+  walk->outer = tileWalks;
+  tileWalks = walk;
+}
+
+void CRoom::EndTileWalk(RoomTileWalk* walk) {
+  for (RoomTileWalk** link = &tileWalks; *link; link = &(*link)->outer)
+    if (*link == walk) {
+      *link = walk->outer;
+      return;
+    }
+}
+
+void CRoom::EraseTiles(const std::vector<bool>& doomed) {
+  for (RoomTileWalk* walk = tileWalks; walk; walk = walk->outer) {
+    const int32_t end = std::min(walk->next, TileCount());
+    walk->next -= int32_t(std::count(doomed.begin(), doomed.begin() + end, true));
+  }
+  size_t kept = 0;
+  for (size_t i = 0; i < tiles.size(); ++i)
+    if (!doomed[i]) tiles[kept++] = tiles[i];
+  tiles.resize(kept);
+  ReleaseIfEmpty(tiles, &tileCapacity);
+}
+
+template <class Doomed>
+void CRoom::EraseTilesWhere(Doomed doomed) {
+  std::vector<bool> marks(tiles.size());
+  bool any = false;
+  for (size_t i = 0; i < tiles.size(); ++i) any |= marks[i] = doomed(tiles[i]);
+  if (any) EraseTiles(marks);
 }
 
 void CRoom::SortTiles() {
@@ -217,13 +252,11 @@ void CRoom::SetTileLayerDepth(float depth, float newDepth) {
 }
 
 void CRoom::DeleteTileLayer(float depth) {
-  std::erase_if(tiles, [&](const RoomTile& t) { return t.depth == depth; });
-  ReleaseIfEmpty(tiles, &tileCapacity);
+  EraseTilesWhere([&](const RoomTile& t) { return t.depth == depth; });
 }
 
 void CRoom::DeleteTileLayerAt(float depth, float x, float y) {
-  std::erase_if(tiles, [&](const RoomTile& t) { return t.depth == depth && TileContains(t, x, y); });
-  ReleaseIfEmpty(tiles, &tileCapacity);
+  EraseTilesWhere([&](const RoomTile& t) { return t.depth == depth && TileContains(t, x, y); });
 }
 
 // Backgrounds --------------------------------------------------------------------------------

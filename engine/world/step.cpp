@@ -15,6 +15,7 @@
 #include "engine/world/event_dispatch.h"
 #include "engine/world/game_options.h"
 #include "engine/world/game_save.h"
+#include "engine/world/game_state.h"
 #include "engine/world/instance.h"
 #include "engine/world/main_loop.h"
 #include "engine/world/object.h"
@@ -209,6 +210,16 @@ void Animate(CRoom* room, bool* anyTimeline, bool* anyPath) {
   if (path) *anyPath = true;
 }
 
+// The cursor sprite shows its frames one a step, as an instance at image_speed 1 does.
+void AnimateCursor() {
+  GameStateValues& game = GameState();
+  SpriteInfo sprite;
+  if (game.cursorSprite < 0 || !ResourceService().Sprite_GetInfo(game.cursorSprite, &sprite) ||
+      sprite.frameCount <= 0)
+    return;
+  game.cursorImage = float(std::fmod(double(game.cursorImage) + 1, double(sprite.frameCount)));
+}
+
 void PerformUnderMouse(int32_t sub) {
   const StepMouse& m = g_step.mouse;
   PerformForList(kEventMouse, sub, [&](CInstance* i) { return i->CollisionPoint(m.x, m.y, true); });
@@ -268,6 +279,7 @@ void DoAStep() {
 
   bool anyTimeline = false, anyPath = false;
   if (CRoom* room = Room_GetCurrent()) Animate(room, &anyTimeline, &anyPath);
+  AnimateCursor();
 
   Handle_Step(kStepBegin);
   if (!PhaseDone()) return;

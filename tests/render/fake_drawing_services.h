@@ -23,6 +23,7 @@ class FakeResources final : public ResourceServices {
   std::map<int32_t, FakeImage> sprites, backgrounds;
   std::vector<std::string> log;
   std::function<void()> afterSpriteDraw;  // called after each transformed sprite draw
+  std::function<void(int32_t index)> afterSimpleDraw;  // called after each simple sprite draw
 
   bool Sprite_GetInfo(int32_t index, SpriteInfo* out) override {
     auto it = sprites.find(index);
@@ -54,6 +55,7 @@ class FakeResources final : public ResourceServices {
     auto it = sprites.find(index);
     if (it != sprites.end())
       DrawRectangle(x, y, x + float(it->second.width), y + float(it->second.height), it->second.argb);
+    if (afterSimpleDraw) afterSimpleDraw(index);
   }
   // Tiled in both directions: the whole area; otherwise one copy at (x, y).
   void Background_DrawTiled(int32_t index, float x, float y, float xScale, float yScale, bool horizontal,

@@ -34,8 +34,8 @@ constexpr uint32_t kRed = 0xFF0000, kYellow = 0xFFFF00;
 constexpr uint32_t kBack = 0x203040, kA = 0x00C000, kP = 0xC000C0, kT = 0x0000C0, kD = 0x808080, kS2 = 0x00FFFF,
                    kB = 0xFFFFFF, kFore = 0x400000, kGui = 0xF08000, kPre = 0x0080F0;
 
-enum class Scene { Merge, Nesting, Views };
-enum Obj : int32_t { kSprite = 0, kSprite2 = 1, kDrawer = 2, kControl = 3 };
+enum class Scene { Merge, Nesting, Views, Eraser };
+enum Obj : int32_t { kSprite = 0, kSprite2 = 1, kDrawer = 2, kControl = 3, kEraser = 4 };
 
 Scene g_scene;
 FakeResources* g_resources = nullptr;
@@ -52,6 +52,7 @@ void ControlCreate(CInstance*, CInstance*) {
   GR_AppSurface_RequestResize(32, 32);
   if (g_scene == Scene::Merge) {
     GameState().cursorSprite = 1;
+    GameState().cursorImage = 2;
     MainWindow().mouseX = 100, MainWindow().mouseY = 40;
   }
   g_inner = GR_Surface_Create(16, 16, -1);
@@ -107,6 +108,12 @@ void DrawerDraw(CInstance*, CInstance*) {
   Log("draw");
   DrawRectangle(0, 24, 8, 32, Opaque(kD));
 }
+// Drawn before the tiles (it is deeper): from the second frame on it deletes them mid-merge.
+void EraserDraw(CInstance*, CInstance*) {
+  if (g_frame < 2) return;
+  CRoom* room = Room_GetCurrent();
+  while (room->TileCount() > 0) room->DeleteTileAt(0);
+}
 
 struct Handler {
   const char* object;
@@ -126,6 +133,7 @@ const Handler kHandlers[] = {
     {"oControl", kControl, kEventDraw, kDrawEventGUIEnd, ControlGUIEnd},
     {"oControl", kControl, kEventDraw, kDrawEventDraw, ControlDraw},
     {"oDrawer", kDrawer, kEventDraw, kDrawEventDraw, DrawerDraw},
+    {"oEraser", kEraser, kEventDraw, kDrawEventDraw, EraserDraw},
 };
 constexpr size_t kHandlerCount = sizeof kHandlers / sizeof kHandlers[0];
 std::string g_names[kHandlerCount];
@@ -153,13 +161,14 @@ std::vector<uint8_t> BuildGame(Scene scene) {
   options.windowColour = kWindowColour;
   datapack::WriteOptions(out, options);
 
-  std::vector<datapack::Object> objects(4);
-  const char* names[] = {"oSprite", "oSprite2", "oDrawer", "oControl"};
-  for (int i = 0; i < 4; ++i) objects[size_t(i)].name = names[i];
+  std::vector<datapack::Object> objects(5);
+  const char* names[] = {"oSprite", "oSprite2", "oDrawer", "oControl", "oEraser"};
+  for (int i = 0; i < 5; ++i) objects[size_t(i)].name = names[i];
   objects[kSprite].spriteWord = 0, objects[kSprite].depth = 10;
   objects[kSprite2].spriteWord = 1, objects[kSprite2].depth = -20;
   objects[kDrawer].spriteWord = 2, objects[kDrawer].depth = 5;
   objects[kControl].depth = -100;
+  objects[kEraser].depth = 30;
   for (size_t i = 0; i < kHandlerCount; ++i) {
     const Handler& h = kHandlers[i];
     if (h.code == ControlDraw && scene != Scene::Nesting) continue;
@@ -173,7 +182,8 @@ std::vector<uint8_t> BuildGame(Scene scene) {
   room.colour = kRoomColour;
   room.width = 32, room.height = 32;
   room.instances = {Placed(kControl, 100001, 0, 0)};
-  if (scene == Scene::Merge) {
+  if (scene == Scene::Merge || scene == Scene::Eraser) {
+    if (scene == Scene::Eraser) room.instances.push_back(Placed(kEraser, 100005, 0, 0));
     room.instances.push_back(Placed(kSprite, 100002, 0, 8));
     room.instances.push_back(Placed(kDrawer, 100003, 0, 24));
     room.instances.push_back(Placed(kSprite2, 100004, 20, 20));
@@ -304,6 +314,13 @@ TEST_F(FrameDrawingGameTest, ARoomIsDrawnByDepthIntoALetterboxedApplicationSurfa
   EXPECT_EQ(frame, (std::vector<std::string>{"pre", "begin", "draw", "end", "post", "gui begin", "gui", "gui end",
                                              "step 2"}));
   for (const std::string& line : resources_.log) EXPECT_NE(line.rfind("sprite 2 ", 0), 0u) << line;
+  // The cursor sprite (four frames, set at frame 2) shows the next frame every step, and after
+  // its last its first again.
+  std::vector<std::string> cursorFrames;
+  for (const std::string& line : resources_.log)
+    if (line.rfind("sprite 1 frame ", 0) == 0 && line.find(" ext ") != std::string::npos)
+      cursorFrames.push_back(line.substr(15, 1));
+  EXPECT_EQ(cursorFrames, (std::vector<std::string>{"3", "0", "1"}));
 }
 
 TEST_F(FrameDrawingGameTest, NestingLimitsAndTheUnbalancedFrame) {
@@ -329,6 +346,18 @@ TEST_F(FrameDrawingGameTest, TwoViewsAndAViewIntoASurface) {
   EXPECT_EQ(Window(40, 8), kB);    // the surface view 2 drew into, drawn in the GUI
   EXPECT_EQ(Window(56, 8), kA);
   EXPECT_EQ(Window(10, 40), kRed);
+}
+
+TEST_F(FrameDrawingGameTest, ADrawEventThatDeletesTheTilesStillToComeEndsTheMergeCleanly) {
+  ASSERT_EQ(Run(Scene::Eraser), 0);
+  ASSERT_EQ(g_window.size(), size_t(kWindowW) * kWindowH);
+  EXPECT_EQ(Room(26, 10), kYellow) << "the tile is gone";
+  EXPECT_EQ(Room(2, 10), kA);
+  EXPECT_EQ(Room(6, 14), kP);
+  EXPECT_EQ(Room(22, 22), kB);
+  int tilesDrawn = 0;
+  for (const std::string& line : resources_.log) tilesDrawn += line.rfind("tile ", 0) == 0;
+  EXPECT_EQ(tilesDrawn, 1) << "only in the first frame";
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 // The frame's drawing over a recording device: the depth merge and its tie rules, how instances
 // are drawn, view following, the port scale, the application surface's upkeep and window copy,
 // and fitting the drawing size to a room.
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -112,6 +116,111 @@ TEST_F(ScreenDrawingTest, TheMergeDrawsByDepthWithItsTieRules) {
   EXPECT_EQ(Merge()[4], "particles -50");
   room_->DeleteAllInstances();
   EXPECT_EQ(Merge(), (Log{"background 5 area 0,0,64,48", "particles -50", "background 6 area 0,0,64,48"}));
+}
+
+// The merge as it is written out step by step, over copies of the lists taken before it runs:
+// the draw list from the highest depth, the sorted tiles and the particle depths. A tile deleted
+// while the merge runs (by the instance drawn just before) is passed over when its turn comes.
+struct ReferenceInstance {
+  float depth;
+  int32_t sprite;
+  bool drawn;                 // visible, neither marked nor deactivated
+  std::vector<int32_t> kill;  // tile ids its drawing deletes
+  float killLayer;            // a tile depth its drawing deletes, or NaN
+};
+struct ReferenceTile {
+  int32_t id;
+  float depth, x, y;
+  bool visible;
+};
+Log ReferenceMerge(const std::vector<ReferenceInstance>& instances, const std::vector<ReferenceTile>& tiles,
+                   std::vector<float> particles) {
+  Log log;
+  std::vector<bool> deleted(tiles.size());
+  size_t i = 0, t = 0, p = 0;
+  std::sort(particles.begin(), particles.end(), std::greater<float>());
+  for (;;) {
+    while (i < instances.size() && !instances[i].drawn) ++i;
+    while (t < tiles.size() && (deleted[t] || !tiles[t].visible)) ++t;
+    const bool instanceLeft = i < instances.size(), tileLeft = t < tiles.size(), particlesLeft = p < particles.size();
+    if (!instanceLeft && !tileLeft && !particlesLeft) return log;
+    if (particlesLeft && (!instanceLeft || particles[p] > instances[i].depth) &&
+        (!tileLeft || particles[p] >= tiles[t].depth)) {
+      log.push_back("particles " + std::to_string(int(particles[p++])));
+    } else if (instanceLeft && (!tileLeft || tiles[t].depth <= instances[i].depth)) {
+      const ReferenceInstance& in = instances[i++];
+      log.push_back("sprite " + std::to_string(in.sprite) + " frame 0 simple");
+      for (size_t k = 0; k < tiles.size(); ++k)
+        if (std::find(in.kill.begin(), in.kill.end(), tiles[k].id) != in.kill.end() || tiles[k].depth == in.killLayer)
+          deleted[k] = true;
+    } else {
+      const ReferenceTile& tile = tiles[t++];
+      log.push_back("tile 5 at " + std::to_string(int(tile.x)) + "," + std::to_string(int(tile.y)));
+    }
+  }
+}
+
+TEST_F(ScreenDrawingTest, TheMergeDrawsWhatTheStepByStepMergeDrawsEvenWhenDrawsDeleteTiles) {
+  resources_.backgrounds[5] = FakeImage{};
+  std::mt19937 random(38);
+  const auto pick = [&](int n) { return int(random() % uint32_t(n)); };
+  for (int scene = 0; scene < 60; ++scene) {
+    SCOPED_TRACE("scene " + std::to_string(scene));
+    room_->DeleteAllInstances();
+    while (room_->TileCount() > 0) room_->DeleteTileAt(0);
+    Instance_Reset();
+    Instance_SetLastId(100000);
+    // Few depths, so that ties between instances, tiles and particle systems are common.
+    const int instances = pick(12), tiles = pick(12);
+    std::vector<CInstance*> made;
+    for (int k = 0; k < instances; ++k) {
+      CInstance* instance = Add(0, 0, float(pick(5)), k);
+      switch (pick(6)) {
+        case 0: instance->visible = false; break;
+        case 1: instance->SetMarked(true); break;
+        case 2: instance->deactivated = true; break;
+        default: break;
+      }
+      made.push_back(instance);
+    }
+    for (int k = 0; k < tiles; ++k) {
+      AddTile(float(pick(5)), 5, float(k), float(scene % 7));
+      room_->Tile(room_->TileCount() - 1).visible = pick(5) != 0;
+    }
+    room_->SortTiles();
+    particles_.systems.clear();
+    std::vector<float> particleDepths;
+    for (int d = 0; d < 5; ++d)
+      if (pick(4) == 0) particles_.systems.push_back({float(d) + (pick(2) ? 0.5f : 0.0f), 0, 0, 1, 1, 0});
+    for (const auto& system : particles_.systems) particleDepths.push_back(system.depth);
+
+    // What each instance's drawing deletes: some tiles by id (any of them, drawn or not), or a layer.
+    std::vector<ReferenceInstance> expected;
+    std::map<int32_t, ReferenceInstance> bySprite;
+    for (CInstance* at = room_->active.last; at; at = at->prev_instance) {
+      ReferenceInstance in{at->depth, at->sprite_index, !at->Marked() && !at->deactivated && at->visible, {},
+                           std::nanf("")};
+      if (tiles > 0 && pick(3) == 0)
+        for (int n = pick(3) + 1; n > 0; --n) in.kill.push_back(room_->Tile(pick(tiles)).id);
+      if (pick(5) == 0) in.killLayer = float(pick(5));
+      expected.push_back(in);
+      bySprite[in.sprite] = in;
+    }
+    std::vector<ReferenceTile> tileCopies;
+    for (int32_t k = 0; k < room_->TileCount(); ++k) {
+      const RoomTile& t = room_->Tile(k);
+      tileCopies.push_back({t.id, t.depth, t.x, t.y, t.visible});
+    }
+    resources_.afterSimpleDraw = [&](int32_t sprite) {
+      const ReferenceInstance& in = bySprite[sprite];
+      for (int32_t id : in.kill) room_->DeleteTileAt(room_->FindTileIndex(id));
+      if (!std::isnan(in.killLayer)) room_->DeleteTileLayer(in.killLayer);
+    };
+    resources_.log.clear();
+    GR_DrawByDepth(ViewBounds{0, 0, 64, 48});
+    resources_.afterSimpleDraw = nullptr;
+    EXPECT_EQ(resources_.log, ReferenceMerge(expected, tileCopies, particleDepths));
+  }
 }
 
 TEST_F(ScreenDrawingTest, InstancesChooseTheSimpleDrawOnlyForAnExactIdentity) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -517,6 +518,55 @@ TEST_F(RoomTest, TileOperations) {
   EXPECT_EQ(layer.TileCount(), 1);
   layer.DeleteTileLayer(1);
   EXPECT_EQ(layer.TileCount(), 0);
+}
+
+TEST_F(RoomTest, DeletionsMoveTheWalksUnderWayBackPastTheTilesTheyTake) {
+  // Eight tiles at depths 0..7 (ids 1..8 in order). Each case: where the walk stands, what is
+  // deleted, and the id of the tile it visits next (0: none is left).
+  struct Case {
+    int32_t at;
+    std::function<void(CRoom&)> del;
+    int32_t nextId;
+  } cases[] = {
+      {3, [](CRoom& r) { r.DeleteTileAt(1); }, 4},     // before the walk
+      {3, [](CRoom& r) { r.DeleteTileAt(3); }, 5},     // the tile it would visit next
+      {3, [](CRoom& r) { r.DeleteTileAt(6); }, 4},     // after it
+      {3, [](CRoom& r) { r.DeleteTileLayer(0); }, 4},  // a layer before it
+      {3, [](CRoom& r) { r.DeleteTileLayer(3); }, 5},
+      {8, [](CRoom& r) { r.DeleteTileLayer(7); }, 0},  // past the end stays past the end
+      {5, [](CRoom& r) { r.DeleteTileLayerAt(2, 1, 1); }, 6},
+      {5,
+       [](CRoom& r) {
+         for (float d = 0; d < 8; ++d) r.DeleteTileLayer(d);
+       },
+       0},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(n++);
+    Room_SetLastTileId(0);
+    CRoom room;
+    for (int i = 0; i < 8; ++i) {
+      RoomTile t;
+      t.depth = float(i), t.width = t.height = 4;
+      room.AddTile(t);
+    }
+    RoomTileWalk outer, inner;
+    outer.next = c.at;
+    inner.next = 0;
+    room.BeginTileWalk(&outer);
+    room.BeginTileWalk(&inner);  // a walk nested in another (a frame drawn from a Draw event)
+    c.del(room);
+    room.EndTileWalk(&inner);
+    const int32_t next = outer.next < room.TileCount() ? room.Tile(outer.next).id : 0;
+    EXPECT_EQ(next, c.nextId);
+    EXPECT_EQ(inner.next, 0);
+    room.EndTileWalk(&outer);
+    // A walk that has ended is not moved any more.
+    const int32_t ended = outer.next;
+    room.DeleteTileAt(0);
+    EXPECT_EQ(outer.next, ended);
+  }
 }
 
 TEST_F(RoomTest, BackgroundsScrollWithoutBound) {
