@@ -17,7 +17,9 @@
 #include "engine/data/data_services.h"
 #include "engine/platform/input.h"
 #include "engine/render/batch.h"
+#include "engine/render/display.h"
 #include "engine/render/graphics_device.h"
+#include "engine/render/gui.h"
 #include "engine/render/main_window.h"
 #include "engine/render/render_state_cache.h"
 #include "engine/render/transforms.h"
@@ -31,10 +33,18 @@ constexpr float kOverlayDepth = 0.5f;
 
 std::unique_ptr<VirtualButtonTable> g_table;
 
-// The GUI layer's transform from window to GUI coordinates (row vectors); identity until the GUI
-// layer can be scaled and offset.
+// The GUI layer's transform from window pixels to GUI coordinates as its settings stand now (row
+// vectors): the GUI size, or its scale and offset when maximised, over the application
+// surface's place in the window.
 struct GuiTransform {
-  double m00 = 1, m01 = 0, m10 = 0, m11 = 1, m30 = 0, m31 = 0;
+  double m00, m01, m10, m11, m30, m31;
+  GuiTransform() {
+    Matrix view, inverse;
+    float sx, sy, ox, oy;
+    GR_GUI_BuildMatrices(&view, &inverse, &sx, &sy, &ox, &oy);
+    m00 = inverse.m[0][0], m01 = inverse.m[0][1], m10 = inverse.m[1][0], m11 = inverse.m[1][1];
+    m30 = inverse.m[3][0], m31 = inverse.m[3][1];
+  }
 };
 
 // The key of a KEY text: a "VK_" constant, a single character, or nothing.
@@ -205,10 +215,13 @@ void IO_DrawVirtualButtons() {
     if (b.flags & kVirtualButtonVisible) visible.push_back(&b);
   if (visible.empty()) return;
 
-  // The GUI is the window's size until the GUI layer can size it; the application surface
-  // fills the window.
+  // Buttons are placed in GUI coordinates: the GUI's size (the window's where none is set) maps
+  // onto the window less the application surface's margins on each side.
   const float cw = float(GR_Window_GetWidth()), ch = float(GR_Window_GetHeight());
-  const float gw = cw, gh = ch, ox = 0, oy = 0;
+  const float gw = GUI().width < 0 ? cw : float(GUI().width), gh = GUI().height < 0 ? ch : float(GUI().height);
+  int left, top, right, bottom;
+  GR_AppSurface_GetRect(&left, &top, &right, &bottom);
+  const float ox = float(left), oy = float(top);
 
   // Window pixels, no depth test, then the frame's own projection back.
   Matrix view, projection, world, identity;

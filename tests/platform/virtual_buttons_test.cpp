@@ -12,7 +12,10 @@
 #include "engine/core/ini_document.h"
 #include "engine/data/data_services.h"
 #include "engine/render/batch.h"
+#include "engine/render/display.h"
 #include "engine/render/graphics_device.h"
+#include "engine/render/gui.h"
+#include "engine/render/surfaces.h"
 #include "engine/render/transforms.h"
 #include "tests/platform/input_test_support.h"
 
@@ -272,6 +275,65 @@ TEST_F(VirtualButtonsDrawTest, VisibleButtonsAreWhiteRectanglesInWindowPixels) {
   EXPECT_EQ(at(12, 10), 0u);
   EXPECT_EQ(at(45, 35), 0u);
   EXPECT_EQ(at(51, 1), 0xFFFFFFu);
+}
+
+// Buttons stand in GUI coordinates: a press is mapped from the window through the GUI layer, and
+// the overlay is drawn where the GUI layer puts the button.
+TEST_F(VirtualButtonsDrawTest, PressesAndTheOverlayFollowTheGUILayer) {
+  enum Setting { kSize, kLetterboxedSize, kMaximise };
+  struct Case {
+    Setting setting;
+    int pressX, pressY;
+    bool hit;
+    int insideX, insideY, outsideX, outsideY;  // window pixels just inside and outside the overlay
+  } cases[] = {
+      // A 32 x 24 GUI over the 64 x 48 window: the button's GUI (0, 0)-(16, 12) is window (0, 0)-(32, 24).
+      {kSize, 20, 20, true, 31, 23, 33, 25},
+      {kSize, 33, 10, false, 31, 23, 33, 25},
+      // The same GUI over a 32 x 48 application surface kept in the middle: GUI x 1:1 from window
+      // x 16, GUI y 1:2.
+      {kLetterboxedSize, 20, 20, true, 31, 23, 33, 25},
+      {kLetterboxedSize, 10, 10, false, 31, 23, 33, 25},
+      // Maximised at scale 2: GUI (10, 10) is window (20, 20).
+      {kMaximise, 20, 20, true, 31, 23, 33, 25},
+      {kMaximise, 40, 30, false, 31, 23, 33, 25},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(int(c.setting)) + " at " + std::to_string(c.pressX) + "," + std::to_string(c.pressY));
+    GR_GUI_Reset();
+    GR_DeviceState().keepAspect = c.setting == kLetterboxedSize;
+    AppSurface().width = 32, AppSurface().height = 48, AppSurface().inUse = true;
+    if (c.setting == kMaximise)
+      GR_GUI_SetMaximise(2, 2, kGUINoOffset, kGUINoOffset);
+    else
+      GR_GUI_SetSize(32, 24);
+    IO_VirtualButtonsClear();
+    const int slot = Add(0, 0, 16, 12, 'G');
+    Motion(c.pressX, c.pressY);
+    Button(true, SDL_BUTTON_LEFT, c.pressX, c.pressY);
+    Frame();
+    EXPECT_EQ(IO_KeyPressed('G'), c.hit);
+    Button(false, SDL_BUTTON_LEFT, c.pressX, c.pressY);
+    Frame();
+    Frame();
+
+    if (c.setting == kMaximise) continue;  // the overlay is placed by the GUI size alone
+    IO_VirtualButtons()->slots[slot].flags |= kVirtualButtonVisible;
+    GR_Clear(0xFF000000u, 1.0f, 0, 7);
+    IO_DrawVirtualButtons();
+    const std::vector<uint32_t> pixels = Pixels();
+    const auto at = [&](int x, int y) { return pixels[size_t(y) * 64 + size_t(x)] & 0xFFFFFFu; };
+    const int left = c.setting == kLetterboxedSize ? 16 : 0;
+    EXPECT_EQ(at(left, 0), 0xFFFFFFu);
+    if (left > 0) {
+      EXPECT_EQ(at(left - 1, 0), 0u);
+    }
+    EXPECT_EQ(at(c.insideX, c.insideY), 0xFFFFFFu);
+    EXPECT_EQ(at(c.outsideX, c.outsideY), 0u);
+  }
+  GR_GUI_Reset();
+  GR_DeviceState().keepAspect = false;
+  AppSurface() = AppSurfaceState{};
 }
 
 }  // namespace
