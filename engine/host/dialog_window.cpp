@@ -4,9 +4,13 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <fnmatch.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <mutex>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -23,6 +27,7 @@ constexpr int kWidth = 360;
 constexpr int kMargin = 12;
 constexpr int kButtonWidth = 84, kButtonHeight = 26, kButtonGap = 8;
 constexpr int kBoxHeight = 24, kBoxPadding = 4;
+constexpr int kFileWidth = 440, kFileRows = 12;
 
 constexpr uint32_t kBackground = 0xFFF0F0F0;
 constexpr uint32_t kBoxFill = 0xFFFFFFFF;
@@ -125,6 +130,34 @@ void Outline(SDL_Surface* s, SDL_Rect r, uint32_t colour) {
 }
 bool Inside(const SDL_Rect& r, int x, int y) { return r.w > 0 && x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h; }
 
+namespace fs = std::filesystem;
+
+// A folder and a name in it as one path.
+std::string Join(const std::string& folder, const std::string& name) {
+  return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+// The text after the last "/".
+std::string Leaf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool IsFolder(const std::string& path) {
+  std::error_code error;
+  return !path.empty() && fs::is_directory(path, error);
+}
+
+// An absolute path without "." and ".." steps (no link is followed).
+std::string Absolute(const std::string& path) {
+  std::error_code error;
+  fs::path p = fs::absolute(path.empty() ? fs::path(".") : fs::path(path), error);
+  if (error) return path;
+  std::string out = p.lexically_normal().string();
+  while (out.size() > 1 && out.back() == '/') out.pop_back();
+  return out;
+}
+
 }  // namespace
 
 struct DialogWindow::Font {
@@ -158,6 +191,7 @@ std::unique_ptr<DialogWindow> DialogWindow::Open(const DialogWindowForm& form) {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
   w->videoStarted_ = true;
   w->Layout();
+  if (w->IsFile()) w->StartFolder();
   w->window_ = SDL_CreateWindow(form.caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w->width_,
                                 w->height_, SDL_WINDOW_ALWAYS_ON_TOP);
   if (!w->window_) return nullptr;
@@ -233,11 +267,18 @@ void DialogWindow::Layout() {
     from = end + 1;
   }
 
-  width_ = kWidth;
+  width_ = IsFile() ? kFileWidth : kWidth;
   int y = kMargin;
   textTop_ = y;
+  if (IsFile()) lines_.assign(1, std::string());  // the folder's line, written as it changes
   y += int(lines_.size()) * lineHeight_ + kMargin;
-  if (form_.kind == DialogWindowKind::Input) {
+  if (IsFile()) {
+    rows_ = kFileRows;
+    list_ = {kMargin, y, width_ - 2 * kMargin, rows_ * lineHeight_ + 2 * kBoxPadding};
+    y += list_.h + kMargin;
+    box1_ = {kMargin, y, width_ - 2 * kMargin, kBoxHeight};
+    y += kBoxHeight + kMargin;
+  } else if (form_.kind == DialogWindowKind::Input) {
     box1_ = {kMargin, y, kWidth - 2 * kMargin, kBoxHeight};
     y += kBoxHeight + kMargin;
   } else if (form_.kind == DialogWindowKind::Login) {
@@ -251,7 +292,7 @@ void DialogWindow::Layout() {
     y += kBoxHeight + kMargin;
   }
   const bool two = form_.kind != DialogWindowKind::Message;
-  const int right = kWidth - kMargin;
+  const int right = width_ - kMargin;
   if (two) {
     cancel_ = {right - kButtonWidth, y, kButtonWidth, kButtonHeight};
     ok_ = {cancel_.x - kButtonGap - kButtonWidth, y, kButtonWidth, kButtonHeight};
@@ -302,6 +343,7 @@ void DialogWindow::DrawText(const std::string& text, int x, int y, uint32_t colo
 void DialogWindow::Draw() {
   Fill(frame_, {0, 0, width_, height_}, kBackground);
   const bool centred = form_.kind == DialogWindowKind::Question || form_.kind == DialogWindowKind::Input;
+  if (IsFile()) lines_[0] = "Look in: " + folder_;
   for (size_t i = 0; i < lines_.size(); ++i) {
     const int x = centred ? (width_ - TextWidth(lines_[i])) / 2 : kMargin;
     DrawText(lines_[i], x, textTop_ + int(i) * lineHeight_, kInk);
@@ -310,29 +352,8 @@ void DialogWindow::Draw() {
     DrawText("Username", kMargin, label1Y_, kInk);
     DrawText("Password", kMargin, label2Y_, kInk);
   }
-  for (int which = 1; which <= 2 && HasFields(); ++which) {
-    const SDL_Rect box = which == 1 ? box1_ : box2_;
-    if (box.w == 0) continue;
-    Fill(frame_, box, kBoxFill);
-    Outline(frame_, box, focus_ == which ? kFocusBorder : kBorder);
-    std::string shown;
-    if (which == 2) {
-      for (size_t at = 0; at < field2_.size();) {
-        NextChar(field2_, &at);
-        shown += kBullet;
-      }
-    } else {
-      shown = field1_;
-    }
-    // The end of a long text stays in view, as in any edit box.
-    const int room = box.w - 2 * kBoxPadding - 2;
-    size_t start = 0;
-    while (start < shown.size() && TextWidth(shown.substr(start)) > room) NextChar(shown, &start);
-    const std::string tail = shown.substr(start);
-    const int textY = box.y + (box.h - lineHeight_) / 2;
-    DrawText(tail, box.x + kBoxPadding, textY, kInk);
-    if (focus_ == which) Fill(frame_, {box.x + kBoxPadding + TextWidth(tail) + 1, textY, 1, lineHeight_}, kInk);
-  }
+  for (int which = 1; which <= 2 && HasFields(); ++which) DrawEditBox(which);
+  if (IsFile()) DrawList();
   const bool question = form_.kind == DialogWindowKind::Question;
   const struct {
     DialogPart part;
@@ -352,17 +373,144 @@ void DialogWindow::Draw() {
   dirty_ = false;
 }
 
+void DialogWindow::DrawEditBox(int which) {
+  const SDL_Rect box = which == 1 ? box1_ : box2_;
+  if (box.w == 0) return;
+  Fill(frame_, box, kBoxFill);
+  Outline(frame_, box, focus_ == which ? kFocusBorder : kBorder);
+  std::string shown;
+  if (which == 2) {
+    for (size_t at = 0; at < field2_.size();) {
+      NextChar(field2_, &at);
+      shown += kBullet;
+    }
+  } else {
+    shown = field1_;
+  }
+  // The end of a long text stays in view, as in any edit box.
+  const int room = box.w - 2 * kBoxPadding - 2;
+  size_t start = 0;
+  while (start < shown.size() && TextWidth(shown.substr(start)) > room) NextChar(shown, &start);
+  const std::string tail = shown.substr(start);
+  const int textY = box.y + (box.h - lineHeight_) / 2;
+  DrawText(tail, box.x + kBoxPadding, textY, kInk);
+  if (focus_ == which) Fill(frame_, {box.x + kBoxPadding + TextWidth(tail) + 1, textY, 1, lineHeight_}, kInk);
+}
+
+void DialogWindow::DrawList() {
+  Fill(frame_, list_, kBoxFill);
+  Outline(frame_, list_, kBorder);
+  for (size_t i = firstRow_; i < entries_.size() && i < firstRow_ + size_t(rows_); ++i) {
+    const SDL_Rect row = EntryRect(i);
+    if (i == chosen_ || i == pressedRow_) Fill(frame_, row, kPressedFill);
+    DrawText(entries_[i], row.x + kBoxPadding, row.y, kInk);
+  }
+}
+
 SDL_Rect DialogWindow::PartRect(DialogPart part) const {
   switch (part) {
     case DialogPart::Ok: return ok_;
     case DialogPart::Cancel: return cancel_;
     case DialogPart::Field1: return box1_;
     case DialogPart::Field2: return box2_;
+    case DialogPart::List: return list_;
     default: return SDL_Rect{};
   }
 }
 
+SDL_Rect DialogWindow::EntryRect(size_t index) const {
+  if (index < firstRow_ || index >= entries_.size() || index >= firstRow_ + size_t(rows_)) return SDL_Rect{};
+  return SDL_Rect{list_.x + 1, list_.y + kBoxPadding + int(index - firstRow_) * lineHeight_, list_.w - 2, lineHeight_};
+}
+
+size_t DialogWindow::RowAt(int x, int y) const {
+  for (size_t i = firstRow_; i < entries_.size() && i < firstRow_ + size_t(rows_); ++i)
+    if (Inside(EntryRect(i), x, y)) return i;
+  return size_t(-1);
+}
+
+// The folder of the start path (the path itself when it is one, else the folder it names or the
+// current one); the path box keeps the start's file name.
+void DialogWindow::StartFolder() {
+  const std::string start = form_.field1;
+  if (IsFolder(start)) {
+    ListFolder(Absolute(start));
+    return;
+  }
+  const size_t slash = start.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? std::string() : start.substr(0, slash + 1);
+  ListFolder(IsFolder(folder) ? Absolute(folder) : Absolute("."));
+  field1_ = Join(folder_, Leaf(start)).substr(0, form_.maxBytes);
+}
+
+bool DialogWindow::Listed(const std::string& name) const {
+  if (form_.patterns.empty()) return true;
+  for (const std::string& pattern : form_.patterns)
+    if (pattern == "*.*" || fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD) == 0) return true;
+  return false;
+}
+
+void DialogWindow::ListFolder(const std::string& folder) {
+  folder_ = folder;
+  std::vector<std::string> folders, files;
+  std::error_code error;
+  for (fs::directory_iterator it(folder_, fs::directory_options::skip_permission_denied, error), end;
+       !error && it != end; it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    std::error_code kindError;
+    if (it->is_directory(kindError))
+      folders.push_back(name + "/");
+    else if (Listed(name))
+      files.push_back(name);
+  }
+  std::sort(folders.begin(), folders.end());
+  std::sort(files.begin(), files.end());
+  entries_.clear();
+  if (folder_ != "/") entries_.push_back("../");
+  entries_.insert(entries_.end(), folders.begin(), folders.end());
+  entries_.insert(entries_.end(), files.begin(), files.end());
+  firstRow_ = 0;
+  chosen_ = pressedRow_ = size_t(-1);
+  // A save keeps the name typed so far; an open starts from the folder.
+  const std::string name = form_.kind == DialogWindowKind::SaveFile ? Leaf(field1_) : std::string();
+  field1_ = Join(folder_, name).substr(0, form_.maxBytes);
+  dirty_ = true;
+}
+
+void DialogWindow::ChooseEntry(size_t index) {
+  if (index >= entries_.size()) return;
+  const std::string name = entries_[index];
+  if (name == "../") {
+    ListFolder(Absolute(folder_ + "/.."));
+  } else if (name.back() == '/') {
+    ListFolder(Join(folder_, name.substr(0, name.size() - 1)));
+  } else {
+    field1_ = Join(folder_, name).substr(0, form_.maxBytes);
+    chosen_ = index;
+  }
+}
+
+void DialogWindow::AcceptPath() {
+  if (field1_.empty()) return;
+  const std::string full = Absolute(field1_[0] == '/' ? field1_ : Join(folder_, field1_));
+  if (IsFolder(full)) {
+    ListFolder(full);
+    return;
+  }
+  std::error_code error;
+  const bool done = form_.kind == DialogWindowKind::OpenFile
+                        ? fs::is_regular_file(full, error)
+                        : !Leaf(full).empty() && IsFolder(full.substr(0, full.find_last_of('/') + 1));
+  if (!done) return;  // nothing to open there: the dialog stays
+  field1_ = full;
+  state_ = DialogWindowState::Ok;
+}
+
 void DialogWindow::Activate(DialogPart part) {
+  if (part == DialogPart::Ok && IsFile()) {
+    AcceptPath();
+    return;
+  }
   if (part == DialogPart::Ok) state_ = DialogWindowState::Ok;
   if (part == DialogPart::Cancel) state_ = DialogWindowState::Cancel;
 }
@@ -387,6 +535,19 @@ void DialogWindow::Handle(const SDL_Event& e) {
         case SDLK_TAB:
           if (form_.kind == DialogWindowKind::Login) focus_ = focus_ == 1 ? 2 : 1;
           break;
+        case SDLK_UP:
+        case SDLK_DOWN:
+          // The arrows move through the entries; a file taken this way goes into the path box.
+          if (IsFile() && !entries_.empty()) {
+            const bool down = e.key.keysym.sym == SDLK_DOWN;
+            size_t at = chosen_ < entries_.size() ? chosen_ : (down ? size_t(-1) : entries_.size());
+            at = down ? std::min(at + 1, entries_.size() - 1) : (at > 0 ? at - 1 : 0);
+            chosen_ = at;
+            if (entries_[at].back() != '/') field1_ = Join(folder_, entries_[at]).substr(0, form_.maxBytes);
+            if (at < firstRow_) firstRow_ = at;
+            if (at >= firstRow_ + size_t(rows_)) firstRow_ = at + 1 - size_t(rows_);
+          }
+          break;
         default: break;
       }
       break;
@@ -410,12 +571,25 @@ void DialogWindow::Handle(const SDL_Event& e) {
                                                            : DialogPart::None;
       if (HasFields() && Inside(box1_, e.button.x, e.button.y)) focus_ = 1;
       if (HasFields() && Inside(box2_, e.button.x, e.button.y)) focus_ = 2;
+      pressedRow_ = IsFile() ? RowAt(e.button.x, e.button.y) : size_t(-1);
+      if (pressedRow_ != size_t(-1)) pressed_ = DialogPart::List;
       break;
     case SDL_MOUSEBUTTONUP:
       if (e.button.button != SDL_BUTTON_LEFT) break;
-      // A button acts when it is released over the button it was pressed on.
-      if (pressed_ != DialogPart::None && Inside(PartRect(pressed_), e.button.x, e.button.y)) Activate(pressed_);
+      // A button (an entry) acts when it is released over the one it was pressed on.
+      if (pressed_ == DialogPart::List) {
+        if (RowAt(e.button.x, e.button.y) == pressedRow_) ChooseEntry(pressedRow_);
+      } else if (pressed_ != DialogPart::None && Inside(PartRect(pressed_), e.button.x, e.button.y)) {
+        Activate(pressed_);
+      }
       pressed_ = DialogPart::None;
+      pressedRow_ = size_t(-1);
+      break;
+    case SDL_MOUSEWHEEL:
+      if (IsFile() && entries_.size() > size_t(rows_)) {
+        const int64_t last = int64_t(entries_.size()) - rows_;
+        firstRow_ = size_t(std::clamp<int64_t>(int64_t(firstRow_) - 3 * int64_t(e.wheel.y), 0, last));
+      }
       break;
     default: break;
   }

@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
 #include "engine/core/console.h"
 #include "engine/core/function_table.h"
@@ -21,6 +23,7 @@
 #include "engine/host/joystick.h"
 #include "engine/platform/device_id.h"
 #include "engine/platform/external_library.h"
+#include "engine/platform/file_chooser.h"
 #include "engine/platform/file_system.h"
 #include "engine/platform/file_handles.h"
 #include "engine/platform/gamepad.h"
@@ -505,6 +508,49 @@ DialogAnswer DefaultAnswer(const DialogQuery& q) {
   return a;
 }
 
+// The patterns of the filter the dialog starts with (the first pair's), as the window lists by.
+std::vector<std::string> FirstPatterns(const DialogQuery& q) {
+  std::vector<std::string> out;
+  if (q.filters.empty()) return out;
+  const std::string& patterns = q.filters.front().second;
+  size_t from = 0;
+  while (from <= patterns.size()) {
+    size_t end = patterns.find_first_of("; ", from);
+    if (end == std::string::npos) end = patterns.size();
+    if (end > from) out.push_back(patterns.substr(from, end - from));
+    from = end + 1;
+  }
+  return out;
+}
+
+// The file dialog in a window of our own; a save over a file that exists asks first, and a No
+// goes back to the dialog. False when no window can be made here.
+bool ShowFileWindow(const DialogQuery& q, DialogAnswer* answer) {
+  const bool save = q.kind == DialogKind::SaveFile;
+  DialogWindowForm form;
+  form.kind = save ? DialogWindowKind::SaveFile : DialogWindowKind::OpenFile;
+  form.caption = !q.caption.empty() ? q.caption : save ? "Save As" : "Open";
+  form.field1 = FileChooser_StartPath(q);
+  form.maxBytes = kFilePathLimit;
+  form.patterns = FirstPatterns(q);
+  for (;;) {
+    std::unique_ptr<DialogWindow> window = DialogWindow::Open(form);
+    if (!window) return false;
+    window->RunModal();
+    *answer = DialogAnswer{window->State() == DialogWindowState::Ok, window->Field(1), {}};
+    std::error_code error;
+    if (!answer->ok || !save || !std::filesystem::exists(answer->text, error)) return true;
+    DialogWindowForm ask;
+    ask.kind = DialogWindowKind::Question;
+    ask.caption = form.caption;
+    ask.text = std::filesystem::path(answer->text).filename().string() +
+               " already exists.\nDo you want to replace it?";
+    std::unique_ptr<DialogWindow> question = DialogWindow::Open(ask);
+    if (!question || question->RunModal() == DialogWindowState::Ok) return true;
+    form.field1 = answer->text;
+  }
+}
+
 // SDL's message boxes break lines at line feeds only.
 std::string BoxText(const std::string& text) {
   std::string out = text;
@@ -538,7 +584,11 @@ void Dialog_SetHook(DialogHook hook) { g_dialogs.hook = hook; }
 DialogAnswer Dialog_Present(const DialogQuery& query) {
   if (g_dialogs.hook) return g_dialogs.hook(query);
   if (WindowsAvailable()) {
-    if (query.kind == DialogKind::OpenFile || query.kind == DialogKind::SaveFile) return DialogAnswer{false, {}, {}};
+    // File dialogs: the desktop's own chooser when one is installed, else a window of ours.
+    if (query.kind == DialogKind::OpenFile || query.kind == DialogKind::SaveFile) {
+      DialogAnswer answer;
+      if (FileChooser_Run(query, &answer) || ShowFileWindow(query, &answer)) return answer;
+    }
     if (query.kind == DialogKind::Input || query.kind == DialogKind::Login) {
       if (std::unique_ptr<DialogWindow> window = OpenWindow(query)) {
         window->RunModal();

@@ -64,13 +64,16 @@ using DialogHook = DialogAnswer (*)(const DialogQuery& query);
 void Dialog_SetHook(DialogHook hook);
 
 // The answer a modal dialog gets: the hook's; without a display (or with "-headless") at once the
-// default button (OK or Yes, with the default texts) and its text on the console; otherwise a
-// message box for messages and questions, a modal window of our own for input and login, and
-// a cancel for file dialogs (there is no file dialog here).
+// default button (OK or Yes, with the default texts; a cancel for file dialogs) and its text on
+// the console; otherwise a message box for messages and questions, a modal window of our own for
+// input and login, and for file dialogs the desktop's chooser (zenity or kdialog) when one is
+// installed, else a modal window of our own.
 DialogAnswer Dialog_Present(const DialogQuery& query);
 
 // Texts copied into the dialog buffers keep at most this many bytes.
 constexpr size_t kDialogTextLimit = 8193;
+// A path typed into a file dialog of our own keeps at most this many bytes.
+constexpr size_t kFilePathLimit = 4096;
 
 
 // Modal dialogs. The caption is the runner's dialog caption.

@@ -1,11 +1,14 @@
 // Running other programs and opening documents and addresses through one launcher.
 #include "engine/platform/process.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -32,6 +35,22 @@ bool IsExecutableFile(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
+// The first executable of that name in the folders of PATH, as a path; empty when there is none.
+std::string FindOnPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  if (!path || name.empty()) return std::string();
+  const std::string dirs = path;
+  size_t start = 0;
+  while (start <= dirs.size()) {
+    size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    const std::string dir = end > start ? dirs.substr(start, end - start) : std::string(".");
+    if (IsExecutableFile(dir + "/" + name)) return dir + "/" + name;
+    start = end + 1;
+  }
+  return std::string();
+}
+
 // The path of an executable the shell would run for the name: the name itself (against the
 // folder) when it holds a "/" or is an executable in the folder, else the first executable of
 // that name on PATH. Empty when there is none.
@@ -40,18 +59,7 @@ std::string FindExecutable(const std::string& name, const std::string& folder) {
   const std::string inFolder = name[0] == '/' || folder.empty() ? name : folder + "/" + name;
   if (name.find('/') != std::string::npos) return IsExecutableFile(inFolder) ? name : std::string();
   if (IsExecutableFile(inFolder)) return "./" + name;  // spawnp would not look in the folder
-  const char* path = std::getenv("PATH");
-  if (!path) return std::string();
-  const std::string dirs = path;
-  size_t start = 0;
-  while (start <= dirs.size()) {
-    size_t end = dirs.find(':', start);
-    if (end == std::string::npos) end = dirs.size();
-    const std::string dir = end > start ? dirs.substr(start, end - start) : std::string(".");
-    if (IsExecutableFile(dir + "/" + name)) return name;
-    start = end + 1;
-  }
-  return std::string();
+  return FindOnPath(name).empty() ? std::string() : name;
 }
 
 void WaitPumping(pid_t child) {
@@ -73,7 +81,9 @@ void ReapInBackground(pid_t child) {
   }).detach();
 }
 
-bool Spawn(const ProcessLaunch& launch) {
+// Starts the child; its standard output goes to outputFd when that is not -1. The child gets the
+// standard streams and nothing else of ours.
+bool StartChild(const ProcessLaunch& launch, int outputFd, pid_t* child) {
   if (launch.argv.empty() || launch.argv[0].empty()) return false;
   std::vector<char*> argv;
   argv.reserve(launch.argv.size() + 1);
@@ -82,16 +92,35 @@ bool Spawn(const ProcessLaunch& launch) {
 
   posix_spawn_file_actions_t actions;
   if (posix_spawn_file_actions_init(&actions) != 0) return false;
-  // The child gets the standard streams and nothing else of ours.
+  if (outputFd >= 0) posix_spawn_file_actions_adddup2(&actions, outputFd, STDOUT_FILENO);
   posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   if (!launch.folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, launch.folder.c_str());
-  pid_t child = -1;
-  const int error = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+  const int error = posix_spawnp(child, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (error != 0) return false;
+  return error == 0;
+}
+
+bool Spawn(const ProcessLaunch& launch) {
+  pid_t child = -1;
+  if (!StartChild(launch, -1, &child)) return false;
   if (launch.wait) WaitPumping(child);
   else ReapInBackground(child);
   return true;
+}
+
+// Appends what the pipe holds now to output (past limit it is read and dropped); false at its end.
+bool Drain(int fd, std::string* output, size_t limit) {
+  char block[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd, block, sizeof block);
+    if (n > 0) {
+      const size_t room = limit > output->size() ? limit - output->size() : 0;
+      output->append(block, std::min(size_t(n), room));
+      continue;
+    }
+    if (n == 0) return false;
+    return errno == EINTR || errno == EAGAIN;
+  }
 }
 
 }  // namespace
@@ -102,6 +131,44 @@ bool Process_Launch(const ProcessLaunch& launch) {
 }
 
 void Process_SetRecorder(ProcessRecorder recorder) { g_recorder = std::move(recorder); }
+
+bool Process_Run(const ProcessLaunch& launch, std::string* output, size_t limit, int* exitStatus) {
+  output->clear();
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+  pid_t child = -1;
+  const bool started = StartChild(launch, fds[1], &child);
+  ::close(fds[1]);
+  if (!started) {
+    ::close(fds[0]);
+    return false;
+  }
+  ::fcntl(fds[0], F_SETFL, ::fcntl(fds[0], F_GETFL) | O_NONBLOCK);
+  // Read while it runs (a full pipe would stop it), pumping the window between reads.
+  bool open = true;
+  int status = 0;
+  for (;;) {
+    if (open) open = Drain(fds[0], output, limit);
+    const pid_t r = ::waitpid(child, &status, WNOHANG);
+    if (r == child || (r < 0 && errno != EINTR)) break;
+    ProcessMessages();
+    pollfd wait{fds[0], POLLIN, 0};
+    ::poll(open ? &wait : nullptr, open ? 1 : 0, int(kWaitPumpInterval.count()));
+  }
+  // What it wrote just before its end (a grandchild holding the pipe open is not waited for).
+  if (open) {
+    pollfd rest{fds[0], POLLIN, 0};
+    while (::poll(&rest, 1, 0) > 0 && Drain(fds[0], output, limit)) {
+    }
+  }
+  ::close(fds[0]);
+  *exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return true;
+}
+
+std::string Process_FindOnPath(const std::string& name) {
+  return name.find('/') == std::string::npos ? FindOnPath(name) : std::string();
+}
 
 std::vector<std::string> Process_SplitArguments(const char* text) {
   std::vector<std::string> out;

@@ -21,6 +21,15 @@ struct ProcessLaunch {
 // the program could not be started (not found, not executable, no such folder).
 bool Process_Launch(const ProcessLaunch& launch);
 
+// Runs the program to its end with its standard output read into output (at most limit bytes
+// kept), pumping the window messages meanwhile. False when it could not be started; otherwise
+// its exit status (-1 when a signal ended it).
+bool Process_Run(const ProcessLaunch& launch, std::string* output, size_t limit, int* exitStatus);
+
+// The path of an executable the shell would run for a name without a "/": the first one of that
+// name on PATH; empty when there is none.
+std::string Process_FindOnPath(const std::string& name);
+
 // Splits an argument text the way Windows programs split their command line: blanks and tabs
 // separate arguments, double quotes group, "" inside quotes is one quote, and backslashes are
 // literal except before a quote (2n backslashes and a quote: n backslashes and a grouping quote;

@@ -4,19 +4,23 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/core/function_table.h"
 #include "engine/core/memory_manager.h"
+#include "engine/host/dialog_window.h"
 #include "engine/platform/dialogs.h"
 #include "engine/platform/input.h"
 #include "engine/platform/save_area.h"
 #include "engine/world/header_chunk.h"
 #include "tests/core/builtin_test_support.h"
+#include "tests/platform/dialog_events.h"
 #include "tests/platform/save_area_fixture.h"
 
 namespace {
@@ -349,6 +353,178 @@ TEST_F(InteractionTest, TheFileFieldHoldsAtMost259Units) {
   name = std::string(257, 'c') + "\xF0\x9F\x98\x80";
   FileCall("get_open_filename", {"", name});
   EXPECT_EQ(g_lastQuery.defaultText, name);
+}
+
+// File dialogs with a display and no hook: the desktop's chooser when one is on PATH (here fake
+// ones that record the arguments they get and answer what the test tells them), else a window
+// of our own.
+class DesktopFileDialogTest : public InteractionTest {
+ protected:
+  void SetUp() override {
+    InteractionTest::SetUp();
+    Dialog_UseWindows(true);  // as with a display
+    bin_ = area_.Top() + "/bin";
+    std::filesystem::create_directories(bin_);
+    path_.Set(bin_);
+    record_.Set(area_.Top() + "/record");
+    answer_.Set("");
+    status_.Set("0");
+  }
+  void TearDown() override {
+    DialogWindow_SetOpenHook(nullptr);
+    InteractionTest::TearDown();
+  }
+  // A chooser on PATH that writes its name and arguments (each ended by a zero byte) to
+  // $CHOOSER_RECORD.<name>, prints $CHOOSER_ANSWER and ends with $CHOOSER_STATUS.
+  void Install(const char* name) {
+    const std::string file = bin_ + "/" + name;
+    std::ofstream(file) << "#!/bin/sh\n"
+                           "printf '%s\\0' \"${0##*/}\" \"$@\" > \"$CHOOSER_RECORD.${0##*/}\"\n"
+                           "printf '%s\\n' \"$CHOOSER_ANSWER\"\n"
+                           "exit \"$CHOOSER_STATUS\"\n";
+    std::filesystem::permissions(file, std::filesystem::perms::owner_all);
+  }
+  // What the chooser of that name received; empty when it did not run.
+  std::vector<std::string> Received(const char* name) {
+    std::ifstream in(area_.Top() + "/record." + name, std::ios::binary);
+    std::vector<std::string> out;
+    std::string item;
+    while (std::getline(in, item, '\0')) out.push_back(item);
+    std::filesystem::remove(area_.Top() + "/record." + name);
+    return out;
+  }
+
+  std::string bin_;
+  EnvVar path_{"PATH"}, record_{"CHOOSER_RECORD"}, answer_{"CHOOSER_ANSWER"}, status_{"CHOOSER_STATUS"};
+};
+
+using Args = std::vector<std::string>;
+
+TEST_F(DesktopFileDialogTest, ZenityGetsEachTextAsOneArgumentAndGivesThePath) {
+  Install("zenity");
+  const std::string work = area_.Top() + "/work";
+  const std::string chosen = work + "/picked map.map";
+  std::ofstream(chosen) << "map";
+  answer_.Set(chosen);
+  const std::string hostileName = "$(touch pwned) a;b `id`.map";
+  EXPECT_EQ(FileCall("get_open_filename_ext",
+                     {"Maps; rm -rf ~|*.map;*.mp|All `id`|*.*", hostileName, work, "-Pick 'one'"}),
+            chosen);
+  EXPECT_EQ(Received("zenity"), (Args{"zenity", "--file-selection", "--title=-Pick 'one'",
+                                      "--filename=" + work + "/" + hostileName,
+                                      "--file-filter=Maps; rm -rf ~ | *.map *.mp", "--file-filter=All `id` | *.*"}));
+  EXPECT_TRUE(Whitelist_Match(Whitelist::Open, chosen.c_str()));
+  EXPECT_FALSE(std::filesystem::exists(area_.Top() + "/prog/pwned"));
+
+  // A save: the chooser asks before overwriting; a name without an extension gets the filter's.
+  answer_.Set(work + "/slot");
+  EXPECT_EQ(FileCall("get_save_filename", {"Saves|*.sav", "slot"}), work + "/slot.sav");
+  EXPECT_EQ(Received("zenity"),
+            (Args{"zenity", "--file-selection", "--save", "--confirm-overwrite", "--filename=slot",
+                  "--file-filter=Saves | *.sav"}));
+  EXPECT_TRUE(Whitelist_Match(Whitelist::Save, (work + "/slot.sav").c_str()));
+
+  // Cancelled (zenity ends with 1): nothing, and nothing is opened.
+  status_.Set("1");
+  answer_.Set(work + "/other.map");
+  EXPECT_EQ(FileCall("get_open_filename", {"", ""}), "");
+  EXPECT_EQ(Received("zenity"), (Args{"zenity", "--file-selection"}));
+  EXPECT_FALSE(Whitelist_Match(Whitelist::Open, (work + "/other.map").c_str()));
+}
+
+TEST_F(DesktopFileDialogTest, KdialogServesWhenZenityIsMissingAndZenityWinsWhenBothAreThere) {
+  Install("kdialog");
+  const std::string work = area_.Top() + "/work";
+  answer_.Set(work + "/a.map");
+  EXPECT_EQ(FileCall("get_open_filename_ext", {"Maps|*.map;*.mp|All|*.*", "a.map", work, "Pick"}), work + "/a.map");
+  EXPECT_EQ(Received("kdialog"), (Args{"kdialog", "--title", "Pick", "--getopenfilename", work + "/a.map",
+                                       "*.map *.mp|Maps\n*.*|All"}));
+  // A start that begins with "-" is never taken for an option; no start at all is the current folder.
+  answer_.Set(work + "/s.sav");
+  FileCall("get_save_filename", {"Saves|*.sav", "--help"});
+  EXPECT_EQ(Received("kdialog"), (Args{"kdialog", "--getsavefilename", "./--help", "*.sav|Saves"}));
+  FileCall("get_open_filename", {"", ""});
+  EXPECT_EQ(Received("kdialog"), (Args{"kdialog", "--getopenfilename", "."}));
+
+  Install("zenity");
+  FileCall("get_open_filename", {"", ""});
+  EXPECT_EQ(Received("zenity").size(), 2u);
+  EXPECT_TRUE(Received("kdialog").empty());
+
+  // Without a display the chooser is not started: the dialog answers as cancelled.
+  Dialog_UseWindows(false);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(FileCall("get_open_filename", {"", "x"}), "");
+  testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(Received("zenity").empty());
+}
+
+// The window of our own, driven as a player would: what each window the dialog opens is sent.
+std::vector<std::function<void(DialogWindow&)>> g_drives;
+std::vector<std::vector<std::string>> g_seenEntries;
+void Drive(DialogWindow& w) {
+  g_seenEntries.push_back(w.Entries());
+  if (g_drives.empty()) {
+    dialog_events::Key(w.WindowId(), SDLK_ESCAPE);
+    return;
+  }
+  const auto drive = g_drives.front();
+  g_drives.erase(g_drives.begin());
+  drive(w);
+}
+// Clicks the entry of that name.
+void ClickEntry(DialogWindow& w, const std::string& name) {
+  const auto& entries = w.Entries();
+  const size_t i = size_t(std::find(entries.begin(), entries.end(), name) - entries.begin());
+  const SDL_Rect r = w.EntryRect(i);
+  ASSERT_GT(r.w, 0) << name;
+  dialog_events::Button(w.WindowId(), true, r.x + 4, r.y + r.h / 2);
+  dialog_events::Button(w.WindowId(), false, r.x + 4, r.y + r.h / 2);
+}
+
+TEST_F(DesktopFileDialogTest, WithoutAChooserAWindowOfOurOwnListsTheFolderAndTakesAPath) {
+  const std::string work = area_.Top() + "/work";
+  std::filesystem::create_directories(work + "/sub");
+  for (const char* name : {"b.MAP", "a.txt", "sub/deep.map", "c.map"}) std::ofstream(work + "/" + name) << name;
+  DialogWindow_SetOpenHook(Drive);
+  g_seenEntries.clear();
+
+  // Into the subfolder, then a file chosen by a click and taken with Enter.
+  g_drives = {[](DialogWindow& w) {
+    ClickEntry(w, "sub/");
+    w.Pump();
+    ClickEntry(w, "deep.map");
+    dialog_events::Key(w.WindowId(), SDLK_RETURN);
+  }};
+  EXPECT_EQ(FileCall("get_open_filename_ext", {"Maps|*.map|All|*.*", "", work, "Open a map"}), work + "/sub/deep.map");
+  ASSERT_FALSE(g_seenEntries.empty());
+  EXPECT_EQ(g_seenEntries[0], (Args{"../", "sub/", "b.MAP", "c.map"}));  // the first filter's files
+  EXPECT_TRUE(Whitelist_Match(Whitelist::Open, (work + "/sub/deep.map").c_str()));
+
+  // A typed name that does not exist keeps an open dialog open; Escape cancels.
+  g_drives = {[](DialogWindow& w) {
+    dialog_events::Type(w.WindowId(), "missing.map");
+    dialog_events::Key(w.WindowId(), SDLK_RETURN);
+    EXPECT_EQ(w.Pump(), DialogWindowState::Open);
+    dialog_events::Key(w.WindowId(), SDLK_ESCAPE);
+  }};
+  EXPECT_EQ(FileCall("get_open_filename_ext", {"", "", work, ""}), "");
+
+  // Saving over a file asks; No goes back to the dialog, Yes takes it.
+  g_seenEntries.clear();
+  g_drives = {[](DialogWindow& w) { dialog_events::Key(w.WindowId(), SDLK_RETURN); },  // the start: c.map
+              [](DialogWindow& w) { dialog_events::Key(w.WindowId(), SDLK_ESCAPE); },  // No
+              [](DialogWindow& w) { dialog_events::Key(w.WindowId(), SDLK_RETURN); },
+              [](DialogWindow& w) { dialog_events::Key(w.WindowId(), SDLK_RETURN); }};  // Yes
+  EXPECT_EQ(FileCall("get_save_filename_ext", {"Maps|*.map", "c.map", work, ""}), work + "/c.map");
+  EXPECT_EQ(g_seenEntries.size(), 4u);
+  EXPECT_TRUE(g_seenEntries[1].empty());  // the question has no entries
+  // A new name in an existing folder needs no question.
+  g_drives = {[](DialogWindow& w) {
+    dialog_events::Type(w.WindowId(), "new");
+    dialog_events::Key(w.WindowId(), SDLK_RETURN);
+  }};
+  EXPECT_EQ(FileCall("get_save_filename_ext", {"Maps|*.map", "", work + "/sub", ""}), work + "/sub/new.map");
 }
 
 }  // namespace
