@@ -1,5 +1,8 @@
-// The mission interface's answers that other subsystems ask for; without an interface controller
-// each logs its failure and answers noone.
+// Stand-in for the mission interface's controller until the interface itself is built: it holds
+// the squad's six resources and the selected survivor, and the scripts other code reaches them
+// through. Without a controller each script writes its failure line and gives nothing.
+#include <cmath>
+
 #include "game/foundation/game_support.h"
 
 namespace {
@@ -7,18 +10,68 @@ namespace {
 GAME_BUILTIN(instance_exists);
 
 constexpr double kNoone = -4;
+constexpr int kResourceCount = 6;
+constexpr double kStartBullets = 20;
+
+bool ControllerExists(CInstance* self, CInstance* other) {
+  return Truth(CallBuiltin(self, other, builtin_instance_exists, {res::obj_interface_controller}));
+}
+
+void Missing(CInstance* self, CInstance* other, const char* message) {
+  CallScript(self, other, res::log_result, {0, "Interface", message});
+}
+
+// A resource index as the scripts take it: truncated toward zero.
+int32_t ResourceIndex(int argc, Value** args) { return int32_t(std::trunc(Number(Argument(argc, args, 0)))); }
 
 }  // namespace
 
+GAME_EVENT(obj_interface_controller, Create_0) {
+  trace.Line(1);
+  for (int i = 0; i < kResourceCount; ++i) {
+    Slot(self, var::resource).SetElement(i, i == 0 ? kStartBullets : 0);
+    Slot(self, var::resource_alpha).SetElement(i, 0);
+  }
+  trace.Line(2);
+  Slot(self, var::soldier_selected) = kNoone;
+}
+
+GAME_SCRIPT(interface_get_resource) {
+  trace.Line(1);
+  if (!ControllerExists(self, other)) {
+    Missing(self, other, "Cannot get resource, an interface controller cannot be found.");
+    return result;
+  }
+  trace.Line(2);
+  result.Assign(&*Element(SlotOf(res::obj_interface_controller, var::resource), ResourceIndex(argc, args)));
+  return result;
+}
+
+// A higher amount lights the resource's highlight.
+GAME_SCRIPT(interface_set_resource) {
+  trace.Line(1);
+  if (!ControllerExists(self, other)) {
+    Missing(self, other, "Cannot set resource, an interface controller cannot be found.");
+    return result;
+  }
+  const int32_t index = ResourceIndex(argc, args);
+  const GameValue amount = Argument(argc, args, 1);
+  trace.Line(2);
+  if (Compare(Element(SlotOf(res::obj_interface_controller, var::resource), index), amount) < 0)
+    SetSlotOf(res::obj_interface_controller, var::resource_alpha, 1, index);
+  trace.Line(3);
+  SetSlotOf(res::obj_interface_controller, var::resource, amount, index);
+  return result;
+}
+
 GAME_SCRIPT(interface_soldier_selected) {
   trace.Line(1);
-  if (!Truth(CallBuiltin(self, other, builtin_instance_exists, {res::obj_interface_controller}))) {
-    trace.Line(2);
-    CallScript(self, other, res::log_result, {0, "Interface", "Cannot get soldier index, an interface controller cannot be found."});
+  if (!ControllerExists(self, other)) {
+    Missing(self, other, "Cannot get soldier index, an interface controller cannot be found.");
     result.SetReal(kNoone);
     return result;
   }
-  trace.Line(3);
+  trace.Line(2);
   result.Assign(&*SlotOf(res::obj_interface_controller, var::soldier_selected));
   return result;
 }

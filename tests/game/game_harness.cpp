@@ -182,6 +182,8 @@ void GameHarness::Click(int x, int y, int button) {
   buttonsToRelease_.push_back({button, x, y});
 }
 
+void GameHarness::MouseMove(int x, int y) { IO_OnMouseMove(x, y); }
+
 void GameHarness::ReleaseAfterStep() {
   for (int vk : keysToRelease_) IO_OnKeyUp(vk);
   for (const auto& [button, x, y] : buttonsToRelease_) IO_OnMouseButtonUp(button, x, y);

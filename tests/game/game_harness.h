@@ -52,6 +52,8 @@ class GameHarness {
   void KeyUp(int vk);
   void Key(int vk);
   void Click(int x, int y, int button = 1);
+  // Moves the pointer to (x, y) in the window without a button.
+  void MouseMove(int x, int y);
 
   // The game's own variables by their slot (var::...), through the references resolved at load;
   // each answer owns its copy.

@@ -4,10 +4,13 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "engine/core/builtin_variable.h"
 #include "engine/core/function_table.h"
 #include "engine/core/value.h"
+#include "engine/core/variable_access.h"
 #include "game/game_descriptor.h"
 #include "tests/game/game_harness.h"
 
@@ -47,6 +50,34 @@ inline GameValue Builtin(GameHarness& h, const char* name, std::vector<GameValue
   GameValue result;
   h.OnGameThread([&] { result = BuiltinHere(name, std::move(arguments), self); });
   return result;
+}
+
+// What the console gained since the mark was taken.
+struct ConsoleMark {
+  GameHarness& h;
+  size_t at;
+  explicit ConsoleMark(GameHarness& harness) : h(harness), at(harness.Console().size()) {}
+  std::string Since() const { return h.Console().substr(at); }
+};
+
+// How many times a piece stands in a text.
+inline size_t Count(const std::string& text, const std::string& piece) {
+  size_t n = 0;
+  for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
+  return n;
+}
+
+// The pointer's room position (mouse_x, mouse_y), as the game reads it.
+inline std::pair<double, double> Mouse(GameHarness& h) {
+  std::pair<double, double> at;
+  h.OnGameThread([&] {
+    Value v = Value::MakeUndefined();
+    Variable_GetValue(nullptr, Variable_FindBuiltin("mouse_x"), kArrayWholeValue, &v);
+    at.first = v.real;
+    Variable_GetValue(nullptr, Variable_FindBuiltin("mouse_y"), kArrayWholeValue, &v);
+    at.second = v.real;
+  });
+  return at;
 }
 
 // Replaces the function of one code table entry (by trace name) while it lives. Take it inside
