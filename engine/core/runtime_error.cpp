@@ -55,6 +55,7 @@ void Raise(int exitCode, void (*stop)(void*), void* context, const char* format,
     WorldService().Game_End();
     return;
   }
+  WorldService().FreeBeforeExit();
   std::exit(exitCode);
 }
 

@@ -54,6 +54,7 @@ GRTexture* NewRecord(int width, int height, int levels, uint32_t format) {
   t->size = PackSize(width, height, levels);
   t->format = format;
   t->next = g_textures.list;
+  if (t->next) t->next->previous = t;
   g_textures.list = t;
   return t;
 }
@@ -221,8 +222,8 @@ const std::unordered_set<const void*>& GameDataEntries() {
 }
 
 bool KnownEntry(const void* p) {
-  const std::vector<TexturePageEntry*>& made = g_textures.pageEntries;
-  return std::find(made.begin(), made.end(), p) != made.end() || GameDataEntries().count(p) != 0;
+  return g_textures.pageEntries.count(static_cast<const TexturePageEntry*>(p)) != 0 ||
+         GameDataEntries().count(p) != 0;
 }
 
 }  // namespace
@@ -410,8 +411,12 @@ bool GRTexture_Upload(GRTexture* t, int x, int y, int width, int height) {
   const int x1 = std::min(x + width, tw), y1 = std::min(y + height, th);
   if (x0 >= tw || y0 >= th || x + width < 0 || y + height < 0 || x1 <= x0 || y1 <= y0) return true;
   const int bpp = BytesPerPixel(t->format);
-  std::vector<uint8_t> rect(size_t(x1 - x0) * size_t(y1 - y0) * size_t(bpp));
   const auto* system = reinterpret_cast<const uint8_t*>(t->systemPixels);
+  // Whole rows lie in the system copy as the device wants them: no copy of a large page.
+  if (x0 == 0 && x1 == tw)
+    return GR_Device() && GR_Device()->UpdateTexture(t->texture.get(), 0, y0, tw, y1 - y0,
+                                                     system + size_t(y0) * size_t(tw) * size_t(bpp));
+  std::vector<uint8_t> rect(size_t(x1 - x0) * size_t(y1 - y0) * size_t(bpp));
   for (int row = y0; row < y1; ++row)
     std::memcpy(rect.data() + size_t(row - y0) * size_t(x1 - x0) * size_t(bpp),
                 system + (size_t(row) * size_t(tw) + size_t(x0)) * size_t(bpp), size_t(x1 - x0) * size_t(bpp));
@@ -435,11 +440,9 @@ void GRTexture_Free(GRTexture* texture) {
   if (!texture) return;
   ForgetEverywhere(texture);
   PhysicsService().Particle_ForgetTexture(texture);
-  for (GRTexture** link = &g_textures.list; *link; link = &(*link)->next)
-    if (*link == texture) {
-      *link = texture->next;
-      break;
-    }
+  if (texture->previous) texture->previous->next = texture->next;
+  else if (g_textures.list == texture) g_textures.list = texture->next;
+  if (texture->next) texture->next->previous = texture->previous;
   if (g_textures.whiteObject == texture) g_textures.whiteObject = nullptr;
   delete texture;
 }
@@ -448,8 +451,11 @@ void GRTexture_Free(GRTexture* texture) {
 
 int GR_Texture_AllocSlot() {
   std::vector<std::unique_ptr<TextureSlot>>& slots = g_textures.slots;
-  for (size_t i = 0; i < slots.size(); ++i)
-    if (!slots[i]->valid) return int(i);
+  if (!g_textures.freeSlots.empty()) {
+    const int id = g_textures.freeSlots.top();
+    g_textures.freeSlots.pop();
+    return id;
+  }
   slots.push_back(std::make_unique<TextureSlot>());
   return int(slots.size() - 1);
 }
@@ -497,10 +503,14 @@ int GR_Texture_CreateFromPixels(int width, int height, const uint8_t* data, size
   TextureSlot* slot = g_textures.slots[size_t(id)].get();
   TextureImageInfo info;
   if (data && width > 0 && height > 0 && length == size_t(width) * size_t(height) * 4) {
-    // Pixel words may arrive on any boundary: copy them to aligned storage.
-    std::vector<uint32_t> pixels(size_t(width) * size_t(height));
-    std::memcpy(pixels.data(), data, length);
-    slot->texture = GRTexture_CreateFromPixels(pixels.data(), width, height, &info);
+    if (reinterpret_cast<uintptr_t>(data) % alignof(uint32_t) == 0) {
+      slot->texture = GRTexture_CreateFromPixels(reinterpret_cast<const uint32_t*>(data), width, height, &info);
+    } else {
+      // Pixel words may arrive on any boundary: copy them to aligned storage.
+      std::vector<uint32_t> pixels(size_t(width) * size_t(height));
+      std::memcpy(pixels.data(), data, length);
+      slot->texture = GRTexture_CreateFromPixels(pixels.data(), width, height, &info);
+    }
   } else {
     slot->texture = GR_Texture_CreateFromMemory(data, length, &info, kTexFormatARGB);
   }
@@ -550,6 +560,7 @@ void GR_Texture_Free(int id) {
   if (!slot) return;
   GRTexture_Free(slot->texture);
   ClearSlot(slot);
+  g_textures.freeSlots.push(id);
   if (g_textures.whiteTexture == id) g_textures.whiteTexture = -1;
 }
 
@@ -575,6 +586,7 @@ void GR_Texture_ReleaseAllDevice() {
 
 void GR_Texture_ClearTable() {
   g_textures.slots.clear();
+  g_textures.freeSlots = {};
   g_textures.whiteTexture = -1;
 }
 
@@ -582,6 +594,7 @@ void GR_Texture_FreeAll() {
   for (std::unique_ptr<TextureSlot>& slot : g_textures.slots)
     if (slot->valid) GRTexture_Free(slot->texture);
   g_textures.slots.clear();
+  g_textures.freeSlots = {};
   g_textures.whiteTexture = -1;
 }
 
@@ -608,13 +621,10 @@ int64_t GR_Texture_EntryHandle(const TexturePageEntry* entry) {
 }
 
 void GR_TexturePage_Register(TexturePageEntry* entry) {
-  if (entry && !KnownEntry(entry)) g_textures.pageEntries.push_back(entry);
+  if (entry && !KnownEntry(entry)) g_textures.pageEntries.insert(entry);
 }
 
-void GR_TexturePage_Unregister(TexturePageEntry* entry) {
-  std::vector<TexturePageEntry*>& made = g_textures.pageEntries;
-  made.erase(std::remove(made.begin(), made.end(), entry), made.end());
-}
+void GR_TexturePage_Unregister(TexturePageEntry* entry) { g_textures.pageEntries.erase(entry); }
 
 // --- The white texture and the built-in images ------------------------------------------------
 

@@ -6,7 +6,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <queue>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/render/device/render_device.h"
@@ -57,6 +60,7 @@ struct GRTexture {
   int32_t sourceLength = 0;
   std::vector<uint8_t> ownedSource;
   GRTexture* next = nullptr;
+  GRTexture* previous = nullptr;  // so that a texture leaves the live list at once
 
   int Width() const { return int(size & 0x1FFF) + 1; }
   int Height() const { return int((size >> 13) & 0x1FFF) + 1; }
@@ -85,7 +89,10 @@ struct TextureTableState {
   GRTexture* whiteObject = nullptr;
   const uint8_t* embeddedTable = nullptr;
   size_t embeddedSize = 0;
-  std::vector<TexturePageEntry*> pageEntries;  // made by resources at run time
+  std::unordered_set<const TexturePageEntry*> pageEntries;  // made by resources at run time
+  // The invalid slots, lowest on top: a game that makes and frees thousands of textures finds
+  // a slot without walking the table.
+  std::priority_queue<int, std::vector<int>, std::greater<int>> freeSlots;
 };
 TextureTableState& Textures();
 // Frees every texture and forgets every setting (tests, shutdown).

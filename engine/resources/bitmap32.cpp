@@ -102,6 +102,19 @@ CBitmap32::CBitmap32(TBitmap* bitmap, bool removeBack, bool smooth, bool keepAlp
   ApplyFlags(removeBack, smooth);
 }
 
+CBitmap32::CBitmap32(std::vector<uint32_t>&& pixels, int32_t width, int32_t height, bool removeBack, bool smooth,
+                     bool keepAlpha) {
+  if (!ImageSizeAllowed(width, height) || pixels.size() != size_t(width) * size_t(height)) return;
+  valid_ = true;
+  width_ = width;
+  height_ = height;
+  size_ = uint32_t(width) * uint32_t(height) * 4;
+  pixels_ = std::move(pixels);
+  if (!keepAlpha)
+    for (uint32_t& word : pixels_) word |= 0xFF000000u;
+  ApplyFlags(removeBack, smooth);
+}
+
 bool CBitmap32::FromAlphaDropped(IBitmap* bitmap) {
   if (!bitmap) return false;
   const int32_t format = bitmap->GetFormat();

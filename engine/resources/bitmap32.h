@@ -31,6 +31,10 @@ class CBitmap32 {
   CBitmap32(IBitmap* bitmap, bool removeBack, bool smooth);
   // keepAlpha: a 32-bit bitmap with its alpha; else any format through the alpha-dropped form.
   CBitmap32(TBitmap* bitmap, bool removeBack, bool smooth, bool keepAlpha);
+  // Takes over width x height pixel words and treats them as that constructor treats a 32-bit
+  // bitmap of them, without a copy; invalid when the count or the size is wrong.
+  CBitmap32(std::vector<uint32_t>&& pixels, int32_t width, int32_t height, bool removeBack, bool smooth,
+            bool keepAlpha);
   virtual ~CBitmap32() = default;
   CBitmap32& operator=(const CBitmap32&) = delete;
 

@@ -25,10 +25,18 @@ namespace {
 
 constexpr size_t kFontEntryBytes = 44;
 
+// The code table of a game whose data holds no FONT chunk: this game's own, in which the first
+// 128 codes stand for themselves and the rest for a question mark.
+std::array<uint16_t, 256> DefaultCodeTable() {
+  std::array<uint16_t, 256> codes{};
+  for (size_t c = 0; c < codes.size(); ++c) codes[c] = c < 128 ? uint16_t(c) : uint16_t('?');
+  return codes;
+}
+
 struct FontTable {
   std::vector<std::unique_ptr<CFontRW>> fonts;
   std::vector<std::string> names;
-  std::array<uint16_t, 256> codes{};
+  std::array<uint16_t, 256> codes = DefaultCodeTable();  // the FONT chunk's when there is one
 };
 FontTable g_fonts;
 
@@ -64,6 +72,7 @@ void WriteQuad(GlyphVertex* v, const float corners[4][2], float z, const uint32_
 bool BadIndex(int index) { return index < 0 || size_t(index) >= g_fonts.fonts.size(); }
 
 bool ChunkError(const ChunkView& chunk, const std::string& what) { return GameData_ChunkError(chunk, what.c_str()); }
+
 
 }  // namespace
 
@@ -348,6 +357,7 @@ void Font_Init() {
   TrueType_Init();
   g_fonts.fonts.clear();
   g_fonts.names.clear();
+  g_fonts.codes = DefaultCodeTable();
 }
 
 bool Font_Load(const ChunkView& chunk) {
@@ -419,15 +429,19 @@ bool Font_Replace(int index, const char* fileName, int size, bool bold, bool ita
 namespace {
 
 // The characters of a sprite font over a sprite's frames: code-table entries first + i, or the
-// codes first + i themselves; -1 where the table has no entry.
+// codes first + i themselves; -1 where the table has no entry. Frames past the last code that
+// can be a character, or past the frames a glyph can name, are left out (a skeletal sprite
+// counts 2^31 - 1 frames).
 std::vector<int32_t> FrameCharacters(int spriteIndex, int first, bool throughCodeTable) {
   std::vector<int32_t> out;
   const CSprite* s = Sprite_Get(spriteIndex);
-  const int frames = s ? std::max(s->frameCount, 0) : 0;
-  for (int i = 0; i < frames; ++i) {
-    const int64_t code = int64_t(first) + i;
-    if (!throughCodeTable) out.push_back(code >= 0 && code <= 0xFFFF ? int32_t(code) : -1);
-    else out.push_back(code >= 0 && code < int64_t(g_fonts.codes.size()) ? g_fonts.codes[size_t(code)] : -1);
+  const int64_t codes = throughCodeTable ? int64_t(g_fonts.codes.size()) : 0x10000;
+  const int64_t frames =
+      std::min({int64_t(s ? std::max(s->frameCount, 0) : 0), codes - first, int64_t(kSpriteFontFrames)});
+  for (int64_t i = 0; i < frames; ++i) {
+    const int64_t code = first + i;
+    if (code < 0) out.push_back(-1);
+    else out.push_back(throughCodeTable ? g_fonts.codes[size_t(code)] : int32_t(code));
   }
   return out;
 }

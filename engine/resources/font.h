@@ -34,6 +34,8 @@ struct [[gnu::packed]] FontGlyph {
 static_assert(sizeof(FontGlyph) == 16);
 
 constexpr int kFontSubstitute = 9647;  // U+25AF, drawn for characters a font lacks
+// A sprite font's glyph names its frame in its 16-bit width field: frames 0 to 32767.
+constexpr int kSpriteFontFrames = 32768;
 constexpr size_t kFontCodeTableBytes = 512;
 
 class CFontRW : public TextFont {
@@ -52,9 +54,11 @@ class CFontRW : public TextFont {
   // texture id, advance = width, edge margin 0.5.
   static CFontRW* CreateDebugFont(const unsigned char* rectangles, int first, int last, int textureId);
   // A TrueType font read from a file of the save area or the program's side; a font that fails
-  // to load has no glyphs (truetype_font.cpp).
+  // to load has no glyphs (truetype_font.cpp). Null for a face whose glyph cells do not fit in
+  // a texture, after a console line.
   static CFontRW* CreateTrueType(const char* fileName, int size, bool bold, bool italic, int first, int last);
-  void LoadTrueType();
+  // False only when the font is refused for its size.
+  bool LoadTrueType();
   // A font whose glyphs are the frames of a sprite: characters[j] is drawn by frame j (a negative
   // entry gives its frame no character); null when the sprite does not exist (sprite_font.cpp).
   static CFontRW* CreateSprite(int spriteIndex, const std::vector<int32_t>& characters, bool proportional,

@@ -33,6 +33,8 @@ struct PNGDecoder {
   png_infop info = nullptr;
   png_infop endInfo = nullptr;
   uint8_t* pixels = nullptr;
+  // When set, the image is decoded into these words instead of a block of the record.
+  std::vector<uint32_t>* words = nullptr;
   png_bytep* rows = nullptr;
 
   ~PNGDecoder() {
@@ -115,9 +117,16 @@ bool ReadPNG(PNGDecoder* d, bool headerOnly) {
 
   const size_t rowBytes = png_get_rowbytes(d->png, d->info);
   if (rowBytes != size_t(width) * 4) png_error(d->png, "unexpected row size");
-  if (!d->pixels) d->pixels = new uint8_t[rowBytes * height + 1]();
+  uint8_t* pixels = nullptr;
+  if (d->words) {
+    d->words->resize(size_t(width) * height);
+    pixels = reinterpret_cast<uint8_t*>(d->words->data());
+  } else {
+    if (!d->pixels) d->pixels = new uint8_t[rowBytes * height + 1]();
+    pixels = d->pixels;
+  }
   d->rows = new png_bytep[height + 1];
-  for (png_uint_32 y = 0; y < height; ++y) d->rows[y] = d->pixels + size_t(y) * rowBytes;
+  for (png_uint_32 y = 0; y < height; ++y) d->rows[y] = pixels + size_t(y) * rowBytes;
   png_read_image(d->png, d->rows);
   return true;
 }
@@ -328,6 +337,22 @@ uint32_t* DecodePNG(const uint8_t* data, size_t length, int* width, int* height,
   return reinterpret_cast<uint32_t*>(g_pngDecoder->pixels);
 }
 
+bool DecodePNGWords(const uint8_t* data, size_t length, std::vector<uint32_t>* pixels, int* width, int* height) {
+  pixels->clear();
+  PNGDecoder decoder;
+  decoder.data = data;
+  decoder.length = data ? length : 0;
+  decoder.words = pixels;
+  if (!ReadPNG(&decoder, false)) {
+    pixels->clear();
+    SetFailedSize(width, height);
+    return false;
+  }
+  if (width) *width = decoder.width;
+  if (height) *height = decoder.height;
+  return true;
+}
+
 bool GetPNGSize(const uint8_t* data, size_t length, int* width, int* height, bool /*halve*/) {
   PNGDecoder decoder;
   decoder.data = data;
@@ -430,12 +455,11 @@ bool DecodeImageFile(const uint8_t* data, size_t length, std::vector<uint32_t>* 
       return true;
     }
   }
-  if (length >= 4 && data[0] == 0x89 && data[1] == 0x50 && data[2] == 0x4E && data[3] == 0x47) {
-    if (uint32_t* words = DecodePNG(data, length, &w, &h, false)) {
-      take(words);
-      FreePNG();
-      return true;
-    }
+  if (length >= 4 && data[0] == 0x89 && data[1] == 0x50 && data[2] == 0x4E && data[3] == 0x47 &&
+      DecodePNGWords(data, length, pixels, &w, &h)) {
+    *width = w;
+    *height = h;
+    return true;
   }
   return false;
 }

@@ -12,6 +12,9 @@
 // when the data is not a PNG libpng can read. The halve flag divides the reported size by the
 // load scale, which is 1.
 uint32_t* DecodePNG(const uint8_t* data, size_t length, int* width, int* height, bool halve);
+// The whole PNG decoded straight into the caller's pixel words, width x height of them, with
+// no record kept and nothing copied; false (the words empty) with -1 x -1 as DecodePNG.
+bool DecodePNGWords(const uint8_t* data, size_t length, std::vector<uint32_t>* pixels, int* width, int* height);
 // The size from the header alone; false with -1 x -1. Leaves a decoded image alone.
 bool GetPNGSize(const uint8_t* data, size_t length, int* width, int* height, bool halve);
 // Frees the decoder record of the last DecodePNG; nothing when there is none.

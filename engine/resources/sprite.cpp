@@ -82,12 +82,14 @@ void CSprite::Reset() {
 }
 
 void CSprite::ComputeRadius() {
-  auto corner = [](int32_t dx, int32_t dy) {
+  // Size and origin come from scripts and files: their differences may pass 32 bits, and so may
+  // the distance, which is held at the largest radius.
+  auto corner = [](double dx, double dy) {
     const float sum = float(dx) * float(dx) + float(dy) * float(dy);
-    return int32_t(std::ceil(std::sqrt(double(sum))));
+    return std::min(std::ceil(std::sqrt(double(sum))), double(INT32_MAX));
   };
-  radius = std::max(std::max(corner(xOrigin, yOrigin), corner(width - xOrigin, yOrigin)),
-                    std::max(corner(xOrigin, height - yOrigin), corner(width - xOrigin, height - yOrigin)));
+  const double w = width, h = height, x = xOrigin, y = yOrigin;
+  radius = int32_t(std::max(std::max(corner(x, y), corner(w - x, y)), std::max(corner(x, h - y), corner(w - x, h - y))));
 }
 
 bool CSprite::LoadFromChunk(const DataImage& image, size_t entry, const char** error) {
@@ -242,10 +244,12 @@ int64_t CSprite::GetTexture(int32_t frame) const {
   if (kind == kSpriteVector || frameCount <= 0) return -1;
   if (pageEntries.empty() && textures.empty()) return -1;
   const int32_t f = WrapFrame(frame);
-  if (hasPageEntries) {
+  if (UsesDataPageEntries()) {
     if (size_t(f) >= pageEntries.size() || !pageEntries[size_t(f)]) return -1;
     return GR_Texture_EntryHandle(pageEntries[size_t(f)]);
   }
+  // Frame images have textures of their own, which scripts see as whole textures: the entries
+  // the sprite made for them only serve its draws.
   return size_t(f) < textures.size() ? textures[size_t(f)] : -1;
 }
 

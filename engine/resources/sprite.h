@@ -14,7 +14,6 @@
 
 class CBitmap32;
 class DataImage;
-class IBitmapLoader;
 class TBitmap;
 struct ChunkView;
 struct TexturePageEntry;
@@ -82,8 +81,12 @@ class CSprite {
   bool LoadPNG(const uint8_t* data, size_t length, const SpriteLoadOptions& options);
   bool LoadJPEG(const uint8_t* data, size_t length, const SpriteLoadOptions& options);
   bool LoadGIF(const uint8_t* data, size_t length, const SpriteLoadOptions& options);
-  bool LoadFromPixels(const uint32_t* pixels, int32_t w, int32_t h, const SpriteLoadOptions& options);
-  void LoadStrip(IBitmapLoader* loader, bool removeBack, bool smoothEdges, int32_t frames, bool keepAlpha);
+  // The decoded pixel words are taken over: a one-frame strip keeps them as its frame.
+  bool LoadFromPixels(std::vector<uint32_t>&& pixels, int32_t w, int32_t h, const SpriteLoadOptions& options);
+  // At most one frame a column; a frame larger than a texture or page entry holds is refused
+  // with a message and becomes a red placeholder of the largest size they hold.
+  void LoadStrip(std::vector<uint32_t>&& pixels, int32_t imageWidth, int32_t imageHeight, bool removeBack,
+                 bool smoothEdges, int32_t frames, bool keepAlpha);
 
   // Copies and edits (sprite_edit.cpp). Edits need frame images: a sprite of the data file has
   // to be duplicated first.

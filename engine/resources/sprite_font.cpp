@@ -38,8 +38,9 @@ CFontRW* CFontRW::CreateSprite(int spriteIndex, const std::vector<int32_t>& char
   if (!s) return nullptr;
   auto* font = new CFontRW;
   font->sprite = spriteIndex;
-  // Characters past the last frame have nothing to draw with.
-  const size_t n = std::min(characters.size(), size_t(std::max(s->frameCount, 0)));
+  // Characters past the last frame have nothing to draw with; the added space takes the frame
+  // after the last, which a glyph must still be able to name.
+  const size_t n = std::min({characters.size(), size_t(std::max(s->frameCount, 0)), size_t(kSpriteFontFrames - 1)});
   bool hasSpace = false;
   int16_t widest = 0;
   auto addGlyph = [&](uint16_t character, int j) {

@@ -12,7 +12,7 @@
 #include "engine/data/data_services.h"
 #include "engine/online/online_services.h"
 #include "engine/platform/platform_services.h"
-#include "engine/resources/bitmap.h"
+#include "engine/render/textures.h"
 #include "engine/resources/bitmap32.h"
 #include "engine/resources/image_decoding.h"
 #include "engine/resources/sprite.h"
@@ -20,6 +20,7 @@
 namespace {
 
 constexpr int kImageLoadedEvent = 60;
+constexpr uint32_t kPlaceholderRed = 0x0000FF;  // an engine colour (blue, green, red)
 constexpr int kHttpRequestKindSprite = 5;
 
 // Option bits of a URL request.
@@ -93,35 +94,40 @@ bool CSprite::LoadVectorFile(const char* path, int32_t /*xOrigin*/, int32_t /*yO
 }
 
 bool CSprite::LoadPNG(const uint8_t* data, size_t length, const SpriteLoadOptions& o) {
+  // Decoded straight into the words the frame keeps: a large image is not copied on its way.
+  std::vector<uint32_t> pixels;
   int w = 0, h = 0;
-  const uint32_t* pixels = DecodePNG(data, length, &w, &h, false);
-  if (!pixels) return false;
-  LoadFromPixels(pixels, w, h, o);
-  FreePNG();
-  return true;
+  if (!DecodePNGWords(data, length, &pixels, &w, &h)) return false;
+  return LoadFromPixels(std::move(pixels), w, h, o);
 }
+
+namespace {
+
+// The words of a decoder's memory-manager block, which is freed.
+std::vector<uint32_t> TakeBlock(uint32_t* block, int w, int h) {
+  std::vector<uint32_t> words(block, block + size_t(w) * size_t(h));
+  MemoryManager::Free(block);
+  return words;
+}
+
+}  // namespace
 
 bool CSprite::LoadJPEG(const uint8_t* data, size_t length, const SpriteLoadOptions& o) {
   int w = 0, h = 0;
   uint32_t* pixels = DecodeJPEG(data, length, &w, &h);
   if (!pixels) return false;
-  LoadFromPixels(pixels, w, h, o);
-  MemoryManager::Free(pixels);
-  return true;
+  return LoadFromPixels(TakeBlock(pixels, w, h), w, h, o);
 }
 
 bool CSprite::LoadGIF(const uint8_t* data, size_t length, const SpriteLoadOptions& o) {
   int w = 0, h = 0;
   uint32_t* pixels = DecodeGIF(data, length, &w, &h);
   if (!pixels) return false;
-  LoadFromPixels(pixels, w, h, o);
-  MemoryManager::Free(pixels);
-  return true;
+  return LoadFromPixels(TakeBlock(pixels, w, h), w, h, o);
 }
 
-bool CSprite::LoadFromPixels(const uint32_t* pixels, int32_t w, int32_t h, const SpriteLoadOptions& o) {
-  std::unique_ptr<BitmapLoader> loader = CreateBitmapLoader(pixels, w, h);
-  LoadStrip(loader.get(), o.removeBack, o.smooth, o.frames, o.keepAlpha);
+bool CSprite::LoadFromPixels(std::vector<uint32_t>&& pixels, int32_t w, int32_t h, const SpriteLoadOptions& o) {
+  LoadStrip(std::move(pixels), w, h, o.removeBack, o.smooth, o.frames, o.keepAlpha);
   xOrigin = o.xOrigin;
   yOrigin = o.yOrigin;
   bboxMode = kBBoxAutomatic;
@@ -131,25 +137,46 @@ bool CSprite::LoadFromPixels(const uint32_t* pixels, int32_t w, int32_t h, const
   return true;
 }
 
-void CSprite::LoadStrip(IBitmapLoader* loader, bool removeBack, bool smoothEdges, int32_t frames, bool keepAlpha) {
-  std::unique_ptr<TBitmap> image = loader ? loader->GetBitmap(0) : nullptr;
+void CSprite::LoadStrip(std::vector<uint32_t>&& pixels, int32_t imageWidth, int32_t imageHeight, bool removeBack,
+                        bool smoothEdges, int32_t frames, bool keepAlpha) {
   Reset();
   transparent = removeBack;
   smooth = smoothEdges;
-  if (!image) {
+  // Alpha kept is the image's own: neither flag touches it.
+  auto whole = std::make_unique<CBitmap32>(std::move(pixels), imageWidth, imageHeight, removeBack && !keepAlpha,
+                                           smoothEdges && !keepAlpha, keepAlpha);
+  if (!whole->IsValid() || imageWidth < 1 || imageHeight < 1) {
     OutputConsole.Output("CSprite::LoadStrip :: Unable to load sprite data\n");
     return;
   }
   if (frames < 1) frames = 1;
-  const int32_t frameWidth = image->GetWidth() / frames, frameHeight = image->GetHeight();
-  const CBitmap32 whole = keepAlpha ? CBitmap32(image.get(), false, false, true)
-                                    : CBitmap32(image.get(), removeBack, smoothEdges, false);
-  image.reset();
+  // A frame is at least one column wide: a larger count would only make empty frames, each with
+  // a texture of its own.
+  if (frames > imageWidth) {
+    OutputConsole.Output("CSprite::LoadStrip :: %d frames asked of an image %d pixels wide, %d made\n", frames,
+                         imageWidth, imageWidth);
+    frames = imageWidth;
+  }
   frameCount = frames;
-  width = frameWidth;
-  height = frameHeight;
+  width = imageWidth / frames;
+  height = imageHeight;
+  // Each frame becomes a texture and a page entry of its own: a frame larger than either holds
+  // is refused, as backgrounds are, with a red placeholder of the size that fits.
+  const int32_t limit = std::min<int32_t>(GR_GetMaxTextureSize(), INT16_MAX);
+  if (width > limit || height > limit) {
+    OutputConsole.Output("Error creating sprite: image width or height exceeds maximum texture size of %d\n", limit);
+    whole.reset();
+    width = std::min(width, limit);
+    height = std::min(height, limit);
+    for (int32_t k = 0; k < frames; ++k) bitmaps.push_back(std::make_unique<CBitmap32>(width, height, kPlaceholderRed));
+    return;
+  }
+  if (frames == 1) {
+    bitmaps.push_back(std::move(whole));
+    return;
+  }
   for (int32_t k = 0; k < frames; ++k)
-    bitmaps.push_back(std::make_unique<CBitmap32>(whole, k * frameWidth, 0, frameWidth, frameHeight));
+    bitmaps.push_back(std::make_unique<CBitmap32>(*whole, k * width, 0, width, height));
 }
 
 void CSprite::RebuildFromBitmaps() {

@@ -21,7 +21,12 @@ namespace {
 
 FT_Library g_library = nullptr;
 
-int Ceil64(FT_Pos v) { return int((v + 63) >> 6); }
+constexpr int64_t kPageSizeCeiling = int64_t(1) << 20;
+constexpr uint32_t kClearTexel = 0x00FFFFFFu;  // white with alpha 0
+
+// Whole pixels of a 26.6 value; a font file's metrics may be anything, so they are held where
+// every sum of a few of them still fits an int.
+int Ceil64(FT_Pos v) { return int((std::clamp<FT_Pos>(v, -(FT_Pos(1) << 34), FT_Pos(1) << 34) + 63) >> 6); }
 
 // The frame counter the cells are stamped with.
 uint64_t CurrentFrame() { return uint64_t(DebugOverlay().frames); }
@@ -60,10 +65,11 @@ void TrueType_Init() {
 }
 
 int TrueType_PageSize(int lineHeight, int maxAdvance) {
-  const int64_t cell = int64_t(lineHeight + 4) * int64_t(maxAdvance + 4);
+  const int64_t cell = (int64_t(lineHeight) + 4) * (int64_t(maxAdvance) + 4);
   if (cell <= 0 || 262144 / cell > 19) return 512;
   int64_t size = 1024;
-  while (size * size / cell < 20) size *= 2;
+  // Past the largest texture any device makes the answer only has to say "too large".
+  while (size * size / cell < 20 && size < kPageSizeCeiling) size *= 2;
   return int(size);
 }
 
@@ -73,6 +79,12 @@ GlyphCache::~GlyphCache() {
   FreeCells();
   GR_Texture_Free(textureId);
   if (face) FT_Done_Face(face);
+}
+
+int GlyphCache::CellsOnPage(int width, int height, int cellWidth, int cellHeight) {
+  const int64_t across = std::max<int64_t>(0, (int64_t(width) - 4) / (int64_t(cellWidth) + 2));
+  const int64_t down = std::max<int64_t>(0, (int64_t(height) - 4) / (int64_t(cellHeight) + 2));
+  return int(across * down);
 }
 
 void GlyphCache::FreeCells() {
@@ -87,15 +99,20 @@ void GlyphCache::FreeCells() {
 
 void GlyphCache::Init(int width, int height, FT_FaceRec_* ftFace) {
   face = ftFace;
-  pageWidth = width;
-  pageHeight = height;
   textureId = GR_Texture_CreateEmpty(width, height, false);
-  const std::vector<uint32_t> clear(size_t(width) * size_t(height), 0x00FFFFFFu);
-  GRTexture_SetPixels(GR_Texture_GetObject(textureId), 0, width, height, clear.data());
+  // Cells are laid out on the texture as made, which is never smaller than asked for but may be
+  // larger (sizes are rounded up to a power of two).
+  GRTexture* texture = GR_Texture_GetObject(textureId);
+  pageWidth = texture ? std::min(width, texture->Width()) : width;
+  pageHeight = texture ? std::min(height, texture->Height()) : height;
+  if (texture && texture->systemPixels) {
+    std::fill_n(texture->systemPixels, size_t(texture->Width()) * size_t(texture->Height()), kClearTexel);
+    GRTexture_Upload(texture, 0, 0, texture->Width(), texture->Height());
+  }
   const FT_Size_Metrics& m = face->size->metrics;
   cellWidth = std::max(Ceil64(m.max_advance), 1);
   cellHeight = std::max(Ceil64(m.height), 1);
-  const int count = ((width - 4) / (cellWidth + paddingX)) * ((height - 4) / (cellHeight + paddingY));
+  const int count = CellsOnPage(pageWidth, pageHeight, cellWidth, cellHeight);
   int x = 2, y = 2;
   for (int i = 0; i < count; ++i) {
     auto* cell = new GlyphCell;
@@ -105,7 +122,7 @@ void GlyphCache::Init(int width, int height, FT_FaceRec_* ftFace) {
     (tail ? tail->next : head) = cell;
     tail = cell;
     x += cellWidth + paddingX;
-    if (x > width - cellWidth) {
+    if (x > pageWidth - cellWidth) {
       x = 2;
       y += cellHeight + paddingY;
     }
@@ -137,10 +154,13 @@ GlyphCell* GlyphCache::Place(FontGlyph* glyph, uint64_t frame) {
   const int stride = texture->Width();
   uint32_t* pixels = texture->systemPixels;
   for (int row = 0; row < cellHeight; ++row)
-    std::fill_n(pixels + size_t(cell->y + row) * size_t(stride) + size_t(cell->x), size_t(cellWidth), 0x00FFFFFFu);
+    std::fill_n(pixels + size_t(cell->y + row) * size_t(stride) + size_t(cell->x), size_t(cellWidth), kClearTexel);
 
+  // A glyph drawn far larger than the page would only be rasterised to be cut away.
   const FT_UInt index = FT_Get_Char_Index(face, glyph->character);
-  if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) == 0 && FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) == 0) {
+  if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) == 0 && Ceil64(face->glyph->metrics.width) <= pageWidth &&
+      Ceil64(face->glyph->metrics.height) <= pageHeight &&
+      FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) == 0) {
     const FT_Bitmap& bitmap = face->glyph->bitmap;
     const int top = Ceil64(face->size->metrics.ascender - face->glyph->metrics.horiBearingY);
     // The font file is outside input: a bitmap larger than its cell is cut to the cell.
@@ -159,7 +179,7 @@ GlyphCell* GlyphCache::Place(FontGlyph* glyph, uint64_t frame) {
           case FT_PIXEL_MODE_GRAY4: alpha = uint32_t(src[c >> 1] >> (4 - 4 * (c & 1)) & 15) * 7; break;
           default: alpha = src[c]; break;
         }
-        dst[c] = 0x00FFFFFFu | alpha << 24;
+        dst[c] = kClearTexel | alpha << 24;
       }
     }
   }
@@ -187,29 +207,43 @@ CFontRW* CFontRW::CreateTrueType(const char* fileName, int fontSize, bool isBold
   font->last = std::min(lastChar, 255);
   font->charset = 0;
   font->antialias = 3;
-  font->LoadTrueType();
+  if (!font->LoadTrueType()) {
+    delete font;
+    return nullptr;
+  }
   if (font->ownTexture < 0) font->CreateTexture();
   return font;
 }
 
-void CFontRW::LoadTrueType() {
+bool CFontRW::LoadTrueType() {
   TrueType_Init();
   const char* name = displayName.c_str();
   if (!ReadFontFile(name, &fileData)) {
     OutputConsole.Output("FreeType :: unable to find font file %s\n", name);
-    return;
+    return true;
   }
-  if (!g_library) return;
+  if (!g_library) return true;
   FT_Face face = nullptr;
   FT_Error error = FT_New_Memory_Face(g_library, fileData.data(), FT_Long(fileData.size()), 0, &face);
-  if (error) return FreeTypeError(error, "Unable to open font file", name);
+  if (error) return FreeTypeError(error, "Unable to open font file", name), true;
   if ((error = FT_Set_Char_Size(face, 0, FT_F26Dot6(size) * 64, 0, 0))) {
     FT_Done_Face(face);
-    return FreeTypeError(error, "Unable to set font pixel size");
+    return FreeTypeError(error, "Unable to set font pixel size"), true;
   }
   if ((error = FT_Select_Charmap(face, FT_ENCODING_UNICODE))) {
     FT_Done_Face(face);
-    return FreeTypeError(error, "Unable to select unicode font character map");
+    return FreeTypeError(error, "Unable to select unicode font character map"), true;
+  }
+  // The cache is one texture: a face whose cell does not fit in the largest page a texture can
+  // be would ask for more memory than any device gives, and is refused.
+  const FT_Size_Metrics& metrics = face->size->metrics;
+  const int lineHeight = Ceil64(metrics.height), maxAdvance = Ceil64(metrics.max_advance);
+  const int page = std::min(TrueType_PageSize(lineHeight, maxAdvance), GR_GetMaxTextureSize());
+  if (GlyphCache::CellsOnPage(page, page, std::max(maxAdvance, 1), std::max(lineHeight, 1)) == 0) {
+    OutputConsole.Output("FreeType :: font %s of size %d needs glyph cells of %d x %d, more than a %d x %d page holds\n",
+                         name, size, maxAdvance, lineHeight, page, page);
+    FT_Done_Face(face);
+    return false;
   }
 
   std::vector<FT_ULong> characters;
@@ -258,13 +292,12 @@ void CFontRW::LoadTrueType() {
   }
   std::stable_sort(glyphs.begin(), glyphs.end(),
                    [](const FontGlyph* a, const FontGlyph* b) { return a->character < b->character; });
-  const int lineHeight = Ceil64(face->size->metrics.height);
   textHeight = lineHeight;
 
-  const int page = TrueType_PageSize(lineHeight, Ceil64(face->size->metrics.max_advance));
   cache = std::make_unique<GlyphCache>();
   cache->Init(page, page, face);
   cells.assign(glyphs.size(), nullptr);
   ownTexture = cache->textureId;
   edgeMargin = 0;
+  return true;
 }

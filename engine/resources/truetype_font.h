@@ -38,6 +38,8 @@ struct GlyphCache {
   // Puts the glyph into the oldest-placed cell and rasterises it there.
   GlyphCell* Place(FontGlyph* glyph, uint64_t frame);
   void FreeCells();
+  // How many cells of that size a page of that size holds, with the padding of 2 around them.
+  static int CellsOnPage(int width, int height, int cellWidth, int cellHeight);
 };
 
 // Starts FreeType (at font start-up); prints the error when it cannot.

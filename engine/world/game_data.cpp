@@ -317,6 +317,7 @@ void NoGameFound(const std::string& path) {
     Game_End();
     return;
   }
+  FreeBeforeExit();
   std::exit(1);
 }
 

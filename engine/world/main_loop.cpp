@@ -112,17 +112,16 @@ void RunRoomCreationCode(CRoom* room) {
   result.SetUndefined();
 }
 
-void FreeLiveRooms() {
+}  // namespace
+
+void MainLoop_FreeLiveRooms() {
   Layer_ClearAll();
   Room_SetCurrent(nullptr);
   g_liveRooms.clear();
 }
 
-}  // namespace
-
-
 void MainLoop_Reset() {
-  FreeLiveRooms();
+  MainLoop_FreeLiveRooms();
   FreeCarriedInstances();
   g_loop = MainLoopState{};
 }
@@ -278,7 +277,7 @@ void StartGame() {
   if (!PlatformService().Extension_RunInit()) return;
   RenderService().GR_Window_SetCursor(Options().Flag(kOptionShowCursor) ? 0 : -1);
   RenderService().GR_Texture_SetInterpolation((Header().infoFlags & kInfoInterpolate) != 0);
-  FreeLiveRooms();
+  MainLoop_FreeLiveRooms();
   g_liveRooms.resize(size_t(Room_Count()));
   FreeCarriedInstances();
 
@@ -396,7 +395,7 @@ void GotoRoom(int32_t room) {
 
 void EndGame() {
   EndRoom(true);
-  FreeLiveRooms();
+  MainLoop_FreeLiveRooms();
   g_loop.currentRoomIndex = -1;
   if (!PlatformService().Extension_RunFinal()) return;
   RenderService().GR_Window_SetCursor(0);

@@ -75,6 +75,8 @@ void EndGame();
 void LoadGame();
 void Game_End();
 void FreeCarriedInstances();
+// Frees the live rooms with their instances and layers; no room is current after it.
+void MainLoop_FreeLiveRooms();
 
 // The live room kept for a room index (a persistent room left earlier, or the current room).
 CRoom* MainLoop_LiveRoom(int32_t index);

@@ -121,6 +121,7 @@ class RunnerWorldServices : public WorldServices {
   bool Headless() override { return Settings().headless; }
   void ProcessMessages() override { ::ProcessMessages(); }
   void PostQuitToMainWindow() override { ::PostQuitToMainWindow(); }
+  void FreeBeforeExit() override { ::FreeBeforeExit(); }
 
   const char* Object_GetName(int index) override { return ::Object_GetName(index); }
   const char* TimeLine_GetName(int index) override { return ::TimeLine_GetName(index); }
@@ -433,6 +434,28 @@ void SaveOnExit() {
   OnlineService().Profiler_Dump();
 }
 
+void FreeWorldAndResources() {
+  // Instances leave the global object list, and sprites, backgrounds and fonts free their
+  // textures, while those tables still stand; then the textures themselves.
+  MainLoop_FreeLiveRooms();
+  Room_Free();
+  Instance_FreeAll();
+  FreeCarriedInstances();
+  Object_Free();
+  PhysicsService().Particle_Free();
+  ResourceService().Sprite_Free();
+  ResourceService().Background_Free();
+  ResourceService().Font_Free();
+  RenderService().GR_Text_Shutdown();
+  RenderService().GR_Texture_Shutdown();
+  Script_Free();
+}
+
+void FreeBeforeExit() {
+  Constant_Free();
+  FreeWorldAndResources();
+}
+
 void Shutdown() {
   PlatformService().PlatformServices_Free();
   OnlineService().Network_Shutdown();
@@ -444,22 +467,12 @@ void Shutdown() {
   Code_Shutdown();
   Code_Variable_Free();
   Motion_GridFreeAll();
-  Room_Free();
-  Instance_FreeAll();
-  FreeCarriedInstances();
   RenderService().VertexFormat_ReleaseCache();
-  Object_Free();
-  PhysicsService().Particle_Free();
-  ResourceService().Sprite_Free();
   PlatformService().TempFolder_Free();
   RenderService().VertexFormat_FreeAll();
   RenderService().GR_DumpFrameStats();
-  ResourceService().Background_Free();
-  RenderService().GR_Texture_Shutdown();
-  Script_Free();
+  FreeWorldAndResources();
   Variable_FreeBuiltins();
-  ResourceService().Font_Free();
-  RenderService().GR_Text_Shutdown();
   PlatformService().OpenFiles_Free();
   GameData_Free();
   AudioService().Sound_Free();

@@ -23,6 +23,12 @@ bool DoTheWork();
 bool HasSplash();
 void DrawSplash(int frame);
 void SaveOnExit();
+// The rooms, instances, objects, particles, sprites, backgrounds, fonts, textures and scripts
+// freed, in the order in which none reaches a table already gone (the game's end and a fatal
+// error's both).
+void FreeWorldAndResources();
+// Before the process ends at once after a fatal error: the constants too, and the above.
+void FreeBeforeExit();
 void Shutdown();
 void Relaunch();
 void ProcessMessages();

@@ -43,6 +43,9 @@ struct WorldServices {
   virtual bool Headless() { return false; }
   virtual void ProcessMessages() {}
   virtual void PostQuitToMainWindow() {}
+  // Frees the world and the resource tables before the process ends at once (a fatal error):
+  // their entries reach other modules' tables as they go, and statics die in no set order.
+  virtual void FreeBeforeExit() {}
 
   // Resources by name and index (names give "<undefined>" for a bad index)
   virtual const char* Object_GetName(int /*index*/) { return "<undefined>"; }

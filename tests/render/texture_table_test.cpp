@@ -46,6 +46,30 @@ TEST_F(TextureTableTest, FreedIdsAreReusedLowestFirst) {
   const int none = GR_Texture_CreateFromPixels(2, 2, nullptr, 16);
   EXPECT_TRUE(GR_Texture_Exists(none));
   EXPECT_EQ(GR_Texture_GetObject(none), nullptr);
+
+  // Freeing twice frees once; many freed in any order come back lowest first, and the live list
+  // holds exactly the textures left.
+  GR_Texture_Free(2);
+  GR_Texture_Free(2);
+  EXPECT_EQ(FromPixels(4, 4), 2);
+  EXPECT_EQ(FromPixels(4, 4), 7);
+  for (int id : {5, 0, 7, 4}) GR_Texture_Free(id);
+  auto live = [] {
+    int n = 0;
+    EXPECT_TRUE(!Textures().list || !Textures().list->previous);
+    for (const GRTexture* t = Textures().list; t; t = t->next, ++n) {
+      if (t->next) {
+        EXPECT_EQ(t->next->previous, t);
+      }
+    }
+    return n;
+  };
+  EXPECT_EQ(live(), 3);  // 1, 2 and 3 (6 never had a texture)
+  for (int want : {0, 4, 5, 7, 8}) EXPECT_EQ(FromPixels(4, 4), want);
+  EXPECT_EQ(live(), 8);
+  GR_Texture_FreeAll();
+  EXPECT_EQ(live(), 0);
+  EXPECT_EQ(FromPixels(4, 4), 0);
 }
 
 TEST_F(TextureTableTest, SizesRoundToPowersOfTwoUnderTheLimit) {

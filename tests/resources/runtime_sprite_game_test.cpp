@@ -141,7 +141,7 @@ TEST_F(RuntimeSpriteGameTest, FramesKeepTheirPixelsOptionsAndColoursWhenSaved) {
   EXPECT_TRUE(s->ownsPageEntries);
 }
 
-TEST_F(RuntimeSpriteGameTest, ADeletedSpritesPageEntriesNoLongerNameATexture) {
+TEST_F(RuntimeSpriteGameTest, ADeletedSpritesTexturesNoLongerResolve) {
   int64_t handle = -1;
   bool resolvedBefore = false, resolvedAfter = true;
   double deleted = -1;
@@ -155,7 +155,7 @@ TEST_F(RuntimeSpriteGameTest, ADeletedSpritesPageEntriesNoLongerNameATexture) {
   });
   EXPECT_TRUE(resolvedBefore);
   EXPECT_EQ(deleted, 1);
-  EXPECT_FALSE(resolvedAfter) << "the freed entry left the registry with its sprite";
+  EXPECT_FALSE(resolvedAfter) << "the frame's texture went with its sprite";
 }
 
 TEST_F(RuntimeSpriteGameTest, ADuplicatedDataSpriteReadsItsFrameBackFromThePage) {

@@ -117,6 +117,35 @@ TEST_F(SpriteDataTest, EntriesFillTheTableWithTheirFieldsFramesAndMasks) {
   EXPECT_EQ(s->radius, 6);
 }
 
+// The radius of any size and origin a script or a file can give, the largest held at the most
+// an int32 holds; the sums are formed in single precision, the root in double.
+TEST_F(SpriteDataTest, TheRadiusOfAnySizeAndOrigin) {
+  struct Case {
+    int32_t width, height, xOrigin, yOrigin, radius;
+  } cases[] = {
+      {4, 4, 1, 1, 5},                          // ceil(sqrt(18))
+      {20, 20, -10, 5, 34},                     // the corner (30, 15)
+      {0, 0, 0, 0, 0},
+      {100000, 100000, 0, 0, 141422},           // ceil(sqrt(2e10))
+      {16777217, 1, 0, 0, 16777216},            // 16777217 squared is rounded in single precision
+      {32, 32, INT32_MIN, 0, INT32_MAX},        // 32 + 2^31 does not fit an int32
+      {INT32_MAX, 1, -1, 0, INT32_MAX},
+      {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN, INT32_MAX},
+      {-5, -5, INT32_MAX, INT32_MAX, INT32_MAX},
+  };
+  for (const Case& c : cases) {
+    CSprite s;
+    s.width = c.width, s.height = c.height, s.xOrigin = c.xOrigin, s.yOrigin = c.yOrigin;
+    s.ComputeRadius();
+    EXPECT_EQ(s.radius, c.radius) << c.width << " x " << c.height << " at " << c.xOrigin << ", " << c.yOrigin;
+  }
+  // An entry as wide as an int32 holds, its origin left of the frame, loads.
+  datapack::Sprite wide = Bitmap("spr_wide", INT32_MAX, 1);
+  wide.xOrigin = -1;
+  ASSERT_TRUE(Load(Game([&](datapack::GameDataWriter& out) { datapack::WriteSprites(out, {wide}); })));
+  EXPECT_EQ(Sprite_Get(0)->radius, INT32_MAX);
+}
+
 TEST_F(SpriteDataTest, VectorAndSkeletalEntriesKeepTheirData) {
   datapack::Sprite vector = Bitmap("spr_vector", 16, 16);
   vector.kind = 1;

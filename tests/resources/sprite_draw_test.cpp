@@ -180,10 +180,12 @@ TEST_F(SpriteDrawTest, FrameImagesGetTexturesAndPageEntriesOfTheirOwn) {
   EXPECT_EQ((std::array{bounds.left, bounds.top, bounds.right, bounds.bottom}), (std::array{0, 0, 2, 2}));
   ASSERT_TRUE(sprite->ownsPageEntries);
   EXPECT_EQ(sprite->ownEntryCount, 2);
+  // Scripts are handed the frame's own texture; the entries serve the sprite's draws.
   const int64_t handle = sprite->GetTexture(-1);
   TextureHandle resolved;
   ASSERT_TRUE(GR_Texture_ResolveHandle(handle, &resolved));
-  EXPECT_EQ(resolved.entry, sprite->pageEntries[1]);
+  EXPECT_EQ(resolved.textureId, sprite->textures[1]);
+  EXPECT_EQ(resolved.entry, nullptr);
   sprite->DrawSimple(1, 30, 30);
   const std::vector<uint32_t> p = ReadTarget();
   EXPECT_EQ(At(p, 30, 30), 0xFF60C020u);
@@ -193,10 +195,13 @@ TEST_F(SpriteDrawTest, FrameImagesGetTexturesAndPageEntriesOfTheirOwn) {
   EXPECT_NE(sprite->GetBitmap(1), nullptr);
   EXPECT_EQ(sprite->GetBitmap(2), nullptr);
 
-  // Gone with the sprite: its textures and the entries handed out as texture handles.
+  // Gone with the sprite: its textures and its entries.
   const int texture = sprite->textures[0];
+  const int64_t entry = GR_Texture_EntryHandle(sprite->pageEntries[0]);
+  ASSERT_TRUE(GR_Texture_ResolveHandle(entry, &resolved));
   sprite.reset();
   EXPECT_FALSE(GR_Texture_ResolveHandle(handle, &resolved));
+  EXPECT_FALSE(GR_Texture_ResolveHandle(entry, &resolved));
   EXPECT_FALSE(GR_Texture_Exists(texture));
 }
 

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <tuple>
 
 #include "engine/core/console.h"
 #include "engine/render/debug_overlay.h"
@@ -187,6 +188,73 @@ TEST_F(TrueTypeTest, OversizedBitmapIsCutToItsCell) {
         ASSERT_EQ(page->systemPixels[size_t(y) * size_t(cache.pageWidth) + size_t(x)], 0x00FFFFFFu) << x << "," << y;
       }
     }
+}
+
+// The bytes of a font file with fields of its tables replaced (big-endian 16-bit values at an
+// offset into the named table).
+std::vector<uint8_t> Patched(const char* path, const std::vector<std::tuple<const char*, size_t, int>>& fields) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto u16 = [&](size_t at) { return size_t(bytes[at]) << 8 | bytes[at + 1]; };
+  const auto u32 = [&](size_t at) { return u16(at) << 16 | u16(at + 2); };
+  for (const auto& [tag, offset, value] : fields)
+    for (size_t t = 0; t < u16(4); ++t) {
+      const size_t record = 12 + 16 * t;
+      if (std::memcmp(&bytes[record], tag, 4) != 0) continue;
+      const size_t at = u32(record + 8) + offset;
+      bytes[at] = uint8_t(uint16_t(value) >> 8);
+      bytes[at + 1] = uint8_t(value);
+    }
+  return bytes;
+}
+
+// The cache is one texture: a face whose cells do not fit in the largest page a texture can be
+// is refused with a line, and one whose rule asks for a larger page gets the largest.
+TEST_F(TrueTypeTest, FacesAreHeldToTheLargestTexture) {
+  // An em of 16 units whose lines are 65535 units high: 4096 pixels a line at size 1.
+  const std::string tall = (dir_ / "tall.ttf").string();
+  const std::vector<uint8_t> bytes = Patched(kSans, {{"head", 18, 16}, {"hhea", 4, 32767}, {"hhea", 6, -32768}});
+  std::ofstream(tall, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  struct Case {
+    std::string file;
+    int size;
+    bool refused;
+  } cases[] = {
+      {kSans, 20000, true},
+      {tall, 12, true},
+      {tall, 1, false},  // a line of 4096 pixels: one row of cells on the largest page
+      {kSans, 2000, false},  // the rule alone would ask for a 16384-pixel page
+      {kSans, 12, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file + " at " + std::to_string(c.size));
+    const int count = Font_Number();
+    const int index = Font_Add(c.file.c_str(), c.size, false, false, 32, 127);
+    const std::string line = "FreeType :: font " + c.file + " of size " + std::to_string(c.size) + " needs glyph cells";
+    if (c.refused) {
+      EXPECT_EQ(index, -1);
+      EXPECT_EQ(Font_Number(), count);
+      EXPECT_NE(Printed().find(line), std::string::npos) << Printed();
+      continue;
+    }
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(Printed().find(line), std::string::npos);
+    CFontRW* font = Font_Get(index);
+    const GlyphCache& cache = *font->cache;
+    EXPECT_LE(cache.pageWidth, GR_GetMaxTextureSize());
+    const GRTexture* page = GR_Texture_GetObject(font->ownTexture);
+    ASSERT_NE(page, nullptr);
+    EXPECT_GE(page->Width(), cache.pageWidth);
+    EXPECT_GE(page->Height(), cache.pageHeight);
+    ASSERT_GT(cache.cellCount, 0);
+    for (const GlyphCell* cell = cache.head; cell; cell = cell->next) {
+      EXPECT_LE(cell->x + cache.cellWidth, cache.pageWidth);
+      EXPECT_LE(cell->y + cache.cellHeight, cache.pageHeight);
+    }
+    // Every cell can be filled.
+    const uint16_t text[] = {'A', 'g', 'W', 0x25AF, 0};
+    EXPECT_GT(font->TextWidth(text), 0);
+  }
 }
 
 TEST_F(TrueTypeTest, MissingOrCutFilesPrintTheirLineAndMeasureNothing) {
