@@ -3,6 +3,7 @@
 // mode cannot be switched on.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "game_vars.h"
 #include "tests/game/game_harness.h"
 #include "tests/game/game_values.h"
+#include "tests/game/save_files.h"
 
 namespace {
 
@@ -22,7 +24,7 @@ using game_test::Count;
 using game_test::Text;
 
 constexpr int kShift = 16, kLeft = 37, kUp = 38, kRight = 39, kDown = 40;
-constexpr int kF1 = 112, kF2 = 113, kF3 = 114, kF4 = 115, kF5 = 116, kF6 = 117, kF7 = 118, kF12 = 123;
+constexpr int kF1 = 112, kF2 = 113, kF3 = 114, kF4 = 115, kF5 = 116, kF6 = 117, kF7 = 118, kF10 = 121, kF12 = 123;
 constexpr uint32_t kFrameRateOverlay = 2;
 
 
@@ -148,17 +150,21 @@ TEST(DebugObjectTest, TheArrowKeysNudgeTheCountersAndF12PrintsOrClearsThem) {
   EXPECT_EQ(code, 0) << game.Console();
 }
 
-TEST(DebugObjectTest, TheCheatNeedsDebugModeWhichThisBuildNeverHas) {
+TEST(DebugObjectTest, TheCheatAndTheSaveKeyNeedDebugModeWhichThisBuildNeverHas) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
     Dialog_SetHook(Record);
     ASSERT_TRUE(h.GotoRoom(res::r_nmap_bar));
+    game_test::ClearRunFiles(h);
     CInstance* controller = h.Create(res::obj_interface_controller, 0, 0);
     ASSERT_NE(controller, nullptr);
-    // F5 as the player would press it: nothing shown or changed.
-    h.Key(kF5);
-    h.Step();
+    // F5 and F10 as the player would press them: nothing shown, changed or saved.
+    for (const int key : {kF5, kF10}) {
+      h.Key(key);
+      h.Step();
+    }
     EXPECT_TRUE(g_messages.empty());
+    EXPECT_EQ(game_test::Files(h), std::set<std::string>{"game_options.ini"});
     EXPECT_EQ(h.Call(res::interface_get_resource, {0})->real, 20);
 
     // With debug mode set by hand: every resource exactly 1000, also one that was above.
@@ -168,6 +174,11 @@ TEST(DebugObjectTest, TheCheatNeedsDebugModeWhichThisBuildNeverHas) {
     h.Step();
     EXPECT_EQ(g_messages, std::vector<std::string>{"Cheats!"});
     for (int i = 0; i < 6; ++i) EXPECT_EQ(h.Call(res::interface_get_resource, {i})->real, 1000) << i;
+    // The save key shows its message and writes the map's state.
+    h.Key(kF10);
+    h.Step();
+    EXPECT_EQ(g_messages.back(), "Saving");
+    EXPECT_TRUE(game_test::Exists(h, "r_nmap_bar.ini"));
     // Outside a mission the cheat's six sets only say there is no interface.
     ASSERT_TRUE(h.GotoRoom(res::r_ending));
     const size_t before = h.Console().size();

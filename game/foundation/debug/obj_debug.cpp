@@ -135,6 +135,14 @@ GAME_EVENT(obj_debug, KeyPress_118) {
   Flip(var::show_mp_grid);
 }
 
+GAME_EVENT(obj_debug, KeyPress_121) {
+  trace.Line(1);
+  if (!Truth(*Global(var::debug))) return;
+  CallBuiltin(self, other, builtin_show_message, {"Saving"});
+  trace.Line(2);
+  CallScript(self, other, res::game_state_save);
+}
+
 // S, A and F: a zombie of a kind at the pointer, in debug mode.
 void SpawnAtPointer(CInstance* self, CInstance* other, int object) {
   if (!Truth(*Global(var::debug))) return;
