@@ -35,6 +35,7 @@ GAME_EVENT(abs_survivor, Create_0) {
   Slot(self, var::weapon_info) = CallScript(self, other, res::weapon_create_info);
   Slot(self, var::turret) = kNoone;
   Slot(self, var::mine) = kNoone;
+  Slot(self, var::interaction_target) = kNoone;
   trace.Line(5);
   for (int c = 0; c < kWeaponClasses; ++c)
     for (int l = 0; l < kWeaponLevels; ++l) Slot(self, var::weapon_locked).SetElement(c * kArrayRowStride + l, 1);
