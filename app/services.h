@@ -1,13 +1,13 @@
 // The runner's services, registered the same way by the game and by the bare runner.
 #pragma once
 
-#include "engine/audio/audio_services.h"
-#include "engine/data/data_services.h"
-#include "engine/online/online_registration.h"
-#include "engine/physics/physics_services.h"
+#include "engine/core/seams/audio_services.h"
+#include "engine/core/seams/data_services.h"
+#include "engine/core/seams/online_registration.h"
+#include "engine/core/seams/physics_services.h"
+#include "engine/core/seams/render_services.h"
+#include "engine/core/seams/resource_services.h"
 #include "engine/platform/dialogs.h"
-#include "engine/render/render_services.h"
-#include "engine/resources/resource_services.h"
 
 inline void App_RegisterServices() {
   Render_RegisterServices();

@@ -18,13 +18,13 @@
 #include "bench/ratio_reporter.h"
 #include "engine/core/builtin_variable.h"
 #include "engine/core/code.h"
+#include "engine/core/seams/world_services.h"
 #include "engine/core/text.h"
 #include "engine/core/variable_access.h"
 #include "engine/world/event_dispatch.h"
 #include "engine/world/instance.h"
 #include "engine/world/instance_variables.h"
 #include "engine/world/object.h"
-#include "engine/world/world_services.h"
 
 namespace {
 

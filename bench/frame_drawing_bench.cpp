@@ -10,8 +10,8 @@
 
 #include "bench/anchor/anchor.h"
 #include "bench/ratio_reporter.h"
+#include "engine/core/seams/resource_services.h"
 #include "engine/render/screen_drawing.h"
-#include "engine/resources/resource_services.h"
 #include "engine/world/instance.h"
 #include "engine/world/room.h"
 

@@ -24,9 +24,9 @@
 
 #include "app/services.h"
 #include "bench/ratio_reporter.h"
+#include "engine/core/seams/world_services.h"
 #include "engine/world/main_loop.h"
 #include "engine/world/runner.h"
-#include "engine/world/world_services.h"
 #include "game/game_descriptor.h"
 #include "tools/gamedata/emit.h"
 #include "tools/gamedata/manifest.h"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "bench/ratio_reporter.h"
+#include "engine/core/seams/resource_services.h"
 #include "engine/resources/path.h"
-#include "engine/resources/resource_services.h"
 #include "engine/world/motion_planning.h"
 
 namespace {

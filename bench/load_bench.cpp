@@ -19,13 +19,13 @@
 #include "engine/core/code.h"
 #include "engine/core/console.h"
 #include "engine/core/runtime_error.h"
+#include "engine/core/seams/world_services.h"
 #include "engine/world/command_line.h"
 #include "engine/world/event_dispatch.h"
 #include "engine/world/game_data.h"
 #include "engine/world/instance_variables.h"
 #include "engine/world/room.h"
 #include "engine/world/runner.h"
-#include "engine/world/world_services.h"
 #include "tools/datapack/datapack.h"
 
 namespace {

@@ -11,14 +11,14 @@
 #include "bench/bench_handlers.h"
 #include "bench/ratio_reporter.h"
 #include "engine/core/code.h"
-#include "engine/resources/resource_services.h"
+#include "engine/core/seams/resource_services.h"
+#include "engine/core/seams/world_services.h"
 #include "engine/world/event_dispatch.h"
 #include "engine/world/instance.h"
 #include "engine/world/main_loop.h"
 #include "engine/world/object.h"
 #include "engine/world/room.h"
 #include "engine/world/step.h"
-#include "engine/world/world_services.h"
 
 namespace {
 

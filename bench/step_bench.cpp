@@ -16,15 +16,15 @@
 #include "bench/paired_ratio.h"
 #include "bench/ratio_reporter.h"
 #include "engine/core/code.h"
+#include "engine/core/seams/render_services.h"
+#include "engine/core/seams/world_services.h"
 #include "engine/core/text.h"
-#include "engine/render/render_services.h"
 #include "engine/world/event_dispatch.h"
 #include "engine/world/instance.h"
 #include "engine/world/main_loop.h"
 #include "engine/world/object.h"
 #include "engine/world/room.h"
 #include "engine/world/step.h"
-#include "engine/world/world_services.h"
 
 namespace {
 

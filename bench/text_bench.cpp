@@ -10,6 +10,7 @@
 
 #include "bench/headless_device.h"
 #include "bench/ratio_reporter.h"
+#include "engine/core/seams/resource_services.h"
 #include "engine/render/batch.h"
 #include "engine/render/builtin_images.h"
 #include "engine/render/graphics_device.h"
@@ -18,7 +19,6 @@
 #include "engine/render/text_font.h"
 #include "engine/render/textures.h"
 #include "engine/render/transforms.h"
-#include "engine/resources/resource_services.h"
 #include "engine/world/command_line.h"
 #include "engine/world/game_options.h"
 #include "engine/world/header_chunk.h"

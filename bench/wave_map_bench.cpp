@@ -18,10 +18,10 @@
 #include "app/services.h"
 #include "bench/ratio_reporter.h"
 #include "engine/core/function_table.h"
+#include "engine/core/seams/world_services.h"
 #include "engine/world/instance.h"
 #include "engine/world/main_loop.h"
 #include "engine/world/runner.h"
-#include "engine/world/world_services.h"
 #include "game/foundation/game_support.h"
 #include "game/game_descriptor.h"
 

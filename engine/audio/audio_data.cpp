@@ -13,9 +13,9 @@
 #include "engine/core/console.h"
 #include "engine/core/data_image.h"
 #include "engine/core/memory_manager.h"
-#include "engine/data/data_services.h"
-#include "engine/online/online_services.h"
-#include "engine/platform/platform_services.h"
+#include "engine/core/seams/data_services.h"
+#include "engine/core/seams/online_services.h"
+#include "engine/core/seams/platform_services.h"
 #include "engine/world/game_options.h"
 
 namespace {

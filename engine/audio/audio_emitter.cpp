@@ -8,7 +8,7 @@
 
 #include "engine/audio/audio_engine.h"
 #include "engine/core/console.h"
-#include "engine/data/data_services.h"
+#include "engine/core/seams/data_services.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "engine/core/data_image.h"
 #include "engine/core/function_table.h"
 #include "engine/core/runtime_error.h"
+#include "engine/core/seams/platform_services.h"
 #include "engine/core/value.h"
-#include "engine/platform/platform_services.h"
 #include "engine/world/command_line.h"
 #include "engine/world/game_options.h"
 

@@ -14,7 +14,7 @@
 #include "engine/audio/audio_engine.h"
 #include "engine/audio/ogg_memory.h"
 #include "engine/core/console.h"
-#include "engine/platform/platform_services.h"
+#include "engine/core/seams/platform_services.h"
 #include "engine/world/thread.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "engine/core/memory_manager.h"
+#include "engine/core/seams/platform_services.h"
 #include "engine/core/text.h"
-#include "engine/platform/platform_services.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "engine/core/function_table.h"
 #include "engine/core/memory_manager.h"
 #include "engine/core/runtime_error.h"
+#include "engine/core/seams/world_services.h"
 #include "engine/core/variable_names.h"
-#include "engine/world/world_services.h"
 
 namespace {
 

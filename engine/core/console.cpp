@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "engine/core/memory_manager.h"
-#include "engine/online/online_services.h"
+#include "engine/core/seams/online_services.h"
 
 namespace {
 

@@ -7,14 +7,14 @@
 #include <cstring>
 #include <iterator>
 
-#include "engine/audio/audio_services.h"
 #include "engine/core/math_builtins.h"
 #include "engine/core/memory_manager.h"
+#include "engine/core/seams/audio_services.h"
+#include "engine/core/seams/platform_services.h"
+#include "engine/core/seams/render_services.h"
+#include "engine/core/seams/resource_services.h"
+#include "engine/core/seams/world_services.h"
 #include "engine/core/text.h"
-#include "engine/platform/platform_services.h"
-#include "engine/render/render_services.h"
-#include "engine/resources/resource_services.h"
-#include "engine/world/world_services.h"
 
 namespace {
 

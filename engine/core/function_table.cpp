@@ -10,9 +10,9 @@
 #include "engine/core/code.h"
 #include "engine/core/memory_manager.h"
 #include "engine/core/runtime_error.h"
-#include "engine/objects/object_runtime_services.h"
-#include "engine/platform/platform_services.h"
-#include "engine/world/world_services.h"
+#include "engine/core/seams/object_runtime_services.h"
+#include "engine/core/seams/platform_services.h"
+#include "engine/core/seams/world_services.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <new>
 
-#include "engine/platform/platform_services.h"
+#include "engine/core/seams/platform_services.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "engine/core/console.h"
 #include "engine/core/memory_manager.h"
-#include "engine/platform/platform_services.h"
+#include "engine/core/seams/platform_services.h"
 
 static_assert(sizeof(MemoryStream) == 32, "shared flag, 64-bit size, 64-bit position, buffer");
 

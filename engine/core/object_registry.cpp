@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "engine/core/memory_manager.h"
+#include "engine/core/seams/object_runtime_services.h"
 #include "engine/core/variable_list.h"
 #include "engine/core/variable_names.h"
-#include "engine/objects/object_runtime_services.h"
 
 namespace {
 

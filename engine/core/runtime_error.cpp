@@ -10,11 +10,11 @@
 #include <thread>
 
 #include "engine/core/console.h"
+#include "engine/core/seams/online_services.h"
+#include "engine/core/seams/platform_services.h"
+#include "engine/core/seams/render_services.h"
+#include "engine/core/seams/world_services.h"
 #include "engine/core/value.h"
-#include "engine/online/online_services.h"
-#include "engine/platform/platform_services.h"
-#include "engine/render/render_services.h"
-#include "engine/world/world_services.h"
 
 namespace {
 

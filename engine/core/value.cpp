@@ -14,9 +14,9 @@
 #include "engine/core/crc32.h"
 #include "engine/core/memory_manager.h"
 #include "engine/core/runtime_error.h"
+#include "engine/core/seams/data_services.h"
+#include "engine/core/seams/object_runtime_services.h"
 #include "engine/core/text.h"
-#include "engine/data/data_services.h"
-#include "engine/objects/object_runtime_services.h"
 
 // Module state ---------------------------------------------------------------
 

@@ -6,10 +6,10 @@
 #include "engine/core/console.h"
 #include "engine/core/crc32.h"
 #include "engine/core/memory_manager.h"
+#include "engine/core/seams/data_services.h"
+#include "engine/core/seams/world_services.h"
 #include "engine/core/variable_access.h"
 #include "engine/core/variable_names.h"
-#include "engine/data/data_services.h"
-#include "engine/world/world_services.h"
 
 namespace {
 

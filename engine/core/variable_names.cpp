@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "engine/core/builtin_variable.h"
+#include "engine/core/seams/object_runtime_services.h"
 #include "engine/core/variable_access.h"
-#include "engine/objects/object_runtime_services.h"
 
 namespace {
 

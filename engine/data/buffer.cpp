@@ -13,9 +13,9 @@
 #include "engine/core/digest.h"
 #include "engine/core/memory_manager.h"
 #include "engine/core/runtime_error.h"
+#include "engine/core/seams/platform_services.h"
+#include "engine/core/seams/render_services.h"
 #include "engine/core/text.h"
-#include "engine/platform/platform_services.h"
-#include "engine/render/render_services.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include "engine/core/function_table.h"
 #include "engine/core/memory_manager.h"
 #include "engine/core/runtime_error.h"
+#include "engine/core/seams/data_services.h"
+#include "engine/core/seams/online_services.h"
+#include "engine/core/seams/platform_services.h"
 #include "engine/data/buffer.h"
-#include "engine/data/data_services.h"
-#include "engine/online/online_services.h"
-#include "engine/platform/platform_services.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 
 #include "engine/core/function_table.h"
 #include "engine/core/runtime_error.h"
+#include "engine/core/seams/render_services.h"
 #include "engine/data/buffer.h"
 #include "engine/data/buffer_async.h"
-#include "engine/render/render_services.h"
 
 namespace {
 

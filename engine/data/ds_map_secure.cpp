@@ -9,8 +9,8 @@
 #include "engine/core/console.h"
 #include "engine/core/digest.h"
 #include "engine/core/memory_manager.h"
+#include "engine/core/seams/platform_services.h"
 #include "engine/data/ds_table.h"
-#include "engine/platform/platform_services.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The online services' side of the service interface that the areas below them call.
-#include "engine/online/online_registration.h"
+#include "engine/core/seams/online_registration.h"
 
-#include "engine/online/online_services.h"
+#include "engine/core/seams/online_services.h"
 #include "engine/online/request_list.h"
 
 namespace {

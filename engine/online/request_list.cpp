@@ -1,8 +1,8 @@
 // The asynchronous request list, its request counter and the per-step delivery.
 #include "engine/online/request_list.h"
 
+#include "engine/core/seams/data_services.h"
 #include "engine/data/buffer.h"
-#include "engine/data/data_services.h"
 #include "engine/data/ds_map.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/online/online_services.h"
+#include "engine/core/seams/online_services.h"
 
 // Links a record (at the head, or at the tail when atTail is set and the list is not empty)
 // and gives it the next request id, which it returns.

@@ -1,11 +1,11 @@
 // The built-in effects: each call sets its kind's private type up for the size and the room
 // speed again, then makes its particles on the system below or above the instances.
-#include "engine/physics/effects.h"
+#include "engine/particles/effects.h"
 
 #include <cmath>
 
 #include "engine/core/random.h"
-#include "engine/physics/particle_system.h"
+#include "engine/particles/particle_system.h"
 #include "engine/world/main_loop.h"
 #include "engine/world/room.h"
 

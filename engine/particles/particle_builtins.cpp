@@ -1,13 +1,13 @@
 // The particle built-ins over the type, system and effect modules.
-#include "engine/physics/particle_builtins.h"
+#include "engine/particles/particle_builtins.h"
 
 #include <cmath>
 #include <cstdint>
 
 #include "engine/core/function_table.h"
-#include "engine/physics/effects.h"
-#include "engine/physics/particle_draw.h"
-#include "engine/physics/particle_system.h"
+#include "engine/particles/effects.h"
+#include "engine/particles/particle_draw.h"
+#include "engine/particles/particle_system.h"
 
 namespace {
 

@@ -1,16 +1,16 @@
 // Drawing particle systems: one quad of two triangles per shape particle into the batch, sprite
 // particles through the sprite service, additive types switching the blend mode as they come.
-#include "engine/physics/particle_draw.h"
+#include "engine/particles/particle_draw.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "engine/physics/particle_system.h"
+#include "engine/core/seams/resource_services.h"
+#include "engine/particles/particle_system.h"
 #include "engine/render/batch.h"
 #include "engine/render/render_state_cache.h"
 #include "engine/render/textures.h"
 #include "engine/render/transforms.h"
-#include "engine/resources/resource_services.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Particle systems: the system table, particle creation, emitters and the per-step update.
-#include "engine/physics/particle_system.h"
+#include "engine/particles/particle_system.h"
 
 #include <algorithm>
 #include <climits>
@@ -10,7 +10,7 @@
 #include "engine/core/console.h"
 #include "engine/core/random.h"
 #include "engine/core/runtime_error.h"
-#include "engine/physics/particle_draw.h"
+#include "engine/particles/particle_draw.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/core/refusable_allocator.h"
-#include "engine/physics/particle_type.h"
+#include "engine/particles/particle_type.h"
 
 // Emitter region shapes.
 enum EmitterShape : int32_t { kEmitterRectangle = 0, kEmitterEllipse = 1, kEmitterDiamond = 2, kEmitterLine = 3 };

@@ -1,5 +1,5 @@
 // Particle types: the type table, its setters and the range, colour and alpha rules.
-#include "engine/physics/particle_type.h"
+#include "engine/particles/particle_type.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,9 +7,9 @@
 #include "engine/core/function_table.h"
 #include "engine/core/memory_manager.h"
 #include "engine/core/runtime_error.h"
+#include "engine/core/seams/online_services.h"
 #include "engine/core/value.h"
 #include "engine/platform/event_map.h"
-#include "engine/online/online_services.h"
 #include "engine/platform/save_area.h"
 
 namespace {

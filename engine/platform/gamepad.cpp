@@ -10,9 +10,9 @@
 #include "engine/core/console.h"
 #include "engine/core/function_table.h"
 #include "engine/core/runtime_error.h"
-#include "engine/data/data_services.h"
+#include "engine/core/seams/data_services.h"
+#include "engine/core/seams/online_services.h"
 #include "engine/host/xinput.h"
-#include "engine/online/online_services.h"
 #include "engine/world/header_chunk.h"
 
 namespace {

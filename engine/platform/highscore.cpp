@@ -10,9 +10,9 @@
 
 #include "engine/core/builtin_variable.h"
 #include "engine/core/memory_manager.h"
+#include "engine/core/seams/render_services.h"
 #include "engine/platform/input.h"
 #include "engine/platform/save_area.h"
-#include "engine/render/render_services.h"
 
 namespace {
 

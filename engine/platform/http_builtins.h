@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-#include "engine/online/online_services.h"
+#include "engine/core/seams/online_services.h"
 #include "engine/platform/builtin_list.h"
 
 constexpr int32_t kHttpEventSubNumber = 62;

@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/audio/audio_services.h"
 #include "engine/core/console.h"
-#include "engine/platform/platform_services.h"
+#include "engine/core/seams/audio_services.h"
+#include "engine/core/seams/platform_services.h"
 #include "engine/render/batch.h"
 #include "engine/render/builtin_images.h"
 #include "engine/render/graphics_device.h"

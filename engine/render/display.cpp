@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "engine/platform/platform_services.h"
+#include "engine/core/seams/platform_services.h"
 #include "engine/render/graphics_device.h"
 #include "engine/render/main_window.h"
 #include "engine/render/screen_drawing.h"

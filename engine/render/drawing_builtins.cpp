@@ -3,19 +3,19 @@
 #include <cmath>
 #include <string>
 
+#include "engine/core/memory_manager.h"
 #include "engine/core/runtime_error.h"
+#include "engine/core/seams/resource_services.h"
 #include "engine/render/colour.h"
 #include "engine/render/display.h"
 #include "engine/render/graphics_builtins.h"
 #include "engine/render/graphics_device.h"
 #include "engine/render/graphics_handlers.h"
-#include "engine/core/memory_manager.h"
 #include "engine/render/primitives.h"
 #include "engine/render/read_back.h"
 #include "engine/render/render_state_cache.h"
 #include "engine/render/screen_drawing.h"
 #include "engine/render/text.h"
-#include "engine/resources/resource_services.h"
 #include "engine/world/instance.h"
 #include "engine/world/room.h"
 

@@ -8,15 +8,15 @@
 #include <string>
 
 #include "engine/core/console.h"
-#include "engine/platform/platform_services.h"
+#include "engine/core/seams/platform_services.h"
 #include "engine/render/batch.h"
 #include "engine/render/debug_overlay.h"
 #include "engine/render/display.h"
 #include "engine/render/main_window.h"
 #include "engine/render/render_state_cache.h"
 #include "engine/render/render_targets.h"
-#include "engine/render/surfaces.h"
 #include "engine/render/splash.h"
+#include "engine/render/surfaces.h"
 #include "engine/render/textures.h"
 #include "engine/render/transforms.h"
 #include "engine/world/command_line.h"

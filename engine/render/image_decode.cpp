@@ -1,7 +1,7 @@
 // Image decoding for textures, through the resource modules' service.
 #include "engine/render/image_decode.h"
 
-#include "engine/resources/resource_services.h"
+#include "engine/core/seams/resource_services.h"
 
 bool Render_DecodeImage(const uint8_t* data, size_t length, std::vector<uint32_t>* pixels, int* width, int* height) {
   if (!data || length == 0) return false;

@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "engine/core/console.h"
-#include "engine/platform/platform_services.h"
+#include "engine/core/seams/platform_services.h"
 #include "engine/render/graphics_device.h"
 #include "engine/world/game_options.h"
 #include "engine/world/header_chunk.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/core/console.h"
-#include "engine/platform/platform_services.h"
+#include "engine/core/seams/platform_services.h"
 
 namespace {
 

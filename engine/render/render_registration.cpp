@@ -1,4 +1,5 @@
 // Rendering's side of the service interface that the runtime core and the world model call.
+#include "engine/core/seams/render_services.h"
 #include "engine/render/builtin_images.h"
 #include "engine/render/display.h"
 #include "engine/render/graphics_builtins.h"
@@ -7,7 +8,6 @@
 #include "engine/render/png_writer.h"
 #include "engine/render/primitives.h"
 #include "engine/render/read_back.h"
-#include "engine/render/render_services.h"
 #include "engine/render/render_state_cache.h"
 #include "engine/render/screen_drawing.h"
 #include "engine/render/shader_builtins.h"

@@ -5,7 +5,8 @@
 #include <cmath>
 
 #include "engine/core/runtime_error.h"
-#include "engine/physics/physics_services.h"
+#include "engine/core/seams/physics_services.h"
+#include "engine/core/seams/resource_services.h"
 #include "engine/render/batch.h"
 #include "engine/render/display.h"
 #include "engine/render/graphics_device.h"
@@ -16,7 +17,6 @@
 #include "engine/render/surfaces.h"
 #include "engine/render/textures.h"
 #include "engine/render/transforms.h"
-#include "engine/resources/resource_services.h"
 #include "engine/world/event_dispatch.h"
 #include "engine/world/game_state.h"
 #include "engine/world/instance.h"

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/core/seams/resource_services.h"
 #include "engine/core/text.h"
 #include "engine/core/utf8.h"
 #include "engine/render/builtin_images.h"
@@ -12,7 +13,6 @@
 #include "engine/render/primitives.h"
 #include "engine/render/text_font.h"
 #include "engine/render/textures.h"
-#include "engine/resources/resource_services.h"
 
 namespace {
 

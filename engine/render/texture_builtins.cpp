@@ -6,6 +6,7 @@
 
 #include "engine/core/memory_manager.h"
 #include "engine/core/runtime_error.h"
+#include "engine/core/seams/resource_services.h"
 #include "engine/render/batch.h"
 #include "engine/render/graphics_builtins.h"
 #include "engine/render/graphics_device.h"
@@ -18,7 +19,6 @@
 #include "engine/render/screen_drawing.h"
 #include "engine/render/surfaces.h"
 #include "engine/render/textures.h"
-#include "engine/resources/resource_services.h"
 #include "engine/world/instance.h"
 #include "engine/world/room.h"
 

@@ -8,7 +8,7 @@
 #include <unordered_set>
 
 #include "engine/core/console.h"
-#include "engine/physics/physics_services.h"
+#include "engine/core/seams/physics_services.h"
 #include "engine/render/batch.h"
 #include "engine/render/debug_overlay.h"
 #include "engine/render/graphics_device.h"

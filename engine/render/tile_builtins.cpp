@@ -1,8 +1,8 @@
 // The tile built-ins: the tiles of the current room by id and by layer (all tiles of one depth).
 #include "engine/core/runtime_error.h"
+#include "engine/core/seams/resource_services.h"
 #include "engine/render/graphics_builtins.h"
 #include "engine/render/graphics_handlers.h"
-#include "engine/resources/resource_services.h"
 #include "engine/world/room.h"
 
 namespace {

@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/audio/audio_services.h"
 #include "engine/core/console.h"
 #include "engine/core/constants.h"
 #include "engine/core/runtime_error.h"
+#include "engine/core/seams/audio_services.h"
+#include "engine/core/seams/world_services.h"
 #include "engine/resources/background.h"
 #include "engine/resources/font.h"
 #include "engine/resources/path.h"
@@ -16,7 +17,6 @@
 #include "engine/world/object.h"
 #include "engine/world/room.h"
 #include "engine/world/script.h"
-#include "engine/world/world_services.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 // The resource modules' side of the service interface that the world model and rendering call.
 #include "engine/core/memory_stream.h"
+#include "engine/core/seams/resource_services.h"
+#include "engine/resources/background.h"
 #include "engine/resources/bitmap.h"
 #include "engine/resources/bitmap32.h"
 #include "engine/resources/font.h"
 #include "engine/resources/image_decoding.h"
-#include "engine/resources/background.h"
 #include "engine/resources/path.h"
 #include "engine/resources/resource_builtins.h"
-#include "engine/resources/resource_services.h"
 #include "engine/resources/sprite.h"
 #include "engine/world/runner.h"
 

@@ -4,7 +4,7 @@
 
 #include "engine/core/console.h"
 #include "engine/core/runtime_error.h"
-#include "engine/objects/object_runtime_services.h"
+#include "engine/core/seams/object_runtime_services.h"
 #include "engine/resources/path.h"
 #include "engine/resources/resource_builtin_kinds.h"
 #include "engine/world/instance.h"

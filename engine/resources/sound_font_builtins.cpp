@@ -1,7 +1,7 @@
 // The sound and font built-ins. The sound rows ask the audio engine's assets when the game uses
 // the newer audio engine and the legacy sounds otherwise, through the audio services.
-#include "engine/audio/audio_services.h"
 #include "engine/core/runtime_error.h"
+#include "engine/core/seams/audio_services.h"
 #include "engine/resources/font.h"
 #include "engine/resources/resource_builtin_kinds.h"
 #include "engine/resources/sprite.h"

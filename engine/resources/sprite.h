@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/resources/resource_services.h"
+#include "engine/core/seams/resource_services.h"
 
 class CBitmap32;
 class DataImage;

@@ -11,7 +11,7 @@
 
 #include "engine/core/console.h"
 #include "engine/core/memory_manager.h"
-#include "engine/platform/platform_services.h"
+#include "engine/core/seams/platform_services.h"
 #include "engine/render/batch.h"
 #include "engine/render/debug_overlay.h"
 #include "engine/render/textures.h"

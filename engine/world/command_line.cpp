@@ -7,7 +7,7 @@
 #include "engine/core/console.h"
 #include "engine/core/memory_manager.h"
 #include "engine/core/runtime_error.h"
-#include "engine/physics/physics_services.h"
+#include "engine/core/seams/physics_services.h"
 
 namespace {
 

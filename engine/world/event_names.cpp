@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "engine/world/world_services.h"
+#include "engine/core/seams/world_services.h"
 
 namespace {
 

@@ -11,16 +11,16 @@
 #include <cstring>
 #include <iterator>
 
-#include "engine/audio/audio_services.h"
 #include "engine/core/console.h"
 #include "engine/core/file_read.h"
 #include "engine/core/function_table.h"
+#include "engine/core/seams/audio_services.h"
+#include "engine/core/seams/object_runtime_services.h"
+#include "engine/core/seams/physics_services.h"
+#include "engine/core/seams/platform_services.h"
+#include "engine/core/seams/render_services.h"
+#include "engine/core/seams/resource_services.h"
 #include "engine/core/variable_names.h"
-#include "engine/objects/object_runtime_services.h"
-#include "engine/physics/physics_services.h"
-#include "engine/platform/platform_services.h"
-#include "engine/render/render_services.h"
-#include "engine/resources/resource_services.h"
 #include "engine/world/command_line.h"
 #include "engine/world/game_options.h"
 #include "engine/world/header_chunk.h"

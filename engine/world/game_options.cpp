@@ -6,7 +6,7 @@
 #include "engine/core/data_image.h"
 #include "engine/core/ini_document.h"
 #include "engine/core/runtime_error.h"
-#include "engine/render/render_services.h"
+#include "engine/core/seams/render_services.h"
 #include "engine/world/command_line.h"
 #include "engine/world/game_data.h"
 #include "engine/world/header_chunk.h"

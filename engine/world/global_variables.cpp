@@ -13,12 +13,13 @@
 #include "engine/core/console.h"
 #include "engine/core/runtime_error.h"
 #include "engine/core/script_arguments.h"
+#include "engine/core/seams/online_services.h"
+#include "engine/core/seams/platform_services.h"
+#include "engine/core/seams/render_services.h"
+#include "engine/core/seams/resource_services.h"
+#include "engine/core/seams/world_services.h"
 #include "engine/core/utf8.h"
 #include "engine/core/value.h"
-#include "engine/online/online_services.h"
-#include "engine/platform/platform_services.h"
-#include "engine/render/render_services.h"
-#include "engine/resources/resource_services.h"
 #include "engine/world/command_line.h"
 #include "engine/world/commands.h"
 #include "engine/world/date_time.h"
@@ -30,7 +31,6 @@
 #include "engine/world/room.h"
 #include "engine/world/runner.h"
 #include "engine/world/variable_rules.h"
-#include "engine/world/world_services.h"
 
 namespace {
 

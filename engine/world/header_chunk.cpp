@@ -2,7 +2,7 @@
 #include "engine/world/header_chunk.h"
 
 #include "engine/core/console.h"
-#include "engine/objects/object_runtime_services.h"
+#include "engine/core/seams/object_runtime_services.h"
 #include "engine/world/command_line.h"
 #include "engine/world/game_data.h"
 #include "engine/world/runner.h"

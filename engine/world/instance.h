@@ -10,8 +10,8 @@
 
 #include "engine/core/list.h"
 #include "engine/core/script_object.h"
-#include "engine/resources/resource_services.h"
-#include "engine/world/world_services.h"
+#include "engine/core/seams/resource_services.h"
+#include "engine/core/seams/world_services.h"
 
 class CCode;
 class CObject;

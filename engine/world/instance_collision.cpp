@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "engine/resources/resource_services.h"
+#include "engine/core/seams/resource_services.h"
 #include "engine/world/instance.h"
 #include "engine/world/instance_math.h"
 

@@ -7,12 +7,12 @@
 #include <string>
 
 #include "engine/core/runtime_error.h"
+#include "engine/core/seams/physics_services.h"
+#include "engine/core/seams/resource_services.h"
 #include "engine/core/value.h"
 #include "engine/core/variable_list.h"
 #include "engine/world/instance.h"
 #include "engine/world/object.h"
-#include "engine/physics/physics_services.h"
-#include "engine/resources/resource_services.h"
 #include "engine/world/room.h"
 
 namespace {

@@ -5,14 +5,14 @@
 #include <cmath>
 
 #include "engine/core/builtin_variable.h"
+#include "engine/core/seams/online_services.h"
+#include "engine/core/seams/physics_services.h"
+#include "engine/core/seams/render_services.h"
+#include "engine/core/seams/resource_services.h"
 #include "engine/core/value.h"
-#include "engine/online/online_services.h"
-#include "engine/physics/physics_services.h"
-#include "engine/render/render_services.h"
-#include "engine/resources/resource_services.h"
+#include "engine/world/global_variables.h"
 #include "engine/world/instance.h"
 #include "engine/world/instance_math.h"
-#include "engine/world/global_variables.h"
 #include "engine/world/main_loop.h"
 #include "engine/world/variable_rules.h"
 

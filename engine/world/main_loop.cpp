@@ -10,12 +10,12 @@
 #include <thread>
 #include <vector>
 
-#include "engine/audio/audio_services.h"
 #include "engine/core/code.h"
 #include "engine/core/console.h"
-#include "engine/physics/physics_services.h"
-#include "engine/platform/platform_services.h"
-#include "engine/render/render_services.h"
+#include "engine/core/seams/audio_services.h"
+#include "engine/core/seams/physics_services.h"
+#include "engine/core/seams/platform_services.h"
+#include "engine/core/seams/render_services.h"
 #include "engine/world/command_line.h"
 #include "engine/world/event_dispatch.h"
 #include "engine/world/game_options.h"

@@ -11,9 +11,9 @@
 
 #include "engine/core/console.h"
 #include "engine/core/runtime_error.h"
-#include "engine/data/data_services.h"
-#include "engine/render/render_services.h"
-#include "engine/resources/resource_services.h"
+#include "engine/core/seams/data_services.h"
+#include "engine/core/seams/render_services.h"
+#include "engine/core/seams/resource_services.h"
 #include "engine/world/commands.h"
 #include "engine/world/instance.h"
 

@@ -7,7 +7,7 @@
 
 #include "engine/core/code.h"
 #include "engine/core/data_image.h"
-#include "engine/resources/resource_services.h"
+#include "engine/core/seams/resource_services.h"
 #include "engine/world/game_data.h"
 #include "engine/world/header_chunk.h"
 #include "engine/world/instance.h"

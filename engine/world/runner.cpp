@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <thread>
 
-#include "engine/audio/audio_services.h"
 #include "engine/core/code.h"
 #include "engine/core/console.h"
 #include "engine/core/constants.h"
@@ -24,14 +23,16 @@
 #include "engine/core/math_builtins.h"
 #include "engine/core/memory_manager.h"
 #include "engine/core/runtime_error.h"
+#include "engine/core/seams/audio_services.h"
+#include "engine/core/seams/data_services.h"
+#include "engine/core/seams/online_services.h"
+#include "engine/core/seams/physics_services.h"
+#include "engine/core/seams/platform_services.h"
+#include "engine/core/seams/render_services.h"
+#include "engine/core/seams/resource_services.h"
+#include "engine/core/seams/world_services.h"
 #include "engine/core/variable_access.h"
 #include "engine/core/variable_names.h"
-#include "engine/online/online_services.h"
-#include "engine/physics/physics_services.h"
-#include "engine/platform/platform_services.h"
-#include "engine/render/render_services.h"
-#include "engine/resources/resource_services.h"
-#include "engine/data/data_services.h"
 #include "engine/world/action_builtins.h"
 #include "engine/world/command_line.h"
 #include "engine/world/event_dispatch.h"
@@ -50,9 +51,8 @@
 #include "engine/world/motion_planning.h"
 #include "engine/world/object.h"
 #include "engine/world/room.h"
-#include "engine/world/timeline.h"
 #include "engine/world/script.h"
-#include "engine/world/world_services.h"
+#include "engine/world/timeline.h"
 
 namespace fs = std::filesystem;
 

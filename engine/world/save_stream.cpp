@@ -3,8 +3,8 @@
 
 #include <cmath>
 
+#include "engine/core/seams/data_services.h"
 #include "engine/core/value.h"
-#include "engine/data/data_services.h"
 
 void SaveWriter::Put(int type, double v) {
   if (!ok_) return;

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "engine/core/list.h"
-#include "engine/online/online_services.h"
-#include "engine/physics/physics_services.h"
-#include "engine/platform/platform_services.h"
-#include "engine/render/render_services.h"
-#include "engine/resources/resource_services.h"
+#include "engine/core/seams/online_services.h"
+#include "engine/core/seams/physics_services.h"
+#include "engine/core/seams/platform_services.h"
+#include "engine/core/seams/render_services.h"
+#include "engine/core/seams/resource_services.h"
 #include "engine/world/event_dispatch.h"
 #include "engine/world/game_options.h"
 #include "engine/world/game_save.h"

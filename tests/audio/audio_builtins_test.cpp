@@ -6,7 +6,7 @@
 
 #include "engine/audio/audio_builtins.h"
 #include "engine/core/function_table.h"
-#include "engine/data/data_services.h"
+#include "engine/core/seams/data_services.h"
 #include "engine/data/ds_table.h"
 #include "tests/audio/audio_test_support.h"
 

@@ -2,10 +2,10 @@
 // load thread, states, progress, the event that says a group is loaded, and refused files.
 #include <unistd.h>
 
+#include "engine/core/seams/data_services.h"
+#include "engine/core/seams/online_services.h"
 #include "engine/core/variable_names.h"
-#include "engine/data/data_services.h"
 #include "engine/data/ds_table.h"
-#include "engine/online/online_services.h"
 #include "engine/world/game_data.h"
 #include "engine/world/header_chunk.h"
 #include "engine/world/runner.h"

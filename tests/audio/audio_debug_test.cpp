@@ -8,7 +8,7 @@
 #include <string>
 
 #include "engine/audio/audio_debug.h"
-#include "engine/audio/audio_services.h"
+#include "engine/core/seams/audio_services.h"
 #include "engine/render/builtin_images.h"
 #include "engine/render/debug_overlay.h"
 #include "engine/render/main_window.h"

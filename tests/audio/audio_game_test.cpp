@@ -4,18 +4,18 @@
 #include <string>
 #include <vector>
 
-#include "engine/audio/audio_services.h"
 #include "engine/core/code.h"
 #include "engine/core/function_table.h"
-#include "engine/data/data_services.h"
+#include "engine/core/seams/audio_services.h"
+#include "engine/core/seams/data_services.h"
+#include "engine/core/seams/render_services.h"
+#include "engine/core/seams/world_services.h"
 #include "engine/data/ds_table.h"
-#include "engine/render/render_services.h"
 #include "engine/world/event_dispatch.h"
 #include "engine/world/game_data.h"
 #include "engine/world/instance.h"
 #include "engine/world/main_loop.h"
 #include "engine/world/runner.h"
-#include "engine/world/world_services.h"
 #include "tests/audio/audio_test_support.h"
 #include "tools/datapack/datapack.h"
 

@@ -11,8 +11,8 @@
 #include "engine/core/code.h"
 #include "engine/core/function_table.h"
 #include "engine/core/runtime_error.h"
+#include "engine/core/seams/world_services.h"
 #include "engine/core/variable_names.h"
-#include "engine/world/world_services.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/audio/audio_services.h"
 #include "engine/core/constants.h"
-#include "engine/platform/platform_services.h"
-#include "engine/resources/resource_services.h"
-#include "engine/world/world_services.h"
+#include "engine/core/seams/audio_services.h"
+#include "engine/core/seams/platform_services.h"
+#include "engine/core/seams/resource_services.h"
+#include "engine/core/seams/world_services.h"
 #include "value_test_support.h"
 
 namespace {

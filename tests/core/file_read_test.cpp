@@ -13,7 +13,7 @@
 
 #include "engine/core/ini_document.h"
 #include "engine/core/memory_manager.h"
-#include "engine/platform/platform_services.h"
+#include "engine/core/seams/platform_services.h"
 
 namespace fs = std::filesystem;
 

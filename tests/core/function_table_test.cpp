@@ -9,9 +9,9 @@
 
 #include "engine/core/code.h"
 #include "engine/core/function_table.h"
-#include "engine/objects/object_runtime_services.h"
-#include "engine/platform/platform_services.h"
-#include "engine/world/world_services.h"
+#include "engine/core/seams/object_runtime_services.h"
+#include "engine/core/seams/platform_services.h"
+#include "engine/core/seams/world_services.h"
 #include "value_test_support.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/seams/data_services.h"
 #include "engine/core/value.h"
-#include "engine/data/data_services.h"
 
 struct ItemBuffer : DataServices {
   std::vector<std::pair<int, Value>> items;

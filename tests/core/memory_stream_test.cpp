@@ -12,7 +12,7 @@
 
 #include "engine/core/crc32.h"
 #include "engine/core/memory_manager.h"
-#include "engine/platform/platform_services.h"
+#include "engine/core/seams/platform_services.h"
 #include "tests/core/reference_inputs.h"
 
 namespace {

@@ -11,10 +11,10 @@
 
 #include "engine/core/console.h"
 #include "engine/core/runtime_error.h"
+#include "engine/core/seams/online_services.h"
+#include "engine/core/seams/platform_services.h"
+#include "engine/core/seams/world_services.h"
 #include "engine/core/value.h"
-#include "engine/online/online_services.h"
-#include "engine/platform/platform_services.h"
-#include "engine/world/world_services.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/data/data_services.h"
+#include "engine/core/seams/data_services.h"
 #include "tests/core/value_test_support.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <limits>
 #include <map>
 
-#include "engine/objects/object_runtime_services.h"
+#include "engine/core/seams/object_runtime_services.h"
 
 #include "tests/core/value_test_support.h"
 

@@ -10,11 +10,11 @@
 #include "engine/core/function_table.h"
 #include "engine/core/runtime_error.h"
 #include "engine/core/script_object.h"
+#include "engine/core/seams/object_runtime_services.h"
+#include "engine/core/seams/world_services.h"
 #include "engine/core/variable_access.h"
 #include "engine/core/variable_list.h"
 #include "engine/core/variable_names.h"
-#include "engine/objects/object_runtime_services.h"
-#include "engine/world/world_services.h"
 #include "tests/core/item_buffer.h"
 
 namespace {

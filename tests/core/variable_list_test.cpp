@@ -9,9 +9,9 @@
 
 #include "engine/core/console.h"
 #include "engine/core/runtime_error.h"
+#include "engine/core/seams/world_services.h"
 #include "engine/core/variable_list.h"
 #include "engine/core/variable_names.h"
-#include "engine/world/world_services.h"
 #include "tests/core/item_buffer.h"
 
 namespace {

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/seams/data_services.h"
+#include "engine/core/seams/online_registration.h"
+#include "engine/core/seams/platform_services.h"
 #include "engine/data/buffer.h"
 #include "engine/data/buffer_builtins.h"
-#include "engine/data/data_services.h"
-#include "engine/online/online_registration.h"
 #include "engine/online/request_list.h"
 #include "engine/platform/dialogs.h"
-#include "engine/platform/platform_services.h"
 #include "tests/data/ds_test_support.h"
 #include "tests/platform/save_area_fixture.h"
 

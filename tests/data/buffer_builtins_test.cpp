@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "engine/core/console.h"
+#include "engine/core/seams/render_services.h"
 #include "engine/data/buffer.h"
 #include "engine/data/buffer_async.h"
 #include "engine/data/buffer_builtins.h"
-#include "engine/render/render_services.h"
 #include "tests/data/ds_test_support.h"
 
 namespace fs = std::filesystem;

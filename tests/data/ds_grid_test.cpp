@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/core/random.h"
-#include "engine/data/data_services.h"
+#include "engine/core/seams/data_services.h"
 #include "engine/data/ds_grid.h"
 #include "engine/world/runner.h"
 #include "tests/data/ds_test_support.h"

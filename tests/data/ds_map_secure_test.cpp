@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "engine/core/base64.h"
+#include "engine/core/seams/platform_services.h"
 #include "engine/platform/device_id.h"
 #include "engine/platform/dialogs.h"
-#include "engine/platform/platform_services.h"
 #include "tests/data/ds_describe.h"
 #include "tests/data/ds_test_support.h"
 #include "tests/platform/save_area_fixture.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/core/crc32.h"
-#include "engine/data/data_services.h"
+#include "engine/core/seams/data_services.h"
 #include "engine/data/ds_list.h"
 #include "engine/data/ds_map.h"
 #include "engine/world/runner.h"

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/seams/resource_services.h"
 #include "engine/render/batch.h"
 #include "engine/render/graphics_device.h"
 #include "engine/render/textures.h"
 #include "engine/resources/font.h"
-#include "engine/resources/resource_services.h"
 #include "engine/world/game_data.h"
 #include "tests/fuzz/fuzz_setup.h"
 #include "tests/render/recording_device.h"

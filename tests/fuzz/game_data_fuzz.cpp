@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "engine/core/console.h"
+#include "engine/core/seams/resource_services.h"
 #include "engine/core/variable_names.h"
 #include "engine/render/shaders.h"
 #include "engine/resources/background.h"
 #include "engine/resources/path.h"
-#include "engine/resources/resource_services.h"
 #include "engine/resources/sprite.h"
 #include "engine/world/command_line.h"
 #include "engine/world/game_data.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/core/ini_document.h"
-#include "engine/data/data_services.h"
+#include "engine/core/seams/data_services.h"
 #include "engine/platform/input.h"
 #include "engine/platform/input_recording.h"
 #include "engine/platform/virtual_buttons.h"

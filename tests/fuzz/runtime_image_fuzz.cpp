@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/online/online_services.h"
+#include "engine/core/seams/online_services.h"
 #include "engine/render/textures.h"
 #include "engine/resources/background.h"
 #include "engine/resources/sprite.h"

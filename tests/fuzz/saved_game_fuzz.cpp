@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "engine/core/runtime_error.h"
+#include "engine/core/seams/data_services.h"
 #include "engine/core/variable_access.h"
 #include "engine/core/variable_names.h"
 #include "engine/data/buffer.h"
-#include "engine/data/data_services.h"
 #include "engine/world/game_save.h"
 #include "engine/world/instance.h"
 #include "engine/world/main_loop.h"

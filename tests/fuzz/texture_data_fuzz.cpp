@@ -5,10 +5,10 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/seams/resource_services.h"
 #include "engine/render/graphics_device.h"
 #include "engine/render/render_targets.h"
 #include "engine/render/textures.h"
-#include "engine/resources/resource_services.h"
 #include "tests/fuzz/fuzz_setup.h"
 #include "tests/render/recording_device.h"
 

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "app/services.h"
+#include "engine/core/seams/world_services.h"
 #include "engine/world/instance.h"
 #include "engine/world/main_loop.h"
 #include "engine/world/runner.h"
-#include "engine/world/world_services.h"
 #include "tools/gamedata/emit.h"
 #include "tools/gamedata/manifest.h"
 

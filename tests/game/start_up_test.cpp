@@ -17,7 +17,7 @@
 
 #include "engine/core/function_table.h"
 #include "engine/core/random.h"
-#include "engine/world/world_services.h"
+#include "engine/core/seams/world_services.h"
 #include "engine/render/surfaces.h"
 #include "game_index.h"
 #include "game_vars.h"

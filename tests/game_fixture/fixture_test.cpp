@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "app/services.h"
+#include "engine/core/seams/world_services.h"
 #include "engine/core/variable_access.h"
 #include "engine/world/instance.h"
 #include "engine/world/main_loop.h"
 #include "engine/world/object.h"
 #include "engine/world/runner.h"
-#include "engine/world/world_services.h"
 #include "tests/game_fixture/fixture_handlers.h"
 
 void Game_GetCodeDescriptor(GameCodeDescriptor* descriptor);

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/seams/resource_services.h"
 #include "engine/render/textures.h"
 #include "engine/resources/background.h"
 #include "engine/resources/image_decoding.h"
-#include "engine/resources/resource_services.h"
 #include "engine/resources/sprite.h"
 #include "engine/world/game_data.h"
 #include "engine/world/header_chunk.h"

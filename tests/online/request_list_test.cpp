@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/seams/data_services.h"
 #include "engine/data/buffer.h"
-#include "engine/data/data_services.h"
 #include "engine/data/ds_map.h"
 #include "engine/data/ds_table.h"
 

@@ -5,7 +5,7 @@
 
 #include "engine/world/main_loop.h"
 #include "engine/world/room.h"
-#include "tests/physics/particle_test_support.h"
+#include "tests/particles/particle_test_support.h"
 
 namespace {
 

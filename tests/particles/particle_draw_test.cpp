@@ -7,11 +7,11 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "engine/physics/particle_draw.h"
-#include "engine/physics/particle_system.h"
-#include "engine/physics/physics_services.h"
+#include "engine/core/seams/physics_services.h"
+#include "engine/core/seams/resource_services.h"
+#include "engine/particles/particle_draw.h"
+#include "engine/particles/particle_system.h"
 #include "engine/render/builtin_images.h"
-#include "engine/resources/resource_services.h"
 #include "tests/render/png_read.h"
 #include "tests/render/render_test_support.h"
 

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "engine/core/console.h"
-#include "tests/physics/particle_test_support.h"
+#include "tests/particles/particle_test_support.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "engine/core/function_table.h"
 #include "engine/core/random.h"
 #include "engine/core/runtime_error.h"
-#include "engine/physics/effects.h"
-#include "engine/physics/particle_builtins.h"
-#include "engine/physics/particle_system.h"
+#include "engine/particles/effects.h"
+#include "engine/particles/particle_builtins.h"
+#include "engine/particles/particle_system.h"
 
 class ParticleTest : public ::testing::Test {
  protected:

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "engine/render/colour.h"
-#include "tests/physics/particle_test_support.h"
+#include "tests/particles/particle_test_support.h"
 
 namespace {
 

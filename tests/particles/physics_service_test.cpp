@@ -1,9 +1,9 @@
 // The particle calls of the physics service, as the action built-ins and the world model make
 // them: they reach the same systems, types and effects as the particle built-ins.
-#include "engine/physics/physics_services.h"
+#include "engine/core/seams/physics_services.h"
 #include "engine/world/main_loop.h"
 #include "engine/world/room.h"
-#include "tests/physics/particle_test_support.h"
+#include "tests/particles/particle_test_support.h"
 
 namespace {
 

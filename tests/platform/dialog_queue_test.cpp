@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "engine/core/function_table.h"
-#include "engine/data/data_services.h"
+#include "engine/core/seams/data_services.h"
+#include "engine/core/seams/online_registration.h"
 #include "engine/data/ds_table.h"
-#include "engine/online/online_registration.h"
+#include "engine/host/dialog_window.h"
 #include "engine/online/request_list.h"
 #include "engine/platform/dialogs.h"
 #include "engine/platform/interaction.h"
-#include "engine/host/dialog_window.h"
 #include "tests/core/builtin_test_support.h"
 #include "tests/platform/dialog_events.h"
 

@@ -13,8 +13,8 @@
 
 #include "engine/core/console.h"
 #include "engine/core/function_table.h"
+#include "engine/core/seams/platform_services.h"
 #include "engine/platform/dialogs.h"
-#include "engine/platform/platform_services.h"
 #include "engine/world/command_line.h"
 #include "engine/world/misc_builtins.h"
 #include "tests/core/builtin_test_support.h"

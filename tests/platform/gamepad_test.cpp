@@ -9,11 +9,11 @@
 
 #include "engine/core/function_table.h"
 #include "engine/core/runtime_error.h"
-#include "engine/data/data_services.h"
-#include "engine/online/online_services.h"
+#include "engine/core/seams/data_services.h"
+#include "engine/core/seams/online_services.h"
+#include "engine/core/seams/render_services.h"
 #include "engine/platform/input_builtins.h"
 #include "engine/platform/interaction.h"
-#include "engine/render/render_services.h"
 #include "tests/platform/input_test_support.h"
 
 namespace {

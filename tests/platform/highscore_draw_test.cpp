@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/seams/render_services.h"
+#include "engine/core/seams/resource_services.h"
 #include "engine/platform/highscore.h"
-#include "engine/render/render_services.h"
 #include "engine/render/text.h"
 #include "engine/resources/font.h"
-#include "engine/resources/resource_services.h"
 #include "tests/render/font_fixture.h"
 #include "tests/render/render_test_support.h"
 

@@ -15,8 +15,8 @@
 
 #include "engine/core/builtin_variable.h"
 #include "engine/core/function_table.h"
+#include "engine/core/seams/render_services.h"
 #include "engine/platform/input.h"
-#include "engine/render/render_services.h"
 #include "engine/platform/interaction.h"
 #include "tests/core/builtin_test_support.h"
 #include "tests/platform/save_area_fixture.h"

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "engine/core/function_table.h"
+#include "engine/core/seams/render_services.h"
 #include "engine/platform/interaction.h"
-#include "engine/render/render_services.h"
 #include "engine/world/main_loop.h"
 #include "tests/platform/input_test_support.h"
 

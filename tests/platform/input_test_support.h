@@ -9,9 +9,9 @@
 #include <string>
 
 #include "engine/core/function_table.h"
+#include "engine/core/seams/platform_services.h"
 #include "engine/platform/dialogs.h"
 #include "engine/platform/input.h"
-#include "engine/platform/platform_services.h"
 #include "engine/render/main_window.h"
 #include "engine/world/command_line.h"
 #include "engine/world/game_options.h"

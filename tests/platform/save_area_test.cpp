@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "engine/core/memory_manager.h"
+#include "engine/core/seams/platform_services.h"
 #include "engine/platform/dialogs.h"
-#include "engine/platform/platform_services.h"
 #include "engine/world/command_line.h"
 #include "engine/world/game_data.h"
 #include "engine/world/header_chunk.h"

@@ -10,7 +10,7 @@
 
 #include "engine/core/constants.h"
 #include "engine/core/ini_document.h"
-#include "engine/data/data_services.h"
+#include "engine/core/seams/data_services.h"
 #include "engine/render/batch.h"
 #include "engine/render/display.h"
 #include "engine/render/graphics_device.h"

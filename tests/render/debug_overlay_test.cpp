@@ -6,9 +6,9 @@
 #include <string>
 
 #include "engine/core/console.h"
+#include "engine/core/seams/platform_services.h"
 #include "engine/render/builtin_images.h"
 #include "engine/render/debug_overlay.h"
-#include "engine/platform/platform_services.h"
 #include "engine/world/command_line.h"
 #include "engine/world/room.h"
 #include "tests/render/render_test_support.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/physics/physics_services.h"
-#include "engine/resources/resource_services.h"
+#include "engine/core/seams/physics_services.h"
+#include "engine/core/seams/resource_services.h"
 #include "tests/render/render_test_support.h"
 
 struct FakeImage {

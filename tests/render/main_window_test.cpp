@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/platform/platform_services.h"
+#include "engine/core/seams/platform_services.h"
 #include "engine/render/graphics_device.h"
 #include "engine/render/main_window.h"
 #include "engine/world/game_options.h"

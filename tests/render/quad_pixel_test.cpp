@@ -1,9 +1,9 @@
 // Textured quads, primitives and render targets drawn by the real device headless, compared with
 // the texels and colours the arithmetic gives.
+#include "engine/core/seams/resource_services.h"
 #include "engine/render/builtin_images.h"
 #include "engine/render/quads.h"
 #include "engine/render/splash.h"
-#include "engine/resources/resource_services.h"
 #include "tests/render/render_test_support.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "engine/core/runtime_error.h"
+#include "engine/core/seams/render_services.h"
 #include "engine/core/value.h"
-#include "engine/render/render_services.h"
 #include "engine/world/commands.h"
 #include "tests/render/png_read.h"
 #include "tests/render/render_test_support.h"

@@ -10,13 +10,13 @@
 
 #include "engine/core/function_table.h"
 #include "engine/core/runtime_error.h"
+#include "engine/core/seams/world_services.h"
 #include "engine/render/lights.h"
 #include "engine/render/shader_builtins.h"
 #include "engine/render/shaders.h"
 #include "engine/world/game_data.h"
 #include "engine/world/header_chunk.h"
 #include "engine/world/runner.h"
-#include "engine/world/world_services.h"
 #include "tests/render/render_test_support.h"
 #include "tools/datapack/datapack.h"
 

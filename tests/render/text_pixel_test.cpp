@@ -4,11 +4,11 @@
 #include <cstring>
 
 #include "engine/core/function_table.h"
+#include "engine/core/seams/resource_services.h"
 #include "engine/render/builtin_images.h"
-#include "engine/render/graphics_builtins.h"
 #include "engine/render/debug_overlay.h"
+#include "engine/render/graphics_builtins.h"
 #include "engine/render/text.h"
-#include "engine/resources/resource_services.h"
 #include "tests/render/font_fixture.h"
 #include "tests/render/render_test_support.h"
 

@@ -3,10 +3,10 @@
 #include <cstring>
 #include <string>
 
+#include "engine/core/seams/render_services.h"
+#include "engine/core/seams/resource_services.h"
 #include "engine/render/builtin_images.h"
-#include "engine/render/render_services.h"
 #include "engine/render/text.h"
-#include "engine/resources/resource_services.h"
 #include "tests/render/font_fixture.h"
 #include "tests/render/render_test_support.h"
 

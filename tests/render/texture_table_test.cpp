@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "engine/core/console.h"
+#include "engine/core/seams/resource_services.h"
 #include "engine/render/builtin_images.h"
-#include "engine/resources/resource_services.h"
 #include "tests/render/render_test_support.h"
 
 namespace {

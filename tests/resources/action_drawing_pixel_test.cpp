@@ -9,8 +9,8 @@
 
 #include "engine/core/function_table.h"
 #include "engine/core/runtime_error.h"
+#include "engine/core/seams/render_services.h"
 #include "engine/render/builtin_images.h"
-#include "engine/render/render_services.h"
 #include "engine/render/text.h"
 #include "engine/resources/font.h"
 #include "engine/world/action_builtins.h"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "engine/core/memory_manager.h"
+#include "engine/core/seams/resource_services.h"
 #include "engine/resources/image_decoding.h"
-#include "engine/resources/resource_services.h"
 #include "tests/resources/image_encoders.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <set>
 
 #include "engine/core/script_arguments.h"
-#include "engine/render/render_services.h"
+#include "engine/core/seams/render_services.h"
 #include "engine/resources/resource_builtins.h"
 #include "engine/world/object.h"
 #include "engine/world/room.h"

@@ -8,9 +8,9 @@
 #include <functional>
 #include <vector>
 
+#include "engine/core/seams/resource_services.h"
 #include "engine/resources/background.h"
 #include "engine/resources/path.h"
-#include "engine/resources/resource_services.h"
 #include "engine/resources/sprite.h"
 #include "engine/world/game_data.h"
 #include "engine/world/header_chunk.h"

@@ -3,7 +3,7 @@
 // page entry reports the draw error.
 #include <array>
 
-#include "engine/render/render_services.h"
+#include "engine/core/seams/render_services.h"
 #include "engine/render/render_state_cache.h"
 #include "engine/resources/bitmap.h"
 #include "engine/resources/bitmap32.h"

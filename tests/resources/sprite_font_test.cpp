@@ -3,7 +3,7 @@
 // answers for a missing sprite, and the frames' pixels read back from the real device.
 #include <array>
 
-#include "engine/render/render_services.h"
+#include "engine/core/seams/render_services.h"
 #include "engine/render/text.h"
 #include "engine/resources/font.h"
 #include "tests/render/render_test_support.h"

@@ -8,11 +8,11 @@
 #include "engine/core/code.h"
 #include "engine/core/function_table.h"
 #include "engine/core/runtime_error.h"
+#include "engine/core/seams/world_services.h"
 #include "engine/core/variable_access.h"
 #include "engine/world/main_loop.h"
 #include "engine/world/object.h"
 #include "engine/world/script.h"
-#include "engine/world/world_services.h"
 #include "tests/world/code_tables_fixture.h"
 
 namespace {

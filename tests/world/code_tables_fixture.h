@@ -9,6 +9,7 @@
 #include "engine/core/code.h"
 #include "engine/core/function_table.h"
 #include "engine/core/runtime_error.h"
+#include "engine/core/seams/world_services.h"
 #include "engine/core/variable_access.h"
 #include "engine/world/event_dispatch.h"
 #include "engine/world/instance.h"
@@ -18,7 +19,6 @@
 #include "engine/world/room.h"
 #include "engine/world/script.h"
 #include "engine/world/step.h"
-#include "engine/world/world_services.h"
 #include "tests/world/game_data_fixture.h"
 
 class CodeTablesTest : public GameDataTest {

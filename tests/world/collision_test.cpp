@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/resources/resource_services.h"
+#include "engine/core/seams/resource_services.h"
 #include "tests/world/world_model_fixture.h"
 
 namespace {

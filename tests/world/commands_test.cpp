@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "engine/core/runtime_error.h"
+#include "engine/core/seams/resource_services.h"
 #include "engine/core/value.h"
-#include "engine/resources/resource_services.h"
 #include "engine/world/commands.h"
 #include "engine/world/game_state.h"
 #include "engine/world/room.h"

@@ -11,13 +11,13 @@
 #include "engine/core/function_table.h"
 #include "engine/core/runtime_error.h"
 #include "engine/core/script_object.h"
+#include "engine/core/seams/world_services.h"
 #include "engine/core/variable_access.h"
 #include "engine/world/event_dispatch.h"
 #include "engine/world/instance_variables.h"
 #include "engine/world/main_loop.h"
 #include "engine/world/object.h"
 #include "engine/world/script.h"
-#include "engine/world/world_services.h"
 #include "tests/world/code_tables_fixture.h"
 
 namespace {

@@ -14,14 +14,14 @@
 #include "engine/core/console.h"
 #include "engine/core/constants.h"
 #include "engine/core/function_table.h"
-#include "engine/platform/platform_services.h"
+#include "engine/core/seams/platform_services.h"
+#include "engine/core/seams/world_services.h"
 #include "engine/world/command_line.h"
 #include "engine/world/game_data.h"
 #include "engine/world/game_options.h"
 #include "engine/world/main_loop.h"
-#include "tools/datapack/datapack.h"
 #include "engine/world/runner.h"
-#include "engine/world/world_services.h"
+#include "tools/datapack/datapack.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <string>
 
+#include "engine/core/seams/world_services.h"
 #include "engine/world/event_names.h"
-#include "engine/world/world_services.h"
 
 namespace {
 

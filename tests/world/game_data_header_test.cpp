@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/runtime_error.h"
-#include "engine/render/render_services.h"
+#include "engine/core/seams/render_services.h"
 #include "tests/world/game_data_fixture.h"
 
 namespace {

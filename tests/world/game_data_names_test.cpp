@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "engine/render/render_services.h"
+#include "engine/core/seams/render_services.h"
 #include "tests/world/game_data_fixture.h"
 
 namespace {

@@ -2,8 +2,8 @@
 // and the display mode the option chunk's choices select.
 #include <gtest/gtest.h>
 
-#include "engine/platform/platform_services.h"
-#include "engine/render/render_services.h"
+#include "engine/core/seams/platform_services.h"
+#include "engine/core/seams/render_services.h"
 #include "tests/world/game_data_fixture.h"
 
 namespace {

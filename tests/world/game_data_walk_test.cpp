@@ -2,8 +2,8 @@
 // containers, the debug-information file and "options.ini".
 #include <gtest/gtest.h>
 
-#include "engine/physics/physics_services.h"
-#include "engine/render/render_services.h"
+#include "engine/core/seams/physics_services.h"
+#include "engine/core/seams/render_services.h"
 #include "tests/world/game_data_fixture.h"
 
 namespace {

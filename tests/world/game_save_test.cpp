@@ -17,13 +17,13 @@
 #include <vector>
 
 #include "engine/core/function_table.h"
+#include "engine/core/seams/data_services.h"
+#include "engine/core/seams/platform_services.h"
+#include "engine/core/seams/render_services.h"
 #include "engine/core/variable_access.h"
 #include "engine/core/variable_names.h"
 #include "engine/data/buffer.h"
-#include "engine/data/data_services.h"
-#include "engine/platform/platform_services.h"
 #include "engine/platform/dialogs.h"
-#include "engine/render/render_services.h"
 #include "engine/world/action_builtins.h"
 #include "engine/world/game_state.h"
 #include "engine/world/layers.h"

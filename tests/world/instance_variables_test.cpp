@@ -6,8 +6,8 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/core/seams/resource_services.h"
 #include "engine/core/variable_access.h"
-#include "engine/resources/resource_services.h"
 #include "tests/world/world_model_fixture.h"
 
 namespace {

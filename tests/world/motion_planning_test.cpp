@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "engine/core/runtime_error.h"
-#include "engine/data/data_services.h"
-#include "engine/render/render_services.h"
+#include "engine/core/seams/data_services.h"
+#include "engine/core/seams/render_services.h"
+#include "engine/core/seams/resource_services.h"
 #include "engine/resources/path.h"
-#include "engine/resources/resource_services.h"
 #include "engine/world/game_state.h"
 #include "engine/world/motion_planning.h"
 #include "engine/world/room.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/physics/physics_services.h"
-#include "engine/resources/resource_services.h"
+#include "engine/core/seams/physics_services.h"
+#include "engine/core/seams/resource_services.h"
 #include "engine/world/room.h"
 #include "engine/world/step.h"
 #include "tests/world/world_model_fixture.h"

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "engine/core/runtime_error.h"
+#include "engine/core/seams/physics_services.h"
+#include "engine/core/seams/resource_services.h"
 #include "engine/core/value.h"
-#include "engine/physics/physics_services.h"
-#include "engine/resources/resource_services.h"
 #include "engine/world/commands.h"
 #include "engine/world/room.h"
 #include "tests/world/world_model_fixture.h"

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "engine/core/code.h"
-#include "engine/resources/resource_services.h"
+#include "engine/core/seams/resource_services.h"
+#include "engine/core/seams/world_services.h"
 #include "engine/world/event_dispatch.h"
 #include "engine/world/instance.h"
 #include "engine/world/main_loop.h"
 #include "engine/world/object.h"
 #include "engine/world/room.h"
-#include "engine/world/world_services.h"
 #include "tests/world/game_data_fixture.h"
 
 namespace {

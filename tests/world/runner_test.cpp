@@ -16,15 +16,15 @@
 #include <string>
 #include <vector>
 
-#include "engine/audio/audio_services.h"
 #include "engine/core/console.h"
 #include "engine/core/function_table.h"
 #include "engine/core/runtime_error.h"
-#include "engine/online/online_services.h"
-#include "engine/physics/physics_services.h"
-#include "engine/platform/platform_services.h"
-#include "engine/render/render_services.h"
-#include "engine/resources/resource_services.h"
+#include "engine/core/seams/audio_services.h"
+#include "engine/core/seams/online_services.h"
+#include "engine/core/seams/physics_services.h"
+#include "engine/core/seams/platform_services.h"
+#include "engine/core/seams/render_services.h"
+#include "engine/core/seams/resource_services.h"
 #include "engine/world/command_line.h"
 #include "engine/world/main_loop.h"
 #include "tests/world/game_data_program.h"

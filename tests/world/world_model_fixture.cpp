@@ -4,9 +4,9 @@
 #include <array>
 #include <cstdio>
 
+#include "engine/core/seams/world_services.h"
 #include "engine/world/room.h"
 #include "engine/world/timeline.h"
-#include "engine/world/world_services.h"
 
 std::vector<std::string> WorldModelTest::log;
 int WorldModelTest::recursionRuns = 0;

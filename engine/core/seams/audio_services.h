@@ -1,7 +1,7 @@
 // What the world model and the resources ask of the two sound engines.
 #pragma once
 
-#include "engine/core/service_slot.h"
+#include "engine/core/seams/service_slot.h"
 
 struct CSound;
 

@@ -4,7 +4,7 @@
 #include <cstdarg>
 #include <cstdint>
 
-#include "engine/core/service_slot.h"
+#include "engine/core/seams/service_slot.h"
 #include "engine/core/value.h"
 
 class IBuffer;

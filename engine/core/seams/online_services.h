@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "engine/core/memory_manager.h"
-#include "engine/core/service_slot.h"
+#include "engine/core/seams/service_slot.h"
 #include "engine/core/text.h"
 
 // One piece of work that reports back to the game as an asynchronous event: a record of the

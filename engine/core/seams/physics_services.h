@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "engine/core/service_slot.h"
+#include "engine/core/seams/service_slot.h"
 
 class CInstance;
 struct GRTexture;

@@ -9,9 +9,9 @@
 
 #include "engine/core/file_read.h"
 #include "engine/core/memory_manager.h"
-#include "engine/core/service_slot.h"
+#include "engine/core/seams/data_services.h"
+#include "engine/core/seams/service_slot.h"
 #include "engine/core/value.h"
-#include "engine/data/data_services.h"
 
 class IBuffer;
 

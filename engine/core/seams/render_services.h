@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/core/service_slot.h"
+#include "engine/core/seams/service_slot.h"
 
 struct RenderServices {
   virtual ~RenderServices() = default;

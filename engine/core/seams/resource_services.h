@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/core/service_slot.h"
+#include "engine/core/seams/service_slot.h"
 
 struct TextFont;
 

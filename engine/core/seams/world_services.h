@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/service_slot.h"
+#include "engine/core/seams/service_slot.h"
 
 class CInstance;
 class QXObjectBase;
