@@ -7,10 +7,10 @@
 #include "engine/audio/legacy_sound.h"
 #include "engine/audio/mci_music.h"
 #include "engine/audio/sound_hardware.h"
+#include "engine/core/builtin_registrars.h"
 #include "engine/core/seams/audio_services.h"
 #include "engine/world/game_data.h"
 #include "engine/world/game_options.h"
-#include "engine/world/runner.h"
 
 namespace {
 

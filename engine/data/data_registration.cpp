@@ -2,13 +2,13 @@
 // place in the built-in registration at start-up.
 #include <algorithm>
 
+#include "engine/core/builtin_registrars.h"
 #include "engine/core/seams/data_services.h"
 #include "engine/data/buffer.h"
 #include "engine/data/buffer_builtins.h"
 #include "engine/data/ds_builtins.h"
 #include "engine/data/ds_grid.h"
 #include "engine/data/ds_map.h"
-#include "engine/world/runner.h"
 
 namespace {
 

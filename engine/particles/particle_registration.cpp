@@ -1,11 +1,11 @@
 // The particle side of the physics service that start-up, the step, room start and the room draw
 // call, and the particle built-ins' place in start-up.
+#include "engine/core/builtin_registrars.h"
 #include "engine/core/seams/physics_services.h"
 #include "engine/particles/effects.h"
 #include "engine/particles/particle_builtins.h"
 #include "engine/particles/particle_draw.h"
 #include "engine/particles/particle_system.h"
-#include "engine/world/runner.h"
 
 namespace {
 

@@ -1,4 +1,5 @@
 // Rendering's side of the service interface that the runtime core and the world model call.
+#include "engine/core/builtin_registrars.h"
 #include "engine/core/seams/render_services.h"
 #include "engine/render/builtin_images.h"
 #include "engine/render/display.h"
@@ -17,7 +18,6 @@
 #include "engine/render/text.h"
 #include "engine/render/textures.h"
 #include "engine/world/header_chunk.h"
-#include "engine/world/runner.h"
 
 namespace {
 

@@ -1,4 +1,5 @@
 // The resource modules' side of the service interface that the world model and rendering call.
+#include "engine/core/builtin_registrars.h"
 #include "engine/core/memory_stream.h"
 #include "engine/core/seams/resource_services.h"
 #include "engine/resources/background.h"
@@ -9,7 +10,6 @@
 #include "engine/resources/path.h"
 #include "engine/resources/resource_builtins.h"
 #include "engine/resources/sprite.h"
-#include "engine/world/runner.h"
 
 namespace {
 

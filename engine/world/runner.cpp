@@ -83,14 +83,6 @@ RunnerState g_runner;
 constexpr const char* kBuiltinCategories[] = {
     "HighScore", "Game", "Math", "Graphic", "Action", "File", "Resource", "Interaction", "3D", "Particle",
     "Misc", "DS", "Sound", "Physics", "Gamepad", "Buffers", "Networking", "Shaders", "Kibo"};
-struct RegistrarEntry {
-  std::string category;
-  BuiltinRegistrar registrar;
-};
-std::vector<RegistrarEntry>& Registrars() {
-  static std::vector<RegistrarEntry> registrars;
-  return registrars;
-}
 
 constexpr int kSplashFrames = 5;
 
@@ -214,15 +206,6 @@ void Runner_SetPendingRelaunch(const std::string& target, const std::string& exi
   g_runner.pendingRelaunch = PendingRelaunch{true, target, exitTarget, saveFolder};
 }
 
-void Runner_AddBuiltinRegistrar(const char* category, BuiltinRegistrar registrar) {
-  // Services are registered again by every RunnerMain; a registrar is still called once.
-  for (const RegistrarEntry& entry : Registrars())
-    if (entry.category == category && entry.registrar == registrar) return;
-  Registrars().push_back(RegistrarEntry{category, registrar});
-}
-
-void Runner_ClearBuiltinRegistrars() { Registrars().clear(); }
-
 const std::string& GetExecutablePath() {
   static const std::string path = [] {
     char buffer[4096];
@@ -288,8 +271,7 @@ bool InitSubsystems() {
 void RegisterBuiltins() {
   for (const char* category : kBuiltinCategories) {
     RunnerConsole.Output("%s..", category);
-    for (const RegistrarEntry& entry : Registrars())
-      if (entry.category == category) entry.registrar();
+    Runner_CallBuiltinRegistrars(category);
   }
   RunnerConsole.Output("Fini\n");
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/builtin_registrars.h"
 #include "engine/core/game_code.h"
 
 // The program's entry: runs games until no relaunch is pending; returns the exit code.
@@ -36,12 +37,6 @@ const std::string& GetExecutablePath();
 void PostQuitToMainWindow();
 void SetReleaseMode(bool release);
 void ReportTotalMemory();
-
-// Built-in registration: each area adds its registrars under one of the categories that
-// RegisterBuiltins walks ("Game", "Math", "Graphic", ...).
-using BuiltinRegistrar = void (*)();
-void Runner_AddBuiltinRegistrar(const char* category, BuiltinRegistrar registrar);
-void Runner_ClearBuiltinRegistrars();
 
 // A run of another game asked for by the game (relaunch after this run ends).
 void Runner_SetPendingRelaunch(const std::string& target, const std::string& exitTarget, const std::string& saveFolder);
