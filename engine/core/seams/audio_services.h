@@ -1,4 +1,5 @@
-// What the world model and the resources ask of the two sound engines.
+// What the world model and the resources ask of the two sound engines. Implemented by
+// engine/audio/ (audio_registration.cpp), which registers it at start-up.
 #pragma once
 
 #include "engine/core/seams/service_slot.h"

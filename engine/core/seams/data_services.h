@@ -1,4 +1,5 @@
-// What the runtime core and the world model ask of the data structures and buffers.
+// What the runtime core and the world model ask of the data structures and buffers. Implemented
+// by engine/data/ (data_registration.cpp), which registers it at start-up.
 #pragma once
 
 #include <cstdarg>

@@ -1,5 +1,6 @@
 // What the runtime core and the world model ask of the script-object runtime. The runtime is
 // switched on by a flag of the game data's header; while it is off none of this is reached.
+// Implemented by engine/objects/ once the runtime is built; until then the defaults answer.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,6 @@
 // What the runtime core and the world model ask of the online services: the remote debugger
-// link, networking, Steam and the frame profiler.
+// link, networking, Steam and the frame profiler. Implemented by engine/online/
+// (online_registration.cpp), which registers it at start-up.
 #pragma once
 
 #include <cstdint>

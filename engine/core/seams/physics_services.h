@@ -1,4 +1,7 @@
-// What the world model asks of the particle systems and the physics world.
+// What the world model asks of the particle systems and the physics world. The particle calls
+// are implemented by engine/particles/ (particle_registration.cpp), which registers them at
+// start-up; the physics world's, by engine/physics/ once it is built (until then the defaults
+// answer).
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,6 @@
 // What the runtime core and the world model ask of the platform layer (input, files, dialogs,
-// the save area, the high-score table, operating-system services).
+// the save area, the high-score table, operating-system services). Implemented by
+// engine/platform/ (Platform_RegisterServices in dialogs.cpp), which registers it at start-up.
 #pragma once
 
 #include <cstdint>

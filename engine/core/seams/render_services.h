@@ -1,6 +1,7 @@
 // What the runtime core and the world model ask of rendering: the main window and its message
 // pump, the graphics device, the frame, and the start-up and shutdown steps of the drawing
-// modules.
+// modules. Implemented by engine/render/ (render_registration.cpp), which registers it at
+// start-up.
 #pragma once
 
 #include <cstdint>

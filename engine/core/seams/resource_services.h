@@ -1,6 +1,6 @@
 // What the world model and rendering ask of the resource modules (sprites, backgrounds, fonts,
-// paths, image decoding). Resources registers its implementation with
-// Resources_RegisterServices at start-up; until then the defaults below answer.
+// paths, image decoding). Implemented by engine/resources/ (resource_registration.cpp), which
+// registers it with Resources_RegisterServices at start-up; until then the defaults below answer.
 #pragma once
 
 #include <cstddef>

@@ -1,6 +1,6 @@
 // What the runtime core asks of the world model (rooms, instances, objects, events, the main
-// loop). The world registers its implementation with World_RegisterServices at start-up; until
-// then the defaults below answer.
+// loop). Implemented by engine/world/ (runner.cpp), which registers it with
+// World_RegisterServices at start-up; until then the defaults below answer.
 #pragma once
 
 #include <cstdint>
