@@ -1,6 +1,7 @@
 // The squad member's Create event as far as the survivor record needs it: starting values, the
-// skill and lock arrays at their lengths, and a new weapon-info map. The survivor's own logic
-// (classes, starting weapons, auras, drawing) completes it later.
+// skill and lock arrays at their lengths, and a new weapon-info map; its Step walks it at its
+// base speed. The survivor's own logic (classes, starting weapons, auras, orders, drawing)
+// completes both later.
 #include "game/foundation/game_support.h"
 
 namespace {
@@ -9,6 +10,8 @@ GAME_BUILTIN(event_inherited);
 GAME_BUILTIN_VAR(id);
 
 constexpr double kNoone = -4;
+// Pixels per step of a survivor without speed bonus.
+constexpr double kWalkSpeed = 2;
 // The lock tables' lengths: weapon classes by levels, armors, antidotes, kits and mods.
 constexpr int kWeaponClasses = 5, kWeaponLevels = 3, kArmors = 3, kAntidotes = 9, kKits = 8, kMods = 41;
 
@@ -63,4 +66,11 @@ GAME_EVENT(abs_survivor, Create_0) {
   Slot(self, var::avatar_melee) = res::spr_soldier_0_punch;
   Slot(self, var::avatar_fire) = res::spr_soldier_0_pistol_fire;
   Slot(self, var::avatar_reload) = res::spr_soldier_0_pistol_reload;
+}
+
+GAME_EVENT(abs_survivor, Step_0) {
+  trace.Line(1);
+  Slot(self, var::velocity) = kWalkSpeed;
+  trace.Line(2);
+  CallBuiltin(self, other, builtin_event_inherited);
 }
