@@ -1,0 +1,62 @@
+// Whether a character sees a target within a range: a sight ray in 10-pixel segments from the
+// viewer to the target. When asked to, the viewer says why it cannot ("Out of range!", "I cannot
+// see him") in a speech bubble.
+#include "game/grid/grid_support.h"
+
+namespace {
+
+GAME_BUILTIN(instance_exists);
+GAME_BUILTIN(point_distance);
+GAME_BUILTIN(point_direction);
+GAME_BUILTIN_VAR(x);
+GAME_BUILTIN_VAR(y);
+
+using grid::kNoone;
+
+constexpr double kSightStep = 10;
+constexpr double kOutOfRange = 47;  // popup text "Out of range!"
+constexpr double kCannotSee = 68;   // popup text "I cannot see him"
+
+void Say(CInstance* self, CInstance* other, const GameValue& viewer, double text) {
+  CallScript(self, other, res::bubble_create, {viewer, 0, -20, text, 2});
+}
+
+// The distance from the viewer to the target when the viewer sees it within range; -1 otherwise
+// (also when either is gone, and then nothing is said).
+double Sees(CInstance* self, CInstance* other, int argc, Value** args) {
+  const GameValue viewer = Argument(argc, args, 0), target = Argument(argc, args, 1);
+  const GameValue range = Argument(argc, args, 2), bubble = Argument(argc, args, 3);
+  if (!Truth(CallBuiltin(self, other, builtin_instance_exists, {viewer})) ||
+      !Truth(CallBuiltin(self, other, builtin_instance_exists, {target})))
+    return -1;
+  const GameValue vx = BuiltinOf(Target(viewer), builtin_x), vy = BuiltinOf(Target(viewer), builtin_y);
+  const GameValue tx = BuiltinOf(Target(target), builtin_x), ty = BuiltinOf(Target(target), builtin_y);
+  const GameValue distance = CallBuiltin(self, other, builtin_point_distance, {vx, vy, tx, ty});
+  if (Compare(distance, range) >= 0) {
+    if (Truth(bubble)) Say(self, other, viewer, kOutOfRange);
+    return -1;
+  }
+  const GameValue direction = CallBuiltin(self, other, builtin_point_direction, {vx, vy, tx, ty});
+  const GameValue blocked =
+      CallScript(self, other, res::collision_raycast, {vx, vy, direction, kSightStep, distance, res::collision_view_blocker});
+  if (CompareConstant(blocked, kNoone) == 0) return Number(distance);
+  if (Truth(bubble)) Say(self, other, viewer, kCannotSee);
+  return -1;
+}
+
+}  // namespace
+
+// (viewer, target, range, bubble flag): a target seen becomes the caller's zombie_target.
+GAME_SCRIPT(zombie_check_viewable_auto) {
+  const GameValue target = Argument(argc, args, 1);
+  trace.Line(1);
+  if (Sees(self, other, argc, args) >= 0) Slot(self, var::zombie_target) = target;
+  return result;
+}
+
+// (viewer, target, range, bubble flag) -> the distance to a target seen within range, else -1.
+GAME_SCRIPT(zombie_check_viewable_manual) {
+  trace.Line(1);
+  result.SetReal(Sees(self, other, argc, args));
+  return result;
+}

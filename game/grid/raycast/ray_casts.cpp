@@ -1,0 +1,187 @@
+// Rays for sight and bullets: a ray is marched in short segments, and a blocker script says for
+// each segment what stops it there. Walls and closed doors leave a hit marker at the segment's
+// start; bullets also meet characters and explosives.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "engine/world/instance.h"
+#include "game/grid/grid_support.h"
+
+namespace {
+
+GAME_BUILTIN(script_execute);
+GAME_BUILTIN(lengthdir_x);
+GAME_BUILTIN(lengthdir_y);
+GAME_BUILTIN(collision_line);
+GAME_BUILTIN(instance_create);
+GAME_BUILTIN(object_is_ancestor);
+GAME_BUILTIN(show_debug_message);
+GAME_BUILTIN_VAR(id);
+GAME_BUILTIN_VAR(object_index);
+
+using grid::kNoone;
+using grid::Own;
+
+// Every caller marches a few hundred segments; a ray of more is refused rather than walked.
+constexpr double kMaxSegments = 100000;
+
+bool IsNoone(const GameValue& v) { return CompareConstant(v, kNoone) == 0; }
+
+// Walks the segments of a ray: for d = 0, step, 2 step ... below length, the segment of length
+// step that starts at the smaller of d and length - step (so the last one ends exactly at length),
+// handed to the blocker. visit(result) is told every result that is not noone and answers whether
+// the march stops. False when the ray was refused.
+template <class Visit>
+bool March(CInstance* self, CInstance* other, const char* script, int argc, Value** args, Visit visit) {
+  const GameValue x = Argument(argc, args, 0), y = Argument(argc, args, 1), direction = Argument(argc, args, 2);
+  const GameValue step = Argument(argc, args, 3), length = Argument(argc, args, 4), blocker = Argument(argc, args, 5);
+  const double s = Number(step), l = Number(length);
+  // A step that is not positive, or one far too small for the length, would never end the march.
+  if (!(s > 0) || l / s > kMaxSegments) {
+    CallBuiltin(self, other, builtin_show_debug_message,
+                {(std::string("[") + script + "] Refused: a ray of " + String(length) + " pixels in steps of " + String(step)).c_str()});
+    return false;
+  }
+  for (double d = 0; Compare(GameValue(d), length) < 0; d += s) {
+    const double at = std::min(d, l - s);
+    const GameValue sx = Number(x) + Number(CallBuiltin(self, other, builtin_lengthdir_x, {at, direction}));
+    const GameValue sy = Number(y) + Number(CallBuiltin(self, other, builtin_lengthdir_y, {at, direction}));
+    const GameValue met = CallBuiltin(self, other, builtin_script_execute, {blocker, sx, sy, direction, step});
+    if (!IsNoone(met) && visit(met)) break;
+  }
+  return true;
+}
+
+// The segment a blocker tests: from (x, y), length pixels along direction.
+struct Segment {
+  GameValue x1, y1, x2, y2;
+};
+Segment SegmentOf(CInstance* self, CInstance* other, int argc, Value** args) {
+  const GameValue x = Argument(argc, args, 0), y = Argument(argc, args, 1);
+  const GameValue direction = Argument(argc, args, 2), length = Argument(argc, args, 3);
+  return Segment{x, y, Number(x) + Number(CallBuiltin(self, other, builtin_lengthdir_x, {length, direction})),
+                 Number(y) + Number(CallBuiltin(self, other, builtin_lengthdir_y, {length, direction}))};
+}
+
+// The instance of object (or the one instance) whose box the segment meets, the caller left out.
+GameValue Meets(CInstance* self, CInstance* other, const Segment& s, const GameValue& object) {
+  return CallBuiltin(self, other, builtin_collision_line, {s.x1, s.y1, s.x2, s.y2, object, 0, 1});
+}
+
+GameValue ObjectOf(const GameValue& instance) { return BuiltinOf(Target(instance), builtin_object_index); }
+
+bool Descends(CInstance* self, CInstance* other, const GameValue& instance, int parent) {
+  return Truth(CallBuiltin(self, other, builtin_object_is_ancestor, {ObjectOf(instance), parent}));
+}
+
+// A door that blocks: not a window, and not open.
+bool IsClosedDoor(const GameValue& door) {
+  return CompareConstant(ObjectOf(door), res::obj_window) != 0 && !Truth(SlotOf(Target(door), var::ignore));
+}
+
+// Whether a wall or a closed door stands on the segment. The door test reports one door or window
+// of those the segment meets; when that one lets the ray through, the closed doors are asked one
+// by one, so a window or an open door beside a closed one never lets a ray past it.
+bool Stops(CInstance* self, CInstance* other, const Segment& s) {
+  if (!IsNoone(Meets(self, other, s, res::obj_wall))) return true;
+  const GameValue door = Meets(self, other, s, res::obj_door);
+  if (IsNoone(door)) return false;
+  if (IsClosedDoor(door)) return true;
+  CInstance* const caller = self;
+  bool closed = false;
+  WithLoop(self, other, res::obj_door, [&] {
+    const GameValue id = GetBuiltin(self, builtin_id);
+    if (!closed && IsClosedDoor(id)) closed = !IsNoone(Meets(caller, caller, s, id));
+  });
+  return closed;
+}
+
+// The hit marker at the segment's start, which the ray reports in place of the wall or door.
+GameValue Marker(CInstance* self, CInstance* other, const Segment& s) {
+  return CallBuiltin(self, other, builtin_instance_create, {s.x1, s.y1, res::obj_hit_point});
+}
+
+// A bullet meeting any character (or only those that are no survivors) and explosives. Bullets
+// fly past the shooter and the civilians (instances of abs_npc itself).
+GameValue AnyBlocker(CInstance* self, CInstance* other, int argc, Value** args, bool passSurvivors) {
+  const Segment s = SegmentOf(self, other, argc, args);
+  if (Stops(self, other, s)) return Marker(self, other, s);
+  const GameValue character = Meets(self, other, s, res::abs_mover);
+  if (!IsNoone(character) && Compare(character, Own(self, var::owner)) != 0 &&
+      CompareConstant(ObjectOf(character), res::abs_npc) != 0 &&
+      !(passSurvivors && Descends(self, other, character, res::abs_survivor))) {
+    // A hostile soldier's bullet passes through the hostile soldiers.
+    const bool hostileFire = CompareConstant(Own(self, var::bullet_parent), 1) == 0 &&
+                             CompareConstant(ObjectOf(character), res::obj_soldier_encounter) == 0 &&
+                             !Truth(SlotOf(Target(character), var::is_friendly));
+    if (!hostileFire) return character;
+  }
+  return Meets(self, other, s, res::abs_explodable);
+}
+
+}  // namespace
+
+// (x, y, direction, step, length, blocker) -> the first blocker result that is not noone, or noone.
+GAME_SCRIPT(collision_raycast) {
+  trace.Line(1);
+  GameValue first = kNoone;
+  March(self, other, "collision_raycast", argc, args, [&](const GameValue& met) {
+    first = met;
+    return true;
+  });
+  result.Assign(&*first);
+  return result;
+}
+
+// (x, y, direction, step, length, blocker, count) -> the blocker results in marching order, up to
+// count of them (all of them when count never comes down to exactly 0); [noone] without any.
+GAME_SCRIPT(collision_raycast_multiply) {
+  trace.Line(1);
+  GameValue hits;
+  int32_t n = 0;
+  double count = Number(Argument(argc, args, 6));
+  March(self, other, "collision_raycast_multiply", argc, args, [&](const GameValue& met) {
+    Value element = *met;
+    Value_SetArrayElement(&*hits, &element, n++);
+    count = count - 1;
+    return CompareConstant(GameValue(count), 0) == 0;
+  });
+  trace.Line(2);
+  if (n == 0) {
+    Value none = Value::MakeReal(kNoone);
+    Value_SetArrayElement(&*hits, &none, 0);
+  }
+  result.Assign(&*hits);
+  return result;
+}
+
+// Sight: walls and closed doors block; characters never do.
+GAME_SCRIPT(collision_view_blocker) {
+  trace.Line(1);
+  const Segment s = SegmentOf(self, other, argc, args);
+  result.Assign(&*(Stops(self, other, s) ? Marker(self, other, s) : GameValue(kNoone)));
+  return result;
+}
+
+// Bullets against zombies: walls and closed doors, then the first zombie on the segment.
+GAME_SCRIPT(collision_bullet_blocker) {
+  trace.Line(1);
+  const Segment s = SegmentOf(self, other, argc, args);
+  result.Assign(&*(Stops(self, other, s) ? Marker(self, other, s) : Meets(self, other, s, res::abs_zombie)));
+  return result;
+}
+
+// Bullets against every character but the shooter and the civilians, and explosives.
+GAME_SCRIPT(collision_bullet_blocker_any) {
+  trace.Line(1);
+  result.Assign(&*AnyBlocker(self, other, argc, args, false));
+  return result;
+}
+
+// The same, passing through the survivors.
+GAME_SCRIPT(collision_bullet_blocker_any_except_survivor) {
+  trace.Line(1);
+  result.Assign(&*AnyBlocker(self, other, argc, args, true));
+  return result;
+}
