@@ -5,7 +5,9 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
+#include "engine/core/console.h"
 #include "engine/core/file_read.h"
 
 namespace {
@@ -120,8 +122,18 @@ class IniParser {
 
 // A value is written between double quotes, or between single quotes when it holds a double
 // quote (and no single one), so that it reads back whole.
-char QuoteFor(const std::string& value) {
-  return value.find('"') != std::string::npos && value.find('\'') == std::string::npos ? '\'' : '"';
+char QuoteFor(std::string_view value) {
+  return value.find('"') != std::string_view::npos && value.find('\'') == std::string_view::npos ? '\'' : '"';
+}
+
+// What of a value a quoted value can carry: the reader ends it at the first line break.
+std::string_view WritableValue(const std::string& value) {
+  return std::string_view(value).substr(0, value.find_first_of("\r\n"));
+}
+
+// A name the text form cannot carry: it would end early, turn into another entry or vanish.
+bool UnwritableName(const char* name, bool key) {
+  return std::strpbrk(name, "]=\r\n") != nullptr || (key && name[0] == '[');
 }
 
 }  // namespace
@@ -147,6 +159,7 @@ void IniFile::Clear() {
   path_.clear();
   sections_.clear();
   dirty_ = false;
+  unreadable_ = false;
 }
 
 const IniSection* IniFile::FindSection(const char* name) const {
@@ -184,12 +197,18 @@ int32_t IniFile::ReadInt(const char* section, const char* key, int32_t fallback)
 }
 
 bool IniFile::WriteString(const char* section, const char* key, const char* value) {
+  const bool wasDirty = dirty_;
   dirty_ = true;
   if (section && std::strcmp(section, kIniSystemCommand) == 0) {
     if (key && value && std::strcmp(key, "INI_FILE_FLUSH") == 0 && std::strcmp(value, "NOW") == 0) ToText();
     return true;
   }
   if (!section || !key) return false;
+  if (UnwritableName(section, false) || UnwritableName(key, true)) {
+    dirty_ = wasDirty;
+    RunnerConsole.Output("Ini: not writing [%s] %s: a name may not hold \"]\", \"=\" or a line break\n", section, key);
+    return false;
+  }
   IniSection* s = FindSectionMutable(section);
   if (!s) {
     sections_.push_back(IniSection{section, {}});
@@ -234,11 +253,12 @@ std::string IniFile::Text() const {
     out += s->name;
     out += "]\r\n";
     for (auto k = s->keys.rbegin(); k != s->keys.rend(); ++k) {
-      const char quote = QuoteFor(k->value);
+      const std::string_view value = WritableValue(k->value);
+      const char quote = QuoteFor(value);
       out += k->key;
       out += '=';
       out += quote;
-      out += k->value;
+      out += value;
       out += quote;
       out += "\r\n";
     }
@@ -248,7 +268,11 @@ std::string IniFile::Text() const {
 
 std::string IniFile::ToText() {
   std::string text = Text();
-  if (dirty_ && !path_.empty() && g_writer && g_writer(path_, text)) dirty_ = false;
+  if (!dirty_ || path_.empty()) return text;
+  if (unreadable_)
+    RunnerConsole.Output("Not writing %s: the file there could not be read and would be lost\n", path_.c_str());
+  else if (g_writer && g_writer(path_, text))
+    dirty_ = false;
   return text;
 }
 

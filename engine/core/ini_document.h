@@ -51,18 +51,24 @@ class IniFile {
 
   // Sets a value, making the section and key when missing; false for a missing name. A write to
   // "SYSTEM_COMMAND" is a command: key "INI_FILE_FLUSH" with value "NOW" writes the document now.
+  // A name that could not read back as itself (holding "]", "=" or a line break, or a key that
+  // begins with "[") is refused with a console line: false, nothing changed.
   bool WriteString(const char* section, const char* key, const char* value);
   bool DeleteKey(const char* section, const char* key);
   bool DeleteSection(const char* section);
 
   // The text form; writes it to the path first when the document changed (a failed write keeps
-  // the document changed).
+  // the document changed). A document whose file was there but could not be read is never
+  // written: the write would replace that file by what little the document holds.
   std::string ToText();
-  // The text form alone.
+  // The text form alone. A value is written up to its first line break, since the reader ends
+  // a value there; the rest would otherwise read back as keys of its own.
   std::string Text() const;
 
   const std::string& Path() const { return path_; }
   void SetPath(const std::string& path) { path_ = path; }
+  // The file at the path exists but could not be read: changes are kept from reaching it.
+  void SetUnreadable() { unreadable_ = true; }
   bool Dirty() const { return dirty_; }
   bool Empty() const { return sections_.empty(); }
   // Oldest first: the last section is the head of the list.
@@ -74,6 +80,7 @@ class IniFile {
   std::string path_;
   std::vector<IniSection> sections_;
   bool dirty_ = false;
+  bool unreadable_ = false;
 };
 
 // The C runtime's decimal conversion as the runner uses it for ini and chunk texts: leading

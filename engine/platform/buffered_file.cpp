@@ -1,8 +1,6 @@
 // Buffered files over whole-file reads and writes of the save area.
 #include "engine/platform/buffered_file.h"
 
-#include <sys/stat.h>
-
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -19,11 +17,6 @@
 namespace {
 
 constexpr int32_t kMaxFileSize = std::numeric_limits<int32_t>::max() - 1;
-
-bool Exists(const std::string& path) {
-  struct stat info {};
-  return !path.empty() && ::stat(path.c_str(), &info) == 0;
-}
 
 // Makes room for the content to reach end bytes, keeping the zero byte after it.
 bool Reach(BufferedFile* file, int64_t end) {
@@ -79,7 +72,7 @@ BufferedFile* BufferedFile_Open(const char* path, const char* mode) {
         file->position = 3;
     } else if (write) {
       // Something is there that could not be read: an empty write-back would destroy it.
-      file->unreadable = Exists(path) || Exists(LoadSave_TranslateReadPath(path));
+      file->unreadable = LoadSave_AnythingAt(path);
     }
   }
   if (write) {

@@ -85,7 +85,7 @@ std::string ChoosePath(const char* name, bool* exists) {
 // A file that exists only on the program's side is first copied into the save area, so that
 // appending never changes the program's own files. The write-translated path; empty when refused.
 std::string PrepareAppend(const char* name) {
-  const std::string target = LoadSave_TranslateWritePath(name);
+  const std::string target = LoadSave_WritablePath(name);
   if (target.empty()) return target;
   if (!LoadSave_SaveFileExists(name) && LoadSave_FileExists(name)) {
     int32_t size = 0;
@@ -123,7 +123,9 @@ void F_FileBinOpen(Value& result, CInstance*, CInstance*, int, Value* args) {
   if (slot.file) CloseBinary(slot);
   slot.path.clear();
   bool exists = false;
-  const std::string path = name ? ChoosePath(name, &exists) : std::string();
+  std::string path = name ? ChoosePath(name, &exists) : std::string();
+  // A file open for writing is refused here if its write-back could not land in the save area.
+  if (mode != 0 && !path.empty() && LoadSave_WritablePath(path.c_str()).empty()) path.clear();
   BufferedFile* file = nullptr;
   if (!path.empty()) {
     if (mode != 0) File_CreatePathDirectories(path.c_str());
@@ -251,7 +253,7 @@ void F_FileTextOpenWrite(Value& result, CInstance*, CInstance*, int, Value* args
   SetReal(result, -1);
   if (!id) return;
   // A refused name fails here rather than losing everything written at close.
-  const std::string path = name ? LoadSave_TranslateWritePath(name) : std::string();
+  const std::string path = name ? LoadSave_WritablePath(name) : std::string();
   if (path.empty()) {
     RunnerConsole.Output(kFailedToOpen, name ? name : "");
     return;

@@ -50,45 +50,6 @@ size_t LastSeparator(const std::string& path) {
 
 std::string Text(const char* text) { return text ? text : ""; }
 
-// The real location of a path that need not exist: the deepest existing folder above it (or the
-// path itself with followLast) resolved with its links, the rest appended unchanged.
-std::string RealLocation(const std::string& path, bool followLast) {
-  if (path.empty() || path[0] != '/') return std::string();
-  std::string head = path;
-  std::string tail;
-  while (head.size() > 1 && head.back() == '/') head.pop_back();
-  if (!followLast) {
-    const size_t slash = head.rfind('/');
-    tail = head.substr(slash + 1);
-    head = slash == 0 ? "/" : head.substr(0, slash);
-  }
-  for (;;) {
-    if (char* real = ::realpath(head.c_str(), nullptr)) {
-      std::string out = real;
-      std::free(real);
-      if (tail.empty()) return out;
-      return out == "/" ? "/" + tail : out + "/" + tail;
-    }
-    const size_t slash = head.rfind('/');
-    if (slash == std::string::npos || head == "/") return std::string();
-    const std::string part = head.substr(slash + 1);
-    tail = tail.empty() ? part : part + "/" + tail;
-    head = slash == 0 ? "/" : head.substr(0, slash);
-  }
-}
-
-// True when location lies strictly below folder (both real paths).
-bool StrictlyBelow(const std::string& location, const std::string& folder) {
-  if (folder.empty() || location.size() <= folder.size()) return false;
-  if (location.compare(0, folder.size(), folder) != 0) return false;
-  return folder.back() == '/' || location[folder.size()] == '/';
-}
-
-std::string RealSaveRoot() {
-  const std::string& root = GetSaveAreaPrefix();
-  return root.empty() ? std::string() : RealLocation(root, true);
-}
-
 // The name's place where it is read: the save area when the file is there, else the program's
 // side when it is there, else empty.
 std::string SaveFirstPath(const char* name) {
@@ -152,11 +113,11 @@ void CollectMatches(const std::string& translatedMask, int32_t wanted, bool save
   const std::string folder = slash == 0 ? "/" : translatedMask.substr(0, slash);
   std::string pattern = translatedMask.substr(slash + 1);
   if (pattern == "*.*") pattern = "*";
-  const std::string saveRoot = saveSide ? RealSaveRoot() : std::string();
+  const std::string saveRoot = saveSide ? SaveArea_RealRoot() : std::string();
   // The save side is searched only inside the save area, through no link leading out.
   if (saveSide) {
-    const std::string real = RealLocation(folder, true);
-    if (real != saveRoot && !StrictlyBelow(real, saveRoot)) return;
+    const std::string real = SaveArea_RealLocation(folder, true);
+    if (real != saveRoot && !SaveArea_StrictlyBelow(real, saveRoot)) return;
   }
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) return;
@@ -173,7 +134,7 @@ void CollectMatches(const std::string& translatedMask, int32_t wanted, bool save
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0) continue;
     if (S_ISLNK(info.st_mode)) {
-      if (saveSide && !StrictlyBelow(RealLocation(path, true), saveRoot)) continue;
+      if (saveSide && !SaveArea_StrictlyBelow(SaveArea_RealLocation(path, true), saveRoot)) continue;
       if (::stat(path.c_str(), &info) != 0) continue;
     }
     const int32_t bits = AttributesOf(info, name.c_str());
@@ -293,9 +254,9 @@ void F_DirectoryDestroy(Value&, CInstance*, CInstance*, int, Value* args) {
   if (!name) return;
   const std::string path = LoadSave_TranslateWritePath(name);
   // Never the save area itself or anything above it, and nothing a link leads to.
-  const std::string root = RealSaveRoot();
+  const std::string root = SaveArea_RealRoot();
   if (path.empty() ||
-      (!StrictlyBelow(RealLocation(path, false), root) && !Whitelist_Match(Whitelist::Save, path.c_str()))) {
+      (!SaveArea_StrictlyBelow(SaveArea_RealLocation(path, false), root) && !Whitelist_Match(Whitelist::Save, path.c_str()))) {
     RunnerConsole.Output("directory_destroy: not deleting '%s': only folders inside the save area can be deleted\n",
                          path.empty() ? name : path.c_str());
     return;
@@ -553,16 +514,6 @@ bool GetEnvironmentVariableUTF8(const char* name, std::string* value) {
   if (!v) return false;
   *value = v;
   return true;
-}
-
-bool SaveArea_Contains(const std::string& translated) {
-  if (translated.empty()) return false;
-  if (Whitelist_Match(Whitelist::Save, translated.c_str()) ||
-      SaveWhitelist_ContainsPrefix(Whitelist::Save, translated.c_str()))
-    return true;
-  const std::string root = RealSaveRoot();
-  const std::string location = RealLocation(translated, false);
-  return !root.empty() && (location == root || StrictlyBelow(location, root));
 }
 
 std::span<const NamedBuiltin> FileSystem_Builtins() { return kFileSystemBuiltins; }

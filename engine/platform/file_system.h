@@ -45,10 +45,6 @@ std::string GetCurrentDirectoryString();
 // The variable's value; false when it is not set.
 bool GetEnvironmentVariableUTF8(const char* name, std::string* value);
 
-// True when the write-translated path's real location (its folders' links followed, the last
-// part itself not) is the save area or lies inside it, or the path is on the save whitelist.
-bool SaveArea_Contains(const std::string& translated);
-
 // The file-system built-ins (file_exists to environment_get_variable) in registration order,
 // and zip_unzip.
 std::span<const NamedBuiltin> FileSystem_Builtins();

@@ -117,6 +117,8 @@ std::unique_ptr<IniFile> IniFile_Open(const char* name, bool log) {
     MemoryManager::Free(block);
     if (log) RunnerConsole.Output("%s file contents: %s\n", name, text.c_str());
     ini->Parse(text);
+  } else if (LoadSave_AnythingAt(name)) {
+    ini->SetUnreadable();
   }
   return ini;
 }

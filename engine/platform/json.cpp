@@ -220,15 +220,20 @@ constexpr NamedBuiltin kBuiltins[] = {
 }  // namespace
 
 json_object* Json_FromValue(const Value* value) {
-  if (value->kind & kDsMapMark) {
-    const CDS_Map* map = DsMapTable().Get(int32_t(value->real));
-    return map ? Json_FromDsMap(*map) : nullptr;
+  const uint32_t marks = kDsMapMark | kDsListMark;
+  // Only a number names a nested structure; a marked element of another kind (a string in a
+  // list marked as a map) is itself.
+  if ((value->kind & kValueKindMask) == uint32_t(ValueKind::Real)) {
+    if (value->kind & kDsMapMark) {
+      const CDS_Map* map = DsMapTable().Get(int32_t(value->real));
+      return map ? Json_FromDsMap(*map) : nullptr;
+    }
+    if (value->kind & kDsListMark) {
+      const CDS_List* list = DsListTable().Get(int32_t(value->real));
+      return list ? Json_FromDsList(*list) : nullptr;
+    }
   }
-  if (value->kind & kDsListMark) {
-    const CDS_List* list = DsListTable().Get(int32_t(value->real));
-    return list ? Json_FromDsList(*list) : nullptr;
-  }
-  switch (value->kind) {
+  switch (value->kind & ~marks) {
     case uint32_t(ValueKind::Real): return NewDouble(value->real);
     case uint32_t(ValueKind::String): {
       const char* text = Value_GetStringText(value);
@@ -254,7 +259,11 @@ json_object* Json_FromDsMap(const CDS_Map& map) {
   json_object* object = json_object_new_object();
   map.ForEach([&](const MapPair* pair) {
     std::string name;
-    if (MemberName(pair->key, &name)) json_object_object_add(object, name.c_str(), Json_FromValue(&pair->value));
+    if (!MemberName(pair->key, &name)) return;
+    // Two keys with one member name (the string "1" and the number 1): the later member replaces
+    // the earlier and stands last.
+    json_object_object_del(object, name.c_str());
+    json_object_object_add(object, name.c_str(), Json_FromValue(&pair->value));
   });
   return object;
 }

@@ -321,9 +321,71 @@ bool LoadSave_SaveFileExists(const char* path) { return LoadSave_FileExistsRaw(L
 
 bool LoadSave_FileExists(const char* path) { return LoadSave_FileExistsRaw(LoadSave_TranslateReadPath(path).c_str()); }
 
-bool LoadSave_WriteFile(const char* path, const void* data, int32_t size) {
+bool LoadSave_AnythingAt(const char* path) {
+  struct stat info {};
+  for (const std::string& place : {LoadSave_TranslateWritePath(path), LoadSave_TranslateReadPath(path)})
+    if (!place.empty() && ::stat(place.c_str(), &info) == 0) return true;
+  return false;
+}
+
+std::string SaveArea_RealLocation(const std::string& path, bool followLast) {
+  if (path.empty() || path[0] != '/') return std::string();
+  std::string head = path;
+  std::string tail;
+  while (head.size() > 1 && head.back() == '/') head.pop_back();
+  if (!followLast) {
+    const size_t slash = head.rfind('/');
+    tail = head.substr(slash + 1);
+    head = slash == 0 ? "/" : head.substr(0, slash);
+  }
+  for (;;) {
+    if (char* real = ::realpath(head.c_str(), nullptr)) {
+      std::string out = real;
+      std::free(real);
+      if (tail.empty()) return out;
+      return out == "/" ? "/" + tail : out + "/" + tail;
+    }
+    const size_t slash = head.rfind('/');
+    if (slash == std::string::npos || head == "/") return std::string();
+    const std::string part = head.substr(slash + 1);
+    tail = tail.empty() ? part : part + "/" + tail;
+    head = slash == 0 ? "/" : head.substr(0, slash);
+  }
+}
+
+bool SaveArea_StrictlyBelow(const std::string& location, const std::string& folder) {
+  if (folder.empty() || location.size() <= folder.size()) return false;
+  if (location.compare(0, folder.size(), folder) != 0) return false;
+  return folder.back() == '/' || location[folder.size()] == '/';
+}
+
+std::string SaveArea_RealRoot() {
+  const std::string& root = GetSaveAreaPrefix();
+  return root.empty() ? std::string() : SaveArea_RealLocation(root, true);
+}
+
+bool SaveArea_Contains(const std::string& translated) {
+  if (translated.empty()) return false;
+  if (Whitelist_Match(Whitelist::Save, translated.c_str()) ||
+      SaveWhitelist_ContainsPrefix(Whitelist::Save, translated.c_str()))
+    return true;
+  const std::string root = SaveArea_RealRoot();
+  const std::string location = SaveArea_RealLocation(translated, false);
+  return !root.empty() && (location == root || SaveArea_StrictlyBelow(location, root));
+}
+
+std::string LoadSave_WritablePath(const char* path) {
   const std::string target = LoadSave_TranslateWritePath(path);
-  if (target.empty() || size < 0 || (size > 0 && !data)) return false;
+  // A folder on the way may be a link out of the save area: the name alone does not tell.
+  if (target.empty() || GetSaveAreaPrefix().empty() || SaveArea_Contains(target)) return target;
+  RunnerConsole.Output("Error! not allowing save with filename '%s'\n", target.c_str());
+  return std::string();
+}
+
+bool LoadSave_WriteFile(const char* path, const void* data, int32_t size) {
+  if (size < 0 || (size > 0 && !data)) return false;
+  const std::string target = LoadSave_WritablePath(path);
+  if (target.empty()) return false;
   File_CreatePathDirectories(target.c_str());
   return WriteReplacing(target, data, size);
 }

@@ -40,10 +40,30 @@ void* LoadSave_ReadSaveFile(const char* path, int32_t* size);    // write-transl
 void* LoadSave_ReadBundleFile(const char* path, int32_t* size);  // read-translated
 bool LoadSave_SaveFileExists(const char* path);
 bool LoadSave_FileExists(const char* path);
+// True when anything at all stands at the name's write or read translation, readable or not:
+// what a reader that found nothing it could read must not overwrite.
+bool LoadSave_AnythingAt(const char* path);
+// The write translation where a write may go: inside the save area with every link on the way
+// followed, or on the save whitelist (or anywhere while the save area is unknown). Empty, with
+// the refusal on the console, for a path that leaves it.
+std::string LoadSave_WritablePath(const char* path);
 // Writes the bytes to the write-translated path, creating missing folders. The bytes go to a
 // temporary file beside the target that is then renamed over it, so a failed write never
-// leaves half a file; true only when every byte was written and the rename succeeded.
+// leaves half a file; true only when every byte was written and the rename succeeded. A path
+// that leaves the save area (LoadSave_WritablePath) is refused.
 bool LoadSave_WriteFile(const char* path, const void* data, int32_t size);
+// Where a path really leads (followLast: its last part too) when some of it need not exist: the
+// deepest existing folder resolved with its links, the rest appended unchanged. Empty for a
+// relative path.
+std::string SaveArea_RealLocation(const std::string& path, bool followLast);
+// True when location lies strictly below folder (both real paths).
+bool SaveArea_StrictlyBelow(const std::string& location, const std::string& folder);
+// The save area's root as a real path; empty while it is unknown.
+std::string SaveArea_RealRoot();
+// True when the write-translated path's real location (its folders' links followed, the last
+// part itself not) is the save area or lies inside it, or the path is on the save whitelist.
+bool SaveArea_Contains(const std::string& translated);
+
 // Deletes the write-translated file; true on success.
 bool File_DeleteUTF8(const char* path);
 // Creates the folder part of a file path (before its last separator); false without one.

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -15,6 +16,7 @@
 
 #include "engine/core/function_table.h"
 #include "engine/platform/process.h"
+#include "engine/platform/save_area.h"
 #include "engine/world/command_line.h"
 #include "tests/platform/platform_builtin_test.h"
 #include "tests/platform/save_area_fixture.h"
@@ -216,6 +218,51 @@ TEST_F(FileSystemTest, NoChangeThroughALinkLeadingOut) {
   fs::create_symlink(area_.Top() + "/work/outside.txt", root_ + "alias.txt");
   EXPECT_EQ(Do("file_copy", {S("saveonly.sav"), S("alias.txt")}), "-1");
   EXPECT_EQ(ReadAll(area_.Top() + "/work/outside.txt"), "outside");
+}
+
+// A link planted inside a folder the game writes into leads nowhere: unzip, text and binary files,
+// ini documents and the whole-file writer all refuse a path whose folders leave the save area.
+TEST_F(FileSystemTest, NoWriteThroughALinkInsideTheTarget) {
+  const std::string zip = prog_ + "pack.zip";
+  WriteAll(area_.Top() + "/work/mkzip.py",
+           "import zipfile,sys\n"
+           "z=zipfile.ZipFile(sys.argv[1],'w')\n"
+           "z.writestr('out/planted.txt','planted')\n"
+           "z.writestr('out/deeper/planted.txt','planted')\n"
+           "z.writestr('kept.txt','kept')\n"
+           "z.close()\n");
+  ASSERT_EQ(std::system(("python3 " + area_.Top() + "/work/mkzip.py " + zip).c_str()), 0);
+  fs::create_directories(root_ + "unpacked");
+  fs::create_directory_symlink(area_.Top() + "/work", root_ + "unpacked/out");
+  std::string console;
+  EXPECT_EQ(DoLogged(&console, "zip_unzip", {S("pack.zip"), S("unpacked")}), "3");
+  EXPECT_NE(console.find("Error! not allowing save with filename"), std::string::npos) << console;
+  EXPECT_EQ(ReadAll(root_ + "unpacked/kept.txt"), "kept");
+
+  EXPECT_EQ(DoLogged(&console, "file_text_open_write", {S("unpacked/out/t.txt")}), "-1");
+  EXPECT_EQ(DoLogged(&console, "file_text_open_append", {S("unpacked/out/outside.txt")}), "-1");
+  EXPECT_EQ(DoLogged(&console, "file_bin_open", {S("unpacked/out/b.bin"), N(1)}), "-1");
+  EXPECT_EQ(DoLogged(&console, "file_bin_open", {S("unpacked/out/deeper/b.bin"), N(2)}), "-1");
+  Do("ini_open", {S("unpacked/out/cfg.ini")});
+  Do("ini_write_string", {S("s"), S("k"), S("v")});
+  DoLogged(&console, "ini_close");
+  EXPECT_NE(console.find("Error writing ini file"), std::string::npos) << console;
+  EXPECT_FALSE(LoadSave_WriteFile("unpacked/out/direct.txt", "x", 1));
+  EXPECT_FALSE(LoadSave_WriteFile((root_ + "unpacked/out/direct.txt").c_str(), "x", 1));
+
+  // Outside, only what was there before.
+  std::vector<std::string> outside;
+  for (const auto& entry : fs::recursive_directory_iterator(area_.Top() + "/work"))
+    outside.push_back(entry.path().filename().string());
+  std::sort(outside.begin(), outside.end());
+  EXPECT_EQ(outside, (std::vector<std::string>{"mkzip.py", "outside.txt"}));
+  EXPECT_EQ(ReadAll(area_.Top() + "/work/outside.txt"), "outside");
+  // The same names inside the save area write as ever.
+  fs::remove(root_ + "unpacked/out");
+  EXPECT_EQ(Do("zip_unzip", {S("pack.zip"), S("unpacked")}), "3");
+  EXPECT_EQ(ReadAll(root_ + "unpacked/out/deeper/planted.txt"), "planted");
+  EXPECT_TRUE(LoadSave_WriteFile("unpacked/out/direct.txt", "x", 1));
+  EXPECT_EQ(ReadAll(root_ + "unpacked/out/direct.txt"), "x");
 }
 
 TEST_F(FileSystemTest, SearchesListBothPlacesOnceSaveAreaFirst) {

@@ -119,6 +119,52 @@ TEST(IniFile, TextFormReversesTheParsedOrderAndQuotesEveryValue) {
   EXPECT_EQ(Ini_DecimalToInt(" -12abc"), -12);
 }
 
+// What is written reads back as what was written and nothing more: a line break in a value
+// cannot start a key of its own, and a name that could not read back as itself is refused.
+TEST(IniFile, WritesReadBackWithoutInjectedEntries) {
+  const struct {
+    const char* section;
+    const char* key;
+    const char* value;
+    bool written;
+    const char* readBack;  // the value a parse of the text form gives
+  } cases[] = {
+      {"player", "name", "Bob\nadmin=1", true, "Bob"},
+      {"player", "name", "Bob\r\n[admin]\r\nx=1", true, "Bob"},
+      {"player", "name", "say \"hi\"\nadmin=1", true, "say \"hi\""},
+      {"player", "name", "\nadmin=1", true, ""},
+      {"player", "name", "it's \"x\"", true, "it's"},  // both quotes: cut at the second one
+      {"sec]x", "k", "v", false, nullptr},
+      {"a=b", "k", "v", false, nullptr},
+      {"line\nbreak", "k", "v", false, nullptr},
+      {"s", "k=v", "v", false, nullptr},
+      {"s", "k]", "v", false, nullptr},
+      {"s", "k\rx", "v", false, nullptr},
+      {"s", "[k", "v", false, nullptr},
+      {"s[", "k[", "v", true, "v"},
+  };
+  for (const auto& c : cases) {
+    IniFile ini;
+    ini.Parse("[other]\r\nkeep=\"1\"\r\n");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(ini.WriteString(c.section, c.key, c.value), c.written) << c.section << " " << c.key;
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(log.find("a name may not hold") != std::string::npos, !c.written) << log;
+    EXPECT_EQ(ini.Dirty(), c.written) << c.section << " " << c.key;
+    IniFile back;
+    back.Parse(ini.Text());
+    // The document holds the entry written and the one it had; nothing else.
+    size_t entries = 0;
+    for (const IniSection& section : back.Sections()) entries += section.keys.size();
+    EXPECT_EQ(entries, c.written ? 2u : 1u) << ini.Text();
+    EXPECT_NE(back.Find("other", "keep"), nullptr) << ini.Text();
+    if (c.written) {
+      ASSERT_NE(back.Find(c.section, c.key), nullptr) << ini.Text();
+      EXPECT_EQ(*back.Find(c.section, c.key), c.readBack);
+    }
+  }
+}
+
 class IniFileTest : public BuiltinTest {
  protected:
   void SetUp() override {
@@ -263,6 +309,31 @@ TEST_F(IniFileTest, EmptyAndMissingFilesAreEmptyDocuments) {
   }
   EXPECT_EQ(Saved("empty.ini"), "");
   EXPECT_FALSE(std::filesystem::exists(area_.Root() + "missing.ini"));
+}
+
+// A file that is there but cannot be read (here: too large to hold) opens as an empty document
+// that is never written over it.
+TEST_F(IniFileTest, AFileThatCannotBeReadIsNotReplaced) {
+  const std::string big = area_.Root() + "big.ini";
+  Put("big.ini", "[s]\r\nk=\"v\"\r\n");
+  const uintmax_t size = (uintmax_t(1) << 31) + 16;
+  std::filesystem::resize_file(big, size);  // sparse: no real disk space
+  testing::internal::CaptureStdout();
+  Do("ini_open", {S("big.ini")});
+  EXPECT_EQ(Do("ini_section_exists", {S("s")}), "0");
+  Do("ini_write_string", {S("s"), S("k"), S("new")});
+  Do("ini_write_string", {S("SYSTEM_COMMAND"), S("INI_FILE_FLUSH"), S("NOW")});
+  EXPECT_EQ(Do("ini_close"), "[s]\r\nk=\"new\"\r\n");
+  const std::string log = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(std::filesystem::file_size(big), size);
+  EXPECT_NE(log.find("Not writing " + std::string("big.ini") + ": the file there could not be read"), std::string::npos)
+      << log;
+  // Once it is gone the name is an ordinary new file again.
+  std::filesystem::remove(big);
+  Do("ini_open", {S("big.ini")});
+  Do("ini_write_string", {S("s"), S("k"), S("new")});
+  Do("ini_close");
+  EXPECT_EQ(Saved("big.ini"), "[s]\r\nk=\"new\"\r\n");
 }
 
 // A write that fails keeps the change, so a later write can still save it.

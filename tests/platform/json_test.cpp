@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -110,6 +111,50 @@ TEST_F(JsonTest, CollidingKeysAndCyclesAreHandled) {
   EXPECT_NE(text.find("\"1.7\": 1.000000"), std::string::npos) << text;
   EXPECT_NE(text.find("\"self\": null"), std::string::npos) << text;
   GetDsMap(id)->DeleteAll();  // the map must not destroy itself through its own mark
+}
+
+// A mark names a structure only on a number: a string in a list marked as a map stays a string.
+TEST_F(JsonTest, MarksNestOnlyNumbers) {
+  const int32_t other = MapWith(S("other"), R(1));  // map 0: what the string was taken for
+  ASSERT_EQ(other, 0);
+  const int32_t list = DsListCreate();
+  for (Value v : {S("text"), Value::MakeInt32(7), R(other)}) {
+    DsListTable().Get(list)->Add(&v);
+    Release(v);
+  }
+  for (int32_t i = 0; i < 3; ++i) Do("ds_list_mark_as_map", {R(list), R(i)});
+  EXPECT_EQ(Encode(MapWith(S("l"), Marked(list, kDsListMark))), "{ \"l\": [ \"text\", 7, { \"other\": 1.000000 } ] }");
+}
+
+// The string key "1" and the number key 1 share a member name: whichever the map visits later
+// replaces the other and stands last, wherever the earlier one stood.
+TEST_F(JsonTest, ADuplicateMemberGoesLast) {
+  const int32_t id = DsMapCreate();
+  std::vector<Value> keys = {R(1), S("1")};
+  for (const char* name : {"a", "b", "c", "d", "e", "f", "g", "h"}) keys.push_back(S(name));
+  for (Value& k : keys) {
+    Value v = S(k.Is(ValueKind::String) ? Value_GetStringText(&k) : "number");
+    GetDsMap(id)->Add(&k, &v);
+    Release(v);
+    Release(k);
+  }
+  // The map's visiting order, and what the object must be after it.
+  std::vector<std::string> visits;
+  std::string lastOne;
+  GetDsMap(id)->ForEach([&](const MapPair* pair) {
+    const bool number = pair->key.Is(ValueKind::Real);
+    visits.push_back(number ? "1" : Value_GetStringText(&pair->key));
+    if (visits.back() == "1") lastOne = number ? "number" : "1";
+  });
+  const auto first = std::find(visits.begin(), visits.end(), "1");
+  const auto second = std::find(first + 1, visits.end(), "1");
+  ASSERT_NE(second, visits.end());
+  ASSERT_GT(second - first, 1) << "no member stands between the two, so the order would not show";
+  std::string expected = "{";
+  for (const std::string& name : visits)
+    if (name != "1") expected += (expected.size() > 1 ? ", \"" : " \"") + name + "\": \"" + name + "\"";
+  expected += ", \"1\": \"" + lastOne + "\" }";
+  EXPECT_EQ(Encode(id), expected);
 }
 
 // The encoded text of a nested map read by Python's json module.
