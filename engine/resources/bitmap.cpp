@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "engine/core/console.h"
 #include "engine/core/data_image.h"
 #include "engine/core/memory_stream.h"
 
@@ -34,6 +35,14 @@ void WriteBlockHeader(uint8_t* block, size_t size, int32_t width, int32_t height
 bool ImageSizeAllowed(int64_t width, int64_t height) {
   return width >= 0 && height >= 0 && width <= kMaxImageSide && height <= kMaxImageSide &&
          width * height <= kMaxImagePixels;
+}
+
+bool Image_DeclaredSizeAllowed(int64_t width, int64_t height) {
+  if (width <= kMaxDecodedSide && height <= kMaxDecodedSide && ImageSizeAllowed(width, height)) return true;
+  RunnerConsole.Output("Image of %lld x %lld pixels refused: the most is %d on a side and %lld pixels\n",
+                       static_cast<long long>(width), static_cast<long long>(height), kMaxDecodedSide,
+                       static_cast<long long>(kMaxImagePixels));
+  return false;
 }
 
 int32_t FormatFromBitCount(int32_t bitCount) {
@@ -129,6 +138,15 @@ bool TBitmap::LoadFromStream(MemoryStream* stream) {
   offsetCountsSignature_ = true;
   std::memcpy(block_.get(), stream->GetBuffer() + 2, blockSize_);
   stream->SetPosition(int32_t(stream->GetSize()));
+  // The size the file declares, judged before anything of that size is made from it.
+  int32_t declaredWidth = 0, declaredHeight = 0;
+  const DataImage header(block_.get(), blockSize_);
+  header.ReadS32(16, &declaredWidth);
+  header.ReadS32(20, &declaredHeight);
+  if (declaredWidth >= 0 && declaredHeight >= 0 && !Image_DeclaredSizeAllowed(declaredWidth, declaredHeight)) {
+    FreeBits();
+    return false;
+  }
   if (!ReadHeader()) return false;
 
   // Files keep their rows bottom-up; the engine's rows are top first.

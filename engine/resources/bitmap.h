@@ -22,6 +22,12 @@ constexpr int64_t kMaxImagePixels = int64_t(8192) * 8192;
 constexpr int32_t kMaxImageSide = 32768;
 // True when width x height pixels are a size the engine will allocate.
 bool ImageSizeAllowed(int64_t width, int64_t height);
+// The longest side an image file may declare: wide enough for a strip of sixteen 1024-pixel
+// frames, and the pixels stay within kMaxImagePixels.
+constexpr int32_t kMaxDecodedSide = 16384;
+// The image decoders' test of a size read from a file, made before anything of that size is
+// allocated: false, with a console line, past either cap.
+bool Image_DeclaredSizeAllowed(int64_t width, int64_t height);
 
 // Maps a BMP bit count 1, 4, 8, 15, 16, 24 to the format codes 1 to 6; anything else is 7.
 int32_t FormatFromBitCount(int32_t bitCount);

@@ -85,7 +85,8 @@ bool ReadPNG(PNGDecoder* d, bool headerOnly) {
     OutputConsole.Output("ReadPNG :: a PNG error occured");
     return false;
   }
-  png_set_user_limits(d->png, kMaxImageSide, kMaxImageSide);
+  // The size is judged below, with the console line every decoder gives.
+  png_set_user_limits(d->png, 0x7FFFFFFF, 0x7FFFFFFF);
   d->position = 8;
   png_set_read_fn(d->png, d, PNGReadFromMemory);
   png_set_sig_bytes(d->png, 8);
@@ -107,7 +108,7 @@ bool ReadPNG(PNGDecoder* d, bool headerOnly) {
 
   png_uint_32 width = 0, height = 0;
   png_get_IHDR(d->png, d->info, &width, &height, nullptr, nullptr, nullptr, nullptr, nullptr);
-  if (!ImageSizeAllowed(width, height)) png_error(d->png, "image too large");
+  if (!Image_DeclaredSizeAllowed(width, height)) png_error(d->png, "image too large");
   png_set_bgr(d->png);
   png_set_interlace_handling(d->png);
   png_read_update_info(d->png, d->info);
@@ -234,14 +235,14 @@ bool RunJPEG(JPEGDecode* d, int* width, int* height) {
   while ((header = jpeg_read_header(cinfo, FALSE)) == JPEG_HEADER_TABLES_ONLY) {
     if (d->endMarkers > 0) break;  // tables only, and nothing after them
   }
-  if (header != JPEG_HEADER_OK || !ImageSizeAllowed(cinfo->image_width, cinfo->image_height)) {
+  if (header != JPEG_HEADER_OK || !Image_DeclaredSizeAllowed(cinfo->image_width, cinfo->image_height)) {
     jpeg_destroy_decompress(cinfo);
     return false;
   }
   jpeg_start_decompress(cinfo);
   const uint32_t w = cinfo->output_width, h = cinfo->output_height;
   const int components = cinfo->output_components;
-  if (!ImageSizeAllowed(w, h)) {
+  if (!Image_DeclaredSizeAllowed(w, h)) {
     jpeg_destroy_decompress(cinfo);
     return false;
   }
@@ -389,7 +390,7 @@ uint32_t* DecodeGIF(const uint8_t* data, size_t length, int* width, int* height)
   std::unique_ptr<GifFileType, GIFCloser> gif(DGifOpen(&source, GIFReadFromMemory, &error));
   if (!gif) return nullptr;
   const int screenW = gif->SWidth, screenH = gif->SHeight;
-  if (screenW <= 0 || screenH <= 0 || !ImageSizeAllowed(screenW, screenH)) return nullptr;
+  if (screenW <= 0 || screenH <= 0 || !Image_DeclaredSizeAllowed(screenW, screenH)) return nullptr;
 
   int transparent = -1;
   std::vector<GifPixelType> raster;
@@ -403,7 +404,7 @@ uint32_t* DecodeGIF(const uint8_t* data, size_t length, int* width, int* height)
     }
     if (type != IMAGE_DESC_RECORD_TYPE) return nullptr;
     if (DGifGetImageDesc(gif.get()) == GIF_ERROR) return nullptr;
-    if (!ImageSizeAllowed(gif->Image.Width, gif->Image.Height)) return nullptr;
+    if (!Image_DeclaredSizeAllowed(gif->Image.Width, gif->Image.Height)) return nullptr;
     if (!ReadGIFRaster(gif.get(), &raster)) return nullptr;
     break;
   }

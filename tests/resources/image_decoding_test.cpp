@@ -159,16 +159,23 @@ TEST(PngDecoding, FailuresGiveMinusOneAndTheConsoleTexts) {
   EXPECT_EQ(h, -1);
 }
 
-TEST(PngDecoding, AHugeDeclaredSizeIsRefusedBeforeAnythingIsAllocated) {
+// A PNG whose header declares another size (its check sum mended, so only the size is wrong).
+std::vector<uint8_t> PngDeclaring(uint32_t width, uint32_t height) {
   PngForm s;
   s.width = 1, s.height = 1, s.colourType = PNG_COLOR_TYPE_GRAY;
   s.rows = {0};
   std::vector<uint8_t> file = EncodePng(s);
-  // IHDR width and height at 16 and 20, then patch its CRC so only the size is wrong.
-  const uint8_t big[8] = {0, 0, 0x7F, 0xFF, 0, 0, 0x7F, 0xFF};
-  std::memcpy(file.data() + 16, big, 8);
+  for (int i = 0; i < 4; ++i) {
+    file[16 + size_t(i)] = uint8_t(width >> (24 - 8 * i));
+    file[20 + size_t(i)] = uint8_t(height >> (24 - 8 * i));
+  }
   const uLong crc = crc32(crc32(0, nullptr, 0), file.data() + 12, 17);
   for (int i = 0; i < 4; ++i) file[29 + size_t(i)] = uint8_t(crc >> (24 - 8 * i));
+  return file;
+}
+
+TEST(PngDecoding, AHugeDeclaredSizeIsRefusedBeforeAnythingIsAllocated) {
+  const std::vector<uint8_t> file = PngDeclaring(0x7FFF7FFF, 0x7FFF7FFF);
   int w = 0, h = 0;
   testing::internal::CaptureStdout();
   EXPECT_EQ(DecodePNG(file.data(), file.size(), &w, &h, false), nullptr);
@@ -364,6 +371,85 @@ TEST(ImageDecoding, DamagedFilesOfEveryKindEndCleanly) {
       testing::internal::GetCapturedStdout();
     }
   }
+}
+
+// Every decoder refuses, with one console line and before allocating the image, a declared size
+// past 16384 on a side or 8192 x 8192 pixels; sizes up to the caps decode.
+TEST(ImageDecoding, DeclaredSizesPastTheCapsAreRefusedWithALine) {
+  Resources_RegisterServices();
+  // A GIF: the logical screen is the declared size, the one image in it a single pixel.
+  auto gif = [](int w, int h) {
+    GifForm form;
+    form.screenWidth = w, form.screenHeight = h;
+    form.globalTable = {{1, 2, 3}, {4, 5, 6}};
+    form.width = form.height = 1;
+    form.indices = {1};
+    return EncodeGif(form);
+  };
+  // A grey JPEG of a few pixels whose frame header then declares the size.
+  auto jpeg = [](int w, int h) {
+    std::vector<uint8_t> file = EncodeJpeg(8, 8, 1, JCS_GRAYSCALE, std::vector<uint8_t>(64, 100));
+    for (size_t i = 2; i + 9 < file.size(); ++i)
+      if (file[i] == 0xFF && (file[i + 1] == 0xC0 || file[i + 1] == 0xC2)) {
+        file[i + 5] = uint8_t(h >> 8), file[i + 6] = uint8_t(h);
+        file[i + 7] = uint8_t(w >> 8), file[i + 8] = uint8_t(w);
+        break;
+      }
+    return file;
+  };
+  // A BMP of 24 or 1 bits a pixel with every row present (rows of width x 3 or width / 8 bytes).
+  auto bmp = [](int w, int h, int bits) {
+    std::vector<uint8_t> file = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0};
+    for (int v : {w, h}) file.insert(file.end(), {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), 0});
+    file.insert(file.end(), {1, 0, uint8_t(bits), 0});
+    file.resize(54, 0);
+    file.resize(54 + (bits == 24 ? size_t(w) * 3 : size_t(w / 8)) * size_t(h), 0x55);
+    return file;
+  };
+  const struct {
+    const char* kind;
+    std::vector<uint8_t> file;
+    int width, height;
+    bool decoded;
+  } cases[] = {
+      {"png", EncodePng([] {
+         PngForm s;
+         s.width = 16384, s.height = 1, s.colourType = PNG_COLOR_TYPE_GRAY;
+         s.rows.assign(16384, 7);
+         return s;
+       }()),
+       16384, 1, true},
+      {"png", PngDeclaring(16385, 1), 16385, 1, false},
+      {"png", PngDeclaring(8193, 8193), 8193, 8193, false},
+      {"gif", gif(16384, 1), 16384, 1, true},
+      {"gif", gif(1, 16385), 1, 16385, false},
+      {"gif", gif(8193, 8193), 8193, 8193, false},
+      {"jpeg", jpeg(16384, 8), 16384, 8, true},
+      {"jpeg", jpeg(16385, 8), 16385, 8, false},
+      {"jpeg", jpeg(8193, 8193), 8193, 8193, false},
+      {"bmp", bmp(16384, 2, 24), 16384, 2, true},
+      {"bmp", bmp(16385, 1, 24), 16385, 1, false},
+      {"bmp", bmp(8200, 8193, 1), 8200, 8193, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.kind) + " " + std::to_string(c.width) + " x " + std::to_string(c.height));
+    std::vector<uint32_t> pixels;
+    int w = 0, h = 0;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(ResourceService().Image_Decode(c.file.data(), c.file.size(), &pixels, &w, &h), c.decoded);
+    const std::string log = testing::internal::GetCapturedStdout();
+    if (c.decoded) {
+      EXPECT_EQ(w, c.width);
+      EXPECT_EQ(h, c.height);
+      EXPECT_EQ(log.find("refused"), std::string::npos) << log;
+    } else {
+      EXPECT_NE(log.find("Image of " + std::to_string(c.width) + " x " + std::to_string(c.height) +
+                         " pixels refused: the most is 16384 on a side and 67108864 pixels\n"),
+                std::string::npos)
+          << log;
+    }
+  }
+  ResourceServiceSlot().Set(nullptr);
 }
 
 TEST(ImageDecoding, TheTextureSeamDecodesByFirstBytesAndBmpFiles) {
