@@ -187,6 +187,8 @@ bool Audio_WaveImageFits(const uint8_t* data, uint32_t size) {
       return format;
     }
     at = body + length;
+    // As ALUT does, a chunk of odd length is followed by a pad byte unless the image ends there.
+    if ((length & 1) != 0 && at < size) ++at;
   }
   return false;
 }

@@ -285,6 +285,36 @@ TEST_F(AudioTest, ADamagedWaveGivesNoBufferAndItsPlaysDoNotSound) {
   }
 }
 
+// A chunk of odd length is followed by a pad byte: a "data" chunk right after it, without the
+// pad, is not where ALUT looks, and what ALUT would read there lies past the image.
+TEST_F(AudioTest, OddChunksArePaddedAsTheWaveReaderPadsThem) {
+  const std::vector<uint8_t> wav = audio_test::MakeWav(audio_test::Sine(100, 8000, 440), 8000, 1);
+  // The format chunk given a length (zeros after its fields), then the samples' chunk, whole or
+  // declared empty and ending the image.
+  auto withFormatLength = [&](uint8_t length, bool pad, bool samples) {
+    std::vector<uint8_t> image(wav.begin(), wav.begin() + 36);  // up to the end of the format
+    image[16] = length;
+    image.resize(20 + size_t(length), 0);
+    if (pad) image.push_back(0);
+    if (samples) image.insert(image.end(), wav.begin() + 36, wav.end());
+    else image.insert(image.end(), {'d', 'a', 't', 'a', 0, 0, 0, 0});
+    return image;
+  };
+  const struct {
+    std::vector<uint8_t> image;
+    bool loads;
+  } cases[] = {
+      {withFormatLength(17, true, true), true},
+      {withFormatLength(17, false, true), false},
+      {withFormatLength(23, false, true), false},
+      {withFormatLength(23, false, false), false},
+  };
+  for (const auto& c : cases) {
+    const int id = AddAsset(c.image);
+    EXPECT_EQ(Audio().assets[size_t(id)]->alBuffer > 0, c.loads) << c.image.size();
+  }
+}
+
 // Engines that do not run ----------------------------------------------------------------------
 
 class AudioOffTest : public AudioTest {
