@@ -1,9 +1,6 @@
 // Music files and CD audio: the command strings the MP3_* and CD_* operations send (against a
 // recording back end), the cd_* and MCI_command built-ins, and the real command interpreter with
 // an MP3 made by lame, a file that is no MP3 and a machine without a CD drive.
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <string>
 #include <vector>
 
@@ -65,21 +62,11 @@ class MusicTest : public AudioTest {
 
   // An MP3 of seconds of a sine, encoded by lame from a WAV written here; its path.
   std::string MakeMp3(double seconds) {
-    const std::string wav = (dir_ / "tone.wav").string(), mp3 = (dir_ / "tone.mp3").string();
-    std::ofstream(wav, std::ios::binary) << std::string(
-        [&] {
-          auto bytes = audio_test::MakeWav(audio_test::Sine(int(22050 * seconds), 22050, 440), 22050, 1);
-          return std::string(bytes.begin(), bytes.end());
-        }());
-    std::vector<std::string> args = {"lame", "--quiet", wav, mp3};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    int status = -1;
-    if (posix_spawnp(&pid, "lame", nullptr, nullptr, argv.data(), environ) != 0 || waitpid(pid, &status, 0) != pid ||
-        status != 0)
-      ADD_FAILURE() << "lame did not make " << mp3;
+    const std::string mp3 = (dir_ / "tone.mp3").string();
+    const std::vector<uint8_t> bytes =
+        audio_test::MakeMp3(audio_test::MakeWav(audio_test::Sine(int(22050 * seconds), 22050, 440), 22050, 1));
+    if (bytes.empty()) ADD_FAILURE() << "lame did not make " << mp3;
+    audio_test::WriteFile(mp3, bytes);
     return mp3;
   }
 

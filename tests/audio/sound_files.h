@@ -1,6 +1,6 @@
 // Sound files for the audio tests and benchmarks: 16-bit PCM WAV images written here, sines, and
-// Ogg Vorbis files made by oggenc in a child process (the encoder's library and the decoder's
-// export the same names, so no process links both).
+// Ogg Vorbis and MP3 files made by oggenc and lame in a child process (the encoder's library and
+// the decoder's export the same names, so no process links both).
 #pragma once
 
 #include <spawn.h>
@@ -68,26 +68,31 @@ inline void WriteFile(const std::filesystem::path& path, const std::vector<uint8
   out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-// An Ogg Vorbis file of the WAV, made by oggenc in its own process; empty when that failed.
-inline std::vector<uint8_t> MakeOgg(const std::vector<uint8_t>& wav) {
-  const auto dir = std::filesystem::temp_directory_path() / ("audio_ogg_" + std::to_string(::getpid()));
+// What an encoder makes of the WAV in its own process; in args "IN" and "OUT" stand for the two
+// files. Empty when that failed.
+inline std::vector<uint8_t> Encoded(const std::vector<uint8_t>& wav, std::vector<std::string> args) {
+  const auto dir = std::filesystem::temp_directory_path() / ("audio_encode_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   static int serial = 0;
   const std::string in = (dir / ("in" + std::to_string(serial) + ".wav")).string();
-  const std::string out = (dir / ("out" + std::to_string(serial++) + ".ogg")).string();
+  const std::string out = (dir / ("out" + std::to_string(serial++))).string();
   WriteFile(in, wav);
-  std::vector<std::string> args = {"oggenc", "-Q", "-o", out, in};
+  for (std::string& a : args) a = a == "IN" ? in : a == "OUT" ? out : a;
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   pid_t pid;
-  if (posix_spawnp(&pid, "oggenc", nullptr, nullptr, argv.data(), environ) != 0) return {};
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return {};
   int status = 0;
   waitpid(pid, &status, 0);
   std::vector<uint8_t> bytes = WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ReadFile(out) : std::vector<uint8_t>{};
   std::filesystem::remove_all(dir);
   return bytes;
 }
+
+// An Ogg Vorbis file of the WAV (oggenc), and an MP3 of it (lame); empty when that failed.
+inline std::vector<uint8_t> MakeOgg(const std::vector<uint8_t>& wav) { return Encoded(wav, {"oggenc", "-Q", "-o", "OUT", "IN"}); }
+inline std::vector<uint8_t> MakeMp3(const std::vector<uint8_t>& wav) { return Encoded(wav, {"lame", "--quiet", "IN", "OUT"}); }
 
 // The same Ogg for the same request within one run (encoding takes a while).
 inline const std::vector<uint8_t>& CachedOgg(int frames, int rate, double frequency, int channels) {

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "engine/core/console.h"
+#include "engine/core/constants.h"
+#include "engine/core/function_table.h"
 #include "engine/core/seams/resource_services.h"
 #include "engine/core/variable_names.h"
 #include "engine/render/shaders.h"
@@ -262,5 +264,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Shader_Reset();
   TimeLine_Init();
   GameData_Reset();
+  // The header registered every built-in again and the options their constants: without this
+  // the tables grow with every input, and each run gets slower.
+  Function_Free();
+  Constant_Free();
   return 0;
 }

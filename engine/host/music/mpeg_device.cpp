@@ -24,27 +24,25 @@ constexpr auto kFeedPause = std::chrono::milliseconds(10);
 
 class MpegDevice final : public MciDevice {
  public:
-  MpegDevice(mpg123_handle* decoder, long rate, int channels) : decoder_(decoder), rate_(rate), channels_(channels) {}
+  explicit MpegDevice(std::unique_ptr<MpegStream> stream) : stream_(std::move(stream)) {}
   ~MpegDevice() override;
   bool CreateSource();
   uint32_t Execute(const MciCommand& command, std::string* answer) override;
 
  private:
   void Play(bool repeat);
-  // Ends the feeder and empties the source; the decoder keeps its place.
+  // Ends the feeder and empties the source; the stream keeps its place.
   void Halt();
   void Feed();
   // Decodes into one buffer and queues it; false at the end of the file (without repeat).
   bool QueueOne(ALuint buffer);
 
-  mpg123_handle* decoder_;
-  long rate_;
-  int channels_;
+  std::unique_ptr<MpegStream> stream_;
   ALuint source_ = 0;
   std::array<ALuint, kBufferCount> buffers_{};
   std::vector<unsigned char> pcm_ = std::vector<unsigned char>(kBufferBytes);
 
-  std::mutex lock_;  // the decoder, the source and the flags below, between caller and feeder
+  std::mutex lock_;  // the stream, the source and the flags below, between caller and feeder
   std::thread feeder_;
   std::atomic<bool> feeding_{false};  // the feeder runs: the device plays (or is paused)
   bool repeat_ = false;
@@ -57,8 +55,6 @@ MpegDevice::~MpegDevice() {
     alDeleteSources(1, &source_);
     alDeleteBuffers(kBufferCount, buffers_.data());
   }
-  mpg123_close(decoder_);
-  mpg123_delete(decoder_);
 }
 
 bool MpegDevice::CreateSource() {
@@ -79,20 +75,12 @@ bool MpegDevice::CreateSource() {
 }
 
 bool MpegDevice::QueueOne(ALuint buffer) {
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    size_t done = 0;
-    const int status = mpg123_read(decoder_, pcm_.data(), pcm_.size(), &done);
-    if (done > 0) {
-      alBufferData(buffer, channels_ == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, pcm_.data(), ALsizei(done),
-                   ALsizei(rate_));
-      alSourceQueueBuffers(source_, 1, &buffer);
-      return true;
-    }
-    if (status == MPG123_NEW_FORMAT) continue;  // the format is fixed at open; read again
-    if (status != MPG123_DONE && status != MPG123_OK) return false;
-    if (!repeat_ || mpg123_seek(decoder_, 0, SEEK_SET) < 0) return false;
-  }
-  return false;
+  const size_t done = stream_->Read(pcm_.data(), pcm_.size(), repeat_);
+  if (done == 0) return false;
+  alBufferData(buffer, stream_->Channels() == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, pcm_.data(), ALsizei(done),
+               ALsizei(stream_->Rate()));
+  alSourceQueueBuffers(source_, 1, &buffer);
+  return true;
 }
 
 void MpegDevice::Feed() {
@@ -171,7 +159,7 @@ uint32_t MpegDevice::Execute(const MciCommand& c, std::string* answer) {
     if (!c.WordsAre(0, {"to", "start"})) return kMciUnrecognizedKeyword;
     Halt();
     std::lock_guard<std::mutex> guard(lock_);
-    return mpg123_seek(decoder_, 0, SEEK_SET) < 0 ? kMciHardware : kMciNoError;
+    return stream_->Rewind() ? kMciNoError : kMciHardware;
   }
   if (c.verb == "set") {
     // Positions are always milliseconds and every seek is exact.
@@ -199,16 +187,17 @@ uint32_t MpegDevice::Execute(const MciCommand& c, std::string* answer) {
 
 }  // namespace
 
-std::unique_ptr<MciDevice> MpegDevice_Open(const std::string& path, uint32_t* error) {
+MpegStream::~MpegStream() {
+  mpg123_close(decoder_);
+  mpg123_delete(decoder_);
+}
+
+std::unique_ptr<MpegStream> MpegStream::Open(const std::string& path, uint32_t* error) {
   static std::once_flag once;
   std::call_once(once, [] { mpg123_init(); });
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
     *error = kMciFileNotFound;
-    return nullptr;
-  }
-  if (!alcGetCurrentContext()) {
-    *error = kMciHardware;
     return nullptr;
   }
   mpg123_handle* decoder = mpg123_new(nullptr, nullptr);
@@ -230,7 +219,33 @@ std::unique_ptr<MciDevice> MpegDevice_Open(const std::string& path, uint32_t* er
     *error = kMciInvalidFile;
     return nullptr;
   }
-  auto device = std::make_unique<MpegDevice>(decoder, rate, channels);
+  return std::unique_ptr<MpegStream>(new MpegStream(decoder, rate, channels));
+}
+
+size_t MpegStream::Read(unsigned char* out, size_t size, bool repeat) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    size_t done = 0;
+    const int status = mpg123_read(decoder_, out, size, &done);
+    if (done > 0) return done;
+    if (status == MPG123_NEW_FORMAT) continue;  // the format is fixed at open; read again
+    if (status != MPG123_DONE && status != MPG123_OK) return 0;
+    if (!repeat || !Rewind()) return 0;
+  }
+  return 0;
+}
+
+bool MpegStream::Rewind() { return mpg123_seek(decoder_, 0, SEEK_SET) >= 0; }
+
+std::unique_ptr<MciDevice> MpegDevice_Open(const std::string& path, uint32_t* error) {
+  // A missing file is reported as such before the missing context.
+  struct stat info {};
+  if (!alcGetCurrentContext()) {
+    *error = ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) ? kMciHardware : kMciFileNotFound;
+    return nullptr;
+  }
+  std::unique_ptr<MpegStream> stream = MpegStream::Open(path, error);
+  if (!stream) return nullptr;
+  auto device = std::make_unique<MpegDevice>(std::move(stream));
   if (!device->CreateSource()) {
     *error = kMciHardware;
     return nullptr;
