@@ -4,12 +4,12 @@
 #include <zlib.h>
 
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "engine/core/crc32.h"
 #include "engine/core/digest.h"
+#include "bench/ratio_reporter.h"
 
 namespace {
 
@@ -68,37 +68,16 @@ BENCHMARK(BM_EngineCrc32String);
 BENCHMARK(BM_Md5)->Arg(65536);
 BENCHMARK(BM_Sha1)->Arg(65536);
 
-// Keeps every run's time so that the engine/zlib pairs can be compared at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) times_[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void PrintRatios() const {
-    for (const auto& [name, time] : times_) {
-      if (name.rfind("BM_EngineCrc32/", 0) != 0) continue;
-      const std::string arg = name.substr(name.find('/') + 1);
-      // Single runs, or the median when repetitions were asked for.
-      if (arg.find('_') != std::string::npos && arg.find("_median") == std::string::npos) continue;
-      const std::string peer = "BM_ZlibCrc32/" + arg;
-      auto it = times_.find(peer);
-      if (it != times_.end() && it->second > 0)
-        std::printf("%s vs zlib: %.2fx the time\n", name.c_str(), time / it->second);
-    }
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
+  for (const char* size : {"16", "256", "65536"}) {
+    const double ratio = reporter.Ratio(std::string("BM_EngineCrc32/") + size, std::string("BM_ZlibCrc32/") + size);
+    if (ratio > 0) std::printf("BM_EngineCrc32/%s vs zlib: %.2fx the time\n", size, ratio);
+  }
   benchmark::Shutdown();
   return 0;
 }

@@ -22,9 +22,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
 
  private:
+  // A benchmark's time per iteration: its median when it ran repeatedly (each repetition is
+  // reported under the plain name as well, the last one standing), else its single run; 0 when
+  // it did not run.
   double Time(const std::string& name) const {
-    auto it = times_.find(name);
-    if (it == times_.end()) it = times_.find(name + "_median");
+    auto it = times_.find(name + "_median");
+    if (it == times_.end()) it = times_.find(name);
     return it != times_.end() ? it->second : 0;
   }
 

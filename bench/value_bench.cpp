@@ -3,7 +3,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -11,6 +10,7 @@
 
 #include "engine/core/value.h"
 #include "engine/core/value_operators.h"
+#include "bench/ratio_reporter.h"
 
 namespace {
 
@@ -134,34 +134,6 @@ void BM_PeerVectorFill(benchmark::State& state) {
 }
 BENCHMARK(BM_PeerVectorFill)->Arg(1000);
 
-// Prints, after the normal report, how many times slower each value benchmark is than its peer.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    const std::pair<const char*, const char*> pairs[] = {
-        {"BM_ValueAssignReal", "BM_PeerDoubleCopy"},
-        {"BM_ValueAssignString", "BM_PeerSharedPtrCopy"},
-        {"BM_ValueAddReals", "BM_PeerDoubleAdd"},
-        {"BM_ValueConcatStrings", "BM_PeerStdStringConcat"},
-        {"BM_ValueArrayFill/1000", "BM_PeerVectorFill/1000"},
-    };
-    for (const auto& [mine, peer] : pairs) {
-      const auto a = times_.find(mine), b = times_.find(peer);
-      if (a == times_.end() || b == times_.end() || b->second <= 0) continue;
-      std::printf("ratio %-24s / %-24s = %.2f\n", mine, peer, a->second / b->second);
-    }
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -169,6 +141,17 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
+  // How many times slower each value benchmark is than its peer.
+  const std::pair<const char*, const char*> pairs[] = {
+      {"BM_ValueAssignReal", "BM_PeerDoubleCopy"},
+      {"BM_ValueAssignString", "BM_PeerSharedPtrCopy"},
+      {"BM_ValueAddReals", "BM_PeerDoubleAdd"},
+      {"BM_ValueConcatStrings", "BM_PeerStdStringConcat"},
+      {"BM_ValueArrayFill/1000", "BM_PeerVectorFill/1000"},
+  };
+  for (const auto& [mine, peer] : pairs)
+    if (const double ratio = reporter.Ratio(mine, peer); ratio > 0)
+      std::printf("ratio %-24s / %-24s = %.2f\n", mine, peer, ratio);
   benchmark::Shutdown();
   return 0;
 }
