@@ -131,9 +131,14 @@ std::string_view WritableValue(const std::string& value) {
   return std::string_view(value).substr(0, value.find_first_of("\r\n"));
 }
 
-// A name the text form cannot carry: it would end early, turn into another entry or vanish.
+// A name the text form cannot carry: it would end early, turn into another entry or vanish. A
+// key is also read without the blanks and comment marks at its ends, and one that begins with
+// "[" is read as a section.
 bool UnwritableName(const char* name, bool key) {
-  return std::strpbrk(name, "]=\r\n") != nullptr || (key && name[0] == '[');
+  if (std::strpbrk(name, "]=\r\n") != nullptr) return true;
+  if (!key || !name[0]) return false;
+  auto cut = [](char c) { return IsBlank(c) || IsComment(c); };
+  return name[0] == '[' || cut(name[0]) || cut(name[std::strlen(name) - 1]);
 }
 
 }  // namespace
@@ -206,7 +211,9 @@ bool IniFile::WriteString(const char* section, const char* key, const char* valu
   if (!section || !key) return false;
   if (UnwritableName(section, false) || UnwritableName(key, true)) {
     dirty_ = wasDirty;
-    RunnerConsole.Output("Ini: not writing [%s] %s: a name may not hold \"]\", \"=\" or a line break\n", section, key);
+    RunnerConsole.Output("Ini: not writing [%s] %s: a name may not hold \"]\", \"=\" or a line break, and a key may "
+                         "not begin with \"[\" nor begin or end with a blank, \"#\" or \";\"\n",
+                         section, key);
     return false;
   }
   IniSection* s = FindSectionMutable(section);

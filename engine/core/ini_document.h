@@ -52,7 +52,8 @@ class IniFile {
   // Sets a value, making the section and key when missing; false for a missing name. A write to
   // "SYSTEM_COMMAND" is a command: key "INI_FILE_FLUSH" with value "NOW" writes the document now.
   // A name that could not read back as itself (holding "]", "=" or a line break, or a key that
-  // begins with "[") is refused with a console line: false, nothing changed.
+  // begins with "[" or has a blank, "#" or ";" at either end) is refused with a console line:
+  // false, nothing changed.
   bool WriteString(const char* section, const char* key, const char* value);
   bool DeleteKey(const char* section, const char* key);
   bool DeleteSection(const char* section);

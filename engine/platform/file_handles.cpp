@@ -414,7 +414,8 @@ void F_FileOpenRead(Value&, CInstance*, CInstance*, int, Value* args) {
 void OpenLegacyForWriting(Value* args, bool append) {
   const char* name = GetArgString(args, 0);
   CloseLegacy(true);
-  const std::string path = !name ? std::string() : append ? PrepareAppend(name) : LoadSave_TranslateWritePath(name);
+  // A refused name fails here rather than losing everything written at close.
+  const std::string path = !name ? std::string() : append ? PrepareAppend(name) : LoadSave_WritablePath(name);
   BufferedFile* file = nullptr;
   if (!path.empty()) {
     File_CreatePathDirectories(path.c_str());

@@ -58,7 +58,9 @@ void F_HttpGetFile(Value& result, CInstance*, CInstance*, int, Value* args) {
   const char* url = GetArgString(args, 0);
   const char* local = GetArgString(args, 1);
   if (!Http_UrlAllowed(url)) return SetId(result, -1);
-  const std::string target = LoadSave_TranslateWritePath(local);
+  // Checked before any folder is made: a link on the way may lead out of the save area. A refused
+  // name leaves the request without a file, so its completion reports the failure.
+  const std::string target = LoadSave_WritablePath(local);
   if (!target.empty()) File_CreatePathDirectories(target.c_str());
   char* name = StringDuplicate(target.c_str());
   const int32_t id = OnlineService().AsyncRequest_PeekNextId();

@@ -3,6 +3,7 @@
 
 #include <png.h>
 
+#include <climits>
 #include <csetjmp>
 #include <cstdio>
 #include <string>
@@ -65,11 +66,7 @@ bool Encode(std::vector<uint8_t>* out, png_bytep* rows, int width, int height) {
 
 bool write_png_file(const char* fileName, const uint8_t* pixels, int width, int height) {
   if (!fileName || (!pixels && width > 0 && height > 0)) return false;
-  const std::string path = PlatformService().LoadSave_TranslateWritePath(fileName);
-  if (path.empty()) return false;
-  PlatformService().File_CreatePathDirectories(path);
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return false;
+  if (PlatformService().LoadSave_TranslateWritePath(fileName).empty()) return false;
 
   // libpng itself rejects a zero or oversized header, which reports through the header stage.
   std::vector<png_bytep> rows(height > 0 ? size_t(height) : 0);
@@ -77,8 +74,9 @@ bool write_png_file(const char* fileName, const uint8_t* pixels, int width, int 
     rows[i] = const_cast<png_bytep>(pixels) + i * size_t(width > 0 ? width : 0) * 4;
   std::vector<uint8_t> encoded;
   const bool ok = Encode(&encoded, rows.data(), width, height);
-  // Like the buffered file it stands for, the file gets what was encoded when it is closed.
-  const bool written = encoded.empty() || std::fwrite(encoded.data(), 1, encoded.size(), file) == encoded.size();
-  const bool closed = std::fclose(file) == 0;
-  return ok && written && closed;
+  // Like the buffered file it stands for, the file gets what was encoded. It goes through the
+  // save area's writer, which makes the folders and refuses a path whose folders lead out.
+  if (encoded.size() > size_t(INT32_MAX)) return false;
+  const bool written = PlatformService().LoadSave_WriteFile(fileName, encoded.data(), int32_t(encoded.size()));
+  return ok && written;
 }

@@ -15,6 +15,9 @@
 #include <vector>
 
 #include "engine/core/function_table.h"
+#include "engine/render/png_writer.h"
+#include "engine/platform/dialogs.h"
+#include "engine/platform/platform_services.h"
 #include "engine/platform/process.h"
 #include "engine/platform/save_area.h"
 #include "engine/world/command_line.h"
@@ -223,6 +226,12 @@ TEST_F(FileSystemTest, NoChangeThroughALinkLeadingOut) {
 // A link planted inside a folder the game writes into leads nowhere: unzip, text and binary files,
 // ini documents and the whole-file writer all refuse a path whose folders leave the save area.
 TEST_F(FileSystemTest, NoWriteThroughALinkInsideTheTarget) {
+  // Unzip and the image writer reach the save area through the platform's services, as they do
+  // in the runner.
+  struct Services {
+    Services() { Platform_RegisterServices(); }
+    ~Services() { PlatformServiceSlot().Set(nullptr); }
+  } services;
   const std::string zip = prog_ + "pack.zip";
   WriteAll(area_.Top() + "/work/mkzip.py",
            "import zipfile,sys\n"
@@ -249,6 +258,16 @@ TEST_F(FileSystemTest, NoWriteThroughALinkInsideTheTarget) {
   EXPECT_NE(console.find("Error writing ini file"), std::string::npos) << console;
   EXPECT_FALSE(LoadSave_WriteFile("unpacked/out/direct.txt", "x", 1));
   EXPECT_FALSE(LoadSave_WriteFile((root_ + "unpacked/out/direct.txt").c_str(), "x", 1));
+  // The older text files refuse at the open, before any folder is made.
+  ForgetReport();
+  DoLogged(&console, "file_open_write", {S("unpacked/out/legacy/l.txt")});
+  EXPECT_TRUE(Reported("Error opening file for writing.")) << LastReport();
+  Do("file_close");
+  // Images (screen, surface, sprite and background saves) go through the same writer.
+  const uint8_t pixel[4] = {1, 2, 3, 4};
+  EXPECT_FALSE(write_png_file("unpacked/out/shot/s.png", pixel, 1, 1));
+  EXPECT_TRUE(write_png_file("unpacked/shot.png", pixel, 1, 1));
+  EXPECT_TRUE(fs::exists(root_ + "unpacked/shot.png"));
 
   // Outside, only what was there before.
   std::vector<std::string> outside;

@@ -201,4 +201,27 @@ TEST_F(HttpTest, CompletionsBuildTheEventMaps) {
   EXPECT_EQ(Entry(map, "result"), "0");
 }
 
+// A link inside the save area leading out: the download makes no folder behind it, and its
+// completion writes nothing there and reports the failure.
+TEST_F(HttpTest, AFileNameThroughALinkLeadingOutIsRefused) {
+  const std::string outside = area_.Top() + "/elsewhere";
+  std::filesystem::create_directories(outside);
+  std::filesystem::create_directories(area_.Root());
+  std::filesystem::create_directory_symlink(outside, area_.Root() + "link");
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(Do("http_get_file", {S("https://h/f"), S("link/made/f.bin")}), "40");
+  const std::string log = testing::internal::GetCapturedStdout();
+  EXPECT_NE(log.find("Error! not allowing save with filename"), std::string::npos) << log;
+  EXPECT_FALSE(std::filesystem::exists(outside + "/made"));
+  ASSERT_EQ(online_.started.size(), 1u);
+  auto file = Finished("https://h/f", "planted", 200, online_.started[0].userData);
+  file->cleanup = HttpResult_FreeFileName;
+  int32_t map = -1;
+  EXPECT_EQ(HttpResult_File(file.get(), online_.started[0].userData, &map), 62);
+  Keep(map);
+  EXPECT_EQ(Entry(map, "status"), "-1");
+  EXPECT_TRUE(std::filesystem::is_empty(outside));
+  file->cleanup(file.get());
+}
+
 }  // namespace

@@ -141,6 +141,12 @@ TEST(IniFile, WritesReadBackWithoutInjectedEntries) {
       {"s", "k]", "v", false, nullptr},
       {"s", "k\rx", "v", false, nullptr},
       {"s", "[k", "v", false, nullptr},
+      {"s", "#k", "v", false, nullptr},
+      {"s", " k", "v", false, nullptr},
+      {"s", "k;", "v", false, nullptr},
+      {"s", "k\t", "v", false, nullptr},
+      {"s", "a #b; c", "v", true, "v"},
+      {" s ", "", " v", true, " v"},
       {"s[", "k[", "v", true, "v"},
   };
   for (const auto& c : cases) {
