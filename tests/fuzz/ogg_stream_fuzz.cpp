@@ -55,6 +55,11 @@ void ReadToTheEnd(SOggChannel& channel, bool loop) {
 
 }  // namespace
 
+// Tremor loses a few bytes of its own when some damaged headers make the open fail (OV_EREAD), and
+// ov_clear after the failure does not free them: those leaks are the library's. Whatever the
+// channel opens it clears (fileOpen pairs ov_open with ov_clear), which the end of each run checks.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libvorbisidec.so\n"; }
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   Fuzz_Setup("ogg_stream", Seeds);
   setenv("ALSOFT_DRIVERS", "null", 1);
@@ -88,6 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   channel.Seek((control >> 4) * 401);
   ReadToTheEnd(channel, loop);
   channel.StopAndUnqueue();
+  if (channel.fileOpen) std::abort();
   alDeleteBuffers(2, channel.buffers);
 
   AudioSound sound;
