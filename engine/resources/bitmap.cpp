@@ -38,9 +38,9 @@ bool ImageSizeAllowed(int64_t width, int64_t height) {
 }
 
 bool Image_DeclaredSizeAllowed(int64_t width, int64_t height) {
-  if (width <= kMaxDecodedSide && height <= kMaxDecodedSide && ImageSizeAllowed(width, height)) return true;
+  if (ImageSizeAllowed(width, height)) return true;
   RunnerConsole.Output("Image of %lld x %lld pixels refused: the most is %d on a side and %lld pixels\n",
-                       static_cast<long long>(width), static_cast<long long>(height), kMaxDecodedSide,
+                       static_cast<long long>(width), static_cast<long long>(height), kMaxImageSide,
                        static_cast<long long>(kMaxImagePixels));
   return false;
 }

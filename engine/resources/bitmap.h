@@ -22,11 +22,9 @@ constexpr int64_t kMaxImagePixels = int64_t(8192) * 8192;
 constexpr int32_t kMaxImageSide = 32768;
 // True when width x height pixels are a size the engine will allocate.
 bool ImageSizeAllowed(int64_t width, int64_t height);
-// The longest side an image file may declare: wide enough for a strip of sixteen 1024-pixel
-// frames, and the pixels stay within kMaxImagePixels.
-constexpr int32_t kMaxDecodedSide = 16384;
 // The image decoders' test of a size read from a file, made before anything of that size is
-// allocated: false, with a console line, past either cap.
+// allocated: false, with a console line, past either cap. A side up to kMaxImageSide decodes, so
+// that a run-time sprite wider than a texture can still be refused with its placeholder.
 bool Image_DeclaredSizeAllowed(int64_t width, int64_t height);
 
 // Maps a BMP bit count 1, 4, 8, 15, 16, 24 to the format codes 1 to 6; anything else is 7.

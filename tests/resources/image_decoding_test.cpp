@@ -374,7 +374,7 @@ TEST(ImageDecoding, DamagedFilesOfEveryKindEndCleanly) {
 }
 
 // Every decoder refuses, with one console line and before allocating the image, a declared size
-// past 16384 on a side or 8192 x 8192 pixels; sizes up to the caps decode.
+// past 32768 on a side or 8192 x 8192 pixels; sizes up to the caps decode.
 TEST(ImageDecoding, DeclaredSizesPastTheCapsAreRefusedWithALine) {
   Resources_RegisterServices();
   // A GIF: the logical screen is the declared size, the one image in it a single pixel.
@@ -414,21 +414,21 @@ TEST(ImageDecoding, DeclaredSizesPastTheCapsAreRefusedWithALine) {
   } cases[] = {
       {"png", EncodePng([] {
          PngForm s;
-         s.width = 16384, s.height = 1, s.colourType = PNG_COLOR_TYPE_GRAY;
-         s.rows.assign(16384, 7);
+         s.width = 32768, s.height = 1, s.colourType = PNG_COLOR_TYPE_GRAY;
+         s.rows.assign(32768, 7);
          return s;
        }()),
-       16384, 1, true},
-      {"png", PngDeclaring(16385, 1), 16385, 1, false},
+       32768, 1, true},
+      {"png", PngDeclaring(32769, 1), 32769, 1, false},
       {"png", PngDeclaring(8193, 8193), 8193, 8193, false},
-      {"gif", gif(16384, 1), 16384, 1, true},
-      {"gif", gif(1, 16385), 1, 16385, false},
+      {"gif", gif(32768, 1), 32768, 1, true},
+      {"gif", gif(1, 32769), 1, 32769, false},
       {"gif", gif(8193, 8193), 8193, 8193, false},
-      {"jpeg", jpeg(16384, 8), 16384, 8, true},
-      {"jpeg", jpeg(16385, 8), 16385, 8, false},
+      {"jpeg", jpeg(32768, 8), 32768, 8, true},
+      {"jpeg", jpeg(32769, 8), 32769, 8, false},
       {"jpeg", jpeg(8193, 8193), 8193, 8193, false},
-      {"bmp", bmp(16384, 2, 24), 16384, 2, true},
-      {"bmp", bmp(16385, 1, 24), 16385, 1, false},
+      {"bmp", bmp(32768, 2, 24), 32768, 2, true},
+      {"bmp", bmp(32769, 1, 24), 32769, 1, false},
       {"bmp", bmp(8200, 8193, 1), 8200, 8193, false},
   };
   for (const auto& c : cases) {
@@ -444,7 +444,7 @@ TEST(ImageDecoding, DeclaredSizesPastTheCapsAreRefusedWithALine) {
       EXPECT_EQ(log.find("refused"), std::string::npos) << log;
     } else {
       EXPECT_NE(log.find("Image of " + std::to_string(c.width) + " x " + std::to_string(c.height) +
-                         " pixels refused: the most is 16384 on a side and 67108864 pixels\n"),
+                         " pixels refused: the most is 32768 on a side and 67108864 pixels\n"),
                 std::string::npos)
           << log;
     }
