@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "bench/anchor/anchor.h"
@@ -118,8 +119,16 @@ void BM_PlainMerge(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * (kInstances + kTiles));
 }
 
-BENCHMARK(BM_EngineMerge)->MinTime(1.0);
-BENCHMARK(BM_PlainMerge)->MinTime(1.0);
+// Medians of five runs each (only the aggregates are reported, so the ratio below takes the
+// medians), so that one run slowed by the machine does not decide it.
+constexpr int kRepetitions = 5;
+BENCHMARK(BM_EngineMerge)->MinTime(1.0)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PlainMerge)->MinTime(1.0)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+
+// A benchmark's name as the repetitions report it.
+std::string Repeated(const char* name) {
+  return std::string(name) + "/min_time:1.000/repeats:" + std::to_string(kRepetitions);
+}
 
 }  // namespace
 
@@ -128,7 +137,7 @@ int main(int argc, char** argv) {
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("engine merge time / plain merge time: %.2fx (goal: at most 2x)\n",
-              reporter.Ratio("BM_EngineMerge/min_time:1.000", "BM_PlainMerge/min_time:1.000"));
+              reporter.Ratio(Repeated("BM_EngineMerge"), Repeated("BM_PlainMerge")));
   benchmark::Shutdown();
   return 0;
 }

@@ -55,12 +55,9 @@ CInstance* FirstToDraw(CRoom* room) { return room ? room->active.last : nullptr;
 constexpr size_t kDrawLookahead = 8;
 
 // Asks the memory for what drawing an instance reads (its flags, object, place, sprite, frame,
-// depth and transform: one line of the instance, from the first to the last), so that it arrives
-// while others are drawn.
-void PrefetchForDraw(const CInstance* instance) {
-  __builtin_prefetch(&instance->deactivated);
-  __builtin_prefetch(&instance->image_blend);
-}
+// depth and transform, which share one cache line of the instance), so that it arrives while
+// others are drawn.
+void PrefetchForDraw(const CInstance* instance) { __builtin_prefetch(&instance->deactivated); }
 
 // A walk of the draw list. While the list is unchanged it runs backwards over the list's array
 // view, which lets it look ahead; once a Draw event has changed the list (an instance made or
@@ -122,8 +119,9 @@ int32_t FrameOf(float index, bool down) {
 // One instance of a merge that is to be drawn (see Drawable); floorFrame rounds a simple sprite's
 // frame down instead of toward zero. Game code may run meanwhile: the instance's Draw event, or
 // an event a sprite's drawing raises.
-[[gnu::always_inline]] inline void DrawDrawable(CInstance* instance, bool floorFrame, ResourceServices& resources) {
-  GR_Set3DDepth(std::min(instance->depth, kDepthCeiling));
+[[gnu::always_inline]] inline void DrawDrawable(CInstance* instance, bool floorFrame, ResourceServices& resources,
+                                                 TransformState& transforms) {
+  transforms.depth3D = GR_3DDepthFor(transforms, std::min(instance->depth, kDepthCeiling));
   if (instance->object && instance->object->ResolveEvent(kEventDraw, kDrawEventDraw).event) {
     Perform_Event_Self(instance, instance, kEventDraw, kDrawEventDraw);
     return;
@@ -143,7 +141,7 @@ int32_t FrameOf(float index, bool down) {
 }
 
 void DrawInstance(CInstance* instance, bool floorFrame) {
-  if (Drawable(instance)) DrawDrawable(instance, floorFrame, ResourceService());
+  if (Drawable(instance)) DrawDrawable(instance, floorFrame, ResourceService(), Transforms());
 }
 
 void DrawBackgrounds(const CRoom& room, const ViewBounds& bounds, bool foregrounds) {
@@ -399,6 +397,7 @@ void GR_DrawInstances() {
 
 void GR_DrawInstancesAndParticles() {
   ResourceServices& resources = ResourceService();
+  TransformState& transforms = Transforms();
   float depth = PhysicsService().ParticleSystem_HighestDepth();
   DrawListWalk walk(Room_GetCurrent());
   while (depth > kNoParticles) {
@@ -412,7 +411,7 @@ void GR_DrawInstancesAndParticles() {
       continue;
     }
     CInstance* next = walk.Next();
-    DrawDrawable(instance, true, resources);
+    DrawDrawable(instance, true, resources, transforms);
     walk.MoveTo(next);
   }
   while (CInstance* instance = walk.At()) {
@@ -426,11 +425,12 @@ void GR_DrawByDepth(const ViewBounds& bounds) {
   CRoom* room = Room_GetCurrent();
   if (!room) return;
   ResourceServices& resources = ResourceService();
+  TransformState& transforms = Transforms();
   DrawListWalk walk(room);
   float depth = PhysicsService().ParticleSystem_HighestDepth();
   // Game code run while an instance is drawn may change the tiles (delete, add, hide or move
   // them): the room moves the tile walk back past each one deleted before it, and the next tile
-  // is found again after every instance.
+  // is found again when the array changed or the one at hand was hidden.
   RoomTileWalk tiles;
   room->BeginTileWalk(&tiles);
   const auto nextTile = [&]() -> const RoomTile* {
@@ -440,15 +440,19 @@ void GR_DrawByDepth(const ViewBounds& bounds) {
   };
   CInstance* instance = walk.SkipHidden();
   const RoomTile* tile = nextTile();
+  uint64_t tileArray = room->TileArrayVersion();
   for (;;) {
     if (depth > kNoParticles && (!instance || depth > instance->depth) && (!tile || depth >= tile->depth)) {
       DrawParticlesAt(&depth);
     } else if (instance && (!tile || tile->depth <= instance->depth)) {
       CInstance* next = walk.Next();
-      DrawDrawable(instance, true, resources);
+      DrawDrawable(instance, true, resources, transforms);
       walk.MoveTo(next);
       instance = walk.SkipHidden();
-      tile = nextTile();
+      if (room->TileArrayVersion() != tileArray || (tile && !tile->visible)) {
+        tileArray = room->TileArrayVersion();
+        tile = nextTile();
+      }
     } else if (tile) {
       ++tiles.next;
       DrawTile(*tile, bounds);

@@ -401,12 +401,7 @@ bool GR_Set3DMode(bool on) {
 
 bool GR_Get3DMode() { return g_transforms.mode3D; }
 
-void GR_Set3DDepth(float depth) {
-  if (!g_transforms.mode3D)
-    g_transforms.depth3D = 0.0f;
-  else
-    g_transforms.depth3D = depth < -16000.0f ? -16000.0f : depth > 16000.0f ? 16000.0f : depth;
-}
+void GR_Set3DDepth(float depth) { g_transforms.depth3D = GR_3DDepthFor(g_transforms, depth); }
 
 float GR_Get3DDepth() { return g_transforms.depth3D; }
 

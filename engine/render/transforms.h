@@ -98,6 +98,12 @@ bool GR_TransformStack_Discard();
 bool GR_Set3DMode(bool on);
 bool GR_Get3DMode();
 void GR_Set3DDepth(float depth);
+// The depth GR_Set3DDepth keeps: the given one within +-16000 while 3-D is on, else 0 (inline for
+// the frame's draw, which sets it for every instance and tile).
+inline float GR_3DDepthFor(const TransformState& transforms, float depth) {
+  if (!transforms.mode3D) return 0.0f;
+  return depth < -16000.0f ? -16000.0f : depth > 16000.0f ? 16000.0f : depth;
+}
 float GR_Get3DDepth();
 
 // Visible area

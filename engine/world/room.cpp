@@ -187,6 +187,7 @@ void CRoom::Clear() {
   tiles.clear();
   tiles.shrink_to_fit();
   tileCapacity = 0;
+  ++tileArrayVersion;
   ClearLayerDefinitions();
 }
 
@@ -407,6 +408,7 @@ void CRoom::Assign(const CRoom* source, bool createInstances) {
     tiles = source->tiles;
     tileCapacity = source->tileCapacity;
   }
+  ++tileArrayVersion;
 
   for (CInstance* i = source->active.first; i; i = i->next_instance) {
     auto* copy = new CInstance(i->x, i->y, i->id, -1, false);

@@ -196,6 +196,9 @@ class CRoom {
   void DeleteTileLayer(float depth);
   void DeleteTileLayerAt(float depth, float x, float y);
   int32_t TileCount() const { return int32_t(tiles.size()); }
+  // Counts the changes of the tile array (tiles added, deleted or reordered; not a tile's own
+  // fields): while it stands, an index into the array names the same tile.
+  uint64_t TileArrayVersion() const { return tileArrayVersion; }
   // Registers a walk (walks nest: a Draw event may draw the screen again) and ends it.
   void BeginTileWalk(RoomTileWalk* walk);
   void EndTileWalk(RoomTileWalk* walk);
@@ -249,6 +252,7 @@ class CRoom {
   std::vector<RoomTile> tiles;
   int32_t tileCapacity = 0;  // grows in steps of 10, kept apart from the count
   RoomTileWalk* tileWalks = nullptr;  // the innermost walk under way
+  uint64_t tileArrayVersion = 0;
 };
 
 // Room table

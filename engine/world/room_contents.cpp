@@ -149,6 +149,7 @@ int32_t CRoom::AddTileKeepingId(const RoomTile& tile) {
     tiles.reserve(size_t(tileCapacity));
   }
   tiles.push_back(tile);
+  ++tileArrayVersion;
   tileSearchHint = int32_t(tiles.size()) - 1;
   return tileSearchHint;
 }
@@ -170,6 +171,7 @@ void CRoom::DeleteTileAt(int32_t index) {
   for (RoomTileWalk* walk = tileWalks; walk; walk = walk->outer)
     if (index < walk->next) --walk->next;
   tiles.erase(tiles.begin() + index);
+  ++tileArrayVersion;
   ReleaseIfEmpty(tiles, &tileCapacity);
 }
 
@@ -195,6 +197,7 @@ void CRoom::EraseTiles(const std::vector<bool>& doomed) {
   for (size_t i = 0; i < tiles.size(); ++i)
     if (!doomed[i]) tiles[kept++] = tiles[i];
   tiles.resize(kept);
+  ++tileArrayVersion;
   ReleaseIfEmpty(tiles, &tileCapacity);
 }
 
@@ -209,6 +212,7 @@ void CRoom::EraseTilesWhere(Doomed doomed) {
 void CRoom::SortTiles() {
   // Equal depths keep their order: a tile only passes predecessors of strictly smaller depth.
   std::stable_sort(tiles.begin(), tiles.end(), [](const RoomTile& a, const RoomTile& b) { return a.depth > b.depth; });
+  ++tileArrayVersion;
 }
 
 void CRoom::HideTileLayer(float depth) {

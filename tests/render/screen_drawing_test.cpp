@@ -120,13 +120,14 @@ TEST_F(ScreenDrawingTest, TheMergeDrawsByDepthWithItsTieRules) {
 
 // The merge as it is written out step by step, over copies of the lists taken before it runs:
 // the draw list from the highest depth, the sorted tiles and the particle depths. A tile deleted
-// while the merge runs (by the instance drawn just before) is passed over when its turn comes.
+// or hidden while the merge runs (by an instance drawn before) is passed over when its turn comes.
 struct ReferenceInstance {
   float depth;
   int32_t sprite;
   bool drawn;                 // visible, neither marked nor deactivated
   std::vector<int32_t> kill;  // tile ids its drawing deletes
   float killLayer;            // a tile depth its drawing deletes, or NaN
+  std::vector<int32_t> hide;  // tile ids its drawing hides
 };
 struct ReferenceTile {
   int32_t id;
@@ -151,7 +152,8 @@ Log ReferenceMerge(const std::vector<ReferenceInstance>& instances, const std::v
       const ReferenceInstance& in = instances[i++];
       log.push_back("sprite " + std::to_string(in.sprite) + " frame 0 simple");
       for (size_t k = 0; k < tiles.size(); ++k)
-        if (std::find(in.kill.begin(), in.kill.end(), tiles[k].id) != in.kill.end() || tiles[k].depth == in.killLayer)
+        if (std::find(in.kill.begin(), in.kill.end(), tiles[k].id) != in.kill.end() ||
+            std::find(in.hide.begin(), in.hide.end(), tiles[k].id) != in.hide.end() || tiles[k].depth == in.killLayer)
           deleted[k] = true;
     } else {
       const ReferenceTile& tile = tiles[t++];
@@ -199,10 +201,12 @@ TEST_F(ScreenDrawingTest, TheMergeDrawsWhatTheStepByStepMergeDrawsEvenWhenDrawsD
     std::map<int32_t, ReferenceInstance> bySprite;
     for (CInstance* at = room_->active.last; at; at = at->prev_instance) {
       ReferenceInstance in{at->depth, at->sprite_index, !at->Marked() && !at->deactivated && at->visible, {},
-                           std::nanf("")};
+                           std::nanf(""), {}};
       if (tiles > 0 && pick(3) == 0)
         for (int n = pick(3) + 1; n > 0; --n) in.kill.push_back(room_->Tile(pick(tiles)).id);
       if (pick(5) == 0) in.killLayer = float(pick(5));
+      if (tiles > 0 && pick(3) == 0)
+        for (int n = pick(3) + 1; n > 0; --n) in.hide.push_back(room_->Tile(pick(tiles)).id);
       expected.push_back(in);
       bySprite[in.sprite] = in;
     }
@@ -215,6 +219,8 @@ TEST_F(ScreenDrawingTest, TheMergeDrawsWhatTheStepByStepMergeDrawsEvenWhenDrawsD
       const ReferenceInstance& in = bySprite[sprite];
       for (int32_t id : in.kill) room_->DeleteTileAt(room_->FindTileIndex(id));
       if (!std::isnan(in.killLayer)) room_->DeleteTileLayer(in.killLayer);
+      for (int32_t id : in.hide)
+        if (const int32_t index = room_->FindTileIndex(id); index >= 0) room_->Tile(index).visible = false;
     };
     resources_.log.clear();
     GR_DrawByDepth(ViewBounds{0, 0, 64, 48});
