@@ -111,8 +111,10 @@ void RoomArea(float* width, float* height) {
 // The w x h rectangle at (x, y) of a surface written as a PNG file, its own alpha kept. The part
 // is cut to the surface first, so a script's size never decides how much memory is taken.
 void SaveSurface(int32_t id, const char* name, int64_t x, int64_t y, int64_t w, int64_t h) {
-  x = std::max<int64_t>(x, 0);
-  y = std::max<int64_t>(y, 0);
+  // Cut as the screen's parts are: a negative start narrows the part, so every pixel saved is
+  // the one at its own place.
+  if (x < 0) w += x, x = 0;
+  if (y < 0) h += y, y = 0;
   w = std::min<int64_t>(w, GR_Surface_GetWidth(id) - x);
   h = std::min<int64_t>(h, GR_Surface_GetHeight(id) - y);
   if (w <= 0 || h <= 0) return;

@@ -173,7 +173,8 @@ TEST_F(GraphicsPixelTest, PartsAndPixelsAtTheEndsOf32BitsAreCutToWhatExists) {
       {"screen_save_part", {}, {0, 0, kMax, kMax}, png_uint_32(kTestWidth), png_uint_32(kTestHeight)},
       {"surface_save_part", {surface}, {0, 0, kMax, kMax}, 32, 16},
       {"surface_save_part", {surface}, {30, 14, 100, 100}, 2, 2},
-      {"surface_save_part", {surface}, {kMin, 4, kMax, 3}, 32, 3},
+      {"surface_save_part", {surface}, {kMin, 4, kMax, 3}, 0, 0},
+      {"surface_save_part", {surface}, {-5, -2, 10, 10}, 5, 8},  // a negative start narrows the part
       {"surface_save_part", {surface}, {kMax, kMax, kMax, kMax}, 0, 0},
   };
   int n = 0;
