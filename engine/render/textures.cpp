@@ -155,13 +155,13 @@ GRTexture* PendingPng(const uint8_t* data, size_t length, TextureImageInfo* info
 }
 
 // Makes the device objects of a record that has none, without filling them.
-bool CreateDeviceObjects(GRTexture* t, bool setupMessage) {
+bool CreateDeviceObjects(GRTexture* t, bool setupMessage, const void* pixels = nullptr) {
   RenderDevice* device = GR_Device();
   const TextureFormat format = DeviceFormat(t->format);
   if (device) {
     t->texture = t->renderTarget
                      ? device->CreateRenderTarget(t->Width(), t->Height(), format, GR_DeviceState().multisample)
-                     : device->CreateTexture(t->Width(), t->Height(), format, nullptr);
+                     : device->CreateTexture(t->Width(), t->Height(), format, pixels);
   }
   if (t->texture) return true;
   RunnerConsole.Output(setupMessage ? "SetupD3DTexture failed - %08x\n" : "CreateTexture failed - %08x\n",
@@ -264,7 +264,13 @@ void GRTexture_SetPoolFlags(GRTexture* texture, int pool) {
   texture->flags |= pool == 0 ? kTexFlagDefaultPool : kTexFlagManagedPool;
 }
 
-GRTexture* GRTexture_Create(int width, int height, bool renderTarget, uint32_t format) {
+namespace {
+
+// A texture record of the rounded size with its device objects (unless made on demand), and a
+// system copy when asked for. Pixels that fill the whole texture are its first content.
+GRTexture* CreateRecord(int width, int height, bool renderTarget, uint32_t format, bool systemCopy,
+                        const uint32_t* pixels = nullptr) {
+  const int imageWidth = width, imageHeight = height;
   if (!g_textures.onDemand && !renderTarget) {
     width = GR_Texture_RoundSize(width);
     height = GR_Texture_RoundSize(height);
@@ -275,8 +281,9 @@ GRTexture* GRTexture_Create(int width, int height, bool renderTarget, uint32_t f
   }
   GRTexture* t = NewRecord(width, height, 1, format);
   t->renderTarget = renderTarget;
-  if (!(renderTarget && g_textures.onDemand)) AllocateSystemCopy(t);
-  if (!g_textures.onDemand && !CreateDeviceObjects(t, false)) {
+  if (systemCopy) AllocateSystemCopy(t);
+  const bool whole = pixels && t->Width() == imageWidth && t->Height() == imageHeight;
+  if (!g_textures.onDemand && !CreateDeviceObjects(t, false, whole ? pixels : nullptr)) {
     GRTexture_Free(t);
     return nullptr;
   }
@@ -285,10 +292,49 @@ GRTexture* GRTexture_Create(int width, int height, bool renderTarget, uint32_t f
   return t;
 }
 
+// Uploads width x height pixel words (rows width apart) to the device texture, cut to its size,
+// and clears the rest of it.
+bool UploadWhole(GRTexture* t, const uint32_t* pixels, int width, int height) {
+  RenderDevice* device = GR_Device();
+  if (!device || !t->texture) return false;
+  const int tw = t->Width(), th = t->Height();
+  const int columns = std::min(width, tw), rows = std::min(height, th);
+  bool ok = true;
+  if (columns == width) {
+    ok = device->UpdateTexture(t->texture.get(), 0, 0, columns, rows, pixels);
+  } else {
+    std::vector<uint32_t> cut(size_t(columns) * size_t(rows));
+    for (int y = 0; y < rows; ++y)
+      std::memcpy(&cut[size_t(y) * size_t(columns)], pixels + size_t(y) * size_t(width), size_t(columns) * 4);
+    ok = device->UpdateTexture(t->texture.get(), 0, 0, columns, rows, cut.data());
+  }
+  // The rounding's margin reads as transparent black, a band of rows at a time.
+  constexpr int kBand = 64;
+  const std::vector<uint32_t> zeros(size_t(tw) * kBand, 0);
+  for (int y = 0; y < rows && columns < tw; y += kBand)
+    ok &= device->UpdateTexture(t->texture.get(), columns, y, tw - columns, std::min(kBand, rows - y), zeros.data());
+  for (int y = rows; y < th; y += kBand)
+    ok &= device->UpdateTexture(t->texture.get(), 0, y, tw, std::min(kBand, th - y), zeros.data());
+  return ok;
+}
+
+}  // namespace
+
+GRTexture* GRTexture_Create(int width, int height, bool renderTarget, uint32_t format) {
+  return CreateRecord(width, height, renderTarget, format, !(renderTarget && g_textures.onDemand));
+}
+
 GRTexture* GRTexture_CreateFromPixels(const uint32_t* pixels, int width, int height, TextureImageInfo* info) {
-  GRTexture* t = GRTexture_Create(width, height, false, kTexFormatARGB);
+  // Made now, the texture keeps no copy of its pixels beside the device's: whoever made them
+  // keeps them, and reading back goes to the device. Made on demand, the copy is what the device
+  // texture is made from.
+  const bool onDemand = g_textures.onDemand;
+  GRTexture* t = CreateRecord(width, height, false, kTexFormatARGB, onDemand, onDemand ? nullptr : pixels);
   if (!t) return nullptr;
-  GRTexture_SetPixels(t, 0, width, height, pixels);
+  // A texture of the image's own size was made with its pixels; a rounded one is filled now.
+  const bool made = t->Width() == width && t->Height() == height;
+  if (onDemand) GRTexture_SetPixels(t, 0, width, height, pixels);
+  else if (pixels && !made && width > 0 && height > 0) UploadWhole(t, pixels, width, height);
   if (info) *info = TextureImageInfo{t->Width(), t->Height(), 32, 1, kTexFormatARGB};
   return t;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -29,6 +30,8 @@ class FakeTexture final : public DeviceTexture {
   int Height() const override { return h_; }
   TextureFormat Format() const override { return f_; }
   bool IsTarget() const { return target_; }
+  // The 32-bit texels uploaded so far (made at the first upload; 0 where none was).
+  std::vector<uint32_t> texels;
 
  private:
   int w_, h_;
@@ -98,15 +101,27 @@ class RecordingDevice final : public RenderDevice {
   }
   void SetLight(int, const DeviceLight&) override {}
   void LightEnable(int, bool) override {}
-  std::unique_ptr<DeviceTexture> CreateTexture(int w, int h, TextureFormat f, const void* /*pixels*/) override {
+  std::unique_ptr<DeviceTexture> CreateTexture(int w, int h, TextureFormat f, const void* pixels) override {
     if (failTextures || w <= 0 || h <= 0) return nullptr;
-    return std::make_unique<FakeTexture>(w, h, f, false);
+    auto texture = std::make_unique<FakeTexture>(w, h, f, false);
+    if (pixels) Keep(texture.get(), 0, 0, w, h, pixels);
+    return texture;
   }
-  bool UpdateTexture(DeviceTexture* t, int x, int y, int w, int h, const void*) override {
+  bool UpdateTexture(DeviceTexture* t, int x, int y, int w, int h, const void* pixels) override {
     ++uploads;
-    return t && x >= 0 && y >= 0 && x + w <= t->Width() && y + h <= t->Height();
+    if (!t || x < 0 || y < 0 || w < 0 || h < 0 || x + w > t->Width() || y + h > t->Height()) return false;
+    if (pixels) Keep(static_cast<FakeTexture*>(t), x, y, w, h, pixels);
+    return true;
   }
-  bool ReadTexture(DeviceTexture*, int, int, int, int, uint32_t*) override { return false; }
+  // Texels of 32-bit textures that were given pixels; anything else cannot be read.
+  bool ReadTexture(DeviceTexture* t, int x, int y, int w, int h, uint32_t* out) override {
+    auto* f = static_cast<FakeTexture*>(t);
+    if (!f || f->texels.empty() || x < 0 || y < 0 || x + w > f->Width() || y + h > f->Height()) return false;
+    for (int row = 0; row < h; ++row)
+      std::memcpy(out + size_t(row) * size_t(w), &f->texels[size_t(y + row) * size_t(f->Width()) + size_t(x)],
+                  size_t(w) * 4);
+    return true;
+  }
   void SetTexture(int stage, DeviceTexture* t) override {
     log_->push_back({DeviceCall::Texture, stage, 0, 0, {}, t});
   }
@@ -202,6 +217,15 @@ class RecordingDevice final : public RenderDevice {
   std::vector<ShaderUpload> shaderUploads;
 
  private:
+  // Keeps the texels of a 32-bit texture of at most 2^22 of them (larger ones, such as the
+  // largest glyph-cache pages, would only weigh on the tests' memory and are not read back).
+  static void Keep(FakeTexture* f, int x, int y, int w, int h, const void* pixels) {
+    if (f->Format() != TextureFormat::ARGB8 || size_t(f->Width()) * size_t(f->Height()) > (size_t(1) << 22)) return;
+    if (f->texels.empty()) f->texels.assign(size_t(f->Width()) * size_t(f->Height()), 0);
+    for (int row = 0; row < h; ++row)
+      std::memcpy(&f->texels[size_t(y + row) * size_t(f->Width()) + size_t(x)],
+                  static_cast<const uint32_t*>(pixels) + size_t(row) * size_t(w), size_t(w) * 4);
+  }
   std::vector<DeviceCall>* log_;
   DeviceCaps caps_;
   DeviceTexture* targets_[kMaxRenderTargets] = {};

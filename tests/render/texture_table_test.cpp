@@ -3,8 +3,10 @@
 #include <cstring>
 
 #include "engine/core/console.h"
+#include "engine/core/memory_manager.h"
 #include "engine/core/seams/resource_services.h"
 #include "engine/render/builtin_images.h"
+#include "engine/render/read_back.h"
 #include "tests/render/render_test_support.h"
 
 namespace {
@@ -15,6 +17,15 @@ class TextureTableTest : public RecordingDeviceTest {
     std::vector<uint8_t> bytes(size_t(width) * size_t(height) * 4);
     for (size_t i = 0; i < bytes.size(); i += 4) std::memcpy(&bytes[i], &word, 4);
     return bytes;
+  }
+  // The texture's pixels as read back.
+  static std::vector<uint32_t> Texels(GRTexture* t, int width, int height) {
+    std::vector<uint32_t> out(size_t(width) * size_t(height), 0xDEADBEEFu);
+    if (uint32_t* block = GR_Texture_ReadPixels(t, 0, 0, width, height)) {
+      std::copy_n(block, out.size(), out.begin());
+      MemoryManager::Free(block);
+    }
+    return out;
   }
   static int FromPixels(int width, int height) {
     const std::vector<uint8_t> p = Pixels(width, height);
@@ -95,8 +106,9 @@ TEST_F(TextureTableTest, SizesRoundToPowersOfTwoUnderTheLimit) {
   GRTexture* t = GR_Texture_GetObject(cut);
   EXPECT_EQ(t->Width(), 2048);
   EXPECT_EQ(t->Height(), 2);
-  EXPECT_EQ(t->systemPixels[2047] & 0xFF, 0x11u);
-  EXPECT_EQ(t->systemPixels[2048] & 0xFF, 0x30u);  // row 1 starts with the source's row 1
+  const std::vector<uint32_t> texels = Texels(t, 2048, 2);
+  EXPECT_EQ(texels[2047] & 0xFF, 0x11u);
+  EXPECT_EQ(texels[2048] & 0xFF, 0x30u);  // row 1 starts with the source's row 1
   device_->MutableCaps().maxTextureWidth = 1 << 14;
   device_->MutableCaps().maxTextureHeight = 1 << 14;
   EXPECT_EQ(GR_GetMaxTextureSize(), kTextureSizeLimit);
@@ -104,8 +116,26 @@ TEST_F(TextureTableTest, SizesRoundToPowersOfTwoUnderTheLimit) {
   EXPECT_EQ(GR_Texture_RoundSize(0), 1);
   EXPECT_EQ(GR_Texture_RoundSize(257), 512);
   EXPECT_EQ(GR_Texture_RoundSize(9000), kTextureSizeLimit);
-  // The system copy is 16-byte aligned.
-  EXPECT_EQ(reinterpret_cast<uintptr_t>(t->systemPixels) % 16, 0u);
+  // A texture made from pixels keeps no system copy: the device has them, and the rounding's
+  // margin is transparent black.
+  EXPECT_EQ(t->systemPixels, nullptr);
+  const std::vector<uint32_t> whole = Texels(GR_Texture_GetObject(id), 1024, 512);
+  EXPECT_EQ(whole[599], 0xFF102030u);
+  EXPECT_EQ(whole[600], 0u);
+  EXPECT_EQ(whole[size_t(299) * 1024], 0xFF102030u);
+  EXPECT_EQ(whole[size_t(300) * 1024], 0u);
+  EXPECT_EQ(whole.back(), 0u);
+  // An image of a texture's own size is its first content; writes go to the device.
+  GRTexture* exact = GR_Texture_GetObject(FromPixels(4, 2));
+  EXPECT_EQ(exact->systemPixels, nullptr);
+  EXPECT_EQ(Texels(exact, 4, 2), std::vector<uint32_t>(8, 0xFF102030u));
+  const uint32_t two[2] = {0xFF445566u, 0xFF778899u};
+  GRTexture_WritePixels(two, exact, 3, 1, 1, 2);
+  EXPECT_EQ(Texels(exact, 4, 2)[7], 0xFF445566u);
+  // Every system copy is 16-byte aligned.
+  GRTexture* empty = GR_Texture_GetObject(GR_Texture_CreateEmpty(30, 20, false));
+  ASSERT_NE(empty->systemPixels, nullptr);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(empty->systemPixels) % 16, 0u);
 }
 
 TEST_F(TextureTableTest, UnusableIdsAnswerOne) {
@@ -264,7 +294,7 @@ TEST_F(TextureTableTest, WhiteTextureAndBuiltInTable) {
   GR_Texture_CreateWhite();
   const int white = GR_Texture_White();
   ASSERT_TRUE(GR_Texture_Exists(white));
-  EXPECT_EQ(GR_Texture_GetObject(white)->systemPixels[0], 0xFFFFFFFFu);
+  EXPECT_EQ(Texels(GR_Texture_GetObject(white), 1, 1)[0], 0xFFFFFFFFu);
   GR_Texture_CreateWhite();  // only once
   EXPECT_EQ(GR_Texture_White(), white);
 

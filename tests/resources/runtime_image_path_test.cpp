@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/core/memory_manager.h"
+#include "engine/render/read_back.h"
 #include "engine/render/textures.h"
 #include "engine/resources/bitmap.h"
 #include "engine/resources/bitmap32.h"
@@ -144,13 +145,10 @@ TEST_F(RuntimeImagePathTest, TheShortPathGivesTheLongPathsPixels) {
           ASSERT_EQ(frame.GetHeight(), kH);
           EXPECT_EQ(std::vector<uint32_t>(frame.GetBits(), frame.GetBits() + want[k].size()), want[k]) << k;
           // The frame's texture holds the frame's pixels.
-          const GRTexture* texture = GR_Texture_GetObject(sprite.textures[k]);
-          ASSERT_NE(texture, nullptr);
-          for (int y = 0; y < kH; ++y)
-            for (int x = 0; x < frame.GetWidth(); ++x)
-              ASSERT_EQ(texture->systemPixels[size_t(y) * size_t(texture->Width()) + size_t(x)],
-                        want[k][size_t(y) * size_t(frame.GetWidth()) + size_t(x)])
-                  << k << " at " << x << "," << y;
+          uint32_t* texels = GR_Texture_ReadPixels(GR_Texture_GetObject(sprite.textures[k]), 0, 0, frame.GetWidth(), kH);
+          ASSERT_NE(texels, nullptr);
+          EXPECT_EQ(std::vector<uint32_t>(texels, texels + want[k].size()), want[k]) << k;
+          MemoryManager::Free(texels);
         }
       }
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/render/device/fixed_function_shader.h"
@@ -365,7 +366,8 @@ class GLRenderDevice final : public RenderDevice {
   DeviceLight lights_[kDeviceLights];
   bool lightOn_[kDeviceLights] = {};
   bool uniformsDirty_ = true;
-  std::vector<GLTexture*> textures_;  // live textures, released with the device
+  // Live textures, released with the device; a set, because a game may make and free thousands.
+  std::unordered_set<GLTexture*> textures_;
   DeviceTexture* bound_[kSamplerStages] = {};
   TextureCombine combine_ = TextureCombine::Modulate;
   GLuint readFbo_ = 0;
@@ -1015,7 +1017,7 @@ std::unique_ptr<DeviceTexture> GLRenderDevice::CreateTexture(int width, int heig
     return nullptr;
   }
   auto texture = std::make_unique<GLTexture>(this, id, width, height, format);
-  textures_.push_back(texture.get());
+  textures_.insert(texture.get());
   return texture;
 }
 
@@ -1150,7 +1152,7 @@ bool GLRenderDevice::StretchRect(DeviceTexture* source, const DeviceRect& from, 
 void GLRenderDevice::ForgetTexture(GLTexture* texture) {
   for (DeviceTexture*& bound : bound_)
     if (bound == texture) bound = nullptr;
-  textures_.erase(std::remove(textures_.begin(), textures_.end(), texture), textures_.end());
+  textures_.erase(texture);
   const GLuint id = texture->Id();
   SDL_GL_MakeCurrent(window_, context_);
   // A target freed while drawn into gives the slot back to the back buffer.
