@@ -176,15 +176,46 @@ bool UploadSystemCopy(GRTexture* t) {
   return device->UpdateTexture(t->texture.get(), 0, 0, t->Width(), t->Height(), t->systemPixels);
 }
 
+// Fills a device texture with an image's rows as they are decoded, so that no copy of the whole
+// image is ever made in memory.
+class TextureRows final : public ImageRowSink {
+ public:
+  explicit TextureRows(RenderDevice* device) : device_(device) {}
+  bool Begin(int width, int height) override {
+    width_ = width;
+    height_ = height;
+    return width > 0 && height > 0 && SizeFits(width, height);
+  }
+  bool Rows(int first, int count, const uint32_t* words) override {
+    if (!texture_) {
+      // An image that comes whole makes its texture with its pixels: filled once, not cleared first.
+      const bool whole = first == 0 && count == height_;
+      texture_ = device_->CreateTexture(width_, height_, TextureFormat::ARGB8, whole ? words : nullptr);
+      if (!texture_ || whole) return texture_ != nullptr;
+    }
+    return device_->UpdateTexture(texture_.get(), 0, first, width_, count, words);
+  }
+  std::unique_ptr<DeviceTexture> Take(int* width, int* height) {
+    *width = width_;
+    *height = height_;
+    return std::move(texture_);
+  }
+
+ private:
+  RenderDevice* device_;
+  std::unique_ptr<DeviceTexture> texture_;
+  int width_ = 0, height_ = 0;
+};
+
 // A device texture of the decoded image's own size (every size is drawable here, so nothing is
 // stretched to a power of two and the image keeps its texel-exact coordinates).
 std::unique_ptr<DeviceTexture> TextureFromImage(const uint8_t* data, size_t length, int* width, int* height) {
-  std::vector<uint32_t> pixels;
-  if (!Render_DecodeImage(data, length, &pixels, width, height) || !SizeFits(*width, *height)) return nullptr;
   RenderDevice* device = GR_Device();
   if (!device) return nullptr;
-  // Made with its pixels: the device fills it once instead of clearing it first.
-  return device->CreateTexture(*width, *height, TextureFormat::ARGB8, pixels.data());
+  TextureRows rows(device);
+  // A decode that fails part way leaves no half-filled texture behind.
+  if (!Render_DecodeImageRows(data, length, &rows)) return nullptr;
+  return rows.Take(width, height);
 }
 
 void ClearSlot(TextureSlot* slot) { *slot = TextureSlot{}; }

@@ -35,6 +35,8 @@ struct PNGDecoder {
   uint8_t* pixels = nullptr;
   // When set, the image is decoded into these words instead of a block of the record.
   std::vector<uint32_t>* words = nullptr;
+  // When set, the image goes to the sink in bands through a band-sized block of pixels.
+  ImageRowSink* sink = nullptr;
   png_bytep* rows = nullptr;
 
   ~PNGDecoder() {
@@ -110,7 +112,7 @@ bool ReadPNG(PNGDecoder* d, bool headerOnly) {
   png_get_IHDR(d->png, d->info, &width, &height, nullptr, nullptr, nullptr, nullptr, nullptr);
   if (!Image_DeclaredSizeAllowed(width, height)) png_error(d->png, "image too large");
   png_set_bgr(d->png);
-  png_set_interlace_handling(d->png);
+  const int passes = png_set_interlace_handling(d->png);
   png_read_update_info(d->png, d->info);
   d->width = int(width);
   d->height = int(height);
@@ -118,6 +120,24 @@ bool ReadPNG(PNGDecoder* d, bool headerOnly) {
 
   const size_t rowBytes = png_get_rowbytes(d->png, d->info);
   if (rowBytes != size_t(width) * 4) png_error(d->png, "unexpected row size");
+  if (d->sink) {
+    if (!d->sink->Begin(d->width, d->height)) return false;
+    // Rows of an interlaced image are filled in passes: it is one band.
+    const png_uint_32 band = passes > 1 ? height : std::min<png_uint_32>(height, kPNGBandRows);
+    d->pixels = new uint8_t[rowBytes * band + 1]();
+    d->rows = new png_bytep[band + 1];
+    for (png_uint_32 y = 0; y < band; ++y) d->rows[y] = d->pixels + size_t(y) * rowBytes;
+    if (passes > 1) {
+      png_read_image(d->png, d->rows);
+      return d->sink->Rows(0, d->height, reinterpret_cast<const uint32_t*>(d->pixels));
+    }
+    for (png_uint_32 first = 0; first < height; first += band) {
+      const png_uint_32 count = std::min(band, height - first);
+      png_read_rows(d->png, d->rows, nullptr, count);
+      if (!d->sink->Rows(int(first), int(count), reinterpret_cast<const uint32_t*>(d->pixels))) return false;
+    }
+    return true;
+  }
   uint8_t* pixels = nullptr;
   if (d->words) {
     d->words->resize(size_t(width) * height);
@@ -368,6 +388,15 @@ bool GetPNGSize(const uint8_t* data, size_t length, int* width, int* height, boo
 }
 
 void FreePNG() { g_pngDecoder.reset(); }
+
+bool DecodePNGRows(const uint8_t* data, size_t length, ImageRowSink* sink) {
+  if (!data || !sink) return false;
+  PNGDecoder decoder;
+  decoder.data = data;
+  decoder.length = length;
+  decoder.sink = sink;
+  return ReadPNG(&decoder, false);
+}
 
 uint32_t* DecodeJPEG(const uint8_t* data, size_t length, int* width, int* height) {
   if (!data || length == 0) return nullptr;

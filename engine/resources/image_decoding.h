@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/resources/resource_services.h"
+
 // The whole PNG: pixel words that belong to the shared decoder record and stay valid until
 // FreePNG (or the next DecodePNG, which always decodes its own data afresh). Null with -1 x -1
 // when the data is not a PNG libpng can read. The halve flag divides the reported size by the
@@ -19,6 +21,12 @@ bool DecodePNGWords(const uint8_t* data, size_t length, std::vector<uint32_t>* p
 bool GetPNGSize(const uint8_t* data, size_t length, int* width, int* height, bool halve);
 // Frees the decoder record of the last DecodePNG; nothing when there is none.
 void FreePNG();
+
+// The PNG handed to sink in bands of kPNGBandRows rows through one band-sized block (an
+// interlaced image, whose rows come in passes, in one band); false when libpng cannot read it or
+// the sink stopped, with the console texts DecodePNG gives.
+constexpr int kPNGBandRows = 64;
+bool DecodePNGRows(const uint8_t* data, size_t length, ImageRowSink* sink);
 
 // A new memory-manager block of width x height pixel words (the caller frees it), or null. A
 // truncated file gives what it holds; a corrupt one gives null.

@@ -210,6 +210,11 @@ class ResourceServicesImpl final : public ResourceServices {
     *width = *height = -1;
     return false;
   }
+  bool Image_DecodeRows(const unsigned char* data, size_t length, ImageRowSink* sink) override {
+    if (data && length >= 4 && data[0] == 0x89 && data[1] == 0x50 && data[2] == 0x4E && data[3] == 0x47)
+      return DecodePNGRows(data, length, sink);
+    return ResourceServices::Image_DecodeRows(data, length, sink);
+  }
   bool GetPNGSize(const unsigned char* data, size_t length, int* width, int* height) override {
     return ::GetPNGSize(data, length, width, height, false);
   }

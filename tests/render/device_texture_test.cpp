@@ -2,6 +2,8 @@
 // the cached sampler states, the combine modes, and the texture formats.
 #include <cmath>
 
+#include "engine/render/builtin_images.h"
+#include "engine/resources/resource_services.h"
 #include "tests/render/render_test_support.h"
 
 namespace {
@@ -115,6 +117,32 @@ TEST_F(DeviceTextureTest, UpdatesReadBackAndBounds) {
   EXPECT_EQ(back, texels);
   EXPECT_EQ(GR_Device()->CreateTexture(0, 4, TextureFormat::ARGB8, nullptr), nullptr);
   EXPECT_EQ(GR_Device()->CreateTexture(1 << 20, 4, TextureFormat::ARGB8, nullptr), nullptr);
+}
+
+// A PNG becomes a device texture band by band as it is decoded: the texture holds exactly the
+// image the whole decode gives (the 1024 x 1024 splash, many bands tall).
+TEST_F(DeviceTextureTest, ImagesDecodedInBandsHoldTheWholeImage) {
+  Resources_RegisterServices();
+  const uint8_t* table = BuiltinImages_Table();
+  auto u32 = [table](size_t at) {
+    return uint32_t(table[at]) | uint32_t(table[at + 1]) << 8 | uint32_t(table[at + 2]) << 16 | uint32_t(table[at + 3]) << 24;
+  };
+  const uint8_t* png = table + u32(8 + 8 * size_t(kBuiltinSplash));
+  const size_t length = u32(4 + 8 * size_t(kBuiltinSplash));
+  std::vector<uint32_t> whole;
+  int w = 0, h = 0;
+  ASSERT_TRUE(ResourceService().Image_Decode(png, length, &whole, &w, &h));
+  ASSERT_EQ(h, 1024);
+  TextureImageInfo info;
+  GRTexture* t = GR_Texture_CreateFromMemory(png, length, &info, kTexFormatARGB);
+  ASSERT_NE(t, nullptr);
+  ASSERT_NE(t->texture, nullptr);
+  EXPECT_EQ(info.width, w);
+  std::vector<uint32_t> back(whole.size());
+  ASSERT_TRUE(GR_Device()->ReadTexture(t->texture.get(), 0, 0, w, h, back.data()));
+  EXPECT_TRUE(back == whole);
+  GRTexture_Free(t);
+  ResourceServiceSlot().Set(nullptr);
 }
 
 TEST_F(DeviceTextureTest, SixteenBitAndFloatFormats) {

@@ -182,6 +182,80 @@ TEST(PngDecoding, AHugeDeclaredSizeIsRefusedBeforeAnythingIsAllocated) {
   testing::internal::GetCapturedStdout();
 }
 
+// Keeps every band a row decode hands over; stops at Begin or at band stopAt when asked.
+struct BandRecorder : ImageRowSink {
+  int width = -1, height = -1;
+  bool refuseBegin = false;
+  int stopAt = -1;
+  std::vector<std::pair<int, int>> bands;  // first row, row count
+  std::vector<uint32_t> pixels;
+  bool Begin(int w, int h) override {
+    width = w, height = h;
+    return !refuseBegin;
+  }
+  bool Rows(int first, int count, const uint32_t* words) override {
+    bands.emplace_back(first, count);
+    pixels.insert(pixels.end(), words, words + size_t(width) * size_t(count));
+    return int(bands.size()) - 1 != stopAt;
+  }
+};
+
+// An RGBA image whose every pixel differs, so that a band out of place shows.
+PngForm Numbered(int width, int height, bool interlaced) {
+  PngForm s;
+  s.width = width, s.height = height, s.interlaced = interlaced;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) s.rows.insert(s.rows.end(), {uint8_t(x * 37), uint8_t(y), uint8_t(y >> 8), uint8_t(255 - x)});
+  return s;
+}
+
+TEST(PngDecoding, RowBandsGiveTheWholeImagesPixelsInOrder) {
+  struct Case {
+    const char* name;
+    PngForm form;
+    std::vector<std::pair<int, int>> bands;
+  };
+  const int b = kPNGBandRows;
+  const std::vector<Case> cases = {
+      {"one short band", PngCases()[0].form, {{0, 1}}},
+      {"exactly one band", Numbered(3, b, false), {{0, b}}},
+      {"bands and a partial one", Numbered(5, 2 * b + 22, false), {{0, b}, {b, b}, {2 * b, 22}}},
+      {"interlaced, small", PngCases()[8].form, {{0, 9}}},
+      {"interlaced, in one band", Numbered(4, b + 30, true), {{0, b + 30}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<uint8_t> file = EncodePng(c.form);
+    std::vector<uint32_t> whole;
+    int w = 0, h = 0;
+    ASSERT_TRUE(DecodeImageFile(file.data(), file.size(), &whole, &w, &h));
+    BandRecorder sink;
+    EXPECT_TRUE(DecodePNGRows(file.data(), file.size(), &sink));
+    EXPECT_EQ(sink.width, w);
+    EXPECT_EQ(sink.height, h);
+    EXPECT_EQ(sink.bands, c.bands);
+    EXPECT_EQ(sink.pixels, whole);
+  }
+
+  // A sink that stops ends the decode there; a damaged file fails after the bands it gave, with
+  // the decoder's console line.
+  const std::vector<uint8_t> file = EncodePng(Numbered(5, 3 * b, false));
+  BandRecorder refusing;
+  refusing.refuseBegin = true;
+  EXPECT_FALSE(DecodePNGRows(file.data(), file.size(), &refusing));
+  EXPECT_TRUE(refusing.bands.empty());
+  BandRecorder stopping;
+  stopping.stopAt = 1;
+  EXPECT_FALSE(DecodePNGRows(file.data(), file.size(), &stopping));
+  EXPECT_EQ(stopping.bands.size(), 2u);
+  const std::vector<uint8_t> cut(file.begin(), file.begin() + long(file.size() / 2));
+  BandRecorder damaged;
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(DecodePNGRows(cut.data(), cut.size(), &damaged));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "ReadPNG :: a PNG error occured");
+  EXPECT_LT(damaged.pixels.size(), size_t(5 * 3 * b));
+}
+
 std::vector<uint32_t> TakeBlock(uint32_t* words, int w, int h) {
   std::vector<uint32_t> pixels;
   if (words) pixels.assign(words, words + size_t(w) * size_t(h));

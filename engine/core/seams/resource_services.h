@@ -37,6 +37,17 @@ struct SpritePlacement {
   float angle = 0;
 };
 
+// Takes a decoded image a band of rows at a time (pixel words 0xAARRGGBB, width words a row).
+class ImageRowSink {
+ public:
+  virtual ~ImageRowSink() = default;
+  // The image's size, before any rows; false stops the decode.
+  virtual bool Begin(int width, int height) = 0;
+  // Rows first .. first + count - 1, in order; false stops the decode. The words are valid only
+  // during the call.
+  virtual bool Rows(int first, int count, const uint32_t* words) = 0;
+};
+
 struct ResourceServices {
   virtual ~ResourceServices() = default;
 
@@ -174,6 +185,15 @@ struct ResourceServices {
   virtual bool Image_Decode(const unsigned char* /*data*/, size_t /*length*/, std::vector<uint32_t>* /*pixels*/,
                             int* /*width*/, int* /*height*/) {
     return false;
+  }
+  // The same image handed to sink a band of rows at a time, top band first: a PNG is decoded
+  // through one block of a few rows, never one of the whole image. False when nothing decodes or
+  // the sink stopped; bands may have been handed over by then.
+  virtual bool Image_DecodeRows(const unsigned char* data, size_t length, ImageRowSink* sink) {
+    std::vector<uint32_t> pixels;
+    int width = 0, height = 0;
+    return Image_Decode(data, length, &pixels, &width, &height) && sink->Begin(width, height) &&
+           sink->Rows(0, height, pixels.data());
   }
   // A PNG's size from its header alone; false with -1 x -1 when it is not a PNG libpng reads.
   virtual bool GetPNGSize(const unsigned char* /*data*/, size_t /*length*/, int* /*width*/, int* /*height*/) {
