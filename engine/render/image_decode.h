@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/resources/resource_services.h"
+#include "engine/core/seams/resource_services.h"
 
 // Pixel words 0xAARRGGBB, rows top first; false when the data is no image the decoders know.
 bool Render_DecodeImage(const uint8_t* data, size_t length, std::vector<uint32_t>* pixels, int* width, int* height);

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/resources/resource_services.h"
+#include "engine/core/seams/resource_services.h"
 
 // The whole PNG: pixel words that belong to the shared decoder record and stay valid until
 // FreePNG (or the next DecodePNG, which always decodes its own data afresh). Null with -1 x -1

@@ -17,7 +17,7 @@
 #include "engine/core/function_table.h"
 #include "engine/render/png_writer.h"
 #include "engine/platform/dialogs.h"
-#include "engine/platform/platform_services.h"
+#include "engine/core/seams/platform_services.h"
 #include "engine/platform/process.h"
 #include "engine/platform/save_area.h"
 #include "engine/world/command_line.h"

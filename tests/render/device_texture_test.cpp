@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "engine/render/builtin_images.h"
-#include "engine/resources/resource_services.h"
+#include "engine/core/seams/resource_services.h"
 #include "tests/render/render_test_support.h"
 
 namespace {
