@@ -1,6 +1,7 @@
-// The weapon-info map a survivor keeps of the weapon in hand, and its filling from the weapons'
-// statistics. Stands in until the weapon catalogue arrives: the statistics are a table here, and
-// the names, icons and ammunition of the catalogue are not yet built.
+// The weapon-info map a survivor keeps of the weapon in hand, its filling from the weapons'
+// statistics and its reading, and the ammunition each class fires. Stands in until the weapon
+// catalogue arrives: the statistics are a table here, and the names and icons of the catalogue
+// are not yet built.
 #include <cstring>
 #include <optional>
 
@@ -11,6 +12,7 @@ namespace {
 GAME_BUILTIN(ds_map_create);
 GAME_BUILTIN(ds_map_add);
 GAME_BUILTIN(ds_map_replace);
+GAME_BUILTIN(ds_map_find_value);
 
 constexpr const char* kKeys[] = {"muzzlex", "muzzley", "damage", "range", "capacity", "attack", "reload", "accuracy", "shot"};
 
@@ -62,5 +64,26 @@ GAME_SCRIPT(weapon_set_info) {
                            l->attack, l->reload, l->accuracy, l->shot.value_or(kFallbackShot)};
   trace.Line(2);
   for (size_t i = 0; i < std::size(kKeys); ++i) CallBuiltin(self, other, builtin_ds_map_replace, {map, kKeys[i], values[i]});
+  return result;
+}
+
+// (map, key, survivor): the statistic under key; 0 when the map lacks it. The survivor is not read.
+GAME_SCRIPT(weapon_get_info) {
+  trace.Line(1);
+  const GameValue value = CallBuiltin(self, other, builtin_ds_map_find_value, {Argument(argc, args, 0), Argument(argc, args, 1)});
+  if (value->Is(ValueKind::Undefined)) {
+    result.SetReal(0);
+    return result;
+  }
+  result.Assign(&*value);
+  return result;
+}
+
+// The squad resource a weapon class fires: shells for the shotgun, rockets for the launcher,
+// bullets for everything else.
+GAME_SCRIPT(weapon_ammo_resource) {
+  const GameValue weaponClass = Argument(argc, args, 0);
+  trace.Line(1);
+  result.SetReal(CompareConstant(weaponClass, 3) == 0 ? 1 : CompareConstant(weaponClass, 4) == 0 ? 2 : 0);
   return result;
 }

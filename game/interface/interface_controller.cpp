@@ -2,6 +2,7 @@
 // the squad's six resources and the selected survivor, and the scripts other code reaches them
 // through. Without a controller each script writes its failure line and gives nothing.
 #include <cmath>
+#include <cstdint>
 
 #include "game/foundation/game_support.h"
 
@@ -21,8 +22,11 @@ void Missing(CInstance* self, CInstance* other, const char* message) {
   CallScript(self, other, res::log_result, {0, "Interface", message});
 }
 
-// A resource index as the scripts take it: truncated toward zero.
-int32_t ResourceIndex(int argc, Value** args) { return int32_t(std::trunc(Number(Argument(argc, args, 0)))); }
+// A resource index as the scripts take it: truncated toward zero; one past 32 bits names no element.
+int32_t ResourceIndex(int argc, Value** args) {
+  const double d = std::trunc(Number(Argument(argc, args, 0)));
+  return d >= 0 && d <= INT32_MAX ? int32_t(d) : -1;
+}
 
 }  // namespace
 
@@ -61,6 +65,22 @@ GAME_SCRIPT(interface_set_resource) {
     SetSlotOf(res::obj_interface_controller, var::resource_alpha, 1, index);
   trace.Line(3);
   SetSlotOf(res::obj_interface_controller, var::resource, amount, index);
+  return result;
+}
+
+// Adds to a resource and lights its highlight, whatever the amount.
+GAME_SCRIPT(interface_add_resource) {
+  trace.Line(1);
+  if (!ControllerExists(self, other)) {
+    Missing(self, other, "Cannot add resource, an interface controller cannot be found.");
+    return result;
+  }
+  const int32_t index = ResourceIndex(argc, args);
+  trace.Line(2);
+  const GameValue amount = Element(SlotOf(res::obj_interface_controller, var::resource), index);
+  SetSlotOf(res::obj_interface_controller, var::resource, Number(amount) + Number(Argument(argc, args, 1)), index);
+  trace.Line(3);
+  SetSlotOf(res::obj_interface_controller, var::resource_alpha, 1, index);
   return result;
 }
 

@@ -1,22 +1,66 @@
-// The squad member's Create event as far as the survivor record needs it: starting values, the
-// skill and lock arrays at their lengths, and a new weapon-info map; its Step walks it at its
-// base speed. The survivor's own logic (classes, starting weapons, auras, orders, drawing)
-// completes both later.
-#include "game/foundation/game_support.h"
+// The squad member's record: the abstract survivor's Create sets every variable the survivor code
+// reads, its lock tables and its tag within its class, and hands the soldiers and the second
+// engineer their starting weapons with a magazine for the squad. Its Step walks it at its base
+// speed until the survivor's own step arrives.
+#include "game/survivors/survivor_support.h"
 
 namespace {
 
-GAME_BUILTIN(event_inherited);
-GAME_BUILTIN_VAR(id);
+using survivors::kNoone;
+using survivors::Own;
 
-constexpr double kNoone = -4;
+GAME_BUILTIN(event_inherited);
+GAME_BUILTIN(shader_is_compiled);
+GAME_BUILTIN_VAR(id);
+GAME_BUILTIN_VAR(x);
+GAME_BUILTIN_VAR(y);
+GAME_BUILTIN_VAR(object_index);
+GAME_BUILTIN_VAR(room_speed);
+GAME_BUILTIN_VAR(alarm);
+
 // Pixels per step of a survivor without speed bonus.
 constexpr double kWalkSpeed = 2;
-// The lock tables' lengths: weapon classes by levels, armors, antidotes, kits and mods.
-constexpr int kWeaponClasses = 5, kWeaponLevels = 3, kArmors = 3, kAntidotes = 9, kKits = 8, kMods = 41;
+constexpr int kArmorAlarm = 0;
 
-void Fill(CInstance* self, int slot, int first, int count, double value) {
-  for (int i = first; i < first + count; ++i) Slot(self, slot).SetElement(i, value);
+// Starting weapons of the soldiers by tag: primary and secondary class.
+constexpr double kSoldierWeapons[][2] = {{0, 2}, {3, 2}, {1, 4}, {1, 3}};
+// The engineer that starts with a melee weapon.
+constexpr double kArmedEngineerTag = 1;
+
+// One magazine of the weapon the survivor's map describes, for the squad's stock of its ammunition.
+void AddMagazine(CInstance* self, CInstance* other, const GameValue& me) {
+  const GameValue resource = CallScript(self, other, res::weapon_ammo_resource, {Own(self, var::equip_primary_type)});
+  const GameValue capacity = CallScript(self, other, res::weapon_get_info, {Own(self, var::weapon_info), "capacity", me});
+  CallScript(self, other, res::interface_add_resource, {resource, capacity});
+}
+
+void StartingWeapons(CInstance* self, CInstance* other, const GameValue& me) {
+  const GameValue object = GetBuiltin(self, builtin_object_index);
+  const GameValue tag = Own(self, var::tag_number);
+  if (CompareConstant(object, res::obj_engineer) == 0) {
+    if (CompareConstant(tag, kArmedEngineerTag) != 0) return;
+    Slot(self, var::equip_primary_type) = 0;
+    CallScript(self, other, res::weapon_apply_avatar, {me});
+    AddMagazine(self, other, me);
+    return;
+  }
+  if (CompareConstant(object, res::obj_soldier) != 0) return;
+  for (size_t t = 0; t < std::size(kSoldierWeapons); ++t)
+    if (CompareConstant(tag, double(t)) == 0) {
+      Slot(self, var::equip_primary_type) = kSoldierWeapons[t][0];
+      Slot(self, var::equip_secondary_type) = kSoldierWeapons[t][1];
+    }
+  const GameValue primary = Own(self, var::equip_primary_type);
+  // A soldier past the fourth has no weapon, and so no lock to open.
+  if (CompareConstant(primary, 0) < 0) return;
+  CallScript(self, other, res::weapon_is_locked, {me, primary, 0, 0});
+  if (CompareConstant(primary, 0) <= 0) return;
+  CallScript(self, other, res::weapon_apply_avatar, {me});
+  // The soldier's class event puts this weapon, at level 0, in its hand; the map is filled for it
+  // here so that the magazine handed out is that weapon's (nothing is in hand yet, so the avatar
+  // leaves the map empty).
+  CallScript(self, other, res::weapon_set_info, {Own(self, var::weapon_info), primary, 0});
+  AddMagazine(self, other, me);
 }
 
 }  // namespace
@@ -25,47 +69,82 @@ GAME_EVENT(abs_survivor, Create_0) {
   trace.Line(1);
   CallBuiltin(self, other, builtin_event_inherited);
   trace.Line(2);
+  Slot(self, var::sx) = 0;
+  Slot(self, var::sy) = 0;
+  trace.Line(3);
+  const GameValue cell = CallScript(self, other, res::grid_align_pos, {GetBuiltin(self, builtin_x), GetBuiltin(self, builtin_y)});
+  SetBuiltin(self, builtin_x, Element(cell, 0));
+  SetBuiltin(self, builtin_y, Element(cell, 1));
+  trace.Line(4);
   Slot(self, var::name) = "Mr. Pickle";
   Slot(self, var::experience) = 0;
   Slot(self, var::level) = 1;
   Slot(self, var::level_up_alert) = 0;
-  trace.Line(3);
-  Fill(self, var::attribute, 0, 6, 0);
-  Fill(self, var::attribute_bonus, 6, 6, 0);
-  trace.Line(4);
+  trace.Line(5);
+  for (int i = 0; i < 6; ++i) Slot(self, var::attribute).SetElement(i, 0);
+  for (int i = 6; i < 12; ++i) Slot(self, var::attribute_bonus).SetElement(i, 0);
+  trace.Line(6);
   Slot(self, var::max_hit_points) = 100;
-  Slot(self, var::hp) = 100;
+  Slot(self, var::hp) = Slot(self, var::max_hit_points);
+  trace.Line(7);
   Slot(self, var::weapon_info) = CallScript(self, other, res::weapon_create_info);
+  trace.Line(8);
+  Slot(self, var::turn_speed) = 15;
+  Slot(self, var::interaction_target) = kNoone;
+  Slot(self, var::interaction_progress) = 0;
+  Slot(self, var::initiated_move) = 0;
+  Slot(self, var::has_hp_warned) = 0;
+  Slot(self, var::zombie_target) = kNoone;
+  Slot(self, var::ammo_alert) = 0;
   Slot(self, var::turret) = kNoone;
   Slot(self, var::mine) = kNoone;
-  Slot(self, var::interaction_target) = kNoone;
-  trace.Line(5);
-  for (int c = 0; c < kWeaponClasses; ++c)
-    for (int l = 0; l < kWeaponLevels; ++l) Slot(self, var::weapon_locked).SetElement(c * kArrayRowStride + l, 1);
-  Fill(self, var::armor_locked, 0, kArmors, 1);
-  Fill(self, var::antidot_locked, 0, kAntidotes, 1);
-  Fill(self, var::kits_locked, 0, kKits, 1);
-  Fill(self, var::mod_locked, 0, kMods, 1);
-  trace.Line(6);
-  Slot(self, var::tag_number) = CallScript(self, other, res::instance_find_index_local, {GetBuiltin(self, builtin_id)});
-  trace.Line(7);
+  trace.Line(9);
+  for (int script : {res::weapon_lock_list_init, res::armor_lock_list_init, res::antidot_list_init, res::kit_list_init,
+                     res::mod_list_init})
+    CallScript(self, other, script);
+  trace.Line(10);
+  const GameValue me = GetBuiltin(self, builtin_id);
+  Slot(self, var::tag_number) = CallScript(self, other, res::instance_find_index_local, {me});
+  trace.Line(11);
   for (int slot : {var::equip_current, var::equip_primary_ammo, var::equip_secondary_ammo, var::equip_special_ammo,
-                   var::equip_armor, var::equip_armor_durability, var::weapon_fire_timer, var::is_poisoned,
-                   var::is_bleeding, var::is_infection, var::to_zombie, var::bonus_accuracy, var::bonus_looting,
-                   var::bonus_damage})
+                   var::equip_armor, var::equip_armor_durability, var::weapon_fire_timer})
     Slot(self, slot) = 0;
   for (int slot : {var::equip_primary, var::equip_primary_type, var::equip_secondary, var::equip_secondary_type,
                    var::equip_special, var::equip_special_type, var::equip_armor_type})
     Slot(self, slot) = -1;
-  trace.Line(8);
-  Slot(self, var::avatar_face) = res::spr_face;
-  Slot(self, var::avatar_body) = res::spr_body;
-  Slot(self, var::avatar_stand) = res::spr_soldier_0_stand;
-  Slot(self, var::avatar_walk) = res::spr_soldier_0_walk;
-  Slot(self, var::avatar_work) = res::spr_soldier_0_work;
-  Slot(self, var::avatar_melee) = res::spr_soldier_0_punch;
-  Slot(self, var::avatar_fire) = res::spr_soldier_0_pistol_fire;
-  Slot(self, var::avatar_reload) = res::spr_soldier_0_pistol_reload;
+  trace.Line(12);
+  StartingWeapons(self, other, me);
+  trace.Line(13);
+  Slot(self, var::is_poisoned) = 0;
+  Slot(self, var::is_bleeding) = 0;
+  Slot(self, var::is_infection) = 0;
+  trace.Line(14);
+  survivors::SetClassSprites(Target(me), survivors::kSoldierSprites);
+  trace.Line(15);
+  Slot(self, var::my_hp) = Slot(self, var::hp);
+  trace.Line(16);
+  survivors::SetAlarmSeconds(self, builtin_alarm, builtin_room_speed, kArmorAlarm, 5);
+  trace.Line(17);
+  Slot(self, var::icon) = 1;
+  Slot(self, var::start_fire) = 8;
+  Slot(self, var::stop_fire) = 16;
+  trace.Line(18);
+  Slot(self, var::flash) = 0;
+  Slot(self, var::flash_alpha) = 0;
+  Slot(self, var::flash_alpha_step) = -10 / Number(GetBuiltin(self, builtin_room_speed));
+  Slot(self, var::flash_times) = 0;
+  Slot(self, var::flash_times_max) = 10;
+  trace.Line(19);
+  Slot(self, var::to_zombie) = 0;
+  trace.Line(20);
+  Slot(self, var::shader) = CallBuiltin(self, other, builtin_shader_is_compiled, {res::sh_white});
+  Slot(self, var::shader_surface) = -1;
+  Slot(self, var::shader_surface_white) = -1;
+  trace.Line(21);
+  for (int slot : {var::bonus_accuracy, var::bonus_looting, var::bonus_damage, var::disabled, var::pure_destroy,
+                   var::move_result})
+    Slot(self, slot) = 0;
+  Slot(self, var::explode_target_id) = kNoone;
 }
 
 GAME_EVENT(abs_survivor, Step_0) {

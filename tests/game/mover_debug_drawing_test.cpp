@@ -103,27 +103,27 @@ TEST(MoverDebugDrawingTest, ZombiesAndTheSelectedSurvivorShowRouteMarkerAndTextO
     // Survivors draw only when selected.
     CInstance* controller = h.Create(res::obj_interface_controller, 0, 0);
     CInstance* idle = h.Create(res::obj_soldier, 150, 420);
-    CInstance* chosen = h.Create(res::obj_medic, 500, 400);
+    CInstance* chosen = h.Create(res::obj_medic, 506, 418);  // a cell centre, where survivors stand
     ASSERT_NE(chosen, nullptr);
     Route(h, idle, 60, 200, 460);
     h.SetGlobal(var::show_mp_grid, 0);
     h.SetVar(controller, var::soldier_selected, double(chosen->id));
-    h.SetVar(chosen, var::cell_x, 500);
-    h.SetVar(chosen, var::cell_y, 400);
+    h.SetVar(chosen, var::cell_x, 506);
+    h.SetVar(chosen, var::cell_y, 418);
     h.SetVar(chosen, var::is_poisoned, 0);
-    CInstance* crate = h.Create(res::obj_ammo_crate, 500, 356);
+    CInstance* crate = h.Create(res::obj_ammo_crate, 506, 374);
     h.SetVar(chosen, var::interaction_target, double(crate->id));
     g_outlined.clear();
     h.Step();
     EXPECT_FALSE(RouteAt(h, 130, 460));  // the unselected one's route is not drawn
-    EXPECT_NE(h.Pixel(540, 400), kWhite);   // no ring without the grid switch
+    EXPECT_NE(h.Pixel(546, 418), kWhite);   // no ring without the grid switch
     ASSERT_EQ(g_outlined.size(), 2u);
     const Outlined& survivor = SurvivorText();
     const std::string expected = "ID: " + std::to_string(chosen->id) +
                                  "#can move: 0#alarm10: -1#alarm11: -1#target: -4#mov target: -4#cell: 11,9#poisoned: 0"
                                  "#target dist: 44 (1)";
     EXPECT_EQ(survivor.text, expected);
-    EXPECT_EQ(survivor.y, 350);
+    EXPECT_EQ(survivor.y, 368);
 
     // The target gone: no distance line. The grid switch on: the ring around it.
     h.OnGameThread([&] { Instance_Destroy(crate); });
@@ -132,7 +132,7 @@ TEST(MoverDebugDrawingTest, ZombiesAndTheSelectedSurvivorShowRouteMarkerAndTextO
     h.Step();
     ASSERT_EQ(g_outlined.size(), 2u);
     EXPECT_EQ(SurvivorText().text.find("#target dist"), std::string::npos);
-    EXPECT_EQ(h.Pixel(540, 400), kWhite);
+    EXPECT_EQ(h.Pixel(546, 418), kWhite);
 
     // No interface: no survivor is selected, the zombie still draws.
     h.OnGameThread([&] { Instance_Destroy(controller); });

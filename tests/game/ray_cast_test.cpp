@@ -248,8 +248,9 @@ TEST(RayCastTest, SightWithinRangeAndTheBubblesThatSayWhyNot) {
   GameHarness game;
   game.Run([](GameHarness& h) {
     ASSERT_TRUE(h.GotoRoom(res::r_map_test));
-    CInstance* viewer = h.Create(res::obj_soldier, 900, 200);
-    CInstance* target = h.Create(res::obj_zombie, 1000, 200);
+    // The viewer stands on the centre of its cell, as every survivor does.
+    CInstance* viewer = h.Create(res::obj_soldier, 902, 198);
+    CInstance* target = h.Create(res::obj_zombie, 1002, 198);
     CInstance* caller = h.Create(res::obj_soldier, 900, 600);
     h.SetVar(caller, var::zombie_target, kNoone);
     struct Look {
@@ -260,18 +261,18 @@ TEST(RayCastTest, SightWithinRangeAndTheBubblesThatSayWhyNot) {
     };
     const Look looks[] = {
         {"in range, nothing between", 150, {}, 0},
-        {"characters never block", 150, {{res::obj_soldier, 950}, {res::obj_zombie, 970}}, 0},
-        {"a wall behind the target", 150, {{res::obj_wall, 1010}}, 0},
+        {"characters never block", 150, {{res::obj_soldier, 946}, {res::obj_zombie, 972}}, 0},
+        {"a wall behind the target", 150, {{res::obj_wall, 1012}}, 0},
         {"exactly at the range", 100, {}, 47},
         {"beyond it", 50, {}, 47},
-        {"a wall between", 150, {{res::obj_wall, 940}}, 68},
-        {"a closed door between", 150, {{res::obj_door, 950}}, 68},
-        {"a window in front of a closed door", 150, {{res::obj_window, 940}, {res::obj_door, 960}}, 68},
-        {"a window between", 150, {{res::obj_window, 950}}, 0},
+        {"a wall between", 150, {{res::obj_wall, 942}}, 68},
+        {"a closed door between", 150, {{res::obj_door, 952}}, 68},
+        {"a window in front of a closed door", 150, {{res::obj_window, 942}, {res::obj_door, 962}}, 68},
+        {"a window between", 150, {{res::obj_window, 952}}, 0},
     };
     for (const Look& l : looks) {
       std::vector<CInstance*> placed;
-      for (const auto& [object, x] : l.between) placed.push_back(h.Create(object, x, object == res::obj_wall ? 180 : 200));
+      for (const auto& [object, x] : l.between) placed.push_back(h.Create(object, x, object == res::obj_wall ? 178 : 198));
       for (bool bubble : {false, true}) {
         const double distance = Real(h.Call(res::zombie_check_viewable_manual, {double(viewer->id), double(target->id), l.range, bubble ? 1 : 0}, caller));
         h.Call(res::zombie_check_viewable_auto, {double(viewer->id), double(target->id), l.range, bubble ? 1 : 0}, caller);

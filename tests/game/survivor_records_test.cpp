@@ -229,14 +229,15 @@ TEST(SurvivorRecordsTest, ASoldierMedicAndEngineerAreSavedKeyByKeyAndLoadedBackA
 
     // Back on a map: group 1's points in instance order (a group 2 point between them).
     for (CInstance* s : made) Builtin(h, "instance_destroy", {}, s);
-    Points(h, 1, {{100, 110}});
-    Points(h, 2, {{900, 900}});
-    Points(h, 1, {{200, 210}, {300, 310}});
+    // Points on cell centres, where a survivor's creation leaves it.
+    Points(h, 1, {{110, 154}});
+    Points(h, 2, {{902, 902}});
+    Points(h, 1, {{198, 242}, {286, 330}});
     h.SetGlobal(var::spawn_position, 1);
     h.Call(res::state_survivors_load);
     const std::vector<CInstance*> loaded = Squad(h);
     ASSERT_EQ(loaded.size(), 3u);
-    const double at[][2] = {{100, 110}, {200, 210}, {300, 310}};
+    const double at[][2] = {{110, 154}, {198, 242}, {286, 330}};
     for (size_t n = 0; n < 3; ++n) {
       CInstance* s = loaded[n];
       const Survivor& want = squad[n];
@@ -377,21 +378,21 @@ TEST(SurvivorRecordsTest, SixAtMostReusingTheGroupsPointsAndOnlyTheThreeClassesA
     EXPECT_TRUE(Squad(h).empty());
     EXPECT_NE(h.Console().find("[state_survivors_load] No spawn point to place the squad at\n", mark), std::string::npos);
 
-    Points(h, 3, {{50, 60}, {70, 80}});
-    Points(h, 4, {{500, 600}});
+    Points(h, 3, {{66, 110}, {154, 198}});
+    Points(h, 4, {{506, 594}});
     h.SetGlobal(var::spawn_position, 3);
     h.Call(res::state_survivors_load);
     std::vector<CInstance*> squad = Squad(h);
     ASSERT_EQ(squad.size(), 6u);
     for (size_t n = 0; n < 6; ++n) {
       EXPECT_EQ(h.Var(squad[n], var::hp)->real, 10 + double(n));
-      EXPECT_EQ(squad[n]->x, n % 2 ? 70 : 50) << n;
+      EXPECT_EQ(squad[n]->x, n % 2 ? 154 : 66) << n;
       EXPECT_EQ(squad[n]->object_index, n % 2 ? res::obj_medic : res::obj_soldier);
     }
     h.Call(res::destroy_objects, {res::abs_survivor});
 
     // Names of no survivor class are skipped with a line; the next record takes its own point.
-    Points(h, 3, {{90, 100}});
+    Points(h, 3, {{242, 286}});
     WriteRecords(h, {{{"name", Str("obj_wall")}}, {{"name", Str("spr_face")}}, {{"name", Str("no_such_thing")}},
                      {{"name", Str("obj_engineer")}}, {{"name", 7}}});
     mark = h.Console().size();
@@ -399,7 +400,7 @@ TEST(SurvivorRecordsTest, SixAtMostReusingTheGroupsPointsAndOnlyTheThreeClassesA
     squad = Squad(h);
     ASSERT_EQ(squad.size(), 1u);
     EXPECT_EQ(squad[0]->object_index, res::obj_engineer);
-    EXPECT_EQ(squad[0]->x, 50);  // record 3 of three points: point 0
+    EXPECT_EQ(squad[0]->x, 66);  // record 3 of three points: point 0
     const std::string lines = h.Console().substr(mark);
     for (const char* name : {"obj_wall", "spr_face", "no_such_thing", "7"})
       EXPECT_NE(lines.find(std::string("[state_survivors_load] Incorrect object: ") + name + "\n"), std::string::npos) << name;
