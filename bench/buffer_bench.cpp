@@ -1,6 +1,8 @@
 // Byte buffer stream: one million typed writes and then reads (signed 32-bit items into a fixed
 // buffer; doubles into a grow buffer that starts small) against the same conversions stored with
-// memcpy into a std::vector. Prints the buffer-to-vector time ratios, medians of five runs.
+// memcpy into a std::vector. Prints the buffer-to-vector time ratios, medians of five runs, the s32
+// ratio timed in pairs as well, and callgrind's instructions per item, which the machine's load
+// does not change.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -9,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/instruction_counts.h"
+#include "bench/paired_ratio.h"
 #include "bench/ratio_reporter.h"
 #include "engine/data/buffer.h"
 
@@ -23,8 +27,9 @@ std::vector<double> Values() {
   return v;
 }
 
-// Every value written from the start, then every item read back; the sum of what was read.
-double WriteThenRead(IBuffer& buffer, int type, const std::vector<double>& values) {
+// Every value written from the start, then every item read back; the sum of what was read. Never
+// inlined, so that the type stays a number known only when running, as a game's calls pass it.
+[[gnu::noinline]] double WriteThenRead(IBuffer& buffer, int type, const std::vector<double>& values) {
   buffer.Seek(0, 0);
   for (double v : values) {
     const Value item = Value::MakeReal(v);
@@ -40,6 +45,24 @@ double WriteThenRead(IBuffer& buffer, int type, const std::vector<double>& value
   return sum;
 }
 
+// The same conversions stored with memcpy into a vector of bytes.
+double VectorWriteThenRead(std::vector<uint8_t>& bytes, const std::vector<double>& values) {
+  size_t at = 0;
+  for (double v : values) {
+    const int32_t item = static_cast<int32_t>(v);
+    std::memcpy(bytes.data() + at, &item, 4);
+    at += 4;
+  }
+  benchmark::ClobberMemory();
+  double sum = 0;
+  for (at = 0; at < bytes.size(); at += 4) {
+    int32_t item;
+    std::memcpy(&item, bytes.data() + at, 4);
+    sum += item;
+  }
+  return sum;
+}
+
 void BM_BufferS32(benchmark::State& state) {
   const std::vector<double> values = Values();
   Buffer_Standard buffer(kItems * 4, buffer_fixed, 4);
@@ -49,22 +72,7 @@ void BM_BufferS32(benchmark::State& state) {
 void BM_VectorS32(benchmark::State& state) {
   const std::vector<double> values = Values();
   std::vector<uint8_t> bytes(size_t(kItems) * 4);
-  for (auto _ : state) {
-    size_t at = 0;
-    for (double v : values) {
-      const int32_t item = static_cast<int32_t>(v);
-      std::memcpy(bytes.data() + at, &item, 4);
-      at += 4;
-    }
-    benchmark::ClobberMemory();
-    double sum = 0;
-    for (at = 0; at < bytes.size(); at += 4) {
-      int32_t item;
-      std::memcpy(&item, bytes.data() + at, 4);
-      sum += item;
-    }
-    benchmark::DoNotOptimize(sum);
-  }
+  for (auto _ : state) benchmark::DoNotOptimize(VectorWriteThenRead(bytes, values));
 }
 
 void BM_BufferF64Grow(benchmark::State& state) {
@@ -110,11 +118,27 @@ std::string Repeated(const char* name) { return std::string(name) + "/repeats:" 
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::vector<double> values = Values();
+  Buffer_Standard buffer(kItems * 4, buffer_fixed, 4);
+  std::vector<uint8_t> bytes(size_t(kItems) * 4);
+  const auto onBuffer = [&] { benchmark::DoNotOptimize(WriteThenRead(buffer, buffer_s32, values)); };
+  const auto onVector = [&] { benchmark::DoNotOptimize(VectorWriteThenRead(bytes, values)); };
+  if (instruction_counts::Counting(argc, argv)) {
+    onBuffer();  // every page of both blocks touched once, as in the timed runs
+    onVector();
+    instruction_counts::Measure("buffer", onBuffer);
+    instruction_counts::Measure("vector", onVector);
+    return 0;
+  }
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("1M s32 writes and reads, buffer vs memcpy into a vector: %.2fx the time (goal: at most 2x)\n",
-              reporter.Ratio(Repeated("BM_BufferS32"), Repeated("BM_VectorS32")));
+  std::printf("1M s32 writes and reads, buffer vs memcpy into a vector: %.2fx the time, timed in pairs on the "
+              "thread's clock: %.2fx (goal: at most 2x)\n",
+              reporter.Ratio(Repeated("BM_BufferS32"), Repeated("BM_VectorS32")),
+              paired_ratio::Median(onBuffer, onVector));
+  instruction_counts::PrintPerItem(instruction_counts::Collect(), "item written and read", "buffer", "vector",
+                                   kItems);
   std::printf("1M f64 writes and reads into a growing buffer vs a growing vector: %.2fx the time\n",
               reporter.Ratio(Repeated("BM_BufferF64Grow"), Repeated("BM_VectorF64Grow")));
   benchmark::Shutdown();

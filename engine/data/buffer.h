@@ -6,6 +6,10 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/core/value.h"
 
@@ -39,11 +43,21 @@ enum BufferDataType : int32_t {
 int32_t BufferTypeSize(int32_t type);
 // A number truncated toward zero to 32 bits; NaN and numbers outside the range give INT32_MIN.
 inline int32_t Buffer_TruncateToInt32(double v) {
+#if defined(__x86_64__)
+  // The processor's truncation gives exactly this, INT32_MIN included, in one instruction: every
+  // number written to a buffer passes here.
+  return _mm_cvttsd_si32(_mm_set_sd(v));
+#else
   return v > -2147483649.0 && v < 2147483648.0 ? static_cast<int32_t>(v) : INT32_MIN;
+#endif
 }
 // The same to 64 bits (INT64_MIN for NaN and numbers outside the range).
 inline int64_t Buffer_TruncateToInt64(double v) {
+#if defined(__x86_64__)
+  return _mm_cvttsd_si64(_mm_set_sd(v));
+#else
   return v >= -9223372036854775808.0 && v < 9223372036854775808.0 ? static_cast<int64_t>(v) : INT64_MIN;
+#endif
 }
 
 // Numbers in the stream, stored in the host's byte order, which is the format's.
@@ -56,49 +70,73 @@ inline int32_t Buffer_NumberBytes(int32_t type) {
   return uint32_t(type) < sizeof kBufferNumberBytes ? kBufferNumberBytes[type] : 0;
 }
 
-// Stores a value's number by a number code (Buffer_NumberBytes > 0) at to.
-inline void Buffer_StoreNumber(int32_t type, const Value* value, uint8_t* to) {
-  const double number = value ? value->real : 0.0;
-  const auto put = [to](auto v) { std::memcpy(to, &v, sizeof v); };
+// A type code known when compiling, so that each number's width and conversions are constants.
+template <int32_t Type>
+using BufferCode = std::integral_constant<int32_t, Type>;
+
+// Calls f with the BufferCode of a number code, or with BufferCode<0> for every other code: one
+// branch on the code for the whole access.
+template <class F>
+inline decltype(auto) Buffer_WithNumberCode(int32_t type, F&& f) {
   switch (type) {
-    case buffer_u8:
-    case buffer_s8: put(static_cast<uint8_t>(Buffer_TruncateToInt32(number))); break;
-    case buffer_u16:
-    case buffer_s16: put(static_cast<uint16_t>(Buffer_TruncateToInt32(number))); break;
-    case buffer_u32: put(static_cast<uint32_t>(static_cast<uint64_t>(Buffer_TruncateToInt64(number)))); break;
-    case buffer_s32: put(Buffer_TruncateToInt32(number)); break;
-    case buffer_f32: put(static_cast<float>(number)); break;
-    case buffer_f64: put(number); break;
-    case buffer_bool: put(static_cast<uint8_t>(number > 0.5 ? 1 : 0)); break;
-    case buffer_u64: put(value ? static_cast<uint64_t>(value->i64) : uint64_t(0)); break;
-    default: break;
+    case buffer_u8: return f(BufferCode<buffer_u8>());
+    case buffer_s8: return f(BufferCode<buffer_s8>());
+    case buffer_u16: return f(BufferCode<buffer_u16>());
+    case buffer_s16: return f(BufferCode<buffer_s16>());
+    case buffer_u32: return f(BufferCode<buffer_u32>());
+    case buffer_s32: return f(BufferCode<buffer_s32>());
+    case buffer_f32: return f(BufferCode<buffer_f32>());
+    case buffer_f64: return f(BufferCode<buffer_f64>());
+    case buffer_bool: return f(BufferCode<buffer_bool>());
+    case buffer_u64: return f(BufferCode<buffer_u64>());
+    default: return f(BufferCode<0>());
   }
 }
 
-// The number at from by a number code (Buffer_NumberBytes > 0) into out, a real (code 12: the
-// 8 bytes as the real's payload).
-inline void Buffer_LoadNumber(int32_t type, const uint8_t* from, Value* out) {
+// Stores a value's number by a number code at to.
+template <int32_t Type>
+inline void Buffer_StoreNumberAs(const Value* value, uint8_t* to) {
+  const double number = value ? value->real : 0.0;
+  const auto put = [to](auto v) { std::memcpy(to, &v, sizeof v); };
+  if constexpr (Type == buffer_u8 || Type == buffer_s8) put(static_cast<uint8_t>(Buffer_TruncateToInt32(number)));
+  if constexpr (Type == buffer_u16 || Type == buffer_s16) put(static_cast<uint16_t>(Buffer_TruncateToInt32(number)));
+  if constexpr (Type == buffer_u32) put(static_cast<uint32_t>(static_cast<uint64_t>(Buffer_TruncateToInt64(number))));
+  if constexpr (Type == buffer_s32) put(Buffer_TruncateToInt32(number));
+  if constexpr (Type == buffer_f32) put(static_cast<float>(number));
+  if constexpr (Type == buffer_f64) put(number);
+  if constexpr (Type == buffer_bool) put(static_cast<uint8_t>(number > 0.5 ? 1 : 0));
+  if constexpr (Type == buffer_u64) put(value ? static_cast<uint64_t>(value->i64) : uint64_t(0));
+}
+
+// The number at from by a number code into out, a real (code 12: the 8 bytes as the real's
+// payload).
+template <int32_t Type>
+inline void Buffer_LoadNumberAs(const uint8_t* from, Value* out) {
   const auto get = [from](auto v) {
     std::memcpy(&v, from, sizeof v);
     return v;
   };
   double v = 0;
-  switch (type) {
-    case buffer_u8: v = get(uint8_t()); break;
-    case buffer_s8: v = get(int8_t()); break;
-    case buffer_u16: v = get(uint16_t()); break;
-    case buffer_s16: v = get(int16_t()); break;
-    case buffer_u32: v = get(uint32_t()); break;
-    case buffer_s32: v = get(int32_t()); break;
-    case buffer_f32: v = get(float()); break;
-    case buffer_f64: v = get(double()); break;
-    case buffer_bool: v = get(uint8_t()); break;
-    default: break;
-  }
+  if constexpr (Type == buffer_u8 || Type == buffer_bool) v = get(uint8_t());
+  if constexpr (Type == buffer_s8) v = get(int8_t());
+  if constexpr (Type == buffer_u16) v = get(uint16_t());
+  if constexpr (Type == buffer_s16) v = get(int16_t());
+  if constexpr (Type == buffer_u32) v = get(uint32_t());
+  if constexpr (Type == buffer_s32) v = get(int32_t());
+  if constexpr (Type == buffer_f32) v = get(float());
+  if constexpr (Type == buffer_f64) v = get(double());
+  if constexpr (Type == buffer_u64) v = std::bit_cast<double>(get(int64_t()));
   // Only a result holding a counted value needs releasing first.
   if (!out->Is(ValueKind::Real) && out->NeedsRelease()) Value_Free(out);
   *out = Value::MakeReal(v);
-  if (type == buffer_u64) out->i64 = get(int64_t());
+}
+
+// The same for a code known only when running (Buffer_NumberBytes > 0).
+inline void Buffer_StoreNumber(int32_t type, const Value* value, uint8_t* to) {
+  Buffer_WithNumberCode(type, [&](auto code) { Buffer_StoreNumberAs<code.value>(value, to); });
+}
+inline void Buffer_LoadNumber(int32_t type, const uint8_t* from, Value* out) {
+  Buffer_WithNumberCode(type, [&](auto code) { Buffer_LoadNumberAs<code.value>(from, out); });
 }
 
 // The largest buffer: its block, alignment included, stays a 32-bit length, as the services that
@@ -130,21 +168,25 @@ class IBuffer {
   // wraps nor is the fast kind's, is checked once here, in line; every other access goes to the
   // kind's stream, which gives the same result for that case too.
   int32_t Write(int32_t type, const Value* value) {
-    const int32_t width = Buffer_NumberBytes(type);
-    int64_t at;
-    if (!FitsInLine(width, &at)) return WriteStream(type, value);
-    Buffer_StoreNumber(type, value, data + at);
-    position = at + width;
-    if (position > usedSize) usedSize = position;
-    return 0;
+    return Buffer_WithNumberCode(type, [&](auto code) {
+      constexpr int32_t width = kBufferNumberBytes[code.value];
+      int64_t at;
+      if (width == 0 || !FitsInLine(width, &at)) return WriteStream(type, value);
+      position = at + width;
+      if (position > usedSize) usedSize = position;
+      Buffer_StoreNumberAs<code.value>(value, data + at);
+      return 0;
+    });
   }
   int32_t Read(int32_t type, Value* out) {
-    const int32_t width = Buffer_NumberBytes(type);
-    int64_t at;
-    if (!FitsInLine(width, &at)) return ReadStream(type, out);
-    position = at + width;
-    Buffer_LoadNumber(type, data + at, out);
-    return 0;
+    return Buffer_WithNumberCode(type, [&](auto code) {
+      constexpr int32_t width = kBufferNumberBytes[code.value];
+      int64_t at;
+      if (width == 0 || !FitsInLine(width, &at)) return ReadStream(type, out);
+      position = at + width;
+      Buffer_LoadNumberAs<code.value>(data + at, out);
+      return 0;
+    });
   }
   // base 0 from the start, 1 relative, 2 back from the end; the new position.
   virtual int64_t Seek(int32_t base, int64_t offset);
@@ -211,14 +253,18 @@ class IBuffer {
 
   void AlignPosition();
   void WrapPosition();
-  // Whether a number of that many bytes (0: not a number) fits at the aligned position without
-  // wrapping or growing; that position in *at.
+  // Whether a number of that many bytes fits at the aligned position without wrapping or growing;
+  // that position in *at.
+  // The wrap offset is left out: only wrap buffers, which never come here, have one.
   bool FitsInLine(int32_t bytes, int64_t* at) const {
-    const int64_t mask = alignment - 1;
     *at = position;
-    // Mostly aligned already: the rounding stays off the way from one access to the next.
-    if (((*at + wrapOffset) & mask) != 0) *at = ((*at + wrapOffset + mask) & ~mask) - wrapOffset;
-    return bytes > 0 && streamInLine && *at + bytes <= size;
+    // Mostly aligned already: the rounding stays off the way from one access to the next. The
+    // alignment divides 2^32, so the low 32 bits tell.
+    if ((static_cast<uint32_t>(*at) & static_cast<uint32_t>(alignment - 1)) != 0) {
+      const int64_t mask = alignment - 1;
+      *at = (*at + mask) & ~mask;
+    }
+    return streamInLine && *at + bytes <= size;
   }
   // Moves n bytes between the position and outside, running on from offset 0 at the end; the
   // position ends after them. Writes follow the used size.

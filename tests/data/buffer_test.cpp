@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -58,9 +59,10 @@ class BufferTest : public ValueTest {
 };
 
 // The stream step by step as the format describes it: a byte vector, the position rounded to the
-// alignment, wrap buffers moving byte by byte, grow buffers doubling. The buffer's own stream
-// (with its quick path for whole, aligned numbers) must agree with it on every result, every
-// byte, the position, the wrap offset, the used size and the size.
+// alignment, wrap buffers moving byte by byte, grow buffers doubling, fast buffers taking single
+// unsigned bytes. The buffer's own stream (with its quick path for whole, aligned numbers) must
+// agree with it on every result, every byte, the position, the wrap offset, the used size and the
+// size.
 struct StreamModel {
   std::vector<uint8_t> bytes;
   int64_t position = 0, used = 0;
@@ -113,6 +115,12 @@ struct StreamModel {
     }
   }
   int32_t Write(int32_t type, const Value& v) {
+    if (kind == buffer_fast) {
+      if (type != buffer_u8) return kBufferFastWrongType;
+      if (position >= Size()) return kBufferNoRoom;
+      bytes[size_t(position++)] = Encode(type, v)[0];
+      return 0;
+    }
     RoundAndWrap();
     if (kind == buffer_wrap && bytes.empty()) return kBufferNoRoom;
     if (position >= Size() && kind != buffer_grow) return kBufferNoRoom;
@@ -142,6 +150,11 @@ struct StreamModel {
   // The result, and the value's payload bits (a real's double, or the 8 bytes of code 12).
   std::pair<int32_t, uint64_t> Read(int32_t type) {
     const auto real = [](double d) { return std::bit_cast<uint64_t>(d); };
+    if (kind == buffer_fast) {
+      if (type != buffer_u8) return {kBufferFastWrongType, real(0)};
+      if (position >= Size()) return {kBufferNoRoom, real(0)};
+      return {0, real(bytes[size_t(position++)])};
+    }
     RoundAndWrap();
     if (kind == buffer_wrap && bytes.empty()) return {kBufferTypeNotUsable, real(kBufferReadPastEnd)};
     if (position >= Size()) return {kBufferTypeNotUsable, real(kBufferReadPastEnd)};
@@ -174,16 +187,20 @@ TEST_F(BufferTest, TheStreamMatchesAStepByStepModel) {
   const double values[] = {0,     -1,          1,           2147483647.0, -2147483648.0, 2147483648.0, -2147483649.0,
                            4294967295.0, 4294967296.0, 1e300, -1e300,        nan,          0.5,          0.6,
                            -0.5,  255.9,       -128.7,      65535,        65536,         3.4028235e38, 1e39,
-                           -0.0,  123456789.123, HUGE_VAL};
+                           -0.0,  123456789.123, HUGE_VAL,     -HUGE_VAL,     2147483647.9, -2147483648.9,
+                           9.3e18, -9.3e18,     1.8446744073709552e19};
   std::mt19937 random(20240607);
   const auto pick = [&](int n) { return int(random() % unsigned(n)); };
   int quick = 0;
-  for (int round = 0; round < 400; ++round) {
-    const int32_t kinds[] = {buffer_fixed, buffer_grow, buffer_wrap, buffer_vbuffer};
-    const int32_t kind = kinds[pick(4)];
+  for (int round = 0; round < 500; ++round) {
+    const int32_t kinds[] = {buffer_fixed, buffer_grow, buffer_wrap, buffer_vbuffer, buffer_fast};
+    const int32_t kind = kinds[pick(5)];
     const int32_t alignment = 1 << pick(4);
     const int32_t size = pick(14) + (kind == buffer_wrap ? 1 : 0);
-    Buffer_Standard buffer(size, kind, alignment);
+    // Through the base class, as the built-ins reach every kind.
+    std::unique_ptr<IBuffer> made(kind == buffer_fast ? static_cast<IBuffer*>(new Buffer_Fast(size, kind, alignment))
+                                                      : new Buffer_Standard(size, kind, alignment));
+    IBuffer& buffer = *made;
     StreamModel model;
     model.bytes.assign(size_t(size), 0);
     model.used = size;
@@ -203,7 +220,8 @@ TEST_F(BufferTest, TheStreamMatchesAStepByStepModel) {
         ASSERT_EQ(buffer.Write(type, &v), model.Write(type, v)) << type;
         quick += buffer.position == before + StreamModel::Width(type) && before % alignment == 0;
       } else if (what < 9) {
-        Value out = Value::MakeReal(99);
+        // The result may hold a string beforehand, which the read releases.
+        Value out = pick(4) == 0 ? Str("before") : Value::MakeReal(99);
         const int32_t result = buffer.Read(type, &out);
         const auto [want, bits] = model.Read(type);
         ASSERT_EQ(result, want) << type;
