@@ -25,23 +25,15 @@ SpriteTable g_table;
 
 bool Flag(ImageCursor& c) { return c.U32() != 0; }
 
-// Expands M stored masks (rows of ceil(width / 8) bytes, most significant bit first) at the
-// cursor into one byte a pixel.
-bool ReadMasks(ImageCursor& c, int32_t count, int32_t width, int32_t height,
+// Takes the places of M stored masks (rows of ceil(width / 8) bytes, most significant bit first)
+// at the cursor; each is unpacked when first read.
+bool ReadMasks(ImageCursor& c, int32_t count, int32_t width, int32_t height, const uint8_t** stored,
                std::vector<std::vector<uint8_t>>* masks) {
-  const size_t rowBytes = (size_t(width) + 7) / 8;
-  const uint64_t maskBytes = uint64_t(rowBytes) * uint64_t(height);
+  const uint64_t maskBytes = uint64_t(PackedMaskRowBytes(width)) * uint64_t(height);
   if (!c.Fits(uint64_t(count), maskBytes)) return false;
-  const DataImage& image = c.Image();
-  masks->assign(size_t(count), std::vector<uint8_t>(size_t(width) * size_t(height)));
-  for (std::vector<uint8_t>& mask : *masks) {
-    const uint8_t* stored = image.Data() + c.Position();
-    for (int32_t y = 0; y < height; ++y)
-      for (int32_t x = 0; x < width; ++x)
-        mask[size_t(y) * size_t(width) + size_t(x)] =
-            (stored[size_t(y) * rowBytes + size_t(x) / 8] >> (7 - x % 8)) & 1;
-    c.Skip(size_t(maskBytes));
-  }
+  *stored = c.Image().Data() + c.Position();
+  masks->assign(size_t(count), std::vector<uint8_t>());
+  c.Skip(size_t(uint64_t(count) * maskBytes));
   return c.Ok();
 }
 
@@ -68,6 +60,7 @@ void CSprite::Reset() {
   FreeTextures();
   textures.clear();
   masks.clear();
+  storedMasks = nullptr;
   hasMasks = false;
   bboxMode = kBBoxAutomatic;
   bboxLeft = bboxTop = bboxRight = bboxBottom = 0;
@@ -181,7 +174,7 @@ bool CSprite::LoadFromChunk(const DataImage& image, size_t entry, const char** e
       *error = "a sprite has more masks than frames";
       return false;
     }
-    if (!ReadMasks(c, maskCount, width, height, &masks)) {
+    if (!ReadMasks(c, maskCount, width, height, &storedMasks, &masks)) {
       *error = "a sprite's masks lie outside the data";
       return false;
     }

@@ -47,6 +47,9 @@ struct SpriteKindData {
   int32_t pageWidth = 0, pageHeight = 0;
 };
 
+// Bytes in a row of a packed mask (one bit a pixel).
+inline size_t PackedMaskRowBytes(int32_t width) { return (size_t(width) + 7) / 8; }
+
 class CSprite {
  public:
   CSprite();
@@ -150,7 +153,11 @@ class CSprite {
   bool preload = true;
   bool ownsPageEntries = false;
   int32_t ownEntryCount = 0;
-  std::vector<std::vector<uint8_t>> masks;  // width x height bytes each, 1 = solid
+  // width x height bytes each, 1 = solid. A sprite of the data file keeps its masks packed in
+  // the data (rows of ceil(width / 8) bytes, most significant bit first, from storedMasks) and
+  // unpacks a frame's mask when it is first read: start-up touches none of them.
+  mutable std::vector<std::vector<uint8_t>> masks;
+  const uint8_t* storedMasks = nullptr;
   std::vector<std::unique_ptr<CBitmap32>> bitmaps;
   std::vector<int32_t> textures;  // -1 once freed
   bool hasPageEntries = false;    // the page-entry array is present (possibly empty)

@@ -104,7 +104,16 @@ const uint8_t* CSprite::MaskOf(int32_t frame) const {
   const int32_t count = int32_t(masks.size());
   int32_t m = frame % count;
   if (m < 0) m += count;
-  return masks[size_t(m)].data();
+  std::vector<uint8_t>& mask = masks[size_t(m)];
+  if (mask.empty() && storedMasks && width > 0 && height > 0) {
+    const size_t rowBytes = PackedMaskRowBytes(width);
+    const uint8_t* stored = storedMasks + size_t(m) * rowBytes * size_t(height);
+    mask.resize(size_t(width) * size_t(height));
+    for (int32_t y = 0; y < height; ++y)
+      for (int32_t x = 0; x < width; ++x)
+        mask[size_t(y) * size_t(width) + size_t(x)] = (stored[size_t(y) * rowBytes + size_t(x) / 8] >> (7 - x % 8)) & 1;
+  }
+  return mask.data();
 }
 
 void CSprite::ComputeBoundingBox() {
@@ -147,6 +156,7 @@ void CSprite::SetBBoxMode(int32_t mode) {
 void CSprite::FreeMasks() {
   if (!hasMasks) return;
   masks.clear();
+  storedMasks = nullptr;
   hasMasks = false;
 }
 

@@ -15,6 +15,12 @@ std::vector<uint8_t> Mask(const std::vector<const char*>& rows) {
   return m;
 }
 
+// The mask a frame's collisions read, as the sprite gives it.
+std::vector<uint8_t> MaskOfFrame(const CSprite* s, int frame) {
+  const uint8_t* m = s->MaskOf(frame);
+  return m ? std::vector<uint8_t>(m, m + size_t(s->width) * size_t(s->height)) : std::vector<uint8_t>();
+}
+
 datapack::Sprite Bitmap(const std::string& name, int32_t w, int32_t h) {
   datapack::Sprite s;
   s.name = name;
@@ -97,14 +103,17 @@ TEST_F(SpriteDataTest, EntriesFillTheTableWithTheirFieldsFramesAndMasks) {
   EXPECT_TRUE(s->UsesDataPageEntries());
   ASSERT_TRUE(s->hasMasks);
   ASSERT_EQ(s->masks.size(), 1u);
-  EXPECT_EQ(s->masks[0], Mask({"#.......#", ".#......."}));
+  // The masks stay packed in the data until a frame's mask is first read.
+  EXPECT_TRUE(s->masks[0].empty());
+  EXPECT_EQ(MaskOfFrame(s, 0), Mask({"#.......#", ".#......."}));
   // One shared mask serves every frame.
   EXPECT_EQ(s->MaskOf(1), s->masks[0].data());
   EXPECT_EQ(s->MaskOf(-1), s->masks[0].data());
 
   const CSprite* three = Sprite_Get(2);
   ASSERT_EQ(three->masks.size(), 3u);
-  for (int f = 0; f < 3; ++f) EXPECT_EQ(three->masks[size_t(f)], Mask({f == 0 ? "#.." : f == 1 ? ".#." : "..#"}));
+  EXPECT_TRUE(three->masks[2].empty());
+  for (int f = 0; f < 3; ++f) EXPECT_EQ(MaskOfFrame(three, f), Mask({f == 0 ? "#.." : f == 1 ? ".#." : "..#"}));
   EXPECT_EQ(three->MaskOf(4), three->masks[1].data());
   EXPECT_EQ(three->MaskOf(-1), three->masks[2].data());
   EXPECT_EQ(three->pageEntries[0]->boundingHeight, 21);
