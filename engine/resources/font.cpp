@@ -23,8 +23,6 @@
 
 namespace {
 
-constexpr size_t kFontEntryBytes = 44;
-
 // The code table of a game whose data holds no FONT chunk: this game's own, in which the first
 // 128 codes stand for themselves and the rest for a question mark.
 std::array<uint16_t, 256> DefaultCodeTable() {

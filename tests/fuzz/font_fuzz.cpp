@@ -82,7 +82,13 @@ void Exercise(CFontRW* font) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   Fuzz_Setup("font", Seeds);
-  GR_D3D_AttachDevice(std::make_unique<RecordingDevice>(&g_calls));
+  // Textures of at most 1024 x 1024: a crafted face may ask for glyph cells as large as a page,
+  // and every glyph placed then clears, draws and uploads its whole cell. At the device's usual
+  // 8192 that is a quarter of a gigabyte a glyph, and a run takes a minute; the page sizing and
+  // the refusal of faces that cannot fit are the same at any limit.
+  auto device = std::make_unique<RecordingDevice>(&g_calls);
+  device->MutableCaps().maxTextureWidth = device->MutableCaps().maxTextureHeight = 1024;
+  GR_D3D_AttachDevice(std::move(device));
   Resources_RegisterServices();
   return 0;
 }
