@@ -3,8 +3,10 @@
 #include <cmath>
 
 #include "engine/render/builtin_images.h"
+#include "engine/render/quads.h"
 #include "engine/core/seams/resource_services.h"
 #include "tests/render/render_test_support.h"
+#include "tests/resources/image_encoders.h"
 
 namespace {
 
@@ -119,10 +121,73 @@ TEST_F(DeviceTextureTest, UpdatesReadBackAndBounds) {
   EXPECT_EQ(GR_Device()->CreateTexture(1 << 20, 4, TextureFormat::ARGB8, nullptr), nullptr);
 }
 
-// A PNG becomes a device texture band by band as it is decoded: the texture holds exactly the
-// image the whole decode gives (the 1024 x 1024 splash, many bands tall).
+// A PNG becomes a device texture band by band as it is decoded (a tall one on a thread of its own
+// while the device makes the texture): the texture holds exactly the image the whole decode gives,
+// for the 1024 x 1024 splash (many bands), a tall interlaced image (its rows come in passes) and a
+// short one; an image cut short makes no texture at all.
 TEST_F(DeviceTextureTest, ImagesDecodedInBandsHoldTheWholeImage) {
   Resources_RegisterServices();
+  const uint8_t* table = BuiltinImages_Table();
+  auto u32 = [table](size_t at) {
+    return uint32_t(table[at]) | uint32_t(table[at + 1]) << 8 | uint32_t(table[at + 2]) << 16 | uint32_t(table[at + 3]) << 24;
+  };
+  const uint8_t* splash = table + u32(8 + 8 * size_t(kBuiltinSplash));
+  const size_t splashLength = u32(4 + 8 * size_t(kBuiltinSplash));
+  auto made = [](int w, int h, bool interlaced) {
+    test_images::PngForm form;
+    form.width = w;
+    form.height = h;
+    form.interlaced = interlaced;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        for (uint8_t c : {uint8_t(x * 7 + y), uint8_t(y * 3), uint8_t(x ^ y), uint8_t(255 - (x + y) % 200)})
+          form.rows.push_back(c);
+    return test_images::EncodePng(form);
+  };
+  const std::vector<uint8_t> interlaced = made(300, 420, true), shortImage = made(90, 100, false);
+  struct Case {
+    const char* what;
+    const uint8_t* png;
+    size_t length;
+    int height;  // 0: no texture
+  };
+  const Case cases[] = {
+      {"splash", splash, splashLength, 1024},
+      {"interlaced", interlaced.data(), interlaced.size(), 420},
+      {"short", shortImage.data(), shortImage.size(), 100},
+      {"splash cut short", splash, splashLength / 2, 0},
+  };
+  for (const Case& c : cases) {
+    TextureImageInfo info;
+    GRTexture* t = GR_Texture_CreateFromMemory(c.png, c.length, &info, kTexFormatARGB);
+    if (c.height == 0) {
+      EXPECT_EQ(t, nullptr) << c.what;
+      GRTexture_Free(t);
+      continue;
+    }
+    std::vector<uint32_t> whole;
+    int w = 0, h = 0;
+    ASSERT_TRUE(ResourceService().Image_Decode(c.png, c.length, &whole, &w, &h)) << c.what;
+    ASSERT_EQ(h, c.height) << c.what;
+    ASSERT_NE(t, nullptr) << c.what;
+    ASSERT_NE(t->texture, nullptr) << c.what;
+    EXPECT_EQ(info.width, w) << c.what;
+    EXPECT_EQ(info.height, h) << c.what;
+    std::vector<uint32_t> back(whole.size());
+    ASSERT_TRUE(GR_Device()->ReadTexture(t->texture.get(), 0, 0, w, h, back.data())) << c.what;
+    EXPECT_TRUE(back == whole) << c.what;
+    GRTexture_Free(t);
+  }
+  ResourceServiceSlot().Set(nullptr);
+}
+
+// A page of the game data waits undecoded until it is first drawn; drawn, it shows exactly what
+// the same image decoded at once shows: parts of the 1024 x 1024 splash at its top, across band
+// edges and at its bottom, with point filtering, pixel for pixel against each other and the image.
+TEST_F(DeviceTextureTest, PagesDecodedWhenFirstDrawnDrawWhatEagerOnesDraw) {
+  Resources_RegisterServices();
+  GR_Texture_SetInterpolation(false);
+  RenderStates().SetRenderState(RS_AlphaBlend, 0);
   const uint8_t* table = BuiltinImages_Table();
   auto u32 = [table](size_t at) {
     return uint32_t(table[at]) | uint32_t(table[at + 1]) << 8 | uint32_t(table[at + 2]) << 16 | uint32_t(table[at + 3]) << 24;
@@ -132,16 +197,38 @@ TEST_F(DeviceTextureTest, ImagesDecodedInBandsHoldTheWholeImage) {
   std::vector<uint32_t> whole;
   int w = 0, h = 0;
   ASSERT_TRUE(ResourceService().Image_Decode(png, length, &whole, &w, &h));
-  ASSERT_EQ(h, 1024);
+
+  const int lazy = GR_Texture_CreateFromImageData(png, length, 0);
+  ASSERT_NE(GR_Texture_GetObject(lazy), nullptr);
+  EXPECT_EQ(GR_Texture_GetObject(lazy)->texture, nullptr);
   TextureImageInfo info;
-  GRTexture* t = GR_Texture_CreateFromMemory(png, length, &info, kTexFormatARGB);
-  ASSERT_NE(t, nullptr);
-  ASSERT_NE(t->texture, nullptr);
-  EXPECT_EQ(info.width, w);
-  std::vector<uint32_t> back(whole.size());
-  ASSERT_TRUE(GR_Device()->ReadTexture(t->texture.get(), 0, 0, w, h, back.data()));
-  EXPECT_TRUE(back == whole);
-  GRTexture_Free(t);
+  GRTexture* made = GR_Texture_CreateFromMemory(png, length, &info, kTexFormatARGB);
+  ASSERT_NE(made, nullptr);
+  ASSERT_NE(made->texture, nullptr);
+  const int eager = GR_Texture_AddGRTexture(made, info.width, info.height);
+
+  struct Part {
+    int left, top;
+  };
+  for (const Part part : {Part{0, 0}, Part{300, 40}, Part{500, 500}, Part{960, 976}}) {
+    std::vector<uint32_t> drawn[2];
+    for (int which = 0; which < 2; ++which) {
+      GR_Clear(0xFF000000u, 1.0f, 0, 7);
+      ASSERT_TRUE(GR_Texture_DrawPart(which == 0 ? lazy : eager, float(part.left), float(part.top), kTestWidth,
+                                      kTestHeight, 0, 0, 1, 1, 0, 0xFFFFFF, 1));
+      drawn[which] = ReadTarget();
+    }
+    EXPECT_NE(GR_Texture_GetObject(lazy)->texture, nullptr);
+    EXPECT_EQ(GR_Texture_GetObject(lazy)->systemPixels, nullptr);
+    for (int y = 0; y < kTestHeight; ++y)
+      for (int x = 0; x < kTestWidth; ++x) {
+        ASSERT_EQ(At(drawn[0], x, y), At(drawn[1], x, y)) << part.left << "," << part.top << " at " << x << "," << y;
+        ASSERT_EQ(At(drawn[0], x, y), whole[size_t(part.top + y) * size_t(w) + size_t(part.left + x)])
+            << part.left << "," << part.top << " at " << x << "," << y;
+      }
+  }
+  GR_Texture_Free(lazy);
+  GR_Texture_Free(eager);
   ResourceServiceSlot().Set(nullptr);
 }
 
