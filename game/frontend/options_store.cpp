@@ -2,6 +2,7 @@
 // options_data, stored in section "main" of the secure store "game_options.ini" and applied to
 // the engine.
 #include "game/foundation/game_support.h"
+#include "game/foundation/persistence/secure_ini.h"
 
 namespace {
 
@@ -87,7 +88,9 @@ GAME_SCRIPT(options_load) {
   return result;
 }
 
+// A store that other code holds open around the save is set aside and put back afterwards.
 GAME_SCRIPT(options_save) {
+  SecureStoreAside aside;
   trace.Line(1);
   CallScript(self, other, res::ini_open_secure, {kFile});
   trace.Line(2);

@@ -20,29 +20,32 @@ void MenuSetUp(CInstance* self, CInstance* other, StackTraceScope& trace) {
 
 }  // namespace
 
-// Once per run, after the logo's Create event. The achievement store and the task table are
-// loaded here too once those parts of the game exist.
+// Once per run, after the logo's Create event.
 GAME_ROOM(room_intro) {
   trace.Line(1);
-  CallBuiltin(self, other, builtin_audio_master_gain, {1});
+  CallScript(self, other, res::ach_initialize);
   trace.Line(2);
-  Global(var::change_encounters_music) = 1;
+  CallBuiltin(self, other, builtin_audio_master_gain, {1});
   trace.Line(3);
-  CallScript(self, other, res::options_load);
+  Global(var::change_encounters_music) = 1;
   trace.Line(4);
-  CallBuiltin(self, other, builtin_randomize);
+  CallScript(self, other, res::options_load);
   trace.Line(5);
-  Global(var::day) = 30;
+  CallBuiltin(self, other, builtin_randomize);
   trace.Line(6);
-  Global(var::mouse_over) = 0;
+  Global(var::day) = 30;
   trace.Line(7);
-  Global(var::interface_nocursors) = 0;
+  Global(var::mouse_over) = 0;
   trace.Line(8);
-  Global(var::map_debug_state) = -1;
+  Global(var::interface_nocursors) = 0;
   trace.Line(9);
-  Global(var::new_encounter_type) = 3;
+  Global(var::map_debug_state) = -1;
   trace.Line(10);
+  Global(var::new_encounter_type) = 3;
+  trace.Line(11);
   Global(var::tut_levelup_id) = kNoone;
+  trace.Line(12);
+  CallScript(self, other, res::tasks_initialize);
 }
 
 GAME_ROOM(room_intro2) {

@@ -11,12 +11,15 @@
 #include <png.h>
 
 #include "app/services.h"
+#include "engine/core/base64.h"
 #include "engine/core/function_table.h"
 #include "engine/core/math_builtins.h"
 #include "engine/core/memory_manager.h"
 #include "engine/core/seams/world_services.h"
 #include "engine/core/variable_access.h"
 #include "engine/data/ds_map.h"
+#include "engine/data/ds_map_secure.h"
+#include "engine/platform/device_id.h"
 #include "engine/platform/input.h"
 #include "engine/render/read_back.h"
 #include "engine/render/surfaces.h"
@@ -35,6 +38,34 @@ namespace {
 
 GameHarness* g_current = nullptr;
 constexpr int32_t kFixedSeed = 12345;
+// The game's name in its header, which names its folder in the save area.
+constexpr const char* kGameFolder = "holdout";
+
+std::string JsonText(const std::string& text) {
+  std::string quoted = "\"";
+  for (const unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      quoted += '\\';
+      quoted += char(c);
+    } else if (c < 0x20) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", c);
+      quoted += escape;
+    } else {
+      quoted += char(c);
+    }
+  }
+  return quoted + "\"";
+}
+
+// A real as JSON always reads back as a real, never as an integer.
+std::string JsonReal(double real) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.17g", real);
+  std::string out = text;
+  if (out.find_first_of(".en") == std::string::npos) out += ".0";
+  return out;
+}
 
 void Descriptor(GameCodeDescriptor* descriptor) {
   Game_GetCodeDescriptor(descriptor);
@@ -168,6 +199,23 @@ int GameHarness::Run(const std::function<void(GameHarness&)>& script, const std:
   Math_SetRandomizeSeedForTests(std::nullopt);
   g_current = nullptr;
   return code;
+}
+
+void GameHarness::SeedSecureIni(const std::string& file, const std::map<std::string, IniValue>& entries) {
+  std::string json = "{ ";
+  for (const auto& [key, value] : entries) {
+    if (json.size() > 2) json += ", ";
+    json += JsonText(key) + ": ";
+    json += std::holds_alternative<double>(value) ? JsonReal(std::get<double>(value)) : JsonText(std::get<std::string>(value));
+  }
+  json += " }";
+  // The text goes with its terminating zero byte, as the store writes it.
+  const int32_t count = int32_t(json.size() + 1);
+  std::vector<char> encoded(4 * ((size_t(count) + 2) / 3) + 1);
+  Base64_Encode(json.c_str(), count, encoded.data());
+  const std::filesystem::path folder = saveArea_ / kGameFolder;
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / file, std::ios::binary) << SecureMap_MakeHeader(GetDeviceId()) << encoded.data();
 }
 
 void GameHarness::KeyDown(int vk) { IO_OnKeyDown(vk, false); }
@@ -306,6 +354,19 @@ uint32_t GameHarness::Pixel(int x, int y) {
     int w = 0, h = 0;
     const std::vector<uint32_t> frame = ReadFrame(x, y, 1, 1, &w, &h);
     if (w == 1 && h == 1 && !frame.empty()) pixel = frame[0];
+  });
+  return pixel;
+}
+
+uint32_t GameHarness::WindowPixel(int x, int y) {
+  uint32_t pixel = 0;
+  if (x < 0 || y < 0) return 0;
+  OnGameThread([&] {
+    // Between two steps the scene is still open and the back buffer is the current target.
+    int w = 0, h = 0;
+    uint32_t* block = GR_ReadScreenPixels(x + 1, y + 1, x, y, &w, &h);
+    if (block && w == 1 && h == 1) pixel = block[0];
+    MemoryManager::Free(block);
   });
   return pixel;
 }

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <variant>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,12 @@ class GameHarness {
   ~GameHarness();
   GameHarness(const GameHarness&) = delete;
   GameHarness& operator=(const GameHarness&) = delete;
+
+  // A value of a seeded secure ini file: a real or a text.
+  using IniValue = std::variant<double, std::string>;
+  // Writes a secure ini file ("[section]key" to its value) into the save area as the game's
+  // store writes it, bound to this machine. Call it before Run to start from a seeded save area.
+  void SeedSecureIni(const std::string& file, const std::map<std::string, IniValue>& entries);
 
   // Starts the game with extra command-line arguments and runs the script against it; returns
   // the runner's exit code. The script first wakes after the first step.
@@ -80,6 +87,9 @@ class GameHarness {
   // else the window): one pixel as 0xAARRGGBB (0 outside the frame), or the whole frame as a PNG
   // file; false when it could not be read or written.
   uint32_t Pixel(int x, int y);
+  // One pixel of the window's frame being drawn (the room as shown, with the GUI layer over it),
+  // in window coordinates; 0 outside it.
+  uint32_t WindowPixel(int x, int y);
   bool SaveFrame(const std::filesystem::path& png);
 
   // The temporary save area, and the console: the runner's log with the game's own lines.

@@ -4,7 +4,7 @@
 // tells whether one is open.
 #include <string>
 
-#include "game/foundation/game_support.h"
+#include "game/foundation/persistence/secure_ini.h"
 
 namespace {
 
@@ -67,6 +67,19 @@ void Line(CInstance* self, CInstance* other, const std::string& text) {
 }
 
 }  // namespace
+
+SecureStoreAside::SecureStoreAside()
+    : name_(GameValue::CopyOf(*Global(var::ini_name))),
+      map_(GameValue::CopyOf(*Global(var::ini_map))),
+      state_(GameValue::CopyOf(*Global(var::ini_state))) {
+  Global(var::ini_state) = kClosed;
+}
+
+SecureStoreAside::~SecureStoreAside() {
+  Global(var::ini_name) = name_;
+  Global(var::ini_map) = map_;
+  Global(var::ini_state) = state_;
+}
 
 GAME_SCRIPT(ini_open_secure) {
   const GameValue file = Argument(argc, args, 0);
