@@ -363,9 +363,10 @@ uint32_t GameHarness::WindowPixel(int x, int y) {
   if (x < 0 || y < 0) return 0;
   OnGameThread([&] {
     // Between two steps the scene is still open and the back buffer is the current target.
-    int w = 0, h = 0;
+    int w = 1, h = 1;
     uint32_t* block = GR_ReadScreenPixels(x + 1, y + 1, x, y, &w, &h);
-    if (block && w == 1 && h == 1) pixel = block[0];
+    if (!block) return;
+    if (w == 1 && h == 1) pixel = block[0];
     MemoryManager::Free(block);
   });
   return pixel;
