@@ -51,6 +51,8 @@ GAME_EVENT(obj_achievement_popup, Create_0) {
   trace.Line(4);
   Value steps = Value::MakeReal(Get(self, builtin_room_speed) * kSeconds);
   Variable_SetValue(self, builtin_alarm.id, 0, &steps);
+  trace.Line(5);
+  CallScript(self, other, res::play_sound, {res::snd_achievement});
 }
 
 // Shows the picture of the achievement ach_popup has just set.

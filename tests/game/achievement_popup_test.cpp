@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/audio/audio_engine.h"
 #include "engine/render/display.h"
 #include "engine/world/instance.h"
 #include "game_index.h"
@@ -31,6 +32,14 @@ int StepsUntilGone(GameHarness& h, int limit) {
   return h.Steps() - start;
 }
 
+// The voices of the achievement jingle that are playing.
+int Jingles() {
+  int n = 0;
+  for (const auto& v : Audio().voices)
+    if (v && v->active && v->soundId == res::snd_achievement && Audio_VoiceIsPlaying(v.get())) ++n;
+  return n;
+}
+
 uint32_t Channel(uint32_t pixel, int shift) { return pixel >> shift & 0xFF; }
 
 // A frame pixel (0xAARRGGBB) of a sprite frame drawn at full alpha: the res::fill colour
@@ -47,6 +56,9 @@ TEST(AchievementPopupTest, ThreeGrantsInOneStepStackDownwardsAndLiveFiveSecondsA
     // The places are kept from the GUI layer's right edge.
     game_test::Builtin(h, "display_set_gui_size", {1280, 688});
     for (int n : {0, 6, 7}) h.Call(res::ach_get, {n});
+    int jingles = 0;
+    h.OnGameThread([&] { jingles = Jingles(); });
+    EXPECT_EQ(jingles, 3);
     using At = std::vector<std::pair<double, double>>;
     EXPECT_EQ(Places(h), (At{{945, 57}, {945, 161}, {945, 265}}));
     for (CInstance* p : h.Instances(res::obj_achievement_popup)) {
