@@ -2,11 +2,13 @@
 // as a number, against the same text split into lines and put into a std::unordered_map; a text
 // read line by line through a buffered file, against std::getline over the same text; and a 1 MB
 // text file read by the game's built-ins (file_text_read_string, then file_text_readln, until
-// file_text_eof), against std::getline over the same file. Prints the engine-to-peer time ratios.
+// file_text_eof), against std::getline over the same file. Prints the engine-to-peer time ratios,
+// the text file's timed in pairs as well, with callgrind's instructions per line.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +19,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bench/instruction_counts.h"
+#include "bench/paired_ratio.h"
 #include "bench/ratio_reporter.h"
 #include "engine/core/c_number.h"
 #include "engine/core/function_table.h"
@@ -169,15 +173,19 @@ struct Builtin {
   }
 };
 
-void BM_TextFileBuiltins(benchmark::State& state) {
-  Log();
-  const Builtin open("file_text_open_read"), eof("file_text_eof"), readString("file_text_read_string"),
-      readln("file_text_readln"), close("file_text_close");
-  Value name = Value::MakeUndefined();
-  Value_SetString(&name, "log.txt");
-  Value file = Value::MakeUndefined(), line = Value::MakeUndefined(), end = Value::MakeUndefined(),
-        atEnd = Value::MakeUndefined(), none = Value::MakeUndefined();
-  for (auto _ : state) {
+// The log read by the game's built-ins, as game code reads a file line by line; the bytes of the
+// lines.
+struct BuiltinReader {
+  const LogFile& log = Log();  // first: it registers the built-ins found below
+  const Builtin open{"file_text_open_read"}, eof{"file_text_eof"}, readString{"file_text_read_string"},
+      readln{"file_text_readln"}, close{"file_text_close"};
+  Value name = Value::MakeUndefined(), file = Value::MakeUndefined(), line = Value::MakeUndefined(),
+        end = Value::MakeUndefined(), atEnd = Value::MakeUndefined(), none = Value::MakeUndefined();
+  BuiltinReader() { Value_SetString(&name, "log.txt"); }
+  ~BuiltinReader() {
+    for (Value* v : {&name, &file, &line, &end, &atEnd, &none}) Value_Free(v);
+  }
+  size_t operator()() {
     open(file, &name);
     size_t total = 0;
     while (eof(atEnd, &file).real == 0) {
@@ -186,20 +194,26 @@ void BM_TextFileBuiltins(benchmark::State& state) {
       readln(end, &file);
     }
     close(none, &file);
-    benchmark::DoNotOptimize(total);
+    return total;
   }
-  for (Value* v : {&name, &file, &line, &end, &atEnd, &none}) Value_Free(v);
+};
+
+size_t ReadByGetline() {
+  std::ifstream in(Log().path, std::ios::binary);
+  size_t total = 0;
+  std::string line;
+  while (std::getline(in, line)) total += line.size() - (line.empty() || line.back() != '\r' ? 0 : 1);
+  return total;
+}
+
+void BM_TextFileBuiltins(benchmark::State& state) {
+  BuiltinReader read;
+  for (auto _ : state) benchmark::DoNotOptimize(read());
 }
 
 void BM_GetlineFile(benchmark::State& state) {
-  const std::string& path = Log().path;
-  for (auto _ : state) {
-    std::ifstream in(path, std::ios::binary);
-    size_t total = 0;
-    std::string line;
-    while (std::getline(in, line)) total += line.size() - (line.empty() || line.back() != '\r' ? 0 : 1);
-    benchmark::DoNotOptimize(total);
-  }
+  Log();
+  for (auto _ : state) benchmark::DoNotOptimize(ReadByGetline());
 }
 
 BENCHMARK(BM_IniTable);
@@ -212,13 +226,31 @@ BENCHMARK(BM_GetlineFile)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (instruction_counts::Counting(argc, argv)) {
+    BuiltinReader read;
+    read();  // the file cached by the system, as in the timed runs
+    ReadByGetline();
+    instruction_counts::Measure("built-ins", [&] { benchmark::DoNotOptimize(read()); });
+    instruction_counts::Measure("getline", [&] { benchmark::DoNotOptimize(ReadByGetline()); });
+    return 0;
+  }
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("ini table parse and read / hash map: %.2f\n", reporter.Ratio("BM_IniTable", "BM_HashMapTable"));
   std::printf("buffered file lines / getline: %.2f\n", reporter.Ratio("BM_BufferedFileLines", "BM_GetlineLines"));
-  std::printf("1 MB text file by file_text_read_string and _readln / std::getline: %.2fx (goal: at most 2x)\n",
-              reporter.Ratio("BM_TextFileBuiltins", "BM_GetlineFile"));
+  double paired = 0;
+  {
+    BuiltinReader read;
+    paired = paired_ratio::Median([&] { benchmark::DoNotOptimize(read()); },
+                                  [] { benchmark::DoNotOptimize(ReadByGetline()); });
+  }
+  std::printf("1 MB text file by file_text_read_string and _readln / std::getline: %.2fx, timed in pairs on the "
+              "thread's clock: %.2fx (goal: at most 2x)\n",
+              reporter.Ratio("BM_TextFileBuiltins", "BM_GetlineFile"), paired);
+  const std::string& text = Log().text;
+  instruction_counts::PrintPerItem(instruction_counts::Collect(), "line", "built-ins", "getline",
+                                   int(std::count(text.begin(), text.end(), '\n')));
   benchmark::Shutdown();
   return 0;
 }

@@ -406,16 +406,43 @@ RefString::RefString(int32_t size) : text(nullptr), refCount(1), length(size < 0
 
 RefString::~RefString() = default;
 
+// A record made from bytes holds its text right after itself, in one memory block: strings are
+// made per line read and per piece cut, and one allocation each costs half of two.
+namespace {
+
+bool TextFollowsRecord(const RefString* record) {
+  return record->text == reinterpret_cast<const char*>(record + 1);
+}
+
+RefString* MakeStringOfLength(int32_t length) {
+  void* block = MemoryManager::Alloc(sizeof(RefString) + size_t(length) + 1, "Code_Main", 140, false);
+  auto* made = new (block) RefString(static_cast<const char*>(nullptr));
+  made->text = reinterpret_cast<char*>(made + 1);
+  made->length = length;
+  made->text[0] = 0;
+  made->text[length] = 0;
+  return made;
+}
+
+}  // namespace
+
 void RefString::Release() {
   if (--refCount > 0) return;
-  MemoryManager::Free(text);
-  text = nullptr;
-  length = 0;
+  if (!TextFollowsRecord(this)) {
+    MemoryManager::Free(text);
+    text = nullptr;
+    length = 0;
+  }
   Delete(1);
 }
 
 void RefString::Delete(int32_t deleteFlags) {
-  if (deleteFlags & 1) delete this;
+  if (!(deleteFlags & 1)) return;
+  if (TextFollowsRecord(this)) {
+    MemoryManager::Free(this);  // the record's destructor has nothing to do
+  } else {
+    delete this;
+  }
 }
 
 RefString* RefString_ReleasePtr(RefString* refString) {
@@ -438,7 +465,7 @@ Value* Value_MakeString(Value* value, const char* text) {
 }
 
 void Value_SetStringBytes(Value* value, const char* bytes, size_t length) {
-  auto* made = new RefString(int32_t(std::min<size_t>(length, INT32_MAX)));
+  RefString* made = MakeStringOfLength(int32_t(std::min<size_t>(length, INT32_MAX)));
   if (made->length > 0) std::memcpy(made->text, bytes, size_t(made->length));
   if (value->NeedsRelease()) Value_Free(value);
   value->i64 = 0;

@@ -2,9 +2,11 @@
 // encoding and errors, display text, conversions, equality and hashing.
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
+#include <string>
 
 #include "engine/core/seams/object_runtime_services.h"
 
@@ -138,6 +140,36 @@ TEST_F(ValueTest, StringHelpers) {
 
   Value notString = Value::MakeReal(3);
   EXPECT_EQ(Value_GetStringText(&notString), nullptr);
+}
+
+// A string made from bytes keeps its text in its record's own block. Every holder keeps it alive,
+// it can be made from its own text, and each one gives its block back exactly once.
+TEST_F(ValueTest, StringsMadeFromBytesLiveInOneBlockAsLongAsTheirHolders) {
+  const std::string bytes = std::string("ab\0cd", 5) + std::string(5000, 'z');
+  for (const size_t length : {size_t(0), size_t(1), size_t(3), size_t(16), bytes.size()}) {
+    const std::string want = bytes.substr(0, length);
+    const int32_t before = MemoryManager::BlockCount();
+    Value a = Value::MakeUndefined();
+    Value_SetStringBytes(&a, bytes.data(), length);
+    EXPECT_EQ(MemoryManager::BlockCount(), before + 1) << length;
+    ASSERT_EQ(a.str->length, int32_t(length));
+    EXPECT_EQ(std::string(a.str->text, length), want);
+    EXPECT_EQ(a.str->text[length], 0);
+
+    Value b = Value::MakeUndefined();
+    b.Assign(&a);
+    a.SetUndefined();  // the first holder goes first
+    EXPECT_EQ(std::string(b.str->text, length), want);
+    Value_SetStringBytes(&b, b.str->text, length);  // copied before the old record is let go
+    EXPECT_EQ(std::string(b.str->text, length), want);
+    Value c = Value::MakeUndefined();
+    Value_SetStringShared(&c, b.str);
+    EXPECT_EQ(RefString_ReleasePtr(b.str), nullptr);  // a release by pointer, the value in c still holds it
+    b = Value::MakeUndefined();
+    EXPECT_EQ(Text(c).size(), std::min<size_t>(length, 2));  // the text as a C string stops at the zero byte
+    c.SetUndefined();
+    EXPECT_EQ(MemoryManager::BlockCount(), before) << length;
+  }
 }
 
 // ---- arrays: the owner rule ---------------------------------------------------------
