@@ -2,7 +2,9 @@
 // depth down, each instance handed to the sprite draw and each tile culled against the view and
 // handed to the background draw, against a plain C++ game that keeps its actors and tiles in two
 // depth-sorted arrays and merges them with the same calls. Both draw through a counting resource
-// service, so what is timed is the walk, the tests and the calls, not the pixels.
+// service, so what is timed is the walk, the tests and the calls, not the pixels. Beside the ratio,
+// the instructions per instance or tile that callgrind counts for each merge, which do not vary
+// with the machine's load.
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "bench/anchor/anchor.h"
+#include "bench/instruction_counts.h"
 #include "bench/ratio_reporter.h"
 #include "engine/core/seams/resource_services.h"
 #include "engine/render/screen_drawing.h"
@@ -96,25 +99,27 @@ void BM_EngineMerge(benchmark::State& state) {
 }
 
 // The same merge written for one game: instance first at equal depths, tiles culled the same way.
+void PlainMerge(Scene& s, ResourceServices& resources) {
+  size_t a = 0, t = 0;
+  while (a < s.byDepth.size() || t < s.tiles.size()) {
+    if (a < s.byDepth.size() && (t == s.tiles.size() || s.tiles[t].depth <= s.byDepth[a].depth)) {
+      AnchorActor* actor = s.byDepth[a++].actor;
+      actor->Draw();
+      resources.Sprite_DrawSimple(0, 0, actor->x, actor->y);
+      continue;
+    }
+    const RoomTile& tile = s.tiles[t++];
+    if (tile.x > float(kView.right) || tile.y > float(kView.bottom) || tile.x + 16 < float(kView.left) ||
+        tile.y + 16 < float(kView.top))
+      continue;
+    resources.Background_DrawPart(0, 0, 0, 16, 16, tile.x, tile.y, 1, 1, 0xFFFFFF, 1);
+  }
+}
+
 void BM_PlainMerge(benchmark::State& state) {
   Scene& s = TheScene();
   ResourceServices& resources = ResourceService();
-  for (auto _ : state) {
-    size_t a = 0, t = 0;
-    while (a < s.byDepth.size() || t < s.tiles.size()) {
-      if (a < s.byDepth.size() && (t == s.tiles.size() || s.tiles[t].depth <= s.byDepth[a].depth)) {
-        AnchorActor* actor = s.byDepth[a++].actor;
-        actor->Draw();
-        resources.Sprite_DrawSimple(0, 0, actor->x, actor->y);
-        continue;
-      }
-      const RoomTile& tile = s.tiles[t++];
-      if (tile.x > float(kView.right) || tile.y > float(kView.bottom) || tile.x + 16 < float(kView.left) ||
-          tile.y + 16 < float(kView.top))
-        continue;
-      resources.Background_DrawPart(0, 0, 0, 16, 16, tile.x, tile.y, 1, 1, 0xFFFFFF, 1);
-    }
-  }
+  for (auto _ : state) PlainMerge(s, resources);
   benchmark::DoNotOptimize(Anchor_Work());
   state.SetItemsProcessed(state.iterations() * (kInstances + kTiles));
 }
@@ -133,11 +138,20 @@ std::string Repeated(const char* name) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (instruction_counts::Counting(argc, argv)) {
+    Scene& s = TheScene();
+    GR_DrawByDepth(kView);  // the first merge finds the lists as every later one does
+    instruction_counts::Measure("engine merge", [] { GR_DrawByDepth(kView); });
+    instruction_counts::Measure("plain merge", [&] { PlainMerge(s, ResourceService()); });
+    return 0;
+  }
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("engine merge time / plain merge time: %.2fx (goal: at most 2x)\n",
               reporter.Ratio(Repeated("BM_EngineMerge"), Repeated("BM_PlainMerge")));
+  instruction_counts::PrintPerItem(instruction_counts::Collect(), "instance or tile", "engine merge", "plain merge",
+                                   kInstances + kTiles);
   benchmark::Shutdown();
   return 0;
 }

@@ -171,7 +171,7 @@ bool Perform_Event_Object(CInstance* self, CInstance* other, int32_t objectIndex
 
 // A run ------------------------------------------------------------------------------
 
-EventRun::EventRun(int32_t type, int32_t sub) : roomRequest_(&MainLoop().roomRequest), type_(type), sub_(sub) {}
+EventRun::EventRun(int32_t type, int32_t sub) : type_(type), sub_(sub) {}
 
 EventRun::~EventRun() {
   if (level_) Leave();
@@ -179,14 +179,15 @@ EventRun::~EventRun() {
 
 void EventRun::Target(int32_t objectIndex) {
   objectIndex_ = objectIndex;
-  generation_ = Object_Generation();
+  generation_ = 0;
   function_ = nullptr;
   CObject* object = Object_Lookup(objectIndex);
   if (!object) return;
   const ResolvedEvent& handler = object->ResolveEvent(type_, sub_);
-  if (!handler.event) return;
+  if (!handler.event || !handler.function) return;
   function_ = handler.function;
   frame_ = handler.frame;
+  generation_ = Object_Generation();
 }
 
 void EventRun::Enter() {
@@ -201,6 +202,7 @@ void EventRun::Leave() {
 
 void EventRun::PerformSlow(CInstance* self) {
   if (level_) Leave();
+  generation_ = 0;  // set again only with the frame put back in place
   if (MainLoop().roomRequest == kRoomRequestNone && top != kDeepest) {
     Target(self->object_index);
     if (function_) {

@@ -146,9 +146,9 @@ class EventRun {
   EventRun& operator=(const EventRun&) = delete;
 
   void Perform(CInstance* self) {
-    if (self->object_index == objectIndex_ && function_ && *roomRequest_ == kRoomRequestNone &&
-        Object_Generation() == generation_) {
-      if (!level_) Enter();
+    // A run holds a generation only while its frame is in place (see PerformSlow).
+    if (self->object_index == objectIndex_ && Object_Generation() == generation_ &&
+        MainLoop().roomRequest == kRoomRequestNone) [[likely]] {
       Call(self);
       return;
     }
@@ -168,10 +168,9 @@ class EventRun {
     function_(self, self);
   }
 
-  const int32_t* roomRequest_;
   int32_t type_, sub_;
   int32_t objectIndex_ = -1;  // the object the handler was resolved for
-  uint64_t generation_ = 0;
+  uint64_t generation_ = 0;  // the object graph's while a handler's frame is in place; 0 (no generation) else
   CompiledCodeFunction function_ = nullptr;  // null: the full path
   EventFrame frame_;  // the frame the handler runs in
   EventFrame* level_ = nullptr;  // where the run's frame is in place (null: not entered)

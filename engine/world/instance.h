@@ -4,6 +4,7 @@
 // instances that a target (all, an object, an instance id) names.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -31,10 +32,11 @@ class CInstance : public QXObjectBase {
 
   // Setters that keep the motion consistent and mark the bounding box stale.
   void SetPosition(float newX, float newY) {
-    if (newX == x && newY == y) return;
-    x = newX;
-    y = newY;
-    bbox_dirty = true;
+    if (newX != x || newY != y) {
+      x = newX;
+      y = newY;
+      bbox_dirty = true;
+    }
   }
   void SetMaskIndex(int32_t m);
   void SetImageXScale(float v);
@@ -50,7 +52,9 @@ class CInstance : public QXObjectBase {
   void AddMotion(float dir, float length);
   // One step of friction, then gravity.
   void ApplyFrictionGravity() {
-    if (friction != 0 || gravity != 0) FrictionGravityStep();
+    // friction != 0 || gravity != 0 in one test: a float is 0 exactly when its bits but the sign
+    // are clear (a NaN is not 0, as in the comparison).
+    if (((std::bit_cast<uint32_t>(friction) | std::bit_cast<uint32_t>(gravity)) << 1) != 0) FrictionGravityStep();
   }
   // Starts following a path (a negative index ends it). A missing path or one of no length, and
   // a negative scale, end path following.
@@ -136,8 +140,9 @@ class CInstance : public QXObjectBase {
   // Instances lie on cache-line boundaries (the pool's cells). The fields that the passes of a
   // step, the handlers and the frame's draw read most are packed into the two lines after the
   // base's: in the first the flags, id, object, place, sprite, frame, depth and transform (all
-  // that drawing an instance reads), in the second the batch stamp, links, speeds and the
-  // animation's and path's previous values. A field seldom read fills the end of the base's line.
+  // that drawing an instance reads), in the second the batch stamp, links, speeds, friction and
+  // gravity (all that the motion reads besides the place) and the animation's and path's previous
+  // values. A field seldom read fills the end of the base's line.
   int32_t layer_id = -1;
 
  private:
@@ -168,6 +173,9 @@ class CInstance : public QXObjectBase {
   float xprevious, yprevious;
   int32_t path_index = -1;
   float path_position = 0, path_positionprevious = 0;
+  float friction = 0;
+  float gravity = 0;
+
   float sort_depth = 0;
   int32_t mask_index = 0;
 
@@ -183,9 +191,7 @@ class CInstance : public QXObjectBase {
   float xstart, ystart;
   float direction = 0;
   float speed = 0;
-  float friction = 0;
   float gravity_direction = 270;
-  float gravity = 0;
   int32_t bbox_left = 0, bbox_top = 0, bbox_right = 0, bbox_bottom = 0;
   int32_t alarm[kAlarmCount];
   float path_speed = 0;

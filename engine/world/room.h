@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -127,6 +128,9 @@ bool RoomInstanceList_Settled(const CInstance* instance);
 // The list as an array, in list order.
 const std::vector<CInstance*>& RoomInstanceList_View(RoomInstanceList* list);
 
+// How many instances ahead of the one visited a walk of the list asks the memory for.
+constexpr ptrdiff_t kListWalkLookahead = 8;
+
 // Calls visit on every instance of the list in order, reading the next one before each visit as
 // a walk of the links does (a visit may add instances). Walks the array view while the list is
 // unchanged, and the links from the next one on once it changed.
@@ -134,14 +138,25 @@ template <class Visit>
 void RoomInstanceList_ForEach(RoomInstanceList* list, Visit visit) {
   const std::vector<CInstance*>& view = RoomInstanceList_View(list);
   const uint64_t version = list->version;
-  for (size_t k = 0; k < view.size(); ++k) {
-    CInstance* next = view[k]->next_instance;
-    visit(view[k]);
-    if (list->version == version) continue;
+  // While the version stands the view is neither rebuilt nor moved, so its bounds are read once,
+  // and the links are the view's order, so the next instance is the view's next entry.
+  CInstance* const* at = view.data();
+  CInstance* const* const end = at + view.size();
+  for (; at != end; ++at) {
+    CInstance* next = at + 1 != end ? at[1] : nullptr;
+    if (end - at > kListWalkLookahead) {
+      // The two lines of an instance that the passes of a step read (see CInstance), asked of the
+      // memory ahead so that they arrive while others are visited.
+      __builtin_prefetch(&at[kListWalkLookahead]->deactivated);
+      __builtin_prefetch(&at[kListWalkLookahead]->creation_stamp);
+    }
+    visit(*at);
+    if (list->version == version) [[likely]]
+      continue;
     while (next) {
-      CInstance* instance = next;
-      next = instance->next_instance;
-      visit(instance);
+      CInstance* const linked = next;
+      next = linked->next_instance;
+      visit(linked);
     }
     return;
   }

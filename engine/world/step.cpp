@@ -44,6 +44,10 @@ struct StepState {
   bool joysticksDetected = false;
   bool joystickPresent[2] = {false, false};
   StepMouse mouse;
+  // Whether any object answers Animation End, and the object-graph generation that answer holds
+  // for (generations start at 1: the first step looks).
+  bool anyAnimationEnd = false;
+  uint64_t animationEndGeneration = 0;
 };
 StepState g_step;
 
@@ -72,19 +76,27 @@ void ForEachListedObject(int32_t type, int32_t sub, Visit visit) {
 // when the list changed, it goes on from the instance that was next.
 template <class Visit>
 void ForEachOwnInstance(CObject* object, Visit visit) {
-  const std::vector<CInstance*>& list = object->InstanceArray();
-  for (size_t k = 0; k < list.size(); ++k) {
-    CInstance* current = list[k];
-    CInstance* next = k + 1 < list.size() ? list[k + 1] : nullptr;
-    const uint64_t version = object->InstancesVersion();
+  // While the version stands the array is neither rebuilt nor moved, so its bounds are read again
+  // only after a change.
+  const std::vector<CInstance*>* list = &object->InstanceArray();
+  CInstance* const* items = list->data();
+  size_t count = list->size();
+  uint64_t version = object->InstancesVersion();
+  for (size_t k = 0; k < count; ++k) {
+    CInstance* const current = items[k];
+    CInstance* const next = k + 1 < count ? items[k + 1] : nullptr;
     visit(current);
     if (!next) return;
-    if (object->InstancesVersion() == version) continue;
-    const std::vector<CInstance*>& now = object->InstanceArray();  // the same array, brought up to date
-    if (k + 1 < now.size() && now[k + 1] == next) continue;
-    auto at = std::find(now.begin(), now.end(), next);
-    if (at == now.end()) return;
-    k = size_t(at - now.begin()) - 1;
+    if (object->InstancesVersion() == version) [[likely]]
+      continue;
+    list = &object->InstanceArray();  // the same array, brought up to date
+    items = list->data();
+    count = list->size();
+    version = object->InstancesVersion();
+    if (k + 1 < count && items[k + 1] == next) continue;
+    CInstance* const* const at = std::find(items, items + count, next);
+    if (at == items + count) return;
+    k = size_t(at - items) - 1;
   }
 }
 
@@ -104,7 +116,8 @@ template <class Test>
 void PerformListed(int32_t type, int32_t sub, int64_t stamp, Test test) {
   ForEachListedObject(type, sub, [&](CObject* object) {
     EventRun run(type, sub);
-    ForEachOwnInstance(object, [&](CInstance* i) {
+    // The stamp by value, so that it stays in a register across the handlers.
+    ForEachOwnInstance(object, [&run, &test, stamp](CInstance* i) {
       if (Eligible(i, stamp) && test(i)) run.Perform(i);
     });
   });
@@ -185,8 +198,25 @@ class AnimationEndAnswer {
 // Out of the animation's loop, which runs for every instance and stays small without it.
 [[gnu::noinline]] void PerformAnimationEnd(CInstance* i) { Perform_Event_Self(i, i, kEventOther, kOtherAnimationEnd); }
 
+// Whether any object answers Animation End (most games have none, and then the animation asks no
+// instance's object), looked up again when the object graph changed. Nothing the animation runs
+// can change the graph unless some object answers.
+bool AnyObjectAnswersAnimationEnd() {
+  if (g_step.animationEndGeneration != Object_Generation()) {
+    g_step.animationEndGeneration = Object_Generation();
+    g_step.anyAnimationEnd = false;
+    for (CObject* object : object_table::byIndex)
+      if (object && object->ResolveEvent(kEventOther, kOtherAnimationEnd).event) {
+        g_step.anyAnimationEnd = true;
+        break;
+      }
+  }
+  return g_step.anyAnimationEnd;
+}
+
 void Animate(CRoom* room, bool* anyTimeline, bool* anyPath) {
   AnimationEndAnswer answers;
+  const bool anyAnswers = AnyObjectAnswersAnimationEnd();
   bool timeline = false, path = false;
   RoomInstanceList_ForEach(&room->active, [&](CInstance* i) __attribute__((always_inline)) {
     i->xprevious = i->x;
@@ -195,13 +225,19 @@ void Animate(CRoom* room, bool* anyTimeline, bool* anyPath) {
     // The sum of two floats rounded once to float is their sum in double rounded to float: the
     // single-precision step, without the conversions.
     i->image_index += i->image_speed;
-    const double n = i->GetImageNumber();
-    if (std::trunc(double(i->image_index)) >= n) {
-      i->image_index = float(double(i->image_index) - n);
-      if (answers(i)) PerformAnimationEnd(i);
-    } else if (i->image_index < 0) {
-      i->image_index = float(double(i->image_index) + n);
-      if (answers(i)) PerformAnimationEnd(i);
+    if (i->sprite_index < 0) {
+      // No images: every index that is a number has passed the end (or the start) and stays as
+      // it is, since adding or taking away 0 gives it back.
+      if (anyAnswers && !std::isnan(i->image_index) && answers(i)) PerformAnimationEnd(i);
+    } else {
+      const double n = i->GetImageNumber();
+      if (std::trunc(double(i->image_index)) >= n) {
+        i->image_index = float(double(i->image_index) - n);
+        if (anyAnswers && answers(i)) PerformAnimationEnd(i);
+      } else if (i->image_index < 0) {
+        i->image_index = float(double(i->image_index) + n);
+        if (anyAnswers && answers(i)) PerformAnimationEnd(i);
+      }
     }
     timeline |= i->timeline_running;
     path |= i->path_index >= 0;

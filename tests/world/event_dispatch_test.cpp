@@ -126,11 +126,14 @@ TEST_F(WorldModelTest, ARunPerformsAsSingleEventsWould) {
     MainLoop().roomRequest = 1;
     run.Perform(g2);  // a Step is dropped while a room change is pending
     MainLoop().roomRequest = kRoomRequestNone;
+    run.Perform(g1);  // and once it is gone the handler runs in its frame again
+    run.Perform(g2);
   }
   EXPECT_EQ(log, (std::vector<std::string>{"parent_step self=100001 other=100001 object=0 type=3 number=0",
                                            "other_step self=100002 relative=0",
                                            "parent_step self=100003 other=100003 object=0 type=3 number=0",
-                                           "other_step self=100002 relative=0", "other_step self=100001 relative=0"}));
+                                           "other_step self=100002 relative=0", "other_step self=100001 relative=0",
+                                           "other_step self=100001 relative=0", "other_step self=100003 relative=0"}));
   EXPECT_EQ(Event_Depth(), 0);
   EXPECT_EQ(Event_Current().object, kSolo);
   EXPECT_EQ(Event_Current().type, kEventAlarm);

@@ -5,10 +5,13 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -521,6 +524,72 @@ TEST_F(GameLoopTest, AnimationWrapsAndEnds) {
   EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "animation_end 100002"), 1);
   EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "animation_end 100003"), 2);
   EXPECT_EQ(g_log[0], "animation_end 100001");  // animation comes before Begin Step
+}
+
+// An instance without images passes the end of its animation in every step whatever its index,
+// unless the index is NaN, and the index stays as the image speed left it. No Animation End
+// fires while no object answers it (the handler taken away at run time), and they fire again
+// once it is back.
+TEST_F(GameLoopTest, AnimationWithoutImagesAtTheEdgesOfTheIndex) {
+  const float kInf = std::numeric_limits<float>::infinity();
+  const float kNaN = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    float index, speed;
+    float after;  // NaN: NaN
+    bool ends;
+  };
+  const Case cases[] = {
+      {0, 0, 0, true},          {-0.0f, -0.0f, -0.0f, true}, {-0.0f, 0, 0, true},   {-0.5f, 0, -0.5f, true},
+      {-1, 0, -1, true},        {-3.5f, 0.25f, -3.25f, true}, {kInf, 0, kInf, true}, {-kInf, 0, -kInf, true},
+      {1e30f, 1, 1e30f, true},  {kNaN, 0, kNaN, false},      {0, kNaN, kNaN, false}, {kInf, -kInf, kNaN, false},
+  };
+  std::vector<datapack::RoomInstance> placed;
+  for (size_t k = 0; k < std::size(cases); ++k) placed.push_back(Placed(kLogger, 100001 + int32_t(k), int32_t(k) * 20, 0));
+  ASSERT_TRUE(Start({MakeRoom("rm_first", placed)})) << Console();
+  auto setUp = [&] {
+    for (size_t k = 0; k < std::size(cases); ++k) {
+      CInstance* i = Find(100001 + int32_t(k));
+      i->SetSpriteIndex(-1);
+      i->image_index = cases[k].index;
+      i->image_speed = cases[k].speed;
+    }
+  };
+  auto ended = [](size_t k) {
+    return std::count(g_log.begin(), g_log.end(), "animation_end " + std::to_string(100001 + k));
+  };
+  setUp();
+  g_log.clear();
+  Frames(1);
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    const Case& c = cases[k];
+    SCOPED_TRACE(testing::Message() << "index " << c.index << " speed " << c.speed);
+    const float after = Find(100001 + int32_t(k))->image_index;
+    if (std::isnan(c.after))
+      EXPECT_TRUE(std::isnan(after));
+    else
+      EXPECT_EQ(std::bit_cast<uint32_t>(after), std::bit_cast<uint32_t>(c.after)) << after;
+    EXPECT_EQ(ended(k), c.ends ? 1 : 0);
+  }
+
+  std::vector<EventEntry>& others = Object_Lookup(kLogger)->eventLists[kEventOther].entries;
+  const auto handler = std::find_if(others.begin(), others.end(), [](const EventEntry& e) { return e.sub == 7; });
+  ASSERT_NE(handler, others.end());
+  const EventEntry kept = *handler;
+  others.erase(handler);
+  Object_GraphChanged();
+  setUp();
+  g_log.clear();
+  Frames(1);
+  for (size_t k = 0; k < std::size(cases); ++k) EXPECT_EQ(ended(k), 0) << k;
+
+  others.insert(std::upper_bound(others.begin(), others.end(), kept.sub,
+                                 [](int32_t sub, const EventEntry& e) { return sub < e.sub; }),
+                kept);
+  Object_GraphChanged();
+  setUp();
+  g_log.clear();
+  Frames(1);
+  for (size_t k = 0; k < std::size(cases); ++k) EXPECT_EQ(ended(k), cases[k].ends ? 1 : 0) << k;
 }
 
 TEST_F(GameLoopTest, SolidInstancesMovingIntoEachOther) {

@@ -81,6 +81,37 @@ TEST_F(MotionTest, FrictionSlowsToAStopAndGravityAddsItsVector) {
   }
 }
 
+// Friction and gravity act when they are not 0: a 0 of either sign leaves the motion exactly as
+// it was, while the smallest value there is and a NaN still act.
+TEST_F(MotionTest, FrictionAndGravityActUnlessTheyAreZero) {
+  const float kNaN = std::numeric_limits<float>::quiet_NaN();
+  const float kTiny = std::numeric_limits<float>::denorm_min();
+  struct Case {
+    float vspeed, friction, gravity;
+    bool moved;  // the speeds are not the ones it had
+    bool nan;    // they became NaN
+  };
+  const Case cases[] = {
+      {2, 0, 0, false, false},        {2, -0.0f, 0, false, false},   {0, 0, -0.0f, false, false},
+      {2, -0.0f, -0.0f, false, false}, {0, 0, kTiny, true, false},    {0, 0, -kTiny, true, false},
+      {2, kNaN, 0, true, true},       {0, 0, kNaN, true, true},      {2, -0.0f, kNaN, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.vspeed << "," << c.friction << "," << c.gravity);
+    i_->hspeed = 0;
+    i_->vspeed = c.vspeed;
+    i_->ComputeDirectionSpeed();
+    i_->friction = c.friction;
+    i_->gravity = c.gravity;
+    i_->gravity_direction = 90;
+    i_->ApplyFrictionGravity();
+    const bool same = std::bit_cast<uint32_t>(i_->hspeed) == std::bit_cast<uint32_t>(0.0f) &&
+                      std::bit_cast<uint32_t>(i_->vspeed) == std::bit_cast<uint32_t>(c.vspeed);
+    EXPECT_EQ(!same, c.moved);
+    EXPECT_EQ(std::isnan(i_->vspeed) || std::isnan(i_->speed), c.nan);
+  }
+}
+
 TEST_F(MotionTest, FrictionLeavesASpeedOfExactlyZeroAlone) {
   i_->SetDirection(45);
   i_->friction = 0.5f;

@@ -467,6 +467,58 @@ TEST_F(RoomTest, ListWalkFollowsTheLinksWhenTheListChanges) {
   while (room.active.first) RoomInstanceList_Remove(&room.active, room.active.first);
 }
 
+// The same when the visits take instances out of the list or move them: each walk visits what a
+// walk of the links that reads the next one before each visit visits on a list built the same.
+TEST_F(RoomTest, ListWalkFollowsTheLinksWhenVisitsRemoveOrMoveInstances) {
+  struct Change {
+    const char* name;
+    int visited;  // the change is made while this one (by its place in the list) is visited
+    int changed;  // and is made to this one
+    float depth;  // moved to this depth; NaN: taken out
+  };
+  const float kOut = std::nanf("");
+  const Change changes[] = {
+      {"the next one taken out", 0, 1, kOut},  {"a later one taken out", 0, 2, kOut},
+      {"the visited one taken out", 1, 1, kOut}, {"the last one taken out", 1, 3, kOut},
+      {"an earlier one moved after", 1, 0, 25},  {"the visited one moved after", 1, 1, 25},
+      {"the next one moved first", 1, 2, -5},    {"the last one moved before", 0, 3, 5},
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.name);
+    std::vector<int32_t> seen[2];
+    for (int walk = 0; walk < 2; ++walk) {
+      CRoom room;
+      std::vector<std::unique_ptr<CInstance>> owned;
+      for (int k = 0; k < 4; ++k) {
+        owned.push_back(std::make_unique<CInstance>(0, 0, k, -1, false));
+        owned.back()->depth = float(k * 10);
+        RoomInstanceList_InsertByDepth(&room.active, owned.back().get());
+      }
+      bool done = false;
+      auto visit = [&](CInstance* i) {
+        seen[walk].push_back(i->id);
+        if (done || i != owned[size_t(c.visited)].get()) return;
+        done = true;
+        CInstance* changed = owned[size_t(c.changed)].get();
+        RoomInstanceList_Remove(&room.active, changed);
+        if (std::isnan(c.depth)) return;
+        changed->depth = c.depth;
+        RoomInstanceList_InsertByDepth(&room.active, changed);
+      };
+      if (walk == 0) {
+        RoomInstanceList_ForEach(&room.active, visit);
+      } else {
+        for (CInstance *i = room.active.first, *next = nullptr; i; i = next) {
+          next = i->next_instance;
+          visit(i);
+        }
+      }
+      while (room.active.first) RoomInstanceList_Remove(&room.active, room.active.first);
+    }
+    EXPECT_EQ(seen[0], seen[1]);
+  }
+}
+
 TEST_F(RoomTest, TileOperations) {
   Room_SetLastTileId(500);
   CRoom room;
