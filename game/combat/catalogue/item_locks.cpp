@@ -1,31 +1,30 @@
-// A survivor's lock tables (weapons by class and level, armors, antidotes, kits and mods), filled
-// with their starting locks, and the get-or-set accessors of the weapon and armor locks. Stands
-// in until the equipment catalogue arrives: the mods' kinds table and the antidote and kit
-// accessors are not built yet.
-#include <cmath>
+// A survivor's lock tables of the catalogue (weapons by class and level, armors, antidotes and
+// kits: 1 locked, 0 unlocked), filled with their starting locks, their get-or-set accessors, and
+// what a weapon costs to craft.
 #include <cstdint>
 #include <string>
 
-#include "game/foundation/game_support.h"
+#include "game/combat/catalogue/catalogue_support.h"
 
 namespace {
 
 GAME_BUILTIN(instance_exists);
 GAME_BUILTIN(show_debug_message);
 
-constexpr int kWeaponClasses = 5, kWeaponLevels = 3, kArmors = 3, kAntidotes = 9, kKits = 8, kMods = 41;
+using catalogue::Whole;
+
+constexpr int kWeaponClasses = 5, kWeaponLevels = 3, kArmors = 3, kAntidotes = 9, kKits = 8;
 constexpr double kLocked = 1;
+
+// Components to craft each weapon, before the factor; wood costs nothing.
+constexpr double kMetalBases[kWeaponClasses][kWeaponLevels] = {
+    {20, 40, 60}, {30, 60, 90}, {50, 100, 150}, {60, 120, 180}, {100, 200, 300}};
+constexpr double kMetalFactor = 0.75;
 
 // Overwrites a table of the calling survivor with count locked entries.
 void LockAll(CInstance* self, int slot, int count) {
   Slot(self, slot) = GameValue();
   for (int i = 0; i < count; ++i) Slot(self, slot).SetElement(i, kLocked);
-}
-
-// An index as the accessors take it: the fraction dropped; -1 outside 0 to count - 1.
-int32_t Index(const GameValue& v, int count) {
-  const double d = std::trunc(Number(v));
-  return d >= 0 && d < count ? int32_t(d) : -1;
 }
 
 // The get-or-set of one lock entry: reads with `getArgs` arguments, stores the next argument with
@@ -81,16 +80,10 @@ GAME_SCRIPT(kit_list_init) {
   return result;
 }
 
-GAME_SCRIPT(mod_list_init) {
-  trace.Line(1);
-  LockAll(self, var::mod_locked, kMods);
-  return result;
-}
-
 // (survivor, class, level [, value]): the lock of weapon [class][level].
 GAME_SCRIPT(weapon_is_locked) {
   trace.Line(1);
-  const int32_t c = Index(Argument(argc, args, 1), kWeaponClasses), l = Index(Argument(argc, args, 2), kWeaponLevels);
+  const int32_t c = Whole(Argument(argc, args, 1), kWeaponClasses), l = Whole(Argument(argc, args, 2), kWeaponLevels);
   return Lock(self, other, result, argc, args, var::weapon_locked, c >= 0 && l >= 0 ? c * kArrayRowStride + l : -1, 3,
               "weapon_is_locked");
 }
@@ -98,6 +91,34 @@ GAME_SCRIPT(weapon_is_locked) {
 // (survivor, type [, value]): the lock of an armor type.
 GAME_SCRIPT(armor_is_locked) {
   trace.Line(1);
-  return Lock(self, other, result, argc, args, var::armor_locked, Index(Argument(argc, args, 1), kArmors), 2,
+  return Lock(self, other, result, argc, args, var::armor_locked, Whole(Argument(argc, args, 1), kArmors), 2,
               "armor_is_locked");
+}
+
+// (survivor, number [, value]): the lock of an antidote.
+GAME_SCRIPT(antidot_is_locked) {
+  trace.Line(1);
+  return Lock(self, other, result, argc, args, var::antidot_locked, Whole(Argument(argc, args, 1), kAntidotes), 2,
+              "antidot_is_locked");
+}
+
+// (survivor, number [, value]): the lock of a kit.
+GAME_SCRIPT(kit_is_locked) {
+  trace.Line(1);
+  return Lock(self, other, result, argc, args, var::kits_locked, Whole(Argument(argc, args, 1), kKits), 2, "kit_is_locked");
+}
+
+// (class, level): the components a weapon costs; 0 for a weapon outside the table.
+GAME_SCRIPT(weapon_get_metal) {
+  trace.Line(1);
+  const int32_t c = Whole(Argument(argc, args, 0), kWeaponClasses), l = Whole(Argument(argc, args, 1), kWeaponLevels);
+  result.SetReal(c >= 0 && l >= 0 ? catalogue::Rounded(self, other, kMetalBases[c][l] * kMetalFactor) : 0);
+  return result;
+}
+
+// Wood is never asked for a weapon, whatever the arguments.
+GAME_SCRIPT(weapon_get_wood) {
+  trace.Line(1);
+  result.SetReal(0);
+  return result;
 }

@@ -1,0 +1,47 @@
+#include "game/combat/catalogue/catalogue_support.h"
+
+#include <cmath>
+
+namespace catalogue {
+namespace {
+
+GAME_BUILTIN(round);
+
+}  // namespace
+
+int32_t Whole(const GameValue& v, int32_t count) {
+  const double d = std::trunc(Number(v));
+  return d >= 0 && d < count ? int32_t(d) : -1;
+}
+
+int32_t Matching(const GameValue& v, int32_t count) {
+  for (int32_t k = 0; k < count; ++k)
+    if (CompareConstant(v, k) == 0) return k;
+  return -1;
+}
+
+GameValue NewArray(std::initializer_list<GameValue> values) {
+  GameValue array;
+  int32_t i = 0;
+  for (const GameValue& v : values) {
+    Value element = *v;  // the array takes its own counted copy
+    Value_SetArrayElement(&*array, &element, i++);
+  }
+  return array;
+}
+
+double Rounded(CInstance* self, CInstance* other, double value) {
+  return Number(CallBuiltin(self, other, builtin_round, {value}));
+}
+
+GameValue Price(CInstance* self, CInstance* other, std::initializer_list<double> bases, double factor) {
+  GameValue array;
+  int32_t i = 0;
+  for (double base : bases) {
+    Value element = Value::MakeReal(Rounded(self, other, base * factor));
+    Value_SetArrayElement(&*array, &element, i++);
+  }
+  return array;
+}
+
+}  // namespace catalogue
