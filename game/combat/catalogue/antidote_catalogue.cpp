@@ -8,20 +8,15 @@ using catalogue::Whole;
 
 constexpr int kAntidotes = 9, kFirstMedkit = 6;
 constexpr double kAntidoteIcon = 5, kMedkitIcon = 6;
-constexpr const char* kNames[kAntidotes] = {"Poison",        "Bleed", "Infection", "Poison & Bleed", "Infection & Poison",
-                                            "Infection & Bleed", "MK I", "MK II",    "MK III"};
-constexpr struct {
-  int sprite;
-  double frame;
-} kIcons[kAntidotes] = {{res::spr_medic_icons_antidot, 1},
-                        {res::spr_medic_icons_antidot, 3},
-                        {res::spr_medic_icons_antidot, 5},
-                        {res::spr_medic_icons_antidot_combinations, 1},
-                        {res::spr_medic_icons_antidot_combinations, 3},
-                        {res::spr_medic_icons_antidot_combinations, 5},
-                        {res::spr_medic_icons_medkit, 1},
-                        {res::spr_medic_icons_medkit, 3},
-                        {res::spr_medic_icons_medkit, 5}};
+constexpr const char* kNames[kAntidotes] = {"Poison",          "Bleed",           "Infection",
+                                            "Poison & Bleed",  "Infection & Poison", "Infection & Bleed",
+                                            "MK I",            "MK II",           "MK III"};
+constexpr catalogue::Icon kIcons[kAntidotes] = {
+    {res::spr_medic_icons_antidot, 1},              {res::spr_medic_icons_antidot, 3},
+    {res::spr_medic_icons_antidot, 5},              {res::spr_medic_icons_antidot_combinations, 1},
+    {res::spr_medic_icons_antidot_combinations, 3}, {res::spr_medic_icons_antidot_combinations, 5},
+    {res::spr_medic_icons_medkit, 1},               {res::spr_medic_icons_medkit, 3},
+    {res::spr_medic_icons_medkit, 5}};
 // Base values of the components price; the antibiotics price is always 0.
 constexpr double kPriceBases[kAntidotes] = {100, 50, 150, 150, 250, 200, 80, 160, 240};
 constexpr double kPriceFactor = 0.25;
@@ -33,18 +28,13 @@ int32_t ItemNumber(int argc, Value** args) { return Whole(Argument(argc, args, 0
 GAME_SCRIPT(antidot_get_name) {
   trace.Line(1);
   const int32_t n = ItemNumber(argc, args);
-  const GameValue name(n >= 0 ? kNames[n] : "");
-  result.Assign(&*name);
-  return result;
+  return catalogue::Answer(result, n >= 0 ? kNames[n] : "");
 }
 
 // A new [sprite, frame] pair; [-1, 0] for any other number.
 GAME_SCRIPT(antidot_get_icon) {
   trace.Line(1);
-  const int32_t n = ItemNumber(argc, args);
-  const GameValue icon = n >= 0 ? catalogue::NewArray({kIcons[n].sprite, kIcons[n].frame}) : catalogue::NewArray({-1, 0});
-  result.Assign(&*icon);
-  return result;
+  return catalogue::Answer(result, catalogue::IconPair(kIcons, ItemNumber(argc, args)));
 }
 
 GAME_SCRIPT(antidot_get_small_icon) {
@@ -66,6 +56,5 @@ GAME_SCRIPT(antidot_get_price) {
   trace.Line(1);
   const int32_t n = ItemNumber(argc, args);
   const GameValue price = catalogue::Price(self, other, {0, n >= 0 ? kPriceBases[n] : 0}, kPriceFactor);
-  result.Assign(&*price);
-  return result;
+  return catalogue::Answer(result, price);
 }

@@ -19,9 +19,7 @@ constexpr double kPriceFactor = 0.25;
 GAME_SCRIPT(armor_get_name) {
   trace.Line(1);
   const int32_t type = Whole(Argument(argc, args, 0), kTypes);
-  const GameValue name(type >= 0 ? kNames[type] : "");
-  result.Assign(&*name);
-  return result;
+  return catalogue::Answer(result, type >= 0 ? kNames[type] : "");
 }
 
 GAME_SCRIPT(armor_get_durability) {
@@ -36,6 +34,5 @@ GAME_SCRIPT(armor_get_price) {
   trace.Line(1);
   const int32_t type = Whole(Argument(argc, args, 0), kPricedTypes);
   const GameValue price = catalogue::Price(self, other, {0, type >= 0 ? kPriceBases[type] : 0}, kPriceFactor);
-  result.Assign(&*price);
-  return result;
+  return catalogue::Answer(result, price);
 }

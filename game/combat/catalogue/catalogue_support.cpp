@@ -30,6 +30,15 @@ GameValue NewArray(std::initializer_list<GameValue> values) {
   return array;
 }
 
+GameValue IconPair(const Icon* icons, int32_t n) {
+  return n >= 0 ? NewArray({icons[n].sprite, icons[n].frame}) : NewArray({-1, 0});
+}
+
+Value& Answer(Value& result, const GameValue& value) {
+  result.Assign(&*value);
+  return result;
+}
+
 double Rounded(CInstance* self, CInstance* other, double value) {
   return Number(CallBuiltin(self, other, builtin_round, {value}));
 }

@@ -14,6 +14,15 @@ namespace catalogue {
 int32_t Whole(const GameValue& v, int32_t count);
 // The number from 0 to count - 1 that v equals within the comparison tolerance; -1 for none.
 int32_t Matching(const GameValue& v, int32_t count);
+// An item's icon: its sprite and frame.
+struct Icon {
+  int sprite;
+  double frame;
+};
+// A new [sprite, frame] pair of item n of the table; [-1, 0] for no item (n below 0).
+GameValue IconPair(const Icon* icons, int32_t n);
+// The script's answer: result takes the value.
+Value& Answer(Value& result, const GameValue& value);
 // A new one-dimensional array of the values.
 GameValue NewArray(std::initializer_list<GameValue> values);
 // A price: each base value times the factor, rounded by the runtime's round (halves to the even

@@ -13,12 +13,10 @@ constexpr const char* kNames[kKits] = {"CK I",          "CK II",           "CK I
                                        "Radar",         "Damage buffer",   "Targeting system",
                                        "Environmental protection", "Environment scaner and GPS"};
 // The targeting system shows the damage buffer's frame.
-constexpr struct {
-  int sprite;
-  double frame;
-} kIcons[kKits] = {{res::spr_engineer_icons_ckit, 1},  {res::spr_engineer_icons_ckit, 3},  {res::spr_engineer_icons_ckit, 5},
-                   {res::spr_engineer_icons_buffs, 1}, {res::spr_engineer_icons_buffs, 3}, {res::spr_engineer_icons_buffs, 3},
-                   {res::spr_engineer_icons_armor, 1}, {res::spr_engineer_icons_armor, 3}};
+constexpr catalogue::Icon kIcons[kKits] = {
+    {res::spr_engineer_icons_ckit, 1},  {res::spr_engineer_icons_ckit, 3},  {res::spr_engineer_icons_ckit, 5},
+    {res::spr_engineer_icons_buffs, 1}, {res::spr_engineer_icons_buffs, 3}, {res::spr_engineer_icons_buffs, 3},
+    {res::spr_engineer_icons_armor, 1}, {res::spr_engineer_icons_armor, 3}};
 constexpr double kPriceBases[kKits] = {100, 200, 300, 120, 120, 120, 50, 100};
 constexpr double kPriceFactor = 0.25;
 constexpr int32_t kComponents = 1;  // the one entry a kit's price sets
@@ -30,18 +28,13 @@ int32_t ItemNumber(int argc, Value** args) { return Whole(Argument(argc, args, 0
 GAME_SCRIPT(kit_get_name) {
   trace.Line(1);
   const int32_t n = ItemNumber(argc, args);
-  const GameValue name(n >= 0 ? kNames[n] : "");
-  result.Assign(&*name);
-  return result;
+  return catalogue::Answer(result, n >= 0 ? kNames[n] : "");
 }
 
 // A new [sprite, frame] pair; [-1, 0] for any other number.
 GAME_SCRIPT(kit_get_icon) {
   trace.Line(1);
-  const int32_t n = ItemNumber(argc, args);
-  const GameValue icon = n >= 0 ? catalogue::NewArray({kIcons[n].sprite, kIcons[n].frame}) : catalogue::NewArray({-1, 0});
-  result.Assign(&*icon);
-  return result;
+  return catalogue::Answer(result, catalogue::IconPair(kIcons, ItemNumber(argc, args)));
 }
 
 GAME_SCRIPT(kit_get_small_icon) {
@@ -67,6 +60,5 @@ GAME_SCRIPT(kit_get_price) {
   GameValue price;
   Value components = Value::MakeReal(catalogue::Rounded(self, other, (n >= 0 ? kPriceBases[n] : 0) * kPriceFactor));
   Value_SetArrayElement(&*price, &components, kComponents);
-  result.Assign(&*price);
-  return result;
+  return catalogue::Answer(result, price);
 }

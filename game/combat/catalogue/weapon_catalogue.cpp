@@ -7,6 +7,7 @@
 
 namespace {
 
+using catalogue::Answer;
 using catalogue::Matching;
 
 GAME_BUILTIN(ds_map_create);
@@ -62,11 +63,6 @@ constexpr int kIcons[kClasses] = {res::spr_melee_icon, res::spr_pistol_icon, res
                                   res::spr_soldier_rpg_icon};
 // The frame of spr_fly that shows a class's ammunition.
 constexpr double kAmmoFrames[kClasses] = {0, 1, 1, 7, 8};
-
-Value& Answer(Value& result, const GameValue& value) {
-  result.Assign(&*value);
-  return result;
-}
 
 }  // namespace
 

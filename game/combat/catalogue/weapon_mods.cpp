@@ -11,6 +11,7 @@
 
 namespace {
 
+using catalogue::Answer;
 using catalogue::Matching;
 using catalogue::NewArray;
 using catalogue::Whole;
@@ -112,11 +113,6 @@ double LockOf(const GameValue& survivor, int32_t id) {
   const GameValue locks = SlotOf(Target(survivor), var::mod_locked);
   if (id < 0 || !locks->Is(ValueKind::Array)) return kLocked;
   return Number(Element(locks, id));
-}
-
-Value& Answer(Value& result, const GameValue& value) {
-  result.Assign(&*value);
-  return result;
 }
 
 }  // namespace
