@@ -133,6 +133,10 @@ TEST(WeaponCatalogueTest, AMapIsFilledWithTheStatisticsOfTheWeaponAndItsFallback
       EXPECT_EQ(Stats(h, map), w.stats);
       EXPECT_EQ(Real(Builtin(h, "ds_map_size", {map})), 9);
     }
+    // Every one of the nine keys is written, also those that hold the same value for every weapon.
+    for (const char* key : kKeys) Builtin(h, "ds_map_replace", {map, key, 99});
+    h.Call(res::weapon_set_info, {map, 4, 2});
+    EXPECT_EQ(Stats(h, map), (std::vector<double>{0, 0, 500, 500, 1, 60, 0, 0, 1}));
     // The statistics text is open only during the call: an ini document of the caller's is
     // discarded, and none is left open.
     Builtin(h, "ini_open_from_string", {"[a]\r\nb=5\r\n"});
