@@ -9,6 +9,10 @@ namespace {
 
 GAME_BUILTIN(instance_exists);
 GAME_BUILTIN(instance_create);
+GAME_BUILTIN(draw_set_font);
+GAME_BUILTIN(draw_set_alpha);
+GAME_BUILTIN(draw_set_colour);
+GAME_BUILTIN(draw_text_ext);
 GAME_BUILTIN_VAR(x);
 GAME_BUILTIN_VAR(y);
 GAME_BUILTIN_VAR(room_speed);
@@ -52,5 +56,23 @@ GAME_SCRIPT(bubble_create) {
   Value steps = Value::MakeReal(Number(GetBuiltin(self, builtin_room_speed)) * Number(seconds));
   Variable_SetValue(Instance_Lookup(Target(bubble)), builtin_alarm.id, 0, &steps);
   result.Assign(&*bubble);
+  return result;
+}
+
+// Stand-in until the interface draws the bubble boxes: the text alone, in the row's font, where
+// the box's text would stand.
+GAME_SCRIPT(bubble_draw) {
+  const double x = Number(Argument(argc, args, 0)), y = Number(Argument(argc, args, 1));
+  const double font = Number(Argument(argc, args, 4));
+  trace.Line(1);
+  CallBuiltin(self, other, builtin_draw_set_font,
+              {font == 1 ? res::fnt_avenger_14 : font == 2 ? res::fnt_avenger_20 : res::fnt_tutor_avenger_11});
+  CallBuiltin(self, other, builtin_draw_set_alpha, {Argument(argc, args, 6)});
+  CallBuiltin(self, other, builtin_draw_set_colour, {0});
+  trace.Line(2);
+  CallBuiltin(self, other, builtin_draw_text_ext,
+              {x + 10, y + 10, Argument(argc, args, 2), -1, Number(Argument(argc, args, 3)) - 20});
+  trace.Line(3);
+  CallBuiltin(self, other, builtin_draw_set_alpha, {1});
   return result;
 }

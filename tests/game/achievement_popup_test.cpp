@@ -42,14 +42,6 @@ int Jingles() {
 
 uint32_t Channel(uint32_t pixel, int shift) { return pixel >> shift & 0xFF; }
 
-// A frame pixel (0xAARRGGBB) of a sprite frame drawn at full alpha: the res::fill colour
-// (blue-green-red) brightened by the placeholder's step per frame.
-uint32_t FrameBody(unsigned fill, int frame, int frames) {
-  const int step = std::min(20, 120 / (frames - 1)) * frame;
-  auto lift = [&](unsigned c) { return uint32_t(std::min(255, int(c) + step)); };
-  return 0xFF000000u | lift(fill & 0xFF) << 16 | lift(fill >> 8 & 0xFF) << 8 | lift(fill >> 16 & 0xFF);
-}
-
 TEST(AchievementPopupTest, ThreeGrantsInOneStepStackDownwardsAndLiveFiveSecondsAcrossARoomChange) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
@@ -134,7 +126,7 @@ TEST(AchievementPopupTest, ThePanelDarkensTheWindowBehindItWithAWhiteOutlineAndS
       EXPECT_EQ(h.WindowPixel(x, y) & 0xFFFFFF, 0xFFFFFFu) << x << "," << y - top;
     EXPECT_NE(h.WindowPixel(middle, top + 93) & 0xFFFFFF, 0xFFFFFFu);
     // The picture: frame 3 of spr_achievements.
-    EXPECT_EQ(h.WindowPixel(left + 13, top + 13), FrameBody(res::fill::spr_achievements, 3, 9));
+    EXPECT_EQ(h.WindowPixel(left + 13, top + 13), game_test::SpriteFramePixel(res::fill::spr_achievements, 3, 9));
   });
   EXPECT_EQ(code, 0) << game.Console();
 }

@@ -28,12 +28,6 @@ constexpr int kF1 = 112, kF2 = 113, kF3 = 114, kF4 = 115, kF5 = 116, kF6 = 117, 
 constexpr uint32_t kFrameRateOverlay = 2;
 
 
-// The messages the game shows, answered at once.
-std::vector<std::string> g_messages;
-DialogAnswer Record(const DialogQuery& query) {
-  g_messages.push_back(query.text);
-  return DialogAnswer{};
-}
 
 CInstance* Debug(GameHarness& h) {
   const auto found = h.Instances(res::obj_debug);
@@ -153,7 +147,7 @@ TEST(DebugObjectTest, TheArrowKeysNudgeTheCountersAndF12PrintsOrClearsThem) {
 TEST(DebugObjectTest, TheCheatAndTheSaveKeyNeedDebugModeWhichThisBuildNeverHas) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
-    Dialog_SetHook(Record);
+    const game_test::MessageRecorder shown;
     ASSERT_TRUE(h.GotoRoom(res::r_nmap_bar));
     game_test::ClearRunFiles(h);
     CInstance* controller = h.Create(res::obj_interface_controller, 0, 0);
@@ -163,7 +157,7 @@ TEST(DebugObjectTest, TheCheatAndTheSaveKeyNeedDebugModeWhichThisBuildNeverHas) 
       h.Key(key);
       h.Step();
     }
-    EXPECT_TRUE(g_messages.empty());
+    EXPECT_TRUE(shown.Messages().empty());
     EXPECT_EQ(game_test::Files(h), std::set<std::string>{"game_options.ini"});
     EXPECT_EQ(h.Call(res::interface_get_resource, {0})->real, 20);
 
@@ -172,12 +166,12 @@ TEST(DebugObjectTest, TheCheatAndTheSaveKeyNeedDebugModeWhichThisBuildNeverHas) 
     h.Call(res::interface_set_resource, {3, 5000});
     h.Key(kF5);
     h.Step();
-    EXPECT_EQ(g_messages, std::vector<std::string>{"Cheats!"});
+    EXPECT_EQ(shown.Messages(), std::vector<std::string>{"Cheats!"});
     for (int i = 0; i < 6; ++i) EXPECT_EQ(h.Call(res::interface_get_resource, {i})->real, 1000) << i;
     // The save key shows its message and writes the map's state.
     h.Key(kF10);
     h.Step();
-    EXPECT_EQ(g_messages.back(), "Saving");
+    EXPECT_EQ(shown.Messages().back(), "Saving");
     EXPECT_TRUE(game_test::Exists(h, "r_nmap_bar.ini"));
     // Outside a mission the cheat's six sets only say there is no interface.
     ASSERT_TRUE(h.GotoRoom(res::r_ending));
@@ -186,7 +180,6 @@ TEST(DebugObjectTest, TheCheatAndTheSaveKeyNeedDebugModeWhichThisBuildNeverHas) 
     const std::string said = h.Console().substr(before);
     EXPECT_EQ(Count(said, "[FAILED] Interface > Cannot set resource, an interface controller cannot be found.\n"), 6u);
     h.SetGlobal(var::debug, 0);
-    Dialog_SetHook(nullptr);
   });
   EXPECT_EQ(code, 0) << game.Console();
 }

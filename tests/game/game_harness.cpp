@@ -359,17 +359,27 @@ uint32_t GameHarness::Pixel(int x, int y) {
 }
 
 uint32_t GameHarness::WindowPixel(int x, int y) {
-  uint32_t pixel = 0;
-  if (x < 0 || y < 0) return 0;
+  int w = 0, h = 0;
+  const std::vector<uint32_t> block = WindowBlock(x, y, 1, 1, &w, &h);
+  return block.size() == 1 ? block[0] : 0;
+}
+
+std::vector<uint32_t> GameHarness::WindowBlock(int x, int y, int width, int height, int* readWidth,
+                                               int* readHeight) {
+  std::vector<uint32_t> pixels;
+  *readWidth = *readHeight = 0;
+  if (x < 0 || y < 0 || width <= 0 || height <= 0) return pixels;
   OnGameThread([&] {
     // Between two steps the scene is still open and the back buffer is the current target.
-    int w = 1, h = 1;
-    uint32_t* block = GR_ReadScreenPixels(x + 1, y + 1, x, y, &w, &h);
+    int w = width, h = height;
+    uint32_t* block = GR_ReadScreenPixels(x + width, y + height, x, y, &w, &h);
     if (!block) return;
-    if (w == 1 && h == 1) pixel = block[0];
+    pixels.assign(block, block + size_t(w) * size_t(h));
+    *readWidth = w;
+    *readHeight = h;
     MemoryManager::Free(block);
   });
-  return pixel;
+  return pixels;
 }
 
 bool GameHarness::SaveFrame(const std::filesystem::path& png) {

@@ -88,8 +88,10 @@ class GameHarness {
   // file; false when it could not be read or written.
   uint32_t Pixel(int x, int y);
   // One pixel of the window's frame being drawn (the room as shown, with the GUI layer over it),
-  // in window coordinates; 0 outside it.
+  // in window coordinates; 0 outside it. A block of it, rows top first, cut to the window
+  // (empty when nothing lies inside).
   uint32_t WindowPixel(int x, int y);
+  std::vector<uint32_t> WindowBlock(int x, int y, int width, int height, int* readWidth, int* readHeight);
   bool SaveFrame(const std::filesystem::path& png);
 
   // The temporary save area, and the console: the runner's log with the game's own lines.

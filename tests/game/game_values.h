@@ -2,6 +2,8 @@
 // thread, and a stand-in for a handler of the code table (to see when and with what it runs).
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <utility>
@@ -11,6 +13,7 @@
 #include "engine/core/function_table.h"
 #include "engine/core/value.h"
 #include "engine/core/variable_access.h"
+#include "engine/platform/dialogs.h"
 #include "game/game_descriptor.h"
 #include "tests/game/game_harness.h"
 
@@ -59,6 +62,37 @@ struct ConsoleMark {
   explicit ConsoleMark(GameHarness& harness) : h(harness), at(harness.Console().size()) {}
   std::string Since() const { return h.Console().substr(at); }
 };
+
+// The texts of the messages the game shows while it lives, each answered at once. One at a time.
+class MessageRecorder {
+ public:
+  MessageRecorder() {
+    Texts().clear();
+    Dialog_SetHook(&Record);
+  }
+  ~MessageRecorder() { Dialog_SetHook(nullptr); }
+  MessageRecorder(const MessageRecorder&) = delete;
+  MessageRecorder& operator=(const MessageRecorder&) = delete;
+  const std::vector<std::string>& Messages() const { return Texts(); }
+
+ private:
+  static std::vector<std::string>& Texts() {
+    static std::vector<std::string> texts;
+    return texts;
+  }
+  static DialogAnswer Record(const DialogQuery& query) {
+    Texts().push_back(query.text);
+    return DialogAnswer{};
+  }
+};
+
+// A pixel (0xAARRGGBB) of a placeholder sprite's frame drawn at full alpha: its res::fill colour
+// (blue-green-red), brightened by the placeholder's step for each frame after the first.
+inline uint32_t SpriteFramePixel(unsigned fill, int frame = 0, int frames = 1) {
+  const int step = frames > 1 ? std::min(20, 120 / (frames - 1)) * frame : 0;
+  auto lift = [&](unsigned c) { return uint32_t(std::min(255, int(c) + step)); };
+  return 0xFF000000u | lift(fill & 0xFF) << 16 | lift(fill >> 8 & 0xFF) << 8 | lift(fill >> 16 & 0xFF);
+}
 
 // How many times a piece stands in a text.
 inline size_t Count(const std::string& text, const std::string& piece) {

@@ -23,6 +23,8 @@ TEST(SpriteFrameTest, TheMainMenuShowsItsFillAtItsPlainCorner) {
     // alpha its fading had lowered back to 1.
     h.Click(640, 344);
     ASSERT_TRUE(h.RunUntil([&] { return h.Room() == res::r_menu; }, 5));
+    // The menu opens under a black cover that lifts over a second.
+    ASSERT_TRUE(h.RunUntil([&] { return h.Instances(res::obj_fade_in).empty(); }, 100));
     h.Step(2);
     const auto menus = h.Instances(res::obj_main_menu);
     ASSERT_EQ(menus.size(), 1u);

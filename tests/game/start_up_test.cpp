@@ -59,7 +59,8 @@ TEST(StartUpTest, TheFirstRoomsCreationCodeSetsTheRunsDefaultsBeforeTheFirstStep
       double value;
     } defaults[] = {{var::change_encounters_music, 1}, {var::day, 30},          {var::mouse_over, 0},
                     {var::interface_nocursors, 0},     {var::map_debug_state, -1}, {var::new_encounter_type, 3},
-                    {var::tut_levelup_id, -4}};
+                    {var::tut_levelup_id, -4}, {var::targets_police_doors_unlocked, 0},
+                    {var::targets_hospital_doors_unlocked, 0}, {var::targets_vaccine, 0}};
     for (const auto& d : defaults) {
       const GameValue v = h.Global(d.slot);
       EXPECT_TRUE(v->Is(ValueKind::Real)) << d.slot;
