@@ -1181,6 +1181,9 @@ bool GLRenderDevice::UpdateTexture(DeviceTexture* texture, int x, int y, int wid
 
 bool GLRenderDevice::ReadTexture(DeviceTexture* texture, int x, int y, int width, int height, uint32_t* out) {
   if (!out || !InsideTexture(texture, x, y, width, height) || GLFormatOf(texture->Format()).depth) return false;
+  // A threaded software rasterizer may still be filling a target drawn through another
+  // framebuffer, and a read through this one does not wait for it: wait for every drawing.
+  if (static_cast<GLTexture*>(texture)->IsTarget()) gl::glFinish();
   if (!readFbo_) gl::glGenFramebuffers(1, &readFbo_);
   gl::glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo_);
   gl::glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
