@@ -32,11 +32,18 @@ int StepsUntilGone(GameHarness& h, int limit) {
   return h.Steps() - start;
 }
 
-// The voices of the achievement jingle that are playing.
-int Jingles() {
+// The jingle's starts, each passed on to the real play_sound; and its voices still held (a voice
+// whose short effect has ended may be taken for the next start).
+int g_jingleStarts = 0;
+CompiledScriptFunction g_playSound = nullptr;
+Value& CountJingle(CInstance* self, CInstance* other, Value& result, int argc, Value** args) {
+  if (argc > 0 && Value_ToReal(args[0]) == res::snd_achievement) ++g_jingleStarts;
+  return g_playSound(self, other, result, argc, args);
+}
+int JingleVoices() {
   int n = 0;
   for (const auto& v : Audio().voices)
-    if (v && v->active && v->soundId == res::snd_achievement && Audio_VoiceIsPlaying(v.get())) ++n;
+    if (v && v->active && v->soundId == res::snd_achievement) ++n;
   return n;
 }
 
@@ -47,10 +54,14 @@ TEST(AchievementPopupTest, ThreeGrantsInOneStepStackDownwardsAndLiveFiveSecondsA
   const int code = game.Run([](GameHarness& h) {
     // The places are kept from the GUI layer's right edge.
     game_test::Builtin(h, "display_set_gui_size", {1280, 688});
+    game_test::HandlerStandIn play("rwl_Script_play_sound", &CountJingle);
+    ASSERT_TRUE(play.Found());
+    g_playSound = play.OriginalScript();
     for (int n : {0, 6, 7}) h.Call(res::ach_get, {n});
-    int jingles = 0;
-    h.OnGameThread([&] { jingles = Jingles(); });
-    EXPECT_EQ(jingles, 3);
+    EXPECT_EQ(g_jingleStarts, 3);
+    int voices = 0;
+    h.OnGameThread([&] { voices = JingleVoices(); });
+    EXPECT_GE(voices, 1);
     using At = std::vector<std::pair<double, double>>;
     EXPECT_EQ(Places(h), (At{{945, 57}, {945, 161}, {945, 265}}));
     for (CInstance* p : h.Instances(res::obj_achievement_popup)) {

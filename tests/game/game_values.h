@@ -126,6 +126,8 @@ class HandlerStandIn {
   HandlerStandIn(const HandlerStandIn&) = delete;
   HandlerStandIn& operator=(const HandlerStandIn&) = delete;
   bool Found() const { return entry_ != nullptr; }
+  // The script the stand-in replaced, for a stand-in that records and passes the call on.
+  CompiledScriptFunction OriginalScript() const { return saved_.script; }
 
  private:
   void Swap(const std::string& traceName, CompiledCodeFunction code, CompiledScriptFunction script) {
