@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "game_handlers.h"
 #include "tests/game/effects_test_support.h"
 
 namespace {
@@ -244,14 +245,6 @@ TEST(EffectObjectsTest, TheSprayFadesInFifthsAsItsAlarmRunsDown) {
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(h.GotoRoom(res::r_map_test));
     constexpr int x0 = 640, y0 = 560;
-    // Each frame starts from the room's colour, so that a pixel shows that frame's drawing alone.
-    Set(h, nullptr, "background_showcolour", 1);
-    Set(h, nullptr, "background_colour", 0);
-    // The floor under the spray's plain corner along its flight (64 x 64, centred; 2 px a step
-    // to the right).
-    h.Step();
-    std::vector<uint32_t> floor;
-    for (int step = 1; step <= 4; ++step) floor.push_back(h.Pixel(x0 + 2 * step + 29, y0 + 29));
     CInstance* spray = h.Create(res::obj_blood_spray, x0, y0);
     const double id = spray->id;
     Set(h, spray, "direction", 0);
@@ -260,22 +253,33 @@ TEST(EffectObjectsTest, TheSprayFadesInFifthsAsItsAlarmRunsDown) {
     const int frame = int(Get(h, spray, "image_index"));
     EXPECT_GE(frame, 0);
     EXPECT_LT(frame, 8);
+    const uint32_t fill = FramePixel(res::fill::spr_blood_spray, frame, 8);
+    // Each step its Draw event is run once more into a black surface: the plain corner of the
+    // 64 x 64 centred sprite shows the fill at the alpha it was drawn with.
+    const GameValue surface = Builtin(h, "surface_create", {720, 620});
     for (int step = 1; step <= 4; ++step) {
       h.Step();
       ASSERT_TRUE(Exists(h, id));
       ASSERT_EQ(spray->x, x0 + 2 * step);
       const double alpha = spray->GetAlarm(0) / 5.0;
       EXPECT_EQ(alpha, (5 - step) / 5.0);
-      const uint32_t fill = FramePixel(res::fill::spr_blood_spray, frame, 8), under = floor[size_t(step - 1)];
-      const uint32_t seen = h.Pixel(x0 + 2 * step + 29, y0 + 29);
+      uint32_t seen = 0;
+      h.OnGameThread([&] {
+        BuiltinHere("surface_set_target", {surface});
+        BuiltinHere("draw_clear", {0});
+        Object_obj_blood_spray_Draw_0(spray, spray);
+        BuiltinHere("surface_reset_target");
+        seen = uint32_t(Real(BuiltinHere("surface_getpixel", {surface, x0 + 2 * step + 29, y0 + 29})));
+      });
       for (int shift : {0, 8, 16}) {
-        const double want = alpha * double(fill >> shift & 0xFF) + (1 - alpha) * double(under >> shift & 0xFF);
-        EXPECT_NEAR(double(seen >> shift & 0xFF), want, 2.0)
-            << "step " << step << ", channel " << shift;
+        // surface_getpixel gives blue-green-red; the fill here is red-green-blue.
+        const double want = alpha * double(fill >> (16 - shift) & 0xFF);
+        EXPECT_NEAR(double(seen >> shift & 0xFF), want, 2.0) << "step " << step << ", channel " << shift;
       }
     }
     h.Step();
     EXPECT_FALSE(Exists(h, id));
+    Builtin(h, "surface_free", {surface});
   });
   EXPECT_EQ(code, 0) << game.Console();
 }

@@ -192,3 +192,7 @@ GAME_EVENT(obj_part_red_fog, Draw_72) {
   Advance(self, other);
   CallScript(self, other, res::alpha_enable);
 }
+
+// Its own Draw does nothing: the family's Draw would advance the fog a third time each frame. (A
+// handler without code would not stand in the family's way.)
+GAME_EVENT(obj_part_red_fog, Draw_0) { trace.Line(1); }
