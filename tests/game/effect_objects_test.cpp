@@ -329,15 +329,59 @@ TEST(EffectObjectsTest, AKilledZombiesPartsAndBloodSettleAsLastingStamps) {
       EXPECT_EQ(later[i].x, rows[i].x);
       EXPECT_EQ(later[i].y, rows[i].y);
     }
-    // The newest stamp is drawn on top, wherever it lies and however it is turned: taken out of
-    // its layer, the frame at its centre changes.
+    // The newest stamp is drawn on top, wherever it lies and however it is turned: the layer
+    // drawn into a black surface shows something else at its centre once it is taken out.
     const Stamp top = rows.back();
-    const int cx = int(std::lround(top.x)), cy = int(std::lround(top.y));
-    const uint32_t seen = h.Pixel(cx, cy);
+    const GameValue surface = Builtin(h, "surface_create", {1280, 750});
+    auto centre = [&] {
+      uint32_t pixel = 0;
+      h.OnGameThread([&] {
+        BuiltinHere("surface_set_target", {surface});
+        BuiltinHere("draw_clear", {0});
+        CallScript(controller, controller, res::effect_layer_draw, {double(controller->id), 0});
+        BuiltinHere("surface_reset_target");
+        pixel = uint32_t(Real(BuiltinHere("surface_getpixel", {surface, double(std::lround(top.x)), double(std::lround(top.y))})));
+      });
+      return pixel;
+    };
+    const uint32_t seen = centre();
+    EXPECT_NE(seen, 0u) << "drawn";
     for (int column : {var::effects_sprite, var::effects_alpha, var::effects_x, var::effects_y, var::effects_angle})
       Builtin(h, "ds_list_delete", {ListOf(h, controller, column, 0), double(rows.size() - 1)});
-    h.Step();
-    EXPECT_NE(h.Pixel(cx, cy), seen);
+    EXPECT_NE(centre(), seen);
+    Builtin(h, "surface_free", {surface});
+  });
+  EXPECT_EQ(code, 0) << game.Console();
+}
+
+}  // namespace
+
+namespace {
+
+// A loose object (as the stool will be: a child of abs_effect_collider with a sprite) overlapping
+// a wall is pushed one pixel a step away from the wall's origin until it is clear, then stays.
+TEST(EffectObjectsTest, ALooseObjectIsPushedOutOfAWallOnePixelAStep) {
+  GameHarness game;
+  const int code = game.Run([](GameHarness& h) {
+    ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    // The map's north wall runs east from (132, 132), one cell high. A 20 x 20 centred object
+    // just west of its end, at the height of its origin, overlaps it by 3 pixels (x 115 to 134).
+    CInstance* loose = h.Create(res::abs_effect_collider, 125, 132);
+    Set(h, loose, "sprite_index", res::spr_stool);
+    auto overlapping = [&] { return Real(Builtin(h, "place_meeting", {loose->x, loose->y, res::abs_collider}, loose)) > 0.5; };
+    ASSERT_TRUE(overlapping());
+    std::vector<double> xs;
+    for (int step = 0; step < 8; ++step) {
+      h.Step();
+      xs.push_back(loose->x);
+      EXPECT_EQ(loose->y, 132);
+    }
+    EXPECT_FALSE(overlapping());
+    EXPECT_EQ(xs, (std::vector<double>{124, 123, 122, 122, 122, 122, 122, 122})) << "a pixel a step, then clear";
+
+    // The window pane beside a window: a little fainter than placed.
+    CInstance* pane = h.Create(res::obj_window_effect, 300, 300);
+    EXPECT_NEAR(Get(h, pane, "image_alpha"), 0.9, 1e-6);
   });
   EXPECT_EQ(code, 0) << game.Console();
 }
