@@ -2,6 +2,7 @@
 #include "engine/render/screen_drawing.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "engine/core/runtime_error.h"
@@ -68,16 +69,20 @@ class DrawListWalk {
   explicit DrawListWalk(CRoom* room) {
     if (!room) return;
     list_ = &room->active;
-    view_ = &RoomInstanceList_View(list_);
+    const std::vector<CInstance*>& view = RoomInstanceList_View(list_);
     version_ = list_->version;
-    left_ = view_->size();
-    at_ = left_ > 0 ? (*view_)[left_ - 1] : nullptr;
-    for (size_t k = 1; k <= kDrawLookahead && k <= left_; ++k) PrefetchForDraw((*view_)[left_ - k]);
+    if (view.empty()) return;
+    // While the version stands the view is neither rebuilt nor moved.
+    first_ = view.data();
+    entry_ = first_ + view.size() - 1;
+    lookaheadFrom_ = view.size() > kDrawLookahead ? first_ + kDrawLookahead : entry_ + 1;
+    at_ = *entry_;
+    for (size_t k = 0; k < kDrawLookahead && k < view.size(); ++k) PrefetchForDraw(entry_[-ptrdiff_t(k)]);
   }
   // The instance at hand; null once the list is done.
   CInstance* At() const { return at_; }
   // The instance after the one at hand, read before anything is done with it.
-  CInstance* Next() const { return links_ ? at_->prev_instance : left_ >= 2 ? (*view_)[left_ - 2] : nullptr; }
+  CInstance* Next() const { return links_ ? at_->prev_instance : entry_ != first_ ? entry_[-1] : nullptr; }
   // Moves on past the instances that are not drawn; the one at hand then, or null.
   CInstance* SkipHidden() {
     while (at_ && !Drawable(at_)) MoveTo(Next());
@@ -87,16 +92,17 @@ class DrawListWalk {
   void MoveTo(CInstance* next) {
     if (!links_ && list_->version != version_) links_ = true;
     at_ = next;
-    if (links_) return;
-    --left_;
-    if (left_ > kDrawLookahead) PrefetchForDraw((*view_)[left_ - 1 - kDrawLookahead]);
+    if (links_ || !next) return;
+    --entry_;
+    if (entry_ >= lookaheadFrom_) PrefetchForDraw(entry_[-ptrdiff_t(kDrawLookahead)]);
   }
 
  private:
   RoomInstanceList* list_ = nullptr;
-  const std::vector<CInstance*>* view_ = nullptr;
   uint64_t version_ = 0;
-  size_t left_ = 0;  // instances of the view from the one at hand back to the first
+  CInstance* const* first_ = nullptr;  // the view's first entry
+  CInstance* const* entry_ = nullptr;  // the view's entry of the instance at hand
+  CInstance* const* lookaheadFrom_ = nullptr;  // the first entry with kDrawLookahead before it, else past the last
   CInstance* at_ = nullptr;
   bool links_ = false;
 };
@@ -116,6 +122,14 @@ int32_t FrameOf(float index, bool down) {
   return down && float(frame) > index ? frame - 1 : frame;
 }
 
+// An instance drawn with its scales, angle, blend and alpha; out of the merge's loop, so that the
+// loop reads these fields only as the bits its test needs.
+[[gnu::noinline]] void DrawTransformed(const CInstance* instance, ResourceServices& resources) {
+  resources.Sprite_Draw(instance->sprite_index, FrameOf(instance->image_index, false), instance->x, instance->y,
+                        instance->image_xscale, instance->image_yscale, instance->image_angle, instance->image_blend,
+                        instance->image_alpha);
+}
+
 // One instance of a merge that is to be drawn (see Drawable); floorFrame rounds a simple sprite's
 // frame down instead of toward zero. Game code may run meanwhile: the instance's Draw event, or
 // an event a sprite's drawing raises.
@@ -128,15 +142,19 @@ int32_t FrameOf(float index, bool down) {
   }
   if (instance->sprite_index < 0) return;
   GraphicsDrawInstance = instance;
-  if (instance->image_xscale == 1.0f && instance->image_yscale == 1.0f && instance->image_angle == 0.0f &&
-      instance->image_blend == 0xFFFFFFu && instance->image_alpha == 1.0f) {
+  // Scales and alpha of exactly 1, an angle of 0 and the white blend, tested on the bits at once:
+  // 1.0f has a single pattern, and 0.0f two that differ only in the sign.
+  constexpr uint32_t kOne = 0x3F800000u;
+  const uint32_t transformed = (std::bit_cast<uint32_t>(instance->image_xscale) ^ kOne) |
+                                (std::bit_cast<uint32_t>(instance->image_yscale) ^ kOne) |
+                                (std::bit_cast<uint32_t>(instance->image_angle) << 1) |
+                                (instance->image_blend ^ 0xFFFFFFu) |
+                                (std::bit_cast<uint32_t>(instance->image_alpha) ^ kOne);
+  if (transformed == 0)
     resources.Sprite_DrawSimple(instance->sprite_index, FrameOf(instance->image_index, floorFrame), instance->x,
                                 instance->y);
-  } else {
-    resources.Sprite_Draw(instance->sprite_index, FrameOf(instance->image_index, false), instance->x,
-                          instance->y, instance->image_xscale, instance->image_yscale, instance->image_angle,
-                          instance->image_blend, instance->image_alpha);
-  }
+  else
+    DrawTransformed(instance, resources);
   GraphicsDrawInstance = nullptr;
 }
 
@@ -172,6 +190,76 @@ void DrawTile(const RoomTile& tile, const ViewBounds& bounds) {
   resources.Background_DrawPart(tile.background, float(tile.left), float(tile.top), float(tile.width),
                                 float(tile.height), tile.x, tile.y, tile.xscale, tile.yscale, uint32_t(tile.blend),
                                 tile.alpha);
+}
+
+// The tiles' side of the depth merge: the next visible tile in the room's sorted array. Game code
+// run while an instance is drawn may change the tiles (delete, add, hide or move them): the room
+// moves the walk back past each one deleted before it (the walk is registered with it), and the
+// next tile is found again when the array changed or the one at hand was hidden.
+class TileMerge {
+ public:
+  explicit TileMerge(CRoom* room) : room_(room) {
+    room_->BeginTileWalk(&walk_);
+    Find();
+    array_ = room_->TileArrayVersion();
+  }
+  ~TileMerge() { room_->EndTileWalk(&walk_); }
+  TileMerge(const TileMerge&) = delete;
+  TileMerge& operator=(const TileMerge&) = delete;
+
+  // The tile at hand; null once none is left.
+  const RoomTile* At() const { return tile_; }
+  // Draws the tile at hand and moves on.
+  void Draw(const ViewBounds& bounds) {
+    ++walk_.next;
+    DrawTile(*tile_, bounds);
+    Find();
+  }
+  // After an instance was drawn (and game code may have run).
+  void Recheck() {
+    if (room_->TileArrayVersion() == array_ && (!tile_ || tile_->visible)) return;
+    array_ = room_->TileArrayVersion();
+    Find();
+  }
+
+ private:
+  void Find() {
+    tile_ = nullptr;
+    for (const int32_t count = room_->TileCount(); walk_.next < count; ++walk_.next)
+      if (room_->Tile(walk_.next).visible) {
+        tile_ = &room_->Tile(walk_.next);
+        return;
+      }
+  }
+
+  CRoom* room_;
+  RoomTileWalk walk_;
+  const RoomTile* tile_ = nullptr;
+  uint64_t array_ = 0;  // the tile array's version when the tile at hand was found
+};
+
+// The merge's turns for the instance at hand and those after it, as long as each comes before the
+// particles (at depth) and the tile at hand: each is drawn, then the walk moves past the hidden
+// ones and the tiles are checked again. Returns the instance at hand after the run (null: none
+// left). The walk is worked on as a copy, whose fields stay in registers across the draws.
+template <bool kParticles>
+[[gnu::noinline]] CInstance* DrawInstanceRun(DrawListWalk& walk, TileMerge& tiles, float depth,
+                                             ResourceServices& resources, TransformState& transforms) {
+  DrawListWalk run = walk;
+  CInstance* instance = run.At();
+  for (;;) {
+    CInstance* next = run.Next();
+    DrawDrawable(instance, true, resources, transforms);
+    run.MoveTo(next);
+    instance = run.SkipHidden();
+    tiles.Recheck();
+    if (!instance) break;
+    const RoomTile* tile = tiles.At();
+    if (kParticles && depth > instance->depth && (!tile || depth >= tile->depth)) break;
+    if (tile && !(tile->depth <= instance->depth)) break;
+  }
+  walk = run;
+  return instance;
 }
 
 // The view's new position on one axis.
@@ -428,40 +516,24 @@ void GR_DrawByDepth(const ViewBounds& bounds) {
   TransformState& transforms = Transforms();
   DrawListWalk walk(room);
   float depth = PhysicsService().ParticleSystem_HighestDepth();
-  // Game code run while an instance is drawn may change the tiles (delete, add, hide or move
-  // them): the room moves the tile walk back past each one deleted before it, and the next tile
-  // is found again when the array changed or the one at hand was hidden.
-  RoomTileWalk tiles;
-  room->BeginTileWalk(&tiles);
-  const auto nextTile = [&]() -> const RoomTile* {
-    for (const int32_t count = room->TileCount(); tiles.next < count; ++tiles.next)
-      if (room->Tile(tiles.next).visible) return &room->Tile(tiles.next);
-    return nullptr;
-  };
-  CInstance* instance = walk.SkipHidden();
-  const RoomTile* tile = nextTile();
-  uint64_t tileArray = room->TileArrayVersion();
-  for (;;) {
-    if (depth > kNoParticles && (!instance || depth > instance->depth) && (!tile || depth >= tile->depth)) {
-      DrawParticlesAt(&depth);
-    } else if (instance && (!tile || tile->depth <= instance->depth)) {
-      CInstance* next = walk.Next();
-      DrawDrawable(instance, true, resources, transforms);
-      walk.MoveTo(next);
-      instance = walk.SkipHidden();
-      if (room->TileArrayVersion() != tileArray || (tile && !tile->visible)) {
-        tileArray = room->TileArrayVersion();
-        tile = nextTile();
+  {
+    TileMerge tiles(room);
+    CInstance* instance = walk.SkipHidden();
+    for (;;) {
+      const RoomTile* tile = tiles.At();
+      if (depth > kNoParticles && (!instance || depth > instance->depth) && (!tile || depth >= tile->depth)) {
+        DrawParticlesAt(&depth);
+      } else if (instance && (!tile || tile->depth <= instance->depth)) {
+        // Without particles left the run has no depth of theirs to compare.
+        instance = depth > kNoParticles ? DrawInstanceRun<true>(walk, tiles, depth, resources, transforms)
+                                        : DrawInstanceRun<false>(walk, tiles, depth, resources, transforms);
+      } else if (tile) {
+        tiles.Draw(bounds);
+      } else {
+        break;
       }
-    } else if (tile) {
-      ++tiles.next;
-      DrawTile(*tile, bounds);
-      tile = nextTile();
-    } else {
-      break;
     }
   }
-  room->EndTileWalk(&tiles);
   GR_Batch_Flush();
 }
 

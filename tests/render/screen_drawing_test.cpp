@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 #include <random>
 #include <string>
@@ -229,14 +230,95 @@ TEST_F(ScreenDrawingTest, TheMergeDrawsWhatTheStepByStepMergeDrawsEvenWhenDrawsD
   }
 }
 
+// Draws that change the draw list (an instance made, taken out, moved or hidden while another is
+// drawn): the merge then draws what a walk of the links from the last instance, reading the one
+// before each instance ahead of drawing it, draws.
+TEST_F(ScreenDrawingTest, TheMergeFollowsTheLinksOnceADrawChangesTheList) {
+  for (int32_t sprite = 0; sprite < 20; ++sprite) resources_.sprites[sprite] = FakeImage{};
+  struct Change {
+    const char* name;
+    int32_t drawing;  // the change is made while the instance of this sprite is drawn
+    int32_t changed;  // to the instance of this sprite (-1: a new one, of sprite 10)
+    float depth;      // moved or made at this depth; NaN: taken out; infinity: hidden
+  };
+  const float kOut = std::nanf(""), kHidden = std::numeric_limits<float>::infinity();
+  const Change changes[] = {
+      {"one made deeper", 3, -1, 5},
+      {"one made higher", 3, -1, 45},
+      {"one made at the same depth", 3, -1, 20},
+      {"the next taken out", 3, 2, kOut},
+      {"a later one taken out", 3, 0, kOut},
+      {"the drawn one taken out", 3, 3, kOut},
+      {"the drawn one moved deeper", 3, 3, 1},
+      {"the next moved higher", 3, 2, 50},
+      {"a later one moved next", 4, 0, 35},
+      {"the next hidden", 3, 2, kHidden},
+      {"the first one taken out", 5, 5, kOut},
+      {"the last one moved first", 0, 0, 99},
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.name);
+    Log drawn[2];
+    for (int walk = 0; walk < 2; ++walk) {
+      room_->DeleteAllInstances();
+      while (room_->TileCount() > 0) room_->DeleteTileAt(0);
+      std::map<int32_t, CInstance*> bySprite;
+      for (int32_t sprite = 0; sprite < 6; ++sprite) bySprite[sprite] = Add(0, 0, float(sprite * 10), sprite);
+      bool done = false;
+      std::vector<CInstance*> takenOut;  // out of the list, freed after the walk
+      resources_.afterSimpleDraw = [&](int32_t sprite) {
+        if (done || sprite != c.drawing) return;
+        done = true;
+        if (c.changed < 0) {
+          Add(0, 0, c.depth, 10);
+          return;
+        }
+        CInstance* changed = bySprite[c.changed];
+        if (std::isinf(c.depth)) {
+          changed->visible = false;
+          return;
+        }
+        RoomInstanceList_Remove(&room_->active, changed);
+        if (std::isnan(c.depth)) {
+          takenOut.push_back(changed);
+          return;
+        }
+        changed->depth = c.depth;
+        RoomInstanceList_InsertByDepth(&room_->active, changed);
+      };
+      resources_.log.clear();
+      if (walk == 0) {
+        GR_DrawByDepth(ViewBounds{0, 0, 64, 48});
+      } else {
+        for (CInstance *i = room_->active.last, *next = nullptr; i; i = next) {
+          next = i->prev_instance;
+          if (!i->Marked() && !i->deactivated && i->visible)
+            resources_.Sprite_DrawSimple(i->sprite_index, 0, i->x, i->y);
+        }
+      }
+      resources_.afterSimpleDraw = nullptr;
+      drawn[walk] = resources_.log;
+      for (CInstance* out : takenOut) {
+        Instance_RemoveFromIdTable(out->id);
+        delete out;
+      }
+    }
+    EXPECT_EQ(drawn[0], drawn[1]);
+  }
+}
+
 TEST_F(ScreenDrawingTest, InstancesChooseTheSimpleDrawOnlyForAnExactIdentity) {
   resources_.sprites[3] = FakeImage{};
+  const float kNaN = std::nanf("");
+  const float kTiny = std::numeric_limits<float>::denorm_min();
+  const float kAboveOne = std::nextafter(1.0f, 2.0f);
   struct Case {
     float imageIndex, xscale, alpha;
     uint32_t blend;
     bool withTile;  // the tile merge rounds a simple frame down, the plain walk toward zero
     bool visible;
     const char* drawn;
+    float yscale = 1, angle = 0;
   } cases[] = {
       {2.7f, 1, 1, 0xFFFFFF, false, true, "sprite 3 frame 2 simple"},
       {2.7f, 1, 0.999f, 0xFFFFFF, false, true, "sprite 3 frame 2 ext alpha 0.999"},
@@ -246,14 +328,29 @@ TEST_F(ScreenDrawingTest, InstancesChooseTheSimpleDrawOnlyForAnExactIdentity) {
       {-0.5f, 1, 1, 0xFFFFFF, true, true, "sprite 3 frame -1 simple"},
       {-0.5f, 1, 0.5f, 0xFFFFFF, true, true, "sprite 3 frame 0 ext alpha 0.500"},
       {0, 1, 1, 0xFFFFFF, false, false, nullptr},
+      // Each field at the edge of its identity value: only exact values are the identity, and a
+      // zero angle of either sign.
+      {0, 1, 1, 0xFFFFFF, true, true, "sprite 3 frame 0 simple", 1, -0.0f},
+      {0, 1, 1, 0xFFFFFF, true, true, "sprite 3 frame 0 ext alpha 1.000", 1, kTiny},
+      {0, 1, 1, 0xFFFFFF, true, true, "sprite 3 frame 0 ext alpha 1.000", 1, 360},
+      {0, 1, 1, 0xFFFFFF, true, true, "sprite 3 frame 0 ext alpha 1.000", 1, kNaN},
+      {0, -1, 1, 0xFFFFFF, true, true, "sprite 3 frame 0 ext alpha 1.000"},
+      {0, kAboveOne, 1, 0xFFFFFF, true, true, "sprite 3 frame 0 ext alpha 1.000"},
+      {0, 1, 1, 0xFFFFFF, true, true, "sprite 3 frame 0 ext alpha 1.000", kAboveOne},
+      {0, 1, 1, 0xFFFFFF, true, true, "sprite 3 frame 0 ext alpha 1.000", kNaN},
+      {0, 1, kNaN, 0xFFFFFF, true, true, "sprite 3 frame 0 ext alpha nan"},
+      {0, 1, 1, 0x1FFFFFF, true, true, "sprite 3 frame 0 ext alpha 1.000"},
+      {0, 1, 1, 0x7FFFFF, true, true, "sprite 3 frame 0 ext alpha 1.000"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.imageIndex) + " " + std::to_string(c.alpha));
+    SCOPED_TRACE(std::to_string(c.imageIndex) + " " + std::to_string(c.xscale) + " " + std::to_string(c.yscale) +
+                 " " + std::to_string(c.angle) + " " + std::to_string(c.alpha) + " " + std::to_string(c.blend));
     room_->DeleteAllInstances();
     while (room_->TileCount() > 0) room_->DeleteTileAt(0);
     if (c.withTile) AddTile(-100, 77);  // a tile with no background draws nothing
     CInstance* instance = Add(0, 0, 0, 3);
     instance->image_index = c.imageIndex, instance->image_xscale = c.xscale, instance->image_alpha = c.alpha;
+    instance->image_yscale = c.yscale, instance->image_angle = c.angle;
     instance->image_blend = c.blend;
     instance->visible = c.visible;
     const Log log = Merge();
