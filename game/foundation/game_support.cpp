@@ -229,6 +229,11 @@ GameValue BuiltinOf(int32_t target, const VariableReference& variable) {
   return out;
 }
 
+void SetBuiltinOf(int32_t target, const VariableReference& variable, const GameValue& value, int32_t index) {
+  Value copy = *value;  // the setter copies what it keeps
+  Variable_SetValueOfTarget(target, variable.id, index, &copy);
+}
+
 GameValue CallScript(CInstance* self, CInstance* other, int script, const std::vector<GameValue>& arguments) {
   // The script may change its arguments: it gets copies, released after the call.
   std::vector<GameValue> copies(arguments);

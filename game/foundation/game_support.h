@@ -127,6 +127,10 @@ inline int32_t Target(const GameValue& v) { return Target(*v); }
 GameValue SlotOf(int32_t target, int slot);
 void SetSlotOf(int32_t target, int slot, const GameValue& value, int32_t index = kArrayWholeValue);
 GameValue BuiltinOf(int32_t target, const VariableReference& variable);
+// A built-in variable (element index of an array one, as alarm) of a target, every instance of an
+// object index; a target without an instance is the runtime's error.
+void SetBuiltinOf(int32_t target, const VariableReference& variable, const GameValue& value,
+                  int32_t index = kArrayWholeValue);
 
 // Calls script res::... with the arguments: the argument block is installed for the call and the
 // caller's put back afterwards, whatever the script does.

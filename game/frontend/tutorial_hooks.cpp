@@ -22,3 +22,10 @@ GAME_SCRIPT(e_level_up) {
   CallScript(self, other, res::tuple_new, {res::obj_story_tutorial, kStepSetUp, kLevelUp, Argument(argc, args, 0)});
   return result;
 }
+
+// (survivor, order, order's arguments...): a left-press order was given. The tutorial does not
+// follow orders.
+GAME_SCRIPT(e_survivor_lmb) {
+  trace.Line(1);
+  return result;
+}

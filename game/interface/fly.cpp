@@ -1,10 +1,14 @@
-// Floating markers over the map: an icon kind with an amount and its prefix. Stands in until the
-// markers' drifting, fading and drawing arrive: a marker only keeps what it was made with.
+// Floating markers over the map: an icon kind with an amount and its prefix, and the popup marker
+// over a character. Stands in until the markers' drifting, fading and drawing arrive: a marker only
+// keeps what it was made with.
 #include "game/foundation/game_support.h"
 
 namespace {
 
 GAME_BUILTIN(instance_create);
+GAME_BUILTIN_VAR(x);
+GAME_BUILTIN_VAR(y);
+GAME_BUILTIN_VAR(image_index);
 
 }  // namespace
 
@@ -24,5 +28,19 @@ GAME_SCRIPT(new_fly) {
   SetSlotOf(fly, var::points, Argument(argc, args, 3));
   SetSlotOf(fly, var::type, Argument(argc, args, 2));
   if (argc > 4) SetSlotOf(fly, var::prefix, Argument(argc, args, 4));
+  return result;
+}
+
+// (picture, owner): a popup marker 20 pixels above its owner showing that picture. Its following,
+// fading and drawing come with the markers' own events.
+GAME_SCRIPT(new_pop) {
+  const GameValue picture = Argument(argc, args, 0), owner = Argument(argc, args, 1);
+  trace.Line(1);
+  const int32_t pop = Target(CallBuiltin(self, other, builtin_instance_create,
+                                         {BuiltinOf(Target(owner), builtin_x),
+                                          Number(BuiltinOf(Target(owner), builtin_y)) - 20, res::obj_popup}));
+  trace.Line(2);
+  SetSlotOf(pop, var::owner, owner);
+  SetBuiltinOf(pop, builtin_image_index, picture);
   return result;
 }

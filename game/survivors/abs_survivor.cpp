@@ -1,7 +1,6 @@
 // The squad member's record: the abstract survivor's Create sets every variable the survivor code
 // reads, its lock tables and its tag within its class, and hands the soldiers and the second
-// engineer their starting weapons with a magazine for the squad. Its Step walks it at its base
-// speed until the survivor's own step arrives.
+// engineer their starting weapons with a magazine for the squad.
 #include "game/survivors/survivor_support.h"
 
 namespace {
@@ -18,8 +17,6 @@ GAME_BUILTIN_VAR(object_index);
 GAME_BUILTIN_VAR(room_speed);
 GAME_BUILTIN_VAR(alarm);
 
-// Pixels per step of a survivor without speed bonus.
-constexpr double kWalkSpeed = 2;
 constexpr int kArmorAlarm = 0;
 
 // Starting weapons of the soldiers by tag: primary and secondary class.
@@ -145,11 +142,4 @@ GAME_EVENT(abs_survivor, Create_0) {
                    var::move_result})
     Slot(self, slot) = 0;
   Slot(self, var::explode_target_id) = kNoone;
-}
-
-GAME_EVENT(abs_survivor, Step_0) {
-  trace.Line(1);
-  Slot(self, var::velocity) = kWalkSpeed;
-  trace.Line(2);
-  CallBuiltin(self, other, builtin_event_inherited);
 }

@@ -112,6 +112,7 @@ TEST(MoverDebugDrawingTest, ZombiesAndTheSelectedSurvivorShowRouteMarkerAndTextO
     h.SetVar(chosen, var::cell_y, 418);
     h.SetVar(chosen, var::is_poisoned, 0);
     CInstance* crate = h.Create(res::obj_ammo_crate, 506, 374);
+    h.SetVar(crate, var::interaction_length, 1000);  // the survivor is still at work when drawn
     h.SetVar(chosen, var::interaction_target, double(crate->id));
     g_outlined.clear();
     h.Step();

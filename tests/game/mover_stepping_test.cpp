@@ -97,8 +97,10 @@ TEST(MoverSteppingTest, ASoldierWalksCellByCellAndStopsAtTheClosedDoor) {
     EXPECT_EQ(Real(h.Var(door, var::ignore)), 0);
     EXPECT_EQ(soldier->GetAlarm(10), 0) << "the stop cancels the stuck timer";
 
-    // The door open, the same order walks through it to the goal and stops there.
+    // The door open, the same order walks through it to the goal and stops there (given as a move
+    // order is, which leaves the door it was to use).
     h.SetVar(door, var::ignore, 1);
+    h.SetVar(soldier, var::interaction_target, -4);
     h.SetGlobal(var::debug, 1);
     const size_t mark = h.Console().size();
     Order(h, soldier, 990, 418);

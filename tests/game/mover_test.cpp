@@ -154,7 +154,7 @@ TEST(MoverTest, TheControllersKeysCaptionsAndDebugView) {
 
     // With a selected survivor the cells are painted: spr_grid tinted by the sum at alpha 0.5
     // over the black room, yellow where nothing is, black where a layer blocks.
-    CInstance* soldier = h.Create(res::obj_soldier, 990, 462);
+    CInstance* soldier = h.Create(res::obj_soldier, 1166, 462);  // clear of the probed cells
     CInstance* interface = h.Create(res::obj_interface_controller, 44, 0);
     h.SetVar(interface, var::soldier_selected, double(soldier->id));
     auto near = [](uint32_t pixel, int r, int g, int b) {

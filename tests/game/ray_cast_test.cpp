@@ -251,7 +251,9 @@ TEST(RayCastTest, SightWithinRangeAndTheBubblesThatSayWhyNot) {
     // The viewer stands on the centre of its cell, as every survivor does.
     CInstance* viewer = h.Create(res::obj_soldier, 902, 198);
     CInstance* target = h.Create(res::obj_zombie, 1002, 198);
-    CInstance* caller = h.Create(res::obj_soldier, 900, 600);
+    // The caller keeps what the scripts found: a character without a step of its own.
+    CInstance* caller = h.Create(res::obj_soldier_encounter, 900, 600);
+    h.SetVar(caller, var::is_friendly, 1);
     h.SetVar(caller, var::zombie_target, kNoone);
     struct Look {
       const char* what;
@@ -277,7 +279,10 @@ TEST(RayCastTest, SightWithinRangeAndTheBubblesThatSayWhyNot) {
         const double distance = Real(h.Call(res::zombie_check_viewable_manual, {double(viewer->id), double(target->id), l.range, bubble ? 1 : 0}, caller));
         h.Call(res::zombie_check_viewable_auto, {double(viewer->id), double(target->id), l.range, bubble ? 1 : 0}, caller);
         const double seen = Real(h.Var(caller, var::zombie_target));
-        const auto bubbles = h.Instances(res::obj_bubble);
+        // The bubbles of sight (the survivors may say other things of their own).
+        std::vector<CInstance*> bubbles;
+        for (CInstance* b : h.Instances(res::obj_bubble))
+          if (Real(h.Var(b, var::type)) == 47 || Real(h.Var(b, var::type)) == 68) bubbles.push_back(b);
         if (l.text == 0) {
           EXPECT_EQ(distance, 100) << l.what;
           EXPECT_EQ(seen, target->id) << l.what;
@@ -314,7 +319,8 @@ TEST(RayCastTest, SightWithinRangeAndTheBubblesThatSayWhyNot) {
       h.Call(res::zombie_check_viewable_auto, args, caller);
       EXPECT_EQ(Real(h.Var(caller, var::zombie_target)), 77);
     }
-    EXPECT_TRUE(h.Instances(res::obj_bubble).empty());
+    for (CInstance* b : h.Instances(res::obj_bubble)) EXPECT_NE(Real(h.Var(b, var::type)), 47);
+    for (CInstance* b : h.Instances(res::obj_bubble)) EXPECT_NE(Real(h.Var(b, var::type)), 68);
   });
 }
 
