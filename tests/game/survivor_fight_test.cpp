@@ -52,10 +52,6 @@ Duel MakeDuel(GameHarness& h, double d) {
   return duel;
 }
 
-void Clear(GameHarness& h, int object) {
-  for (CInstance* i : h.Instances(object)) Builtin(h, "instance_destroy", {}, i);
-}
-
 TEST(SurvivorFightTest, ASoldiersShotByClass) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
@@ -384,11 +380,7 @@ TEST(SurvivorFightTest, CallsForTheMedicOnceBelowSixtyPercent) {
     SoundLog sounds;
     Interface(h);
     CInstance* s = h.Create(res::obj_medic, kX, kY);
-    const auto calls = [&] {
-      int n = 0;
-      for (CInstance* b : h.Instances(res::obj_bubble)) n += Real(h.Var(b, var::type)) == 63;
-      return n;
-    };
+    const auto calls = [&] { return Bubbles(h, 63); };
     const auto helps = [&] {
       return sounds.Count(res::snd_npc_somebody_help_me_1) + sounds.Count(res::snd_npc_somebody_help_me_2) +
              sounds.Count(res::snd_npc_somebody_help_me_3);

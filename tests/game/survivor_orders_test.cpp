@@ -18,10 +18,6 @@ constexpr double kX = 858, kY = 154;  // cell (19, 3), open ground
 constexpr double kNoone = -4;
 constexpr int kGlobalLeftPress = 53, kGlobalRightPress = 54, kMouseEvents = 6;
 
-void Clear(GameHarness& h, int object) {
-  for (CInstance* i : h.Instances(object)) Builtin(h, "instance_destroy", {}, i);
-}
-
 // The press as every survivor hears it, at the pointer's position (moved there a step before).
 void Press(GameHarness& h, int event) {
   for (CInstance* s : h.Instances(res::abs_survivor)) Builtin(h, "event_perform", {kMouseEvents, double(event)}, s);

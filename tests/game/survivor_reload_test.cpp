@@ -14,16 +14,6 @@ constexpr double kX = 858, kY = 154;
 constexpr double kNoone = -4;
 constexpr int kOther = 7, kAnimationEnd = 7;
 
-void Clear(GameHarness& h, int object) {
-  for (CInstance* i : h.Instances(object)) Builtin(h, "instance_destroy", {}, i);
-}
-
-int Bubbles(GameHarness& h, double text) {
-  int n = 0;
-  for (CInstance* b : h.Instances(res::obj_bubble)) n += Real(h.Var(b, var::type)) == text;
-  return n;
-}
-
 void Pose(GameHarness& h, CInstance* s, int avatar) {
   h.OnGameThread([&] {
     s->SetSpriteIndex(int32_t(Real(h.Var(s, avatar))));

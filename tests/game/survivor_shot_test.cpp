@@ -15,10 +15,6 @@ using namespace survivor_test;
 constexpr double kX = 858, kY = 154;
 constexpr double kPi = 3.14159265358979323846;
 
-void Clear(GameHarness& h, int object) {
-  for (CInstance* i : h.Instances(object)) Builtin(h, "instance_destroy", {}, i);
-}
-
 // A soldier at (kX, kY) facing east with the weapon of class w in hand, turning at most `turn`
 // degrees a step.
 CInstance* Shooter(GameHarness& h, double w, double ammo, double turn) {
@@ -115,11 +111,7 @@ TEST(SurvivorShotTest, RangeFacingMagazineAndTheLaunchersClick) {
     ASSERT_TRUE(h.GotoRoom(res::r_map_test));
     SoundLog sounds;
     Modifiers mods({0, 1, 0, 0.5, 1, 1, 0, 0.25, 0, 0});
-    const auto outOfRange = [&] {
-      int n = 0;
-      for (CInstance* b : h.Instances(res::obj_bubble)) n += Real(h.Var(b, var::type)) == 47;
-      return n;
-    };
+    const auto outOfRange = [&] { return Bubbles(h, 47); };
     const struct Case {
       const char* what;
       double weaponClass, ammo, timer, distance;

@@ -1,6 +1,7 @@
 // What the squad members' tests share beyond the grid's helpers: a statistic of a survivor's
-// weapon map (read and written), the interface's cursor as the tests set it, and stand-ins that
-// record the sounds played and answer chosen weapon modifiers.
+// weapon map (read and written), clearing an object's instances, counting bubbles of a text, the
+// interface's cursor as the tests set it, and stand-ins that record the sounds played and answer
+// chosen weapon modifiers.
 #pragma once
 
 #include <string>
@@ -18,6 +19,18 @@ inline double WeaponStat(GameHarness& h, CInstance* survivor, const char* key) {
 }
 inline void SetWeaponStat(GameHarness& h, CInstance* survivor, const char* key, double value) {
   Builtin(h, "ds_map_replace", {h.Var(survivor, var::weapon_info), Str(key), value});
+}
+
+// Destroys every instance of an object (the lists drop them after the next step).
+inline void Clear(GameHarness& h, int object) {
+  for (CInstance* i : h.Instances(object)) Builtin(h, "instance_destroy", {}, i);
+}
+
+// The speech bubbles showing a text row.
+inline int Bubbles(GameHarness& h, double text) {
+  int n = 0;
+  for (CInstance* b : h.Instances(res::obj_bubble)) n += Real(h.Var(b, var::type)) == text;
+  return n;
 }
 
 // The mission interface's controller, made when the room has none, with the cursor over target at
