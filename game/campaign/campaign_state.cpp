@@ -1,6 +1,7 @@
-// Stand-ins for the campaign's own scripts until the encounter screen is built: the objective
-// progress table and the encounter screen's save of the campaign and squad files.
-#include <cmath>
+// The campaign's save on the encounter screen: the resources, the days left and the objectives into
+// "game_state.ini" (opened, changed and saved, so the keys other parts of the game keep there stay),
+// and the squad records into "survivors.ini", written anew. The store replaces each file whole on
+// its close, so a failed write leaves the old file as it was.
 #include <iterator>
 
 #include "game/foundation/game_support.h"
@@ -14,24 +15,11 @@ const char* const kEndings[] = {"vaccine", "escape_city", "find_cure", "medic", 
 
 }  // namespace
 
-// (id) gives the objective's progress, 0 for one never stored; (id, value) stores it.
-GAME_SCRIPT(task) {
-  trace.Line(1);
-  const int32_t id = int32_t(std::trunc(Number(Argument(argc, args, 0))));
-  if (argc > 1) {
-    Global(var::taskslist).SetElement(id, Argument(argc, args, 1));
-    return result;
-  }
-  trace.Line(2);
-  result.Assign(&*Element(GameValue::CopyOf(*Global(var::taskslist)), id));
-  return result;
-}
-
-// The campaign file is changed in place, the squad file written anew.
 GAME_SCRIPT(encn_state_save) {
   trace.Line(1);
   CallScript(self, other, res::ini_open_secure, {"game_state.ini"});
   trace.Line(2);
+  // The screen's callers always have it; without one the resources already saved stay.
   if (Truth(CallBuiltin(self, other, builtin_instance_exists, {res::obj_encounters}))) {
     const GameValue amounts = SlotOf(res::obj_encounters, var::resources);
     for (size_t i = 0; i < std::size(kResources); ++i)
@@ -39,13 +27,16 @@ GAME_SCRIPT(encn_state_save) {
   }
   trace.Line(3);
   CallScript(self, other, res::ini_write_real_secure, {"game", "day", GameValue::CopyOf(*Global(var::day))});
+  trace.Line(4);
   for (size_t i = 0; i < std::size(kEndings); ++i)
     CallScript(self, other, res::ini_write_real_secure, {"endings", kEndings[i], CallScript(self, other, res::task, {int(i)})});
-  trace.Line(4);
-  CallScript(self, other, res::ini_close_secure);
   trace.Line(5);
+  CallScript(self, other, res::ini_close_secure);
+  trace.Line(6);
   CallScript(self, other, res::ini_open_with_erase, {"survivors.ini"});
+  trace.Line(7);
   CallScript(self, other, res::foreach, {res::obj_enc_survivor_info, res::ls_save_survivor_encounters});
+  trace.Line(8);
   CallScript(self, other, res::ini_close_secure);
   return result;
 }

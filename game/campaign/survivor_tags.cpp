@@ -1,6 +1,6 @@
 // The tag numbers still free in a class: soldiers have tags 0 to 3, medics and engineers 0 and 1;
-// a tag is taken by a survivor of the room, or by an encounter record standing for one. Stands in
-// until the encounter screens arrive.
+// a tag is taken by a survivor of the room, or by an encounter record standing for one. A tag
+// outside the class's numbers takes none of them.
 #include <vector>
 
 #include "game/foundation/game_support.h"

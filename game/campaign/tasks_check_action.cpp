@@ -1,5 +1,6 @@
 // Which map objects only one class may use: the chemical plant and the workshop's car want an
-// engineer, the vaccine computer a medic. Anyone else is told so and gets no order.
+// engineer, the vaccine computer a medic. Anyone else is told so, gets no order, and the object is
+// left free.
 #include "game/foundation/game_support.h"
 
 namespace {
@@ -11,6 +12,7 @@ GAME_BUILTIN_VAR(object_index);
 constexpr double kOnlyEngineer = 50;  // "Only engineer can do it!"
 constexpr double kOnlyMedic = 46;     // "Only medic can use it!"
 constexpr double kSeconds = 3;
+constexpr double kNoone = -4;
 
 struct Restriction {
   int room, object, allowed;
@@ -38,6 +40,7 @@ GAME_SCRIPT(tasks_check_action) {
     if (CompareConstant(who, r.allowed) == 0) return result;
     trace.Line(2);
     CallScript(self, other, res::bubble_create, {survivor, 0, -20, r.text, kSeconds});
+    SetSlotOf(Target(target), var::interaction_target, kNoone);
     result.SetReal(0);
     return result;
   }

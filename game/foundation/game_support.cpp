@@ -118,8 +118,6 @@ GameValue Element(const GameValue& array, int64_t row, int64_t column) {
 
 int Compare(const Value& a, const Value& b) { return CompareValues(&a, &b, ValueEpsilon); }
 
-namespace {
-
 bool IsNumber(const Value& v) {
   switch (v.Kind()) {
     case ValueKind::Real:
@@ -131,6 +129,8 @@ bool IsNumber(const Value& v) {
       return false;
   }
 }
+
+namespace {
 
 // An operand of div: a number truncated toward zero, anything else 0.
 int64_t WholeOperand(const Value& v) {
@@ -151,6 +151,8 @@ double Number(const Value& v) {
 }
 
 bool Truth(const Value& v) { return (IsNumber(v) ? Number(v) : Value_ToReal(&v)) > 0.5; }
+
+bool HoldsNumber(const Value& v) { return IsNumber(v); }
 
 int CompareConstant(const Value& a, double constant) {
   if (!IsNumber(a)) {

@@ -99,9 +99,14 @@ inline int Compare(double a, double b) {
 // compares as the runtime compares it with a real.
 int CompareConstant(const Value& a, double constant);
 inline int CompareConstant(const GameValue& a, double constant) { return CompareConstant(*a, constant); }
+// Whether a value holds a number: a real, a bool or one of the integer kinds.
+bool IsNumber(const Value& v);
 // The number a value holds (reals, bools and the integer kinds); 0 for anything else.
 double Number(const Value& v);
 inline double Number(const GameValue& v) { return Number(*v); }
+// Whether a value holds a number: a real, a boolean or an integer kind (not text, an array or unset).
+bool HoldsNumber(const Value& v);
+inline bool HoldsNumber(const GameValue& v) { return HoldsNumber(*v); }
 // div: both operands truncated toward zero to 64-bit integers, the quotient truncated toward
 // zero (-36 div 44 is 0); an operand that is not a number counts as 0. A zero divisor is a
 // runtime error and gives 0.

@@ -170,8 +170,10 @@ TEST(EffectObjectsTest, EachChildDrawsItsRandomValuesInItsOwnOrder) {
 TEST(EffectObjectsTest, DebrisThatCannotBeStampedLogsOneLineAndIsGoneAllTheSame) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
-    // A casing whose shooter gave it no sprite.
+    // A casing whose shooter gave it no sprite (in a map with its interface controller, whose cursor
+    // the map's doors ask for).
     ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    if (h.Instances(res::obj_interface_controller).empty()) h.Create(res::obj_interface_controller, 44, 0);
     CInstance* casing = h.Create(res::obj_casing_effect, 500, 500);
     ConsoleMark mark(h);
     EXPECT_GT(Fly(h, casing, 50).stampedIn, 0);

@@ -21,6 +21,7 @@
 #include "engine/data/ds_map_secure.h"
 #include "engine/platform/device_id.h"
 #include "engine/platform/input.h"
+#include "engine/render/display.h"
 #include "engine/render/read_back.h"
 #include "engine/render/surfaces.h"
 #include "engine/render/textures.h"
@@ -225,12 +226,49 @@ void GameHarness::Key(int vk) {
   keysToRelease_.push_back(vk);
 }
 void GameHarness::Click(int x, int y, int button) {
-  IO_OnMouseMove(x, y);
-  IO_OnMouseButtonDown(button, x, y);
+  MouseMove(x, y);
+  ButtonDown(button);
   buttonsToRelease_.push_back({button, x, y});
 }
 
-void GameHarness::MouseMove(int x, int y) { IO_OnMouseMove(x, y); }
+void GameHarness::ButtonDown(int button) { IO_OnMouseButtonDown(button, pointerX_, pointerY_); }
+void GameHarness::ButtonUp(int button) { IO_OnMouseButtonUp(button, pointerX_, pointerY_); }
+
+void GameHarness::MouseMove(int x, int y) {
+  pointerX_ = x;
+  pointerY_ = y;
+  IO_OnMouseMove(x, y);
+}
+
+std::pair<int, int> GameHarness::MoveMouse(int x, int y) {
+  int windowX = x, windowY = y;
+  std::pair<int, int> reached{x, y};
+  OnGameThread([&] {
+    // The window-to-room map is monotone on each axis: walk from a window point below the target
+    // to the first that reaches it, keeping the nearest seen.
+    auto toRoom = [](int wx, int wy) {
+      std::pair<int, int> r;
+      GR_Window_ViewsMouse(wx, wy, &r.first, &r.second);
+      return r;
+    };
+    int bestX = 0, bestY = 0;
+    for (int w = 0; w <= 4 * std::max(x, 0) + 64; ++w) {
+      const int rx = toRoom(w, 0).first;
+      if (std::abs(rx - x) < std::abs(toRoom(bestX, 0).first - x)) bestX = w;
+      if (rx >= x) break;
+    }
+    for (int w = 0; w <= 4 * std::max(y, 0) + 64; ++w) {
+      const int ry = toRoom(0, w).second;
+      if (std::abs(ry - y) < std::abs(toRoom(0, bestY).second - y)) bestY = w;
+      if (ry >= y) break;
+    }
+    windowX = bestX;
+    windowY = bestY;
+    reached = {toRoom(bestX, 0).first, toRoom(0, bestY).second};
+  });
+  MouseMove(windowX, windowY);
+  return reached;
+}
 
 void GameHarness::ReleaseAfterStep() {
   for (int vk : keysToRelease_) IO_OnKeyUp(vk);

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <utility>
 #include <variant>
 #include <string>
 #include <vector>
@@ -59,7 +60,18 @@ class GameHarness {
   void KeyUp(int vk);
   void Key(int vk);
   void Click(int x, int y, int button = 1);
-  // Moves the pointer to (x, y) in the window without a button.
+  // Moves the pointer, in room coordinates of the current room, to the window point that shows
+  // room point (x, y); a room scaled down into a smaller window skips some room points, and then
+  // the nearest one it shows is taken. Gives the room point reached (mouse_x, mouse_y from the
+  // next step on).
+  std::pair<int, int> MoveMouse(int x, int y);
+  // A click, or a held button, where the pointer is: the next step sees it pressed; a click is
+  // released after that step, a held button (ButtonDown) at ButtonUp.
+  void Click(int button = 1) { Click(pointerX_, pointerY_, button); }
+  void ButtonDown(int button = 1);
+  void ButtonUp(int button = 1);
+  // Moves the pointer to (x, y) in the window without a button (room coordinates in a room without
+  // views that fills the window, as the menus do).
   void MouseMove(int x, int y);
 
   // The game's own variables by their slot (var::...), through the references resolved at load;
@@ -107,6 +119,7 @@ class GameHarness {
   std::filesystem::path root_, saveArea_;
   std::vector<int> keysToRelease_;
   std::vector<std::array<int, 3>> buttonsToRelease_;  // button, x, y
+  int pointerX_ = 0, pointerY_ = 0;  // the pointer's window position
   int steps_ = 0;
   bool ended_ = false;
   Shared* shared_;

@@ -113,6 +113,12 @@ TEST(RayCastTest, WhatStopsSightAndBulletsAndInWhichOrder) {
   game.Run([](GameHarness& h) {
     ASSERT_TRUE(h.GotoRoom(res::r_map_test));
     CInstance* bullet = h.Create(res::obj_bullet, 880, 300);
+    // Its own hitting done, its tracer lasting the whole test: the blockers read its owner and side.
+    h.SetVar(bullet, var::initialized, 1);
+    h.SetVar(bullet, var::life, 1e6);
+    h.SetVar(bullet, var::life_remaining, 1e6);
+    h.SetVar(bullet, var::hit_x, 880);
+    h.SetVar(bullet, var::hit_y, 300);
     EXPECT_EQ(Real(h.Var(bullet, var::owner)), kNoone);
     EXPECT_EQ(Real(h.Var(bullet, var::bullet_parent)), 0);
     const int view = res::collision_view_blocker, zombies = res::collision_bullet_blocker, any = res::collision_bullet_blocker_any;

@@ -2,6 +2,7 @@
 // entries of a secure store file by section and key.
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -80,6 +81,46 @@ inline std::map<std::string, std::string> Section(const std::map<std::string, st
   for (const auto& [key, value] : entries)
     if (key.compare(0, prefix.size(), prefix) == 0) out[key.substr(prefix.size())] = value;
   return out;
+}
+
+// An entry of a secure store file as the independent reader decodes it: 'n' with a number, or 's'
+// with a text.
+struct DecodedEntry {
+  char kind;
+  std::string text;
+  double number = 0;
+  bool operator==(const DecodedEntry& o) const {
+    return kind == o.kind && (kind == 's' ? text == o.text : number == o.number);
+  }
+};
+using DecodedEntries = std::map<std::string, DecodedEntry>;
+
+// The entries of a secure store file decoded apart from the runner (tests/game/decode_secure_ini.py);
+// nothing when the file is missing or cannot be decoded.
+inline DecodedEntries Decode(const std::filesystem::path& file) {
+  DecodedEntries entries;
+  const std::string command = "python3 " HOLDOUT_SOURCE_DIR "/tests/game/decode_secure_ini.py '" + file.string() + "' 2>/dev/null";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return entries;
+  char line[4096];
+  while (std::fgets(line, sizeof line, pipe)) {
+    std::string l(line);
+    if (!l.empty() && l.back() == '\n') l.pop_back();
+    const size_t a = l.find('\t'), b = l.find('\t', a + 1);
+    if (a == std::string::npos || b == std::string::npos) continue;
+    DecodedEntry e{l[a + 1], l.substr(b + 1)};
+    if (e.kind == 'n') e.number = std::stod(e.text);
+    entries[l.substr(0, a)] = e;
+  }
+  pclose(pipe);
+  return entries;
+}
+
+// A file of the save area by name, wherever the runner keeps it; empty when there is none.
+inline std::filesystem::path Saved(GameHarness& h, const std::string& name) {
+  for (const auto& f : std::filesystem::recursive_directory_iterator(h.SaveArea()))
+    if (f.path().filename() == name) return f.path();
+  return {};
 }
 
 }  // namespace game_test

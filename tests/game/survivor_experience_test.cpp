@@ -67,12 +67,14 @@ TEST(SurvivorExperienceTest, AnAwardGivesOneLevelUpNoticeWithTheFinalLevelAndSto
         h.Call(res::survivor_add_experience, {double(s->id), amount});
         h.Step();  // markers destroyed before have left the lists
         for (CInstance* fly : h.Instances(res::obj_fly)) {
-          // Kind 9, up to 20 pixels either side and 30 above the survivor.
+          // Kind 9, made up to 20 pixels either side and 30 above the survivor; the step has
+          // since lifted it a pixel and drifted it by its dx.
           EXPECT_EQ(Real(h.Var(fly, var::type)), 9);
           EXPECT_EQ(Text(h.Var(fly, var::prefix)), "+");
-          EXPECT_GE(fly->x, s->x - 20);
-          EXPECT_LE(fly->x, s->x + 20);
-          EXPECT_EQ(fly->y, s->y - 30);
+          const double madeAt = fly->x - Real(h.Var(fly, var::dx));
+          EXPECT_GE(madeAt, s->x - 20 - 1e-3);
+          EXPECT_LE(madeAt, s->x + 20 + 1e-3);
+          EXPECT_EQ(fly->y, s->y - 30 - 1);
           shown.push_back(Real(h.Var(fly, var::points)));
           Builtin(h, "instance_destroy", {}, fly);
         }
@@ -95,7 +97,9 @@ TEST(SurvivorExperienceTest, AnAwardGivesOneLevelUpNoticeWithTheFinalLevelAndSto
       h.Call(res::survivor_add_experience, {double(s->id), 0});
       h.Step();
       for (CInstance* fly : h.Instances(res::obj_fly)) {
-        offsets[size_t(fly->x - s->x + 20)] = true;
+        const long offset = std::lround(fly->x - Real(h.Var(fly, var::dx)) - s->x);  // where it was made
+        ASSERT_LE(std::labs(offset), 20);
+        offsets[size_t(offset + 20)] = true;
         Builtin(h, "instance_destroy", {}, fly);
       }
     }

@@ -270,8 +270,8 @@ TEST(SurvivorOrdersTest, ADoorOnTheWayIsWorkedThenTheWalkGoesOn) {
     EXPECT_EQ(Real(h.Var(s, var::secondary_target)), 1);
     const size_t mark = h.Console().size();
     // The door opens as the work is done.
-    h.SetVar(door, var::ignore, 1);
     ASSERT_TRUE(h.RunUntil([&] { return Real(h.Var(s, var::interaction_target)) != door->id; }, 60));
+    EXPECT_EQ(Real(h.Var(door, var::ignore)), 1);
     EXPECT_NE(ConsoleSince(h, mark).find("set secondary int target [t2]: -4\n"), std::string::npos);
     EXPECT_EQ(Real(h.Var(s, var::secondary_target)), 0);
     ASSERT_TRUE(h.RunUntil([&] { return s->x == 198 && s->y == 374; }, 400)) << s->x << "," << s->y;

@@ -15,6 +15,7 @@
 #include "game_vars.h"
 #include "tests/game/game_harness.h"
 #include "tests/game/game_values.h"
+#include "tests/game/save_files.h"
 
 namespace {
 
@@ -23,39 +24,10 @@ using game_test::Builtin;
 using game_test::Str;
 using game_test::Text;
 
-// An entry decoded by the independent reader: 'n' with a number, or 's' with a text.
-struct Entry {
-  char kind;
-  std::string text;
-  double number = 0;
-  bool operator==(const Entry& o) const { return kind == o.kind && (kind == 's' ? text == o.text : number == o.number); }
-};
-using Entries = std::map<std::string, Entry>;
-
-Entries Decode(const std::filesystem::path& file) {
-  Entries entries;
-  const std::string command = "python3 " HOLDOUT_SOURCE_DIR "/tests/game/decode_secure_ini.py '" + file.string() + "'";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return entries;
-  char line[4096];
-  while (std::fgets(line, sizeof line, pipe)) {
-    std::string l(line);
-    if (!l.empty() && l.back() == '\n') l.pop_back();
-    const size_t a = l.find('\t'), b = l.find('\t', a + 1);
-    if (a == std::string::npos || b == std::string::npos) continue;
-    Entry e{l[a + 1], l.substr(b + 1)};
-    if (e.kind == 'n') e.number = std::stod(e.text);
-    entries[l.substr(0, a)] = e;
-  }
-  pclose(pipe);
-  return entries;
-}
-
-std::filesystem::path Saved(GameHarness& h, const std::string& name) {
-  for (const auto& f : std::filesystem::recursive_directory_iterator(h.SaveArea()))
-    if (f.path().filename() == name) return f.path();
-  return {};
-}
+using Entry = game_test::DecodedEntry;
+using Entries = game_test::DecodedEntries;
+using game_test::Decode;
+using game_test::Saved;
 
 Entry Number(double v) { return Entry{'n', "", v}; }
 Entry Textual(const std::string& v) { return Entry{'s', v}; }

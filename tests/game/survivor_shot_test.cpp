@@ -158,6 +158,9 @@ TEST(SurvivorShotTest, RangeFacingMagazineAndTheLaunchersClick) {
     // The launcher fires in a step of a left press with the attack cursor (the ordered shot runs
     // from alarm 6, inside the step): from its own muzzle, a tenth of its damage with the aura's
     // 1.3, no casing, no critical chance, explodable left 0.
+    // The rocket's own step stands aside: it would fly and explode within this step.
+    HandlerStandIn rocketWaits("rwl_Object_obj_bullet_Step_0", [](CInstance*, CInstance*) {});
+    ASSERT_TRUE(rocketWaits.Found());
     CInstance* s = Shooter(h, 4, 1, 0);
     SetWeaponStat(h, s, "damage", 500);
     SetWeaponStat(h, s, "attack", 60);

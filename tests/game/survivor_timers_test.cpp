@@ -136,7 +136,7 @@ TEST(SurvivorTimersTest, InfectionBleedingAndTheirCures) {
     CInstance* marker = h.Instances(res::obj_fly)[0];
     EXPECT_EQ(Real(h.Var(marker, var::type)), 10);
     EXPECT_EQ(Text(h.Var(marker, var::prefix)) + String(h.Var(marker, var::points)), "-1");
-    EXPECT_EQ(marker->y, kY - 25);
+    EXPECT_EQ(marker->y, kY - 25 - 1) << "made in the alarm, risen a pixel in its first step";
     // The next tick comes 60 steps later (the alarm arms itself again as it fires).
     int ticks = 0;
     while (Real(h.Var(s, var::hp)) == 2 && ticks < 100) {
@@ -185,6 +185,9 @@ TEST(SurvivorTimersTest, TurnThenShoot) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    // The bullet's own step stands aside: it would hit the barrel and be gone within the step.
+    HandlerStandIn bulletWaits("rwl_Object_obj_bullet_Step_0", [](CInstance*, CInstance*) {});
+    ASSERT_TRUE(bulletWaits.Found());
     Interface(h);
     CInstance* s = h.Create(res::obj_soldier, kX, kY);
     h.SetVar(s, var::equip_current, 1);

@@ -48,16 +48,17 @@ TEST(SurvivorWorkTest, WorkTimeCostUseAndExperience) {
       double woodAfter;     // the squad's wood afterwards
       bool kept;            // the target stays (repeats)
     } cases[] = {
-        {"a crate", res::obj_medic, 10, nullptr, 10, 0, 20, false},
+        // A crate that is not emptied rewards its looter with 2.5 points of its own.
+        {"a crate", res::obj_medic, 10, nullptr, 10, 2.5, 20, false},
         {"a crate, two looting points", res::obj_medic, 10,
-         [](GameHarness& h, CInstance* s, CInstance*) { h.OnGameThread([&] { Slot(s, var::attribute).SetElement(3, 2); }); }, 8, 0,
+         [](GameHarness& h, CInstance* s, CInstance*) { h.OnGameThread([&] { Slot(s, var::attribute).SetElement(3, 2); }); }, 8, 2.5,
          20, false},
         {"a crate with the aura's looting", res::obj_medic, 10,
          [](GameHarness& h, CInstance* s, CInstance*) {
            h.OnGameThread([&] { Slot(s, var::attribute).SetElement(3, 2); });
            h.SetVar(s, var::bonus_looting, 1);
          },
-         6, 0, 20, false},
+         6, 2.5, 20, false},
         {"a window: ten wood, five barricading points", res::obj_soldier, 10,
          [](GameHarness& h, CInstance* s, CInstance*) { h.OnGameThread([&] { Slot(s, var::attribute).SetElement(4, 5); }); }, 5, 7.5,
          10, false},
@@ -68,7 +69,7 @@ TEST(SurvivorWorkTest, WorkTimeCostUseAndExperience) {
         {"nothing left in it", res::obj_medic, 10,
          [](GameHarness& h, CInstance*, CInstance* t) { h.SetVar(t, var::interactions_remaining, 0); }, 1, 0, 20, false},
         {"a crate that repeats", res::obj_medic, 4, [](GameHarness& h, CInstance*, CInstance* t) { h.SetVar(t, var::auto_repeat, 1); },
-         4, 0, 20, true},
+         4, 2.5, 20, true},
     };
     for (const Case& c : cases) {
       SCOPED_TRACE(c.what);
@@ -83,7 +84,8 @@ TEST(SurvivorWorkTest, WorkTimeCostUseAndExperience) {
         h.SetVar(s, var::cell_y, 484);
       }
       h.SetVar(t, var::interaction_length, c.length);
-      h.SetVar(t, var::interactions_remaining, 1);
+      h.SetVar(t, var::interactions_remaining, window || mine ? 1 : 100);  // the crates are not emptied
+      h.SetVar(t, var::auto_repeat, 0);
       if (c.prepare) c.prepare(h, s, t);
       h.SetVar(s, var::interaction_target, double(t->id));
       const double experience = Real(h.Var(s, var::experience));
@@ -91,7 +93,7 @@ TEST(SurvivorWorkTest, WorkTimeCostUseAndExperience) {
       EXPECT_EQ(Real(h.Var(s, var::experience)) - experience, c.experience);
       EXPECT_EQ(Resource(h, 4), c.woodAfter);
       EXPECT_EQ(Real(h.Var(s, var::interaction_target)), c.kept ? double(t->id) : kNoone);
-      if (!c.kept && c.experience == 0 && c.steps > 1 && !mine) {
+      if (!c.kept && !window && c.steps > 1 && !mine) {
         EXPECT_EQ(Real(h.Var(t, var::activator)), s->id) << "the looter is named";
       }
       if (c.steps > 1 && !c.kept) {
@@ -143,6 +145,8 @@ TEST(SurvivorWorkTest, TheCraftingTableABaseActionAndATurret) {
     h.SetVar(session, var::upgrade_menu, 0);
     Builtin(h, "instance_destroy", {}, table);
 
+    // An exit as the base action; it stays on the map (its leaving is held back).
+    HandlerStandIn stay("rwl_Script_leave_room", +[](CInstance*, CInstance*, Value& r, int, Value**) -> Value& { return r; });
     CInstance* action = h.Create(res::obj_room_door, kX + 44, kY);
     h.SetVar(action, var::interaction_length, 2);
     h.SetVar(action, var::interactions_remaining, 3);

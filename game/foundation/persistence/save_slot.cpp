@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "game/foundation/game_support.h"
+#include "game/foundation/persistence/save_slot.h"
 
 namespace {
 
@@ -40,8 +40,6 @@ bool Rename(CInstance* self, CInstance* other, const std::string& from, const st
   return Truth(CallBuiltin(self, other, builtin_file_rename, {from.c_str(), to.c_str()}));
 }
 
-std::vector<GameValue> CampaignList() { return std::vector<GameValue>(std::begin(kCampaignFiles), std::end(kCampaignFiles)); }
-
 // One working file being restored.
 struct Restore {
   std::string file;
@@ -59,6 +57,10 @@ void Undo(CInstance* self, CInstance* other, const std::vector<Restore>& restore
 }
 
 }  // namespace
+
+std::vector<GameValue> SaveSlot_CampaignFiles() {
+  return std::vector<GameValue>(std::begin(kCampaignFiles), std::end(kCampaignFiles));
+}
 
 GAME_SCRIPT(file_store) {
   trace.Line(1);
@@ -134,12 +136,12 @@ GAME_SCRIPT(user_save_game) {
   trace.Line(2);
   CallScript(self, other, res::game_state_save);
   trace.Line(3);
-  CallScript(self, other, res::file_store, CampaignList());
+  CallScript(self, other, res::file_store, SaveSlot_CampaignFiles());
   return result;
 }
 
 GAME_SCRIPT(user_load_game) {
   trace.Line(1);
-  CallScript(self, other, res::file_restore, CampaignList());
+  CallScript(self, other, res::file_restore, SaveSlot_CampaignFiles());
   return result;
 }

@@ -146,6 +146,7 @@ GAME_SCRIPT(state_room_save) {
   StoreText(self, other, "map", "room", RoomName(self, other));
   trace.Line(2);
   CallScript(self, other, res::foreach, {res::abs_scavangable, res::ls_save_scavanable});
+  CallScript(self, other, res::scavangable_emptied_save);
   CallScript(self, other, res::foreach, {res::obj_door, res::ls_save_door});
   CallScript(self, other, res::foreach, {res::abs_interactive, res::ls_save_interactive});
   return result;
