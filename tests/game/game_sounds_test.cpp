@@ -3,12 +3,14 @@
 // started looping is still playing after more than one pass.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include "engine/audio/audio_engine.h"
 #include "engine/audio/ogg_stream.h"
 #include "game_index.h"
 #include "tests/game/game_harness.h"
+#include "tests/game/game_values.h"
 
 TEST(GameSoundsTest, EffectsAreLoadedAndLoopsAreEightSecondStreams) {
   GameHarness game;
@@ -35,10 +37,13 @@ TEST(GameSoundsTest, EffectsAreLoadedAndLoopsAreEightSecondStreams) {
     EXPECT_EQ(loops, 10);  // the eight music tracks, snd_ending and snd_heli
     EXPECT_EQ(effects, 54);
 
-    // The helicopter started twice, looping and once. The voices play in real time on their
-    // own threads, so nothing here waits for a clock: the single voice ends when its stream has
-    // played, however long that takes on a busy machine, and the looping one plays on past the
-    // end of the sound (more buffers than the whole sound fills) and keeps playing.
+    // The helicopter started twice, looping and once, in the main menu once its music has started
+    // (entering a room with music stops every sound). The voices play in real time on their own
+    // threads: the single voice ends when its stream has played, however long that takes on a
+    // busy machine (within a bound of real time), and the looping one plays on past the end of
+    // the sound (more buffers than the whole sound fills) and keeps playing.
+    ASSERT_TRUE(h.RunUntil([&] { return h.Room() == res::r_menu; }, 5000));
+    h.Step(5);
     const int looping = Audio_PlaySimpleSound(res::snd_heli, 50, 1);
     const int once = Audio_PlaySimpleSound(res::snd_heli, 50, 0);
     ASSERT_GE(looping, 0);
@@ -51,9 +56,9 @@ TEST(GameSoundsTest, EffectsAreLoadedAndLoopsAreEightSecondStreams) {
       return played;
     };
     const int wholeSound = (8 * 22050 * 2 + kOggStreamBufferBytes - 1) / kOggStreamBufferBytes;
-    h.RunUntil([&] { return !Audio_IsPlaying(once); }, 10000000);
-    EXPECT_FALSE(Audio_IsPlaying(once));
-    h.RunUntil([&] { return buffersPlayed(looping) > wholeSound; }, 10000000);
+    EXPECT_TRUE(game_test::RunUntilWithin(h, [&] { return !Audio_IsPlaying(once); }, std::chrono::seconds(120)));
+    EXPECT_TRUE(
+        game_test::RunUntilWithin(h, [&] { return buffersPlayed(looping) > wholeSound; }, std::chrono::seconds(120)));
     EXPECT_GT(buffersPlayed(looping), wholeSound);
     EXPECT_TRUE(Audio_IsPlaying(looping));
     Audio_StopSound(looping);

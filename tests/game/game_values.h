@@ -3,8 +3,10 @@
 #pragma once
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -53,6 +55,16 @@ inline GameValue Builtin(GameHarness& h, const char* name, std::vector<GameValue
   GameValue result;
   h.OnGameThread([&] { result = BuiltinHere(name, std::move(arguments), self); });
   return result;
+}
+
+// Runs steps until the predicate holds or the real-time limit has passed, for what other threads
+// do in their own time (audio voices, the stream decoder): the steps of a test run unpaced, so a
+// bound by steps says nothing about the time they took. True when the predicate holds.
+inline bool RunUntilWithin(GameHarness& h, const std::function<bool()>& predicate, std::chrono::seconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  h.RunUntil([&] { return predicate() || std::chrono::steady_clock::now() >= deadline; },
+             std::numeric_limits<int>::max());
+  return predicate();
 }
 
 // What the console gained since the mark was taken.

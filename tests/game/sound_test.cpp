@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <set>
 #include <string>
 #include <vector>
@@ -295,7 +296,12 @@ TEST(MusicObjectsTest, OneBackgroundMusicPerRoomAndTheMapsSwitchTheStepAfterTheZ
     h.OnGameThread([&] { EXPECT_EQ(OnlyTrackOf(kAggressive), aggressive); });
     EXPECT_EQ(Count(toAggressive.Since(), "stop_music_all"), 1u);
 
-    // The last zombie gone: calm again the step after.
+    // The last zombie gone: calm again the step after. The calm track was stopped a hard stop
+    // ago, but a streamed voice counts as playing until its decoder has let it go, in real time:
+    // a paced game's frames give it that time, an unpaced test waits for it.
+    EXPECT_TRUE(game_test::RunUntilWithin(
+        h, [] { return !Audio_IsPlaying(res::snd_tension) && !Audio_IsPlaying(res::snd_tension_slow); },
+        std::chrono::seconds(60)));
     h.OnGameThread([&] { Instance_Destroy(zombie); });
     ConsoleMark toCalm(h);
     h.Step();
