@@ -6,9 +6,12 @@ namespace {
 
 GAME_BUILTIN_VAR(room);
 
-// The story object's step set-up event, and the code of a level-up.
-constexpr int kStepSetUp = 0;
+// The story object's step set-up and step check events, and the codes posted to them.
+constexpr int kStepSetUp = 0, kStepCheck = 3;
 constexpr int kLevelUp = 6;
+constexpr int kSelectedFirst = 0, kSelectedSecond = 2;
+constexpr int kCollectedCodes[] = {1, 4, 5};
+constexpr int kEnterInventory = 6;
 
 bool OnTutorialMap(CInstance* self) { return CompareConstant(GetBuiltin(self, builtin_room), res::r_map_tutorial) == 0; }
 
@@ -26,6 +29,41 @@ GAME_SCRIPT(e_level_up) {
 // (survivor, order, order's arguments...): a left-press order was given. The tutorial does not
 // follow orders.
 GAME_SCRIPT(e_survivor_lmb) {
+  trace.Line(1);
+  return result;
+}
+
+// (survivor): the player selected a survivor by a click or its number key.
+GAME_SCRIPT(e_survivor_selected) {
+  trace.Line(1);
+  if (!OnTutorialMap(self)) return result;
+  trace.Line(2);
+  for (int code : {kSelectedFirst, kSelectedSecond})
+    CallScript(self, other, res::tuple_new, {res::obj_story_tutorial, kStepCheck, code, Argument(argc, args, 0)});
+  return result;
+}
+
+// (resource): a squad resource was added to.
+GAME_SCRIPT(e_resource_collected) {
+  trace.Line(1);
+  if (!OnTutorialMap(self)) return result;
+  trace.Line(2);
+  for (int code : kCollectedCodes)
+    CallScript(self, other, res::tuple_new, {res::obj_story_tutorial, kStepCheck, code, Argument(argc, args, 0)});
+  return result;
+}
+
+// (): the player opened the selected survivor's menu from its portrait.
+GAME_SCRIPT(e_enter_inventroy) {
+  trace.Line(1);
+  if (!OnTutorialMap(self)) return result;
+  trace.Line(2);
+  CallScript(self, other, res::tuple_new, {res::obj_story_tutorial, kStepCheck, kEnterInventory, -1});
+  return result;
+}
+
+// (0 primary, 1 secondary): a weapon slot was chosen; the tutorial does not follow it.
+GAME_SCRIPT(e_survivor_weapon_selected) {
   trace.Line(1);
   return result;
 }
