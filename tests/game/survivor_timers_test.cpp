@@ -276,6 +276,9 @@ TEST(SurvivorTimersTest, DeathByKind) {
       double toZombie, pure;
       bool effects, told;
     } cases[] = {{"killed", 0, 0, true, true}, {"turned", 1, 0, false, true}, {"removed", 0, 1, false, false}};
+    // A piece that comes to rest in its first step would be stamped and gone before it is counted.
+    HandlerStandIn piecesFly("rwl_Object_abs_effect_Step_2", [](CInstance*, CInstance*) {});
+    ASSERT_TRUE(piecesFly.Found());
     std::vector<int> parts, blood;
     for (int round = 0; round < 6; ++round)
       for (const Case& c : cases) {
