@@ -1,7 +1,7 @@
 // The squad member's record: the abstract survivor's Create sets every variable the survivor code
 // reads, its lock tables and its tag within its class, and hands the soldiers and the second
 // engineer their starting weapons with a magazine for the squad.
-#include "game/survivors/survivor_support.h"
+#include "game/survivors/starting_kit.h"
 
 namespace {
 
@@ -19,45 +19,27 @@ GAME_BUILTIN_VAR(alarm);
 
 constexpr int kArmorAlarm = 0;
 
-// Starting weapons of the soldiers by tag: primary and secondary class.
-constexpr double kSoldierWeapons[][2] = {{0, 2}, {3, 2}, {1, 4}, {1, 3}};
-// The engineer that starts with a melee weapon.
-constexpr double kArmedEngineerTag = 1;
-
-// One magazine of the weapon the survivor's map describes, for the squad's stock of its ammunition.
-void AddMagazine(CInstance* self, CInstance* other, const GameValue& me) {
-  const GameValue resource = CallScript(self, other, res::weapon_ammo_resource, {Own(self, var::equip_primary_type)});
-  const GameValue capacity = CallScript(self, other, res::weapon_get_info, {Own(self, var::weapon_info), "capacity", me});
-  CallScript(self, other, res::interface_add_resource, {resource, capacity});
-}
-
 void StartingWeapons(CInstance* self, CInstance* other, const GameValue& me) {
   const GameValue object = GetBuiltin(self, builtin_object_index);
-  const GameValue tag = Own(self, var::tag_number);
+  double primary = -1, secondary = -1;
+  // A soldier past the fourth, an engineer past the second or a member without a weapon by its
+  // tag has no weapon, and so no lock to open.
+  if (!survivors::StartingWeapons(object, Own(self, var::tag_number), &primary, &secondary) || primary < 0) return;
+  Slot(self, var::equip_primary_type) = primary;
+  Slot(self, var::equip_secondary_type) = secondary;
   if (CompareConstant(object, res::obj_engineer) == 0) {
-    if (CompareConstant(tag, kArmedEngineerTag) != 0) return;
-    Slot(self, var::equip_primary_type) = 0;
     CallScript(self, other, res::weapon_apply_avatar, {me});
-    AddMagazine(self, other, me);
+    survivors::AddMagazine(self, other, me);
     return;
   }
-  if (CompareConstant(object, res::obj_soldier) != 0) return;
-  for (size_t t = 0; t < std::size(kSoldierWeapons); ++t)
-    if (CompareConstant(tag, double(t)) == 0) {
-      Slot(self, var::equip_primary_type) = kSoldierWeapons[t][0];
-      Slot(self, var::equip_secondary_type) = kSoldierWeapons[t][1];
-    }
-  const GameValue primary = Own(self, var::equip_primary_type);
-  // A soldier past the fourth has no weapon, and so no lock to open.
-  if (CompareConstant(primary, 0) < 0) return;
   CallScript(self, other, res::weapon_is_locked, {me, primary, 0, 0});
-  if (CompareConstant(primary, 0) <= 0) return;
+  if (primary <= 0) return;
   CallScript(self, other, res::weapon_apply_avatar, {me});
   // The soldier's class event puts this weapon, at level 0, in its hand; the map is filled for it
   // here so that the magazine handed out is that weapon's (nothing is in hand yet, so the avatar
   // leaves the map empty).
   CallScript(self, other, res::weapon_set_info, {Own(self, var::weapon_info), primary, 0});
-  AddMagazine(self, other, me);
+  survivors::AddMagazine(self, other, me);
 }
 
 }  // namespace
