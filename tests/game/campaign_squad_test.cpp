@@ -112,6 +112,10 @@ TEST(CampaignSquadTest, ANewMemberTakesTheFirstFreeTagItsClassesKitAndIsSaved) {
     for (const int slot : {var::equip_primary_type, var::equip_secondary_type, var::equip_special_type, var::equip_armor_type})
       EXPECT_EQ(Real(h.Var(medic, slot)), -1) << slot;
     EXPECT_EQ(Real(h.Var(medic, var::avatar_stand)), res::spr_medic_stand);
+    // The record's own start ran first: a recruit at full health on level 1.
+    EXPECT_EQ(Real(h.Var(medic, var::hp)), 100);
+    EXPECT_EQ(Real(h.Var(medic, var::max_hit_points)), 100);
+    EXPECT_EQ(Real(h.Var(medic, var::level)), 1);
     // Saved at once: both records of the screen and the new one.
     game_test::DecodedEntries saved = game_test::Decode(game_test::Saved(h, "survivors.ini"));
     EXPECT_EQ(saved["[unit_2]name"], (game_test::DecodedEntry{'s', "obj_medic"}));

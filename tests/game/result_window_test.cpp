@@ -143,6 +143,21 @@ TEST(ResultWindowTest, TheWindowDrawsItsTextAndUpToThreeIconPairsCentredOnTheRoo
       Builtin(h, "instance_destroy", {}, window);
       h.Step();
     }
+    // A list cut short of its last label: the icons by its length, the last one without a label.
+    GameValue cut = Icons({{0, "+50"}});
+    Value frame = Value::MakeReal(1);
+    Value_SetArrayElement(&*cut, &frame, 2);
+    CInstance* window = Window(h, "You found some ammo", cut);
+    DrawLog log;
+    h.Step();
+    std::vector<double> xs;
+    for (const DrawCall& s : log.Calls("draw_sprite", window))
+      if (s.Number(0) == res::spr_encn_icons) xs.push_back(s.Number(2));
+    EXPECT_EQ(xs, (std::vector<double>{640, 740}));
+    const std::vector<DrawCall> texts = log.Calls("draw_text", window);
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0].Text(2), "+50");
+    EXPECT_EQ(texts[1].Text(2), "Result");
   });
   EXPECT_EQ(code, 0) << game.Console();
 }
