@@ -67,3 +67,10 @@ GAME_SCRIPT(e_survivor_weapon_selected) {
   trace.Line(1);
   return result;
 }
+
+// (): the inventory overlay was closed. Stands in until the tutorial's story follows the overlay:
+// nothing waits for it yet.
+GAME_SCRIPT(e_close_inventory) {
+  trace.Line(1);
+  return result;
+}

@@ -65,6 +65,9 @@ void ClearAll(GameHarness& h) {
                      res::obj_wall, res::obj_window, res::obj_fly, res::obj_blood_effect, res::obj_blood_spray,
                      res::obj_glass_shard_effect, res::obj_pt_explosion})
     Clear(h, object);
+  // The cleared survivors' loss would make the mission controller draw a speaker at random, shifting
+  // the random numbers that the next case's effects take.
+  for (CInstance* session : h.Instances(res::obj_session_survival)) h.OnGameThread([&] { session->SetAlarm(1, -1); });
   h.Step();
 }
 
