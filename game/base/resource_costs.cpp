@@ -1,6 +1,6 @@
 // What work on a map object costs the squad, paid when the work starts and given back when an
 // order interrupts it. Stands in until the resource costs arrive whole: the kinds listed are the
-// objects the map declares so far (the light tower, the vaccine table and the cars join with them).
+// objects the map declares so far (the light tower and the vaccine table join with them).
 #include "game/foundation/game_support.h"
 
 namespace {
@@ -18,6 +18,8 @@ constexpr Cost kCosts[] = {
     {res::obj_turret, kComponents, 0, 67, 2},
     {res::obj_int_computer_vaccine, kAntibiotics, 5, 24, 3},  // "I need more antibiotics"
     {res::obj_window, kWood, 10, 65, 2},                      // "Out of wood"
+    {res::obj_car_quest, kComponents, 5, 67, 2},
+    {res::obj_car_tutorial_head, kComponents, 5, 67, 2},
 };
 
 struct Refund {
@@ -28,6 +30,7 @@ constexpr Refund kRefunds[] = {
     {res::obj_turret, kComponents, 40},
     {res::obj_mine, kComponents, 15},
     {res::obj_window, kWood, 10},
+    {res::obj_car_quest, kComponents, 5},
 };
 
 }  // namespace

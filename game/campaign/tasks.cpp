@@ -39,8 +39,7 @@ int32_t ObjectiveIndex(const GameValue& id) {
 double Progress(CInstance* self, CInstance* other, int id) { return Number(CallScript(self, other, res::task, {id})); }
 
 // The bubble texts of the objective rules.
-constexpr double kSentMessage = 42, kDoorsUnlocked = 43, kVaccineMade = 45, kCarFixed = 53, kOpenGate = 54,
-                 kCauseFound = 55;
+constexpr double kSentMessage = 42, kDoorsUnlocked = 43, kVaccineMade = 45, kCauseFound = 55;
 
 // An objective object is finished once its progress has reached its total. Both must be numbers: a
 // save point has neither, and two unset values would compare as reached.
@@ -52,11 +51,11 @@ bool Finished(CInstance* instance) {
 }
 
 // Bubble n for the given seconds over the survivor nearest to the calling objective object.
-void BubbleOverNearest(CInstance* self, CInstance* other, double n, double seconds, double dx = 0) {
+void BubbleOverNearest(CInstance* self, CInstance* other, double n, double seconds) {
   if (!Truth(CallBuiltin(self, other, builtin_instance_exists, {res::abs_survivor}))) return;
   const GameValue survivor = CallBuiltin(self, other, builtin_instance_nearest,
                                          {GetBuiltin(self, builtin_x), GetBuiltin(self, builtin_y), res::abs_survivor});
-  CallScript(self, other, res::bubble_create, {survivor, dx, -20, n, seconds});
+  CallScript(self, other, res::bubble_create, {survivor, 0, -20, n, seconds});
 }
 
 // Runs the effects on every finished instance of the object, each destroyed afterwards.
@@ -191,14 +190,11 @@ GAME_SCRIPT(tasks_check) {
     case res::r_nmap_workshop:
       trace.Line(10);
       CompleteFinished(self, other, res::obj_car_workshop_repair, [&] {
-        CallBuiltin(self, other, builtin_instance_create,
-                    {GetBuiltin(self, builtin_x), GetBuiltin(self, builtin_y), res::obj_car_workshop});
+        const GameValue car = CallBuiltin(self, other, builtin_instance_create,
+                                          {GetBuiltin(self, builtin_x), GetBuiltin(self, builtin_y), res::obj_car_workshop});
         CallScript(self, other, res::task_add, {kEscapeCity, 80});
-        if (Progress(self, other, kEscapeCity) < 100 - kTolerance) {
-          BubbleOverNearest(self, other, kCarFixed, 4, 20);
-        } else {
-          BubbleOverNearest(self, other, kOpenGate, 3, 20);
-        }
+        // The repaired car says what it says when used: whether the way out is open yet.
+        CallScript(self, other, res::event_user_object, {car, 0});
       });
       break;
     case res::r_nmap_vaccine:
