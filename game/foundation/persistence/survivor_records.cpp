@@ -1,9 +1,10 @@
 // The squad's records in "survivors.ini": one section "unit_" + n per survivor, written from the
 // survivors on a map or from the encounter screen's records, and read back to make the squad at a
 // group of soldier spawn points. The writers work inside a store their caller opened.
+#include <cmath>
 #include <string>
 
-#include "game/foundation/game_support.h"
+#include "game/foundation/persistence/survivor_records.h"
 
 namespace {
 
@@ -63,10 +64,11 @@ constexpr const char* kBonusKeys[] = {"to_zombie", "bonus_accuracy", "bonus_loot
 struct LockList {
   int slot;
   const char* prefix;
+  int fullLength;  // the whole table: antidotes and kits 0 to 8, mods 0 to 40
 };
-constexpr LockList kLockLists[] = {{var::antidot_locked, "antidot_locked_"},
-                                   {var::kits_locked, "kits_locked_"},
-                                   {var::mod_locked, "mod_locked_"}};
+constexpr LockList kLockLists[] = {{var::antidot_locked, "antidot_locked_", 9},
+                                   {var::kits_locked, "kits_locked_", 9},
+                                   {var::mod_locked, "mod_locked_", 41}};
 
 std::string Key(const char* prefix, int n) { return prefix + String(GameValue(n)); }
 // "weapon_locked_" + the class word + the level, with no separator before the level.
@@ -105,13 +107,73 @@ void SaveRecord(CInstance* self, CInstance* other, StackTraceScope& trace, const
   for (size_t i = 0; i < std::size(kBonuses); ++i) WriteReal(self, other, section, kBonusKeys[i], SlotOf(s, kBonuses[i]));
 }
 
-bool IsSurvivorClass(const GameValue& object) {
+}  // namespace
+
+bool SurvivorRecord_IsClass(const GameValue& object) {
   for (const int c : {res::obj_soldier, res::obj_medic, res::obj_engineer})
     if (CompareConstant(object, c) == 0) return true;
   return false;
 }
 
-}  // namespace
+bool SurvivorRecord_TagFits(const GameValue& object, const GameValue& tag) {
+  const double last = CompareConstant(object, res::obj_soldier) == 0 ? 3 : 1;
+  const double t = Number(tag);
+  return HoldsNumber(tag) && t == std::trunc(t) && t >= 0 && t <= last;
+}
+
+GameValue SurvivorRecord_ReadNumber(CInstance* self, CInstance* other, const GameValue& section, const std::string& key,
+                                    double fallback) {
+  return ReadNumber(self, other, section, key, fallback);
+}
+
+SurvivorHand SurvivorRecord_Read(CInstance* self, CInstance* other, const GameValue& section, int32_t s, LockLengths lengths) {
+  for (int k = 0; k <= 5; ++k) SetSlotOf(s, var::attribute, ReadNumber(self, other, section, Key("attribute_", k), 0), k);
+  for (int k = 6; k <= 11; ++k)
+    SetSlotOf(s, var::attribute_bonus, ReadNumber(self, other, section, Key("attribute_bonus_", k), 0), k);
+  for (int j = 0; j < kLevels; ++j) {
+    for (int c = 0; c < int(std::size(kWeaponWords)); ++c)
+      SetSlotOf(s, var::weapon_locked, ReadNumber(self, other, section, WeaponKey(c, j), 1), c * kArrayRowStride + j);
+    SetSlotOf(s, var::armor_locked, ReadNumber(self, other, section, Key("armor_locked_", j), 1), j);
+  }
+  for (const LockList& lockList : kLockLists) {
+    const auto length = [&] {
+      return lengths == LockLengths::kFull ? GameValue(lockList.fullLength)
+                                           : CallBuiltin(self, other, builtin_array_length_1d, {SlotOf(s, lockList.slot)});
+    };
+    for (int k = 0; Compare(GameValue(k), length()) < 0; ++k)
+      SetSlotOf(s, lockList.slot, ReadNumber(self, other, section, Key(lockList.prefix, k), 1), k);
+  }
+  SurvivorHand hand;
+  for (size_t i = 0; i < std::size(kNumbers); ++i) {
+    GameValue v = ReadNumber(self, other, section, kNumberKeys[i], kNumberDefaults[i]);
+    // Health bars divide by the maximum: a record without a positive one has the usual 100.
+    if (kNumbers[i] == var::max_hit_points && !(Number(v) > 0)) v = 100;
+    SetSlotOf(s, kNumbers[i], v);
+    if (kNumbers[i] == var::equip_current) hand.current = v;
+    if (kNumbers[i] == var::equip_primary) hand.primary = v;
+  }
+  for (size_t i = 0; i < std::size(kBonuses); ++i) SetSlotOf(s, kBonuses[i], ReadNumber(self, other, section, kBonusKeys[i], -1));
+  for (size_t i = 0; i < std::size(kSprites); ++i) {
+    GameValue sprite = CallScript(self, other, res::ini_read_string_secure, {section, kSpriteKeys[i], ""});
+    if (!sprite->Is(ValueKind::String)) sprite = "";
+    SetSlotOf(s, kSprites[i], CallBuiltin(self, other, builtin_asset_get_index, {sprite}));
+  }
+  return hand;
+}
+
+// The weapon in hand: its class by the slot in hand; the level is the primary's, or the
+// secondary's with the secondary in hand (the special slot keeps the primary's level).
+void SurvivorRecord_SetWeaponInfo(CInstance* self, CInstance* other, int32_t s, const SurvivorHand& hand) {
+  const double current = Number(hand.current);
+  const double slot = current >= 0 ? double(int64_t(current)) : -double(int64_t(-current));
+  GameValue type(-1);
+  if (slot == 1) type = SlotOf(s, var::equip_primary_type);
+  if (slot == 2) type = SlotOf(s, var::equip_secondary_type);
+  if (slot == 3) type = SlotOf(s, var::equip_special_type);
+  GameValue level = hand.primary;
+  if (CompareConstant(hand.current, 2) == 0) level = SlotOf(s, var::equip_secondary);
+  CallScript(self, other, res::weapon_set_info, {SlotOf(s, var::weapon_info), type, level});
+}
 
 GAME_SCRIPT(state_survivors_save) {
   trace.Line(1);
@@ -210,7 +272,7 @@ GAME_SCRIPT(state_survivors_load) {
     // Only the three classes are made: any other name (of no object, or of another resource)
     // skips the record.
     const GameValue object = name->Is(ValueKind::String) ? CallBuiltin(self, other, builtin_asset_get_index, {name}) : GameValue(-1);
-    if (!IsSurvivorClass(object)) {
+    if (!SurvivorRecord_IsClass(object)) {
       CallBuiltin(self, other, builtin_show_debug_message, {("[state_survivors_load] Incorrect object: " + String(name)).c_str()});
       CallScript(self, other, res::ini_close_secure);
       continue;
@@ -218,52 +280,13 @@ GAME_SCRIPT(state_survivors_load) {
     const int32_t p = Target(CallBuiltin(self, other, builtin_ds_list_find_value, {list, double(n % int(Number(points)))}));
     const int32_t s = Target(CallBuiltin(self, other, builtin_instance_create, {BuiltinOf(p, builtin_x), BuiltinOf(p, builtin_y), object}));
     trace.Line(6);
-    for (int k = 0; k <= 5; ++k) SetSlotOf(s, var::attribute, ReadNumber(self, other, section, Key("attribute_", k), 0), k);
-    for (int k = 6; k <= 11; ++k)
-      SetSlotOf(s, var::attribute_bonus, ReadNumber(self, other, section, Key("attribute_bonus_", k), 0), k);
+    const SurvivorHand hand = SurvivorRecord_Read(self, other, section, s, LockLengths::kInstance);
     trace.Line(7);
-    for (int j = 0; j < kLevels; ++j) {
-      for (int c = 0; c < int(std::size(kWeaponWords)); ++c)
-        SetSlotOf(s, var::weapon_locked,
-                  ReadNumber(self, other, section, WeaponKey(c, j), 1),
-                  c * kArrayRowStride + j);
-      SetSlotOf(s, var::armor_locked, ReadNumber(self, other, section, Key("armor_locked_", j), 1), j);
-    }
-    trace.Line(8);
-    for (const LockList& lockList : kLockLists) {
-      for (int k = 0; Compare(GameValue(k), CallBuiltin(self, other, builtin_array_length_1d, {SlotOf(s, lockList.slot)})) < 0; ++k)
-        SetSlotOf(s, lockList.slot, ReadNumber(self, other, section, Key(lockList.prefix, k), 1), k);
-    }
-    trace.Line(9);
-    GameValue current, primary;
-    for (size_t i = 0; i < std::size(kNumbers); ++i) {
-      const GameValue v = ReadNumber(self, other, section, kNumberKeys[i], kNumberDefaults[i]);
-      SetSlotOf(s, kNumbers[i], v);
-      if (kNumbers[i] == var::equip_current) current = v;
-      if (kNumbers[i] == var::equip_primary) primary = v;
-    }
-    for (size_t i = 0; i < std::size(kBonuses); ++i) SetSlotOf(s, kBonuses[i], ReadNumber(self, other, section, kBonusKeys[i], -1));
-    trace.Line(10);
-    for (size_t i = 0; i < std::size(kSprites); ++i) {
-      GameValue sprite = CallScript(self, other, res::ini_read_string_secure, {section, kSpriteKeys[i], ""});
-      if (!sprite->Is(ValueKind::String)) sprite = "";
-      SetSlotOf(s, kSprites[i], CallBuiltin(self, other, builtin_asset_get_index, {sprite}));
-    }
-    trace.Line(11);
     CallScript(self, other, res::ini_close_secure);
-    // The weapon in hand: its class by the slot in hand; the level is the primary's, or the
-    // secondary's with the secondary in hand (the special slot keeps the primary's level).
-    trace.Line(12);
-    const double hand = Number(current) >= 0 ? double(int64_t(Number(current))) : -double(int64_t(-Number(current)));
-    GameValue type(-1);
-    if (hand == 1) type = SlotOf(s, var::equip_primary_type);
-    if (hand == 2) type = SlotOf(s, var::equip_secondary_type);
-    if (hand == 3) type = SlotOf(s, var::equip_special_type);
-    GameValue level = primary;
-    if (CompareConstant(current, 2) == 0) level = SlotOf(s, var::equip_secondary);
-    CallScript(self, other, res::weapon_set_info, {SlotOf(s, var::weapon_info), type, level});
+    trace.Line(8);
+    SurvivorRecord_SetWeaponInfo(self, other, s, hand);
   }
-  trace.Line(13);
+  trace.Line(9);
   CallBuiltin(self, other, builtin_ds_list_destroy, {list});
   return result;
 }
