@@ -135,10 +135,10 @@ void FillCaptions(CInstance* self, int kinds) {
 // click the card continues.
 void DrawCard(CInstance* self, CInstance* other, const GameValue& noiseFrame) {
   const double x = Here(self, builtin_x), y = Here(self, builtin_y);
-  const GameValue type = GameValue::CopyOf(*Slot(self, var::type));
+  // A kind that is no number (a card entered without one) shows the first picture.
+  const double t = Number(*Slot(self, var::type));
   CallBuiltin(self, other, builtin_draw_set_alpha, {1});
-  CallBuiltin(self, other, builtin_draw_sprite, {res::spr_transition_image, type, x, y - 117});
-  const double t = Number(type);
+  CallBuiltin(self, other, builtin_draw_sprite, {res::spr_transition_image, t, x, y - 117});
   if (t >= 2 - kTolerance && t <= 15 + kTolerance && std::fabs(t - 10) > kTolerance && std::fabs(t - 11) > kTolerance) {
     CallBuiltin(self, other, builtin_draw_set_alpha, {0.1});
     CallBuiltin(self, other, builtin_draw_sprite_stretched, {res::spr_old_effect, noiseFrame, x - 121, y - 169, 204, 145});

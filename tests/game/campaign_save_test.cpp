@@ -43,6 +43,9 @@ void Screen(GameHarness& h, const std::vector<double>& resources, double day, co
   h.Call(res::destroy_objects, {res::obj_encounters, res::obj_enc_survivor_info});
   h.Step();
   CInstance* screen = h.Create(res::obj_encounters, 0, 0);
+  // The screen reads the squad saved before; the test's records stand in its place.
+  h.Call(res::destroy_objects, {res::obj_enc_survivor_info});
+  h.Step();
   GameValue amounts;
   for (size_t i = 0; i < resources.size(); ++i) {
     Value v = Value::MakeReal(resources[i]);

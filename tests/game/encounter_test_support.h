@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/function_table.h"
 #include "engine/world/instance.h"
 #include "game_index.h"
 #include "game_vars.h"
@@ -35,21 +34,7 @@ struct DrawnSprite {
 // draw_sprite_stretched while it lives, each drawn as well.
 class SpriteLog {
  public:
-  SpriteLog() {
-    Drawn().clear();
-    for (Hook& hook : Hooks()) {
-      int32_t index = -1;
-      if (!Function_Find(hook.name, &index)) continue;
-      const BuiltinFunction* entry = nullptr;
-      int32_t count = 0, flag = 0;
-      Function_GetInfo(index, &entry, &hook.original, &count, &flag);
-      Function_Replace(hook.name, hook.recorder);
-    }
-  }
-  ~SpriteLog() {
-    for (Hook& hook : Hooks())
-      if (hook.original) Function_Replace(hook.name, hook.original);
-  }
+  SpriteLog() { Drawn().clear(); }
   SpriteLog(const SpriteLog&) = delete;
   SpriteLog& operator=(const SpriteLog&) = delete;
 
@@ -64,97 +49,65 @@ class SpriteLog {
   }
 
  private:
-  struct Hook {
-    const char* name;
-    BuiltinHandler recorder;
-    BuiltinHandler original = nullptr;
-  };
   static std::vector<DrawnSprite>& Drawn() {
     static std::vector<DrawnSprite> drawn;
     return drawn;
   }
-  static std::vector<Hook>& Hooks() {
-    static std::vector<Hook> hooks = {{"draw_sprite", &Plain},
-                                      {"draw_sprite_ext", &Extended},
-                                      {"draw_sprite_part", &Part},
-                                      {"draw_sprite_stretched", &Stretched}};
+  static std::vector<game_test::BuiltinHook>& Hooks() {
+    static std::vector<game_test::BuiltinHook> hooks = {
+        {"draw_sprite", &Record<0>}, {"draw_sprite_ext", &Record<1>}, {"draw_sprite_part", &Record<2>},
+        {"draw_sprite_stretched", &Record<3>}};
     return hooks;
   }
-  static void Note(const char* call, int argc, Value* args) {
-    if (argc < 2) return;
-    DrawnSprite d{call, int(Value_ToReal(&args[0])), Value_ToReal(&args[1]), {}};
-    for (int i = 2; i < argc; ++i) d.rest.push_back(Value_ToReal(&args[i]));
-    Drawn().push_back(d);
+  template <int kHook>
+  static void Record(Value& result, CInstance* self, CInstance* other, int argc, Value* args) {
+    if (argc >= 2) {
+      DrawnSprite d{Hooks()[kHook].name, int(Value_ToReal(&args[0])), Value_ToReal(&args[1]), {}};
+      for (int i = 2; i < argc; ++i) d.rest.push_back(Value_ToReal(&args[i]));
+      Drawn().push_back(d);
+    }
+    Hooks()[kHook].original(result, self, other, argc, args);
   }
-  static void Call(int hook, const char* call, Value& result, CInstance* self, CInstance* other, int argc, Value* args) {
-    Note(call, argc, args);
-    Hooks()[hook].original(result, self, other, argc, args);
-  }
-  static void Plain(Value& r, CInstance* s, CInstance* o, int argc, Value* args) { Call(0, "draw_sprite", r, s, o, argc, args); }
-  static void Extended(Value& r, CInstance* s, CInstance* o, int argc, Value* args) { Call(1, "draw_sprite_ext", r, s, o, argc, args); }
-  static void Part(Value& r, CInstance* s, CInstance* o, int argc, Value* args) { Call(2, "draw_sprite_part", r, s, o, argc, args); }
-  static void Stretched(Value& r, CInstance* s, CInstance* o, int argc, Value* args) {
-    Call(3, "draw_sprite_stretched", r, s, o, argc, args);
-  }
+  game_test::BuiltinHooks hooks_{Hooks()};
 };
 
 // random and irandom_range answered from queues while it lives; an empty queue lets the game's
 // own generator answer.
 class ScriptedRandom {
  public:
-  ScriptedRandom() {
-    Reals().clear();
-    Wholes().clear();
-    Hook("random", &random_, &Random);
-    Hook("irandom_range", &irandomRange_, &IrandomRange);
-  }
-  ~ScriptedRandom() {
-    if (random_) Function_Replace("random", random_);
-    if (irandomRange_) Function_Replace("irandom_range", irandomRange_);
-  }
+  ScriptedRandom() { Clear(); }
   ScriptedRandom(const ScriptedRandom&) = delete;
   ScriptedRandom& operator=(const ScriptedRandom&) = delete;
 
-  void Reals(std::initializer_list<double> values) { Reals().insert(Reals().end(), values); }
-  void Wholes(std::initializer_list<double> values) { Wholes().insert(Wholes().end(), values); }
+  void Reals(std::initializer_list<double> values) { Queue(0).insert(Queue(0).end(), values); }
+  void Wholes(std::initializer_list<double> values) { Queue(1).insert(Queue(1).end(), values); }
   // What was not drawn.
-  size_t Left() const { return Reals().size() + Wholes().size(); }
+  size_t Left() const { return Queue(0).size() + Queue(1).size(); }
   void Clear() {
-    Reals().clear();
-    Wholes().clear();
+    Queue(0).clear();
+    Queue(1).clear();
   }
 
  private:
-  static std::deque<double>& Reals() {
-    static std::deque<double> values;
-    return values;
+  static std::deque<double>& Queue(int hook) {
+    static std::deque<double> queues[2];
+    return queues[hook];
   }
-  static std::deque<double>& Wholes() {
-    static std::deque<double> values;
-    return values;
+  static std::vector<game_test::BuiltinHook>& Hooks() {
+    static std::vector<game_test::BuiltinHook> hooks = {{"random", &Answer<0>}, {"irandom_range", &Answer<1>}};
+    return hooks;
   }
-  static void Hook(const char* name, BuiltinHandler* original, BuiltinHandler recorder) {
-    int32_t index = -1;
-    if (!Function_Find(name, &index)) return;
-    const BuiltinFunction* entry = nullptr;
-    int32_t count = 0, flag = 0;
-    Function_GetInfo(index, &entry, original, &count, &flag);
-    Function_Replace(name, recorder);
-  }
-  static void Answer(std::deque<double>& queue, BuiltinHandler original, Value& result, CInstance* self, CInstance* other, int argc,
-                     Value* args) {
+  template <int kHook>
+  static void Answer(Value& result, CInstance* self, CInstance* other, int argc, Value* args) {
+    std::deque<double>& queue = Queue(kHook);
     if (queue.empty()) {
-      original(result, self, other, argc, args);
+      Hooks()[kHook].original(result, self, other, argc, args);
       return;
     }
     result = Value::MakeReal(queue.front());
     queue.pop_front();
   }
-  static void Random(Value& r, CInstance* s, CInstance* o, int argc, Value* args) { Answer(Reals(), random_, r, s, o, argc, args); }
-  static void IrandomRange(Value& r, CInstance* s, CInstance* o, int argc, Value* args) {
-    Answer(Wholes(), irandomRange_, r, s, o, argc, args);
-  }
-  static inline BuiltinHandler random_ = nullptr, irandomRange_ = nullptr;
+  game_test::BuiltinHooks hooks_{Hooks()};
 };
 
 // One squad record as a test writes it to "survivors.ini".

@@ -67,6 +67,39 @@ inline bool RunUntilWithin(GameHarness& h, const std::function<bool()>& predicat
   return predicate();
 }
 
+// A built-in handed to a recorder; the handler it replaced stays here, so that the recorder can
+// pass each call on.
+struct BuiltinHook {
+  const char* name;
+  BuiltinHandler recorder;
+  BuiltinHandler original = nullptr;
+};
+
+// Puts the recorders of the hooks in place of their built-ins while it lives, and the built-ins
+// back at the end.
+class BuiltinHooks {
+ public:
+  explicit BuiltinHooks(std::vector<BuiltinHook>& hooks) : hooks_(hooks) {
+    for (BuiltinHook& hook : hooks_) {
+      int32_t index = -1;
+      if (!Function_Find(hook.name, &index)) continue;
+      const BuiltinFunction* entry = nullptr;
+      int32_t count = 0, flag = 0;
+      Function_GetInfo(index, &entry, &hook.original, &count, &flag);
+      Function_Replace(hook.name, hook.recorder);
+    }
+  }
+  ~BuiltinHooks() {
+    for (BuiltinHook& hook : hooks_)
+      if (hook.original) Function_Replace(hook.name, hook.original);
+  }
+  BuiltinHooks(const BuiltinHooks&) = delete;
+  BuiltinHooks& operator=(const BuiltinHooks&) = delete;
+
+ private:
+  std::vector<BuiltinHook>& hooks_;
+};
+
 // What the console gained since the mark was taken.
 struct ConsoleMark {
   GameHarness& h;

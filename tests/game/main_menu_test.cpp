@@ -4,6 +4,7 @@
 // pages, the menu music, and the placeholder campaign room.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -243,6 +244,8 @@ TEST(MainMenuTest, EachButtonLeadsWhereItShould) {
       if (h.Instances(res::obj_particles).empty()) h.Create(res::obj_part_red_fog, 64, 0);
       ASSERT_TRUE(h.Step());
       const int before = AmbientVoice();
+      std::vector<int32_t> menuParticles;
+      for (CInstance* p : h.Instances(res::obj_particles)) menuParticles.push_back(p->id);
       const ConsoleMark mark(h);
       Press(h, r.button);
       ASSERT_TRUE(h.RunUntil([&] { return h.Room() == r.goesTo; }, 5)) << h.Room();
@@ -259,9 +262,18 @@ TEST(MainMenuTest, EachButtonLeadsWhereItShould) {
         EXPECT_EQ(AmbientVoice(), before);
       }
       EXPECT_EQ(Real(h.Global(var::difficulty)), r.normal ? 2 : 0);
-      EXPECT_EQ(h.Instances(res::obj_particles).empty(), r.particlesGone);
-      for (const char* name : kCampaign)
-        EXPECT_EQ(Bytes(h, std::string(name) + ".ini"), Content(name, r.goesTo == res::r_encounters ? 1 : 0)) << name;
+      // The menu's particles go; the encounter screen has a fog of its own.
+      bool menuParticlesLeft = false;
+      for (CInstance* p : h.Instances(res::obj_particles))
+        menuParticlesLeft |= std::find(menuParticles.begin(), menuParticles.end(), p->id) != menuParticles.end();
+      EXPECT_EQ(!menuParticlesLeft, r.particlesGone);
+      for (const char* name : kCampaign) {
+        // The encounter screen reads the restored state at once: a file it cannot read is set
+        // aside whole before the store writes its own.
+        const std::string file = std::string(name) + ".ini";
+        const bool setAside = r.goesTo == res::r_encounters && std::string(name) == "game_state";
+        EXPECT_EQ(Bytes(h, setAside ? file + ".bad" : file), Content(name, r.goesTo == res::r_encounters ? 1 : 0)) << name;
+      }
     }
 
     // A restore that cannot replace a file changes none: the campaign menu stays and takes

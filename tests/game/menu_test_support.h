@@ -65,21 +65,7 @@ struct DrawnText {
 // drawn as well.
 class TextLog {
  public:
-  TextLog() {
-    Drawn().clear();
-    for (Hook& hook : Hooks()) {
-      int32_t index = -1;
-      if (!Function_Find(hook.name, &index)) continue;
-      const BuiltinFunction* entry = nullptr;
-      int32_t count = 0, flag = 0;
-      Function_GetInfo(index, &entry, &hook.original, &count, &flag);
-      Function_Replace(hook.name, hook.recorder);
-    }
-  }
-  ~TextLog() {
-    for (Hook& hook : Hooks())
-      if (hook.original) Function_Replace(hook.name, hook.original);
-  }
+  TextLog() { Drawn().clear(); }
   TextLog(const TextLog&) = delete;
   TextLog& operator=(const TextLog&) = delete;
 
@@ -94,17 +80,12 @@ class TextLog {
   }
 
  private:
-  struct Hook {
-    const char* name;
-    BuiltinHandler recorder;
-    BuiltinHandler original = nullptr;
-  };
   static std::vector<DrawnText>& Drawn() {
     static std::vector<DrawnText> drawn;
     return drawn;
   }
-  static std::vector<Hook>& Hooks() {
-    static std::vector<Hook> hooks = {{"draw_text", &Plain}, {"draw_text_ext", &Wrapped}, {"draw_text_colour", &Coloured}};
+  static std::vector<BuiltinHook>& Hooks() {
+    static std::vector<BuiltinHook> hooks = {{"draw_text", &Plain}, {"draw_text_ext", &Wrapped}, {"draw_text_colour", &Coloured}};
     return hooks;
   }
   static void Note(int argc, Value* args, uint32_t colour, double alpha) {
@@ -128,6 +109,7 @@ class TextLog {
     if (argc >= 8) Note(argc, args, uint32_t(Value_ToReal(&args[3])), Value_ToReal(&args[7]));
     Hooks()[2].original(result, self, other, argc, args);
   }
+  BuiltinHooks hooks_{Hooks()};
 };
 
 // The addresses handed to the system's browser while it lives; nothing is launched.

@@ -126,8 +126,9 @@ TEST(RoomChangeTest, LeavingTheWorldMapSavesThroughItsOwnSaveKeepingTheCampaignF
     h.Call(res::ini_write_string_secure, {"map", "current_map", "r_nmap_bar"});
     h.Call(res::ini_write_real_secure, {"resources", "bullet", 99});
     h.Call(res::ini_close_secure);
-    CInstance* screen = h.Create(res::obj_encounters, 0, 0);
-    ASSERT_NE(screen, nullptr);
+    // The room's own screen keeps the state.
+    ASSERT_EQ(h.Instances(res::obj_encounters).size(), 1u);
+    CInstance* screen = h.Instances(res::obj_encounters)[0];
     h.OnGameThread([&] {
       for (int i = 0; i < 6; ++i) Slot(screen, var::resources).SetElement(i, 10 + i);
     });
