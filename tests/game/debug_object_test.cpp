@@ -197,6 +197,8 @@ TEST(DebugObjectTest, F6ListsEveryLiveInstanceAtTheNextDrawAndTheSpawnKeysNeedDe
     game_test::HandlerStandIn outline("rwl_Script_draw_text_outline", RecordOutline);
     ASSERT_TRUE(outline.Found());
     ASSERT_TRUE(h.GotoRoom(res::r_ending));
+    // The room without its card.
+    h.Call(res::destroy_objects, {res::obj_transition_screen});
     h.Step();
     g_outlined.clear();
     h.Step();

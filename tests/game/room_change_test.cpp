@@ -3,6 +3,8 @@
 // removed, and the base's map choice.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <map>
 #include <set>
 #include <string>
@@ -201,10 +203,16 @@ TEST(RoomChangeTest, ParticleEffectsGoWithEveryChangeAndTheEndingKeepsTheTransit
     ASSERT_TRUE(h.GotoRoom(res::r_ending));
     for (const int script : {res::room_change, res::room_change_ending}) {
       SCOPED_TRACE(script);
+      h.SetGlobal(var::transition, 8);  // a card that waits for a click
       ASSERT_TRUE(h.GotoRoom(res::r_transition));
+      // The encounter screen's own fog, carried here, goes first.
+      h.Call(res::destroy_objects, {res::obj_particles});
+      h.Step();
       h.Create(res::obj_part_red_fog, 10, 10);  // persistent
       h.Create(res::obj_particles, 20, 10);
       ASSERT_EQ(h.Instances(res::obj_particles).size(), 2u);
+      std::vector<int32_t> made;
+      for (CInstance* p : h.Instances(res::obj_particles)) made.push_back(p->id);
       h.SetGlobal(var::transition_room, res::r_nmap_plant);
       if (script == res::room_change) {
         h.Call(res::room_change, {res::r_encounters, -1});
@@ -216,7 +224,9 @@ TEST(RoomChangeTest, ParticleEffectsGoWithEveryChangeAndTheEndingKeepsTheTransit
         EXPECT_EQ(h.Global(var::transition)->real, 12);
         EXPECT_EQ(h.Global(var::transition_room)->real, res::r_nmap_plant);
       }
-      EXPECT_TRUE(h.Instances(res::obj_particles).empty());
+      // Only the fog the encounter screen places is there.
+      for (CInstance* p : h.Instances(res::obj_particles))
+        EXPECT_EQ(std::find(made.begin(), made.end(), p->id), made.end());
     }
     // The ending saves nothing even from a campaign map.
     ASSERT_TRUE(h.GotoRoom(res::r_nmap_bar));

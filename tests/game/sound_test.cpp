@@ -324,8 +324,8 @@ TEST(MusicObjectsTest, TheEncounterScreenRestartsItsMusicAfterAMissionAndKeepsIt
     });
     EXPECT_EQ(h.Global(var::change_encounters_music)->real, 0);
 
-    // Entered again without the flag while the track plays: kept.
-    ASSERT_TRUE(h.GotoRoom(res::r_ending));
+    // Entered again without the flag while the track plays: kept (the game-over room sounds nothing).
+    ASSERT_TRUE(h.GotoRoom(res::rm_gameover));
     ASSERT_TRUE(h.GotoRoom(res::r_encounters));
     h.OnGameThread([&] {
       ASSERT_EQ(OnlyTrackOf(kEncounter), track);
@@ -337,7 +337,7 @@ TEST(MusicObjectsTest, TheEncounterScreenRestartsItsMusicAfterAMissionAndKeepsIt
     for (int visit = 0; visit < 6; ++visit) {
       SCOPED_TRACE(visit);
       h.SetGlobal(var::change_encounters_music, 1);
-      ASSERT_TRUE(h.GotoRoom(res::r_ending));
+      ASSERT_TRUE(h.GotoRoom(res::rm_gameover));
       ConsoleMark mark(h);
       ASSERT_TRUE(h.GotoRoom(res::r_encounters));
       h.Step(2);  // the stopped voices have ended by now
@@ -424,7 +424,10 @@ TEST(MusicObjectsTest, TheSoundButtonMutesAndRestoresTheMasterGain) {
 TEST(MusicObjectsTest, TheMusicObjectCrossfadesBetweenCalmAndFightAndStartsNoSecondFadeWhileOneRuns) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
-    ASSERT_TRUE(h.GotoRoom(res::r_ending));  // 30 steps a second (33 ms), no music of its own
+    // 30 steps a second (33 ms), no music of its own once its card is gone.
+    h.SetGlobal(var::transition, 8);
+    ASSERT_TRUE(h.GotoRoom(res::r_transition));
+    h.Call(res::destroy_objects, {res::obj_transition_screen});
     h.OnGameThread([] { Audio_StopAll(true); });
     h.Step();
     h.Call(res::options_value, {0, 0.8});
