@@ -230,11 +230,14 @@ TEST(EncounterScreenTest, RowsLightUnderTheMouseWithOneSoundAndTheirDescriptionA
     ASSERT_TRUE(h.Step(2));
     EXPECT_TRUE(h.Instances(res::obj_pause_encounters).empty());
     EXPECT_EQ(Real(h.Var(screen, var::disabled)), 0);
-    // With a result window open, closing the pause leaves the screen waiting for the window.
-    h.Create(res::obj_window_encounters_simple, 0, 0);
+    // With a result window open, closing the pause leaves the screen waiting for the window (the
+    // pause's own Escape, as the window takes Escape as well).
     h.Key(kEscape);
     ASSERT_TRUE(h.Step(2));
-    h.Key(kEscape);
+    ASSERT_EQ(h.Instances(res::obj_pause_encounters).size(), 1u);
+    h.Create(res::obj_window_encounters_simple, 0, 0);
+    CInstance* pause = h.Instances(res::obj_pause_encounters)[0];
+    h.OnGameThread([&] { Object_obj_pause_encounters_KeyPress_27(pause, pause); });
     ASSERT_TRUE(h.Step(2));
     EXPECT_TRUE(h.Instances(res::obj_pause_encounters).empty());
     EXPECT_EQ(Real(h.Var(screen, var::disabled)), 1);

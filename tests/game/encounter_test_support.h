@@ -11,6 +11,7 @@
 #include "engine/world/instance.h"
 #include "game_index.h"
 #include "game_vars.h"
+#include "tests/game/draw_log.h"
 #include "tests/game/game_harness.h"
 #include "tests/game/game_values.h"
 #include "tests/game/save_files.h"
@@ -31,44 +32,30 @@ struct DrawnSprite {
 };
 
 // The sprites drawn through draw_sprite, draw_sprite_ext, draw_sprite_part and
-// draw_sprite_stretched while it lives, each drawn as well.
+// draw_sprite_stretched while it lives, from the draw-call log.
 class SpriteLog {
  public:
-  SpriteLog() { Drawn().clear(); }
-  SpriteLog(const SpriteLog&) = delete;
-  SpriteLog& operator=(const SpriteLog&) = delete;
-
-  void Clear() { Drawn().clear(); }
-  const std::vector<DrawnSprite>& Sprites() const { return Drawn(); }
+  void Clear() { log_.Clear(); }
+  std::vector<DrawnSprite> Sprites() const {
+    std::vector<DrawnSprite> sprites;
+    for (const game_test::DrawCall& c : log_.All()) {
+      if (c.function.rfind("draw_sprite", 0) != 0 || c.args.size() < 2) continue;
+      DrawnSprite d{c.function, int(c.Number(0)), c.Number(1), {}};
+      for (size_t i = 2; i < c.args.size(); ++i) d.rest.push_back(c.Number(i));
+      sprites.push_back(d);
+    }
+    return sprites;
+  }
   // The drawings of one sprite.
   std::vector<DrawnSprite> Of(int sprite) const {
     std::vector<DrawnSprite> found;
-    for (const DrawnSprite& d : Drawn())
+    for (const DrawnSprite& d : Sprites())
       if (d.sprite == sprite) found.push_back(d);
     return found;
   }
 
  private:
-  static std::vector<DrawnSprite>& Drawn() {
-    static std::vector<DrawnSprite> drawn;
-    return drawn;
-  }
-  static std::vector<game_test::BuiltinHook>& Hooks() {
-    static std::vector<game_test::BuiltinHook> hooks = {
-        {"draw_sprite", &Record<0>}, {"draw_sprite_ext", &Record<1>}, {"draw_sprite_part", &Record<2>},
-        {"draw_sprite_stretched", &Record<3>}};
-    return hooks;
-  }
-  template <int kHook>
-  static void Record(Value& result, CInstance* self, CInstance* other, int argc, Value* args) {
-    if (argc >= 2) {
-      DrawnSprite d{Hooks()[kHook].name, int(Value_ToReal(&args[0])), Value_ToReal(&args[1]), {}};
-      for (int i = 2; i < argc; ++i) d.rest.push_back(Value_ToReal(&args[i]));
-      Drawn().push_back(d);
-    }
-    Hooks()[kHook].original(result, self, other, argc, args);
-  }
-  game_test::BuiltinHooks hooks_{Hooks()};
+  game_test::DrawLog log_;
 };
 
 // random and irandom_range answered from queues while it lives; an empty queue lets the game's

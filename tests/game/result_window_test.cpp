@@ -44,7 +44,10 @@ GameValue Icons(const std::vector<std::pair<double, std::string>>& pairs) {
 // The encounter room with its screen, at rest.
 CInstance* EncounterScreen(GameHarness& h) {
   EXPECT_TRUE(h.GotoRoom(res::r_encounters));
-  CInstance* screen = h.Create(res::obj_encounters, 0, 0);
+  const std::vector<CInstance*> screens = h.Instances(res::obj_encounters);
+  EXPECT_EQ(screens.size(), 1u);
+  if (screens.size() != 1) return nullptr;
+  CInstance* screen = screens[0];
   h.SetVar(screen, var::resources, Amounts({10, 20, 30, 40, 50, 60}));
   h.SetVar(screen, var::disabled, 0);
   return screen;
@@ -208,6 +211,7 @@ TEST(ResultWindowTest, AClickOrEscapeFadesOutOnceAndRestartsTheRoom) {
   const int code = game.Run([](GameHarness& h) {
     for (const bool escape : {false, true}) {
       CInstance* screen = EncounterScreen(h);
+      ASSERT_NE(screen, nullptr);
       Window(h, "You found some ammo", Icons({{0, "+50"}}));
       auto press = [&] {
         if (escape)
@@ -221,7 +225,9 @@ TEST(ResultWindowTest, AClickOrEscapeFadesOutOnceAndRestartsTheRoom) {
       h.Step();
       EXPECT_TRUE(h.Instances(res::obj_fade_out).empty()) << escape;
       EXPECT_EQ(h.Instances(res::obj_window_encounters_simple).size(), 1u) << escape;
-      Builtin(h, "instance_destroy", {}, pause);
+      // (The pause menu's stand-in closes itself on Escape.)
+      for (CInstance* p : h.Instances(res::obj_pause_encounters))
+        if (p == pause) Builtin(h, "instance_destroy", {}, pause);
       h.Step();
 
       press();
@@ -238,7 +244,9 @@ TEST(ResultWindowTest, AClickOrEscapeFadesOutOnceAndRestartsTheRoom) {
       // Twenty steps to black, then the encounter room again without the window or this screen.
       EXPECT_TRUE(h.RunUntil([&] { return h.Instances(res::obj_window_encounters_simple).empty(); }, 25)) << escape;
       EXPECT_EQ(h.Room(), res::r_encounters);
-      EXPECT_TRUE(h.Instances(res::obj_encounters).empty()) << escape;
+      // The room's own screen, made again: it takes input.
+      ASSERT_EQ(h.Instances(res::obj_encounters).size(), 1u) << escape;
+      EXPECT_EQ(Real(h.Var(h.Instances(res::obj_encounters)[0], var::disabled)), 0) << escape;
       EXPECT_TRUE(h.Instances(res::obj_fade_out).empty()) << escape;
       EXPECT_GE(h.Instances(res::obj_bg_music).size(), 1u);
       ASSERT_TRUE(h.GotoRoom(res::r_menu, 10));
