@@ -103,6 +103,8 @@ TEST(FloatingMarkersTest, TheAmountBesideTheIconUnlessAnIconAlone) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    // Far enough left that the text and the space past it lie on screen: the view ends at x 988.
+    const double kX = 900;
     for (double kind : {0.0, 5.0, 10.0, 11.0, 12.0, 13.0, 14.0}) {
       SCOPED_TRACE(kind);
       h.Call(res::new_fly, {kX, kY, kind, 888});

@@ -1,6 +1,7 @@
 #include "tests/game/game_harness.h"
 
 #include <algorithm>
+#include <cmath>
 #include <condition_variable>
 #include <cstdlib>
 #include <fstream>
@@ -252,12 +253,15 @@ std::pair<int, int> GameHarness::MoveMouse(int x, int y) {
       return r;
     };
     int bestX = 0, bestY = 0;
-    for (int w = 0; w <= 4 * std::max(x, 0) + 64; ++w) {
+    // A view may start left of or above the room (room points below 0 are then on screen), so
+    // the walk is bounded by the widest window, not by the point.
+    constexpr int kWidestWindow = 8192;
+    for (int w = 0; w <= kWidestWindow; ++w) {
       const int rx = toRoom(w, 0).first;
       if (std::abs(rx - x) < std::abs(toRoom(bestX, 0).first - x)) bestX = w;
       if (rx >= x) break;
     }
-    for (int w = 0; w <= 4 * std::max(y, 0) + 64; ++w) {
+    for (int w = 0; w <= kWidestWindow; ++w) {
       const int ry = toRoom(0, w).second;
       if (std::abs(ry - y) < std::abs(toRoom(0, bestY).second - y)) bestY = w;
       if (ry >= y) break;
@@ -387,10 +391,18 @@ std::vector<uint32_t> ReadFrame(int x, int y, int width, int height, int* readWi
 
 uint32_t GameHarness::Pixel(int x, int y) {
   uint32_t pixel = 0;
-  if (x < 0 || y < 0) return 0;
   OnGameThread([&] {
+    // With views the frame shows view 0's part of the room at its port.
+    int fx = x, fy = y;
+    if (CRoom* room = Room_GetCurrent(); room && room->viewsEnabled && room->views[0].visible) {
+      const RoomView& v = room->views[0];
+      if (v.wview <= 0 || v.hview <= 0) return;
+      fx = int(std::floor(v.xport + (x - v.xview) * v.wport / v.wview));
+      fy = int(std::floor(v.yport + (y - v.yview) * v.hport / v.hview));
+    }
+    if (fx < 0 || fy < 0) return;
     int w = 0, h = 0;
-    const std::vector<uint32_t> frame = ReadFrame(x, y, 1, 1, &w, &h);
+    const std::vector<uint32_t> frame = ReadFrame(fx, fy, 1, 1, &w, &h);
     if (w == 1 && h == 1 && !frame.empty()) pixel = frame[0];
   });
   return pixel;

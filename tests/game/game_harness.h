@@ -96,8 +96,9 @@ class GameHarness {
   // reads them; nothing when the file is missing or not readable on this machine.
   std::optional<std::map<std::string, GameValue>> ReadSecureIni(const std::string& file);
   // The last frame drawn, in room coordinates (the application surface the room is drawn into,
-  // else the window): one pixel as 0xAARRGGBB (0 outside the frame), or the whole frame as a PNG
-  // file; false when it could not be read or written.
+  // else the window; with views, the room point as view 0 shows it): one pixel as 0xAARRGGBB (0
+  // outside the frame), or the whole frame as a PNG file; false when it could not be read or
+  // written.
   uint32_t Pixel(int x, int y);
   // One pixel of the window's frame being drawn (the room as shown, with the GUI layer over it),
   // in window coordinates; 0 outside it. A block of it, rows top first, cut to the window

@@ -101,7 +101,7 @@ TEST(MoverDebugDrawingTest, ZombiesAndTheSelectedSurvivorShowRouteMarkerAndTextO
     EXPECT_EQ(h.Pixel(400, 290), kRed);
 
     // Survivors draw only when selected.
-    CInstance* controller = h.Create(res::obj_interface_controller, 0, 0);
+    CInstance* controller = h.Instances(res::obj_interface_controller).at(0);  // the map's own
     CInstance* idle = h.Create(res::obj_soldier, 150, 420);
     CInstance* chosen = h.Create(res::obj_medic, 506, 418);  // a cell centre, where survivors stand
     ASSERT_NE(chosen, nullptr);

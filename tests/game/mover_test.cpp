@@ -118,6 +118,9 @@ TEST(MoverTest, TheControllersKeysCaptionsAndDebugView) {
   GameHarness game;
   game.Run([](GameHarness& h) {
     ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    // The map's interface sleeps (it counts as missing): the debug view works without it.
+    CInstance* interface = h.Instances(res::obj_interface_controller).at(0);
+    Builtin(h, "instance_deactivate_object", {double(interface->id)});
     CInstance* controller = h.Instances(res::obj_movement_controller).at(0);
     auto caption = [&] { return Text(Builtin(h, "window_get_caption")); };
     // The keypad's 0 to 5 choose the mode, debugging or not; nothing else does.
@@ -155,14 +158,15 @@ TEST(MoverTest, TheControllersKeysCaptionsAndDebugView) {
     // With a selected survivor the cells are painted: spr_grid tinted by the sum at alpha 0.5
     // over the black room, yellow where nothing is, black where a layer blocks.
     CInstance* soldier = h.Create(res::obj_soldier, 1166, 462);  // clear of the probed cells
-    CInstance* interface = h.Create(res::obj_interface_controller, 44, 0);
+    Builtin(h, "instance_activate_object", {double(interface->id)});
     h.SetVar(interface, var::soldier_selected, double(soldier->id));
     auto near = [](uint32_t pixel, int r, int g, int b) {
       return std::abs(int(pixel >> 16 & 0xFF) - r) <= 2 && std::abs(int(pixel >> 8 & 0xFF) - g) <= 2 && std::abs(int(pixel & 0xFF) - b) <= 2;
     };
     const int fr = res::fill::spr_grid & 0xFF, fg = res::fill::spr_grid >> 8 & 0xFF;
-    // The plain corners of room cell (22, 10), free, and of the fence's cell (3, 3).
-    const int freeX = 22 * 44 + 41, freeY = 10 * 44 + 41, wallX = 3 * 44 + 41, wallY = 3 * 44 + 41;
+    // The plain corners of room cell (19, 10), free, and of the fence's cell (3, 3); the new
+    // interface moves the view 291 pixels left, so the map shows up to x 988.
+    const int freeX = 19 * 44 + 41, freeY = 10 * 44 + 41, wallX = 3 * 44 + 41, wallY = 3 * 44 + 41;
     // Mode 0 paints nothing; the static layer shows through mode 1.
     h.SetVar(controller, var::map_debug_state, 0);
     h.Step(3);

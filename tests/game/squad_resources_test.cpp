@@ -129,6 +129,8 @@ TEST(SquadResourcesTest, NamesAndIndicesThatNameNoResource) {
 TEST(SquadResourcesTest, WithoutAnActiveControllerEachScriptLogsItsLine) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
+    HeldCursor held;  // the cursor kind set here stays through the steps
+    ASSERT_TRUE(held.Found());
     ASSERT_TRUE(h.GotoRoom(res::r_map_test));
     CInstance* ui = Interface(h);
     h.Call(res::interface_set_resource, {1, 4});

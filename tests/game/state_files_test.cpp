@@ -37,6 +37,12 @@ void SetNamed(GameHarness& h, CInstance* instance, const char* name, double valu
   });
 }
 
+// Removes the room's interface controller, for what a map does without one.
+void RemoveInterface(GameHarness& h) {
+  for (CInstance* c : h.Instances(res::obj_interface_controller)) game_test::Builtin(h, "instance_destroy", {}, c);
+  h.Step();
+}
+
 CInstance* Make(GameHarness& h, int object, double x, double y, std::vector<std::pair<int, GameValue>> variables = {}) {
   CInstance* made = h.Create(object, x, y);
   EXPECT_NE(made, nullptr) << object;
@@ -50,7 +56,7 @@ TEST(StateFilesTest, LeavingAMapWritesTheCampaignTheRoomAndTheSquadKeyByKey) {
     ASSERT_TRUE(h.GotoRoom(res::r_nmap_bar));
     ClearRunFiles(h);
     // The interface with its resources and the squad, the medic selected.
-    CInstance* controller = Make(h, res::obj_interface_controller, 0, 0);
+    CInstance* controller = h.Instances(res::obj_interface_controller).at(0);
     const double amounts[] = {15, 3, 1, 7, 22, 9.5};
     for (int i = 0; i < 6; ++i) h.Call(res::interface_set_resource, {i, amounts[i]});
     Make(h, res::obj_soldier, 374, 374);
@@ -174,6 +180,7 @@ TEST(StateFilesTest, TheSelectedSurvivorIsSavedByItsPlaceAmongTheSurvivorsOrAsMi
       return Entries(h, "t.ini")["[map]selected_survivor"];
     };
     // No interface: -1, and the interface's failure line.
+    RemoveInterface(h);
     const size_t before = h.Console().size();
     EXPECT_EQ(saved(), "-1");
     EXPECT_EQ(Count(h.Console().substr(before),
@@ -359,6 +366,7 @@ TEST(StateFilesTest, ResourcesLoadIntoTheInterfaceWithTheirDefaultsAndLightWhatG
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(h.GotoRoom(res::r_nmap_workshop));
+    RemoveInterface(h);
     // Without an interface every script says so; a script that gives nothing gives 0, which
     // is what the file then holds.
     const size_t before = h.Console().size();

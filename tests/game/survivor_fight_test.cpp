@@ -134,6 +134,8 @@ TEST(SurvivorFightTest, ASoldiersShotByClass) {
 TEST(SurvivorFightTest, TheLauncherFiresOnAClickWithTheAttackCursor) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
+    HeldCursor held;  // the cursor as set here, wherever the mouse is
+    ASSERT_TRUE(held.Found());
     ASSERT_TRUE(h.GotoRoom(res::r_map_test));
     SoundLog sounds;
     Modifiers mods({0, 1, 1, 0.5, 2, 1.5, 1, 0.3, 0, 0});
@@ -237,6 +239,8 @@ TEST(SurvivorFightTest, TheTriggerWantsTheFacingARoundAndAnEmptyTimer) {
 TEST(SurvivorFightTest, TheSpreadAndThePoisonedPace) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
+    HeldCursor held;  // the cursor as set here, wherever the mouse is
+    ASSERT_TRUE(held.Found());
     ASSERT_TRUE(h.GotoRoom(res::r_map_test));
     const struct Case {
       const char* what;

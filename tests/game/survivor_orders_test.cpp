@@ -195,6 +195,8 @@ TEST(SurvivorOrdersTest, APaidInteractionIsRefundedWhenThePlayerPointsElsewhere)
 TEST(SurvivorOrdersTest, RightPressOpensAndClosesTheEngineersToolkit) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
+    HeldCursor held;  // the cursor as set here, wherever the mouse is
+    ASSERT_TRUE(held.Found());
     ASSERT_TRUE(h.GotoRoom(res::r_map_test));
     const struct {
       int object;
@@ -259,6 +261,8 @@ TEST(SurvivorOrdersTest, TheClosedDoorItWasSentToHoldsIt) {
 TEST(SurvivorOrdersTest, ADoorOnTheWayIsWorkedThenTheWalkGoesOn) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
+    HeldCursor held;  // the cursor as set here, wherever the mouse is
+    ASSERT_TRUE(held.Found());
     ASSERT_TRUE(h.GotoRoom(res::r_map_test));
     CInstance* door = h.Instances(res::obj_door)[0];
     CInstance* s = h.Create(res::obj_soldier, 418, 374);

@@ -108,6 +108,8 @@ TEST(SurvivorShotTest, OneBulletStraightAtTheTargetByClass) {
 TEST(SurvivorShotTest, RangeFacingMagazineAndTheLaunchersClick) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
+    HeldCursor held;  // the cursor as set here, wherever the mouse is
+    ASSERT_TRUE(held.Found());
     ASSERT_TRUE(h.GotoRoom(res::r_map_test));
     SoundLog sounds;
     Modifiers mods({0, 1, 0, 0.5, 1, 1, 0, 0.25, 0, 0});

@@ -46,6 +46,17 @@ inline void SetCursor(GameHarness& h, double kind, double target, double x, doub
   h.SetVar(ui, var::cursor_x, x);
   h.SetVar(ui, var::cursor_y, y);
 }
+// While it lives the hover state stays as the test sets it: the controller's begin step, which
+// would work it out from the mouse, stands aside (and with it the highlights' fade). Take it
+// before entering the map: an event's handler is looked up once, when it first runs.
+class HeldCursor {
+ public:
+  HeldCursor() : standIn_("rwl_Object_obj_interface_controller_Step_1", [](CInstance*, CInstance*) {}) {}
+  bool Found() const { return standIn_.Found(); }
+
+ private:
+  HandlerStandIn standIn_;
+};
 inline void Select(GameHarness& h, CInstance* survivor) { h.SetVar(Interface(h), var::soldier_selected, double(survivor->id)); }
 inline double Resource(GameHarness& h, int index) { return Real(h.Call(res::interface_get_resource, {double(index)})); }
 inline void SetResource(GameHarness& h, int index, double amount) { h.Call(res::interface_set_resource, {double(index), amount}); }
