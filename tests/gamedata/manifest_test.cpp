@@ -211,4 +211,28 @@ TEST(ManifestTest, AScriptPinnedPastTheOthersLeavesEmptySlotsWithoutCodeEntries)
   }
 }
 
+// A variable named like a C++ keyword keeps its name in the game (the runtime resolves it by that
+// name) and gets a trailing underscore in C++, where placed instances' code sets it too.
+TEST(ManifestTest, VariablesNamedLikeKeywordsGetATrailingUnderscoreInCpp) {
+  const Manifest m = LoadManifestTexts(
+      {{"game.yaml", "rooms: 1\n"},
+       {"a.yaml",
+        "objects:\n  obj_a: {}\nvariables: [hp, class, new, class_name]\n"
+        "rooms:\n  r_a: {instances: [{object: obj_a, at: [1, 2], code: 'class = 3; new = 1; hp = 2'}]}\n"}});
+  const auto sources = gamedata::GenerateSources(m);
+  const std::string& vars = sources.at("game_vars.h");
+  for (const char* line : {"inline constexpr int hp = 0;", "inline constexpr int class_ = 1;", "inline constexpr int new_ = 2;",
+                           "inline constexpr int class_name = 3;"})
+    EXPECT_NE(vars.find(line), std::string::npos) << line;
+  EXPECT_EQ(vars.find("int class ="), std::string::npos);
+  const std::string& table = sources.at("game_code_table.cpp");
+  EXPECT_NE(table.find("{\"class\", 0}"), std::string::npos) << "the game's own name stays";
+  const std::string& code = sources.at("room_code.cpp");
+  EXPECT_NE(code.find("Slot(self, var::class_) = "), std::string::npos);
+  EXPECT_NE(code.find("Slot(self, var::new_) = "), std::string::npos);
+  EXPECT_NE(code.find("Slot(self, var::hp) = "), std::string::npos);
+  EXPECT_EQ(gamedata::VariableIdentifier("velocity"), "velocity");
+  EXPECT_EQ(gamedata::VariableIdentifier("delete"), "delete_");
+}
+
 }  // namespace

@@ -299,10 +299,10 @@ std::string RoomCodeSource(const Manifest& m) {
       s << "  trace.Line(" << st.line << ");\n";
       switch (st.kind) {
         case CodeStatement::Kind::SetVariable:
-          s << "  Slot(self, var::" << st.name << ") = " << ValueSource(st.values[0]) << ";\n";
+          s << "  Slot(self, var::" << VariableIdentifier(st.name) << ") = " << ValueSource(st.values[0]) << ";\n";
           break;
         case CodeStatement::Kind::SetGlobal:
-          s << "  Global(var::" << st.name << ") = " << ValueSource(st.values[0]) << ";\n";
+          s << "  Global(var::" << VariableIdentifier(st.name) << ") = " << ValueSource(st.values[0]) << ";\n";
           break;
         case CodeStatement::Kind::SetBuiltin:
           s << "  SetBuiltin(self, builtin_" << st.name << ", " << ValueSource(st.values[0]) << ");\n";

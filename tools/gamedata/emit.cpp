@@ -1,6 +1,7 @@
 #include "tools/gamedata/emit.h"
 
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "tools/datapack/datapack.h"
@@ -202,7 +203,8 @@ std::string VarsHeader(const Manifest& m) {
   s << kBanner << "// The game's own variables: slot numbers in the order the runner gives them ids\n"
     << "// (100000 + slot) and the references it resolves at load.\n"
     << "#pragma once\n\n#include \"engine/core/game_code.h\"\n\nnamespace var {\n\n";
-  for (size_t i = 0; i < m.variables.size(); ++i) s << "inline constexpr int " << m.variables[i] << " = " << i << ";\n";
+  for (size_t i = 0; i < m.variables.size(); ++i)
+    s << "inline constexpr int " << VariableIdentifier(m.variables[i]) << " = " << i << ";\n";
   s << "inline constexpr int kCount = " << m.variables.size() << ";\n\n}  // namespace var\n\n"
     << "// The references by slot, null-terminated.\nextern VariableReference* const GameVariableReferences[];\n";
   return s.str();
@@ -332,6 +334,21 @@ std::string EmptyRanges(const std::vector<T>& table) {
 }
 
 }  // namespace
+
+std::string VariableIdentifier(const std::string& name) {
+  // The reserved words of C++20 (alternative operator tokens included).
+  static const std::set<std::string> kKeywords = {
+      "alignas", "alignof", "and", "and_eq", "asm", "auto", "bitand", "bitor", "bool", "break", "case", "catch", "char",
+      "char8_t", "char16_t", "char32_t", "class", "compl", "concept", "const", "consteval", "constexpr", "constinit",
+      "const_cast", "continue", "co_await", "co_return", "co_yield", "decltype", "default", "delete", "do", "double",
+      "dynamic_cast", "else", "enum", "explicit", "export", "extern", "false", "float", "for", "friend", "goto", "if",
+      "inline", "int", "long", "mutable", "namespace", "new", "noexcept", "not", "not_eq", "nullptr", "operator", "or",
+      "or_eq", "private", "protected", "public", "register", "reinterpret_cast", "requires", "return", "short", "signed",
+      "sizeof", "static", "static_assert", "static_cast", "struct", "switch", "template", "this", "thread_local",
+      "throw", "true", "try", "typedef", "typeid", "typename", "union", "unsigned", "using", "virtual", "void",
+      "volatile", "wchar_t", "while", "xor", "xor_eq"};
+  return kKeywords.count(name) ? name + "_" : name;
+}
 
 std::string EmptySlots(const Manifest& m) {
   std::string text;

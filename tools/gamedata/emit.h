@@ -29,6 +29,10 @@ std::vector<uint8_t> BuildImage(const Manifest& m);
 // game_code_table.cpp, room_code.cpp and index_check.cpp.
 std::map<std::string, std::string> GenerateSources(const Manifest& m);
 
+// The C++ name of a game variable under var::: the name itself, or with a trailing underscore
+// where the name is a C++ keyword (the variable `class` is var::class_).
+std::string VariableIdentifier(const std::string& name);
+
 // The empty slots of the kinds that may keep them, one line per kind that has any
 // ("empty sprite slots: 0-28, 30"); rooms and scripts never have them.
 std::string EmptySlots(const Manifest& m);

@@ -1,0 +1,72 @@
+// What the zombies' tests share: a zombie made and held where it stands (no plan, no walk), the
+// ids a list holds, the hints and achievements asked for, and the debug switch.
+#pragma once
+
+#include <vector>
+
+#include "tests/game/survivor_test_support.h"
+
+namespace zombie_test {
+
+using namespace survivor_test;
+
+// Open ground east of the squad's room on r_map_test, clear of the killer zones.
+constexpr double kX = 858, kY = 154;
+
+// The entries of a ds_list as reals.
+inline std::vector<double> ListOf(GameHarness& h, const GameValue& list) {
+  std::vector<double> out;
+  const double n = Real(Builtin(h, "ds_list_size", {list}));
+  for (double i = 0; i < n; ++i) out.push_back(Real(Builtin(h, "ds_list_find_value", {list, i})));
+  return out;
+}
+
+// The ids of an object's live instances, in the engine's order (instance_find: the destroyed ones
+// are gone at once).
+inline std::vector<double> Ids(GameHarness& h, int object) {
+  std::vector<double> out;
+  const double n = Real(Builtin(h, "instance_number", {object}));
+  for (double i = 0; i < n; ++i) out.push_back(Real(Builtin(h, "instance_find", {object, i})));
+  return out;
+}
+
+// The instance of an id.
+inline CInstance* InstanceOf(GameHarness& h, double id, int object) {
+  for (CInstance* i : h.Instances(object))
+    if (i->id == id) return i;
+  return nullptr;
+}
+
+inline bool ListExists(GameHarness& h, const GameValue& list) { return Real(Builtin(h, "ds_exists", {list, 2})) > 0.5; }
+
+// A zombie of the object at (x, y) that stands where it is: no plan waiting and nothing to walk.
+inline CInstance* StandingZombie(GameHarness& h, int object, double x, double y) {
+  CInstance* z = h.Create(object, x, y);
+  if (!z) return z;
+  h.SetVar(z, var::new_target, 0);
+  h.SetVar(z, var::can_move, 0);
+  h.SetVar(z, var::target, -4);
+  return z;
+}
+
+// The tutorial hints asked for while it lives.
+class HintLog {
+ public:
+  HintLog() : standIn_("rwl_Script_tutorial_event", &Record) { hints().clear(); }
+  static std::vector<int>& hints() {
+    static std::vector<int> asked;
+    return asked;
+  }
+
+ private:
+  static Value& Record(CInstance*, CInstance*, Value& result, int argc, Value** args) {
+    if (argc > 0) hints().push_back(int(Value_ToReal(args[0])));
+    return result;
+  }
+  HandlerStandIn standIn_;
+};
+
+// The stored count of an achievement.
+inline double Achievement(GameHarness& h, int n) { return Real(h.Call(res::achievement, {double(n)})); }
+
+}  // namespace zombie_test
