@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,7 @@ CInstance* Target(GameHarness& h, int object, double x, double y, double hp = 10
     h.SetVar(t, var::equip_current, 0);  // no weapon in hand: it does not fight
     h.SetVar(t, var::equip_armor_type, -1);
   }
+  if (object == res::obj_zombie) HoldStill(h, t);
   return t;
 }
 
@@ -53,6 +55,38 @@ CInstance* SmallZombie(GameHarness& h, double x, double y, double hp = 100) {
 }
 
 double Hp(GameHarness& h, CInstance* i) { return Real(h.Var(i, var::hp)); }
+
+// What each zombie held as it died (its own step destroys it once its health is gone, within the
+// step its killing shot was fired), by id: read as its death grants the kill achievements, which
+// this stand-in takes.
+class DeathLog {
+ public:
+  struct Death {
+    double hp;
+    bool paid;
+  };
+  DeathLog() : standIn_("rwl_Script_ach_get", &Record) { deaths().clear(); }
+  static std::map<double, Death>& deaths() {
+    static std::map<double, Death> log;
+    return log;
+  }
+
+ private:
+  static Value& Record(CInstance* self, CInstance*, Value& result, int, Value**) {
+    if (self) {
+      const Value& paid = *Slot(self, var::experience_awareded);
+      deaths()[self->id] = {Value_ToReal(&*Slot(self, var::hp)), paid.Is(ValueKind::Real) && paid.real > 0.5};
+    }
+    return result;
+  }
+  HandlerStandIn standIn_;
+};
+
+// An instance's hit points, or what a zombie had when it died.
+double HpOrLast(GameHarness& h, CInstance* i, double id) {
+  const auto dead = DeathLog::deaths().find(id);
+  return dead != DeathLog::deaths().end() ? dead->second.hp : Hp(h, i);
+}
 
 // A flag of an instance: set above 0.5; never set reads as not set.
 bool Flag(GameHarness& h, CInstance* i, int slot) {
@@ -216,8 +250,10 @@ TEST(BulletTest, HowManyEntriesAShotUses) {
       ASSERT_TRUE(takeAway.Found());
       CInstance* b = Shot(h, kX, kY, 0, {{var::owner, double(owner->id)}, {var::piercing, 1}});
       const ConsoleMark mark(h);
+      const DeathLog deaths;
+      const double firstId = first->id;
       h.Step();
-      EXPECT_EQ(Hp(h, first), -5);
+      EXPECT_EQ(HpOrLast(h, first, firstId), -5);
       EXPECT_EQ(Count(mark.Since(), "bullet has effect"), 2u) << mark.Since();
       EXPECT_EQ(Hp(h, third), 90);
       EXPECT_EQ(Real(h.Var(b, var::hit_x)), third->x);
@@ -318,7 +354,7 @@ TEST(BulletTest, WhatAHitDoes) {
       Shot(h, kX, kY, 0, {{var::poison_chance, chance}, {var::buff_slowdown, 0.8}});
       h.Step();
       EXPECT_EQ(Real(h.Var(z, var::is_poisoned)), chance) << chance;
-      EXPECT_EQ(Real(h.Var(z, var::is_slowdown)), 0.8);
+      EXPECT_DOUBLE_EQ(Real(h.Var(z, var::is_slowdown)), 0.8 - 0.01) << "copied; the zombie's step then takes its 0.01";
       const std::vector<CInstance*> blood = h.Instances(res::obj_blood_effect), spray = h.Instances(res::obj_blood_spray);
       ASSERT_EQ(blood.size(), 1u);
       ASSERT_EQ(spray.size(), 1u);
@@ -379,12 +415,16 @@ TEST(BulletTest, WhatAHitDoes) {
       // Three bullets at once: the first kills, the others hit the dead.
       for (int i = 0; i < 3; ++i)
         Shot(h, kX, kY, 0, {{var::owner, ownerId}, {var::friendly, k.friendly}, {var::bullet_parent, k.friendly > 0 ? 0.0 : 1.0}});
+      const DeathLog deaths;
+      const double victimId = victim->id;
       h.Step();
-      EXPECT_EQ(Hp(h, victim), -25);
+      EXPECT_EQ(HpOrLast(h, victim, victimId), -25);
       if (!k.ownerGone) {
         EXPECT_EQ(Real(h.Var(owner, var::experience)) - start, k.paid);
       }
-      EXPECT_EQ(Flag(h, victim, var::experience_awareded), k.paid > 0) << "marked paid only when paid";
+      const auto dead = DeathLog::deaths().find(victimId);
+      const bool paid = dead != DeathLog::deaths().end() ? dead->second.paid : Flag(h, victim, var::experience_awareded);
+      EXPECT_EQ(paid, k.paid > 0) << "marked paid only when paid";
       ClearAll(h);
     }
 
@@ -392,7 +432,9 @@ TEST(BulletTest, WhatAHitDoes) {
     {
       CInstance* owner = Target(h, res::obj_soldier, kX, kY + 200);
       const double start = Real(h.Var(owner, var::experience));
-      CInstance* victim = h.Create(res::obj_zombie, kX + 100, kY);
+      // (A zombie has its kind's from its Create on: a hostile stranger made bare stands for one.)
+      CInstance* victim = h.Create(res::obj_soldier_encounter, kX + 100, kY);
+      h.SetVar(victim, var::is_friendly, 0);
       Shot(h, kX, kY, 0, {{var::owner, double(owner->id)}});
       h.Step();
       EXPECT_FALSE(HoldsNumber(h.Var(victim, var::hp)));

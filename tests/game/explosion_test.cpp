@@ -34,9 +34,11 @@ class Grants {
   HandlerStandIn standIn_;
 };
 
+// A zombie held where it stands, with hp hit points.
 CInstance* Zombie(GameHarness& h, double x, double y, double hp = 1000) {
   CInstance* z = h.Create(res::obj_zombie, x, y);
   h.SetVar(z, var::hp, hp);
+  HoldStill(h, z);
   return z;
 }
 
@@ -187,6 +189,7 @@ TEST(ExplosionTest, RocketsExplodeWhereTheyStopped) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    RemoveKillerZones(h);  // one lies where a rocket ends its range
     const double x = 800, y = kCy;
 
     // At a zombie: 50 within 120 pixels, 25 up to 150.

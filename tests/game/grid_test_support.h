@@ -41,3 +41,21 @@ inline std::string ConsoleSince(GameHarness& h, size_t mark) {
 }
 
 }  // namespace grid_test
+
+namespace grid_test {
+
+// The test map's killer zones removed (they destroy every zombie that touches them), for tests
+// that place zombies where the zones lie.
+inline void RemoveKillerZones(GameHarness& h) {
+  for (CInstance* zone : h.Instances(res::obj_zombie_killer)) Builtin(h, "instance_destroy", {}, zone);
+}
+
+// A zombie held where it stands, as a target: stunned (the mover's walk waits), with no plan
+// waiting. It still bites what comes within its reach.
+inline void HoldStill(GameHarness& h, CInstance* zombie) {
+  h.SetVar(zombie, var::is_stun, 2);
+  h.SetVar(zombie, var::new_target, 0);
+  h.SetVar(zombie, var::can_move, 0);
+}
+
+}  // namespace grid_test

@@ -208,6 +208,7 @@ TEST(MoverPlanningTest, AZombiePlansTowardItsNearestTarget) {
   GameHarness game;
   game.Run([](GameHarness& h) {
     ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    RemoveKillerZones(h);  // the zombie is moved into one's place
     CInstance* zombie = h.Create(res::obj_zombie, 990, 462);    // room cell (22, 10)
     CInstance* near = h.Create(res::obj_soldier, 1078, 462);    // two cells east
     CInstance* far = h.Create(res::obj_soldier, 1166, 198);

@@ -174,21 +174,24 @@ TEST(MoverSteppingTest, DoorsAndWindowsStopZombiesAndTheArmouredZombieForcesDoor
     EXPECT_EQ(Real(h.Var(armoured, var::velocity)), 0.25);
     EXPECT_EQ(Real(h.Var(armoured, var::entry_point)), res::obj_door);
     hunt(armoured);
-    h.Step();  // plans
+    h.Step();  // plans, and walks
     ASSERT_EQ(Real(h.Var(armoured, var::can_move)), 1);
     EXPECT_EQ(Real(h.Var(armoured, var::zombie_movement_target)), soldier->id);
-    h.Step();  // the door's cell is next: the zombie charges it
+    // A walking zombie's step runs the mover's step twice: the planning step already took the
+    // door's cell and charged it with one walk, and every step after walks twice.
     EXPECT_EQ(Real(h.Var(door, var::ignore)), 1);
     EXPECT_EQ(Real(h.Var(armoured, var::zombie_extra_attack)), 1);
     EXPECT_EQ((Point{Real(h.Var(armoured, var::cell_x)), Real(h.Var(armoured, var::cell_y))}), kDoor);
     EXPECT_DOUBLE_EQ(armoured->x, kOutside.first + 0.75) << "triple speed";
-    // Until the door's centre: 44 pixels at 0.75 a step.
+    h.Step();
+    EXPECT_DOUBLE_EQ(armoured->x, kOutside.first + 3 * 0.75);
+    // Until the door's centre: 44 pixels at 0.75 a walk, 59 walks.
     int steps = 1;
     while (armoured->x != kDoor.first && steps < 100) {
       h.Step();
       ++steps;
     }
-    EXPECT_EQ(steps, 59);
+    EXPECT_EQ(steps, 29);
     EXPECT_EQ(Real(h.Var(armoured, var::zombie_extra_attack)), 0) << "the charge ends on the centre";
     EXPECT_EQ(Real(h.Var(armoured, var::zombie_bite_attack)), 1);
   });
@@ -198,12 +201,11 @@ TEST(MoverSteppingTest, TheStuckTimerAndTheIdleZombiesRetry) {
   GameHarness game;
   game.Run([](GameHarness& h) {
     ASSERT_TRUE(h.GotoRoom(res::r_map_test));
-    CInstance* soldier = h.Create(res::obj_soldier, 1078, 462);
     CInstance* zombie = h.Create(res::obj_zombie, 990, 198);
-    ASSERT_TRUE(soldier && zombie);
+    ASSERT_TRUE(zombie);
 
-    // Standing without a target: alarm 11 is kept armed within a second, and an empty search
-    // leaves it standing.
+    // Standing without a target (no survivor yet): alarm 11 is kept armed within a second, and
+    // an empty search leaves it standing.
     for (int i = 0; i < 90; ++i) {
       h.Step();
       ASSERT_GE(zombie->GetAlarm(11), 0) << "step " << i;
@@ -211,6 +213,7 @@ TEST(MoverSteppingTest, TheStuckTimerAndTheIdleZombiesRetry) {
       ASSERT_EQ(Real(h.Var(zombie, var::can_move)), 0);
     }
     // With a candidate, the next alarm plans toward it.
+    CInstance* soldier = h.Create(res::obj_soldier, 1078, 462);
     Builtin(h, "ds_list_add", {h.Var(zombie, var::targets_list), double(soldier->id)});
     ASSERT_TRUE(h.RunUntil([&] { return Real(h.Var(zombie, var::can_move)) == 1; }, 32));
     EXPECT_EQ(Real(h.Var(zombie, var::zombie_movement_target)), soldier->id);
@@ -348,7 +351,9 @@ TEST(MoverSteppingTest, NothingToStepToStopsTheMoverByItsKind) {
     h.SetVar(zombie, var::zombie_movement_target_y, 418);
     h.SetVar(zombie, var::zombie_extra_attack, 1);
     walking(zombie, 1210, 418);
-    h.Step();
+    // The mover's own step alone: the zombie's step would drop a target beyond its reach.
+    auto moverStep = [&] { Builtin(h, "event_perform_object", {res::abs_mover, 3, 0}, zombie); };
+    moverStep();
     EXPECT_EQ(Real(h.Var(zombie, var::target)), soldier->id);
     EXPECT_EQ(Real(h.Var(zombie, var::zombie_extra_attack)), 0);
     EXPECT_EQ(Real(h.Var(zombie, var::can_move)), 0);
@@ -359,7 +364,7 @@ TEST(MoverSteppingTest, NothingToStepToStopsTheMoverByItsKind) {
     Builtin(h, "ds_list_add", {h.Var(zombie, var::targets_list), double(soldier->id)});
     walking(zombie, 1210, 418);
     mark = h.Console().size();
-    h.Step();
+    moverStep();
     EXPECT_NE(ConsoleSince(h, mark).find("[can_move] reset: cm-2\n"), std::string::npos) << ConsoleSince(h, mark);
     EXPECT_EQ(Real(h.Var(zombie, var::zombie_movement_target_x)), 1254) << "planned anew";
     EXPECT_EQ(Real(h.Var(zombie, var::can_move)), 1);

@@ -19,7 +19,7 @@ TEST(MoverTest, AMoverStartsStandingOnItsPointAndLeavesNothingBehind) {
   GameHarness game;
   game.Run([](GameHarness& h) {
     ASSERT_TRUE(h.GotoRoom(res::r_map_test));
-    CInstance* mover = h.Create(res::obj_zombie, 1001.5, 462.25);
+    CInstance* mover = h.Create(res::abs_mover, 1001.5, 462.25);
     ASSERT_TRUE(mover);
     struct Start {
       int slot;

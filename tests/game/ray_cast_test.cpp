@@ -257,6 +257,7 @@ TEST(RayCastTest, SightWithinRangeAndTheBubblesThatSayWhyNot) {
     // The viewer stands on the centre of its cell, as every survivor does.
     CInstance* viewer = h.Create(res::obj_soldier, 902, 198);
     CInstance* target = h.Create(res::obj_zombie, 1002, 198);
+    HoldStill(h, target);
     // The caller keeps what the scripts found: a character without a step of its own.
     CInstance* caller = h.Create(res::obj_soldier_encounter, 900, 600);
     h.SetVar(caller, var::is_friendly, 1);

@@ -52,9 +52,15 @@ const std::set<int> kCalm = {res::snd_tension, res::snd_tension_slow};
 const std::set<int> kAggressive = {res::snd_aggressive, res::snd_tension_fast};
 const std::set<int> kEncounter = {res::snd_encounters_1, res::snd_encounters_2};
 
-// The one music track that plays, when exactly one does and it is of the set.
+// What a zombie's death plays beside the music: its death sound, and the sound of a kill
+// achievement it may complete.
+const std::set<int> kDeathSounds = {res::snd_zombie_dead_1, res::snd_zombie_dead_2, res::snd_zombie_dead_3, res::snd_achievement};
+
+// The one music track that plays (a zombie's death sounds aside), when exactly one does and it is
+// of the set.
 int OnlyTrackOf(const std::set<int>& tracks) {
-  const std::set<int> playing = PlayingSounds();
+  std::set<int> playing = PlayingSounds();
+  for (int effect : kDeathSounds) playing.erase(effect);
   if (playing.size() != 1 || !tracks.count(*playing.begin())) return -1;
   return *playing.begin();
 }
@@ -281,7 +287,7 @@ TEST(MusicObjectsTest, OneBackgroundMusicPerRoomAndTheMapsSwitchTheStepAfterTheZ
     // The first zombie: the next step cuts the calm track for an aggressive one at the music
     // volume, and keeps it while the zombie lives.
     h.Call(res::options_value, {0, 0.4});
-    CInstance* zombie = h.Create(res::abs_zombie, 600, 300);
+    CInstance* zombie = h.Create(res::abs_zombie, 600, 420);  // clear of the map's killer zones
     ASSERT_NE(zombie, nullptr);
     ConsoleMark toAggressive(h);
     h.Step();
@@ -365,7 +371,12 @@ TEST(MusicObjectsTest, TheEncounterScreenRestartsItsMusicAfterAMissionAndKeepsIt
         Instance_Destroy(zombie);
       });
       h.Step(3);
-      h.OnGameThread([&] { EXPECT_TRUE(PlayingSounds().empty()); });
+      // Nothing but what the zombie's death itself plays.
+      h.OnGameThread([&] {
+        std::set<int> playing = PlayingSounds();
+        for (int effect : kDeathSounds) playing.erase(effect);
+        EXPECT_TRUE(playing.empty());
+      });
     }
   });
   EXPECT_EQ(code, 0) << game.Console();

@@ -312,6 +312,9 @@ TEST(SurvivorFightTest, PunchesWithin70PixelsAndTheKillIsCreditedOnce) {
       Interface(h);
       CInstance* s = h.Create(c.object, kX, kY);
       CInstance* z = h.Create(res::obj_zombie, kX + c.distance, kY);
+      // The zombie stays where it is, and its bleeding from the blows waits: only blows count.
+      HoldStill(h, z);
+      h.OnGameThread([&] { z->SetAlarm(7, 100000); });
       Give(h, s, 1, 0, kPistol, 6);
       SetWeaponStat(h, s, "damage", 30);
       h.SetVar(s, var::equip_current, c.object == res::obj_soldier ? 1 : 0);
@@ -352,11 +355,19 @@ TEST(SurvivorFightTest, PunchesWithin70PixelsAndTheKillIsCreditedOnce) {
       SetWeaponStat(h, s, "damage", 30);
       SetWeaponStat(h, s, "range", 100);
     }
-    h.SetVar(z, var::hp, 50);
-    ASSERT_TRUE(h.RunUntil([&] { return Real(h.Var(z, var::hp)) <= -40; }, 60));
-    EXPECT_EQ(Real(h.Var(z, var::hit)), 1);
+    // A zombie dies in its own step once its health is gone, after both blows of that step: the
+    // one that brings it to 0 earns the kill, the one that lands on it after earns nothing.
+    h.SetVar(z, var::hp, 20);
+    const double zombieId = z->id;
+    h.SetGlobal(var::difficulty, 0);  // no crawler rises in its place
+    ASSERT_TRUE(h.RunUntil(
+        [&] {
+          for (CInstance* i : h.Instances(res::abs_zombie))
+            if (i->id == zombieId) return false;
+          return true;
+        },
+        60));
     EXPECT_EQ(Real(h.Var(a, var::experience)) + Real(h.Var(b, var::experience)), 12.5);
-    Clear(h, res::obj_zombie);
 
     // An encounter soldier of the other side is fought but earns nothing.
     CInstance* enemy = h.Create(res::obj_soldier_encounter, kX + 44, kY);
