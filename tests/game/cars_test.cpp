@@ -304,6 +304,8 @@ TEST(CarsTest, TheTutorialCarRunsOverZombiesAboveItsFrontAndShowsTheBlood) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(EnterMap(h, res::r_map_test));
+    // The map's killer zones would take the zombies before the car does.
+    for (CInstance* zone : h.Instances(res::obj_zombie_killer)) Builtin(h, "instance_destroy", {}, zone);
     CInstance* car = h.Create(res::obj_car_tutorial, 0, 0);
     const double x = 550, y = 337;
     const Probe body = FrameProbe(x, y, 32, 32, 64, 64);
