@@ -100,13 +100,13 @@ void DrawDisc(Image& image, Rgb fill, Rgb border) {
 }
 
 // White, opaque at the origin and fading out toward the frame's edges.
-void DrawGlow(Image& image, int ox, int oy) {
+void DrawGlow(Image& image, int ox, int oy, Rgb colour = Rgb{255, 255, 255}) {
   const double rx = std::max({ox, image.width - ox, 1}), ry = std::max({oy, image.height - oy, 1});
   for (int y = 0; y < image.height; ++y)
     for (int x = 0; x < image.width; ++x) {
       const double d = std::hypot((x + 0.5 - ox) / rx, (y + 0.5 - oy) / ry);
       const double a = d >= 1 ? 0 : (1 - d) * (1 - d);
-      Put(image, x, y, Rgb{255, 255, 255}, Clamp(int(std::lround(a * 255))));
+      Put(image, x, y, colour, Clamp(int(std::lround(a * 255))));
     }
 }
 
@@ -229,6 +229,22 @@ Image DrawSpriteFrame(const Sprite& sprite, int frame, LabelFace& face) {
 
 Image DrawBackground(const Background& background, LabelFace& face) {
   Image image(background.width, background.height);
+  switch (background.shape) {
+    case BackgroundShape::WallMask:
+    case BackgroundShape::WallHighlight: {
+      const Rgb c = background.shape == BackgroundShape::WallMask ? Rgb{0, 0, 0} : Rgb{255, 255, 255};
+      for (const WallRect& w : background.walls) FillRect(image, w.left, w.top, w.right, w.bottom, c);
+      return image;
+    }
+    case BackgroundShape::SoftLight:
+      DrawGlow(image, background.width / 2, background.height / 2, Rgb{255, 255, 255});
+      return image;
+    case BackgroundShape::SoftShadow:
+      DrawGlow(image, background.width / 2, background.height / 2, Rgb{0, 0, 0});
+      return image;
+    case BackgroundShape::Labelled:
+      break;
+  }
   const Rgb fill = FillColour(background.name);
   DrawBox(image, fill, Darker(fill));
   if (background.tile > 0)

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -157,6 +158,30 @@ struct Loader {
     }
   }
 
+  // The walls of the room a wall mask or highlight names: every obj_wall run the room holds, in
+  // room pixels by the wall sprite's size and the run's scale.
+  void FindWalls() {
+    int wallWidth = 0, wallHeight = 0;
+    for (const Object& o : m.objects)
+      if (o.name == "obj_wall")
+        for (const Sprite& s : m.sprites)
+          if (!s.name.empty() && s.name == o.sprite) wallWidth = s.width, wallHeight = s.height;
+    for (Background& b : m.backgrounds) {
+      if (b.room.empty()) continue;
+      const Room* room = nullptr;
+      for (const Room& r : m.rooms)
+        if (r.name == b.room) room = &r;
+      if (!room) throw ManifestError(b.where, "no room \"" + b.room + "\" for the walls of \"" + b.name + "\"");
+      for (const Instance& i : room->instances) {
+        if (i.object != "obj_wall") continue;
+        const double right = i.x + wallWidth * i.xscale, bottom = i.y + wallHeight * i.yscale;
+        WallRect w{std::min(i.x, int(std::lround(right))), std::min(i.y, int(std::lround(bottom))),
+                   std::max(i.x, int(std::lround(right))), std::max(i.y, int(std::lround(bottom)))};
+        b.walls.push_back(w);
+      }
+    }
+  }
+
   void Claim(const std::string& name, const Where& where) {
     auto [it, fresh] = names.emplace(name, where);
     if (!fresh) throw ManifestError(where, "\"" + name + "\" is declared twice (first at " + it->second.Text() + ")");
@@ -287,7 +312,7 @@ struct Loader {
       Claim(b.name, b.where);
       const YAML::Node v = kv.second;
       if (!v.IsNull()) {
-        OnlyKeys(file, v, {"index", "size", "tile"});
+        OnlyKeys(file, v, {"index", "size", "tile", "shape", "room"});
         ReadIndex(file, v, b.index, b.pinned);
         if (v["size"]) {
           const auto size = Ints<2>(file, v["size"], "size");
@@ -299,6 +324,26 @@ struct Loader {
         if (v["tile"]) {
           b.tile = Get<int>(file, v["tile"], "tile");
           if (b.tile <= 0 || b.tile > std::min(b.width, b.height)) throw ManifestError(At(file, v["tile"]), "a tile set's tile fits the background");
+        }
+        if (v["shape"]) {
+          const std::string shape = Get<std::string>(file, v["shape"], "shape");
+          if (shape == "wall_mask")
+            b.shape = BackgroundShape::WallMask;
+          else if (shape == "wall_highlight")
+            b.shape = BackgroundShape::WallHighlight;
+          else if (shape == "soft_light")
+            b.shape = BackgroundShape::SoftLight;
+          else if (shape == "soft_shadow")
+            b.shape = BackgroundShape::SoftShadow;
+          else if (shape != "labelled")
+            throw ManifestError(At(file, v["shape"]), "a background's shape is labelled, wall_mask, wall_highlight, soft_light or soft_shadow");
+        }
+        const bool walls = b.shape == BackgroundShape::WallMask || b.shape == BackgroundShape::WallHighlight;
+        if (v["room"]) {
+          if (!walls) throw ManifestError(At(file, v["room"]), "only a wall mask or highlight names a room");
+          b.room = Get<std::string>(file, v["room"], "room");
+        } else if (walls) {
+          throw ManifestError(At(file, v), "a wall mask or highlight names its room");
         }
       }
       m.backgrounds.push_back(std::move(b));
@@ -671,6 +716,7 @@ struct Loader {
       for (const RoomView& w : r.views)
         if (!w.follow.empty()) objectOf(w.follow, w.where);
     PlaceMaps();
+    FindWalls();
 
     // Instance ids: pinned ones first, then the lowest free ids in room order.
     std::map<int, Where> ids;

@@ -64,6 +64,13 @@ struct Sprite {
   Where where;
 };
 
+// How a placeholder background is drawn: a labelled fill; the walls of a room's grid in black
+// (a wall mask) or white (a wall highlight) over a transparent image; a soft white light or a soft
+// black shadow fading out from the centre to transparent edges.
+enum class BackgroundShape { Labelled, WallMask, WallHighlight, SoftLight, SoftShadow };
+struct WallRect {
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
 // A placeholder background: one labelled image, tiles outlined when it is a tile set.
 struct Background {
   std::string name;
@@ -71,6 +78,9 @@ struct Background {
   bool pinned = false;
   int width = 1280, height = 688;
   int tile = 0;  // the tile size of a tile set (0: not one)
+  BackgroundShape shape = BackgroundShape::Labelled;
+  std::string room;             // the room whose walls a wall mask or highlight shows
+  std::vector<WallRect> walls;  // those walls in room pixels (none while the room has no grid)
   Where where;
 };
 
