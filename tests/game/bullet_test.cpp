@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/game/effects_test_support.h"
 #include "tests/game/survivor_test_support.h"
 
 namespace {
@@ -318,6 +319,7 @@ TEST(BulletTest, WhatAHitDoes) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    effects_test::WithoutDarkness(h);
 
     // Armor takes what it can hold; what it took is gone from the bullet. Only a soldier's counts.
     const struct Armor {
@@ -536,6 +538,7 @@ TEST(BulletTest, TheTracerFadesOverItsLife) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    effects_test::WithoutDarkness(h);
     const int mx = int(kX + 100), y = int(kY + 300);
     h.Step();
     auto brightest = [&] {

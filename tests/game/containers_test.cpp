@@ -305,6 +305,7 @@ TEST(ContainersTest, TheStockBarShowsWhatIsLeftUnderTheCursor) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(EnterMap(h, res::r_map_test));
+    effects_test::WithoutDarkness(h);
     Hover hover;
     constexpr double x = 858, y = 300;
     const struct Case {

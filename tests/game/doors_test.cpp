@@ -78,6 +78,7 @@ TEST(DoorsTest, AClosedDoorShowsItsTypesFramesAnOpenOneOnlyItsFaintHighlightUnde
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(EnterMap(h, res::r_map_test));
+    effects_test::WithoutDarkness(h);
     Hover hover;
     constexpr int x = 858, y = 154;
     const Probe door = FrameProbe(x, y, 5, 23, 11, 46);
@@ -260,6 +261,7 @@ TEST(DoorsTest, AWindowShowsItsGlassBreakageAndBarricadeAndItsHoverTwin) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(EnterMap(h, res::r_map_test));
+    effects_test::WithoutDarkness(h);
     Hover hover;
     constexpr int x = 858, y = 200;
     CInstance* w = h.Create(res::obj_window, x, y);

@@ -255,7 +255,8 @@ TEST(EffectObjectsTest, TheSprayFadesInFifthsAsItsAlarmRunsDown) {
     const int frame = int(Get(h, spray, "image_index"));
     EXPECT_GE(frame, 0);
     EXPECT_LT(frame, 8);
-    const uint32_t fill = FramePixel(res::fill::spr_blood_spray, frame, 8);
+    // The plain corner keeps the sprite's own fill in every frame (frames brighten elsewhere).
+    const uint32_t fill = FramePixel(res::fill::spr_blood_spray);
     // Each step its Draw event is run once more into a black surface: the plain corner of the
     // 64 x 64 centred sprite shows the fill at the alpha it was drawn with.
     const GameValue surface = Builtin(h, "surface_create", {720, 620});

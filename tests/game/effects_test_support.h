@@ -77,6 +77,13 @@ inline uint32_t FramePixel(unsigned fill, int frame = 0, int frames = 1) {
   return 0xFF000000u | channel(0) << 16 | channel(8) << 8 | channel(16);
 }
 
+// The map's darkness taken away (its lighting controller destroyed, one step run), for the tests
+// that read the frame for what the map's objects draw.
+inline void WithoutDarkness(GameHarness& h) {
+  for (CInstance* lighting : h.Instances(res::obj_lighting_controller)) Builtin(h, "instance_destroy", {}, lighting);
+  h.Step();
+}
+
 // The one effects controller of the test map.
 inline CInstance* Controller(GameHarness& h) {
   const auto all = h.Instances(res::obj_effects_controller);

@@ -333,6 +333,7 @@ TEST(ExplosionTest, TheBarrelShowsItsReachUnderTheCursor) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    effects_test::WithoutDarkness(h);
     // Far enough left that the reach's ring lies on screen: the view ends at x 988.
     const double kCx = 850;
     CInstance* barrel = h.Create(res::abs_explodable, kCx, kCy);

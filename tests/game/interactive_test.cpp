@@ -18,6 +18,7 @@ TEST(InteractiveTest, AnObjectShowsItsHighlightAndUsesBarUnderTheCursorUnlessDis
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(EnterMap(h, res::r_map_test));
+    effects_test::WithoutDarkness(h);
     Hover hover;
     constexpr double x = 858, y = 300;
     CInstance* table = h.Create(res::obj_crafting_table, x, y);
@@ -72,6 +73,7 @@ TEST(InteractiveTest, TheTutorialCarAndTheTurretDrawTheirOwnWay) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(EnterMap(h, res::r_map_test));
+    effects_test::WithoutDarkness(h);
     Hover hover;
     CInstance* car = h.Create(res::obj_car_tutorial, 858, 300);
     h.Step();
