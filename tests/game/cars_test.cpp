@@ -306,6 +306,7 @@ TEST(CarsTest, TheTutorialCarRunsOverZombiesAboveItsFrontAndShowsTheBlood) {
     ASSERT_TRUE(EnterMap(h, res::r_map_test));
     // The map's killer zones would take the zombies before the car does.
     for (CInstance* zone : h.Instances(res::obj_zombie_killer)) Builtin(h, "instance_destroy", {}, zone);
+    effects_test::WithoutDarkness(h);
     CInstance* car = h.Create(res::obj_car_tutorial, 0, 0);
     const double x = 550, y = 337;
     const Probe body = FrameProbe(x, y, 32, 32, 64, 64);
@@ -344,6 +345,7 @@ TEST(CarsTest, TheWorkshopCarTellsWhereTheEscapeStands) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(EnterMap(h, res::r_map_test));
+    effects_test::WithoutDarkness(h);
     Hover hover;
     CInstance* car = h.Create(res::obj_car_workshop, 600, 300);
     EXPECT_EQ(Real(h.Var(car, var::survivors_number)), 0);
