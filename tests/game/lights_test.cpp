@@ -27,11 +27,8 @@ struct Rgb {
 
 Rgb Colour(uint32_t argb) { return Rgb{int(argb >> 16 & 255), int(argb >> 8 & 255), int(argb & 255)}; }
 
-// The frame pixel of a room point: the application surface shows view 0 from its corner.
-uint32_t RoomPixel(GameHarness& h, CInstance* any, double x, double y) {
-  const double vx = Get(h, any, "view_xview", 0), vy = Get(h, any, "view_yview", 0);
-  return h.Pixel(int(std::lround(x - vx)), int(std::lround(y - vy)));
-}
+// The frame pixel of a room point (the harness reads it through view 0).
+uint32_t RoomPixel(GameHarness& h, CInstance*, double x, double y) { return h.Pixel(int(std::lround(x)), int(std::lround(y))); }
 
 void ExpectNear(uint32_t argb, Rgb want, const std::string& what, int tolerance = 3) {
   const Rgb got = Colour(argb);
@@ -250,7 +247,7 @@ TEST(LightingTest, TheTestMapIsBlackButRoundItsLampsAndLightsFollowTheirSwitches
     // The lamp at (352, 330): the warm tint at alpha 0.8 over black.
     const Rgb lamp{204, 196, 178};
     ExpectNear(RoomPixel(h, controller, 352, 330), lamp, "lamp");
-    ExpectNear(RoomPixel(h, controller, 1000, 100), Rgb{0, 0, 0}, "far from every lamp");
+    ExpectNear(RoomPixel(h, controller, 900, 100), Rgb{0, 0, 0}, "far from every lamp");
     // Its glow fades outward: dimmer 60 pixels off, dark past its radius (1.2 x 128).
     const Rgb off60 = Colour(RoomPixel(h, controller, 412, 330));
     EXPECT_LT(off60.r, lamp.r - 20);
@@ -278,10 +275,10 @@ TEST(LightingTest, TheTestMapIsBlackButRoundItsLampsAndLightsFollowTheirSwitches
     ExpectNear(RoomPixel(h, controller, 352, 330), Rgb{255, 255, 255}, "two lights");
     Builtin(h, "instance_destroy", {}, extra);
     // A gun flash lights the dark at 0.8 in white.
-    h.Create(res::obj_gun_flash_effect, 1000, 100);
+    h.Create(res::obj_gun_flash_effect, 900, 100);
     h.Step();
     // (the glow at a third of its size is sampled a little off its peak)
-    ExpectNear(RoomPixel(h, controller, 1000, 100), Rgb{204, 204, 204}, "gun flash", 10);
+    ExpectNear(RoomPixel(h, controller, 900, 100), Rgb{204, 204, 204}, "gun flash", 10);
     // A lost surface is made again in the next End Step.
     Builtin(h, "surface_free", {h.Var(controller, var::light_buffer)});
     h.Step();
