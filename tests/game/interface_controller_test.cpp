@@ -351,6 +351,7 @@ TEST(InterfaceControllerTest, FreezesPutTheirOwnInstancesToSleepAndWakeExactlyTh
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    effects_test::WithoutDarkness(h);
     CInstance* ui = Interface(h);
     CInstance* awake = h.Create(res::obj_soldier, 814, 66);
     CInstance* asleep = h.Create(res::obj_soldier, 858, 66);  // held by some other freeze

@@ -301,6 +301,15 @@ TEST(LightingTest, OtherMapsDarkenToTheirDarknessColourAndMapsWithoutAController
     WhiteScene(h, any);
     h.Step(2);
     ExpectNear(RoomPixel(h, any, 900, 300), Rgb{255, 255, 255}, "no controller");
+    // The visible kinds draw nothing of their own (their white glow would show on a black room).
+    Set(h, any, "background_colour", 0);
+    for (int object : {res::obj_light_shaking, res::obj_light_off, res::obj_light_sliced, res::obj_light_small}) {
+      CInstance* light = h.Create(object, 700, 300);
+      h.Step();
+      ExpectNear(RoomPixel(h, any, 702, 302), Rgb{0, 0, 0}, "a visible light drawn by the engine");
+      Builtin(h, "instance_destroy", {}, light);
+    }
+    WhiteScene(h, any);
     CInstance* controller = h.Create(res::obj_lighting_controller, 0, 0);
     h.Step(2);
     ExpectNear(RoomPixel(h, any, 900, 300), Rgb{17, 17, 25}, "darkness colour");
