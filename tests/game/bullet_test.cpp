@@ -16,6 +16,31 @@ namespace {
 
 using namespace survivor_test;
 
+// The objects made through instance_create while it lives, in order: what a step made, even when
+// it has gone again by the step's end (a blood drop that comes to rest at once is stamped away).
+class MadeLog {
+ public:
+  MadeLog() { Made().clear(); }
+  MadeLog(const MadeLog&) = delete;
+  MadeLog& operator=(const MadeLog&) = delete;
+  size_t Count(int object) const { return size_t(std::count(Made().begin(), Made().end(), object)); }
+
+ private:
+  static std::vector<int>& Made() {
+    static std::vector<int> made;
+    return made;
+  }
+  static std::vector<game_test::BuiltinHook>& Hooks() {
+    static std::vector<game_test::BuiltinHook> hooks = {{"instance_create", &Create}};
+    return hooks;
+  }
+  static void Create(Value& result, CInstance* self, CInstance* other, int argc, Value* args) {
+    if (argc >= 3) Made().push_back(int(Value_ToReal(&args[2])));
+    Hooks()[0].original(result, self, other, argc, args);
+  }
+  game_test::BuiltinHooks hooks_{Hooks()};
+};
+
 constexpr double kX = 858, kY = 154;  // open ground east of the squad's room
 constexpr double kNoone = -4;
 
@@ -438,10 +463,13 @@ TEST(BulletTest, WhatAHitDoes) {
       CInstance* victim = h.Create(res::obj_soldier_encounter, kX + 100, kY);
       h.SetVar(victim, var::is_friendly, 0);
       Shot(h, kX, kY, 0, {{var::owner, double(owner->id)}});
-      h.Step();
+      {
+        const MadeLog made;
+        h.Step();
+        EXPECT_EQ(made.Count(res::obj_blood_effect), 1u) << "hit all the same";
+      }
       EXPECT_FALSE(HoldsNumber(h.Var(victim, var::hp)));
       EXPECT_EQ(Real(h.Var(owner, var::experience)), start);
-      EXPECT_EQ(h.Instances(res::obj_blood_effect).size(), 1u) << "hit all the same";
       ClearAll(h);
     }
   });
