@@ -195,6 +195,21 @@ void SetBuiltin(CInstance* self, const VariableReference& variable, const GameVa
   Variable_SetValue(self, variable.id, kArrayWholeValue, &copy);
 }
 
+namespace {
+GAME_BUILTIN_VAR(alarm);
+}  // namespace
+
+double Alarm(CInstance* self, int n) {
+  GameValue v;
+  Variable_GetValue(self, builtin_alarm.id, n, &*v);
+  return Number(v);
+}
+
+void SetAlarm(CInstance* self, int n, double steps) {
+  Value v = Value::MakeReal(steps);
+  Variable_SetValue(self, builtin_alarm.id, n, &v);
+}
+
 int32_t Target(const Value& v) {
   switch (v.Kind()) {
     case ValueKind::Real:

@@ -121,6 +121,9 @@ inline std::string String(const GameValue& v) { return String(*v); }
 // Built-in variables of an instance through their references (GAME_BUILTIN_VAR).
 GameValue GetBuiltin(CInstance* self, const VariableReference& variable);
 void SetBuiltin(CInstance* self, const VariableReference& variable, const GameValue& value);
+// An instance's alarm n (its steps left, -1 when off), and setting it.
+double Alarm(CInstance* self, int n);
+void SetAlarm(CInstance* self, int n, double steps);
 
 // An instance id, object index or other target held in a value: its whole part, or noone (-4)
 // for anything that is no number or lies outside 32 bits.

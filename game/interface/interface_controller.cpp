@@ -34,7 +34,6 @@ GAME_BUILTIN_VAR(object_index);
 GAME_BUILTIN_VAR(mouse_x);
 GAME_BUILTIN_VAR(mouse_y);
 GAME_BUILTIN_VAR(room);
-GAME_BUILTIN_VAR(alarm);
 GAME_BUILTIN_VAR(view_xview);
 GAME_BUILTIN_VAR(view_yview);
 GAME_BUILTIN_VAR(view_wview);
@@ -76,16 +75,6 @@ double First(CInstance* self, const VariableReference& variable) {
 void SetFirst(CInstance* self, const VariableReference& variable, double value) {
   Value v = Value::MakeReal(value);
   Variable_SetValue(self, variable.id, 0, &v);
-}
-
-double Alarm(CInstance* self, int n) {
-  GameValue v;
-  Variable_GetValue(self, builtin_alarm.id, n, &*v);
-  return Number(v);
-}
-void SetAlarm(CInstance* self, int n, double steps) {
-  Value v = Value::MakeReal(steps);
-  Variable_SetValue(self, builtin_alarm.id, n, &v);
 }
 
 bool Exists(CInstance* self, CInstance* other, const GameValue& instanceOrObject) {

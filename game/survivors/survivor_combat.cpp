@@ -29,7 +29,6 @@ GAME_BUILTIN_VAR(image_angle);
 GAME_BUILTIN_VAR(image_index);
 GAME_BUILTIN_VAR(sprite_index);
 GAME_BUILTIN_VAR(direction);
-GAME_BUILTIN_VAR(alarm);
 
 constexpr double kAttackCursor = 3;
 constexpr double kLeftButton = 1;
@@ -76,17 +75,6 @@ bool Exists(CInstance* self, CInstance* other, const GameValue& instance) {
 
 bool Descends(CInstance* self, CInstance* other, const GameValue& object, int parent) {
   return Truth(CallBuiltin(self, other, builtin_object_is_ancestor, {object, parent}));
-}
-
-double Alarm(CInstance* self, int n) {
-  GameValue v;
-  Variable_GetValue(self, builtin_alarm.id, n, &*v);
-  return Number(v);
-}
-
-void SetAlarm(CInstance* self, int n, double steps) {
-  Value v = Value::MakeReal(steps);
-  Variable_SetValue(self, builtin_alarm.id, n, &v);
 }
 
 void TurnToward(CInstance* self, CInstance* other, const GameValue& d) {

@@ -24,9 +24,6 @@ double Info(CInstance* self, CInstance* other, const char* key);
 bool Exists(CInstance* self, CInstance* other, const GameValue& instance);
 // True when object (an index) descends from parent (not the parent itself).
 bool Descends(CInstance* self, CInstance* other, const GameValue& object, int parent);
-// The survivor's alarm n; setting it.
-double Alarm(CInstance* self, int n);
-void SetAlarm(CInstance* self, int n, double steps);
 
 // The facing moves toward direction d: 0.22 of the way, at most turn_speed degrees.
 void TurnToward(CInstance* self, CInstance* other, const GameValue& d);

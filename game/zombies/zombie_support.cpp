@@ -16,22 +16,10 @@ GAME_BUILTIN_VAR(x);
 GAME_BUILTIN_VAR(y);
 GAME_BUILTIN_VAR(object_index);
 GAME_BUILTIN_VAR(room_speed);
-GAME_BUILTIN_VAR(alarm);
 
 }  // namespace
 
 namespace zombies {
-
-double Alarm(CInstance* self, int n) {
-  GameValue v;
-  Variable_GetValue(self, builtin_alarm.id, n, &*v);
-  return Number(v);
-}
-
-void SetAlarm(CInstance* self, int n, double steps) {
-  Value v = Value::MakeReal(steps);
-  Variable_SetValue(self, builtin_alarm.id, n, &v);
-}
 
 bool Exists(CInstance* self, CInstance* other, const GameValue& instance) {
   return CompareConstant(instance, kNoone) != 0 && Truth(CallBuiltin(self, other, builtin_instance_exists, {instance}));

@@ -13,9 +13,6 @@ using grid::Own;
 
 inline constexpr double kNoone = -4;
 
-// Alarm n of an instance, and setting it (to a number of steps).
-double Alarm(CInstance* self, int n);
-void SetAlarm(CInstance* self, int n, double steps);
 // True for an instance id or object with an instance; false for noone and the gone.
 bool Exists(CInstance* self, CInstance* other, const GameValue& instance);
 // True when object (an index) is parent or descends from it.

@@ -39,17 +39,6 @@ constexpr int kNumpad8 = 104;  // held with debug on: the blinking light stays o
 constexpr double kFlashSteps = 15;
 constexpr double kAlignLeft = 0, kAlignTop = 0;
 
-double Alarm(CInstance* self, int n) {
-  GameValue v;
-  Variable_GetValue(self, builtin_alarm.id, n, &*v);
-  return Number(v);
-}
-
-void SetAlarm(CInstance* self, int n, double steps) {
-  Value v = Value::MakeReal(steps);
-  Variable_SetValue(self, builtin_alarm.id, n, &v);
-}
-
 double RoomSpeed(CInstance* self) { return Number(GetBuiltin(self, builtin_room_speed)); }
 
 GameValue Random1(CInstance* self, CInstance* other) { return CallBuiltin(self, other, builtin_random, {1}); }
