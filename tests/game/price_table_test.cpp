@@ -77,6 +77,9 @@ TEST(PriceTableTest, PricesAreAQuarterOfEveryFilledCell) {
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(h.GotoRoom(res::r_map_test));
     CInstance* ui = Interface(h);
+    // The mission controller's Create filled the table as the room started.
+    EXPECT_EQ(Real(h.Call(res::price_get, {0, 0})), 8);
+    EXPECT_EQ(Real(h.Call(res::price_get, {6, 1})), 62);
     h.Call(res::price_init);
     // The table itself holds the text's values.
     const GameValue table = h.Var(ui, var::prices);
