@@ -1,0 +1,111 @@
+// Furniture and decor: which pieces block and which hold their frame, the table's smoke (its
+// frame, its turn and its odds), the vent's fan and the helicopter's rotor turning frame by frame.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "tests/game/effects_test_support.h"
+
+namespace {
+
+using namespace effects_test;
+
+TEST(DecorTest, BlockingFurnitureIsAColliderAndEveryPieceHoldsItsFrame) {
+  struct Case {
+    const char* name;
+    int object;
+    bool blocks;
+  };
+  const Case cases[] = {
+      {"table", res::obj_table, true},          {"medical table", res::obj_medical_table, true},
+      {"small medical table", res::obj_medical_table_small, true}, {"small decor", res::obj_decor_small, true},
+      {"pool table", res::obj_pooltable, true}, {"plant", res::obj_plant, true},
+      {"couch", res::obj_couch, false},         {"office chair", res::obj_office_chair, false},
+      {"stool", res::obj_stool, false},         {"bar table", res::obj_bar_table, false},
+  };
+  GameHarness game;
+  const int code = game.Run([&](GameHarness& h) {
+    ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      CInstance* piece = h.Create(c.object, 1000, 200);
+      ASSERT_TRUE(piece);
+      EXPECT_EQ(Real(Builtin(h, "object_is_ancestor", {c.object, res::abs_collider})) > 0.5, c.blocks);
+      EXPECT_EQ(Get(h, piece, "visible"), 1);
+      EXPECT_EQ(Get(h, piece, "depth"), 0);
+      if (c.object != res::obj_pooltable && c.object != res::obj_plant && c.object != res::obj_bar_table) {
+        EXPECT_EQ(Get(h, piece, "image_speed"), 0);
+      }
+      if (c.blocks && c.object != res::obj_pooltable && c.object != res::obj_plant) {
+        EXPECT_EQ(Real(h.Var(piece, var::ignore)), 0) << "the collider's Create ran";
+      }
+      Builtin(h, "instance_destroy", {}, piece);
+    }
+  });
+  EXPECT_EQ(code, 0);
+}
+
+TEST(DecorTest, ATableOnItsThirdFrameSmokesThreeTimesInTenUnlessTurnedSideways) {
+  GameHarness game;
+  const int code = game.Run([&](GameHarness& h) {
+    ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    struct Case {
+      double frame, angle;
+      bool canSmoke;
+    };
+    const Case cases[] = {{2, 0, true}, {2, 180, true}, {2, 90, false}, {2, 270, false}, {1, 0, false}, {0, 0, false}};
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(c.frame) + " at " + std::to_string(c.angle));
+      int smoked = 0;
+      constexpr int kTables = 200;
+      for (int i = 0; i < kTables; ++i) {
+        CInstance* table = h.Create(res::obj_table, 1000, 200);
+        Set(h, table, "image_index", c.frame);
+        Set(h, table, "image_angle", c.angle);
+        const size_t before = h.Instances(res::obj_part_smoke_small).size();
+        h.OnGameThread([&] { Object_obj_table_Other_4(table, table); });
+        const auto smoke = h.Instances(res::obj_part_smoke_small);
+        if (smoke.size() > before) {
+          ++smoked;
+          EXPECT_EQ(smoke.back()->x, 1035);
+          EXPECT_EQ(smoke.back()->y, 230);
+        }
+        for (CInstance* s : smoke) Builtin(h, "instance_destroy", {}, s);
+        Builtin(h, "instance_destroy", {}, table);
+        h.Step();
+      }
+      if (c.canSmoke) {
+        EXPECT_GT(smoked, kTables * 3 / 10 - 25);
+        EXPECT_LT(smoked, kTables * 3 / 10 + 25);
+      } else {
+        EXPECT_EQ(smoked, 0);
+      }
+    }
+  });
+  EXPECT_EQ(code, 0);
+}
+
+TEST(DecorTest, TheVentsFanAndTheHelicoptersRotorTurnOnceADrawnFrame) {
+  GameHarness game;
+  const int code = game.Run([&](GameHarness& h) {
+    ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    CInstance* vent = h.Create(res::obj_fg_vent, 900, 300);
+    EXPECT_NEAR(Real(h.Var(vent, var::dist)), std::hypot(125, 2), 1e-4);
+    EXPECT_NEAR(Real(h.Var(vent, var::dir)), 360 - std::atan2(2, -125) * 180 / M_PI, 1e-4);
+    EXPECT_EQ(Get(h, vent, "image_speed"), 0);
+    CInstance* heli = h.Create(res::obj_fg_hlicopter, 600, 300);
+    EXPECT_EQ(Get(h, heli, "image_speed"), 0);
+    for (int frame = 1; frame <= 3; ++frame) {
+      h.Step();
+      EXPECT_EQ(Real(h.Var(vent, var::angle)), -15.0 * frame);
+      EXPECT_EQ(Real(h.Var(heli, var::angle)), -28.0 * frame);
+    }
+    CInstance* electrical = h.Create(res::obj_fg_electrical, 900, 300);
+    EXPECT_EQ(Get(h, electrical, "depth"), -50);
+    EXPECT_EQ(Get(h, heli, "depth"), -99);
+  });
+  EXPECT_EQ(code, 0);
+}
+
+}  // namespace
