@@ -13,6 +13,7 @@
 #include <string>
 
 #include "tests/game/game_harness.h"
+#include "tests/game/test_paths.h"
 
 namespace game_test {
 
@@ -99,7 +100,8 @@ using DecodedEntries = std::map<std::string, DecodedEntry>;
 // nothing when the file is missing or cannot be decoded.
 inline DecodedEntries Decode(const std::filesystem::path& file) {
   DecodedEntries entries;
-  const std::string command = "python3 " HOLDOUT_SOURCE_DIR "/tests/game/decode_secure_ini.py '" + file.string() + "' 2>/dev/null";
+  const std::string command =
+      "python3 " + game_test::SourceDir() + "/tests/game/decode_secure_ini.py '" + file.string() + "' 2>/dev/null";
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return entries;
   char line[4096];

@@ -23,6 +23,7 @@
 #include "game_vars.h"
 #include "tests/game/game_harness.h"
 #include "tests/game/game_values.h"
+#include "tests/game/test_paths.h"
 
 extern char** environ;
 
@@ -179,7 +180,7 @@ TEST(StartUpTest, HeadlessEndsTheProgramWithZeroAfterTheFirstRoomsCreationCode) 
   const std::filesystem::path home = mkdtemp(pattern);
   const std::string log = (home / "console.txt").string();
   setenv("XDG_DATA_HOME", home.c_str(), 1);
-  std::vector<std::string> args = {HOLDOUT_GAME_PROGRAM, "-headless", "-debugoutput", log};
+  std::vector<std::string> args = {game_test::GameProgram(), "-headless", "-debugoutput", log};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
