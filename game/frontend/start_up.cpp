@@ -46,6 +46,11 @@ GAME_ROOM(room_intro) {
   Global(var::tut_levelup_id) = kNoone;
   trace.Line(12);
   CallScript(self, other, res::tasks_initialize);
+  trace.Line(13);
+  // No spawn queue yet (the first wave controller or spawn pad makes it); the squad starts on the
+  // first group of start points.
+  Global(var::spawn_list) = -1;
+  Global(var::spawn_position) = 0;
 }
 
 GAME_ROOM(room_intro2) {

@@ -239,3 +239,37 @@ TEST(SessionSurvivalTest, RoomEndAndTheWin) {
 }
 
 }  // namespace
+
+namespace {
+
+// The first room leaves no spawn queue and the first group of start points chosen; the survival
+// maps place their controllers, the squad's start points (group 0) and the zombies' entry points,
+// which are not drawn.
+TEST(SessionSurvivalTest, TheMapsPlaceTheirControllersAndPoints) {
+  GameHarness game;
+  const int code = game.Run([](GameHarness& h) {
+    EXPECT_EQ(Real(h.Global(var::spawn_list)), -1);
+    EXPECT_EQ(Real(h.Global(var::spawn_position)), 0);
+    const struct Case {
+      int room;
+      size_t starts, entries, spawnControllers;
+    } cases[] = {{res::r_map_test, 6, 14, 0}, {res::r_map_repair, 6, 22, 1}, {res::r_map_base, 6, 0, 0}};
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.room);
+      ASSERT_TRUE(h.GotoRoom(c.room));
+      EXPECT_EQ(h.Instances(res::obj_session_survival).size(), 1u);
+      EXPECT_EQ(h.Instances(res::obj_movement_controller).size(), 1u);
+      EXPECT_EQ(h.Instances(res::obj_interface_controller).size(), 1u);
+      EXPECT_EQ(h.Instances(res::obj_spawn_controller).size(), c.spawnControllers);
+      const std::vector<CInstance*> starts = h.Instances(res::obj_soldier_spawn);
+      EXPECT_EQ(starts.size(), c.starts);
+      for (CInstance* s : starts) EXPECT_EQ(Real(h.Var(s, var::type_index)), 0);
+      const std::vector<CInstance*> entries = h.Instances(res::obj_zombie_spawn);
+      EXPECT_EQ(entries.size(), c.entries);
+      for (CInstance* e : entries) EXPECT_EQ(effects_test::Get(h, e, "visible"), 0);
+    }
+  });
+  EXPECT_EQ(code, 0) << game.Console();
+}
+
+}  // namespace
