@@ -152,6 +152,7 @@ TEST(ZombieTargetsTest, ZombiesSpawnedAtRandomSpawnPoints) {
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(h.GotoRoom(res::r_map_test));
     h.SetGlobal(var::difficulty, 0);
+    Clear(h, res::obj_zombie_spawn);  // the map's own entry points: only these three count here
     const std::vector<std::pair<double, double>> points = {{900, 154}, {1000, 154}, {1000, 680}};
     for (const auto& [x, y] : points) h.Create(res::obj_zombie_spawn, x, y);
     auto spawned = [&](std::vector<GameValue> args) {
