@@ -13,10 +13,15 @@ GAME_BUILTIN(event_user);
 
 constexpr double kNoone = -4;
 
-// (survivor, x, y): the old overlay goes and the menu's controller stands at (x, y).
-void BuildMenu(CInstance* self, CInstance* other, int argc, Value** args, int controller) {
+// (survivor, x, y): the old overlay goes and the menu's controller stands at (x, y), with the
+// survivor's paper doll at (dx, dy) from there, showing the gear or the body alone.
+void BuildMenu(CInstance* self, CInstance* other, int argc, Value** args, int controller, double dx, double dy,
+               bool gear) {
   CallScript(self, other, res::destroy_objects, {res::abs_upgrade_overlay_object});
-  CallBuiltin(self, other, builtin_instance_create, {Argument(argc, args, 1), Argument(argc, args, 2), controller});
+  const double x = Number(Argument(argc, args, 1)), y = Number(Argument(argc, args, 2));
+  CallBuiltin(self, other, builtin_instance_create, {x, y, controller});
+  const GameValue display = CallBuiltin(self, other, builtin_instance_create, {x + dx, y + dy, res::obj_survivor_display});
+  SetSlotOf(Target(display), var::show_gear_info, gear ? 1 : 0);
 }
 
 bool ControllerExists(CInstance* self, CInstance* other) {
@@ -62,20 +67,31 @@ GAME_SCRIPT(upgrade_close) {
   return result;
 }
 
+// (): the survivor the overlay's menus work on; noone without a mission controller.
+GAME_SCRIPT(upgrade_get_survivor) {
+  trace.Line(1);
+  if (!ControllerExists(self, other)) {
+    result.SetReal(kNoone);
+    return result;
+  }
+  result.Assign(&*SlotOf(res::obj_session_survival, var::upgrade_target));
+  return result;
+}
+
 GAME_SCRIPT(upgrade_create_menu_craft) {
   trace.Line(1);
-  BuildMenu(self, other, argc, args, res::obj_craft_controller);
+  BuildMenu(self, other, argc, args, res::obj_craft_controller, 200, 365, true);
   return result;
 }
 
 GAME_SCRIPT(upgrade_create_menu_inventory) {
   trace.Line(1);
-  BuildMenu(self, other, argc, args, res::obj_inventory_controller);
+  BuildMenu(self, other, argc, args, res::obj_inventory_controller, 552, 364, true);
   return result;
 }
 
 GAME_SCRIPT(upgrade_create_menu_skilldex) {
   trace.Line(1);
-  BuildMenu(self, other, argc, args, res::obj_skilldex_controller);
+  BuildMenu(self, other, argc, args, res::obj_skilldex_controller, 552, 364, false);
   return result;
 }

@@ -25,6 +25,10 @@ bool Exists(CInstance* self, CInstance* other, const GameValue& instance);
 // True when object (an index) descends from parent (not the parent itself).
 bool Descends(CInstance* self, CInstance* other, const GameValue& object, int parent);
 
+// The steps of work the survivor's interaction target takes it: the target's interaction_length,
+// shortened by the survivor's skills (windows, crates with the looting bonus, an engineer's builds).
+double WorkTime(CInstance* self, CInstance* other, const GameValue& target);
+
 // The facing moves toward direction d: 0.22 of the way, at most turn_speed degrees.
 void TurnToward(CInstance* self, CInstance* other, const GameValue& d);
 // True when the survivor looks within limit degrees of direction d.

@@ -87,18 +87,6 @@ void Walk(CInstance* self, CInstance* other) {
   }
 }
 
-// The work the object takes this survivor: its length, shortened by the survivor's skills.
-double WorkTime(CInstance* self, const GameValue& target, const GameValue& object, bool engineer, CInstance* other) {
-  double time = Number(SlotOf(Target(target), var::interaction_length));
-  if (Is(object, res::obj_window)) time *= 1 - 0.1 * Attribute(self, var::attribute, 4);
-  if (Descends(self, other, object, res::abs_scavangable)) {
-    time *= 1 - 0.1 * Attribute(self, var::attribute, 3);
-    if (Truth(Own(self, var::bonus_looting))) time *= 0.75;
-  }
-  if (Descends(self, other, object, res::abs_buildable) && engineer) time *= 1 - 0.1 * Attribute(self, var::attribute_bonus, 9);
-  return time;
-}
-
 // Working at the interaction target: paid for once, worked step by step, then used; a door that
 // opens hands over to the order waiting behind it.
 void Work(CInstance* self, CInstance* other, bool craftingTable) {
@@ -127,8 +115,7 @@ void Work(CInstance* self, CInstance* other, bool craftingTable) {
   }
   Pose(self, var::avatar_work);
   Slot(self, var::interaction_progress) = Number(Own(self, var::interaction_progress)) + 1;
-  const bool engineer = Is(GetBuiltin(self, builtin_object_index), res::obj_engineer);
-  if (CompareConstant(Own(self, var::interaction_progress), WorkTime(self, target, object, engineer, other)) < 0 &&
+  if (CompareConstant(Own(self, var::interaction_progress), WorkTime(self, other, target)) < 0 &&
       !craftingTable)
     return;
   // Done.
@@ -366,3 +353,20 @@ GAME_EVENT(abs_survivor, Step_0) {
   if (std::trunc(Number(Own(self, var::is_bleeding))) > 0 && Alarm(self, 2) == -1) SetAlarm(self, 2, 1);
   if (std::trunc(Number(Own(self, var::is_infection))) > 0 && Alarm(self, 1) == -1) SetAlarm(self, 1, 1);
 }
+
+namespace survivors {
+
+double WorkTime(CInstance* self, CInstance* other, const GameValue& target) {
+  const GameValue object = ObjectOf(target);
+  const bool engineer = Is(GetBuiltin(self, builtin_object_index), res::obj_engineer);
+  double time = Number(SlotOf(Target(target), var::interaction_length));
+  if (Is(object, res::obj_window)) time *= 1 - 0.1 * Attribute(self, var::attribute, 4);
+  if (Descends(self, other, object, res::abs_scavangable)) {
+    time *= 1 - 0.1 * Attribute(self, var::attribute, 3);
+    if (Truth(Own(self, var::bonus_looting))) time *= 0.75;
+  }
+  if (Descends(self, other, object, res::abs_buildable) && engineer) time *= 1 - 0.1 * Attribute(self, var::attribute_bonus, 9);
+  return time;
+}
+
+}  // namespace survivors

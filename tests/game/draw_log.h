@@ -84,8 +84,8 @@ class DrawLog {
     static std::vector<DrawCall> log;
     return log;
   }
-  static std::array<Hook, 12>& Hooks() {
-    static std::array<Hook, 12> hooks = {{{"draw_sprite"},
+  static std::array<Hook, 13>& Hooks() {
+    static std::array<Hook, 13> hooks = {{{"draw_sprite"},
                                           {"draw_sprite_ext"},
                                           {"draw_sprite_stretched"},
                                           {"draw_sprite_part"},
@@ -96,7 +96,8 @@ class DrawLog {
                                           {"draw_text_ext"},
                                           {"draw_text_colour"},
                                           {"draw_background"},
-                                          {"draw_background_stretched"}}};
+                                          {"draw_background_stretched"},
+                                          {"draw_sprite_stretched_ext"}}};
     return hooks;
   }
   // One recorder per hooked function, told apart by its place in the table.
@@ -120,7 +121,7 @@ class DrawLog {
   }
   template <class Visit>
   static void ForEachHook(Visit visit) {
-    ForEach(visit, std::make_index_sequence<std::tuple_size_v<std::array<Hook, 12>>>());
+    ForEach(visit, std::make_index_sequence<std::tuple_size_v<std::array<Hook, 13>>>());
   }
 };
 

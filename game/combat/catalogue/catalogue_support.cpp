@@ -1,13 +1,28 @@
 #include "game/combat/catalogue/catalogue_support.h"
 
 #include <cmath>
+#include <set>
+#include <string>
 
 namespace catalogue {
 namespace {
 
 GAME_BUILTIN(round);
+GAME_BUILTIN(show_debug_message);
+GAME_BUILTIN(show_message);
+
+// Every message text already put in front of the player this run.
+std::set<std::string>& ShownMessages() {
+  static std::set<std::string> shown;
+  return shown;
+}
 
 }  // namespace
+
+void ReportError(CInstance* self, CInstance* other, const std::string& text) {
+  CallBuiltin(self, other, builtin_show_debug_message, {text.c_str()});
+  if (ShownMessages().insert(text).second) CallBuiltin(self, other, builtin_show_message, {text.c_str()});
+}
 
 int32_t Whole(const GameValue& v, int32_t count) {
   const double d = std::trunc(Number(v));

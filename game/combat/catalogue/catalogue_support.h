@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 
 #include "game/foundation/game_support.h"
 
@@ -28,6 +29,9 @@ GameValue NewArray(std::initializer_list<GameValue> values);
 // A price: each base value times the factor, rounded by the runtime's round (halves to the even
 // neighbour), in a new array.
 GameValue Price(CInstance* self, CInstance* other, std::initializer_list<double> bases, double factor);
+// A catalogue question asked with a bad number, from code that runs every frame: the text goes to
+// the console every time and in front of the player once per text in a run.
+void ReportError(CInstance* self, CInstance* other, const std::string& text);
 // One value rounded by the runtime's round.
 double Rounded(CInstance* self, CInstance* other, double value);
 

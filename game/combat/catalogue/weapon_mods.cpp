@@ -4,7 +4,6 @@
 // mods of the weapon in hand into the ten modifiers its shots use.
 #include <cstdint>
 #include <iterator>
-#include <set>
 #include <string>
 
 #include "game/combat/catalogue/catalogue_support.h"
@@ -17,8 +16,6 @@ using catalogue::NewArray;
 using catalogue::Whole;
 
 GAME_BUILTIN(instance_exists);
-GAME_BUILTIN(show_debug_message);
-GAME_BUILTIN(show_message);
 
 constexpr int kMods = 41, kWeaponMods = 32, kClasses = 5, kLevels = 3, kSlots = 15, kTreeRows = kClasses * kLevels;
 constexpr int kKinds = 4;  // weapon, armor, kit, antidote
@@ -76,13 +73,6 @@ constexpr Marker kMarkers[kClasses][kLevels][kMaxMarkers] = {
 constexpr double kPriceRowOfClass[kClasses] = {4, 0, 2, 1, 3};
 constexpr double kKitRow = 7, kMedkitRow = 8, kArmorRow = 9;
 
-// Every message text already put in front of the player this run: the mod tree asks every frame,
-// so a bad index is shown once and only logged after that.
-std::set<std::string>& ShownMessages() {
-  static std::set<std::string> shown;
-  return shown;
-}
-
 // The mod id of (kind, level, class, slot) for the survivor, -1 for none. A bad kind, or a level
 // outside 0-2 for the items, is told to the console every time and shown once per text.
 double ModId(CInstance* self, CInstance* other, const GameValue& survivor, const GameValue& kind, const GameValue& level,
@@ -98,8 +88,7 @@ double ModId(CInstance* self, CInstance* other, const GameValue& survivor, const
   const int32_t l = Whole(level, kLevels);
   if (k > kWeapon && l >= 0) return (k == kArmor ? kFirstArmorMod : k == kKit ? kFirstKitMod : kFirstMedkitMod) + l;
   const std::string text = "Incorrect index. Type: " + String(kind) + ", Index: " + String(level);
-  CallBuiltin(self, other, builtin_show_debug_message, {text.c_str()});
-  if (ShownMessages().insert(text).second) CallBuiltin(self, other, builtin_show_message, {text.c_str()});
+  catalogue::ReportError(self, other, text);
   return kNone;
 }
 

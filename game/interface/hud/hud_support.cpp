@@ -1,0 +1,52 @@
+#include "game/interface/hud/hud_support.h"
+
+namespace hud {
+namespace {
+
+GAME_BUILTIN(draw_sprite);
+GAME_BUILTIN(draw_sprite_part);
+GAME_BUILTIN(draw_text);
+GAME_BUILTIN(draw_text_ext);
+GAME_BUILTIN(draw_set_font);
+GAME_BUILTIN(draw_set_halign);
+GAME_BUILTIN(draw_set_valign);
+GAME_BUILTIN(draw_set_colour);
+GAME_BUILTIN(draw_set_alpha);
+GAME_BUILTIN_VAR(x);
+GAME_BUILTIN_VAR(y);
+
+constexpr double kFontLineSpacing = -1;
+
+}  // namespace
+
+double AnchorX(CInstance* self) { return Number(GetBuiltin(self, builtin_x)); }
+double AnchorY(CInstance* self) { return Number(GetBuiltin(self, builtin_y)); }
+
+void Sprite(CInstance* self, CInstance* other, const GameValue& sprite, const GameValue& frame, double x, double y) {
+  CallBuiltin(self, other, builtin_draw_sprite, {sprite, frame, x, y});
+}
+
+void SpritePart(CInstance* self, CInstance* other, const GameValue& sprite, const GameValue& frame, double width,
+                double height, double x, double y) {
+  CallBuiltin(self, other, builtin_draw_sprite_part, {sprite, frame, 0, 0, width, height, x, y});
+}
+
+void Text(CInstance* self, CInstance* other, double x, double y, const GameValue& text) {
+  CallBuiltin(self, other, builtin_draw_text, {x, y, text});
+}
+
+void TextWrapped(CInstance* self, CInstance* other, double x, double y, const GameValue& text, double width) {
+  CallBuiltin(self, other, builtin_draw_text_ext, {x, y, text, kFontLineSpacing, width});
+}
+
+void SetFont(CInstance* self, CInstance* other, int font) { CallBuiltin(self, other, builtin_draw_set_font, {font}); }
+
+void SetAlign(CInstance* self, CInstance* other, double horizontal, double vertical) {
+  CallBuiltin(self, other, builtin_draw_set_halign, {horizontal});
+  CallBuiltin(self, other, builtin_draw_set_valign, {vertical});
+}
+
+void SetColour(CInstance* self, CInstance* other, double colour) { CallBuiltin(self, other, builtin_draw_set_colour, {colour}); }
+void SetAlpha(CInstance* self, CInstance* other, double alpha) { CallBuiltin(self, other, builtin_draw_set_alpha, {alpha}); }
+
+}  // namespace hud
