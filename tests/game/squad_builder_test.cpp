@@ -11,6 +11,7 @@
 #include "tests/game/draw_log.h"
 #include "tests/game/game_harness.h"
 #include "tests/game/game_values.h"
+#include "tests/game/menu_test_support.h"
 #include "tests/game/save_files.h"
 
 namespace {
@@ -68,22 +69,32 @@ bool OpenScreen(GameHarness& h, double difficulty) {
   return h.GotoRoom(res::room_team) && Builder(h);
 }
 
+// A press of a button at a room point (the window may show the room scaled).
+// An exact press must land on the very point (the window may skip some room points).
+void ClickAt(GameHarness& h, int x, int y, int button = 1, bool exact = false) {
+  const std::pair<int, int> reached = h.MoveMouse(x, y);
+  if (exact) {
+    EXPECT_EQ(reached, std::make_pair(x, y)) << "the window shows this room point";
+  }
+  h.Click(button);
+}
+
 // The centre of place i of the row, for a row of n places.
-int PlaceX(int places, int i) { return kBuilderX - 20 * places + 40 * i + 19; }
+int PlaceX(int places, int i) { return kBuilderX - 20 * places + 40 * i + 18; }
 
 // A press on the screen: s, m, e hire a soldier, medic or engineer; 0-5 right-press place i;
-// r right-presses the first place's right edge (inside), g the gap after it (outside), x right-presses
-// far from the row.
+// r right-presses the first place's bottom right corner (inside), g the point just below it
+// (outside), x far from the row.
 void Press(GameHarness& h, char press) {
   const int places = int(Real(h.Global(var::empty_places)));
   switch (press) {
-    case 's': h.Click(320, 256); break;
-    case 'm': h.Click(640, 256); break;
-    case 'e': h.Click(960, 256); break;
-    case 'r': h.Click(PlaceX(places, 0) + 19, kRowTop + 31, kRight); break;
-    case 'g': h.Click(PlaceX(places, 0) + 20, kRowTop + 15, kRight); break;
-    case 'x': h.Click(100, 600, kRight); break;
-    default: h.Click(PlaceX(places, press - '0'), kRowTop + 15, kRight); break;
+    case 's': ClickAt(h, 320, 256); break;
+    case 'm': ClickAt(h, 640, 256); break;
+    case 'e': ClickAt(h, 960, 256); break;
+    case 'r': ClickAt(h, PlaceX(places, 0) + 20, kRowTop + 31, kRight, true); break;
+    case 'g': ClickAt(h, PlaceX(places, 0) + 20, kRowTop + 32, kRight, true); break;
+    case 'x': ClickAt(h, 100, 600, kRight); break;
+    default: ClickAt(h, PlaceX(places, press - '0'), kRowTop + 14, kRight); break;
   }
   h.Step();
 }
@@ -91,7 +102,7 @@ void Press(GameHarness& h, char press) {
 // Difficulty and the saved squad set the places and the list; hires keep to the places and the
 // class limits; a right press removes the first place under the mouse (bounds included); START
 // writes "size" then unit0.. (a longer squad's later keys stay), clears the persistent particles and
-// enters the chosen map; an empty list neither writes nor leaves.
+// enters the chosen map; an empty list saves nothing and stays.
 TEST(SquadBuilderTest, DifficultySavedSquadAndPressesMakeTheListAndTheFile) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
@@ -119,7 +130,7 @@ TEST(SquadBuilderTest, DifficultySavedSquadAndPressesMakeTheListAndTheFile) {
          "mmmssssse", {200, 200, 100, 100, 100, 100}, false, {}},
         {"a right press on the second of three moves the third up", 2, Squad({100, 200, 300}), 4, {100, 200, 300}, "1",
          {100, 300}, false, {}},
-        {"right presses on an empty place, in the gap and far away change nothing; the edge counts", 2,
+        {"right presses on an empty place, below the row and far away change nothing; the corner counts", 2,
          Squad({100, 200}), 4, {100, 200}, "3gxr", {200}, false, {}},
         {"a third engineer is refused", 1, std::nullopt, 6, {}, "eeem", {300, 300, 200}, false, {}},
         {"an unknown class loads and is saved back unchanged; a missing unit is a soldier", 2,
@@ -129,7 +140,7 @@ TEST(SquadBuilderTest, DifficultySavedSquadAndPressesMakeTheListAndTheFile) {
         {"a difficulty of 2.7 counts as normal; a file claiming 10^12 entries loads the places' worth", 2.7,
          Keys{{"size", 1e12}, {"unit0", 300}}, 4, {300, 100, 100, 100}, "", {300, 100, 100, 100}, false, {}},
         {"any other difficulty keeps the places as they were", 5, Squad({200}), 4, {200}, "", {200}, false, {}},
-        {"START with an empty list writes nothing and stays", 2, std::nullopt, 4, {}, "", {}, true, {}},
+        {"START with an empty list saves no squad and stays", 2, std::nullopt, 4, {}, "", {}, true, {}},
     };
     h.SetGlobal(var::selected_map, res::rm_win);
     for (const Case& c : cases) {
@@ -142,11 +153,11 @@ TEST(SquadBuilderTest, DifficultySavedSquadAndPressesMakeTheListAndTheFile) {
       EXPECT_EQ(List(h), c.list);
       if (!c.start) continue;
       h.Create(res::obj_part_smoke_small, 100, 100);
-      h.Click(kBuilderX, kBuilderY);
+      ClickAt(h, kBuilderX, kBuilderY);
       h.Step(2);
       if (c.list.empty()) {
         EXPECT_EQ(h.Room(), res::room_team);
-        EXPECT_TRUE(Saved(h, "survival.ini").empty());
+        EXPECT_EQ(Decode(Saved(h, "survival.ini")), DecodedEntries{}) << "only the screen's own reading closed it";
         continue;
       }
       EXPECT_EQ(h.Room(), res::rm_win);
@@ -170,7 +181,7 @@ TEST(SquadBuilderTest, StartLeavesTheFogBehindOnTheWayIntoTheMap) {
     EXPECT_FALSE(h.Instances(res::obj_part_red_fog).empty()) << "the fog came along";
     Press(h, 'm');
     Press(h, 's');
-    h.Click(kBuilderX, kBuilderY);
+    ClickAt(h, kBuilderX, kBuilderY);
     ASSERT_TRUE(h.RunUntil([&] { return h.Room() == res::r_map_test; }, 3));
     EXPECT_TRUE(h.Instances(res::obj_part_red_fog).empty());
     const DecodedEntries file = Decode(Saved(h, "survival.ini"));
@@ -188,10 +199,12 @@ TEST(SquadBuilderTest, TheScreenShowsTheRowTheTextsAndTheButtons) {
   game.SeedSecureIni("survival.ini", {{"[squad]size", 4.0}, {"[squad]unit0", 100.0}, {"[squad]unit1", 200.0},
                                       {"[squad]unit2", 100.0}, {"[squad]unit3", 900.0}});
   const int code = game.Run([](GameHarness& h) {
+    // The way a player comes: through the main menu (its fog cleared away).
+    ASSERT_TRUE(game_test::OpenMenu(h));
     h.SetGlobal(var::difficulty, 1);  // six places: the row starts at x 520
     ASSERT_TRUE(h.GotoRoom(res::room_team));
     h.Call(res::destroy_objects, {res::obj_particles});
-    h.MouseMove(1200, 650);
+    h.MoveMouse(1200, 650);
     h.Step();
     {
       DrawLog log;
@@ -235,22 +248,25 @@ TEST(SquadBuilderTest, TheScreenShowsTheRowTheTextsAndTheButtons) {
       EXPECT_EQ(Real(h.Var(b, var::cnt_medic)), 1);
       EXPECT_EQ(Real(h.Var(b, var::cnt_engineer)), 0);
     }
-    // Read back: each face's plain corner, the grey outline and the black inside of a free place.
-    const auto corner = [&](int left) { return h.Pixel(left + 36, kRowTop + 29) & kRgb; };
-    EXPECT_EQ(corner(520), SpriteFramePixel(res::fill::spr_face, 0, 4) & kRgb);
-    EXPECT_EQ(corner(560), SpriteFramePixel(res::fill::spr_face_med, 0, 2) & kRgb);
-    EXPECT_EQ(corner(600), SpriteFramePixel(res::fill::spr_face, 1, 4) & kRgb);
+    // Read back, just inside each picture's top left corner (clear of its border and label, and
+    // lit by its frame): the faces, the grey outline and the black inside of a free place.
+    const auto shown = [&](int left, int top) { return h.Pixel(left + 3, top + 3) & kRgb; };
+    const auto frame = [](unsigned fill, int f, int frames) { return SpriteFramePixel(fill, f, frames) & kRgb; };
+    EXPECT_EQ(shown(520, kRowTop), frame(res::fill::spr_face, 0, 4));
+    EXPECT_EQ(shown(560, kRowTop), frame(res::fill::spr_face_med, 0, 2));
+    EXPECT_EQ(shown(600, kRowTop), frame(res::fill::spr_face, 1, 4));
+    EXPECT_EQ(shown(640, kRowTop), frame(res::fill::spr_face, 0, 4));
     EXPECT_EQ(h.Pixel(680, kRowTop + 15) & kRgb, 0x808080u);
     EXPECT_EQ(h.Pixel(718, kRowTop + 15) & kRgb, 0x808080u);
     EXPECT_EQ(h.Pixel(699, kRowTop + 15) & kRgb, 0u);
-    EXPECT_EQ(h.Pixel(640 + 63, 576 + 14) & kRgb, SpriteFramePixel(res::fill::spr_squad_start, 0, 2) & kRgb);
-    EXPECT_EQ(h.Pixel(640 + 72, 456 + 13) & kRgb, SpriteFramePixel(res::fill::spr_squad_team_title) & kRgb);
-    EXPECT_EQ(h.Pixel(640 + 149, 32 + 14) & kRgb, SpriteFramePixel(res::fill::spr_squad_title) & kRgb);
-    EXPECT_EQ(h.Pixel(320 + 94, 256 + 159) & kRgb, SpriteFramePixel(res::fill::spr_hire_sold, 0, 2) & kRgb);
-    EXPECT_EQ(h.Pixel(960 + 94, 256 + 159) & kRgb, SpriteFramePixel(res::fill::spr_hire_eng, 0, 2) & kRgb);
+    EXPECT_EQ(shown(640 - 66, 576 - 17), frame(res::fill::spr_squad_start, 0, 2));
+    EXPECT_EQ(shown(640 - 75, 456 - 16), frame(res::fill::spr_squad_team_title, 0, 1));
+    EXPECT_EQ(shown(640 - 152, 32 - 17), frame(res::fill::spr_squad_title, 0, 1));
+    EXPECT_EQ(shown(320 - 97, 256 - 162), frame(res::fill::spr_hire_sold, 0, 2));
+    EXPECT_EQ(shown(960 - 97, 256 - 162), frame(res::fill::spr_hire_eng, 0, 2));
 
     // Under the mouse: START's lit frame with black text, a hire button's lit frame.
-    h.MouseMove(kBuilderX, kBuilderY);
+    h.MoveMouse(kBuilderX, kBuilderY);
     h.Step();
     {
       DrawLog log;
@@ -259,12 +275,12 @@ TEST(SquadBuilderTest, TheScreenShowsTheRowTheTextsAndTheButtons) {
       ASSERT_FALSE(texts.empty());
       EXPECT_EQ(texts[0].colour, 0u);
     }
-    EXPECT_EQ(h.Pixel(640 + 63, 576 + 14) & kRgb, SpriteFramePixel(res::fill::spr_squad_start, 1, 2) & kRgb);
-    h.MouseMove(640, 256);
+    EXPECT_EQ(shown(640 - 66, 576 - 17), frame(res::fill::spr_squad_start, 1, 2));
+    h.MoveMouse(640, 256);
     h.Step(2);
-    EXPECT_EQ(h.Pixel(640 + 94, 256 + 159) & kRgb, SpriteFramePixel(res::fill::spr_hire_medic, 1, 2) & kRgb);
-    EXPECT_EQ(h.Pixel(320 + 94, 256 + 159) & kRgb, SpriteFramePixel(res::fill::spr_hire_sold, 0, 2) & kRgb);
-    EXPECT_EQ(h.Pixel(640 + 63, 576 + 14) & kRgb, SpriteFramePixel(res::fill::spr_squad_start, 0, 2) & kRgb);
+    EXPECT_EQ(shown(640 - 97, 256 - 162), frame(res::fill::spr_hire_medic, 1, 2));
+    EXPECT_EQ(shown(320 - 97, 256 - 162), frame(res::fill::spr_hire_sold, 0, 2));
+    EXPECT_EQ(shown(640 - 66, 576 - 17), frame(res::fill::spr_squad_start, 0, 2));
 
     // The back button stands left of the room, out of sight and reach.
     const std::vector<CInstance*> back = h.Instances(res::obj_button_back);
@@ -286,11 +302,11 @@ TEST(SquadBuilderTest, TheBackButtonLightsFadesAndGoesToTheMenu) {
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->image_alpha, 1);
     EXPECT_EQ(Real(h.Var(back, var::alpha_step)), 0.1);
-    h.MouseMove(200, 600);
+    h.MoveMouse(200, 600);
     h.Step(2);
     EXPECT_EQ(back->image_index, 1);
     EXPECT_EQ(back->image_alpha, 1) << "held at 1";
-    h.MouseMove(400, 600);
+    h.MoveMouse(400, 600);
     h.Step(2);
     EXPECT_EQ(back->image_index, 0);
     h.SetVar(back, var::alpha_step, -0.3);
@@ -300,9 +316,9 @@ TEST(SquadBuilderTest, TheBackButtonLightsFadesAndGoesToTheMenu) {
     EXPECT_EQ(back->image_alpha, 0) << "held at 0";
     h.SetVar(back, var::alpha_step, 0.1);
     h.Step();
-    h.Click(200, 600);
+    ClickAt(h, 200, 600);
     ASSERT_TRUE(h.RunUntil([&] { return h.Room() == res::r_menu; }, 3));
-    EXPECT_TRUE(Saved(h, "survival.ini").empty());
+    EXPECT_EQ(Decode(Saved(h, "survival.ini")), DecodedEntries{}) << "no squad saved";
   });
   EXPECT_EQ(code, 0) << game.Console();
 }
