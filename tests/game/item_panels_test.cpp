@@ -4,66 +4,24 @@
 // survivor's class in their order, each at its rows, in the text state the primary card sets.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
-#include <variant>
 #include <vector>
 
-#include "tests/game/draw_log.h"
+#include "tests/game/draw_text_form.h"
 #include "tests/game/survivor_test_support.h"
 
 namespace {
 
 using namespace survivor_test;
 
+using game_test::Arg;
+using game_test::Describe;
+
 constexpr double kWhite = 16777215, kGrey = 147 + 147 * 256 + 147 * 65536;
 constexpr double kX = 600, kY = 400;  // where the display stands
 
-// A number or a text argument.
-struct Arg : std::variant<double, std::string> {
-  Arg(double v) : variant(v) {}
-  Arg(int v) : variant(double(v)) {}
-  Arg(const std::string& v) : variant(v) {}
-};
-
-std::string Number(double v) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%.10g", v);
-  return buffer;
-}
-
-// A drawing call as text: the function, its arguments and, for texts, the text state.
-std::string Describe(const std::string& function, const std::vector<Arg>& args, const std::string& state = "") {
-  std::string out = function + "(";
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (i) out += ", ";
-    out += std::holds_alternative<double>(args[i]) ? Number(std::get<double>(args[i]))
-                                                  : '"' + std::get<std::string>(args[i]) + '"';
-  }
-  return out + ")" + state;
-}
-std::string State(int font, double colour) { return " font " + std::to_string(font) + " left middle colour " + Number(colour); }
-
-std::vector<std::string> Drawn(const game_test::DrawLog& log, const CInstance* by) {
-  std::vector<std::string> drawn;
-  for (const game_test::DrawCall& c : log.Of(by)) {
-    std::vector<Arg> args;
-    for (size_t i = 0; i < c.args.size(); ++i) {
-      if (c.args[i]->Is(ValueKind::String))
-        args.push_back(c.Text(i));
-      else
-        args.push_back(c.Number(i));
-    }
-    std::string state;
-    if (c.function.rfind("draw_text", 0) == 0) {
-      EXPECT_EQ(c.halign, 0) << c.function;
-      EXPECT_EQ(c.valign, 1) << c.function;
-      state = State(c.font, c.colour);
-    }
-    drawn.push_back(Describe(c.function, args, state));
-  }
-  return drawn;
-}
+// Texts of the cards are drawn left-aligned and vertically centred.
+std::string State(int font, double colour) { return game_test::TextState(font, 0, 1, colour); }
 
 std::string Sprite(double sprite, double frame, double x, double y) { return Describe("draw_sprite", {sprite, frame, x, y}); }
 std::string Mod(double frame, double x, double y) {
@@ -145,7 +103,7 @@ TEST(ItemPanelsTest, TheBodyAndTheCardsOfEachClass) {
       h.SetVar(display, var::show_gear_info, gear);
       log.Clear();
       h.Step();
-      return Drawn(log, display);
+      return game_test::Drawn(log, display);
     };
 
     {
@@ -227,7 +185,7 @@ TEST(ItemPanelsTest, TheBodyAndTheCardsOfEachClass) {
     h.SetVar(session, var::upgrade_target, -4);
     log.Clear();
     h.Step();
-    EXPECT_TRUE(Drawn(log, display).empty());
+    EXPECT_TRUE(game_test::Drawn(log, display).empty());
 
     // Each menu of the overlay puts up its own display: the crafting and inventory menus with the
     // gear, the skills menu with the body alone.
