@@ -80,12 +80,13 @@ class DrawLog {
     const char* name;
     BuiltinHandler original = nullptr;
   };
+  static constexpr size_t kHooks = 20;
   static std::vector<DrawCall>& Log() {
     static std::vector<DrawCall> log;
     return log;
   }
-  static std::array<Hook, 13>& Hooks() {
-    static std::array<Hook, 13> hooks = {{{"draw_sprite"},
+  static std::array<Hook, kHooks>& Hooks() {
+    static std::array<Hook, kHooks> hooks = {{{"draw_sprite"},
                                           {"draw_sprite_ext"},
                                           {"draw_sprite_stretched"},
                                           {"draw_sprite_part"},
@@ -97,7 +98,14 @@ class DrawLog {
                                           {"draw_text_colour"},
                                           {"draw_background"},
                                           {"draw_background_stretched"},
-                                          {"draw_sprite_stretched_ext"}}};
+                                          {"draw_sprite_stretched_ext"},
+                                          {"draw_background_ext"},
+                                          {"draw_text_ext_colour"},
+                                          {"draw_surface"},
+                                          {"draw_clear"},
+                                          {"draw_line"},
+                                          {"draw_circle"},
+                                          {"draw_point"}}};
     return hooks;
   }
   // One recorder per hooked function, told apart by its place in the table.
@@ -121,7 +129,7 @@ class DrawLog {
   }
   template <class Visit>
   static void ForEachHook(Visit visit) {
-    ForEach(visit, std::make_index_sequence<std::tuple_size_v<std::array<Hook, 13>>>());
+    ForEach(visit, std::make_index_sequence<kHooks>());
   }
 };
 
