@@ -40,7 +40,7 @@ double Damage(double weaponClass, double level) {
 TEST(AvatarTest, ASoldierIsDrawnByItsArmorAndTheClassInHandAndTakesItsFiringNumbers) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
-    ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    ASSERT_TRUE(EnterTestMap(h));
     CInstance* soldier = h.Create(res::obj_soldier, 374, 374);
     CInstance* zombie = h.Create(res::obj_zombie, 550, 550);
     ASSERT_NE(soldier, nullptr);
@@ -105,7 +105,7 @@ TEST(AvatarTest, ASoldierIsDrawnByItsArmorAndTheClassInHandAndTakesItsFiringNumb
 TEST(AvatarTest, AMedicAndItsEncounterRecordAreDrawnAsAMedic) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
-    ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    ASSERT_TRUE(EnterTestMap(h));
     CInstance* medic = h.Create(res::obj_medic, 374, 374);
     CInstance* record = h.Create(res::obj_enc_survivor_info, 0, 0);
     ASSERT_NE(medic, nullptr);
@@ -148,7 +148,7 @@ TEST(AvatarTest, AMedicAndItsEncounterRecordAreDrawnAsAMedic) {
 TEST(AvatarTest, AnEngineerIsDrawnByTheFirstRuleOfItsTableThatHolds) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
-    ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    ASSERT_TRUE(EnterTestMap(h));
     CInstance* first = h.Create(res::obj_engineer, 374, 374);
     CInstance* second = h.Create(res::obj_engineer, 462, 374);
     ASSERT_NE(first, nullptr);

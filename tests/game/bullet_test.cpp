@@ -154,7 +154,7 @@ std::string BulletLines(const std::string& console) {
 TEST(BulletTest, WhatAShotHitsByTheSideThatFiredIt) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
-    ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    ASSERT_TRUE(EnterTestMap(h));
     enum Who { kZombie, kHostile, kFriendly, kSoldier, kWall };
     const struct Case {
       const char* what;
@@ -226,7 +226,7 @@ TEST(BulletTest, WhatAShotHitsByTheSideThatFiredIt) {
 TEST(BulletTest, HowManyEntriesAShotUses) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
-    ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    ASSERT_TRUE(EnterTestMap(h));
 
     // Piercing passes through every zombie on the way, each hit once however many samples it spans.
     {
@@ -308,7 +308,7 @@ TEST(BulletTest, HowManyEntriesAShotUses) {
 TEST(BulletTest, CriticalHitsByRating) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
-    ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    ASSERT_TRUE(EnterTestMap(h));
     constexpr int kShots = 400;
     const struct Case {
       double rating, weaponType, weaponLevel, chance;
@@ -343,7 +343,7 @@ TEST(BulletTest, CriticalHitsByRating) {
 TEST(BulletTest, WhatAHitDoes) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
-    ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    ASSERT_TRUE(EnterTestMap(h));
     effects_test::WithoutDarkness(h);
 
     // Armor takes what it can hold; what it took is gone from the bullet. Only a soldier's counts.
@@ -481,7 +481,7 @@ TEST(BulletTest, WhatAHitDoes) {
 TEST(BulletTest, ACriticalMultipliesItsOwnHitOnly) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
-    ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    ASSERT_TRUE(EnterTestMap(h));
     CInstance* first = SmallZombie(h, kX + 60, kY);
     CInstance* second = SmallZombie(h, kX + 100, kY);
     CInstance* third = SmallZombie(h, kX + 140, kY);
@@ -511,7 +511,7 @@ TEST(BulletTest, ACriticalMultipliesItsOwnHitOnly) {
 TEST(BulletTest, WindowsOnThePath) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
-    ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    ASSERT_TRUE(EnterTestMap(h));
     const struct Case {
       const char* what;
       double barricaded, ignore;
@@ -565,7 +565,7 @@ TEST(BulletTest, WindowsOnThePath) {
 TEST(BulletTest, TheTracerFadesOverItsLife) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
-    ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    ASSERT_TRUE(EnterTestMap(h));
     effects_test::WithoutDarkness(h);
     const int mx = int(kX + 100), y = int(kY + 300);
     h.Step();
@@ -593,7 +593,7 @@ TEST(BulletTest, TheTracerFadesOverItsLife) {
 TEST(BulletTest, ASoldiersShotHurtsTheZombie) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
-    ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    ASSERT_TRUE(EnterTestMap(h));
     Modifiers mods(kBaseModifiers);
     Interface(h);
     CInstance* s = h.Create(res::obj_soldier, kX, kY);

@@ -111,7 +111,7 @@ TEST(CarsTest, RepairsNeedTheirCyclesByMapAndStopAtTheTotal) {
 TEST(CarsTest, ASurvivorPaysEachCycleAndLetsAFinishedRepairGoUnpaid) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
-    ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    ASSERT_TRUE(EnterTestMap(h));
     Interface(h);
     const struct Case {
       const char* what;
@@ -227,7 +227,7 @@ TEST(CarsTest, ARepairUnderTheCursorShowsItsBarAndTheWayOutsArrow) {
 TEST(CarsTest, TheTutorialCarLeavesOnlyWithItsLastPassenger) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
-    ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    ASSERT_TRUE(EnterTestMap(h));
     Interface(h);
     CInstance* session = h.Instances(res::obj_session_survival)[0];
     CInstance* car = h.Create(res::obj_car_tutorial, 100, 100);

@@ -85,7 +85,7 @@ CInstance* Rocket(GameHarness& h, double x, double y, double angle, double damag
 TEST(ExplosionTest, ABarrelsBlastByDistance) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
-    ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    ASSERT_TRUE(EnterTestMap(h));
     CInstance* barrel = h.Create(res::abs_explodable, kCx, kCy);
     EXPECT_EQ(Real(h.Var(barrel, var::radius)), 100);
     EXPECT_EQ(Real(h.Var(barrel, var::ignore)), 0);
@@ -127,7 +127,7 @@ TEST(ExplosionTest, ABarrelsBlastByDistance) {
 TEST(ExplosionTest, ABarrelTellsTheMissionController) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
-    ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    ASSERT_TRUE(EnterTestMap(h));
     SoundLog sounds;
     const std::vector<CInstance*> controllers = h.Instances(res::obj_session_survival);
     ASSERT_EQ(controllers.size(), 1u);
@@ -155,7 +155,7 @@ TEST(ExplosionTest, ABarrelTellsTheMissionController) {
 TEST(ExplosionTest, TheScriptKeepsItsDataOnTheCaller) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
-    ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    ASSERT_TRUE(EnterTestMap(h));
     CInstance* caller = h.Create(res::obj_bullet, 0, 0);
     CInstance* barrel = h.Create(res::abs_explodable, kCx, kCy);
     CInstance* zombie = Zombie(h, kCx + 60, kCy);
@@ -188,7 +188,7 @@ TEST(ExplosionTest, TheScriptKeepsItsDataOnTheCaller) {
 TEST(ExplosionTest, RocketsExplodeWhereTheyStopped) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
-    ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    ASSERT_TRUE(EnterTestMap(h));
     RemoveKillerZones(h);  // one lies where a rocket ends its range
     const double x = 800, y = kCy;
 
@@ -261,7 +261,7 @@ TEST(ExplosionTest, RocketsExplodeWhereTheyStopped) {
 TEST(ExplosionTest, OverKillForASurvivorARocketKilled) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
-    ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    ASSERT_TRUE(EnterTestMap(h));
     Grants grants;
     const double x = 800, y = kCy;
 
@@ -310,7 +310,7 @@ TEST(ExplosionTest, OverKillForASurvivorARocketKilled) {
 TEST(ExplosionTest, SurvivorsRebuildTheMovementFieldAfterABlast) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
-    ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    ASSERT_TRUE(EnterTestMap(h));
     const std::vector<CInstance*> controllers = h.Instances(res::obj_movement_controller);
     ASSERT_EQ(controllers.size(), 1u);
     const GameValue layer = h.Var(controllers[0], var::pp_grid_dynamic);
@@ -332,7 +332,7 @@ TEST(ExplosionTest, SurvivorsRebuildTheMovementFieldAfterABlast) {
 TEST(ExplosionTest, TheBarrelShowsItsReachUnderTheCursor) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
-    ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    ASSERT_TRUE(EnterTestMap(h));
     effects_test::WithoutDarkness(h);
     // Far enough left that the reach's ring lies on screen: the view ends at x 988.
     const double kCx = 850;

@@ -40,7 +40,7 @@ CInstance* OnlyFly(GameHarness& h) {
 TEST(FloatingMarkersTest, MadeWithItsKindAmountAndPrefix) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
-    ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    ASSERT_TRUE(EnterTestMap(h));
     const struct Case {
       std::vector<GameValue> arguments;
       std::string prefix;
@@ -74,7 +74,7 @@ TEST(FloatingMarkersTest, MadeWithItsKindAmountAndPrefix) {
 TEST(FloatingMarkersTest, RisesFadesAndIsGoneAfter34Frames) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
-    ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    ASSERT_TRUE(EnterTestMap(h));
     for (double kind : {0.0, 14.0}) {
       SCOPED_TRACE(kind);
       h.Call(res::new_fly, {kX, kY, kind, 7});
@@ -102,7 +102,7 @@ TEST(FloatingMarkersTest, RisesFadesAndIsGoneAfter34Frames) {
 TEST(FloatingMarkersTest, TheAmountBesideTheIconUnlessAnIconAlone) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
-    ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    ASSERT_TRUE(EnterTestMap(h));
     // Far enough left that the text and the space past it lie on screen: the view ends at x 988.
     const double kX = 900;
     for (double kind : {0.0, 5.0, 10.0, 11.0, 12.0, 13.0, 14.0}) {
@@ -132,7 +132,7 @@ TEST(FloatingMarkersTest, TheAmountBesideTheIconUnlessAnIconAlone) {
 TEST(FloatingMarkersTest, APopupFollowsItsOwnerThenFades) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
-    ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    ASSERT_TRUE(EnterTestMap(h));
     for (double speed : {30.0, 60.0}) {
       SCOPED_TRACE(speed);
       effects_test::Set(h, nullptr, "room_speed", speed);
@@ -175,7 +175,7 @@ TEST(FloatingMarkersTest, APopupFollowsItsOwnerThenFades) {
 TEST(FloatingMarkersTest, APopupWhoseOwnerIsGone) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
-    ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    ASSERT_TRUE(EnterTestMap(h));
     CInstance* owner = h.Create(res::obj_soldier_encounter, kX, kY);
     h.Call(res::new_pop, {1, double(owner->id)});
     Builtin(h, "instance_destroy", {}, owner);

@@ -34,6 +34,18 @@ inline void Scale(GameHarness& h, CInstance* instance, double xscale, double ysc
   });
 }
 
+// Enters a map without the squad its mission controller places: with no start point of the chosen
+// map entry there is no one to place (the controller says so on the console), and nothing of the
+// squad's arming happens; the tests place their own survivors.
+inline bool EnterWithoutSquad(GameHarness& h, int room) {
+  const GameValue entry = h.Global(var::spawn_position);
+  h.SetGlobal(var::spawn_position, 1000);
+  const bool entered = h.GotoRoom(room);
+  h.SetGlobal(var::spawn_position, entry);
+  return entered;
+}
+inline bool EnterTestMap(GameHarness& h) { return EnterWithoutSquad(h, res::r_map_test); }
+
 // The console written since a mark (the length of Console() when it was taken).
 inline std::string ConsoleSince(GameHarness& h, size_t mark) {
   const std::string all = h.Console();

@@ -42,7 +42,7 @@ double Centre(double v) { return std::floor(v / 44) * 44 + 22; }
 TEST(InterfaceControllerTest, TheViewMovesForTheStripAndHighlightsFadeEveryBeginStep) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
-    ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    ASSERT_TRUE(EnterTestMap(h));
     ASSERT_EQ(h.Instances(res::obj_interface_controller).size(), 1u);
     CInstance* ui = Interface(h);
     EXPECT_EQ(Get(h, nullptr, "view_xview", 0), -291);
@@ -81,7 +81,7 @@ TEST(InterfaceControllerTest, TheViewMovesForTheStripAndHighlightsFadeEveryBegin
 TEST(InterfaceControllerTest, TheHoverStateByWhatLiesNearTheCellCentre) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
-    ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    ASSERT_TRUE(EnterTestMap(h));
     CInstance* ui = Interface(h);
     CInstance* wall = nullptr;
     for (CInstance* w : h.Instances(res::obj_wall))
@@ -181,7 +181,7 @@ std::vector<CInstance*> Squad(GameHarness& h, int n) {
 TEST(InterfaceControllerTest, DigitKeysAndClicksSelectOpenMenusAndSwitchWeapons) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
-    ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    ASSERT_TRUE(EnterTestMap(h));
     CInstance* ui = Interface(h);
     CInstance* session = h.Instances(res::obj_session_survival).at(0);
     const std::vector<CInstance*> squad = Squad(h, 4);
@@ -285,7 +285,7 @@ TEST(InterfaceControllerTest, DigitKeysAndClicksSelectOpenMenusAndSwitchWeapons)
 TEST(InterfaceControllerTest, KeysPauseResumeAndRequestEncounters) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
-    ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    ASSERT_TRUE(EnterTestMap(h));
     CInstance* ui = Interface(h);
     const auto pauses = [&] { return h.Instances(res::obj_pause).size(); };
     // Space twice within two steps starts the pause once; Space again ends it.
@@ -350,7 +350,7 @@ TEST(InterfaceControllerTest, KeysPauseResumeAndRequestEncounters) {
 TEST(InterfaceControllerTest, FreezesPutTheirOwnInstancesToSleepAndWakeExactlyThose) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
-    ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    ASSERT_TRUE(EnterTestMap(h));
     effects_test::WithoutDarkness(h);
     CInstance* ui = Interface(h);
     CInstance* awake = h.Create(res::obj_soldier, 814, 66);

@@ -43,9 +43,9 @@ class Hover {
 };
 
 // Enters a map straight from the start-up room, whose logo leaves the draw alpha where its fade
-// was (leaving it the game's own way would set it back to 1).
+// was (leaving it the game's own way would set it back to 1), without the squad the map placed.
 inline bool EnterMap(GameHarness& h, int room) {
-  if (!h.GotoRoom(room)) return false;
+  if (!EnterWithoutSquad(h, room)) return false;
   Builtin(h, "draw_set_alpha", {1});
   return true;
 }

@@ -42,7 +42,7 @@ double Motion(GameHarness& h, CInstance* mover, int c, int r) {
 TEST(MoverPlanningTest, APlanInsideTheSquadsRoom) {
   GameHarness game;
   game.Run([](GameHarness& h) {
-    ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    ASSERT_TRUE(EnterTestMap(h));
     CInstance* me = h.Create(res::obj_soldier, 418, 418);  // grid cell (15, 15)
     CInstance* standing = h.Create(res::obj_medic, 374, 506);   // (14, 17)
     CInstance* walking = h.Create(res::obj_engineer, 462, 374);  // (16, 14)
@@ -97,7 +97,7 @@ TEST(MoverPlanningTest, APlanInsideTheSquadsRoom) {
 TEST(MoverPlanningTest, ToADoorAcrossTheBoundsAndAroundTheWalls) {
   GameHarness game;
   game.Run([](GameHarness& h) {
-    ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    ASSERT_TRUE(EnterTestMap(h));
     CInstance* me = h.Create(res::obj_soldier, 418, 418);
     CInstance* door = h.Instances(res::obj_door).at(0);
     CInstance* window = h.Instances(res::obj_window).at(0);
@@ -147,7 +147,7 @@ TEST(MoverPlanningTest, ToADoorAcrossTheBoundsAndAroundTheWalls) {
 TEST(MoverPlanningTest, APlanWithoutARouteShowsTheBlockedBubble) {
   GameHarness game;
   game.Run([](GameHarness& h) {
-    ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    ASSERT_TRUE(EnterTestMap(h));
     CInstance* me = h.Create(res::obj_soldier, 418, 418);
     CInstance* mate = h.Create(res::obj_soldier, 462, 506);
     ASSERT_TRUE(me && mate);
@@ -207,7 +207,7 @@ TEST(MoverPlanningTest, APlanWithoutARouteShowsTheBlockedBubble) {
 TEST(MoverPlanningTest, AZombiePlansTowardItsNearestTarget) {
   GameHarness game;
   game.Run([](GameHarness& h) {
-    ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    ASSERT_TRUE(EnterTestMap(h));
     RemoveKillerZones(h);  // the zombie is moved into one's place
     CInstance* zombie = h.Create(res::obj_zombie, 990, 462);    // room cell (22, 10)
     CInstance* near = h.Create(res::obj_soldier, 1078, 462);    // two cells east

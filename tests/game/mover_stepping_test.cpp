@@ -75,7 +75,7 @@ bool Contains(const std::vector<Point>& points, Point p) {
 TEST(MoverSteppingTest, ASoldierWalksCellByCellAndStopsAtTheClosedDoor) {
   GameHarness game;
   game.Run([](GameHarness& h) {
-    ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    ASSERT_TRUE(EnterTestMap(h));
     CInstance* door = h.Instances(res::obj_door).at(0);
     CInstance* window = h.Instances(res::obj_window).at(0);
     CInstance* soldier = h.Create(res::obj_soldier, 462, 506);
@@ -121,7 +121,7 @@ TEST(MoverSteppingTest, ASoldierWalksCellByCellAndStopsAtTheClosedDoor) {
 TEST(MoverSteppingTest, DoorsAndWindowsStopZombiesAndTheArmouredZombieForcesDoors) {
   GameHarness game;
   game.Run([](GameHarness& h) {
-    ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    ASSERT_TRUE(EnterTestMap(h));
     CInstance* door = h.Instances(res::obj_door).at(0);
     CInstance* soldier = h.Create(res::obj_soldier, 418, 374);
     auto hunt = [&](CInstance* zombie) {
@@ -200,7 +200,7 @@ TEST(MoverSteppingTest, DoorsAndWindowsStopZombiesAndTheArmouredZombieForcesDoor
 TEST(MoverSteppingTest, TheStuckTimerAndTheIdleZombiesRetry) {
   GameHarness game;
   game.Run([](GameHarness& h) {
-    ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    ASSERT_TRUE(EnterTestMap(h));
     CInstance* zombie = h.Create(res::obj_zombie, 990, 198);
     ASSERT_TRUE(zombie);
 
@@ -241,7 +241,7 @@ TEST(MoverSteppingTest, TheStuckTimerAndTheIdleZombiesRetry) {
 TEST(MoverSteppingTest, TheLookAheadHistoryKeepsAsManyPositionsAsTheSpeed) {
   GameHarness game;
   game.Run([](GameHarness& h) {
-    ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    ASSERT_TRUE(EnterTestMap(h));
     struct Case {
       double velocity;
       std::vector<size_t> sizes;  // the history's length after each of three steps
@@ -283,7 +283,7 @@ TEST(MoverSteppingTest, TheLookAheadHistoryKeepsAsManyPositionsAsTheSpeed) {
 TEST(MoverSteppingTest, AGoalGivenMidWalkIsTakenAtTheNextCentre) {
   GameHarness game;
   game.Run([](GameHarness& h) {
-    ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    ASSERT_TRUE(EnterTestMap(h));
     CInstance* soldier = h.Create(res::obj_soldier, 990, 110);
     Order(h, soldier, 990, 594);
     h.Step(5);
@@ -317,7 +317,7 @@ TEST(MoverSteppingTest, AGoalGivenMidWalkIsTakenAtTheNextCentre) {
 TEST(MoverSteppingTest, NothingToStepToStopsTheMoverByItsKind) {
   GameHarness game;
   game.Run([](GameHarness& h) {
-    ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    ASSERT_TRUE(EnterTestMap(h));
     // A mover on the crest of its own wave layer has no better cell to go to.
     auto crest = [&](CInstance* mover) {
       const double column = std::floor(mover->x / 44) + 6, row = std::floor(mover->y / 44) + 6;

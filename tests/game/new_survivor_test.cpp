@@ -33,7 +33,7 @@ void Squad(GameHarness& h, const std::vector<int>& objects, const std::vector<si
 TEST(NewSurvivorTest, FreeTagsOfAClassAreTheOnesNoSurvivorOfItHolds) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
-    ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    ASSERT_TRUE(EnterTestMap(h));
     const int medic = res::obj_medic, soldier = res::obj_soldier, engineer = res::obj_engineer;
     const struct Case {
       const char* what;
@@ -85,7 +85,7 @@ TEST(NewSurvivorTest, FreeTagsOfAClassAreTheOnesNoSurvivorOfItHolds) {
 TEST(NewSurvivorTest, ARecruitTakesTheLowestFreeTagAndStartsFresh) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
-    ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    ASSERT_TRUE(EnterTestMap(h));
     const struct Case {
       const char* what;
       std::vector<int> squad;
@@ -183,7 +183,7 @@ TEST(NewSurvivorTest, ARecruitTakesTheLowestFreeTagAndStartsFresh) {
 TEST(NewSurvivorTest, WhileEncounterRecordsExistTheyDecideTheTag) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
-    ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    ASSERT_TRUE(EnterTestMap(h));
     // The room's medic has tag 0, yet the records say tag 1 is taken: the recruit takes 0.
     Squad(h, {res::obj_medic}, {});
     CInstance* info = h.Create(res::obj_enc_survivor_info, 0, 0);

@@ -17,6 +17,7 @@
 #include "game_vars.h"
 #include "tests/game/game_harness.h"
 #include "tests/game/game_values.h"
+#include "tests/game/grid_test_support.h"
 
 namespace {
 
@@ -277,7 +278,7 @@ TEST(MusicObjectsTest, OneBackgroundMusicPerRoomAndTheMapsSwitchTheStepAfterTheZ
     // A map keeps the calm track playing.
     int calmVoice = -1;
     h.OnGameThread([&] { calmVoice = Voices(calm)[0]->voiceId; });
-    ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    ASSERT_TRUE(grid_test::EnterTestMap(h));  // without the squad and the sounds of its arming
     ASSERT_EQ(h.Instances(res::obj_bg_music).size(), 1u);
     h.OnGameThread([&] {
       ASSERT_EQ(OnlyTrackOf(kCalm), calm);

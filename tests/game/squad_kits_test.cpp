@@ -24,7 +24,7 @@ std::vector<double> Avatar(GameHarness& h, CInstance* s) {
 TEST(SquadKitsTest, EachKitGivesTheNumberAndItsClassSpritesAndTheSoldiersFollowsItsHand) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
-    ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    ASSERT_TRUE(EnterTestMap(h));
     const struct Kit {
       const char* what;
       int object, script;
@@ -113,7 +113,7 @@ TEST(SquadKitsTest, TheBuildersCountOfAClass) {
 TEST(SquadKitsTest, OnlyAnEngineerInTheHazardSuitIsImmuneAndToAllThree) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
-    ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    ASSERT_TRUE(EnterTestMap(h));
     for (const int object : {res::obj_soldier, res::obj_medic, res::obj_engineer}) {
       CInstance* s = h.Create(object, 374, 374);
       ASSERT_NE(s, nullptr);

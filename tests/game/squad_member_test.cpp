@@ -55,7 +55,7 @@ void ExpectLocks(const Locks& got, const Locks& want, const std::string& what) {
 TEST(SquadMemberTest, EachClassStartsWithItsRecordTimersAndAura) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
-    ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    ASSERT_TRUE(EnterTestMap(h));
     // Off the cell centres: each lands on the centre of the spawn point's cell.
     CInstance* soldier = h.Create(res::obj_soldier, kSpawns[0][0] + 10, kSpawns[0][1] - 9);
     CInstance* medic = h.Create(res::obj_medic, kSpawns[1][0] - 21, kSpawns[1][1] + 21);
@@ -223,7 +223,7 @@ TEST(SquadMemberTest, EachClassStartsWithItsRecordTimersAndAura) {
 TEST(SquadMemberTest, StartingWeaponsFollowTheTagAndBringOneMagazineOfTheirAmmunition) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
-    ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    ASSERT_TRUE(EnterTestMap(h));
     CInstance* controller = h.Create(res::obj_interface_controller, 0, 0);
     ASSERT_NE(controller, nullptr);
     const struct Start {
@@ -284,7 +284,7 @@ TEST(SquadMemberTest, StartingWeaponsFollowTheTagAndBringOneMagazineOfTheirAmmun
 TEST(SquadMemberTest, AboutOneSoldierInThreeStartsInLightArmor) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
-    ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    ASSERT_TRUE(EnterTestMap(h));
     constexpr int kSoldiers = 90;
     int light = 0;
     for (int i = 0; i < kSoldiers; ++i) {

@@ -44,7 +44,7 @@ TEST(SquadResourcesTest, AmountsHighlightsAndTheHook) {
     HandlerStandIn hook("rwl_Script_e_resource_collected", &RecordHook);
     ASSERT_TRUE(hook.Found());
     g_game = &h;
-    ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    ASSERT_TRUE(EnterTestMap(h));
     HookCalls().clear();
     Interface(h);
     // A fresh controller holds 20 bullets and nothing else.
@@ -95,7 +95,7 @@ TEST(SquadResourcesTest, AmountsHighlightsAndTheHook) {
 TEST(SquadResourcesTest, NamesAndIndicesThatNameNoResource) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
-    ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    ASSERT_TRUE(EnterTestMap(h));
     const struct {
       double index;
       const char* name;
@@ -131,7 +131,7 @@ TEST(SquadResourcesTest, WithoutAnActiveControllerEachScriptLogsItsLine) {
   const int code = game.Run([](GameHarness& h) {
     HeldCursor held;  // the cursor kind set here stays through the steps
     ASSERT_TRUE(held.Found());
-    ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    ASSERT_TRUE(EnterTestMap(h));
     CInstance* ui = Interface(h);
     h.Call(res::interface_set_resource, {1, 4});
     const std::string lines =

@@ -34,7 +34,7 @@ int StepsToAlarm(GameHarness& h, CInstance* s, int n, int max) {
 TEST(SurvivorTimersTest, TheSoldiersArmorMendsByType) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
-    ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    ASSERT_TRUE(EnterTestMap(h));
     // A medic's alarm 0 fires once, five seconds after it was made, and is not armed again.
     CInstance* medic = h.Create(res::obj_medic, 946, 154);
     const int first = StepsToAlarm(h, medic, 0, 200);
@@ -78,7 +78,7 @@ TEST(SurvivorTimersTest, TheSoldiersArmorMendsByType) {
 TEST(SurvivorTimersTest, InfectionBleedingAndTheirCures) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
-    ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    ASSERT_TRUE(EnterTestMap(h));
     CInstance* session = h.Instances(res::obj_session_survival)[0];
     // A bite that infects arms alarm 1 for room speed x (15 + 5 x resistance): 450 and 750 steps.
     for (const double resistance : {0.0, 2.0}) {
@@ -162,7 +162,7 @@ TEST(SurvivorTimersTest, InfectionBleedingAndTheirCures) {
 TEST(SurvivorTimersTest, TheAfflictionHints) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
-    ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    ASSERT_TRUE(EnterTestMap(h));
     h.Call(res::tutorial_initialize);
     CInstance* s = h.Create(res::obj_medic, kX, kY);
     const struct {
@@ -184,7 +184,7 @@ TEST(SurvivorTimersTest, TheAfflictionHints) {
 TEST(SurvivorTimersTest, TurnThenShoot) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
-    ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    ASSERT_TRUE(EnterTestMap(h));
     // The bullet's own step stands aside: it would hit the barrel and be gone within the step.
     HandlerStandIn bulletWaits("rwl_Object_obj_bullet_Step_0", [](CInstance*, CInstance*) {});
     ASSERT_TRUE(bulletWaits.Found());
@@ -237,7 +237,7 @@ TEST(SurvivorTimersTest, TurnThenShoot) {
 TEST(SurvivorTimersTest, TheOverlayHoldsTheAfflictionsAndTheWalk) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
-    ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    ASSERT_TRUE(EnterTestMap(h));
     CInstance* session = h.Instances(res::obj_session_survival)[0];
     CInstance* s = h.Create(res::obj_soldier, kX, kY);
     h.SetVar(s, var::new_target_x, kX + 176);
@@ -269,7 +269,7 @@ TEST(SurvivorTimersTest, TheOverlayHoldsTheAfflictionsAndTheWalk) {
 TEST(SurvivorTimersTest, DeathByKind) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
-    ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    ASSERT_TRUE(EnterTestMap(h));
     CInstance* session = h.Instances(res::obj_session_survival)[0];
     const struct Case {
       const char* what;

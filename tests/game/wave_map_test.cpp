@@ -118,7 +118,7 @@ Searched Search(GameHarness& h, const Map& start, int sx, int sy, int tx, int ty
 TEST(WaveMapTest, TheSearchFollowsItsOrdersAndAgreesWithABreadthFirstSearch) {
   GameHarness game;
   game.Run([](GameHarness& h) {
-    ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    ASSERT_TRUE(EnterTestMap(h));
     struct Case {
       const char* what;
       int sx, sy, tx, ty;
@@ -179,7 +179,7 @@ TEST(WaveMapTest, TheSearchFollowsItsOrdersAndAgreesWithABreadthFirstSearch) {
 TEST(WaveMapTest, CellChecksScalingAndBoxMarks) {
   GameHarness game;
   game.Run([](GameHarness& h) {
-    ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    ASSERT_TRUE(EnterTestMap(h));
     Map map = FreeMap();
     map[5][3] = 4;
     const GameValue array = Array2D(map);
@@ -280,7 +280,7 @@ TEST(WaveMapTest, CellChecksScalingAndBoxMarks) {
 TEST(WaveMapTest, DefiningTheMapMarksObstaclesAndOtherSurvivors) {
   GameHarness game;
   game.Run([](GameHarness& h) {
-    ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    ASSERT_TRUE(EnterTestMap(h));
     CInstance* me = h.Create(res::obj_soldier, 418, 418);
     CInstance* mate = h.Create(res::obj_medic, 462, 418);
     CInstance* stranger = h.Create(res::obj_soldier_encounter, 1000, 500);
@@ -375,7 +375,7 @@ TEST(WaveMapTest, OutsideDoorsAndWindowsBlockOnlyInTheTwoMapsWithThem) {
 TEST(WaveMapTest, DebuggingPrintsTheWaveAndTheTrace) {
   GameHarness game;
   game.Run([](GameHarness& h) {
-    ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    ASSERT_TRUE(EnterTestMap(h));
     h.SetGlobal(var::debug, 1);
     const size_t mark = h.Console().size();
     const Searched s = Search(h, FreeMap(), 8, 8, 9, 8);

@@ -20,7 +20,7 @@ double Hp(GameHarness& h, CInstance* i) { return Real(h.Var(i, var::hp)); }
 TEST(ZombieStepTest, ArmorPoolDeathSlowdownAndBleeding) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
-    ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    ASSERT_TRUE(EnterTestMap(h));
     h.SetGlobal(var::difficulty, 0);
 
     // The armored kind: 30 damage comes back from the pool in the next step.
@@ -107,7 +107,7 @@ TEST(ZombieStepTest, ArmorPoolDeathSlowdownAndBleeding) {
 TEST(ZombieStepTest, TheLocalChoiceWithinReachAndTheBiteItStarts) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
-    ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    ASSERT_TRUE(EnterTestMap(h));
     const double reach = 44 * std::sqrt(2.0);
     // Two survivors at 50 and 60 pixels: the one visited later; a third beyond reach is skipped.
     CInstance* far = h.Create(res::obj_soldier, kX + 150, kY);
@@ -187,7 +187,7 @@ void Arm(GameHarness& h, CInstance* z, CInstance* victim, double attack, double 
 TEST(ZombieBiteTest, DamageArmorAfflictionsAndTimers) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
-    ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    ASSERT_TRUE(EnterTestMap(h));
     CInstance* z = StandingZombie(h, res::obj_zombie, kX, kY);
     h.SetVar(z, var::is_stun, 2);
 
@@ -307,7 +307,7 @@ TEST(ZombieBiteTest, DamageArmorAfflictionsAndTimers) {
 TEST(ZombieBiteTest, TurretsLightTowersAndCharacters) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
-    ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    ASSERT_TRUE(EnterTestMap(h));
     CInstance* z = StandingZombie(h, res::obj_zombie, kX, kY);
     h.SetVar(z, var::is_stun, 2);
     for (const int object : {res::obj_turret, res::obj_light_tower}) {

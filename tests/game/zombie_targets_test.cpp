@@ -29,7 +29,7 @@ std::vector<double> Targets(GameHarness& h, CInstance* z) {
 TEST(ZombieTargetsTest, TargetSetsByZombieObject) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
-    ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    ASSERT_TRUE(EnterTestMap(h));
     // Zombies first: with no survivor a list stays as it was.
     CInstance* common = StandingZombie(h, res::obj_zombie, kX, kY);
     Builtin(h, "ds_list_add", {h.Var(common, var::targets_list), 12345});
@@ -89,7 +89,7 @@ TEST(ZombieTargetsTest, TargetSetsByZombieObject) {
 TEST(ZombieTargetsTest, TheNearestByRouteTiesGoneEntriesCountsAndNoRoute) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
-    ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    ASSERT_TRUE(EnterTestMap(h));
     const GameValue grid = Builtin(h, "mp_grid_create", {0, 0, 10, 10, 44, 44});
     Builtin(h, "mp_grid_add_cell", {grid, 5, 5});
     const GameValue path = Builtin(h, "path_add"), list = Builtin(h, "ds_list_create");
@@ -150,7 +150,7 @@ TEST(ZombieTargetsTest, TheNearestByRouteTiesGoneEntriesCountsAndNoRoute) {
 TEST(ZombieTargetsTest, ZombiesSpawnedAtRandomSpawnPoints) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
-    ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    ASSERT_TRUE(EnterTestMap(h));
     h.SetGlobal(var::difficulty, 0);
     Clear(h, res::obj_zombie_spawn);  // the map's own entry points: only these three count here
     const std::vector<std::pair<double, double>> points = {{900, 154}, {1000, 154}, {1000, 680}};
@@ -198,7 +198,7 @@ TEST(ZombieTargetsTest, ZombiesSpawnedAtRandomSpawnPoints) {
 TEST(ZombieVariantsTest, CreateRegrowthAndKillerZones) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
-    ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    ASSERT_TRUE(EnterTestMap(h));
     h.SetGlobal(var::difficulty, 0);
     HintLog hints;
     h.Create(res::obj_soldier, kX + 300, kY);

@@ -88,7 +88,7 @@ void ExpectKind(GameHarness& h, CInstance* z, const KindCase& c) {
 TEST(ZombieKindsTest, TheBalanceTextAndEachKindReadIntoAZombie) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
-    ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    ASSERT_TRUE(EnterTestMap(h));
     const std::string text = Text(h.Call(res::ini_zombies));
     EXPECT_EQ(text.size(), 639u);
     EXPECT_EQ(text, SheetText());
@@ -147,7 +147,7 @@ TEST(ZombieKindsTest, TheBalanceTextAndEachKindReadIntoAZombie) {
 TEST(ZombieLifecycleTest, CreateTimersDeathEffectsAchievementsAndCrawlers) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
-    ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    ASSERT_TRUE(EnterTestMap(h));
     SoundLog sounds;
     CInstance* soldier = h.Create(res::obj_soldier, kX - 300, kY);
     ASSERT_NE(soldier, nullptr);
@@ -255,7 +255,7 @@ TEST(ZombieLifecycleTest, CreateTimersDeathEffectsAchievementsAndCrawlers) {
 TEST(ZombieLifecycleTest, GrowlBloodAndBleedingTimers) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
-    ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    ASSERT_TRUE(EnterTestMap(h));
     SoundLog sounds;
     CInstance* z = StandingZombie(h, res::obj_zombie, kX, kY);
     h.SetVar(z, var::is_stun, 2);
@@ -324,7 +324,7 @@ TEST(ZombieLifecycleTest, GrowlBloodAndBleedingTimers) {
 TEST(ZombieLifecycleTest, ADeathFreesTheMoversListsAndEndsTheStep) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
-    ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    ASSERT_TRUE(EnterTestMap(h));
     h.Create(res::obj_soldier, kX - 300, kY);
     h.SetGlobal(var::difficulty, 0);
     for (const int object : {res::obj_zombie, res::obj_crawler, res::obj_fatboy, res::obj_zombie_armor}) {
