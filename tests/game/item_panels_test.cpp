@@ -83,7 +83,7 @@ void Unlock(GameHarness& h, CInstance* s, const std::vector<int>& ids) {
 TEST(ItemPanelsTest, TheBodyAndTheCardsOfEachClass) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
-    ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    ASSERT_TRUE(EnterTestMap(h));
     // The body sprites are whole bodies, as the armor drawn over them.
     for (int body : {res::spr_body, res::spr_body_eng, res::spr_body_med}) {
       EXPECT_EQ(Real(Builtin(h, "sprite_get_width", {body})), 96);
