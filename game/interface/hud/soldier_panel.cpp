@@ -116,8 +116,9 @@ void Tile(CInstance* self, CInstance* other, const Member& s, double x, double y
   const double level = s.NumberOf(var::level);
   const double before = Number(CallScript(self, other, res::level_get_experience, {level - 1}));
   const double span = Number(CallScript(self, other, res::level_get_experience, {level})) - before;
-  SpritePart(self, other, res::spr_bar_mor, 1, kExperienceBar * (s.NumberOf(var::experience) - before) / span, kBarHeight,
-             x + 15, y + 374);
+  // No experience yet into the level (or a level table without a span) is an empty bar, not a part of no size.
+  const double gained = span > 0 ? kExperienceBar * (s.NumberOf(var::experience) - before) / span : 0;
+  if (gained > 0) SpritePart(self, other, res::spr_bar_mor, 1, gained, kBarHeight, x + 15, y + 374);
   if (s.ShowsMagazine()) {
     const Magazine m = MagazineOf(self, other, s);
     Cartridges(self, other, m, m.capacity, kTileCartridges, x + 58, y + 362);
