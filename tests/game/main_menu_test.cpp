@@ -228,7 +228,8 @@ TEST(MainMenuTest, EachButtonLeadsWhereItShould) {
          false, true, true},
         {"campaign with a save slot", res::r_menu, res::obj_btn_menu_campaign, true, res::r_menu_new_game, nullptr, false,
          false, false},
-        {"play", res::r_menu, res::obj_btn_menu_play, false, res::room_intro2, "au4", true, false, false},
+        // The button leaves the fog be; the intro picture takes it away as it starts.
+        {"play", res::r_menu, res::obj_btn_menu_play, false, res::room_intro2, "au4", true, false, true},
         {"new game", res::r_menu_new_game, res::obj_btn_menu_new_game, true, res::r_campaign_difficult, "au3", true, true,
          true},
         {"continue", res::r_menu_new_game, res::obj_btn_menu_continue, true, res::r_encounters, "au2", true, true, true},
