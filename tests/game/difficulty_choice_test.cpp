@@ -148,7 +148,9 @@ TEST(DifficultyChoiceTest, AfterTheSurvivalPickerTheTitleBringsTheCardsAndACardO
       ASSERT_TRUE(h.Step());
       EXPECT_EQ(FrameShown(h, res::spr_dif, res::fill::spr_dif, 1, 640, 100), 0);
 
-      const std::set<std::string> files = Files(h);
+      // Only the squad builder's own file may come with its screen.
+      std::set<std::string> files = Files(h);
+      files.insert("survival.ini");
       const auto options = game_test::Bytes(h, "game_options.ini");
       h.SetGlobal(var::difficulty, 0);
       h.MoveMouse(int(card.x), 344);
