@@ -111,9 +111,6 @@ GAME_EVENT(obj_zombie, Alarm_1) {
   SetAlarm(self, kGrowlAlarm, RoomSpeed(self) * (Random(self, other, 60) + 30));
 }
 
-// Nothing happens when the pause of the armor's and the regrowth's ends: the step tests the alarm.
-GAME_EVENT(obj_zombie, Alarm_6) { trace.Line(1); }
-
 GAME_EVENT(obj_zombie, Alarm_2) {
   trace.Line(1);
   Create(self, other, X(self), Y(self), res::obj_blood_effect);

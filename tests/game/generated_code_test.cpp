@@ -96,4 +96,66 @@ TEST(GeneratedCodeTest, EveryHandlerRunsWhereTheImageNamesItsCodeId) {
   EXPECT_EQ(g_log, expected) << console;
 }
 
+// An event the manifest declares without code takes the engine's default away as a handler
+// would: the empty Create and Draw hide the parent's (so nothing of the parent's draws the
+// sprite either), and the empty alarm counts down and goes off.
+std::vector<std::string> g_quietLog;
+int g_quietSteps = 0;
+void QuietNote(const char* what, CInstance* self) {
+  g_quietLog.push_back(std::string(what) + " " + std::to_string(self ? self->id : -1));
+}
+void OnBaseCreate(CInstance* self, CInstance*) { QuietNote("create", self); }
+void OnBaseDraw(CInstance* self, CInstance*) { QuietNote("draw", self); }
+void OnQuietStep(CInstance* self, CInstance*) {
+  if (++g_quietSteps == 1) self->SetAlarm(0, 3);
+  g_quietLog.push_back("alarm " + std::to_string(self->GetAlarm(0)));
+  if (g_quietSteps == 6) WorldService().Game_End();
+}
+
+TEST(GeneratedCodeTest, AnEventDeclaredWithoutCodeStillTakesThePlaceOfTheDefault) {
+  const gamedata::Manifest m = gamedata::LoadManifestTexts(
+      {{"game.yaml", "name: t\nwindow: [64, 48]\nrooms: 1\n"},
+       {"a.yaml",
+        "objects:\n"
+        "  obj_base: {events: [Create, Draw]}\n"
+        "  obj_plain: {parent: obj_base}\n"
+        "  obj_quiet: {parent: obj_base, events: [{Create: empty}, {Alarm 0: empty}, Step, {Draw: empty}]}\n"
+        "rooms:\n"
+        "  r_first: {index: 0, size: [64, 48], instances: [[obj_plain, 0, 0], [obj_quiet, 0, 0]]}\n"}});
+  g_image = gamedata::BuildImage(m);
+  for (const gamedata::CodeEntry& e : gamedata::CodeTable(m)) g_traceNames.push_back(e.traceName);
+  // The empty events have no entries of their own in the code table.
+  EXPECT_EQ(g_traceNames, (std::vector<std::string>{"rwl_Object_obj_base_Create_0", "rwl_Object_obj_base_Draw_0",
+                                                    "rwl_Object_obj_quiet_Step_0"}));
+  for (const std::string& name : g_traceNames) {
+    CompiledCodeEntry entry{name.c_str(), nullptr, nullptr};
+    entry.code = name.find("_Create_") != std::string::npos ? OnBaseCreate
+                 : name.find("_Draw_") != std::string::npos ? OnBaseDraw
+                                                             : OnQuietStep;
+    g_table.push_back(entry);
+  }
+
+  char pattern[] = "/tmp/holdout-generated-XXXXXX";
+  const std::filesystem::path home = mkdtemp(pattern);
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  setenv("ALSOFT_DRIVERS", "null", 1);
+  setenv("XDG_DATA_HOME", home.c_str(), 1);
+  std::vector<std::string> args = {"holdout", "-noerrors", "-debugoutput", (home / "console.txt").string()};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  App_RegisterServices();
+  const int code = RunnerMain(int(argv.size()), argv.data(), Descriptor);
+  std::ifstream in(home / "console.txt");
+  const std::string console((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::filesystem::remove_all(home);
+
+  EXPECT_EQ(code, 0) << console;
+  std::vector<std::string> alarms, others;
+  for (const std::string& line : g_quietLog) (line.rfind("alarm ", 0) == 0 ? alarms : others).push_back(line);
+  EXPECT_EQ(alarms, (std::vector<std::string>{"alarm 3", "alarm 2", "alarm 1", "alarm 0", "alarm -1", "alarm -1"}));
+  ASSERT_FALSE(others.empty());
+  EXPECT_EQ(others.front(), "create 100000");
+  for (size_t k = 1; k < others.size(); ++k) EXPECT_EQ(others[k], "draw 100000") << k;
+}
+
 }  // namespace

@@ -309,6 +309,12 @@ TEST(LightingTest, OtherMapsDarkenToTheirDarknessColourAndMapsWithoutAController
       ExpectNear(RoomPixel(h, any, 702, 302), Rgb{0, 0, 0}, "a visible light drawn by the engine");
       Builtin(h, "instance_destroy", {}, light);
     }
+    // What the engine would draw for them: a light kind without a Draw of its own, made visible.
+    CInstance* shown = h.Create(res::obj_light_static, 700, 300);
+    Set(h, shown, "visible", 1);
+    h.Step();
+    EXPECT_GT(Colour(RoomPixel(h, any, 702, 302)).r, 100) << "the engine's own drawing of a light";
+    Builtin(h, "instance_destroy", {}, shown);
     WhiteScene(h, any);
     CInstance* controller = h.Create(res::obj_lighting_controller, 0, 0);
     h.Step(2);

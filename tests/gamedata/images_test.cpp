@@ -82,6 +82,14 @@ TEST(ImageManifestTest, BadSpriteAndBackgroundEntriesAreRefusedWithTheirFileAndL
        "b.yaml:2"},
       {"view region not four numbers", "", "rooms:\n  r_a: {views: [{slot: 0, view: [0, 0, 9]}]}\n",
        "view is a list of 4 numbers", "b.yaml:2"},
+      {"unknown background shape", "backgrounds:\n  bg_a: {shape: round}\n", "",
+       "a background's shape is labelled, wall_mask, wall_highlight, soft_light or soft_shadow", "a.yaml:2"},
+      {"wall mask naming no room", "backgrounds:\n  bg_a: {shape: wall_mask}\n", "",
+       "a wall mask or highlight names its room", "a.yaml:2"},
+      {"soft light naming a room", "backgrounds:\n  bg_a: {shape: soft_light, room: r_a}\n", "",
+       "only a wall mask or highlight names a room", "a.yaml:2"},
+      {"wall highlight of no such room", "backgrounds:\n  bg_a: {shape: wall_highlight, room: r_z}\n", "",
+       "no room \"r_z\" for the walls of \"bg_a\"", "a.yaml:2"},
   };
   for (const Case& c : cases) {
     std::vector<std::pair<std::string, std::string>> files = {{"game.yaml", kGame}, {"a.yaml", c.a}};
@@ -318,6 +326,50 @@ TEST_F(ImageReadBackTest, SpritesBackgroundsAndTheirUsersComeBackAsDeclared) {
   EXPECT_TRUE(room->views[0].visible);
   EXPECT_EQ(room->views[0].wview, 1280);
   EXPECT_EQ(room->views[0].object, 1);
+}
+
+// The light overlays must not hide the map they are drawn over: a wall mask is black and a wall
+// highlight white exactly over the walls of its room (scaled runs included), clear elsewhere; the
+// soft light and shadow are white or black glows, clear at their edges.
+TEST_F(ImageReadBackTest, LightOverlaysCoverTheirRoomsWallsAndLeaveTheRestClear) {
+  const Manifest m = LoadManifestTexts(
+      {{"game.yaml", kGame},
+       {"a.yaml",
+        "sprites:\n  spr_wall: {size: [44, 44], origin: [0, 0]}\n"
+        "objects:\n  obj_wall: {sprite: spr_wall}\n"
+        "backgrounds:\n"
+        "  bg_mask: {size: [200, 100], shape: wall_mask, room: r_a}\n"
+        "  bg_white: {size: [200, 100], shape: wall_highlight, room: r_a}\n"
+        "  bg_glow: {size: [100, 60], shape: soft_light}\n"
+        "  bg_shade: {size: [100, 60], shape: soft_shadow}\n"
+        "rooms:\n  r_a: {size: [200, 100], instances: [{object: obj_wall, at: [44, 0], scale: [2, 1]},\n"
+        "                                           {object: obj_wall, at: [0, 44]}]}\n"}});
+  Load(m);
+  const TexturePageEntry* mask = Background_Get(Background_Find("bg_mask"))->entry;
+  const TexturePageEntry* white = Background_Get(Background_Find("bg_white"))->entry;
+  struct Point {
+    int x, y;
+    bool wall;
+  } points[] = {{44, 0, true}, {131, 43, true}, {0, 44, true}, {43, 87, true},   // inside the two runs
+                {43, 0, false}, {132, 10, false}, {44, 44, false}, {10, 88, false}, {199, 99, false}};
+  for (const Point& p : points) {
+    SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));
+    EXPECT_EQ(Pixel(mask, p.x, p.y), p.wall ? 0xFF000000u : 0u);
+    EXPECT_EQ(Pixel(white, p.x, p.y), p.wall ? 0xFFFFFFFFu : 0u);
+  }
+  for (const char* name : {"bg_glow", "bg_shade"}) {
+    SCOPED_TRACE(name);
+    const TexturePageEntry* e = Background_Get(Background_Find(name))->entry;
+    const uint32_t centre = Pixel(e, 50, 30), rgb = std::string(name) == "bg_glow" ? 0xFFFFFFu : 0u;
+    EXPECT_EQ(centre & 0xFFFFFF, rgb);
+    EXPECT_GT(centre >> 24, 0xF0u);
+    EXPECT_EQ(Pixel(e, 0, 0) >> 24, 0u);
+    EXPECT_EQ(Pixel(e, 99, 59) >> 24, 0u);
+    // Soft: half way to the edge it is neither clear nor solid.
+    const uint32_t half = Pixel(e, 75, 30) >> 24;
+    EXPECT_GT(half, 0x10u);
+    EXPECT_LT(half, 0xC0u);
+  }
 }
 
 // The game's own manifest: sprites and backgrounds whose index, size, origin and frames the game's

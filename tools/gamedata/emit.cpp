@@ -90,8 +90,11 @@ std::vector<uint8_t> BuildImage(const Manifest& m) {
       if (s.name == o.sprite) d.spriteWord = uint32_t(s.index);
       if (s.name == o.mask) d.mask = s.index;
     }
+    // A declared event without code still takes the place of the engine's default (an empty Draw
+    // draws nothing, an empty alarm counts down, an empty Create hides the parent's): it is one
+    // action whose code id -1 runs nothing. An entry without actions would count as no handler.
     for (const Event& e : o.events)
-      d.events[size_t(e.type)].push_back(datapack::ObjectEvent{e.sub, e.empty ? -1 : codeId++, e.empty ? 0 : 1});
+      d.events[size_t(e.type)].push_back(datapack::ObjectEvent{e.sub, e.empty ? -1 : codeId++, 1});
     objects.push_back(std::move(d));
   }
   datapack::WriteObjects(out, objects, m.header.format);

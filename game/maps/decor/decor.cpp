@@ -141,5 +141,3 @@ GAME_EVENT(obj_fg_hlicopter, Draw_0) {
   Slot(self, var::angle) = angle - kRotorStep;
 }
 
-// Never shown, whatever the room sets.
-GAME_EVENT(obj_fg_electrical, Draw_0) { trace.Line(1); }

@@ -179,9 +179,3 @@ GAME_EVENT(obj_flash_effect, Alarm_0) {
   trace.Line(1);
   CallBuiltin(self, other, builtin_instance_destroy);
 }
-
-// The visible kinds draw nothing themselves: only the lighting controller paints them.
-GAME_EVENT(obj_light_shaking, Draw_0) { trace.Line(1); }
-GAME_EVENT(obj_light_off, Draw_0) { trace.Line(1); }
-GAME_EVENT(obj_light_sliced, Draw_0) { trace.Line(1); }
-GAME_EVENT(obj_light_small, Draw_0) { trace.Line(1); }
