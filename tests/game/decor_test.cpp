@@ -1,10 +1,12 @@
 // Furniture and decor: which pieces block and which hold their frame, the table's smoke (its
-// frame, its turn and its odds), the vent's fan and the helicopter's rotor turning frame by frame.
+// frame, its turn and its odds), the vent's fan and the helicopter's rotor turning frame by frame,
+// the helicopter's count of the people left, and the tall pipe that never shows.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 
+#include "tests/game/draw_log.h"
 #include "tests/game/effects_test_support.h"
 
 namespace {
@@ -104,6 +106,61 @@ TEST(DecorTest, TheVentsFanAndTheHelicoptersRotorTurnOnceADrawnFrame) {
     CInstance* electrical = h.Create(res::obj_fg_electrical, 900, 300);
     EXPECT_EQ(Get(h, electrical, "depth"), -50);
     EXPECT_EQ(Get(h, heli, "depth"), -99);
+  });
+  EXPECT_EQ(code, 0);
+}
+
+// The helicopter's count of the people still to be rescued, in dark red at the top of the map;
+// nothing without a spawner or before the spawner has its counts.
+TEST(DecorTest, TheHelicopterCountsThePeopleLeftOnlyWhileASpawnerKeepsCount) {
+  GameHarness game;
+  const int code = game.Run([&](GameHarness& h) {
+    ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    CInstance* heli = h.Create(res::obj_fg_hlicopter, 600, 300);
+    game_test::DrawLog log;
+    h.Step();
+    EXPECT_TRUE(log.Calls("draw_text", heli).empty()) << "no spawner";
+    CInstance* spawner = h.Create(res::obj_npc_spawner, 0, 0);
+    ASSERT_TRUE(spawner);
+    log.Clear();
+    h.Step();
+    EXPECT_TRUE(log.Calls("draw_text", heli).empty()) << "a spawner without its counts";
+    h.SetVar(spawner, var::number_total, 12);
+    h.SetVar(spawner, var::spawned, 5);
+    log.Clear();
+    h.Step();
+    const auto texts = log.Calls("draw_text", heli);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].Number(0), 760);
+    EXPECT_EQ(texts[0].Number(1), 10);
+    EXPECT_EQ(texts[0].Text(2), "LEFT: 7");
+    EXPECT_EQ(texts[0].colour, 128u);
+    EXPECT_EQ(texts[0].alpha, 1);
+    EXPECT_EQ(texts[0].font, res::fnt_horror_24);
+    EXPECT_EQ(texts[0].halign, 0);
+    EXPECT_EQ(texts[0].valign, 0);
+    EXPECT_EQ(h.Console().find("ERROR"), std::string::npos) << h.Console();
+  });
+  EXPECT_EQ(code, 0);
+}
+
+// The tall pipe never shows, whatever its room sets, while the short one is drawn as placed.
+TEST(DecorTest, TheTallPipeDrawsNothing) {
+  GameHarness game;
+  const int code = game.Run([&](GameHarness& h) {
+    ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    WithoutDarkness(h);
+    Builtin(h, "draw_set_alpha", {1});
+    h.Step();
+    const uint32_t tallSpot = h.Pixel(600, 300), shortSpot = h.Pixel(760, 300);
+    CInstance* tall = h.Create(res::obj_fg_electrical, 600, 300);
+    CInstance* shorter = h.Create(res::obj_fg_electrical_short, 760, 300);
+    Set(h, tall, "image_alpha", 1);
+    Set(h, shorter, "image_alpha", 1);
+    h.Step();
+    EXPECT_EQ(Get(h, tall, "visible"), 1);
+    EXPECT_EQ(h.Pixel(600, 300), tallSpot) << "the tall pipe";
+    EXPECT_NE(h.Pixel(760, 300), shortSpot) << "the short pipe";
   });
   EXPECT_EQ(code, 0);
 }

@@ -80,7 +80,7 @@ class DrawLog {
     const char* name;
     BuiltinHandler original = nullptr;
   };
-  static constexpr size_t kHooks = 20;
+  static constexpr size_t kHooks = 22;
   static std::vector<DrawCall>& Log() {
     static std::vector<DrawCall> log;
     return log;
@@ -105,7 +105,9 @@ class DrawLog {
                                           {"draw_clear"},
                                           {"draw_line"},
                                           {"draw_circle"},
-                                          {"draw_point"}}};
+                                          {"draw_point"},
+                                          {"draw_surface_ext"},
+                                          {"draw_surface_part_ext"}}};
     return hooks;
   }
   // One recorder per hooked function, told apart by its place in the table.

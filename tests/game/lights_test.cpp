@@ -1,9 +1,9 @@
 // The light sources and the darkness: each kind's defaults (which run the plain light's Create and
 // which keep their placement scale), the flicker's bounds, the blinking light's alarms and its
-// restart after a stall, the flash's fading; and the darkness read back from the frame and the
-// light surface on the test map (lit round its lamps, black elsewhere; a light switched off and
-// on, a gun flash, the darkness colour of the other maps, a lost surface made again) and the
-// tutorial car carrying its head lights.
+// restart after a stall and its debug text, the flash's fading; and the darkness read back from
+// the frame and the light surface on the test map (lit round its lamps, black elsewhere; a light
+// switched off and on, gun flashes and flares, the darkness colour of the other maps, a lost
+// surface made again, one that cannot be made) and the tutorial car carrying its head lights.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/function_table.h"
+#include "tests/game/draw_log.h"
 #include "tests/game/effects_test_support.h"
 
 namespace {
@@ -349,6 +351,81 @@ TEST(LightingTest, TheTutorialCarCarriesOnlyThePlainLightsTaggedAsItsHeadLights)
     h.Step();
     EXPECT_EQ(head->y, 330);
     (void)controller;
+  });
+  EXPECT_EQ(code, 0);
+}
+
+// surface_create failing, as when the device cannot make a target.
+void FailedSurfaceCreate(Value& result, CInstance*, CInstance*, int, Value*) { result = Value::MakeReal(-1); }
+
+// A gun flare lights a wider spot than a gun flash (0.4 of the glow against 0.3), both at 0.8. A
+// surface that could not be made is neither drawn into nor multiplied: the map shows undarkened
+// until a surface can be made again.
+TEST(LightingTest, FlaresLightWiderThanFlashesAndAMissingSurfaceLeavesTheMapUndarkened) {
+  GameHarness game;
+  const int code = game.Run([&](GameHarness& h) {
+    ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    CInstance* controller = Only(h, res::obj_lighting_controller);
+    ASSERT_TRUE(controller);
+    WhiteScene(h, controller);
+    CInstance* flare = h.Create(res::obj_gun_flare_effect, 700, 100);
+    CInstance* flash = h.Create(res::obj_gun_flash_effect, 900, 100);
+    Set(h, flare, "visible", 0);
+    Set(h, flare, "image_speed", 0);
+    h.Step();
+    ExpectNear(RoomPixel(h, controller, 700, 100), Rgb{204, 204, 204}, "flare", 10);
+    ExpectNear(RoomPixel(h, controller, 900, 100), Rgb{204, 204, 204}, "flash", 10);
+    EXPECT_GT(Colour(RoomPixel(h, controller, 730, 100)).r, 25) << "30 pixels off the flare";
+    EXPECT_LT(Colour(RoomPixel(h, controller, 930, 100)).r, 15) << "30 pixels off the flash";
+    Builtin(h, "instance_destroy", {}, flare);
+    Builtin(h, "instance_destroy", {}, flash);
+
+    {
+      int32_t index = -1;
+      ASSERT_TRUE(Function_Find("surface_create", &index));
+      const BuiltinFunction* entry = nullptr;
+      BuiltinHandler original = nullptr;
+      int32_t count = 0, flag = 0;
+      Function_GetInfo(index, &entry, &original, &count, &flag);
+      Function_Replace("surface_create", FailedSurfaceCreate);
+      Builtin(h, "surface_free", {h.Var(controller, var::light_buffer)});
+      h.Step(2);
+      EXPECT_EQ(Real(h.Var(controller, var::light_buffer)), -1);
+      ExpectNear(RoomPixel(h, controller, 900, 100), Rgb{255, 255, 255}, "no surface: no darkness");
+      Function_Replace("surface_create", original);
+    }
+    h.Step();
+    EXPECT_TRUE(Truth(Builtin(h, "surface_exists", {h.Var(controller, var::light_buffer)})));
+    ExpectNear(RoomPixel(h, controller, 900, 100), Rgb{0, 0, 0}, "a surface again: dark");
+    EXPECT_EQ(h.Console().find("ERROR"), std::string::npos) << h.Console();
+  });
+  EXPECT_EQ(code, 0);
+}
+
+// With debug on, each blinking light writes its two alarms at the top left of the screen.
+TEST(LightsTest, TheBlinkingLightShowsItsAlarmsOnlyWithDebugOn) {
+  GameHarness game;
+  const int code = game.Run([&](GameHarness& h) {
+    ASSERT_TRUE(h.GotoRoom(res::r_map_base));
+    CInstance* light = h.Create(res::obj_light_off, 500, 300);
+    Set(h, light, "alarm", 40, 0);
+    Set(h, light, "alarm", -1, 1);
+    game_test::DrawLog log;
+    h.Step();
+    EXPECT_TRUE(log.Calls("draw_text", light).empty()) << "debug off";
+    h.SetGlobal(var::debug, 1);
+    Set(h, light, "alarm", 40, 0);
+    log.Clear();
+    h.Step();
+    const auto texts = log.Calls("draw_text", light);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].Number(0), 10);
+    EXPECT_EQ(texts[0].Number(1), 10);
+    EXPECT_EQ(texts[0].Text(2), "39#-1");
+    EXPECT_EQ(texts[0].colour, 65535u);
+    EXPECT_EQ(texts[0].font, res::font_ocr16);
+    EXPECT_EQ(texts[0].halign, 0);
+    EXPECT_EQ(texts[0].valign, 0);
   });
   EXPECT_EQ(code, 0);
 }

@@ -14,7 +14,8 @@ void main() {
   vec4 base = texture2D(rw_BaseTexture, uv);
   float v = u_settings.x - distance(vec2(0.5, 0.5), uv) * u_settings.y;
   vec3 tint = (u_vignette_colour / 255.0) * v;
-  float seed = length(vec2(uv.x / uv.y, uv.y));
+  // The top row samples v = 0: dividing by it would turn the noise, and so the pixel, into NaN.
+  float seed = length(vec2(uv.x / max(uv.y, 1.0 / 4096.0), uv.y));
   float r = fract(sin(dot(vec3(uv.x, uv.y, 1.0) + seed, vec3(1.0, 1.0, 1.0))) * 43758.5453 + seed);
   float noise = u_settings.z * (0.5 - r);
   if (u_settings.w == 1.0) tint += vec3(noise);

@@ -17,6 +17,15 @@ GAME_BUILTIN(lengthdir_y);
 GAME_BUILTIN(draw_self);
 GAME_BUILTIN(draw_sprite_ext);
 GAME_BUILTIN(texture_set_interpolation);
+GAME_BUILTIN(instance_exists);
+GAME_BUILTIN(instance_find);
+GAME_BUILTIN(draw_set_colour);
+GAME_BUILTIN(draw_set_alpha);
+GAME_BUILTIN(draw_set_font);
+GAME_BUILTIN(draw_set_halign);
+GAME_BUILTIN(draw_set_valign);
+GAME_BUILTIN(draw_text);
+GAME_BUILTIN(string);
 GAME_BUILTIN_VAR(image_speed);
 GAME_BUILTIN_VAR(image_index);
 GAME_BUILTIN_VAR(image_angle);
@@ -34,6 +43,9 @@ constexpr double kFanX = -125, kFanY = 2;
 constexpr double kFanStep = -15;
 constexpr double kRotorStep = 28;
 constexpr double kBladeGhostAlpha = 0.3;
+constexpr double kCounterColour = 128;  // dark red
+constexpr double kCounterX = 760, kCounterY = 10;
+constexpr double kAlignLeft = 0, kAlignTop = 0;
 
 void Freeze(CInstance* self) { SetBuiltin(self, builtin_image_speed, 0); }
 
@@ -141,3 +153,20 @@ GAME_EVENT(obj_fg_hlicopter, Draw_0) {
   Slot(self, var::angle) = angle - kRotorStep;
 }
 
+// The people still to be rescued, over the map. Nothing to count without a spawner, or while it
+// has not set its counts.
+GAME_EVENT(obj_fg_hlicopter, Draw_73) {
+  trace.Line(1);
+  if (!Truth(CallBuiltin(self, other, builtin_instance_exists, {res::obj_npc_spawner}))) return;
+  const int32_t spawner = Target(CallBuiltin(self, other, builtin_instance_find, {res::obj_npc_spawner, 0}));
+  const GameValue total = SlotOf(spawner, var::number_total), spawned = SlotOf(spawner, var::spawned);
+  if (!HoldsNumber(total) || !HoldsNumber(spawned)) return;
+  trace.Line(2);
+  CallBuiltin(self, other, builtin_draw_set_colour, {kCounterColour});
+  CallBuiltin(self, other, builtin_draw_set_alpha, {1});
+  CallBuiltin(self, other, builtin_draw_set_font, {res::fnt_horror_24});
+  CallBuiltin(self, other, builtin_draw_set_halign, {kAlignLeft});
+  CallBuiltin(self, other, builtin_draw_set_valign, {kAlignTop});
+  const GameValue left = CallBuiltin(self, other, builtin_string, {Number(total) - Number(spawned)});
+  CallBuiltin(self, other, builtin_draw_text, {kCounterX, kCounterY, GameValue(("LEFT: " + String(left)).c_str())});
+}
