@@ -82,6 +82,7 @@ TEST(CarsTest, RepairsNeedTheirCyclesByMapAndStopAtTheTotal) {
       SCOPED_TRACE(std::to_string(c.room) + " " + std::to_string(c.object));
       if (h.Room() != c.room) {
         ASSERT_TRUE(h.GotoRoom(c.room));
+        MakeTextTable(h);
       }
       CInstance* car = h.Create(c.object, 300, 300);
       EXPECT_EQ(Real(h.Var(car, var::quest_progress)), 0);
@@ -365,11 +366,11 @@ TEST(CarsTest, TheWorkshopCarTellsWhereTheEscapeStands) {
       EXPECT_EQ(Bubbles(h, c.bubble == 53 ? 54 : 53), 0);
       CInstance* b = nullptr;
       for (CInstance* i : h.Instances(res::obj_bubble))
-        if (Real(h.Var(i, var::type)) == c.bubble) b = i;
+        if (BubbleRow(h, i) == c.bubble) b = i;
       EXPECT_EQ(Real(h.Var(b, var::parent)), near->id);
       EXPECT_EQ(Real(h.Var(b, var::deltax)), 20);
       EXPECT_EQ(Real(h.Var(b, var::deltay)), -20);
-      EXPECT_EQ(b->GetAlarm(0), c.seconds * 30);
+      EXPECT_EQ(b->GetAlarm(0), c.seconds * 30 - 1) << "counted down by the step that made it";
       EXPECT_TRUE(Exists(h, far->id)) << "the user stays where it is";
       // Taken off the map without the squad's cry at a loss.
       for (CInstance* s : {far, near}) h.SetVar(s, var::pure_destroy, 1);

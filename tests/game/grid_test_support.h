@@ -37,7 +37,15 @@ inline void Scale(GameHarness& h, CInstance* instance, double xscale, double ysc
 // Enters a map without the squad its mission controller places: with no start point of the chosen
 // map entry there is no one to place (the controller says so on the console), and nothing of the
 // squad's arming happens; the tests place their own survivors.
+// The persistent data object the main menu makes, which holds the bubbles' texts, when the game
+// has none yet: every map entered from the menu has it.
+inline void MakeTextTable(GameHarness& h) {
+  if (h.Instances(res::obj_data).empty()) h.Create(res::obj_data, 0, 0);
+}
+
+// The bubbles' text table is made first (see MakeTextTable).
 inline bool EnterWithoutSquad(GameHarness& h, int room) {
+  MakeTextTable(h);
   const GameValue entry = h.Global(var::spawn_position);
   h.SetGlobal(var::spawn_position, 1000);
   const bool entered = h.GotoRoom(room);
@@ -45,6 +53,16 @@ inline bool EnterWithoutSquad(GameHarness& h, int room) {
   return entered;
 }
 inline bool EnterTestMap(GameHarness& h) { return EnterWithoutSquad(h, res::r_map_test); }
+
+// The text row a speech bubble shows, found by its text in the data object's table (-1 when no row
+// has it): once filled, a bubble keeps its row's text, not the row's number.
+inline double BubbleRow(GameHarness& h, CInstance* bubble) {
+  const std::string text = Text(h.Var(bubble, var::text));
+  const double rows = Real(h.Call(res::data_popups_size));
+  for (double n = 0; n < rows; ++n)
+    if (Text(h.Call(res::data_popups, {n, 0})) == text) return n;
+  return -1;
+}
 
 // The console written since a mark (the length of Console() when it was taken).
 inline std::string ConsoleSince(GameHarness& h, size_t mark) {

@@ -183,7 +183,7 @@ TEST(MoverPlanningTest, APlanWithoutARouteShowsTheBlockedBubble) {
       EXPECT_EQ(Real(h.Var(bubble, var::parent)), me->id);
       EXPECT_EQ(Real(h.Var(bubble, var::deltax)), 0);
       EXPECT_EQ(Real(h.Var(bubble, var::deltay)), -20);
-      EXPECT_EQ(Real(h.Var(bubble, var::type)), 61);
+      EXPECT_EQ(BubbleRow(h, bubble), 61);
       EXPECT_EQ(bubble->GetAlarm(0), 60);
       EXPECT_EQ(bubble->x, me->x);
     }

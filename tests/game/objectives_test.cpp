@@ -177,6 +177,7 @@ TEST(ObjectivesTest, EachRoomsCheckCompletesItsFinishedObjectsAndLeavesTheRest) 
     for (const Room& r : rooms) {
       SCOPED_TRACE(r.what);
       ASSERT_TRUE(h.GotoRoom(r.room));
+      MakeTextTable(h);
       h.Call(res::tasks_initialize);
       Seen().clear();
       CInstance* watcher = h.Create(res::obj_light, 0, 0);
@@ -216,6 +217,7 @@ TEST(ObjectivesTest, TheHallsSavePointIsNotCompletedByItsUnsetProgress) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(h.GotoRoom(res::r_map_hospital_hall));
+    MakeTextTable(h);
     CInstance* watcher = h.Create(res::obj_light, 0, 0);
     h.Create(res::obj_soldier, 200, 200);
     // As placed: neither progress nor total; then only one of them.
@@ -245,6 +247,7 @@ TEST(ObjectivesTest, TheWorkshopsCarIsReplacedAndItsBubbleTellsWhetherTheEscapeI
   const int code = game.Run([](GameHarness& h) {
     HandlerStandIn achievement("rwl_Script_ach_get", &RecordAchievement);
     ASSERT_TRUE(h.GotoRoom(res::r_nmap_workshop));
+    MakeTextTable(h);
     CInstance* watcher = h.Create(res::obj_light, 0, 0);
     const struct {
       double escape, after;
@@ -273,7 +276,7 @@ TEST(ObjectivesTest, TheWorkshopsCarIsReplacedAndItsBubbleTellsWhetherTheEscapeI
         EXPECT_EQ(Real(h.Var(b, var::parent)), near->id);
         EXPECT_EQ(Real(h.Var(b, var::deltax)), 20);
         EXPECT_EQ(Real(h.Var(b, var::deltay)), -20);
-        EXPECT_EQ(b->GetAlarm(0), c.bubble == 53 ? 4 * 30 : 3 * 30);
+        EXPECT_EQ(b->GetAlarm(0), (c.bubble == 53 ? 4 * 30 : 3 * 30) - 1) << "counted down by the step that made it";
       }
       (void)far;
       h.Call(res::destroy_objects, {res::abs_survivor, res::obj_bubble, res::obj_car_workshop});
@@ -295,6 +298,7 @@ TEST(ObjectivesTest, TheTutorialCarIsBuiltOnceItsEngineIsRepaired) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(h.GotoRoom(res::r_map_tutorial));
+    MakeTextTable(h);
     CInstance* watcher = h.Create(res::obj_light, 0, 0);
     CInstance* story = h.Create(res::obj_story_tutorial, 0, 0);
     // No engine: nothing happens.
@@ -337,6 +341,7 @@ TEST(ObjectivesTest, AFinishedQuestCarElsewhereStartsTheWatchersEscapeAndStays) 
     for (const int room : {res::r_map_test, res::r_map_junkyard}) {
       SCOPED_TRACE(room);
       ASSERT_TRUE(h.GotoRoom(room));
+      MakeTextTable(h);
       CInstance* watcher = h.Create(res::obj_light, 0, 0);
       CInstance* other = h.Create(res::obj_light, 0, 0);
       Objective(h, res::obj_car_quest, 300, 300, 39, 40);
@@ -350,6 +355,7 @@ TEST(ObjectivesTest, AFinishedQuestCarElsewhereStartsTheWatchersEscapeAndStays) 
     }
     // In a room with rules of its own a quest car is left to them.
     ASSERT_TRUE(h.GotoRoom(res::r_nmap_plant));
+    MakeTextTable(h);
     CInstance* watcher = h.Create(res::obj_light, 0, 0);
     Objective(h, res::obj_car_quest, 400, 300, 40, 40);
     h.Call(res::tasks_check, {}, watcher);
@@ -381,6 +387,7 @@ TEST(ObjectivesTest, OnlyTheRightClassMayWorkTheRestrictedObjects) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::to_string(c.room) + " " + std::to_string(c.target) + " " + std::to_string(c.survivor));
       ASSERT_TRUE(h.GotoRoom(c.room));
+      MakeTextTable(h);
       CInstance* s = h.Create(c.survivor, 200, 200);
       CInstance* t = h.Create(c.target, 300, 300);
       h.SetVar(t, var::interaction_target, double(s->id));

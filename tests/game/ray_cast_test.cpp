@@ -34,6 +34,7 @@ TEST(RayCastTest, TheMarchSamplesUpToTheLengthAndCollectsUpToTheCount) {
   GameHarness game;
   game.Run([](GameHarness& h) {
     ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    MakeTextTable(h);
     HandlerStandIn standIn("rwl_Script_collision_view_blocker", &RecordSegment);
     ASSERT_TRUE(standIn.Found());
     const double blocker = res::collision_view_blocker;
@@ -112,6 +113,7 @@ TEST(RayCastTest, WhatStopsSightAndBulletsAndInWhichOrder) {
   GameHarness game;
   game.Run([](GameHarness& h) {
     ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    MakeTextTable(h);
     CInstance* bullet = h.Create(res::obj_bullet, 880, 300);
     // Its own hitting done, its tracer lasting the whole test: the blockers read its owner and side.
     h.SetVar(bullet, var::initialized, 1);
@@ -221,6 +223,7 @@ TEST(RayCastTest, ABulletsHitsAlongItsFlight) {
   GameHarness game;
   game.Run([](GameHarness& h) {
     ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    MakeTextTable(h);
     CInstance* bullet = h.Create(res::obj_bullet, 880, 300);
     // A zombie 32 pixels wide across 5-pixel segments, a wall 44 pixels thick behind it.
     CInstance* zombie = h.Create(res::obj_zombie, 1000, 200);
@@ -254,6 +257,7 @@ TEST(RayCastTest, SightWithinRangeAndTheBubblesThatSayWhyNot) {
   GameHarness game;
   game.Run([](GameHarness& h) {
     ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    MakeTextTable(h);
     // The viewer stands on the centre of its cell, as every survivor does.
     CInstance* viewer = h.Create(res::obj_soldier, 902, 198);
     CInstance* target = h.Create(res::obj_zombie, 1002, 198);
@@ -289,7 +293,7 @@ TEST(RayCastTest, SightWithinRangeAndTheBubblesThatSayWhyNot) {
         // The bubbles of sight (the survivors may say other things of their own).
         std::vector<CInstance*> bubbles;
         for (CInstance* b : h.Instances(res::obj_bubble))
-          if (Real(h.Var(b, var::type)) == 47 || Real(h.Var(b, var::type)) == 68) bubbles.push_back(b);
+          if (BubbleRow(h, b) == 47 || BubbleRow(h, b) == 68) bubbles.push_back(b);
         if (l.text == 0) {
           EXPECT_EQ(distance, 100) << l.what;
           EXPECT_EQ(seen, target->id) << l.what;
@@ -300,7 +304,7 @@ TEST(RayCastTest, SightWithinRangeAndTheBubblesThatSayWhyNot) {
           // One bubble from each test when asked for, over the viewer, for two seconds.
           ASSERT_EQ(bubbles.size(), bubble ? 2u : 0u) << l.what;
           for (CInstance* b : bubbles) {
-            EXPECT_EQ(Real(h.Var(b, var::type)), l.text) << l.what;
+            EXPECT_EQ(BubbleRow(h, b), l.text) << l.what;
             EXPECT_EQ(Real(h.Var(b, var::parent)), viewer->id) << l.what;
             EXPECT_EQ(Real(h.Var(b, var::deltax)), 0);
             EXPECT_EQ(Real(h.Var(b, var::deltay)), -20);
@@ -326,8 +330,8 @@ TEST(RayCastTest, SightWithinRangeAndTheBubblesThatSayWhyNot) {
       h.Call(res::zombie_check_viewable_auto, args, caller);
       EXPECT_EQ(Real(h.Var(caller, var::zombie_target)), 77);
     }
-    for (CInstance* b : h.Instances(res::obj_bubble)) EXPECT_NE(Real(h.Var(b, var::type)), 47);
-    for (CInstance* b : h.Instances(res::obj_bubble)) EXPECT_NE(Real(h.Var(b, var::type)), 68);
+    for (CInstance* b : h.Instances(res::obj_bubble)) EXPECT_NE(BubbleRow(h, b), 47);
+    for (CInstance* b : h.Instances(res::obj_bubble)) EXPECT_NE(BubbleRow(h, b), 68);
   });
 }
 

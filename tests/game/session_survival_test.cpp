@@ -41,6 +41,7 @@ TEST(SessionSurvivalTest, TheUpgradeOverlayOpensOverAFrozenMapAndCloses) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    MakeTextTable(h);
     CInstance* ui = Interface(h);
     CInstance* session = Session(h);
     ASSERT_NE(session, nullptr);
@@ -113,6 +114,7 @@ TEST(SessionSurvivalTest, TheSquadReactsToALoss) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    MakeTextTable(h);
     Interface(h);
     CInstance* session = Session(h);
     ASSERT_NE(session, nullptr);
@@ -142,7 +144,7 @@ TEST(SessionSurvivalTest, TheSquadReactsToALoss) {
     ASSERT_EQ(Bubbles(h, 48), 1);
     CInstance* bubble = nullptr;
     for (CInstance* i : h.Instances(res::obj_bubble))
-      if (Real(h.Var(i, var::type)) == 48) bubble = i;
+      if (BubbleRow(h, i) == 48) bubble = i;
     const double owner = Real(h.Var(bubble, var::parent));
     EXPECT_TRUE(owner == a->id || owner == b->id);
     EXPECT_EQ(Real(h.Var(bubble, var::deltax)), 20);
@@ -209,6 +211,7 @@ TEST(SessionSurvivalTest, RoomEndAndTheWin) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    MakeTextTable(h);
     ASSERT_EQ(h.Instances(res::obj_gameover).size(), 1u) << "the room start made the watcher";
     EXPECT_EQ(h.Instances(res::obj_gameover)[0]->x, 0);
     h.SetGlobal(var::debug, 1);
@@ -224,6 +227,8 @@ TEST(SessionSurvivalTest, RoomEndAndTheWin) {
     h.SetGlobal(var::debug, 0);
 
     ASSERT_TRUE(h.GotoRoom(res::r_map_tutorial));
+
+    MakeTextTable(h);
     for (const char* file : {"game_state.ini", "survivors.ini"}) {
       h.Call(res::ini_open_secure, {Str(file)});
       h.Call(res::ini_write_real_secure, {Str("game"), Str("day"), 3});
@@ -259,6 +264,7 @@ TEST(SessionSurvivalTest, TheMapsPlaceTheirControllersAndPoints) {
     for (const Case& c : cases) {
       SCOPED_TRACE(c.room);
       ASSERT_TRUE(h.GotoRoom(c.room));
+      MakeTextTable(h);
       EXPECT_EQ(h.Instances(res::obj_session_survival).size(), 1u);
       EXPECT_EQ(h.Instances(res::obj_movement_controller).size(), 1u);
       EXPECT_EQ(h.Instances(res::obj_interface_controller).size(), 1u);

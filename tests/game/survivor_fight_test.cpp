@@ -56,6 +56,7 @@ TEST(SurvivorFightTest, ASoldiersShotByClass) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    MakeTextTable(h);
     SoundLog sounds;
     const struct Case {
       const char* what;
@@ -137,6 +138,7 @@ TEST(SurvivorFightTest, TheLauncherFiresOnAClickWithTheAttackCursor) {
     HeldCursor held;  // the cursor as set here, wherever the mouse is
     ASSERT_TRUE(held.Found());
     ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    MakeTextTable(h);
     SoundLog sounds;
     Modifiers mods({0, 1, 1, 0.5, 2, 1.5, 1, 0.3, 0, 0});
     Duel duel = MakeDuel(h, 200);
@@ -197,6 +199,7 @@ TEST(SurvivorFightTest, TheTriggerWantsTheFacingARoundAndAnEmptyTimer) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    MakeTextTable(h);
     const struct Case {
       const char* what;
       float angle;
@@ -242,6 +245,7 @@ TEST(SurvivorFightTest, TheSpreadAndThePoisonedPace) {
     HeldCursor held;  // the cursor as set here, wherever the mouse is
     ASSERT_TRUE(held.Found());
     ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    MakeTextTable(h);
     const struct Case {
       const char* what;
       double weaponClass;
@@ -296,6 +300,7 @@ TEST(SurvivorFightTest, PunchesWithin70PixelsAndTheKillIsCreditedOnce) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    MakeTextTable(h);
     const struct Case {
       const char* what;
       int object;
@@ -392,6 +397,7 @@ TEST(SurvivorFightTest, CallsForTheMedicOnceBelowSixtyPercent) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    MakeTextTable(h);
     SoundLog sounds;
     Interface(h);
     CInstance* s = h.Create(res::obj_medic, kX, kY);

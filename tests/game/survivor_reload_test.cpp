@@ -25,6 +25,7 @@ TEST(SurvivorReloadTest, TheReloadRequest) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    MakeTextTable(h);
     SoundLog sounds;
     Interface(h);
     const struct Case {
@@ -93,6 +94,7 @@ TEST(SurvivorReloadTest, TheAnimationsEnd) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    MakeTextTable(h);
     Interface(h);
     const struct Case {
       const char* what;
@@ -159,6 +161,7 @@ TEST(SurvivorReloadTest, AnEmptySoldierReloadsOverItsAnimation) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    MakeTextTable(h);
     Interface(h);
     CInstance* s = h.Create(res::obj_soldier, kX, kY);
     h.SetVar(s, var::equip_current, 1);
@@ -182,6 +185,7 @@ TEST(SurvivorReloadTest, TheNearestVisibleEnemyIsChosen) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    MakeTextTable(h);
     struct Placed {
       int object;
       double x, y, friendly;
@@ -224,6 +228,7 @@ TEST(SurvivorReloadTest, TheDrawingSurfacesAreMadeTogether) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    MakeTextTable(h);
     CInstance* s = h.Create(res::obj_medic, kX, kY);
     Builtin(h, "event_user", {2}, s);
     const GameValue first = h.Var(s, var::shader_surface), white = h.Var(s, var::shader_surface_white);

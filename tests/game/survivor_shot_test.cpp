@@ -43,6 +43,7 @@ TEST(SurvivorShotTest, OneBulletStraightAtTheTargetByClass) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    MakeTextTable(h);
     SoundLog sounds;
     Modifiers mods({1, 0.5, 1, 0.8, 2, 1.2, 1, 0.3, 0, 0});
     const struct Case {
@@ -111,6 +112,7 @@ TEST(SurvivorShotTest, RangeFacingMagazineAndTheLaunchersClick) {
     HeldCursor held;  // the cursor as set here, wherever the mouse is
     ASSERT_TRUE(held.Found());
     ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    MakeTextTable(h);
     SoundLog sounds;
     Modifiers mods({0, 1, 0, 0.5, 1, 1, 0, 0.25, 0, 0});
     const auto outOfRange = [&] { return Bubbles(h, 47); };

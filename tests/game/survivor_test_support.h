@@ -29,7 +29,7 @@ inline void Clear(GameHarness& h, int object) {
 // The speech bubbles showing a text row.
 inline int Bubbles(GameHarness& h, double text) {
   int n = 0;
-  for (CInstance* b : h.Instances(res::obj_bubble)) n += Real(h.Var(b, var::type)) == text;
+  for (CInstance* b : h.Instances(res::obj_bubble)) n += BubbleRow(h, b) == text;
   return n;
 }
 

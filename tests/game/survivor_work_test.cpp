@@ -37,6 +37,7 @@ TEST(SurvivorWorkTest, WorkTimeCostUseAndExperience) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    MakeTextTable(h);
     Interface(h);
     const struct Case {
       const char* what;
@@ -132,6 +133,7 @@ TEST(SurvivorWorkTest, TheCraftingTableABaseActionAndATurret) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    MakeTextTable(h);
     Interface(h);
     CInstance* session = h.Instances(res::obj_session_survival)[0];
     CInstance* s = h.Create(res::obj_medic, kX, kY);
