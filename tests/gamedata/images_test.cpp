@@ -372,6 +372,53 @@ TEST_F(ImageReadBackTest, LightOverlaysCoverTheirRoomsWallsAndLeaveTheRestClear)
   }
 }
 
+// A room's placement colours, its colour flag and the floor tiles of its grid, as the runner's room
+// reader takes them.
+TEST_F(ImageReadBackTest, PlacementColoursAndFloorTilesComeBackThroughTheRoomReader) {
+  const Manifest m = LoadManifestTexts(
+      {{"game.yaml", "rooms: 2\n"},
+       {"a.yaml",
+        "objects:\n  obj_a: {}\n  obj_wall: {}\n"
+        "backgrounds:\n  bg_clear: {size: [100, 50], shape: clear}\n  bg_tiles: {size: [440, 440], tile: 44}\n"
+        "rooms:\n"
+        "  r_a: {size: [132, 88], colour_drawn: false, map: maps/r.txt, tileset: bg_tiles, instances: [\n"
+        "      {object: obj_a, at: [5, 6], colour: 0xAA000000}, {object: obj_a, at: [7, 8], colour: 0xFF123456}, [obj_a, 9, 9]]}\n"
+        "  r_b: {map: maps/r.txt}\n"},
+       {"maps/legend.yaml", "'#': {object: obj_wall, merge: true}\n'.': {floor: true}\n"},
+       {"maps/r.txt", "....\n.#..\n....\n"}});
+  Load(m);
+  const CRoom* a = Room_Data(0);
+  ASSERT_NE(a, nullptr);
+  EXPECT_FALSE(a->showColour);
+  ASSERT_TRUE(a->instanceDefinitions.has_value());
+  ASSERT_EQ(a->instanceDefinitions->size(), 4u);
+  EXPECT_EQ((*a->instanceDefinitions)[0].colour, 0xAA000000u);
+  EXPECT_EQ((*a->instanceDefinitions)[1].colour, 0xFF123456u);
+  EXPECT_EQ((*a->instanceDefinitions)[2].colour, 0xFFFFFFFFu);
+  ASSERT_TRUE(a->tileDefinitions.has_value());
+  const std::vector<RoomTileRecord>& tiles = *a->tileDefinitions;
+  ASSERT_EQ(tiles.size(), 5u);  // the floor of the 3 x 2 cells but the wall's
+  const std::pair<int, int> expected[] = {{44, 0}, {88, 0}, {0, 44}, {44, 44}, {88, 44}};
+  for (size_t k = 0; k < tiles.size(); ++k) {
+    EXPECT_EQ(std::pair(tiles[k].x, tiles[k].y), expected[k]) << k;
+    EXPECT_EQ(tiles[k].background, Background_Find("bg_tiles")) << k;
+    EXPECT_EQ(tiles[k].width, 44) << k;
+    EXPECT_EQ(tiles[k].height, 44) << k;
+    EXPECT_GT(tiles[k].depth, 0) << k;  // under the room's instances
+    EXPECT_EQ(tiles[k].colour, 0xFFFFFFFFu) << k;
+    for (size_t j = 0; j < k; ++j) EXPECT_NE(tiles[k].id, tiles[j].id);
+  }
+  // A room without a tile set lays no floor and clears with its colour.
+  const CRoom* b = Room_Data(1);
+  ASSERT_NE(b, nullptr);
+  EXPECT_TRUE(b->showColour);
+  EXPECT_TRUE(!b->tileDefinitions || b->tileDefinitions->empty());
+  // A clear background is transparent all over, its plain corner too.
+  const CBackground* clear = Background_Get(Background_Find("bg_clear"));
+  ASSERT_NE(clear, nullptr);
+  for (auto [x, y] : {std::pair{0, 0}, std::pair{50, 25}, std::pair{99, 49}}) EXPECT_EQ(Pixel(clear->entry, x, y) >> 24, 0u) << x << "," << y;
+}
+
 // The game's own manifest: sprites and backgrounds whose index, size, origin and frames the game's
 // code relies on come back so from the generated image.
 TEST_F(ImageReadBackTest, TheGamesPinnedSpritesAndBackgroundsComeBackAsTheGameUsesThem) {

@@ -1,6 +1,8 @@
 // Rooms from text grids: obstacle runs, doors and windows turned along their walls, explicit
-// instances winning over the grid, and the refusals (unknown character, a wall under an explicit
-// door, a missed count, a zombie entry shut off from every survivor start).
+// instances winning over the grid, blocked cells and markers, the floor's tiles, explicit spawn
+// points and obstacles in the reachability check, and the refusals (unknown character, a wall
+// under an explicit door, a missed count, a zombie entry shut off from every survivor start, a bad
+// colour, an unknown tile set).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,10 +27,26 @@ const char kLegend[] =
     "'S': {object: obj_soldier_spawn, start: true}\n"
     "'Z': {object: obj_zombie_spawn, entry: true}\n"
     "'a': {object: obj_ammo_crate}\n"
-    "'.': {}\n";
+    "'-': {object: obj_closed_area_invisible, merge: true}\n"
+    "'+': {block: true}\n"
+    "'1': {object: obj_enc_spawn_position}\n"
+    "'.': {floor: true}\n";
 
 std::vector<Instance> Place(const std::string& grid, const std::vector<Instance>& explicitInstances = {}) {
+  return gamedata::PlaceGrid("maps/m.txt", grid, gamedata::ParseLegend("maps/legend.yaml", kLegend), explicitInstances).instances;
+}
+
+gamedata::PlacedGrid PlaceAll(const std::string& grid, const std::vector<Instance>& explicitInstances = {}) {
   return gamedata::PlaceGrid("maps/m.txt", grid, gamedata::ParseLegend("maps/legend.yaml", kLegend), explicitInstances);
+}
+
+Instance Explicit(const char* object, int x, int y, double xscale = 1, double yscale = 1) {
+  Instance i;
+  i.object = object;
+  i.x = x, i.y = y;
+  i.xscale = xscale, i.yscale = yscale;
+  i.where = {"rooms.yaml", 7};
+  return i;
 }
 
 std::string Text(const Instance& i) {
@@ -116,6 +134,53 @@ TEST(MapsTest, BadGridsAreRefused) {
   EXPECT_NO_THROW(Place("Z#.\n.WS\n"));
 }
 
+TEST(MapsTest, BlockedCellsPlaceNothingAndMarkersStandAtCellCentres) {
+  const auto placed = Place(
+      ".....\n"
+      ".--+1\n"
+      ".-...\n");
+  EXPECT_EQ(Texts(placed), (std::vector<std::string>{
+                               "obj_closed_area_invisible 0,0 x2 y1 a0",  // the run of '-'
+                               "obj_closed_area_invisible 0,44 x1 y1 a0",
+                               "obj_enc_spawn_position 154,22 x1 y1 a0",  // '+' placed nothing
+                           }));
+}
+
+TEST(MapsTest, FloorCellsInsideTheRoomAreLaidWithTiles) {
+  const gamedata::PlacedGrid grid = PlaceAll(
+      "....\n"
+      ".a..\n"
+      ".#.+\n");
+  std::vector<std::pair<int, int>> tiles;
+  for (const gamedata::RoomTile& t : grid.floor) tiles.emplace_back(t.x, t.y);
+  // Row and column -1 lie outside the room; the crate, the wall and the blocked cell have no floor.
+  EXPECT_EQ(tiles, (std::vector<std::pair<int, int>>{{44, 0}, {88, 0}, {44, 44}}));
+}
+
+TEST(MapsTest, ExplicitSpawnPointsAndObstaclesTakePartInTheReachabilityCheck) {
+  auto refusal = [](const std::string& grid, const std::vector<Instance>& explicitInstances) {
+    try {
+      Place(grid, explicitInstances);
+    } catch (const ManifestError& e) {
+      return std::string(e.what());
+    }
+    return std::string();
+  };
+  // A blocked cell shuts the way like a wall.
+  EXPECT_NE(refusal("Z+S\n.+.\n", {}).find("cannot reach a survivor start"), std::string::npos);
+  // An explicit wall two cells high across the only passage shuts it; one cell high does not.
+  EXPECT_NE(refusal("Z.S\n...\n", {Explicit("obj_wall", 0, -44, 1, 2)}).find("maps/m.txt:1: the zombie entry in column 1"),
+            std::string::npos);
+  EXPECT_EQ(refusal("Z.S\n...\n", {Explicit("obj_wall", 0, -44, 1, 1)}), "");
+  // A wall scaled leftwards covers the cells to the left of its position.
+  EXPECT_NE(refusal("Z.S\n...\n", {Explicit("obj_wall", 44, -44, -1, 2)}).find("cannot reach"), std::string::npos);
+  // Explicit entries beyond the grid stand on open cells and reach the start around it.
+  EXPECT_EQ(refusal("S..\n", {Explicit("obj_zombie_spawn", -66, 0), Explicit("obj_zombie_spawn", 200, 300)}), "");
+  // An explicit start serves the grid's entries, unless walls stand between them.
+  EXPECT_EQ(refusal("Z..\n###\n", {Explicit("obj_soldier_spawn", 66, -22)}), "");
+  EXPECT_NE(refusal("Z#.\n.#.\n", {Explicit("obj_soldier_spawn", 66, -22)}).find("cannot reach"), std::string::npos);
+}
+
 TEST(MapsTest, ARoomTakesItsGridWhereTheInstanceListSaysAndChecksItsCounts) {
   const std::string game = "rooms: 1\n";
   const std::string objects =
@@ -139,6 +204,76 @@ TEST(MapsTest, ARoomTakesItsGridWhereTheInstanceListSaysAndChecksItsCounts) {
     message = e.what();
   }
   EXPECT_NE(message.find("a.yaml:10: room \"r_a\" expects 2 obj_wall, has 1"), std::string::npos) << message;
+}
+
+// The refusals of a room's map, colour and tile set, each with the file and line at fault.
+TEST(MapsTest, BadRoomsAreRefusedWithTheirPlace) {
+  const std::string objects =
+      "objects:\n  obj_wall: {}\n  obj_door: {}\n  obj_window: {}\n  obj_soldier_spawn: {}\n  obj_zombie_spawn: {}\n"
+      "  obj_ammo_crate: {}\n  obj_closed_area_invisible: {}\n  obj_enc_spawn_position: {}\n"
+      "backgrounds:\n  bg_tiles: {size: [440, 440], tile: 44}\n  bg_plain: {}\n  bg_small_tiles: {size: [440, 440], tile: 22}\n";
+  const std::string grid =
+      "S.....\n"
+      "..###.\n"
+      "..#.#.\n"
+      "..###.\n";
+  struct Case {
+    const char* what;
+    std::string room;
+    std::string message;
+  } cases[] = {
+      {"colour not a number", "  r_a: {instances: [{object: obj_ammo_crate, at: [1, 1], colour: white}]}\n",
+       "b.yaml:2: a colour is a number from 0 to 0xFFFFFFFF, not \"white\""},
+      {"colour beyond 32 bits", "  r_a: {instances: [{object: obj_ammo_crate, at: [1, 1], colour: 0x1FFFFFFFF}]}\n",
+       "b.yaml:2: a colour is a number"},
+      {"negative colour", "  r_a: {instances: [{object: obj_ammo_crate, at: [1, 1], colour: -1}]}\n", "b.yaml:2: a colour is a number"},
+      {"room colour not a number", "  r_a: {colour: 12.5}\n", "b.yaml:2: a colour is a number"},
+      {"unknown tile set", "  r_a: {map: maps/r.txt,\n    tileset: bg_none}\n", "b.yaml:3: no tile set \"bg_none\" for \"r_a\""},
+      {"tile set of another tile size", "  r_a: {map: maps/r.txt, tileset: bg_small_tiles}\n", "b.yaml:2: \"bg_small_tiles\" is no tile set of 44-pixel tiles"},
+      {"background that is no tile set", "  r_a: {map: maps/r.txt, tileset: bg_plain}\n", "is no tile set"},
+      {"tile set without a map", "  r_a: {tileset: bg_tiles}\n", "b.yaml:2: room \"r_a\" has a tile set but no map"},
+      {"walled-in explicit entry", "  r_a: {map: maps/r.txt, instances: [\n    [obj_zombie_spawn, 110, 66]]}\n",
+       "b.yaml:3: the zombie entry at (110, 66) cannot reach a survivor start through maps/r.txt"},
+      {"missed count", "  r_a: {map: maps/r.txt, expect: {total: 11, obj_wall: 3}}\n", "b.yaml:2: room \"r_a\" expects 3 obj_wall, has 4"},
+      {"missed total", "  r_a: {map: maps/r.txt, expect: {total: 6}}\n", "b.yaml:2: room \"r_a\" expects 6 total, has 5"},
+      {"count of a marker", "  r_a: {map: maps/r.txt, expect: {obj_enc_spawn_position: 1}}\n", "expects 1 obj_enc_spawn_position, has 0"},
+  };
+  for (const Case& c : cases) {
+    std::string message;
+    try {
+      gamedata::LoadManifestTexts({{"game.yaml", "rooms: 1\n"},
+                                   {"a.yaml", objects},
+                                   {"b.yaml", "rooms:\n" + c.room},
+                                   {"maps/legend.yaml", kLegend},
+                                   {"maps/r.txt", grid}});
+    } catch (const ManifestError& e) {
+      message = e.what();
+    }
+    EXPECT_NE(message.find(c.message), std::string::npos) << c.what << ": " << message;
+  }
+}
+
+// A room's colour flag, its instances' colours and its floor tiles as the manifest keeps them.
+TEST(MapsTest, ColoursAndTilesAreKeptAsGiven) {
+  const gamedata::Manifest m = gamedata::LoadManifestTexts(
+      {{"game.yaml", "rooms: 1\n"},
+       {"a.yaml",
+        "objects:\n  obj_a: {}\n  obj_wall: {}\n  obj_soldier_spawn: {}\n  obj_zombie_spawn: {}\n"
+        "backgrounds:\n  bg_tiles: {size: [440, 440], tile: 44}\n"
+        "rooms:\n  r_a: {size: [88, 60], colour_drawn: false, map: maps/r.txt, tileset: bg_tiles, instances: [\n"
+        "    {object: obj_a, at: [1, 1], colour: 0xAA0000FF}, {object: obj_a, at: [2, 2], colour: 4278190080}, [obj_a, 3, 3]]}\n"},
+       {"maps/legend.yaml", kLegend},
+       {"maps/r.txt", "....\n.#..\n....\n....\n"}});
+  const gamedata::Room& r = m.rooms[0];
+  EXPECT_FALSE(r.colourDrawn);
+  ASSERT_EQ(r.instances.size(), 4u);
+  EXPECT_EQ(r.instances[0].colour, 0xAA0000FFu);
+  EXPECT_EQ(r.instances[1].colour, 0xFF000000u);
+  EXPECT_EQ(r.instances[2].colour, 0xFFFFFFFFu);  // opaque white unless given
+  // Floor cells inside the room's 88 x 60 pixels only.
+  std::vector<std::pair<int, int>> tiles;
+  for (const gamedata::RoomTile& t : r.tiles) tiles.emplace_back(t.x, t.y);
+  EXPECT_EQ(tiles, (std::vector<std::pair<int, int>>{{44, 0}, {0, 44}, {44, 44}}));
 }
 
 }  // namespace

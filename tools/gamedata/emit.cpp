@@ -8,6 +8,7 @@
 #include "tools/gamedata/creation_code.h"
 #include "tools/gamedata/fonts.h"
 #include "tools/gamedata/images.h"
+#include "tools/gamedata/maps.h"
 #include "tools/gamedata/media_index.h"
 #include "tools/gamedata/shaders_paths.h"
 #include "tools/gamedata/sounds.h"
@@ -103,6 +104,8 @@ std::vector<uint8_t> BuildImage(const Manifest& m) {
   int32_t instanceCodeId = codeId;
   codeId += CountInstanceCode(m);
   std::vector<datapack::Room> rooms;
+  // Tile ids are counted over the whole game, away from the instance ids.
+  int32_t nextTileId = 10000001;
   for (const Room& r : m.rooms) {
     datapack::Room d;
     d.name = r.name;
@@ -111,6 +114,7 @@ std::vector<uint8_t> BuildImage(const Manifest& m) {
     d.speed = r.speed;
     d.persistent = r.persistent;
     d.colour = r.colour;
+    d.showColour = r.colourDrawn;
     if (r.creation) d.creationCode = codeId++;
     for (const RoomBackground& b : r.backgrounds) {
       datapack::RoomBackground& slot = d.backgrounds[size_t(b.slot)];
@@ -143,8 +147,22 @@ std::vector<uint8_t> BuildImage(const Manifest& m) {
       ri.angle = float(i.angle);
       ri.xscale = float(i.xscale);
       ri.yscale = float(i.yscale);
+      ri.colour = i.colour;
       if (!i.code.empty()) ri.creationCode = instanceCodeId++;
       d.instances.push_back(ri);
+    }
+    int32_t tileset = -1;
+    for (const Background& b : m.backgrounds)
+      if (!b.name.empty() && b.name == r.tileset) tileset = b.index;
+    for (const RoomTile& t : r.tiles) {
+      datapack::RoomTile dt;
+      dt.x = t.x, dt.y = t.y;
+      dt.background = tileset;
+      dt.left = t.left, dt.top = t.top;
+      dt.width = dt.height = kCellSize;
+      dt.depth = 1000000;  // under everything placed in the room
+      dt.id = nextTileId++;
+      d.tiles.push_back(dt);
     }
     rooms.push_back(std::move(d));
   }

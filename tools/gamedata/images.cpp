@@ -242,6 +242,8 @@ Image DrawBackground(const Background& background, LabelFace& face) {
     case BackgroundShape::SoftShadow:
       DrawGlow(image, background.width / 2, background.height / 2, Rgb{0, 0, 0});
       return image;
+    case BackgroundShape::Clear:
+      return image;
     case BackgroundShape::Labelled:
       break;
   }

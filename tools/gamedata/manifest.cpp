@@ -110,6 +110,19 @@ std::array<int, N> Ints(const std::string& file, const YAML::Node& node, const c
   return values;
 }
 
+// A colour of 32 bits, written as a number (0xAAFFFFFF reads as hexadecimal).
+uint32_t Colour(const std::string& file, const YAML::Node& node) {
+  const std::string text = node.IsScalar() ? node.Scalar() : "";
+  const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+  const char* digits = hex ? "0123456789abcdefABCDEF" : "0123456789";
+  if (text.empty() || text.size() - (hex ? 2 : 0) > (hex ? 8 : 10) ||
+      text.find_first_not_of(digits, hex ? 2 : 0) != std::string::npos)
+    throw ManifestError(At(file, node), "a colour is a number from 0 to 0xFFFFFFFF, not \"" + text + "\"");
+  const unsigned long long value = std::stoull(text.substr(hex ? 2 : 0), nullptr, hex ? 16 : 10);
+  if (value > 0xFFFFFFFFull) throw ManifestError(At(file, node), "a colour is a number from 0 to 0xFFFFFFFF, not \"" + text + "\"");
+  return uint32_t(value);
+}
+
 // Reads an optional pinned index.
 void ReadIndex(const std::string& file, const YAML::Node& map, int& index, bool& pinned) {
   if (map.IsMap() && map["index"]) {
@@ -129,6 +142,16 @@ struct Loader {
   void PlaceMaps() {
     Legend legend;
     bool haveLegend = false;
+    for (const Room& r : m.rooms) {
+      if (r.tileset.empty()) continue;
+      const Background* tiles = nullptr;
+      for (const Background& b : m.backgrounds)
+        if (!b.name.empty() && b.name == r.tileset) tiles = &b;
+      if (!tiles) throw ManifestError(r.tilesetWhere, "no tile set \"" + r.tileset + "\" for \"" + r.name + "\"");
+      if (tiles->tile != kCellSize)
+        throw ManifestError(r.tilesetWhere, "\"" + r.tileset + "\" is no tile set of " + std::to_string(kCellSize) + "-pixel tiles");
+      if (r.map.empty()) throw ManifestError(r.tilesetWhere, "room \"" + r.name + "\" has a tile set but no map to lay it by");
+    }
     for (Room& r : m.rooms) {
       if (r.map.empty()) {
         if (r.mapAt >= 0) throw ManifestError(r.where, "room \"" + r.name + "\" places a map but names none");
@@ -142,9 +165,12 @@ struct Loader {
       }
       auto it = mapFiles.find(r.map);
       if (it == mapFiles.end()) throw ManifestError(r.where, "no map file \"" + r.map + "\"");
-      std::vector<Instance> placed = PlaceGrid(r.map, it->second, legend, r.instances);
+      const PlacedGrid placed = PlaceGrid(r.map, it->second, legend, r.instances);
       const auto at = r.instances.begin() + (r.mapAt >= 0 ? r.mapAt : int(r.instances.size()));
-      r.instances.insert(at, placed.begin(), placed.end());
+      r.instances.insert(at, placed.instances.begin(), placed.instances.end());
+      if (!r.tileset.empty())
+        for (const RoomTile& t : placed.floor)
+          if (t.x < r.width && t.y < r.height) r.tiles.push_back(t);
     }
     for (const Room& r : m.rooms) {
       if (r.expect.empty()) continue;
@@ -335,8 +361,11 @@ struct Loader {
             b.shape = BackgroundShape::SoftLight;
           else if (shape == "soft_shadow")
             b.shape = BackgroundShape::SoftShadow;
+          else if (shape == "clear")
+            b.shape = BackgroundShape::Clear;
           else if (shape != "labelled")
-            throw ManifestError(At(file, v["shape"]), "a background's shape is labelled, wall_mask, wall_highlight, soft_light or soft_shadow");
+            throw ManifestError(At(file, v["shape"]),
+                                "a background's shape is labelled, wall_mask, wall_highlight, soft_light, soft_shadow or clear");
         }
         const bool walls = b.shape == BackgroundShape::WallMask || b.shape == BackgroundShape::WallHighlight;
         if (v["room"]) {
@@ -443,7 +472,7 @@ struct Loader {
       i.y = Get<int>(file, v[2], "y");
       return i;
     }
-    OnlyKeys(file, v, {"object", "at", "angle", "scale", "id", "code"});
+    OnlyKeys(file, v, {"object", "at", "angle", "scale", "colour", "id", "code"});
     if (!v["object"] || !v["at"]) throw ManifestError(i.where, "an instance needs object and at");
     i.object = Get<std::string>(file, v["object"], "object");
     const YAML::Node at = v["at"];
@@ -457,6 +486,7 @@ struct Loader {
       i.xscale = Get<double>(file, s[0], "scale");
       i.yscale = Get<double>(file, s[1], "scale");
     }
+    if (v["colour"]) i.colour = Colour(file, v["colour"]);
     if (v["id"]) {
       i.id = Get<int>(file, v["id"], "id");
       i.pinned = true;
@@ -480,8 +510,8 @@ struct Loader {
       Claim(r.name, r.where);
       const YAML::Node v = kv.second;
       if (!v.IsNull()) {
-        OnlyKeys(file, v, {"index", "size", "speed", "persistent", "colour", "creation", "instances", "map", "expect",
-                           "backgrounds", "views"});
+        OnlyKeys(file, v, {"index", "size", "speed", "persistent", "colour", "colour_drawn", "creation", "instances", "map",
+                           "tileset", "expect", "backgrounds", "views"});
         for (const char* list : {"backgrounds", "views"})
           if (v[list] && !v[list].IsSequence()) throw ManifestError(At(file, v[list]), std::string(list) + " are a list");
         if (v["backgrounds"])
@@ -508,7 +538,12 @@ struct Loader {
           if (r.speed < 1) throw ManifestError(At(file, v["speed"]), "a room's speed is at least 1");
         }
         if (v["persistent"]) r.persistent = Get<bool>(file, v["persistent"], "persistent");
-        if (v["colour"]) r.colour = Get<uint32_t>(file, v["colour"], "colour");
+        if (v["colour"]) r.colour = Colour(file, v["colour"]);
+        if (v["colour_drawn"]) r.colourDrawn = Get<bool>(file, v["colour_drawn"], "colour_drawn");
+        if (v["tileset"]) {
+          r.tileset = Get<std::string>(file, v["tileset"], "tileset");
+          r.tilesetWhere = At(file, v["tileset"]);
+        }
         if (v["creation"]) r.creation = Get<bool>(file, v["creation"], "creation");
         if (v["instances"]) {
           if (!v["instances"].IsSequence()) throw ManifestError(At(file, v["instances"]), "instances are a list");

@@ -66,8 +66,9 @@ struct Sprite {
 
 // How a placeholder background is drawn: a labelled fill; the walls of a room's grid in black
 // (a wall mask) or white (a wall highlight) over a transparent image; a soft white light or a soft
-// black shadow fading out from the centre to transparent edges.
-enum class BackgroundShape { Labelled, WallMask, WallHighlight, SoftLight, SoftShadow };
+// black shadow fading out from the centre to transparent edges; or nothing at all (a clear
+// foreground that leaves the room as it is).
+enum class BackgroundShape { Labelled, WallMask, WallHighlight, SoftLight, SoftShadow, Clear };
 struct WallRect {
   int left = 0, top = 0, right = 0, bottom = 0;
 };
@@ -96,6 +97,7 @@ struct Instance {
   int x = 0, y = 0;
   double angle = 0;
   double xscale = 1, yscale = 1;
+  uint32_t colour = 0xFFFFFFFFu;  // low 24 bits the blend (blue-green-red), the top byte the alpha
   int id = 0;
   bool pinned = false;
   std::string code;  // creation code (see creation_code.h); empty: none
@@ -123,6 +125,12 @@ struct RoomView {
   Where where;
 };
 
+// A tile of a room: the 44-pixel square at (left, top) of the room's tile set, drawn at (x, y).
+struct RoomTile {
+  int x = 0, y = 0;
+  int left = 0, top = 0;
+};
+
 struct Room {
   std::string name;
   int index = -1;
@@ -131,11 +139,15 @@ struct Room {
   int speed = 30;
   bool persistent = false;
   uint32_t colour = 0;
-  bool creation = false;  // a hand-written Room_<name>_Create
+  bool colourDrawn = true;  // whether the background colour clears the room each frame
+  bool creation = false;    // a hand-written Room_<name>_Create
   std::vector<Instance> instances;
   std::string map;                    // a text grid under the data folder ("maps/r_x.txt")
   int mapAt = -1;                     // where the grid's instances go among the instances (-1: last)
   std::map<std::string, int> expect;  // counts the room must end with: "total" and by object
+  std::string tileset;                // the tile set the grid's floor cells take their tiles from
+  Where tilesetWhere;
+  std::vector<RoomTile> tiles;        // the floor, laid from the grid
   std::vector<RoomBackground> backgrounds;
   std::vector<RoomView> views;  // views are enabled when there is one
   Where where;

@@ -2,7 +2,10 @@
 
 #include <yaml-cpp/yaml.h>
 
+#include <algorithm>
+#include <cmath>
 #include <deque>
+#include <set>
 #include <sstream>
 
 namespace gamedata {
@@ -47,20 +50,24 @@ Legend ParseLegend(const std::string& file, const std::string& text) {
           else if (name == "turn") e.turn = field.second.as<bool>();
           else if (name == "start") e.start = field.second.as<bool>();
           else if (name == "entry") e.entry = field.second.as<bool>();
+          else if (name == "block") e.block = field.second.as<bool>();
+          else if (name == "floor") e.floor = field.second.as<bool>();
           else throw ManifestError(where, "unknown key \"" + name + "\"");
         } catch (const YAML::Exception&) {
           throw ManifestError(where, "bad value of \"" + name + "\"");
         }
       }
     }
-    if (e.merge) e.open = false;
+    if (e.merge && e.object.empty()) throw ManifestError(where, "a merged obstacle names its object");
+    if (e.block && !e.object.empty()) throw ManifestError(where, "a blocked cell places nothing");
+    if (e.merge || e.block) e.open = false;
     legend[key[0]] = e;
   }
   return legend;
 }
 
-std::vector<Instance> PlaceGrid(const std::string& file, const std::string& text, const Legend& legend,
-                                const std::vector<Instance>& explicitInstances) {
+PlacedGrid PlaceGrid(const std::string& file, const std::string& text, const Legend& legend,
+                     const std::vector<Instance>& explicitInstances) {
   Grid grid;
   {
     std::istringstream in(text);
@@ -81,7 +88,17 @@ std::vector<Instance> PlaceGrid(const std::string& file, const std::string& text
   };
   for (int r = 0; r < int(grid.rows.size()); ++r)
     for (int c = 0; c < int(grid.rows[size_t(r)].size()); ++c) entryOf(r, c);
-  auto obstacle = [&](int r, int c) { return entryOf(r, c).merge; };
+  auto obstacle = [&](int r, int c) { return entryOf(r, c).merge || entryOf(r, c).block; };
+  // What an explicit instance's object is to the grid: a start, an entry, an obstacle.
+  auto kindOf = [&](const Instance& i) {
+    LegendEntry kind;
+    kind.open = true;
+    for (const auto& [ch, e] : legend)
+      if (!e.object.empty() && e.object == i.object) {
+        kind.turn |= e.turn, kind.start |= e.start, kind.entry |= e.entry, kind.merge |= e.merge;
+      }
+    return kind;
+  };
 
   // Explicit doors, windows and spawn points must not stand on an obstacle.
   for (const Instance& i : explicitInstances) {
@@ -114,7 +131,7 @@ std::vector<Instance> PlaceGrid(const std::string& file, const std::string& text
     single[size_t(r)].assign(size_t(width), false);
     for (int c = 0; c < width;) {
       const char ch = grid.At(r, c);
-      if (!obstacle(r, c)) {
+      if (!entryOf(r, c).merge) {
         ++c;
         continue;
       }
@@ -141,7 +158,7 @@ std::vector<Instance> PlaceGrid(const std::string& file, const std::string& text
   for (int r = 0; r < rows; ++r)
     for (int c = 0; c < int(grid.rows[size_t(r)].size()); ++c) {
       const LegendEntry& e = entryOf(r, c);
-      if (e.merge || e.object.empty()) continue;
+      if (e.merge || e.block || e.object.empty()) continue;
       bool taken = false;
       for (const Instance& i : explicitInstances) taken = taken || (i.object == e.object && CellOf(i.x) == c && CellOf(i.y) == r);
       if (taken) continue;
@@ -150,34 +167,86 @@ std::vector<Instance> PlaceGrid(const std::string& file, const std::string& text
       placed.push_back(i);
     }
 
-  // Every zombie entry reaches a survivor start through passable cells (doors are open).
-  std::vector<std::pair<int, int>> starts, entries;
+  PlacedGrid out;
+  for (int r = 1; r < rows; ++r)
+    for (int c = 1; c < int(grid.rows[size_t(r)].size()); ++c)
+      if (entryOf(r, c).floor) out.floor.push_back(RoomTile{(c - 1) * kCellSize, (r - 1) * kCellSize, 0, 0});
+
+  // Every zombie entry reaches a survivor start through passable cells (doors are open). The
+  // check covers the grid and the explicit starts and entries beyond it, whose cells are open.
+  struct Point {
+    int r, c;
+    bool explicitInstance;
+    int x, y;  // an explicit instance's position
+    Where where;
+  };
+  std::vector<Point> starts, entries;
   for (int r = 0; r < rows; ++r)
     for (int c = 0; c < int(grid.rows[size_t(r)].size()); ++c) {
-      if (entryOf(r, c).start) starts.emplace_back(r, c);
-      if (entryOf(r, c).entry) entries.emplace_back(r, c);
+      if (entryOf(r, c).start) starts.push_back({r, c, false, 0, 0, Where{file, r + 1}});
+      if (entryOf(r, c).entry) entries.push_back({r, c, false, 0, 0, Where{file, r + 1}});
     }
+  for (const Instance& i : explicitInstances) {
+    const LegendEntry kind = kindOf(i);
+    if (kind.start) starts.push_back({CellOf(i.y), CellOf(i.x), true, i.x, i.y, i.where});
+    if (kind.entry) entries.push_back({CellOf(i.y), CellOf(i.x), true, i.x, i.y, i.where});
+  }
   int width = 0;
   for (const std::string& row : grid.rows) width = std::max(width, int(row.size()));
-  std::vector<std::vector<bool>> reached(static_cast<size_t>(rows), std::vector<bool>(static_cast<size_t>(width), false));
-  std::deque<std::pair<int, int>> queue(starts.begin(), starts.end());
-  for (auto [r, c] : starts) reached[size_t(r)][size_t(c)] = true;
+  int rMin = 0, rMax = rows - 1, cMin = 0, cMax = width - 1;
+  for (const std::vector<Point>* list : {&starts, &entries})
+    for (const Point& p : *list) {
+      rMin = std::min(rMin, p.r), rMax = std::max(rMax, p.r);
+      cMin = std::min(cMin, p.c), cMax = std::max(cMax, p.c);
+    }
+  const int spanR = rMax - rMin + 1, spanC = cMax - cMin + 1;
+  if (spanR > 4000 || spanC > 4000) throw ManifestError(Where{file, 1}, "the map and its explicit spawn points span too many cells");
+  // The cells an explicit obstacle covers, by its placement scale, within the checked span.
+  std::set<std::pair<int, int>> blocked;
+  for (const Instance& i : explicitInstances) {
+    if (!kindOf(i).merge) continue;
+    const double x2 = i.x + kCellSize * i.xscale, y2 = i.y + kCellSize * i.yscale;
+    const double left = std::min<double>(i.x, x2), right = std::max<double>(i.x, x2);
+    const double top = std::min<double>(i.y, y2), bottom = std::max<double>(i.y, y2);
+    const auto cell = [](double position) { return CellOf(int(std::clamp(std::floor(position), -1e6, 1e6))); };
+    const int r0 = std::max(rMin, cell(top)), r1 = std::min(rMax, cell(std::ceil(bottom) - 1));
+    const int c0 = std::max(cMin, cell(left)), c1 = std::min(cMax, cell(std::ceil(right) - 1));
+    for (int r = r0; r <= r1; ++r)
+      for (int c = c0; c <= c1; ++c) blocked.insert({r, c});
+  }
+  auto open = [&](int r, int c) {
+    if (blocked.count({r, c})) return false;
+    if (r < 0 || r >= rows || c < 0 || c >= int(grid.rows[size_t(r)].size())) return true;  // beyond the grid
+    return entryOf(r, c).open;
+  };
+  std::vector<std::vector<bool>> reached(static_cast<size_t>(spanR), std::vector<bool>(static_cast<size_t>(spanC), false));
+  std::deque<std::pair<int, int>> queue;
+  for (const Point& p : starts)
+    if (!reached[size_t(p.r - rMin)][size_t(p.c - cMin)]) {
+      reached[size_t(p.r - rMin)][size_t(p.c - cMin)] = true;
+      queue.emplace_back(p.r, p.c);
+    }
   while (!queue.empty()) {
     auto [r, c] = queue.front();
     queue.pop_front();
     const int dr[] = {1, -1, 0, 0}, dc[] = {0, 0, 1, -1};
     for (int k = 0; k < 4; ++k) {
       const int nr = r + dr[k], nc = c + dc[k];
-      if (nr < 0 || nr >= rows || nc < 0 || nc >= width || reached[size_t(nr)][size_t(nc)]) continue;
-      if (nc >= int(grid.rows[size_t(nr)].size()) || !entryOf(nr, nc).open) continue;
-      reached[size_t(nr)][size_t(nc)] = true;
+      if (nr < rMin || nr > rMax || nc < cMin || nc > cMax || reached[size_t(nr - rMin)][size_t(nc - cMin)]) continue;
+      if (!open(nr, nc)) continue;
+      reached[size_t(nr - rMin)][size_t(nc - cMin)] = true;
       queue.emplace_back(nr, nc);
     }
   }
-  for (auto [r, c] : entries)
-    if (!reached[size_t(r)][size_t(c)])
-      throw ManifestError(Where{file, r + 1}, "the zombie entry in column " + std::to_string(c + 1) + " cannot reach a survivor start");
-  return placed;
+  for (const Point& p : entries)
+    if (!reached[size_t(p.r - rMin)][size_t(p.c - cMin)]) {
+      if (!p.explicitInstance)
+        throw ManifestError(p.where, "the zombie entry in column " + std::to_string(p.c + 1) + " cannot reach a survivor start");
+      throw ManifestError(p.where, "the zombie entry at (" + std::to_string(p.x) + ", " + std::to_string(p.y) +
+                                       ") cannot reach a survivor start through " + file);
+    }
+  out.instances = std::move(placed);
+  return out;
 }
 
 }  // namespace gamedata

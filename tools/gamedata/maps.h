@@ -1,7 +1,8 @@
 // Rooms laid out as text grids: one character per 44-pixel cell, the first row and column being
 // cell -1 (entry points just outside the room). A legend tells what each character places:
 // obstacles merged into scaled runs, doors and windows turned along their walls, spawn points,
-// crates and lights at the cell centres.
+// crates, lights and markers at the cell centres, floor tiles, and blocked cells that place
+// nothing (the cells under an obstacle the room places itself).
 #pragma once
 
 #include <map>
@@ -20,6 +21,8 @@ struct LegendEntry {
   bool turn = false;    // a door or window: rotated 90 between obstacles left and right
   bool start = false;   // a survivor start
   bool entry = false;   // a zombie entry, which must reach a survivor start
+  bool block = false;   // an obstacle that places nothing: an explicit obstacle stands there
+  bool floor = false;   // a floor cell, laid with a tile of the room's tile set
   bool open = true;     // passable for the reachability check (obstacles never are)
 };
 using Legend = std::map<char, LegendEntry>;
@@ -27,11 +30,17 @@ using Legend = std::map<char, LegendEntry>;
 // Reads a legend: {"#": {object: obj_wall, merge: true}, ...}.
 Legend ParseLegend(const std::string& file, const std::string& text);
 
-// The instances a grid places, in reading order (obstacle runs first, then the rest by rows).
-// Refuses an unknown character, an explicit door, window or spawn point on an obstacle cell and a
-// zombie entry that cannot reach a survivor start through passable cells. A grid object is left
-// out when its cell already holds an explicit instance of the same object.
-std::vector<Instance> PlaceGrid(const std::string& file, const std::string& text, const Legend& legend,
-                                const std::vector<Instance>& explicitInstances);
+struct PlacedGrid {
+  std::vector<Instance> instances;  // in reading order: obstacle runs first, then the rest by rows
+  std::vector<RoomTile> floor;      // the floor cells inside the room, at their top-left corners
+};
+
+// What a grid places. Refuses an unknown character, an explicit door, window or spawn point on an
+// obstacle cell and a zombie entry that cannot reach a survivor start through passable cells; the
+// explicit starts, entries and obstacles (by the cells their scale covers) take part in that check,
+// and cells beyond the grid's text are open. A grid object is left out when its cell already holds
+// an explicit instance of the same object.
+PlacedGrid PlaceGrid(const std::string& file, const std::string& text, const Legend& legend,
+                     const std::vector<Instance>& explicitInstances);
 
 }  // namespace gamedata
