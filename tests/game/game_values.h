@@ -17,6 +17,7 @@
 #include "engine/core/variable_access.h"
 #include "engine/platform/dialogs.h"
 #include "game/game_descriptor.h"
+#include "game_vars.h"
 #include "tests/game/game_harness.h"
 
 namespace game_test {
@@ -38,6 +39,10 @@ inline GameValue Array2D(const std::vector<std::vector<double>>& rows) {
     }
   return array;
 }
+
+// Every in-game hint counted as shown, as if the player had seen them all since the last menu
+// visit: for tests that enter a map for what happens on it, so that no hint window freezes it.
+inline void MarkHintsSeen(GameHarness& h) { h.SetGlobal(var::tutorial_state, Array2D({std::vector<double>(14, 1)})); }
 
 // Calls a built-in by name, on the thread this runs on (the game's own, inside OnGameThread).
 inline GameValue BuiltinHere(const char* name, std::vector<GameValue> arguments = {}, CInstance* self = nullptr) {
