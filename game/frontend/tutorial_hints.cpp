@@ -38,9 +38,10 @@ GAME_SCRIPT(tutorial_initialize) {
 // (hint [, data]): shows the hint's window when it is due. A hint asked for elsewhere, or while
 // another window is open, keeps its flag clear, so it can still come later.
 GAME_SCRIPT(tutorial_event) {
-  const double hint = std::trunc(Number(Argument(argc, args, 0)));
+  const GameValue asked = Argument(argc, args, 0);
   const GameValue data = Argument(argc, args, 1);
   trace.Line(1);
+  const double hint = IsNumber(*asked) ? std::trunc(Number(asked)) : -1;
   if (!(hint >= 0 && hint < kHints)) return result;
   const int n = int(hint);
   trace.Line(2);
