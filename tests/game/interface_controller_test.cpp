@@ -182,6 +182,7 @@ TEST(InterfaceControllerTest, DigitKeysAndClicksSelectOpenMenusAndSwitchWeapons)
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(EnterTestMap(h));
+    game_test::MarkHintsSeen(h);  // no hint window freezes the map
     CInstance* ui = Interface(h);
     CInstance* session = h.Instances(res::obj_session_survival).at(0);
     const std::vector<CInstance*> squad = Squad(h, 4);

@@ -122,6 +122,7 @@ TEST(MoverSteppingTest, DoorsAndWindowsStopZombiesAndTheArmouredZombieForcesDoor
   GameHarness game;
   game.Run([](GameHarness& h) {
     ASSERT_TRUE(EnterTestMap(h));
+    game_test::MarkHintsSeen(h);  // no hint window freezes the map
     CInstance* door = h.Instances(res::obj_door).at(0);
     CInstance* soldier = h.Create(res::obj_soldier, 418, 374);
     auto hunt = [&](CInstance* zombie) {

@@ -35,8 +35,8 @@ bool HintShown(GameHarness& h, int hint) { return Real(Element(h.Global(var::tut
 
 // A request opens its menu five steps later over a frozen map (the squad, the interface and the
 // mission controller stay awake) at view 0's corner; closing takes the overlay down, forgets the
-// request and wakes the map. Each class asks for its own hint. A request for no menu freezes
-// nothing and is dropped.
+// request and wakes the map. Each class asks for its own hint, whose window opens. A request for
+// no menu freezes nothing and is dropped.
 TEST(SessionSurvivalTest, TheUpgradeOverlayOpensOverAFrozenMapAndCloses) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
@@ -71,6 +71,11 @@ TEST(SessionSurvivalTest, TheUpgradeOverlayOpensOverAFrozenMapAndCloses) {
       EXPECT_EQ(Get(h, session, "alarm", 0), 5);
       EXPECT_TRUE(HintShown(h, c.hint));
       for (int other : {5, 6, 7}) EXPECT_EQ(HintShown(h, other), other == c.hint) << other;
+      // The hint's window, closed at once so that the request goes on.
+      const std::vector<CInstance*> windows = h.Instances(res::obj_popup_window);
+      ASSERT_EQ(windows.size(), 1u);
+      EXPECT_EQ(Real(h.Var(windows[0], var::type)), c.hint);
+      Builtin(h, "instance_destroy", {}, windows[0]);
       h.Step(4);
       EXPECT_TRUE(Active(h, door)) << "the map runs on while the request waits";
       EXPECT_TRUE(h.Instances(res::abs_upgrade_overlay_object).empty());

@@ -158,7 +158,8 @@ TEST(SurvivorTimersTest, InfectionBleedingAndTheirCures) {
   EXPECT_EQ(code, 0) << game.Console();
 }
 
-// The afflictions' hints (alarms 3 to 5) are asked for on the survival maps.
+// The afflictions' hints (alarms 3 to 5) are asked for on the survival maps; each opens its window,
+// which is closed before the next.
 TEST(SurvivorTimersTest, TheAfflictionHints) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
@@ -174,6 +175,11 @@ TEST(SurvivorTimersTest, TheAfflictionHints) {
       h.OnGameThread([&] { s->SetAlarm(hint.alarm, 1); });
       h.Step();
       EXPECT_EQ(Real(Element(h.Global(var::tutorial_state), hint.hint)), 1) << hint.alarm;
+      const std::vector<CInstance*> windows = h.Instances(res::obj_popup_window);
+      ASSERT_EQ(windows.size(), 1u) << hint.alarm;
+      EXPECT_EQ(Real(h.Var(windows[0], var::type)), hint.hint);
+      Builtin(h, "instance_destroy", {}, windows[0]);
+      h.Step();
     }
   });
   EXPECT_EQ(code, 0) << game.Console();

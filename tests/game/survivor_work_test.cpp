@@ -134,6 +134,7 @@ TEST(SurvivorWorkTest, TheCraftingTableABaseActionAndATurret) {
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(h.GotoRoom(res::r_map_test));
     MakeTextTable(h);
+    game_test::MarkHintsSeen(h);  // no hint window freezes the map
     Interface(h);
     CInstance* session = h.Instances(res::obj_session_survival)[0];
     CInstance* s = h.Create(res::obj_medic, kX, kY);

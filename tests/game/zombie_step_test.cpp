@@ -21,6 +21,7 @@ TEST(ZombieStepTest, ArmorPoolDeathSlowdownAndBleeding) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(EnterTestMap(h));
+    game_test::MarkHintsSeen(h);  // no hint window freezes the map
     h.SetGlobal(var::difficulty, 0);
 
     // The armored kind: 30 damage comes back from the pool in the next step.
@@ -108,6 +109,7 @@ TEST(ZombieStepTest, TheLocalChoiceWithinReachAndTheBiteItStarts) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(EnterTestMap(h));
+    game_test::MarkHintsSeen(h);  // no hint window freezes the map
     const double reach = 44 * std::sqrt(2.0);
     // Two survivors at 50 and 60 pixels: the one visited later; a third beyond reach is skipped.
     CInstance* far = h.Create(res::obj_soldier, kX + 150, kY);

@@ -30,6 +30,7 @@ TEST(ZombieTargetsTest, TargetSetsByZombieObject) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(EnterTestMap(h));
+    game_test::MarkHintsSeen(h);  // no hint window freezes the map
     // Zombies first: with no survivor a list stays as it was.
     CInstance* common = StandingZombie(h, res::obj_zombie, kX, kY);
     Builtin(h, "ds_list_add", {h.Var(common, var::targets_list), 12345});
@@ -151,6 +152,7 @@ TEST(ZombieTargetsTest, ZombiesSpawnedAtRandomSpawnPoints) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(EnterTestMap(h));
+    game_test::MarkHintsSeen(h);  // no hint window freezes the map
     h.SetGlobal(var::difficulty, 0);
     Clear(h, res::obj_zombie_spawn);  // the map's own entry points: only these three count here
     const std::vector<std::pair<double, double>> points = {{900, 154}, {1000, 154}, {1000, 680}};
