@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/game/effects_test_support.h"
+#include "tests/game/game_values.h"
 #include "tests/game/zombie_test_support.h"
 
 namespace {
@@ -44,6 +45,7 @@ void RemovePad(GameHarness& h) {
 // none, one entry point far off.
 CInstance* EnterWithController(GameHarness& h, int room) {
   if (!EnterWithoutSquad(h, room)) return nullptr;
+  game_test::MarkHintsSeen(h);  // the first zombies' hint window would freeze the map
   RemovePad(h);
   if (h.Instances(res::obj_zombie_spawn).empty()) h.Create(res::obj_zombie_spawn, 1200, 700);
   const std::vector<CInstance*> placed = h.Instances(res::obj_spawn_controller);
@@ -323,7 +325,7 @@ TEST(SpawnControllerTest, TheAnnouncement) {
       Plan(h, c);
       ASSERT_EQ(Bubbles(h, 66), 1);
       for (CInstance* bubble : h.Instances(res::obj_bubble)) {
-        if (Real(h.Var(bubble, var::type)) != 66) continue;
+        if (BubbleRow(h, bubble) != 66) continue;
         speakers.insert(Real(h.Var(bubble, var::parent)));
         EXPECT_EQ(Real(h.Var(bubble, var::deltax)), 0);
         EXPECT_EQ(Real(h.Var(bubble, var::deltay)), -20);
@@ -357,6 +359,7 @@ TEST(SpawnControllerTest, FirstPressAndHolds) {
     game_test::HandlerStandIn outline("rwl_Script_draw_text_outline", RecordOutline);
     ASSERT_TRUE(outline.Found());
     ASSERT_TRUE(EnterWithoutSquad(h, res::r_map_repair));
+    game_test::MarkHintsSeen(h);
     ASSERT_EQ(h.Instances(res::obj_spawn_controller).size(), 1u);
     CInstance* c = h.Instances(res::obj_spawn_controller)[0];
     CInstance* session = h.Instances(res::obj_session_survival)[0];

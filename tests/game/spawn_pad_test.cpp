@@ -8,6 +8,7 @@
 
 #include "tests/game/draw_log.h"
 #include "tests/game/effects_test_support.h"
+#include "tests/game/game_values.h"
 #include "tests/game/zombie_test_support.h"
 
 namespace {
@@ -29,6 +30,7 @@ void SetQueue(GameHarness& h, const std::vector<double>& entries) {
 // Start run as the room's would).
 bool EnterWithPad(GameHarness& h) {
   if (!EnterTestMap(h)) return false;
+  game_test::MarkHintsSeen(h);  // the first zombies' hint window would freeze the map
   if (h.Instances(res::obj_spawn_buttons_pad).empty()) {
     CInstance* pad = h.Create(res::obj_spawn_buttons_pad, 503, 156);
     Builtin(h, "event_perform", {7, 4}, pad);

@@ -83,7 +83,7 @@ TEST(ImageManifestTest, BadSpriteAndBackgroundEntriesAreRefusedWithTheirFileAndL
       {"view region not four numbers", "", "rooms:\n  r_a: {views: [{slot: 0, view: [0, 0, 9]}]}\n",
        "view is a list of 4 numbers", "b.yaml:2"},
       {"unknown background shape", "backgrounds:\n  bg_a: {shape: round}\n", "",
-       "a background's shape is labelled, wall_mask, wall_highlight, soft_light or soft_shadow", "a.yaml:2"},
+       "a background's shape is labelled, wall_mask, wall_highlight, soft_light, soft_shadow or clear", "a.yaml:2"},
       {"wall mask naming no room", "backgrounds:\n  bg_a: {shape: wall_mask}\n", "",
        "a wall mask or highlight names its room", "a.yaml:2"},
       {"soft light naming a room", "backgrounds:\n  bg_a: {shape: soft_light, room: r_a}\n", "",
