@@ -15,9 +15,6 @@ namespace {
 
 using namespace zombies;
 
-GAME_BUILTIN(ds_exists);
-GAME_BUILTIN(ds_list_create);
-GAME_BUILTIN(ds_list_destroy);
 GAME_BUILTIN(ds_list_size);
 GAME_BUILTIN(ds_list_shuffle);
 GAME_BUILTIN(ds_list_find_value);
@@ -34,7 +31,6 @@ GAME_BUILTIN(draw_set_halign);
 GAME_BUILTIN(draw_set_valign);
 GAME_BUILTIN_VAR(room);
 
-constexpr double kListKind = 2;
 constexpr double kWhite = 16777215, kBlack = 0;
 // The first wave comes this many seconds after the first press.
 constexpr double kFirstWaveSeconds = 45;
@@ -100,14 +96,12 @@ GAME_EVENT(obj_spawn_controller, Create_0) {
 
 GAME_EVENT(obj_spawn_controller, Other_4) {
   trace.Line(1);
-  Slot(self, var::spawn_list) = CallBuiltin(self, other, builtin_ds_list_create);
+  SpawnQueue_MakeOwnList(self, other);
 }
 
 GAME_EVENT(obj_spawn_controller, Other_5) {
   trace.Line(1);
-  const GameValue own = Own(self, var::spawn_list);
-  if (HoldsNumber(own) && Truth(CallBuiltin(self, other, builtin_ds_exists, {own, kListKind})))
-    CallBuiltin(self, other, builtin_ds_list_destroy, {own});
+  SpawnQueue_FreeOwnList(self, other);
 }
 
 // The first press anywhere starts the first wave's countdown; later ones change nothing.

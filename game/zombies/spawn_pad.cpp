@@ -10,9 +10,6 @@ namespace {
 
 using namespace zombies;
 
-GAME_BUILTIN(ds_exists);
-GAME_BUILTIN(ds_list_create);
-GAME_BUILTIN(ds_list_destroy);
 GAME_BUILTIN(ds_list_size);
 GAME_BUILTIN(ds_list_find_value);
 GAME_BUILTIN(draw_self);
@@ -24,7 +21,6 @@ GAME_BUILTIN(draw_text);
 GAME_BUILTIN_VAR(image_speed);
 GAME_BUILTIN_VAR(image_index);
 
-constexpr double kListKind = 2;
 constexpr double kWhite = 16777215;
 constexpr int kButtons = 5;
 // The buttons' row on the pad.
@@ -56,14 +52,12 @@ GAME_EVENT(obj_spawn_buttons_pad, Create_0) {
 
 GAME_EVENT(obj_spawn_buttons_pad, Other_4) {
   trace.Line(1);
-  Slot(self, var::spawn_list) = CallBuiltin(self, other, builtin_ds_list_create);
+  SpawnQueue_MakeOwnList(self, other);
 }
 
 GAME_EVENT(obj_spawn_buttons_pad, Other_5) {
   trace.Line(1);
-  const GameValue own = Own(self, var::spawn_list);
-  if (HoldsNumber(own) && Truth(CallBuiltin(self, other, builtin_ds_exists, {own, kListKind})))
-    CallBuiltin(self, other, builtin_ds_list_destroy, {own});
+  SpawnQueue_FreeOwnList(self, other);
 }
 
 // The cap is tested once, before the release: one step may take the count past it by the free

@@ -9,6 +9,7 @@ using namespace zombies;
 
 GAME_BUILTIN(ds_exists);
 GAME_BUILTIN(ds_list_create);
+GAME_BUILTIN(ds_list_destroy);
 GAME_BUILTIN(ds_list_clear);
 GAME_BUILTIN(ds_list_empty);
 GAME_BUILTIN(ds_list_size);
@@ -105,6 +106,15 @@ GameValue SpawnQueue_FreePoints(CInstance* self, CInstance* other) {
 
 double SpawnQueue_Zombies(CInstance* self, CInstance* other) {
   return Number(CallBuiltin(self, other, builtin_instance_number, {res::abs_zombie}));
+}
+
+void SpawnQueue_MakeOwnList(CInstance* self, CInstance* other) {
+  Slot(self, var::spawn_list) = CallBuiltin(self, other, builtin_ds_list_create);
+}
+
+void SpawnQueue_FreeOwnList(CInstance* self, CInstance* other) {
+  const GameValue own = Own(self, var::spawn_list);
+  if (ListExists(self, other, own)) CallBuiltin(self, other, builtin_ds_list_destroy, {own});
 }
 
 }  // namespace zombies

@@ -26,6 +26,10 @@ bool SpawnQueue_ReleaseAt(CInstance* self, CInstance* other, const GameValue& po
 // dynamic layer lies inside the layer and is not blocked (-100), and no zombie's box lies in its
 // 44-pixel cell. Gives the list's id.
 GameValue SpawnQueue_FreePoints(CInstance* self, CInstance* other);
+// The caller's own list of free points: made at its Room Start, freed (when it still exists) at
+// its Room End.
+void SpawnQueue_MakeOwnList(CInstance* self, CInstance* other);
+void SpawnQueue_FreeOwnList(CInstance* self, CInstance* other);
 // The live zombies.
 double SpawnQueue_Zombies(CInstance* self, CInstance* other);
 
