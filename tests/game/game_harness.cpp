@@ -135,6 +135,11 @@ void GameHarness::FrameHook() {
 }
 
 void GameHarness::OnGameThread(const std::function<void()>& task) {
+  // A step-wait's predicate already runs on the game's thread, holding the turn: run it here.
+  if (std::this_thread::get_id() == gameThread_) {
+    task();
+    return;
+  }
   Shared& s = *shared_;
   std::unique_lock lock(s.mutex);
   if (ended_) return;
@@ -163,6 +168,7 @@ int GameHarness::Run(const std::function<void(GameHarness&)>& script, const std:
   setenv("XDG_DATA_HOME", saveArea_.c_str(), 1);
   Math_SetRandomizeSeedForTests(kFixedSeed);
   g_current = this;
+  gameThread_ = std::this_thread::get_id();
   MainLoop_SetFrameHook(&GameHarness::FrameHook);
 
   Shared& s = *shared_;

@@ -6,6 +6,8 @@
 // it may read and change the world freely. When the script returns, the game is ended.
 #pragma once
 
+#include <thread>
+
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -123,5 +125,6 @@ class GameHarness {
   int pointerX_ = 0, pointerY_ = 0;  // the pointer's window position
   int steps_ = 0;
   bool ended_ = false;
+  std::thread::id gameThread_;
   Shared* shared_;
 };
