@@ -80,7 +80,7 @@ class DrawLog {
     const char* name;
     BuiltinHandler original = nullptr;
   };
-  static constexpr size_t kHooks = 22;
+  static constexpr size_t kHooks = 24;
   static std::vector<DrawCall>& Log() {
     static std::vector<DrawCall> log;
     return log;
@@ -107,7 +107,9 @@ class DrawLog {
                                           {"draw_circle"},
                                           {"draw_point"},
                                           {"draw_surface_ext"},
-                                          {"draw_surface_part_ext"}}};
+                                          {"draw_surface_part_ext"},
+                                          {"draw_circle_colour"},
+                                          {"draw_point_colour"}}};
     return hooks;
   }
   // One recorder per hooked function, told apart by its place in the table.

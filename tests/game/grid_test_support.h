@@ -34,9 +34,17 @@ inline void Scale(GameHarness& h, CInstance* instance, double xscale, double ysc
   });
 }
 
+// The map's mission-end watcher taken away, for tests that study something else on a map without
+// a squad: the watcher would count the squad lost and leave the map 90 steps later. With it go the
+// task check of every step and the map's first hint. The mission end's own tests keep it.
+inline void WithoutMissionEnd(GameHarness& h) {
+  for (CInstance* watcher : h.Instances(res::obj_gameover)) Builtin(h, "instance_destroy", {}, watcher);
+}
+
 // Enters a map without the squad its mission controller places: with no start point of the chosen
 // map entry there is no one to place (the controller says so on the console), and nothing of the
-// squad's arming happens; the tests place their own survivors.
+// squad's arming happens; the tests place their own survivors. No one is left to lose the map, so
+// its mission end is taken away as well.
 // The persistent data object the main menu makes, which holds the bubbles' texts, when the game
 // has none yet: every map entered from the menu has it.
 inline void MakeTextTable(GameHarness& h) {
@@ -50,6 +58,7 @@ inline bool EnterWithoutSquad(GameHarness& h, int room) {
   h.SetGlobal(var::spawn_position, 1000);
   const bool entered = h.GotoRoom(room);
   h.SetGlobal(var::spawn_position, entry);
+  if (entered) WithoutMissionEnd(h);
   return entered;
 }
 inline bool EnterTestMap(GameHarness& h) { return EnterWithoutSquad(h, res::r_map_test); }

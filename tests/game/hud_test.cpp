@@ -217,7 +217,8 @@ TEST(HudTest, BarsRingCountdownsAndWorkInTheirPasses) {
 
 // The grid column by column: an icon, its highlight at the resource's alpha and the amount, or the
 // locked icon for none; thousands as "K" with a half-way quotient going up. Then the HUD pointer
-// over the strip, everywhere while the build menu is open, pressed while the button is held.
+// over the strip, everywhere while the build menu is open (under the map cursor over the map),
+// pressed while the button is held.
 TEST(HudTest, ResourceGridAmountsAndThePointer) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
@@ -267,7 +268,12 @@ TEST(HudTest, ResourceGridAmountsAndThePointer) {
     h.ButtonDown();
     log.Clear();
     h.Step();
-    EXPECT_EQ(game_test::Drawn(log, ui).back(), Sprite(res::spr_cursor, 1, px, py));
+    // Both pointers show: the HUD pointer, then the map cursor the controller draws over everything.
+    const std::vector<std::string> drawn = game_test::Drawn(log, ui);
+    ASSERT_GE(drawn.size(), 2u);
+    EXPECT_EQ(drawn[drawn.size() - 2], Sprite(res::spr_cursor, 1, px, py));
+    const double mapCursor = Real(Element(h.Var(ui, var::cursor_image), int64_t(Real(h.Var(ui, var::cursor_type)))));
+    EXPECT_EQ(drawn.back().rfind("draw_sprite(" + game_test::NumberText(mapCursor) + ",", 0), 0u) << drawn.back();
     h.ButtonUp();
   });
   EXPECT_EQ(code, 0) << game.Console();
