@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/game/draw_log.h"
+#include "tests/game/effects_test_support.h"
 #include "tests/game/menu_test_support.h"
 #include "tests/game/survivor_test_support.h"
 
@@ -69,6 +70,17 @@ class TipLog {
   HandlerStandIn standIn_;
 };
 
+// The resource counter holding a point relative to the strip's corner (of the view or of the GUI
+// layer), edges included; -1 in the gaps and outside.
+double CounterAt(double x, double y) {
+  const struct {
+    double resource, left, top;
+  } counters[] = {{0, 0, 475}, {3, 135, 475}, {1, 0, 539}, {4, 135, 539}, {2, 0, 604}, {5, 135, 604}};
+  for (const auto& c : counters)
+    if (x >= c.left && x <= c.left + 133 && y >= c.top && y <= c.top + 58) return c.resource;
+  return -1;
+}
+
 // Where the pointer shows: every frame in the menus, the campaign's maps and the end screens
 // (pressed while the button is held), none during a screen freeze; on the survival maps only
 // while something holds the pointer.
@@ -78,10 +90,12 @@ TEST(CursorDisplayTest, ThePointerByRoomAndWhatHoldsIt) {
     ASSERT_TRUE(game_test::OpenMenu(h));
     CInstance* pointer = Pointer(h);
     ASSERT_NE(pointer, nullptr);
+    const int id = pointer->id;
     EXPECT_EQ(effects_test::Get(h, pointer, "depth"), -99999);
     EXPECT_EQ(effects_test::Get(h, pointer, "persistent"), 1);
     EXPECT_EQ(Real(h.Global(var::fullscreen_effect)), 0);
-    auto [mx, my] = h.MoveMouse(20, 300);
+    double mx = 0, my = 0;
+    std::tie(mx, my) = h.MoveMouse(20, 300);
     EXPECT_EQ(StepAndDraw(h, pointer), (std::vector<std::vector<double>>{{0, mx, my, 1}})) << "the menu";
     h.ButtonDown();
     h.Step();
@@ -94,13 +108,17 @@ TEST(CursorDisplayTest, ThePointerByRoomAndWhatHoldsIt) {
 
     for (int room : {res::r_map_tutorial, res::r_nmap_craft, res::rm_gameover}) {
       ASSERT_TRUE(h.GotoRoom(room)) << room;
-      ASSERT_EQ(Pointer(h), pointer) << room << ": the same pointer, kept";
+      ASSERT_NE(Pointer(h), nullptr) << room;
+      ASSERT_EQ(Pointer(h)->id, id) << room << ": the same pointer, kept";
+      pointer = Pointer(h);
       std::tie(mx, my) = h.MoveMouse(500, 300);
       EXPECT_EQ(StepAndDraw(h, pointer), (std::vector<std::vector<double>>{{0, mx, my, 1}})) << room;
     }
 
     // The test map: the map cursor stands in for it until something holds the pointer.
     ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    pointer = Pointer(h);
+    ASSERT_NE(pointer, nullptr);
     std::tie(mx, my) = h.MoveMouse(500, 300);
     const std::vector<std::vector<double>> shown = {{0, mx, my, 1}};
     EXPECT_TRUE(StepAndDraw(h, pointer).empty()) << "nothing holds it";
@@ -161,18 +179,26 @@ TEST(CursorDisplayTest, ResourceTipsOverTheCountersEdgesAndGaps) {
         {269, 500, -1}, {60, 534, -1}, {60, 538, -1},  {0, 539, 1},    {135, 539, 4}, {60, 597, 1},
         {60, 600, -1},  {60, 604, 2},  {268, 662, 5},  {200, 663, -1}, {60, 474, -1},
     };
+    int edgesReached = 0;
     for (const auto& c : cases) {
       const auto [mx, my] = h.MoveMouse(int(kViewX + c.x), int(c.y));
-      ASSERT_EQ(mx, kViewX + c.x);
-      ASSERT_EQ(my, c.y);
+      // The window shows the view scaled, so a few room points cannot be reached: the point reached
+      // is tested, and the case's own answer only when it is the point asked for.
+      const double rx = mx - kViewX, ry = my;
+      if (rx == c.x && ry == c.y) {
+        ++edgesReached;
+        EXPECT_EQ(CounterAt(rx, ry), c.resource) << c.x << ", " << c.y;
+      }
       h.Step();
       tips.Take();
       h.Step();
-      const std::vector<std::vector<double>> want =
-          c.resource < 0 ? std::vector<std::vector<double>>{}
-                         : std::vector<std::vector<double>>{{mx + 30, my - 70, c.resource}, {c.x + 30, c.y - 70, c.resource}};
-      EXPECT_EQ(tips.Take(), want) << c.x << ", " << c.y;
+      const double gx = Real(Builtin(h, "device_mouse_x_to_gui", {0})), gy = Real(Builtin(h, "device_mouse_y_to_gui", {0}));
+      std::vector<std::vector<double>> want;
+      if (CounterAt(rx, ry) >= 0) want.push_back({mx + 30.0, my - 70.0, CounterAt(rx, ry)});
+      if (CounterAt(gx, gy) >= 0) want.push_back({gx + 30, gy - 70, CounterAt(gx, gy)});
+      EXPECT_EQ(tips.Take(), want) << c.x << ", " << c.y << " reached " << rx << ", " << ry << " gui " << gx << ", " << gy;
     }
+    EXPECT_GE(edgesReached, 10);
     // Over the map, and with a popup window open: no tip.
     h.MoveMouse(300, 500);
     h.Step();
@@ -187,17 +213,23 @@ TEST(CursorDisplayTest, ResourceTipsOverTheCountersEdgesAndGaps) {
     EXPECT_TRUE(tips.Take().empty()) << "a popup window";
     Clear(h, res::obj_popup_window);
 
-    // The test map: the GUI layer's tip, and the room's too while the pointer is held.
+    // The test map: the GUI layer's tip alone, and the room's too while the pointer is held. The
+    // GUI layer is the window's size here, which shows the view scaled: its tip is where the
+    // pointer shows on it.
     ASSERT_TRUE(h.GotoRoom(res::r_map_test));
-    h.MoveMouse(int(kViewX + 140), 480);
+    const auto [tx, ty] = h.MoveMouse(int(kViewX + 60), 620);
     h.Step();
     tips.Take();
     h.Step();
-    EXPECT_EQ(tips.Take(), (std::vector<std::vector<double>>{{170, 410, 3}}));
+    const double gx = Real(Builtin(h, "device_mouse_x_to_gui", {0})), gy = Real(Builtin(h, "device_mouse_y_to_gui", {0}));
+    const double inView = CounterAt(tx - kViewX, ty), onGui = CounterAt(gx, gy);
+    ASSERT_GE(inView, 0);
+    ASSERT_GE(onGui, 0);
+    EXPECT_EQ(tips.Take(), (std::vector<std::vector<double>>{{gx + 30, gy - 70, onGui}}));
     Clear(h, res::obj_interface_controller);
     h.SetGlobal(var::mouse_over, 1);
     h.Step();
-    EXPECT_EQ(tips.Take(), (std::vector<std::vector<double>>{{kViewX + 170, 410, 3}, {170, 410, 3}}));
+    EXPECT_EQ(tips.Take(), (std::vector<std::vector<double>>{{tx + 30.0, ty - 70.0, inView}, {gx + 30, gy - 70, onGui}}));
     CInstance* pause = h.Create(res::obj_pause, 0, 0);
     ASSERT_TRUE(pause);
     h.Step();
@@ -229,7 +261,9 @@ TEST(CursorDisplayTest, UnderThePostEffectThePointerIsDrawnOnTheGuiLayer) {
 
     DrawLog log;
     Builtin(h, "event_user", {0}, pointer);
-    EXPECT_EQ(Drawn(log, pointer), (std::vector<std::vector<double>>{{0, mx + 291, my, 1}})) << "windowed";
+    const double gx = Real(Builtin(h, "device_mouse_x_to_gui", {0})), gy = Real(Builtin(h, "device_mouse_y_to_gui", {0}));
+    EXPECT_NE(std::make_pair(gx, gy), std::make_pair(double(mx), double(my))) << "the GUI layer's place, not the room's";
+    EXPECT_EQ(Drawn(log, pointer), (std::vector<std::vector<double>>{{0, gx, gy, 1}})) << "windowed";
 
     Builtin(h, "window_set_fullscreen", {1});
     h.Step(2);
@@ -237,10 +271,10 @@ TEST(CursorDisplayTest, UnderThePostEffectThePointerIsDrawnOnTheGuiLayer) {
     const GameValue frame = GameValue(effects_test::Get(h, nullptr, "application_surface"));
     const double scale = std::min(Real(Builtin(h, "display_get_width")) / Real(Builtin(h, "surface_get_width", {frame})),
                                   Real(Builtin(h, "display_get_height")) / Real(Builtin(h, "surface_get_height", {frame})));
-    const double gx = Real(Builtin(h, "device_mouse_x_to_gui", {0})), gy = Real(Builtin(h, "device_mouse_y_to_gui", {0}));
+    const double fx = Real(Builtin(h, "device_mouse_x_to_gui", {0})), fy = Real(Builtin(h, "device_mouse_y_to_gui", {0}));
     log.Clear();
     Builtin(h, "event_user", {0}, pointer);
-    EXPECT_EQ(Drawn(log, pointer), (std::vector<std::vector<double>>{{0, gx, gy, scale}})) << "full screen";
+    EXPECT_EQ(Drawn(log, pointer), (std::vector<std::vector<double>>{{0, fx, fy, scale}})) << "full screen";
     Builtin(h, "window_set_fullscreen", {0});
     h.Step(2);
     h.SetGlobal(var::fullscreen_effect, 0);

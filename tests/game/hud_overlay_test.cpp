@@ -107,7 +107,8 @@ TEST(HudOverlayTest, TheDebugGridAndMark) {
       const std::string k = "room " + std::to_string(room);
       ASSERT_TRUE(h.GotoRoom(room)) << k;
       CInstance* ui = Interface(h);
-      const auto [mx, my] = h.MoveMouse(-100, 300);
+      const auto [px, py] = h.MoveMouse(-100, 300);
+      const double mx = px, my = py;
       h.SetGlobal(var::debug, 1);
       DrawLog log;
       h.Step();
@@ -123,7 +124,7 @@ TEST(HudOverlayTest, TheDebugGridAndMark) {
           const double gy = 44.0 * double(i - 30);
           EXPECT_EQ(at, (std::vector<double>{0, gy, 1279, gy})) << k << " row " << i - 30;
         }
-        EXPECT_NEAR(l.alpha, 0.3, 1e-6);
+        EXPECT_NEAR(l.alpha, 0.3, 1.0 / 255) << "the alpha is kept in 8 bits";
         EXPECT_EQ(l.colour, 65535u);
       }
       EXPECT_EQ(lines.back().Number(1), 44.0 * double(rows - 1)) << k;

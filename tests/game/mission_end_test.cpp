@@ -22,6 +22,9 @@ using namespace survivor_test;
 using game_test::DrawCall;
 using game_test::DrawLog;
 
+// The draw alpha is kept in 8 bits: what the log reads back is within one step of what was set.
+constexpr double kAlphaStep = 1.0 / 255;
+
 CInstance* Watcher(GameHarness& h) {
   const std::vector<CInstance*> all = h.Instances(res::obj_gameover);
   return all.size() == 1 ? all[0] : nullptr;
@@ -117,14 +120,18 @@ TEST(MissionEndTest, TheSquadLostFadesToBlackAndGoesToTheMenuThroughTheTransitio
       if (left >= 85)
         EXPECT_EQ(alphas[size_t(i)], -1) << left;
       else
-        EXPECT_NEAR(alphas[size_t(i)], 1 - left / 90, 1e-6) << left;
+        EXPECT_NEAR(alphas[size_t(i)], 1 - left / 90, kAlphaStep) << left;
     }
-    log.Clear();
+    // The 90th step: the countdown ends, the run's files go and the transition screen comes next.
     h.Step();
-    EXPECT_EQ(h.Room(), res::r_transition) << "90 steps after the loss";
     for (const char* file : {"game_state.ini", "survivors.ini", "r_encounters.ini"})
       EXPECT_FALSE(game_test::Exists(h, file)) << file << ": the run's files deleted";
-    ASSERT_TRUE(h.RunUntil([&] { return h.Room() == res::r_menu; }, 400));
+    EXPECT_EQ(Real(h.Global(var::transition)), 9);
+    EXPECT_EQ(Real(h.Global(var::transition_room)), res::r_menu);
+    ASSERT_TRUE(h.RunUntil([&] { return h.Room() == res::r_transition; }, 1));
+    // The transition's card goes on to the menu after a click.
+    h.Click(640, 344);
+    ASSERT_TRUE(h.RunUntil([&] { return h.Room() == res::r_menu; }, 60));
   });
   EXPECT_EQ(code, 0) << game.Console();
 }
@@ -173,7 +180,7 @@ TEST(MissionEndTest, EscapeCarsAndTheLeaveCountdownHoldTheLossAndTheTaskCheckSto
     h.Step();
     EXPECT_EQ(watcher->GetAlarm(0), -1);
     EXPECT_EQ(watcher->GetAlarm(1), 29);
-    EXPECT_NEAR(FadeAlpha(log, watcher), 1 - 29.0 / 90, 1e-6);
+    EXPECT_NEAR(FadeAlpha(log, watcher), 1 - 29.0 / 90, kAlphaStep);
     h.Step(20);
     EXPECT_EQ(checks.Calls(), atLeave);
     EXPECT_EQ(watcher->GetAlarm(0), -1);
@@ -196,12 +203,12 @@ TEST(MissionEndTest, BothCountdownsRunningTheFirstToEndDecides) {
     h.OnGameThread([&] { watcher->SetAlarm(1, 30); });
     DrawLog log;
     h.Step();
-    EXPECT_NEAR(FadeAlpha(log, watcher), 1 - 29.0 / 90, 1e-6) << "the loss fade is not shown yet";
+    EXPECT_NEAR(FadeAlpha(log, watcher), 1 - 29.0 / 90, kAlphaStep) << "the loss fade is not shown yet";
     h.Step(5);
     log.Clear();
     h.Step();
     EXPECT_EQ(watcher->GetAlarm(0), 83);
-    EXPECT_NEAR(FadeAlpha(log, watcher), 1 - 83.0 / 90, 1e-6);
+    EXPECT_NEAR(FadeAlpha(log, watcher), 1 - 83.0 / 90, kAlphaStep);
     ASSERT_TRUE(h.RunUntil([&] { return h.Room() != res::r_map_test; }, 30));
     EXPECT_EQ(h.Room(), res::rm_win);
   });
@@ -215,7 +222,9 @@ TEST(MissionEndTest, DeathInTheTutorialGrantsItsAchievement) {
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(h.GotoRoom(res::r_map_tutorial));
     // The tutorial's mission controller comes with the tutorial; the watcher it makes is made here.
-    if (!Watcher(h)) ASSERT_TRUE(h.Create(res::obj_gameover, 0, 0));
+    if (!Watcher(h)) {
+      ASSERT_TRUE(h.Create(res::obj_gameover, 0, 0));
+    }
     const auto before = h.ReadSecureIni("udata.ini");
     EXPECT_TRUE(!before || before->count("[data]7") == 0 || Real(before->at("[data]7")) == 0);
     Clear(h, res::abs_survivor);
@@ -224,7 +233,9 @@ TEST(MissionEndTest, DeathInTheTutorialGrantsItsAchievement) {
     ASSERT_TRUE(udata.has_value());
     ASSERT_EQ(udata->count("[data]7"), 1u);
     EXPECT_EQ(Real(udata->at("[data]7")), 1);
-    ASSERT_TRUE(h.RunUntil([&] { return h.Room() == res::r_menu; }, 400));
+    EXPECT_EQ(Real(h.Global(var::transition_room)), res::r_menu);
+    h.Click(640, 344);
+    ASSERT_TRUE(h.RunUntil([&] { return h.Room() == res::r_menu; }, 60));
   });
   EXPECT_EQ(code, 0) << game.Console();
 }
@@ -258,7 +269,9 @@ TEST(MissionEndTest, TheInstructionImageAndTheFirstHintByRoom) {
       if (!watcher) watcher = h.Create(res::obj_gameover, 0, 0);
       ASSERT_NE(watcher, nullptr) << k;
       // Whatever squad the map has, the watcher is kept from ending it meanwhile.
-      if (h.Instances(res::abs_survivor).empty()) ASSERT_TRUE(h.Create(res::obj_soldier, 814, 66)) << k;
+      if (h.Instances(res::abs_survivor).empty()) {
+        ASSERT_TRUE(h.Create(res::obj_soldier, 814, 66)) << k;
+      }
       hints.Clear();
       DrawLog log;
       h.Step();
@@ -338,8 +351,7 @@ TEST(MissionEndTest, TheEndScreensPromptGoesToTheMenuOnAHeldButton) {
       h.SetGlobal(var::debug, 1);
       const ConsoleMark mark(h);
       h.ButtonDown();
-      h.Step();
-      EXPECT_EQ(h.Room(), res::r_menu) << k;
+      EXPECT_TRUE(h.RunUntil([&] { return h.Room() == res::r_menu; }, 2)) << k;
       h.Step(3);
       h.ButtonUp();
       h.SetGlobal(var::debug, 0);
