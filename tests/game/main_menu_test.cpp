@@ -412,7 +412,8 @@ TEST(MainMenuTest, ThePlaceholderCampaignRoomShowsItsMessageAndReturnsToTheMenu)
       ASSERT_TRUE(h.GotoRoom(res::r_campaign));
       h.MoveMouse(600, 100);
       ASSERT_TRUE(h.RunUntil([&] { return h.Instances(res::obj_fade_in).empty(); }, 70));
-      EXPECT_EQ(h.Pixel(600, 100) & kRgb, 0xC0C0C0u);
+      // Beside the game's pointer, which covers the point under the mouse.
+      EXPECT_EQ(h.Pixel(660, 100) & kRgb, 0xC0C0C0u);
       CInstance* button = Only(h, res::obj_menu_campaign_return);
       ASSERT_NE(button, nullptr);
       EXPECT_EQ(button->x, 95);
