@@ -141,7 +141,8 @@ TEST(CursorDisplayTest, ThePointerByRoomAndWhatHoldsIt) {
     const std::vector<CInstance*> squad = h.Instances(res::obj_soldier);
     ASSERT_FALSE(squad.empty());
     h.Call(res::upgrade_initiate, {double(squad[0]->id), 2});
-    ASSERT_TRUE(h.RunUntil([&] { return Real(h.Call(res::upgrade_is_active)) > 0.5; }, 8));
+    for (int i = 0; i < 8 && Real(h.Call(res::upgrade_is_active)) < 0.5; ++i) h.Step();
+    ASSERT_EQ(Real(h.Call(res::upgrade_is_active)), 1);
     EXPECT_EQ(StepAndDraw(h, pointer), shown) << "an upgrade menu";
     h.Call(res::upgrade_close);
     h.Step(2);
