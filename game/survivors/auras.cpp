@@ -168,9 +168,6 @@ GAME_EVENT(obj_heal_aura, Other_10) {
   WithLoop(self, other, res::abs_npc, heal);
 }
 
-// The cooldown's end: nothing to do; the next step's pulse sees the alarm off.
-GAME_EVENT(obj_heal_aura, Alarm_0) { trace.Line(1); }
-
 GAME_EVENT(obj_heal_aura, Draw_0) {
   trace.Line(1);
   const GameValue sprite = GetBuiltin(self, builtin_sprite_index), x = GetBuiltin(self, builtin_x),
