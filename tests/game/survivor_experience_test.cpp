@@ -63,9 +63,12 @@ TEST(SurvivorExperienceTest, AnAwardGivesOneLevelUpNoticeWithTheFinalLevelAndSto
       CInstance* s = h.Create(res::obj_soldier, 374, 374);
       ASSERT_NE(s, nullptr);
       std::vector<double> shown;
+      int drawsSinceNotice = 0;  // frames the flash has blinked through since the last level-up
       for (double amount : a.amounts) {
         h.Call(res::survivor_add_experience, {double(s->id), amount});
         h.Step();  // markers destroyed before have left the lists
+        ++drawsSinceNotice;
+        if (!h.Instances(res::obj_fly).empty()) drawsSinceNotice = 1;
         for (CInstance* fly : h.Instances(res::obj_fly)) {
           // Kind 9, made up to 20 pixels either side and 30 above the survivor; the step has
           // since lifted it a pixel and drifted it by its dx.
@@ -85,7 +88,8 @@ TEST(SurvivorExperienceTest, AnAwardGivesOneLevelUpNoticeWithTheFinalLevelAndSto
       const double raised = a.notices.empty() ? 0 : 1;
       EXPECT_EQ(Real(h.Var(s, var::level_up_alert)), raised);
       EXPECT_EQ(Real(h.Var(s, var::flash)), raised);
-      EXPECT_EQ(Real(h.Var(s, var::flash_alpha)), raised);
+      // The flash starts at full strength and each drawn frame takes a third off.
+      EXPECT_NEAR(Real(h.Var(s, var::flash_alpha)), raised * (1 - drawsSinceNotice / 3.0), 1e-9);
       Builtin(h, "instance_destroy", {}, s);
       h.Step();
     }
@@ -97,6 +101,11 @@ TEST(SurvivorExperienceTest, AnAwardGivesOneLevelUpNoticeWithTheFinalLevelAndSto
       h.Call(res::survivor_add_experience, {double(s->id), 0});
       h.Step();
       for (CInstance* fly : h.Instances(res::obj_fly)) {
+        // The squad's medics show their own regeneration markers (kind 0) meanwhile.
+        if (Real(h.Var(fly, var::type)) != 9) {
+          Builtin(h, "instance_destroy", {}, fly);
+          continue;
+        }
         const long offset = std::lround(fly->x - Real(h.Var(fly, var::dx)) - s->x);  // where it was made
         ASSERT_LE(std::labs(offset), 20);
         offsets[size_t(offset + 20)] = true;
