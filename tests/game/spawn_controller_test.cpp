@@ -20,16 +20,6 @@ namespace {
 using namespace zombie_test;
 using effects_test::Get;
 
-constexpr double kZombie = 137, kArmor = 138, kFat = 139, kMutation = 140, kRusher = 141;
-
-std::vector<double> Queue(GameHarness& h) { return ListOf(h, h.Global(var::spawn_list)); }
-
-void SetQueue(GameHarness& h, const std::vector<double>& entries) {
-  const GameValue queue = h.Global(var::spawn_list);
-  Builtin(h, "ds_list_clear", {queue});
-  for (double e : entries) Builtin(h, "ds_list_add", {queue, e});
-}
-
 // The controller's wave timer running out now (its alarm 0 event, without a step).
 void Plan(GameHarness& h, CInstance* c) { Builtin(h, "event_perform", {2, 0}, c); }
 void Seed(GameHarness& h, double seed) { Builtin(h, "random_set_seed", {seed}); }
@@ -244,6 +234,45 @@ TEST(SpawnControllerTest, QueueOrderAndARoomWithoutEntryPoints) {
     EXPECT_TRUE(Queue(h).empty());
     EXPECT_EQ(Real(h.Var(c, var::wave)), 4) << "the wave goes on";
     EXPECT_GT(Get(h, c, "alarm", 0), 0) << "and the timer is rearmed";
+  });
+  EXPECT_EQ(code, 0) << game.Console();
+}
+
+// A wave number read back from a saved map can be anything: a plan queues at most 10,000 of a kind
+// and nothing for a number that is not one or whose factor is below zero; the wave still goes on.
+TEST(SpawnControllerTest, HostileWaveNumbers) {
+  GameHarness game;
+  const int code = game.Run([](GameHarness& h) {
+    CInstance* c = EnterWithController(h, res::r_map_test);
+    ASSERT_NE(c, nullptr);
+    Clear(h, res::obj_zombie_spawn);  // nothing released while the test looks
+    h.Create(res::obj_zombie_spawn, -400, 154);
+    h.Step();
+    struct Case {
+      double wave;
+      double common, armored, fat, fast, mutation;
+    };
+    const double big = 1e9, most = 10000;
+    const Case cases[] = {
+        {big, most, most, most, most, 0},
+        {big + 4, most, most, most, most, most},  // a fifth wave brings mutations, capped as well
+        {2147483647.0, most, most, most, most, 0},
+        {-2147483648.0, 0, 0, 0, 0, 0},  // the factor is far below zero
+        {std::nan(""), 0, 0, 0, 0, 0},
+    };
+    for (const Case& k : cases) {
+      SetQueue(h, {});
+      h.SetVar(c, var::wave, k.wave);
+      Plan(h, c);
+      const std::vector<double> q = Queue(h);
+      const auto count = [&](double object) { return double(std::count(q.begin(), q.end(), object)); };
+      EXPECT_EQ(count(kZombie), k.common) << k.wave;
+      EXPECT_EQ(count(kArmor), k.armored) << k.wave;
+      EXPECT_EQ(count(kFat), k.fat) << k.wave;
+      EXPECT_EQ(count(kRusher), k.fast) << k.wave;
+      EXPECT_EQ(count(kMutation), k.mutation) << k.wave;
+      EXPECT_GT(Get(h, c, "alarm", 0), 0) << "the timer is rearmed after wave " << k.wave;
+    }
   });
   EXPECT_EQ(code, 0) << game.Console();
 }

@@ -16,16 +16,6 @@ namespace {
 using namespace zombie_test;
 using effects_test::Get;
 
-constexpr double kZombie = 137, kArmor = 138, kFat = 139, kMutation = 140, kRusher = 141;
-
-std::vector<double> Queue(GameHarness& h) { return ListOf(h, h.Global(var::spawn_list)); }
-
-void SetQueue(GameHarness& h, const std::vector<double>& entries) {
-  const GameValue queue = h.Global(var::spawn_list);
-  Builtin(h, "ds_list_clear", {queue});
-  for (double e : entries) Builtin(h, "ds_list_add", {queue, e});
-}
-
 // The test map with its pad (placed at (503, 156) here when the map does not place it, its Room
 // Start run as the room's would).
 bool EnterWithPad(GameHarness& h) {

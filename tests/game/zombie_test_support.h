@@ -21,6 +21,18 @@ inline std::vector<double> ListOf(GameHarness& h, const GameValue& list) {
   return out;
 }
 
+// The kinds the spawn queue holds: the objects a wave or the pad asks for.
+constexpr double kZombie = 137, kArmor = 138, kFat = 139, kMutation = 140, kRusher = 141;
+
+// The spawn queue's entries, and the queue set to the given ones.
+inline std::vector<double> Queue(GameHarness& h) { return ListOf(h, h.Global(var::spawn_list)); }
+
+inline void SetQueue(GameHarness& h, const std::vector<double>& entries) {
+  const GameValue queue = h.Global(var::spawn_list);
+  Builtin(h, "ds_list_clear", {queue});
+  for (double e : entries) Builtin(h, "ds_list_add", {queue, e});
+}
+
 // The ids of an object's live instances, in the engine's order (instance_find: the destroyed ones
 // are gone at once).
 inline std::vector<double> Ids(GameHarness& h, int object) {
