@@ -157,6 +157,7 @@ TEST(EffectLayersTest, LayerZeroIsDrawnOverLayersOneAndTwoWhateverTheOrderOfStam
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    WithoutMissionEnd(h);  // the map has no squad of its own here: it would be lost
     effects_test::WithoutDarkness(h);
     CInstance* controller = Controller(h);
     ASSERT_TRUE(controller);

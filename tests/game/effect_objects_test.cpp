@@ -196,6 +196,7 @@ TEST(EffectObjectsTest, TheFlareFadesByFrameAndTheFlashAndTheBouncingPartEndOnTi
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    WithoutMissionEnd(h);  // the map has no squad of its own here: it would be lost
     // The flare: alpha 1 - frame / 5 by the frame its step sees. Made between two steps, it shows
     // frames 1 to 3 (the frame advances before the step); the fourth advance ends the animation.
     CInstance* flare = h.Create(res::obj_gun_flare_effect, 600, 600);
@@ -293,6 +294,7 @@ TEST(EffectObjectsTest, AKilledZombiesPartsAndBloodSettleAsLastingStamps) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    WithoutMissionEnd(h);  // the map has no squad of its own here: it would be lost
     CInstance* controller = Controller(h);
     constexpr double x = 800, y = 500;
     const int partsCount = 2 + int(Real(Builtin(h, "irandom", {2})));

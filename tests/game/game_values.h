@@ -17,6 +17,7 @@
 #include "engine/core/variable_access.h"
 #include "engine/platform/dialogs.h"
 #include "game/game_descriptor.h"
+#include "game_index.h"
 #include "game_vars.h"
 #include "tests/game/game_harness.h"
 
@@ -60,6 +61,13 @@ inline GameValue Builtin(GameHarness& h, const char* name, std::vector<GameValue
   GameValue result;
   h.OnGameThread([&] { result = BuiltinHere(name, std::move(arguments), self); });
   return result;
+}
+
+// The map's mission-end watcher taken away, for tests that study something else on a map without
+// a squad: the watcher would count the squad lost and leave the map 90 steps later. With it go the
+// task check of every step and the map's first hint. The mission end's own tests keep it.
+inline void WithoutMissionEnd(GameHarness& h) {
+  for (CInstance* watcher : h.Instances(res::obj_gameover)) Builtin(h, "instance_destroy", {}, watcher);
 }
 
 // Runs steps until the predicate holds or the real-time limit has passed, for what other threads

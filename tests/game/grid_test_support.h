@@ -34,13 +34,6 @@ inline void Scale(GameHarness& h, CInstance* instance, double xscale, double ysc
   });
 }
 
-// The map's mission-end watcher taken away, for tests that study something else on a map without
-// a squad: the watcher would count the squad lost and leave the map 90 steps later. With it go the
-// task check of every step and the map's first hint. The mission end's own tests keep it.
-inline void WithoutMissionEnd(GameHarness& h) {
-  for (CInstance* watcher : h.Instances(res::obj_gameover)) Builtin(h, "instance_destroy", {}, watcher);
-}
-
 // Enters a map without the squad its mission controller places: with no start point of the chosen
 // map entry there is no one to place (the controller says so on the console), and nothing of the
 // squad's arming happens; the tests place their own survivors. No one is left to lose the map, so

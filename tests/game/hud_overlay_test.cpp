@@ -192,6 +192,7 @@ TEST(HudOverlayTest, IconAndClassLookups) {
       EXPECT_EQ(Real(h.Call(res::get_class_img, {v})), v == 22.5 ? res::spr_item_class22 : res::spr_empty) << v;
 
     ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    MarkHintsSeen(h);  // a new kind's hint window would put the zombies to sleep
     CInstance* armored = h.Create(res::obj_zombie_armor, 900, 400);
     CInstance* fat = h.Create(res::obj_fatboy, 900, 500);
     CInstance* plain = h.Create(res::obj_zombie, 900, 600);

@@ -112,6 +112,7 @@ TEST(LightsTest, FlickerStaysWithinItsBoundsAndAShakingLightWithoutDepthIsSteady
   GameHarness game;
   const int code = game.Run([&](GameHarness& h) {
     ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    WithoutMissionEnd(h);  // the map has no squad of its own here: it would be lost
     CInstance* shaking = h.Create(res::obj_light_shaking, 600, 200);
     CInstance* flickering = h.Create(res::obj_light_static, 600, 200);
     CInstance* blinking = h.Create(res::obj_light_off, 600, 200);
@@ -153,6 +154,7 @@ TEST(LightsTest, TheBlinkingLightsAlarmsKeepTheirRangesAndAStalledCycleRestarts)
   GameHarness game;
   const int code = game.Run([&](GameHarness& h) {
     ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    WithoutMissionEnd(h);  // the map has no squad of its own here: it would be lost
     CInstance* light = h.Create(res::obj_light_off, 600, 200);
     const double first = Get(h, light, "alarm", 0);
     EXPECT_EQ(std::fmod(first, 30), 0) << first;

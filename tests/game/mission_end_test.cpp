@@ -90,6 +90,7 @@ TEST(MissionEndTest, TheSquadLostFadesToBlackAndGoesToTheMenuThroughTheTransitio
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    MarkHintsSeen(h);  // the map's first hint window would freeze the countdown
     CInstance* watcher = Watcher(h);
     ASSERT_NE(watcher, nullptr);
     EXPECT_EQ(effects_test::Get(h, watcher, "depth"), -999999);
@@ -221,6 +222,7 @@ TEST(MissionEndTest, DeathInTheTutorialGrantsItsAchievement) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(h.GotoRoom(res::r_map_tutorial));
+    MarkHintsSeen(h);  // the map's first hint window would freeze the countdown
     // The tutorial's mission controller comes with the tutorial; the watcher it makes is made here.
     if (!Watcher(h)) {
       ASSERT_TRUE(h.Create(res::obj_gameover, 0, 0));

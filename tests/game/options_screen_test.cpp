@@ -54,8 +54,11 @@ CInstance* OpenPanel(GameHarness& h) {
   return panels.size() == 1 ? panels[0] : nullptr;
 }
 
-// Whether each of the two boxes shows its tick: box centres, a probe clear of its label.
+// Whether each of the two boxes shows its tick: box centres, a probe clear of its label, read with
+// the mouse (and the game's pointer drawn under it) moved away from the boxes for a step.
 std::pair<bool, bool> Ticks(GameHarness& h) {
+  h.MoveMouse(10, 10);
+  EXPECT_TRUE(h.Step());
   const uint32_t ticked = SpriteFramePixel(res::fill::spr_check_box, 1, 2) & 0xFFFFFF;
   const uint32_t plain = SpriteFramePixel(res::fill::spr_check_box, 0, 2) & 0xFFFFFF;
   const uint32_t a = h.Pixel(kFullScreenBox.x - 15 + 3, kFullScreenBox.y - 15 + 3) & 0xFFFFFF;

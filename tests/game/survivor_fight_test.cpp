@@ -138,7 +138,10 @@ TEST(SurvivorFightTest, TheLauncherFiresOnAClickWithTheAttackCursor) {
     HeldCursor held;  // the cursor as set here, wherever the mouse is
     ASSERT_TRUE(held.Found());
     ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    WithoutMissionEnd(h);  // the map has no squad of its own here: it would be lost
     MakeTextTable(h);
+    // The bonus flags are set by hand here: the map's engineer would have its aura recompute them.
+    Clear(h, res::obj_engineer);
     SoundLog sounds;
     Modifiers mods({0, 1, 1, 0.5, 2, 1.5, 1, 0.3, 0, 0});
     Duel duel = MakeDuel(h, 200);
@@ -245,7 +248,10 @@ TEST(SurvivorFightTest, TheSpreadAndThePoisonedPace) {
     HeldCursor held;  // the cursor as set here, wherever the mouse is
     ASSERT_TRUE(held.Found());
     ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    WithoutMissionEnd(h);  // the map has no squad of its own here: it would be lost
     MakeTextTable(h);
+    // The bonus flags are set by hand here: the map's engineer would have its aura recompute them.
+    Clear(h, res::obj_engineer);
     const struct Case {
       const char* what;
       double weaponClass;
@@ -300,6 +306,7 @@ TEST(SurvivorFightTest, PunchesWithin70PixelsAndTheKillIsCreditedOnce) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    WithoutMissionEnd(h);  // the map has no squad of its own here: it would be lost
     MakeTextTable(h);
     const struct Case {
       const char* what;

@@ -264,6 +264,7 @@ TEST(SurvivorOrdersTest, ADoorOnTheWayIsWorkedThenTheWalkGoesOn) {
     HeldCursor held;  // the cursor as set here, wherever the mouse is
     ASSERT_TRUE(held.Found());
     ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    WithoutMissionEnd(h);  // the map has no squad of its own here: it would be lost
     CInstance* door = h.Instances(res::obj_door)[0];
     CInstance* s = h.Create(res::obj_soldier, 418, 374);
     Select(h, s);

@@ -112,7 +112,10 @@ TEST(SurvivorShotTest, RangeFacingMagazineAndTheLaunchersClick) {
     HeldCursor held;  // the cursor as set here, wherever the mouse is
     ASSERT_TRUE(held.Found());
     ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    WithoutMissionEnd(h);  // the map has no squad of its own here: it would be lost
     MakeTextTable(h);
+    // The bonus flags are set by hand here: the map's engineer would have its aura recompute them.
+    Clear(h, res::obj_engineer);
     SoundLog sounds;
     Modifiers mods({0, 1, 0, 0.5, 1, 1, 0, 0.25, 0, 0});
     const auto outOfRange = [&] { return Bubbles(h, 47); };

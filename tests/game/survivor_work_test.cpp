@@ -37,7 +37,10 @@ TEST(SurvivorWorkTest, WorkTimeCostUseAndExperience) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    WithoutMissionEnd(h);  // the map has no squad of its own here: it would be lost
     MakeTextTable(h);
+    // The bonus flags are set by hand here: the map's engineer would have its aura recompute them.
+    Clear(h, res::obj_engineer);
     Interface(h);
     const struct Case {
       const char* what;
