@@ -299,6 +299,9 @@ TEST(ObjectivesTest, TheTutorialCarIsBuiltOnceItsEngineIsRepaired) {
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(h.GotoRoom(res::r_map_tutorial));
     MakeTextTable(h);
+    // The street's own engine, trunk and story go: the ones made here decide.
+    h.Call(res::destroy_objects, {res::obj_car_tutorial_head, res::obj_car_tutorial_back, res::obj_story_tutorial});
+    h.Step();
     CInstance* watcher = h.Create(res::obj_light, 0, 0);
     CInstance* story = h.Create(res::obj_story_tutorial, 0, 0);
     // No engine: nothing happens.

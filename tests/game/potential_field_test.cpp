@@ -61,6 +61,9 @@ TEST(PotentialFieldTest, TheControllersLayersAndTheDynamicRefresh) {
     CInstance* controller = h.Instances(res::obj_movement_controller).at(0);
     EXPECT_EQ(Real(h.Var(controller, var::max_dist)), 41);
     EXPECT_EQ(Real(h.Var(controller, var::map_debug_state)), 0);
+    ASSERT_TRUE(h.GotoRoom(res::r_map_base));
+    controller = h.Instances(res::obj_movement_controller).at(0);
+    EXPECT_EQ(Real(h.Var(controller, var::max_dist)), 40);
     double sum = 0;
     for (const auto& row : Read(h, h.Var(controller, var::pp_grid_static)))
       for (double cell : row) sum += std::fabs(cell);

@@ -185,15 +185,15 @@ TEST(SessionRestoreTest, FewerStartPointsThanMembers) {
 TEST(SessionRestoreTest, TheFixedSquads) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
+    // The street's own four start points; its squad is made again once a saved squad is there.
     ASSERT_TRUE(Enter(h, res::r_map_tutorial));
-    const double tutorial[4][2] = {{110, 110}, {198, 110}, {286, 110}, {374, 110}};
-    for (const auto& p : tutorial) h.Create(res::obj_soldier_spawn, p[0], p[1]);
-    CInstance* session = h.Create(res::obj_session_survival, 0, 0);
+    Clear(h, res::abs_survivor);
+    h.Step();
     Store(h, "survivors.ini", {{"[unit_0]name", "obj_medic"}});  // the tutorial never loads it
     h.SetGlobal(var::day, 77);
     const std::vector<double> before = Resources(h);
-    RoomStart(h, session);
-    ASSERT_EQ(Squad(h), (std::vector<Member>{{S, 110, 110, 0}, {E, 286, 110, 0}, {M, 374, 110, 0}}));
+    RoomStart(h, Session(h));
+    ASSERT_EQ(Squad(h), (std::vector<Member>{{S, 330, 462, 0}, {E, 330, 594, 0}, {M, 682, 638, 0}}));
     EXPECT_EQ(Disabled(h), (std::vector<double>{1, 1, 1}));
     std::vector<double> shells = before;
     shells[1] += 4;

@@ -326,6 +326,9 @@ TEST(WaveMapTest, OutsideDoorsAndWindowsBlockOnlyInTheTwoMapsWithThem) {
   GameHarness game;
   game.Run([](GameHarness& h) {
     ASSERT_TRUE(h.GotoRoom(res::r_map_repair));
+    // The map's own walls, doors and furniture go: only the blockers placed here count.
+    for (CInstance* placed : h.Instances(res::abs_collider)) Builtin(h, "instance_destroy", {}, placed);
+    h.Step();
     CInstance* me = h.Create(res::obj_soldier, 418, 418);
     CInstance* inner = h.Create(res::obj_door, 198, 198);    // grid column 10, rows 9 to 11
     CInstance* outer = h.Create(res::obj_door, 286, 198);    // column 12
