@@ -12,12 +12,22 @@
 #include "engine/world/room.h"
 #include "tests/game/effects_test_support.h"
 #include "tests/game/grid_test_support.h"
+#include "tests/game/survivor_test_support.h"
 
 namespace {
 
 using namespace game_test;
 using effects_test::Get;
 using grid_test::EnterWithoutSquad;
+using grid_test::MakeTextTable;
+using survivor_test::HeldCursor;
+using survivor_test::Resource;
+using survivor_test::Select;
+using survivor_test::SetCursor;
+
+constexpr double kNoone = -4;
+constexpr double kUse = 1;  // the cursor over something to work at
+constexpr int kComponents = 5;
 
 double Real(const GameValue& v) { return Value_ToReal(&*v); }
 
@@ -312,6 +322,67 @@ TEST(RoomSetupTest, TheRepairMapIsWonByItsCar) {
     h.SetVar(cars[0], var::quest_progress, h.Var(cars[0], var::QUEST_TOTAL));
     h.Call(res::tasks_check, {}, watchers[0]);
     EXPECT_TRUE(h.RunUntil([&] { return h.Room() == res::rm_win; }, 100));
+  });
+  EXPECT_EQ(code, 0) << game.Console();
+}
+
+// The tutorial street played through by the squad's own orders: the soldier loots a component from
+// the ambulance's head, the engineer works the engine's last repair cycle, the objective
+// check puts the car together, all three board it and it drives off the top of the map; the
+// mission-end watcher then hands over to the craft room.
+TEST(RoomSetupTest, TheTutorialStreetIsLootedRepairedBoardedAndLeft) {
+  GameHarness game;
+  const int code = game.Run([](GameHarness& h) {
+    HeldCursor held;
+    ASSERT_TRUE(held.Found());
+    MakeTextTable(h);
+    MarkHintsSeen(h);
+    ASSERT_TRUE(h.GotoRoom(res::r_map_tutorial));
+    Builtin(h, "draw_set_alpha", {1});
+    std::vector<CInstance*> squad = h.Instances(res::abs_survivor);
+    ASSERT_EQ(squad.size(), 3u);
+    CInstance* soldier = nullptr;
+    CInstance* engineer = nullptr;
+    for (CInstance* s : squad) {
+      h.SetVar(s, var::disabled, 0);  // as the tutorial's steps enable them
+      if (s->object_index == res::obj_soldier) soldier = s;
+      if (s->object_index == res::obj_engineer) engineer = s;
+    }
+    ASSERT_TRUE(soldier && engineer);
+    // An order by the mouse: the survivor selected, the cursor over the target, a left press.
+    auto order = [&](CInstance* who, CInstance* target) {
+      Select(h, who);
+      SetCursor(h, kUse, double(target->id), target->x, target->y);
+      h.Click(int(target->x), int(target->y));
+      h.Step();
+    };
+
+    CInstance* head = ById(h, 100397);
+    ASSERT_NE(head, nullptr);
+    const double components = Resource(h, kComponents);
+    order(soldier, head);
+    ASSERT_TRUE(h.RunUntil([&] { return Resource(h, kComponents) == components + 1; }, 300)) << Resource(h, kComponents);
+    EXPECT_EQ(Real(h.Var(head, var::interactions_remaining)), 199);
+    survivor_test::SetResource(h, kComponents, 5);  // a cycle's price; the rest of the looting is not waited for
+
+    CInstance* engine = h.Instances(res::obj_car_tutorial_head).at(0);
+    h.SetVar(engine, var::quest_progress, 19);  // nineteen cycles done already
+    order(engineer, engine);
+    ASSERT_TRUE(h.RunUntil([&] { return Real(h.Var(engine, var::quest_progress)) == 20; }, 600));
+    const std::vector<CInstance*> watchers = h.Instances(res::obj_gameover);
+    ASSERT_EQ(watchers.size(), 1u);
+    h.Call(res::tasks_check, {}, watchers[0]);
+    h.Step();
+    const std::vector<CInstance*> cars = h.Instances(res::obj_car_tutorial);
+    ASSERT_EQ(cars.size(), 1u);
+    CInstance* car = cars[0];
+    EXPECT_TRUE(h.Instances(res::obj_car_tutorial_head).empty());
+
+    for (CInstance* s : h.Instances(res::abs_survivor)) order(s, car);
+    ASSERT_TRUE(h.RunUntil([&] { return h.Instances(res::abs_survivor).empty(); }, 600));
+    EXPECT_EQ(Real(h.Var(car, var::survivors_number)), 3);
+    EXPECT_EQ(Real(h.Var(car, var::go)), 1);
+    EXPECT_TRUE(h.RunUntil([&] { return h.Room() == res::r_nmap_craft; }, 300));
   });
   EXPECT_EQ(code, 0) << game.Console();
 }
