@@ -12,6 +12,7 @@
 #include "engine/world/room.h"
 #include "tests/game/effects_test_support.h"
 #include "tests/game/grid_test_support.h"
+#include "tests/game/map_objects_test_support.h"
 #include "tests/game/survivor_test_support.h"
 
 namespace {
@@ -20,6 +21,7 @@ using namespace game_test;
 using effects_test::Get;
 using grid_test::EnterWithoutSquad;
 using grid_test::MakeTextTable;
+using map_objects_test::ForcedRandom;
 using survivor_test::HeldCursor;
 using survivor_test::Resource;
 using survivor_test::Select;
@@ -191,11 +193,19 @@ TEST(RoomSetupTest, EnteringAMapAgainRunsItsCreationCodeAgain) {
 }
 
 // The repair map: its containers, furniture frames, outer doors and the aqua shaking light; the
-// building's walls, doors and windows, lights, furniture and markers by count.
+// building's walls, doors and windows, lights, furniture and markers by count. The tables' frames
+// are set before any Room Start: with every chance drawn high, only the unrotated table showing
+// frame 2 lights its smoke.
 TEST(RoomSetupTest, TheRepairMapAfterItsStart) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
-    ASSERT_TRUE(EnterWithoutSquad(h, res::r_map_repair));
+    {
+      ForcedRandom high(h, std::vector<double>(2000, 0.99));
+      ASSERT_TRUE(EnterWithoutSquad(h, res::r_map_repair));
+    }
+    EXPECT_NE(At(h, res::obj_part_smoke_small, 352 + 35, 616 + 30), nullptr) << "table 100046";
+    EXPECT_EQ(At(h, res::obj_part_smoke_small, 221 + 35, 309 + 30), nullptr) << "table 100048, frame 1";
+    EXPECT_EQ(At(h, res::obj_part_smoke_small, 396 + 35, 219 + 30), nullptr) << "table 100049, rotated";
     EXPECT_TRUE(ColourDrawn(h));
     std::vector<Setting> settings = {
         {100046, "image_index", 0, 2}, {100048, "image_index", 0, 1}, {100049, "image_index", 0, 0},
