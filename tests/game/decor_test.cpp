@@ -124,6 +124,14 @@ TEST(DecorTest, TheHelicopterCountsThePeopleLeftOnlyWhileASpawnerKeepsCount) {
     ASSERT_TRUE(spawner);
     log.Clear();
     h.Step();
+    {
+      const auto fresh = log.Calls("draw_text", heli);
+      ASSERT_EQ(fresh.size(), 1u);
+      EXPECT_EQ(fresh[0].Text(2), "LEFT: 10") << "a new spawner's own counts";
+    }
+    h.SetVar(spawner, var::number_total, GameValue());
+    log.Clear();
+    h.Step();
     EXPECT_TRUE(log.Calls("draw_text", heli).empty()) << "a spawner without its counts";
     h.SetVar(spawner, var::number_total, 12);
     h.SetVar(spawner, var::spawned, 5);

@@ -459,7 +459,10 @@ TEST(SpawnControllerTest, FirstPressAndHolds) {
     // The escorts: wave 0 and the first plan a second after the start, with no press.
     for (int room : {res::r_nmap_escort, res::r_nmap_helicopter}) {
       ASSERT_TRUE(EnterWithoutSquad(h, room));
-      h.Create(res::obj_zombie_spawn, -400, 154);  // the plans queue, nothing is released
+      // The map's own controller and entry points go: the plans queue, nothing is released.
+      Clear(h, res::obj_spawn_controller);
+      Clear(h, res::obj_zombie_spawn);
+      h.Create(res::obj_zombie_spawn, -400, 154);
       CInstance* e = h.Create(res::obj_spawn_controller, 0, 0);
       EXPECT_EQ(Real(h.Var(e, var::wave)), 0);
       EXPECT_EQ(Real(h.Var(e, var::disabled)), 0);
