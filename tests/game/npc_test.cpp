@@ -2,7 +2,8 @@
 // without a trace, animating only while it moves; one killed leaves a body, parts and blood and
 // frees its mover's lists; one without a marker stands with a line; the medic heals them; the
 // survivor-based civilian ignores the right button. The spawner: blocked places retried each
-// second, ten sent, the map left once after the last civilian is gone.
+// second, ten sent, the wave controller's wave following them, the map left once after the last
+// civilian is gone.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -233,6 +234,15 @@ TEST(NpcSpawnerTest, SendsTenThroughFreePlacesThenLeavesOnce) {
       ASSERT_EQ(npcs.size(), 1u);
       EXPECT_EQ(npcs[0]->xstart, kEntryX);
       EXPECT_EQ(npcs[0]->ystart, kEntryY);
+      if (sent == 4) {
+        // The wave controller's next plan takes its wave from the civilians sent (its queue and the
+        // controller go before they let anyone in).
+        CInstance* waves = h.Create(res::obj_spawn_controller, 0, 0);
+        Builtin(h, "event_perform", {2, 0}, waves);
+        EXPECT_EQ(Real(h.Var(waves, var::wave)), 2);
+        Builtin(h, "instance_destroy", {}, waves);
+        Builtin(h, "ds_list_clear", {h.Global(var::spawn_list)});
+      }
       if (sent < 10) {
         EXPECT_GE(spawner->GetAlarm(0), 150 - 1);
         EXPECT_LE(spawner->GetAlarm(0), 750);
