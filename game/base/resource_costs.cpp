@@ -26,9 +26,9 @@ struct Refund {
   int object;
   double resource, amount;
 };
+// Only work that cost something is given back: turrets, light towers and mines start for nothing,
+// so an interrupted one refunds nothing either.
 constexpr Refund kRefunds[] = {
-    {res::obj_turret, kComponents, 40},
-    {res::obj_mine, kComponents, 15},
     {res::obj_window, kWood, 10},
     {res::obj_car_quest, kComponents, 5},
 };

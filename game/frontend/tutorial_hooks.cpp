@@ -12,6 +12,7 @@ constexpr int kLevelUp = 6;
 constexpr int kSelectedFirst = 0, kSelectedSecond = 2;
 constexpr int kCollectedCodes[] = {1, 4, 5};
 constexpr int kEnterInventory = 6;
+constexpr int kTurretCreated = 3;
 
 bool OnTutorialMap(CInstance* self) { return CompareConstant(GetBuiltin(self, builtin_room), res::r_map_tutorial) == 0; }
 
@@ -72,5 +73,13 @@ GAME_SCRIPT(e_survivor_weapon_selected) {
 // nothing waits for it yet.
 GAME_SCRIPT(e_close_inventory) {
   trace.Line(1);
+  return result;
+}
+
+// (): the engineer placed a turret. The build button calls it on the tutorial map only; the hook
+// itself asks no room (elsewhere no story object hears it).
+GAME_SCRIPT(e_survivor_turret_created) {
+  trace.Line(1);
+  CallScript(self, other, res::tuple_new, {res::obj_story_tutorial, kStepCheck, kTurretCreated, -1});
   return result;
 }

@@ -1,7 +1,8 @@
 // Everything a survivor can be sent to work at: one interaction of one step by default, no uses
 // bar; drawn in its normal look, or highlighted while it is under the mission cursor (and not
-// disabled), with the bar of the uses left over it. The tutorial car and the turret draw their own
-// way. Base actions (exits, save points, the drivable cars) are handed the survivor in a tuple.
+// disabled), with the bar of the uses left over it. The tutorial car draws its own way, and the
+// turret's highlight is its base and head (buildables draw themselves). Base actions (exits, save
+// points, the drivable cars) are handed the survivor in a tuple.
 #include "game/maps/interactive.h"
 
 namespace {
@@ -87,8 +88,6 @@ GAME_EVENT(abs_interactive, Draw_0) {
     return;
   }
   trace.Line(2);
-  if (IsObject(self, res::obj_turret)) return;  // the turret draws itself
-  trace.Line(3);
   const bool highlighted = Hovered(self, other) && !Truth(*Slot(self, var::disabled));
   DrawPlaced(self, other, SpriteOf(self), highlighted ? 1 : 0, x, y);
 }

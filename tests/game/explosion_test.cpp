@@ -100,6 +100,7 @@ TEST(ExplosionTest, ABarrelsBlastByDistance) {
     CInstance* turret = h.Create(res::obj_turret, kCx - 50, kCy + 30);
     h.SetVar(turret, var::hp, 600);
     CInstance* mine = h.Create(res::obj_mine, kCx + 30, kCy - 30);
+    h.SetVar(mine, var::owner, -4);  // nobody's, as a build button would leave it
     CInstance* neighbour = h.Create(res::abs_explodable, kCx - 50, kCy);
     const double turretId = turret->id, mineId = mine->id, neighbourId = neighbour->id;
     Destroy(h, barrel);

@@ -263,8 +263,10 @@ TEST(HudTest, ResourceGridAmountsAndThePointer) {
     log.Clear();
     h.Step();
     EXPECT_NE(game_test::Drawn(log, ui).back(), Sprite(res::spr_cursor, 0, px, py));
+    // The menu stays open while its owner exists (any instance will do here).
     CInstance* toolkit = h.Create(res::obj_build_toolkit, 0, 0);
     ASSERT_TRUE(toolkit);
+    h.SetVar(toolkit, var::owner, double(ui->id));
     h.ButtonDown();
     log.Clear();
     h.Step();

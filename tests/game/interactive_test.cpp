@@ -96,17 +96,17 @@ TEST(InteractiveTest, TheTutorialCarAndTheTurretDrawTheirOwnWay) {
     Builtin(h, "instance_destroy", {}, car);
     hover.Off();
 
-    // spr_turret_head is 42 x 45 at (21, 22), nine frames (three per level).
-    constexpr double tx = 858, ty = 500;
+    // spr_turret_head is 42 x 45 at (21, 22), nine frames (three per level); a turret stands on
+    // its cell's centre.
+    constexpr double tx = 858, ty = 506;
     const Probe head = FrameProbe(tx, ty, 21, 22, 42, 45);
-    h.Step();
-    const uint32_t floor = PixelAt(h, head);
     CInstance* turret = h.Create(res::obj_turret, tx, ty);
     h.SetVar(turret, var::level, 1);
+    Builtin(h, "event_user", {0}, turret);
     h.SetVar(turret, var::hp, 50);
     h.SetVar(turret, var::max_hit_points, 100);
     h.Step();
-    EXPECT_EQ(PixelAt(h, head), floor) << "nothing from the interactive base";
+    EXPECT_EQ(PixelAt(h, head), SpriteFramePixel(res::fill::spr_turret_head, 4, 9)) << "its own head, not the base's sprite";
     hover.Over(turret->id);
     h.Step();
     EXPECT_EQ(PixelAt(h, head), SpriteFramePixel(res::fill::spr_turret_head, 5, 9));

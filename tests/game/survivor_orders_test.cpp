@@ -205,6 +205,7 @@ TEST(SurvivorOrdersTest, RightPressOpensAndClosesTheEngineersToolkit) {
     } cases[] = {{res::obj_engineer, 2, true}, {res::obj_engineer, 1, false}, {res::obj_soldier, 2, false}, {res::obj_medic, 2, false}};
     for (const auto& c : cases) {
       CInstance* s = h.Create(c.object, kX, kY);
+      h.SetVar(s, var::equip_secondary, 0);  // a construction kit, without which no toolkit stays open
       Select(h, s);
       SetCursor(h, c.kind, kNoone, 700, 500);
       h.MouseMove(600, 300);

@@ -82,6 +82,7 @@ TEST(SurvivorWorkTest, WorkTimeCostUseAndExperience) {
       SetResource(h, 4, 20);
       CInstance* s = h.Create(c.survivor, kX, kY);
       CInstance* t = window ? h.Instances(res::obj_window)[0] : h.Create(mine ? res::obj_mine : res::obj_ammo_crate, kX + 44, kY);
+      if (mine) h.SetVar(t, var::owner, -4);  // nobody's, as a build button would leave it
       if (window) {
         h.OnGameThread([&] { s->SetPosition(330, 484); });  // beside the window, inside
         h.SetVar(s, var::cell_x, 330);

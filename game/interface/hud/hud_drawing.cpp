@@ -25,6 +25,7 @@ GAME_BUILTIN_VAR(x);
 GAME_BUILTIN_VAR(y);
 GAME_BUILTIN_VAR(object_index);
 GAME_BUILTIN_VAR(sprite_index);
+GAME_BUILTIN_VAR(image_index);
 GAME_BUILTIN_VAR(room_speed);
 GAME_BUILTIN_VAR(mouse_x);
 GAME_BUILTIN_VAR(mouse_y);
@@ -164,7 +165,12 @@ void Pointer(CInstance* self, CInstance* other) {
   if (!(CompareConstant(mx, 0) <= 0 || toolkit ||
         Truth(CallBuiltin(self, other, builtin_position_meeting, {mx, my, res::obj_tutorial_button_skip}))))
     return;
-  // The build menu's buttons redrawn over the strip go here, once the build menu has them.
+  if (toolkit)
+    EachOf(self, other, res::obj_build_button, [&](const GameValue& button, double) {
+      const int32_t b = Target(button);
+      Sprite(self, other, BuiltinOf(b, builtin_sprite_index), BuiltinOf(b, builtin_image_index), Number(BuiltinOf(b, builtin_x)),
+             Number(BuiltinOf(b, builtin_y)));
+    });
   const bool pressed = Truth(CallBuiltin(self, other, builtin_mouse_check_button, {kMouseLeft}));
   Sprite(self, other, res::spr_cursor, pressed ? 1 : 0, Number(mx), Number(my));
 }
