@@ -263,17 +263,22 @@ TEST(HudTest, ResourceGridAmountsAndThePointer) {
     log.Clear();
     h.Step();
     EXPECT_NE(game_test::Drawn(log, ui).back(), Sprite(res::spr_cursor, 0, px, py));
-    // The menu stays open while its owner exists (any instance will do here).
-    CInstance* toolkit = h.Create(res::obj_build_toolkit, 0, 0);
+    // The menu stays open while its owner exists (any instance will do here); its two buttons are
+    // drawn again, each in its frame, under the pointer.
+    CInstance* toolkit = h.Create(res::obj_build_toolkit, 600, 400);
     ASSERT_TRUE(toolkit);
     h.SetVar(toolkit, var::owner, double(ui->id));
+    Builtin(h, "event_user", {1}, toolkit);
+    ASSERT_EQ(h.Instances(res::obj_build_button).size(), 2u);
     h.ButtonDown();
     log.Clear();
     h.Step();
-    // Both pointers show: the HUD pointer, then the map cursor the controller draws over everything.
+    // The buttons, the HUD pointer, then the map cursor the controller draws over everything.
     const std::vector<std::string> drawn = game_test::Drawn(log, ui);
-    ASSERT_GE(drawn.size(), 2u);
-    EXPECT_EQ(drawn[drawn.size() - 2], Sprite(res::spr_cursor, 1, px, py));
+    ASSERT_GE(drawn.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(drawn.end() - 4, drawn.end() - 1),
+              (std::vector<std::string>{Sprite(res::spr_turret_icon, 0, 583, 400), Sprite(res::spr_mine_icon, 0, 617, 400),
+                                        Sprite(res::spr_cursor, 1, px, py)}));
     const double mapCursor = Real(Element(h.Var(ui, var::cursor_image), int64_t(Real(h.Var(ui, var::cursor_type)))));
     EXPECT_EQ(drawn.back().rfind("draw_sprite(" + game_test::NumberText(mapCursor) + ",", 0), 0u) << drawn.back();
     h.ButtonUp();
