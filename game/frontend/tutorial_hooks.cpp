@@ -83,3 +83,12 @@ GAME_SCRIPT(e_survivor_turret_created) {
   CallScript(self, other, res::tuple_new, {res::obj_story_tutorial, kStepCheck, kTurretCreated, -1});
   return result;
 }
+
+// (): the crafting overlay was built; the base's tutorial follows it.
+GAME_SCRIPT(e_enter_craft) {
+  trace.Line(1);
+  if (CompareConstant(GetBuiltin(self, builtin_room), res::r_map_base) != 0) return result;
+  trace.Line(2);
+  CallScript(self, other, res::tuple_new, {res::obj_base_tutorial, 0, 1, -1});
+  return result;
+}

@@ -75,10 +75,11 @@ void ExpectNear(Rgb got, Rgb want, const std::string& what, int tolerance = 5) {
   EXPECT_LE(std::abs(got.b - want.b), tolerance) << what << ": blue " << got.b << " not " << want.b;
 }
 
-// An empty room drawn plain grey, and the overlay that runs the effect, started.
+// An empty room drawn plain grey, and the overlay that runs the effect, started: an object whose
+// events do nothing (a screen controller would run the effect by itself).
 CInstance* GreyRoomWithOverlay(GameHarness& h) {
   if (!h.GotoRoom(res::rm_gameover)) return nullptr;
-  CInstance* overlay = h.Create(res::obj_inventory_controller, 0, 0);
+  CInstance* overlay = h.Create(res::obj_tutor_test_msg, 0, 0);
   Set(h, overlay, "background_visible", 0, 0);
   Set(h, overlay, "background_colour", kGrey);
   Set(h, overlay, "background_showcolour", 1);

@@ -90,11 +90,11 @@ TEST(SessionSurvivalTest, TheUpgradeOverlayOpensOverAFrozenMapAndCloses) {
         EXPECT_TRUE(Active(h, s));
         EXPECT_TRUE(Active(h, ui));
         EXPECT_TRUE(Active(h, session));
-        // The menu's controller and the survivor's paper doll.
+        // The menu's controller, the survivor's paper doll and the row of navigators.
         const std::vector<CInstance*> overlay = h.Instances(c.controller);
         ASSERT_EQ(overlay.size(), 1u);
-        EXPECT_EQ(h.Instances(res::abs_upgrade_overlay_object).size(), 2u);
         EXPECT_EQ(h.Instances(res::obj_survivor_display).size(), 1u);
+        EXPECT_EQ(h.Instances(res::obj_navigator_return).size(), 1u);
         EXPECT_EQ(overlay[0]->x, Get(h, session, "view_xview", 0));
         EXPECT_EQ(overlay[0]->y, Get(h, session, "view_yview", 0));
         EXPECT_EQ(Real(h.Call(res::upgrade_is_active)), 1);

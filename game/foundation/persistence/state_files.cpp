@@ -77,7 +77,11 @@ GAME_SCRIPT(game_state_save) {
   trace.Line(2);
   Log(self, other, "save game state");
   trace.Line(3);
+  // The file starts afresh, but the base's once-per-campaign bonus must stay given.
+  CallScript(self, other, res::ini_open_secure, {"game_state.ini"});
+  const GameValue bonus = CallScript(self, other, res::ini_read_real_secure, {"game", "map_bonus", 0});
   CallScript(self, other, res::ini_open_with_erase, {"game_state.ini"});
+  if (Truth(bonus)) StoreReal(self, other, "game", "map_bonus", 1);
   CallScript(self, other, res::state_resources_save);
   CallScript(self, other, res::state_map_save);
   StoreReal(self, other, "game", "day", GameValue::CopyOf(*Global(var::day)));
