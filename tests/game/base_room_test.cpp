@@ -359,4 +359,46 @@ TEST(BaseRoomTest, InsectsCrawlOnTheirRoomsPaths) {
   EXPECT_EQ(code, 0) << game.Console();
 }
 
+// The unplaced attribute panels: the skills backdrop, and with a survivor its six attributes as
+// icons (the one under the mouse lit) with five ticks each, filled up to the attribute's level.
+TEST(BaseRoomTest, TheAttributePanelsShowTheSurvivorsAttributes) {
+  GameHarness game;
+  const int code = game.Run([](GameHarness& h) {
+    ASSERT_TRUE(EnterBase(h));
+    const auto [mx, my] = h.MoveMouse(280, 250);  // over the icon of row 2 at (271, 240)
+    ASSERT_TRUE(mx >= 271 && mx <= 306 && my >= 240 && my <= 274) << mx << " " << my;
+    CInstance* s = h.Create(res::obj_soldier, kX, kY);
+    ASSERT_TRUE(s);
+    const std::vector<double> levels = {3, 0, 5, 1, 2, 4};
+    h.SetVar(s, var::attribute, Array2D({levels}));
+    for (const int object : {res::obj_skilldex, res::obj_inventory, res::obj_crafting}) {
+      SCOPED_TRACE(object);
+      CInstance* panel = h.Create(object, 0, 0);
+      ASSERT_TRUE(panel);
+      EXPECT_EQ(Real(h.Var(panel, var::survivor)), -4);
+      EXPECT_EQ(Real(h.Var(panel, var::attribute_hover)), -1);
+      {
+        game_test::DrawLog log;
+        h.Step();
+        EXPECT_EQ(game_test::Drawn(log, panel), std::vector<std::string>{Describe("draw_background", {res::bg_skilldex, 0, 0})});
+      }
+      EXPECT_EQ(Real(h.Var(panel, var::attribute_hover)), 2);
+      h.SetVar(panel, var::survivor, double(s->id));
+      game_test::DrawLog log;
+      h.Step();
+      std::vector<std::string> want = {Describe("draw_background", {res::bg_skilldex, 0, 0})};
+      for (int i = 0; i < 6; ++i) {
+        const double x1 = 271 + (i % 2) * 35, y1 = 162 + 39 * i;
+        want.push_back(Describe("draw_sprite", {res::spr_skilldex_icons, 2 * i + (i == 2 ? 1 : 0), x1, y1}));
+        for (int j = 0; j < 5; ++j)
+          want.push_back(Describe("draw_sprite", {res::spr_skilldex_level_tick, j < levels[size_t(i)] ? 1 : 0, x1 + 37 + 21 * j, y1 + 20}));
+      }
+      EXPECT_EQ(game_test::Drawn(log, panel), want);
+      Builtin(h, "instance_destroy", {}, panel);
+      h.Step();
+    }
+  });
+  EXPECT_EQ(code, 0) << game.Console();
+}
+
 }  // namespace

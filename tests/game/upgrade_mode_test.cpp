@@ -93,6 +93,13 @@ TEST(UpgradeModeTest, TheMapFreezesFiveStepsAfterTheRequestButForTheWhitelist) {
     h.Step();
     for (const auto& [i, on] : kept) EXPECT_EQ(Exists(h, i->id), on) << i->id;
     EXPECT_TRUE(Only(h, res::obj_inventory_controller));
+    // Nothing else runs: every active instance is one of the whitelist's or the overlay's.
+    double counted = 0;
+    for (int object : {res::obj_session_survival, res::abs_survivor, res::obj_interface_controller, res::obj_data,
+                       res::obj_cursor_display, res::obj_debug, res::obj_base_tutorial, res::obj_story_tutorial,
+                       res::abs_upgrade_overlay_object, res::obj_survivor_details})
+      counted += Real(Builtin(h, "instance_number", {object}));
+    EXPECT_EQ(Real(Builtin(h, "instance_number", {-3})), counted);
     EXPECT_EQ(Real(h.Call(res::upgrade_is_active)), 1);
 
     // The close wakes every instance again and forgets the survivor; the overlay, its details
@@ -430,6 +437,34 @@ TEST(UpgradeModeTest, TheTargetChangesOnlyToAnExistingSurvivor) {
     h.Call(res::upgrade_set_target, {-4.0});
     EXPECT_EQ(Real(h.Call(res::upgrade_get_survivor)), medic->id);
     EXPECT_EQ(Only(h, res::obj_inventory_controller)->id, controller);
+  });
+  EXPECT_EQ(code, 0) << game.Console();
+}
+
+// The crafting menu tells the base's tutorial, in the base room only; the skills menu tells the
+// map tutorial's story wherever it is built.
+TEST(UpgradeModeTest, TheMenusTellTheTutorials) {
+  GameHarness game;
+  const int code = game.Run([](GameHarness& h) {
+    for (const int room : {res::r_map_test, res::r_map_base}) {
+      SCOPED_TRACE(room);
+      ASSERT_TRUE(EnterWithoutSquad(h, room));
+      game_test::MarkHintsSeen(h);
+      CInstance* base = h.Create(res::obj_base_tutorial, 0, 0);
+      CInstance* story = h.Create(res::obj_story_tutorial, 0, 0);
+      ASSERT_TRUE(base && story);
+      h.SetVar(base, var::tuple, -1);
+      h.SetVar(story, var::tuple, -1);
+      h.Call(res::upgrade_create_menu_craft, {res::obj_session_survival, 0, 0});
+      if (room == res::r_map_base) {
+        EXPECT_EQ(Reals(h.Var(base, var::tuple)), std::vector<double>({1, -1}));
+      } else {
+        EXPECT_EQ(Real(h.Var(base, var::tuple)), -1);
+      }
+      EXPECT_EQ(Real(h.Var(story, var::tuple)), -1);
+      h.Call(res::upgrade_create_menu_skilldex, {res::obj_session_survival, 0, 0});
+      EXPECT_EQ(Reals(h.Var(story, var::tuple)), std::vector<double>({7, -1}));
+    }
   });
   EXPECT_EQ(code, 0) << game.Console();
 }
