@@ -8,34 +8,15 @@
 
 #include "tests/game/draw_text_form.h"
 #include "tests/game/effects_test_support.h"
-#include "tests/game/survivor_test_support.h"
+#include "tests/game/upgrade_test_support.h"
 
 namespace {
 
-using namespace survivor_test;
+using namespace upgrade_test;
 using game_test::Describe;
 using game_test::TextState;
 
-constexpr double kX = 1000, kY = 400;
 constexpr double kLightGrey = 12632256, kGrey = 8421504;
-
-CInstance* Only(GameHarness& h, int object) {
-  const std::vector<CInstance*> found = h.Instances(object);
-  return found.size() == 1 ? found[0] : nullptr;
-}
-
-CInstance* MapWithSoldier(GameHarness& h) {
-  if (!EnterTestMap(h)) return nullptr;
-  game_test::MarkHintsSeen(h);
-  CInstance* s = h.Create(res::obj_soldier, kX, kY);
-  h.Step();
-  return s;
-}
-
-void Open(GameHarness& h, CInstance* survivor, double menu) {
-  h.Call(res::upgrade_initiate, {double(survivor->id), menu});
-  h.Step(5);
-}
 
 // The details panel of a soldier at level 7, poisoned and bleeding: name, level, class in its
 // colours and fonts, and the wound icons in the inventory and skills menus only, never while the

@@ -11,15 +11,14 @@
 
 #include "tests/game/draw_log.h"
 #include "tests/game/effects_test_support.h"
-#include "tests/game/survivor_test_support.h"
+#include "tests/game/upgrade_test_support.h"
 
 namespace {
 
-using namespace survivor_test;
+using namespace upgrade_test;
 using effects_test::Get;
 using effects_test::Set;
 
-constexpr double kX = 1000, kY = 400;  // open ground east of the squad's room
 constexpr int kEscape = 27;
 
 bool Exists(GameHarness& h, double id) { return Real(Builtin(h, "instance_exists", {id})) > 0.5; }
@@ -27,26 +26,6 @@ bool Exists(GameHarness& h, double id) { return Real(Builtin(h, "instance_exists
 CInstance* Session(GameHarness& h) {
   const std::vector<CInstance*> found = h.Instances(res::obj_session_survival);
   return found.empty() ? nullptr : found[0];
-}
-
-CInstance* Only(GameHarness& h, int object) {
-  const std::vector<CInstance*> found = h.Instances(object);
-  return found.size() == 1 ? found[0] : nullptr;
-}
-
-// The test map without its squad, no hint window to wait for, and a soldier of the test's own.
-CInstance* MapWithSoldier(GameHarness& h) {
-  if (!EnterTestMap(h)) return nullptr;
-  game_test::MarkHintsSeen(h);
-  CInstance* s = h.Create(res::obj_soldier, kX, kY);
-  h.Step();
-  return s;
-}
-
-// Asks for a menu for the survivor and runs the five steps until it is built.
-void Open(GameHarness& h, CInstance* survivor, double menu) {
-  h.Call(res::upgrade_initiate, {double(survivor->id), menu});
-  h.Step(5);
 }
 
 // The frame a navigator drew itself with in the last step.
