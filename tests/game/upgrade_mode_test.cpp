@@ -332,7 +332,12 @@ TEST(UpgradeModeTest, AClickOnANavigatorBuildsItsMenu) {
       CInstance* button = Only(h, c.navigator);
       ASSERT_TRUE(button);
       h.MoveMouse(int(button->x), int(button->y));
-      h.Step();
+      {
+        game_test::DrawLog log;
+        h.Step();
+        EXPECT_EQ(Real(h.Var(button, var::hover)), 1);
+        EXPECT_EQ(FrameDrawn(log, button), 1) << "lit under the mouse";
+      }
       h.Click();
       h.Step();
       EXPECT_EQ(Real(h.Var(session, var::upgrade_menu)), c.menu);
@@ -343,6 +348,13 @@ TEST(UpgradeModeTest, AClickOnANavigatorBuildsItsMenu) {
       previous = controller->id;
       h.Step();
     }
+    // The mouse gone, the skills button (its screen closed) goes dark.
+    CInstance* skills = Only(h, res::obj_navigator_skilldex);
+    h.MoveMouse(700, 300);
+    game_test::DrawLog log;
+    h.Step();
+    EXPECT_EQ(Real(h.Var(skills, var::hover)), 0);
+    EXPECT_EQ(FrameDrawn(log, skills), 0);
   });
   EXPECT_EQ(code, 0) << game.Console();
 }
