@@ -316,30 +316,44 @@ TEST(RoomSetupTest, TheTutorialStreetAfterItsStart) {
   EXPECT_EQ(code, 0) << game.Console();
 }
 
-// The repair map is won by its car: once it is repaired, the objective check (as the mission-end
-// watcher runs it) starts the watcher's count and the win screen follows.
-TEST(RoomSetupTest, TheRepairMapIsWonByItsCar) {
+// The repair map with its squad and its mission-end watcher, which checks the objectives every
+// step: won once its car is repaired (the win screen three seconds later), and lost once the squad
+// is gone (the menu, through the transition, three seconds later).
+TEST(RoomSetupTest, TheRepairMapIsWonByItsCarAndLostWithoutItsSquad) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
+    MakeTextTable(h);
+    MarkHintsSeen(h);
     ASSERT_TRUE(h.GotoRoom(res::r_map_repair));
+    ASSERT_FALSE(h.Instances(res::abs_survivor).empty());
+    ASSERT_EQ(h.Instances(res::obj_gameover).size(), 1u);
     const std::vector<CInstance*> cars = h.Instances(res::obj_car_quest);
     ASSERT_EQ(cars.size(), 1u);
-    const std::vector<CInstance*> watchers = h.Instances(res::obj_gameover);
-    ASSERT_EQ(watchers.size(), 1u);
-    h.Call(res::tasks_check, {}, watchers[0]);  // not repaired yet: nothing follows
-    h.Step(100);
+    h.Step(30);
+    EXPECT_EQ(h.Room(), res::r_map_repair) << "neither repaired nor lost";
+    const int car = cars[0]->id;
+    h.SetVar(ById(h, car), var::quest_progress, h.Var(ById(h, car), var::QUEST_TOTAL));
+    h.Step(60);
     EXPECT_EQ(h.Room(), res::r_map_repair);
-    h.SetVar(cars[0], var::quest_progress, h.Var(cars[0], var::QUEST_TOTAL));
-    h.Call(res::tasks_check, {}, watchers[0]);
-    EXPECT_TRUE(h.RunUntil([&] { return h.Room() == res::rm_win; }, 100));
+    EXPECT_TRUE(h.RunUntil([&] { return h.Room() == res::rm_win; }, 60));
+
+    ASSERT_TRUE(h.GotoRoom(res::r_map_repair));
+    ASSERT_FALSE(h.Instances(res::abs_survivor).empty());
+    h.Call(res::destroy_objects, {res::abs_survivor});
+    h.Step(80);
+    EXPECT_EQ(h.Room(), res::r_map_repair) << "the loss takes three seconds";
+    ASSERT_TRUE(h.RunUntil([&] { return h.Room() == res::r_transition; }, 30));
+    EXPECT_EQ(Real(h.Global(var::transition_room)), res::r_menu);
+    h.Click(640, 344);  // the transition's card goes on after a click
+    EXPECT_TRUE(h.RunUntil([&] { return h.Room() == res::r_menu; }, 60));
   });
   EXPECT_EQ(code, 0) << game.Console();
 }
 
 // The tutorial street played through by the squad's own orders: the soldier loots a component from
-// the ambulance's head, the engineer works the engine's last repair cycle, the objective
-// check puts the car together, all three board it and it drives off the top of the map; the
-// mission-end watcher then hands over to the craft room.
+// the ambulance's head, the engineer works the engine's last repair cycle, the mission-end
+// watcher's objective check puts the car together, all three board it and it drives off the top
+// of the map; the watcher then hands over to the craft room.
 TEST(RoomSetupTest, TheTutorialStreetIsLootedRepairedBoardedAndLeft) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
@@ -370,6 +384,7 @@ TEST(RoomSetupTest, TheTutorialStreetIsLootedRepairedBoardedAndLeft) {
     CInstance* head = ById(h, 100397);
     ASSERT_NE(head, nullptr);
     const double components = Resource(h, kComponents);
+    h.SetVar(head, var::interaction_length, 10);  // the work shortened from 75 steps
     order(soldier, head);
     ASSERT_TRUE(h.RunUntil([&] { return Resource(h, kComponents) == components + 1; }, 300)) << Resource(h, kComponents);
     EXPECT_EQ(Real(h.Var(head, var::interactions_remaining)), 199);
@@ -377,12 +392,11 @@ TEST(RoomSetupTest, TheTutorialStreetIsLootedRepairedBoardedAndLeft) {
 
     CInstance* engine = h.Instances(res::obj_car_tutorial_head).at(0);
     h.SetVar(engine, var::quest_progress, 19);  // nineteen cycles done already
+    h.SetVar(engine, var::interaction_length, 10);  // and the last shortened from 120 steps
     order(engineer, engine);
     ASSERT_TRUE(h.RunUntil([&] { return Real(h.Var(engine, var::quest_progress)) == 20; }, 600));
-    const std::vector<CInstance*> watchers = h.Instances(res::obj_gameover);
-    ASSERT_EQ(watchers.size(), 1u);
-    h.Call(res::tasks_check, {}, watchers[0]);
-    h.Step();
+    ASSERT_EQ(h.Instances(res::obj_gameover).size(), 1u);  // it checks the objectives every step
+    h.Step(2);
     const std::vector<CInstance*> cars = h.Instances(res::obj_car_tutorial);
     ASSERT_EQ(cars.size(), 1u);
     CInstance* car = cars[0];
