@@ -166,9 +166,9 @@ TEST(CellGridTest, TheCellsAroundAPositionAreTestedAgainstBoxesAndMasks) {
 TEST(CellGridTest, TheMapBoundsAreTheBoxAroundTheWalls) {
   GameHarness game;
   game.Run([](GameHarness& h) {
-    // The test map's walls span room cells 3 to 16 both ways.
+    // The test map's walls span room cells 1 to 16 across and 6 to 14 down.
     ASSERT_TRUE(h.GotoRoom(res::r_map_test));
-    EXPECT_EQ(Reals(h.Call(res::map_get_bounds)), (std::vector<double>{132, 132, 747, 747}));
+    EXPECT_EQ(Reals(h.Call(res::map_get_bounds)), (std::vector<double>{44, 264, 747, 659}));
     // Without a mission controller there are none.
     for (CInstance* controller : h.Instances(res::obj_session_survival)) Builtin(h, "instance_destroy", {}, controller);
     h.Step();

@@ -369,9 +369,9 @@ TEST(EffectObjectsTest, ALooseObjectIsPushedOutOfAWallOnePixelAStep) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(h.GotoRoom(res::r_map_test));
-    // The map's north wall runs east from (132, 132), one cell high. A 20 x 20 centred object
-    // just west of its end, at the height of its origin, overlaps it by 3 pixels (x 115 to 134).
-    CInstance* loose = h.Create(res::abs_effect_collider, 125, 132);
+    // The map's north wall runs east from (44, 264), one cell high. A 20 x 20 centred object
+    // just west of its end, at the height of its origin, overlaps it by 3 pixels (x 27 to 46).
+    CInstance* loose = h.Create(res::abs_effect_collider, 37, 264);
     Set(h, loose, "sprite_index", res::spr_stool);
     auto overlapping = [&] { return Real(Builtin(h, "place_meeting", {loose->x, loose->y, res::abs_collider}, loose)) > 0.5; };
     ASSERT_TRUE(overlapping());
@@ -379,10 +379,10 @@ TEST(EffectObjectsTest, ALooseObjectIsPushedOutOfAWallOnePixelAStep) {
     for (int step = 0; step < 8; ++step) {
       h.Step();
       xs.push_back(loose->x);
-      EXPECT_EQ(loose->y, 132);
+      EXPECT_EQ(loose->y, 264);
     }
     EXPECT_FALSE(overlapping());
-    EXPECT_EQ(xs, (std::vector<double>{124, 123, 122, 122, 122, 122, 122, 122})) << "a pixel a step, then clear";
+    EXPECT_EQ(xs, (std::vector<double>{36, 35, 34, 34, 34, 34, 34, 34})) << "a pixel a step, then clear";
 
     // The window pane beside a window: a little fainter than placed.
     CInstance* pane = h.Create(res::obj_window_effect, 300, 300);

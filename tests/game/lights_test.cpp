@@ -15,6 +15,7 @@
 #include "engine/core/function_table.h"
 #include "tests/game/draw_log.h"
 #include "tests/game/effects_test_support.h"
+#include "tests/game/grid_test_support.h"
 
 namespace {
 
@@ -241,42 +242,46 @@ TEST(LightsTest, AFlashFadesByFifteenthsAndIsGoneInItsFifteenthStep) {
 TEST(LightingTest, TheTestMapIsBlackButRoundItsLampsAndLightsFollowTheirSwitches) {
   GameHarness game;
   const int code = game.Run([&](GameHarness& h) {
-    ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    ASSERT_TRUE(grid_test::EnterTestMap(h));  // no squad: nothing but the map's own objects is drawn
     CInstance* controller = Only(h, res::obj_lighting_controller);
     ASSERT_TRUE(controller);
     EXPECT_EQ(Get(h, controller, "depth"), -75);
     EXPECT_EQ(Real(h.Var(controller, var::ambient_colour)), 17 + 17 * 256 + 25 * 65536);
     WhiteScene(h, controller);
+    // The lamp at (352, 550), on bare floor, measured alone: the map's other lights off.
+    CInstance* lampInstance = nullptr;
+    for (CInstance* l : h.Instances(res::obj_light)) {
+      if (l->x == 352 && l->y == 550) lampInstance = l;
+      else h.SetVar(l, var::nodraw, 1);
+    }
+    ASSERT_TRUE(lampInstance);
+    Set(h, Only(h, res::obj_light_off), "alarm", 100000, 0);  // the blinking light stays off
     h.Step(2);
-    // The lamp at (352, 330): the warm tint at alpha 0.8 over black.
+    // The lamp: the warm tint at alpha 0.8 over black.
     const Rgb lamp{204, 196, 178};
-    ExpectNear(RoomPixel(h, controller, 352, 330), lamp, "lamp");
+    ExpectNear(RoomPixel(h, controller, 352, 550), lamp, "lamp");
     ExpectNear(RoomPixel(h, controller, 900, 100), Rgb{0, 0, 0}, "far from every lamp");
     // Its glow fades outward: dimmer 60 pixels off, dark past its radius (1.2 x 128).
-    const Rgb off60 = Colour(RoomPixel(h, controller, 412, 330));
+    const Rgb off60 = Colour(RoomPixel(h, controller, 412, 550));
     EXPECT_LT(off60.r, lamp.r - 20);
     EXPECT_GT(off60.r, 5);
-    ExpectNear(RoomPixel(h, controller, 352 + 160, 330), Rgb{0, 0, 0}, "past the lamp's reach");
+    ExpectNear(RoomPixel(h, controller, 352 + 160, 550), Rgb{0, 0, 0}, "past the lamp's reach");
     // The surface itself at the lamp's surface point, and its alpha as cleared.
     const double vx = Get(h, controller, "view_xview", 0);
     const GameValue buffer = h.Var(controller, var::light_buffer);
-    const double sx = 352 - (vx + 291), sy = 330 - Get(h, controller, "view_yview", 0);
+    const double sx = 352 - (vx + 291), sy = 550 - Get(h, controller, "view_yview", 0);
     ExpectNear(uint32_t(Real(Builtin(h, "surface_getpixel", {buffer, sx, sy}))), Rgb{178, 196, 204}, "surface (BGR)");
     // Off, then on again.
-    CInstance* lampInstance = nullptr;
-    for (CInstance* l : h.Instances(res::obj_light))
-      if (l->x == 352 && l->y == 330) lampInstance = l;
-    ASSERT_TRUE(lampInstance);
     h.SetVar(lampInstance, var::nodraw, 1);
     h.Step();
-    ExpectNear(RoomPixel(h, controller, 352, 330), Rgb{0, 0, 0}, "lamp off");
+    ExpectNear(RoomPixel(h, controller, 352, 550), Rgb{0, 0, 0}, "lamp off");
     h.SetVar(lampInstance, var::nodraw, 0);
     h.Step();
-    ExpectNear(RoomPixel(h, controller, 352, 330), lamp, "lamp on again");
+    ExpectNear(RoomPixel(h, controller, 352, 550), lamp, "lamp on again");
     // Two lights on one spot add up to at most white.
-    CInstance* extra = h.Create(res::obj_light, 352, 330);
+    CInstance* extra = h.Create(res::obj_light, 352, 550);
     h.Step();
-    ExpectNear(RoomPixel(h, controller, 352, 330), Rgb{255, 255, 255}, "two lights");
+    ExpectNear(RoomPixel(h, controller, 352, 550), Rgb{255, 255, 255}, "two lights");
     Builtin(h, "instance_destroy", {}, extra);
     // A gun flash lights the dark at 0.8 in white.
     h.Create(res::obj_gun_flash_effect, 900, 100);
@@ -287,7 +292,7 @@ TEST(LightingTest, TheTestMapIsBlackButRoundItsLampsAndLightsFollowTheirSwitches
     Builtin(h, "surface_free", {h.Var(controller, var::light_buffer)});
     h.Step();
     EXPECT_TRUE(Truth(Builtin(h, "surface_exists", {h.Var(controller, var::light_buffer)})));
-    ExpectNear(RoomPixel(h, controller, 352, 330), lamp, "after the surface was made again");
+    ExpectNear(RoomPixel(h, controller, 352, 550), lamp, "after the surface was made again");
     // Destroying the controller frees its surface and leaves the map undarkened.
     const GameValue last = h.Var(controller, var::light_buffer);
     Builtin(h, "instance_destroy", {}, controller);
@@ -370,14 +375,15 @@ TEST(LightingTest, FlaresLightWiderThanFlashesAndAMissingSurfaceLeavesTheMapUnda
     CInstance* controller = Only(h, res::obj_lighting_controller);
     ASSERT_TRUE(controller);
     WhiteScene(h, controller);
-    CInstance* flare = h.Create(res::obj_gun_flare_effect, 700, 100);
+    // (west of the spawn pad, which is drawn over the darkness)
+    CInstance* flare = h.Create(res::obj_gun_flare_effect, 60, 100);
     CInstance* flash = h.Create(res::obj_gun_flash_effect, 900, 100);
     Set(h, flare, "visible", 0);
     Set(h, flare, "image_speed", 0);
     h.Step();
-    ExpectNear(RoomPixel(h, controller, 700, 100), Rgb{204, 204, 204}, "flare", 10);
+    ExpectNear(RoomPixel(h, controller, 60, 100), Rgb{204, 204, 204}, "flare", 10);
     ExpectNear(RoomPixel(h, controller, 900, 100), Rgb{204, 204, 204}, "flash", 10);
-    EXPECT_GT(Colour(RoomPixel(h, controller, 730, 100)).r, 25) << "30 pixels off the flare";
+    EXPECT_GT(Colour(RoomPixel(h, controller, 90, 100)).r, 25) << "30 pixels off the flare";
     EXPECT_LT(Colour(RoomPixel(h, controller, 930, 100)).r, 15) << "30 pixels off the flash";
     Builtin(h, "instance_destroy", {}, flare);
     Builtin(h, "instance_destroy", {}, flash);

@@ -608,7 +608,7 @@ TEST(SpawnControllerTest, ListsAcrossRoomsAndAWavePlannedAgain) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(EnterTestMap(h));
-    if (h.Instances(res::obj_spawn_buttons_pad).empty()) h.Create(res::obj_spawn_buttons_pad, 503, 156);
+    ASSERT_EQ(h.Instances(res::obj_spawn_buttons_pad).size(), 1u) << "the map's pad";
     const GameValue queue = h.Global(var::spawn_list);
     ASSERT_TRUE(ListExists(h, queue)) << "the pad made the queue";
     Clear(h, res::obj_zombie_spawn);

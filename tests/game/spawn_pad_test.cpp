@@ -16,17 +16,11 @@ namespace {
 using namespace zombie_test;
 using effects_test::Get;
 
-// The test map with its pad (placed at (503, 156) here when the map does not place it, its Room
-// Start run as the room's would).
+// The test map with the pad it places.
 bool EnterWithPad(GameHarness& h) {
   if (!EnterTestMap(h)) return false;
   game_test::MarkHintsSeen(h);  // the first zombies' hint window would freeze the map
-  if (h.Instances(res::obj_spawn_buttons_pad).empty()) {
-    CInstance* pad = h.Create(res::obj_spawn_buttons_pad, 503, 156);
-    Builtin(h, "event_perform", {7, 4}, pad);
-    h.Step();
-  }
-  return true;
+  return h.Instances(res::obj_spawn_buttons_pad).size() == 1;
 }
 
 CInstance* Pad(GameHarness& h) {

@@ -199,7 +199,7 @@ TEST(SurvivorReloadTest, TheNearestVisibleEnemyIsChosen) {
         {"a tie keeps the earlier", {{res::obj_zombie, kX + 100, kY, 0}, {res::obj_zombie, kX, kY + 100, 0}}, 0},
         {"out of range only", {{res::obj_zombie, kX + 330, kY, 0}}, -1},
         {"exactly at the range", {{res::obj_zombie, kX + 320, kY, 0}}, -1},
-        {"behind a wall", {{res::obj_zombie, 638, 242, 0}, {res::obj_zombie, kX + 300, kY, 0}}, 1},
+        {"behind a wall", {{res::obj_zombie, 682, 360, 0}, {res::obj_zombie, kX + 300, kY, 0}}, 1},
         {"a friend is no enemy", {{res::obj_soldier_encounter, kX + 50, kY, 1}, {res::obj_soldier_encounter, kX + 80, kY, 0}}, 1},
         {"a survivor is no enemy", {{res::obj_medic, kX + 44, kY, 0}}, -1},
     };
