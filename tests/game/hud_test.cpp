@@ -24,7 +24,7 @@ using game_test::Describe;
 using game_test::TextState;
 
 constexpr double kWhite = 16777215;
-constexpr double kX0 = -291, kY0 = 0;  // the strip's corner on the test map
+constexpr double kX0 = -291, kY0 = 43;  // the strip's corner on the test map (its view shows it from y 43)
 
 std::string Sprite(double sprite, double frame, double x, double y) { return Describe("draw_sprite", {sprite, frame, x, y}); }
 std::string Part(double frame, double width, double x, double y) {

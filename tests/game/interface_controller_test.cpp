@@ -47,7 +47,7 @@ TEST(InterfaceControllerTest, TheViewMovesForTheStripAndHighlightsFadeEveryBegin
     CInstance* ui = Interface(h);
     EXPECT_EQ(Get(h, nullptr, "view_xview", 0), -291);
     EXPECT_EQ(ui->x, -291);
-    EXPECT_EQ(ui->y, 0);
+    EXPECT_EQ(ui->y, 43) << "the view's corner";
     EXPECT_EQ(Reals(h.Var(ui, var::cursor_image)),
               (std::vector<double>{res::spr_cursor_default, res::spr_cursor_select, res::spr_cursor_move, res::spr_cursor_attack}));
     EXPECT_EQ(Real(h.Var(ui, var::resource_effect_speed)), 0.05);
@@ -85,7 +85,7 @@ TEST(InterfaceControllerTest, TheHoverStateByWhatLiesNearTheCellCentre) {
     CInstance* ui = Interface(h);
     CInstance* wall = nullptr;
     for (CInstance* w : h.Instances(res::obj_wall))
-      if (w->x == 132 && w->y == 132) wall = w;  // the fence's top run starts at cell (3, 3)
+      if (w->x == 44 && w->y == 264) wall = w;  // the office's north wall starts at cell (1, 6)
     ASSERT_NE(wall, nullptr);
     CInstance* soldier = h.Create(res::obj_soldier, 814, 66);
     CInstance* medic = h.Create(res::obj_medic, 814, 110);
@@ -120,7 +120,7 @@ TEST(InterfaceControllerTest, TheHoverStateByWhatLiesNearTheCellCentre) {
     const std::vector<Case> cases = {
         {"the strip", away, -100, 300, 0, nullptr, nullptr},
         {"open ground", away, 900, 300, 2, nullptr, nullptr},
-        {"a wall", away, 140, 140, 0, wall, nullptr},
+        {"a wall", away, 52, 272, 0, wall, nullptr},
         {"a survivor", away, 820, 70, 1, soldier, soldier},
         {"a zombie 18 pixels from the centre, the mouse at the cell's far corner",
          [&] { away(), Place(h, zombie, 858 + 18, 242); }, 837, 221, 3, zombie, zombie},

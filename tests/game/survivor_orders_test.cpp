@@ -269,7 +269,7 @@ TEST(SurvivorOrdersTest, ADoorOnTheWayIsWorkedThenTheWalkGoesOn) {
     CInstance* door = h.Instances(res::obj_door)[0];
     CInstance* s = h.Create(res::obj_soldier, 418, 374);
     Select(h, s);
-    SetCursor(h, 2, kNoone, 200, 380);
+    SetCursor(h, 2, kNoone, 240, 420);  // the office beyond the squad's room's door
     h.Click(600, 300);
     ASSERT_TRUE(h.RunUntil([&] { return Real(h.Var(s, var::interaction_target)) == door->id; }, 300));
     ASSERT_TRUE(h.RunUntil([&] { return s->sprite_index == Real(h.Var(s, var::avatar_work)); }, 100));
@@ -280,7 +280,7 @@ TEST(SurvivorOrdersTest, ADoorOnTheWayIsWorkedThenTheWalkGoesOn) {
     EXPECT_EQ(Real(h.Var(door, var::ignore)), 1);
     EXPECT_NE(ConsoleSince(h, mark).find("set secondary int target [t2]: -4\n"), std::string::npos);
     EXPECT_EQ(Real(h.Var(s, var::secondary_target)), 0);
-    ASSERT_TRUE(h.RunUntil([&] { return s->x == 198 && s->y == 374; }, 400)) << s->x << "," << s->y;
+    ASSERT_TRUE(h.RunUntil([&] { return s->x == 242 && s->y == 418; }, 400)) << s->x << "," << s->y;
     h.SetVar(door, var::ignore, 0);
   });
   EXPECT_EQ(code, 0) << game.Console();
