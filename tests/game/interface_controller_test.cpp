@@ -171,6 +171,9 @@ TEST(InterfaceControllerTest, TheHoverStateByWhatLiesNearTheCellCentre) {
   EXPECT_EQ(code, 0) << game.Console();
 }
 
+// The strip stands at the view's corner: on the test map the view shows the room from y 43.
+constexpr int kTop = 43;
+
 // Survivors numbered in the instance order of the squad.
 std::vector<CInstance*> Squad(GameHarness& h, int n) {
   const double cells[][2] = {{814, 66}, {858, 66}, {902, 66}, {946, 66}};
@@ -209,9 +212,9 @@ TEST(InterfaceControllerTest, DigitKeysAndClicksSelectOpenMenusAndSwitchWeapons)
       int x, y;
       bool firstDisabled;
       double selects;
-    } clicks[] = {{-270, 390, true, double(squad[3]->id)}, {-50, 330, true, double(squad[2]->id)},
-                  {-270, 330, true, double(squad[2]->id)}, {-186, 330, false, double(squad[1]->id)},
-                  {-188, 330, false, double(squad[0]->id)}};
+    } clicks[] = {{-270, kTop + 390, true, double(squad[3]->id)}, {-50, kTop + 330, true, double(squad[2]->id)},
+                  {-270, kTop + 330, true, double(squad[2]->id)}, {-186, kTop + 330, false, double(squad[1]->id)},
+                  {-188, kTop + 330, false, double(squad[0]->id)}};
     for (const auto& c : clicks) {
       h.SetVar(squad[0], var::disabled, c.firstDisabled ? 1 : 0);
       const auto at = h.MoveMouse(c.x, c.y);
@@ -232,7 +235,7 @@ TEST(InterfaceControllerTest, DigitKeysAndClicksSelectOpenMenusAndSwitchWeapons)
     // The portrait: skills for a pending level-up, then the inventory; the tutorial's survivor
     // first when it has one.
     const auto portrait = [&] {
-      h.MoveMouse(-200, 170);
+      h.MoveMouse(-200, kTop + 170);
       h.Click();
       h.Step();
       const std::vector<double> menu = {Real(h.Var(session, var::upgrade_target)), Real(h.Var(session, var::upgrade_menu))};
@@ -249,7 +252,7 @@ TEST(InterfaceControllerTest, DigitKeysAndClicksSelectOpenMenusAndSwitchWeapons)
     EXPECT_EQ(Real(h.Global(var::tut_levelup_id)), kNoone);
     // Under an upgrade menu a click does nothing at all.
     h.SetVar(session, var::upgrade_menu, 2);
-    h.MoveMouse(-50, 330);
+    h.MoveMouse(-50, kTop + 330);
     h.Click();
     h.Step();
     EXPECT_EQ(selected(), squad[3]->id);
@@ -267,7 +270,7 @@ TEST(InterfaceControllerTest, DigitKeysAndClicksSelectOpenMenusAndSwitchWeapons)
     h.SetVar(s, var::equip_secondary, 0);
     h.SetVar(s, var::equip_current, 2);
     const auto slot = [&](int x) {
-      h.MoveMouse(x, 150);
+      h.MoveMouse(x, kTop + 150);
       h.Click();
       h.Step();
       return std::make_pair(Real(h.Var(s, var::equip_current)), Real(h.Var(s, var::avatar_stand)));
@@ -382,7 +385,7 @@ TEST(InterfaceControllerTest, FreezesPutTheirOwnInstancesToSleepAndWakeExactlyTh
     const GameValue sur = h.Var(pause, var::sur);
     EXPECT_EQ(Real(Builtin(h, "surface_get_width", {sur})), 1280);
     EXPECT_EQ(Real(Builtin(h, "surface_get_height", {sur})), 688);
-    const double bgr = Real(Builtin(h, "surface_getpixel", {sur, 850 + 15 + 291, 400 + 14}));
+    const double bgr = Real(Builtin(h, "surface_getpixel", {sur, 850 + 15 + 291, 400 + 14 - kTop}));  // in view pixels
     EXPECT_EQ(0xFF000000u | (uint32_t(bgr) >> 16 & 0xFF) | (uint32_t(bgr) & 0xFF00) | (uint32_t(bgr) & 0xFF) << 16, corner);
     // The end wakes what the pause put to sleep, not what another freeze holds.
     h.Key(' ');

@@ -112,7 +112,8 @@ TEST(MoverPlanningTest, ToADoorAcrossTheBoundsAndAroundTheWalls) {
     EXPECT_EQ(Real(h.Var(me, var::cross)), 0);
     EXPECT_EQ(Real(Element(h.Var(me, var::doors_list), 0)), door->id);
 
-    // Out of the walls' bounds (132 to 747 both ways): the route crosses, through the door.
+    // Out of the walls' bounds (44 to 747 across, 264 to 659 down): the route crosses, out of the
+    // squad's room's open east side.
     h.SetVar(me, var::can_move, 0);
     lines = Plan(h, me, 1000, 400);
     EXPECT_EQ(Real(h.Var(me, var::cross)), 1);
@@ -121,14 +122,21 @@ TEST(MoverPlanningTest, ToADoorAcrossTheBoundsAndAroundTheWalls) {
     ASSERT_GE(out.size(), 2u);
     EXPECT_EQ(out.front(), (std::pair<double, double>{418, 418}));
     EXPECT_EQ(out.back(), (std::pair<double, double>{990, 418}));
+    // Into the office behind the door: the route passes the door, which stays open in the motion
+    // grid; a door off the route is closed.
+    h.SetVar(me, var::can_move, 0);
+    Plan(h, me, 242, 418);
+    const Points in = PathOf(h, me);
+    ASSERT_GE(in.size(), 2u);
+    EXPECT_EQ(in.back(), (std::pair<double, double>{242, 418}));
     bool throughDoor = false;
-    for (const auto& p : out) throughDoor = throughDoor || p == std::pair<double, double>{286, 374};
+    for (const auto& p : in) throughDoor = throughDoor || p == std::pair<double, double>{286, 374};
     EXPECT_TRUE(throughDoor);
     EXPECT_EQ(Real(Element(h.Var(me, var::doors_list), 0)), door->id);
-    // The door the route passes stays open in the motion grid; a door off the route is closed.
     EXPECT_EQ(Motion(h, me, 12, 14), 0);
     CInstance* aside = h.Create(res::obj_door, 1166, 66);
-    Plan(h, me, 1000, 400);
+    h.SetVar(me, var::can_move, 0);
+    Plan(h, me, 242, 418);
     EXPECT_EQ(Motion(h, me, 32, 7), -1);
 
     // The whole route inside the destination's mask: the mover keeps its own cell's centre.
@@ -162,7 +170,7 @@ TEST(MoverPlanningTest, APlanWithoutARouteShowsTheBlockedBubble) {
     // blocks (the first route ignores survivors), and the wave search empties the route.
     const Failure failures[] = {
         {"outside the grid", 5000, 5000, "block 1\n", false},
-        {"inside a wall", 154, 154, "block 1\n", false},
+        {"inside a wall", 66, 374, "block 1\n", false},
         {"on a standing survivor", 462, 506, "block 2\n", true},
     };
     size_t bubbles = 0;

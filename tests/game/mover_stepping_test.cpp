@@ -83,7 +83,7 @@ TEST(MoverSteppingTest, ASoldierWalksCellByCellAndStopsAtTheClosedDoor) {
     EXPECT_EQ(Real(h.Var(soldier, var::interaction_target)), -4);
     // What it was about to use before the door stopped it.
     h.SetVar(soldier, var::interaction_target, double(window->id));
-    Order(h, soldier, 990, 418);
+    Order(h, soldier, 242, 462);  // in the office, behind the door
     Walk walk = WalkOut(h, soldier, 3000);
     ASSERT_TRUE(walk.stopped);
     EXPECT_EQ(Real(h.Var(soldier, var::velocity)), 2);
@@ -103,13 +103,13 @@ TEST(MoverSteppingTest, ASoldierWalksCellByCellAndStopsAtTheClosedDoor) {
     h.SetVar(soldier, var::interaction_target, -4);
     h.SetGlobal(var::debug, 1);
     const size_t mark = h.Console().size();
-    Order(h, soldier, 990, 418);
+    Order(h, soldier, 242, 462);
     walk = WalkOut(h, soldier, 3000);
     ASSERT_TRUE(walk.stopped);
     ExpectCellByCell(h, walk);
     EXPECT_TRUE(Contains(walk.arrivals, kDoor));
-    EXPECT_EQ(walk.arrivals.back(), (Point{990, 418}));
-    EXPECT_EQ((Point{soldier->x, soldier->y}), (Point{990, 418}));
+    EXPECT_EQ(walk.arrivals.back(), (Point{242, 462}));
+    EXPECT_EQ((Point{soldier->x, soldier->y}), (Point{242, 462}));
     const std::string lines = ConsoleSince(h, mark);
     EXPECT_NE(lines.find("[can_move] reset: cm-4\n"), std::string::npos) << lines;
     EXPECT_EQ(lines.find("cm-2a"), std::string::npos) << lines;

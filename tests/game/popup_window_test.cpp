@@ -15,6 +15,9 @@
 
 namespace {
 
+// The test map's view shows the room from y 43: what stands at the view's corner lies this much lower.
+constexpr int kTop = 43;
+
 using namespace survivor_test;
 using effects_test::Get;
 using effects_test::Set;
@@ -65,7 +68,7 @@ TEST(PopupWindowTest, OpensOverAFrozenMapAndClosesOnAPressOnceFullyShown) {
     ASSERT_NE(w, nullptr);
     EXPECT_NE(mark.Since().find("[instance_deactivate_all] deact 5\n"), std::string::npos);
     EXPECT_EQ(w->x, -291 + 640);
-    EXPECT_EQ(w->y, 344);
+    EXPECT_EQ(w->y, kTop + 344);
     EXPECT_EQ(Real(h.Var(w, var::type)), 1);
     EXPECT_EQ(Real(h.Var(w, var::data)), 7);
     EXPECT_EQ(Text(h.Var(w, var::caption)), "ZOMBIES");
@@ -224,39 +227,39 @@ TEST(PopupWindowTest, DrawsTheFrozenFrameUnderAVeilWithTheCardOnTop) {
                                                "draw_sprite_ext", "draw_text_colour", "draw_text_ext_colour"}));
     ASSERT_EQ(all.size(), 7u);
     EXPECT_EQ(all[1].Number(1), -291);
-    EXPECT_EQ(all[1].Number(2), 0);
+    EXPECT_EQ(all[1].Number(2), kTop);
     const DrawCall& veil = all[2];
     EXPECT_EQ((std::vector<double>{veil.Number(0), veil.Number(1), veil.Number(2), veil.Number(3)}),
-              (std::vector<double>{-1291, -1000, 1989, 1688}));
+              (std::vector<double>{-1291, kTop - 1000, 1989, kTop + 1688}));
     EXPECT_NEAR(veil.alpha, 0.8, 1e-6);
     EXPECT_EQ(veil.Number(8), 0) << "filled";
     const DrawCall& card = all[3];
     EXPECT_EQ((std::vector<double>{card.Number(0), card.Number(2), card.Number(3), card.Number(8), card.alpha}),
-              (std::vector<double>{res::spr_popup_window_bg, 349, 344, 1, 1}));
+              (std::vector<double>{res::spr_popup_window_bg, 349, kTop + 344, 1, 1}));
     const DrawCall& picture = all[4];
     EXPECT_EQ((std::vector<double>{picture.Number(0), picture.Number(1), picture.Number(2), picture.Number(3)}),
-              (std::vector<double>{res::spr_popup_window_image, 13, 349, 262}));
+              (std::vector<double>{res::spr_popup_window_image, 13, 349, kTop + 262}));
     const DrawCall& caption = all[5];
     EXPECT_EQ((std::vector<double>{caption.Number(0), caption.Number(1), caption.Number(4), caption.Number(7)}),
-              (std::vector<double>{349, 336, 128, 1}));
+              (std::vector<double>{349, kTop + 336, 128, 1}));
     EXPECT_EQ(caption.Text(2), "BASE");
     EXPECT_EQ(caption.font, res::fnt_horror_10);
     EXPECT_EQ(caption.halign, 1);
     EXPECT_EQ(caption.valign, 0);
     const DrawCall& text = all[6];
     EXPECT_EQ((std::vector<double>{text.Number(0), text.Number(1), text.Number(3), text.Number(4), text.Number(5)}),
-              (std::vector<double>{349, 364, -1, 280, 0}));
+              (std::vector<double>{349, kTop + 364, -1, 280, 0}));
     EXPECT_EQ(text.Text(2), kTestMapText);
 
     // The picture's plain corner shows frame 0; the card's own corner below it.
-    EXPECT_EQ(Rgb(h.Pixel(349 - 121 + 243 - 3, 262 - 70 + 141 - 3)),
+    EXPECT_EQ(Rgb(h.Pixel(349 - 121 + 243 - 3, kTop + 262 - 70 + 141 - 3)),
               Rgb(effects_test::FramePixel(res::fill::spr_popup_window_image, 0, 13)));
-    EXPECT_EQ(Rgb(h.Pixel(349 - 158 + 316 - 3, 344 - 229 + 458 - 3)), Rgb(effects_test::FramePixel(res::fill::spr_popup_window_bg)));
+    EXPECT_EQ(Rgb(h.Pixel(349 - 158 + 316 - 3, kTop + 344 - 229 + 458 - 3)), Rgb(effects_test::FramePixel(res::fill::spr_popup_window_bg)));
     // Far from the card the frozen frame shows at a fifth of its brightness.
-    const int cornerX = 960 + 15 + 291, cornerY = 640 + 14;  // in the view
+    const int cornerX = 960 + 15 + 291, cornerY = 640 + 14 - kTop;  // in the view
     const uint32_t frozen = RgbOfSurface(Real(Builtin(h, "surface_getpixel", {surface, cornerX, cornerY})));
     ASSERT_EQ(frozen, Rgb(effects_test::FramePixel(res::fill::spr_explodable)));
-    EXPECT_TRUE(Veiled(Rgb(h.Pixel(-291 + cornerX, cornerY)), frozen)) << std::hex << h.Pixel(-291 + cornerX, cornerY);
+    EXPECT_TRUE(Veiled(Rgb(h.Pixel(-291 + cornerX, kTop + cornerY)), frozen)) << std::hex << h.Pixel(-291 + cornerX, kTop + cornerY);
 
     // The view far to the right: the veil still covers all of it.
     Set(h, nullptr, "view_xview", 3000, 0);
@@ -265,8 +268,8 @@ TEST(PopupWindowTest, DrawsTheFrozenFrameUnderAVeilWithTheCardOnTop) {
     const std::vector<DrawCall> moved = log.Calls("draw_rectangle_colour", w);
     ASSERT_EQ(moved.size(), 1u);
     EXPECT_EQ((std::vector<double>{moved[0].Number(0), moved[0].Number(1), moved[0].Number(2), moved[0].Number(3)}),
-              (std::vector<double>{2000, -1000, 5280, 1688}));
-    EXPECT_TRUE(Veiled(Rgb(h.Pixel(3000 + cornerX, cornerY)), frozen)) << std::hex << h.Pixel(3000 + cornerX, cornerY);
+              (std::vector<double>{2000, kTop - 1000, 5280, kTop + 1688}));
+    EXPECT_TRUE(Veiled(Rgb(h.Pixel(3000 + cornerX, kTop + cornerY)), frozen)) << std::hex << h.Pixel(3000 + cornerX, kTop + cornerY);
     Set(h, nullptr, "view_xview", -291, 0);
 
     // A lost photograph is taken again, view-sized, from the frame last drawn.

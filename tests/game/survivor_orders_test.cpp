@@ -88,6 +88,8 @@ TEST(SurvivorOrdersTest, LeftPressOrdersByCursorKind) {
       who[kZombie] = h.Create(res::obj_zombie, 1078, 154);
       who[kZombieAt62] = h.Create(res::obj_zombie, kX + 62, kY);
       who[kZombieAt63] = h.Create(res::obj_zombie, kX + 63, kY);
+      // The zombies stay where they are made, so that each press finds them at its distance.
+      for (Who z : {kZombie, kZombieAt62, kZombieAt63}) grid_test::HoldStill(h, who[z]);
       who[kBarrel] = h.Create(res::abs_explodable, 1034, 242);
       who[kFriend] = h.Create(res::obj_soldier_encounter, 1034, 110);
       who[kFoe] = h.Create(res::obj_soldier_encounter, 1034, 66);

@@ -297,7 +297,7 @@ TEST(WaveMapTest, DefiningTheMapMarksObstaclesAndOtherSurvivors) {
     const std::string line = define(1000, 100);
     EXPECT_NE(line.find("[map_define] interactive: -4\n"), std::string::npos) << line;
     Map map = MapOf(h.Var(me, var::map));
-    EXPECT_EQ(map[9][9], -1);     // the wall fence's corner, room cell (3, 3)
+    EXPECT_EQ(map[12][7], -1);    // the office's north-west corner, room cell (1, 6)
     EXPECT_EQ(map[12][12], -1);   // the squad room's north wall
     EXPECT_EQ(map[14][12], 0);    // the door: doors never block in this room
     EXPECT_EQ(map[16][12], -1);   // the window, a collider like any other
@@ -309,9 +309,10 @@ TEST(WaveMapTest, DefiningTheMapMarksObstaclesAndOtherSurvivors) {
     int blocked = 0;
     for (const auto& row : map)
       for (double cell : row) blocked += cell == -1;
-    // The 13 walls' 72 cells (14 + 14 fence runs, 5 + 5 + 4 + 4 fence posts, 7 + 7 room walls, 6
-    // east wall, 1 + 2 + 1 west wall pieces, 2 inner), the window's cell and the two others'.
-    EXPECT_EQ(blocked, 72 + 1 + 2);
+    // The 13 walls' 49 cells (16 + 16 north and south runs, 7 west wall, 1 + 2 + 2 between the
+    // office and the squad's room, 2 + 2 east wall, 1 wing), the 28 under the containers, the
+    // workbench, the terminal and the medical tables, the window's cell and the two others'.
+    EXPECT_EQ(blocked, 49 + 28 + 1 + 2);
 
     // The destination's interactive object is never marked.
     CInstance* window = h.Instances(res::obj_window).at(0);
