@@ -69,15 +69,16 @@ class TaskChecks {
   HandlerStandIn standIn_;
 };
 
-// The fade the watcher drew in the last step: the alpha of its black rectangle, or -1 for none.
+// The fade the watcher drew in the last step on the test map: the alpha of its black rectangle, or -1
+// for none.
 double FadeAlpha(const DrawLog& log, CInstance* watcher) {
   const std::vector<DrawCall> fades = log.Calls("draw_rectangle", watcher);
   if (fades.empty()) return -1;
   EXPECT_EQ(fades.size(), 1u);
   EXPECT_EQ((std::vector<double>{fades[0].Number(0), fades[0].Number(1), fades[0].Number(2), fades[0].Number(3),
                                  fades[0].Number(4)}),
-            (std::vector<double>{-291, 0, 989, 688, 0}))
-      << "over view 0, filled";
+            (std::vector<double>{-291, 43, 989, 43 + 688, 0}))
+      << "over view 0 (the test map's, from y 43), filled";
   EXPECT_EQ(fades[0].colour, 0u);
   return fades[0].alpha;
 }
