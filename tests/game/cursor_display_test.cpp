@@ -218,12 +218,13 @@ TEST(CursorDisplayTest, ResourceTipsOverTheCountersEdgesAndGaps) {
     // GUI layer is the window's size here, which shows the view scaled: its tip is where the
     // pointer shows on it.
     ASSERT_TRUE(h.GotoRoom(res::r_map_test));
-    const auto [tx, ty] = h.MoveMouse(int(kViewX + 60), 620);
+    constexpr double kTestViewY = 43;  // the test map's view starts 43 pixels down the room
+    const auto [tx, ty] = h.MoveMouse(int(kViewX + 60), int(kTestViewY + 620));
     h.Step();
     tips.Take();
     h.Step();
     const double gx = Real(Builtin(h, "device_mouse_x_to_gui", {0})), gy = Real(Builtin(h, "device_mouse_y_to_gui", {0}));
-    const double inView = CounterAt(tx - kViewX, ty), onGui = CounterAt(gx, gy);
+    const double inView = CounterAt(tx - kViewX, ty - kTestViewY), onGui = CounterAt(gx, gy);
     ASSERT_GE(inView, 0);
     ASSERT_GE(onGui, 0);
     EXPECT_EQ(tips.Take(), (std::vector<std::vector<double>>{{gx + 30, gy - 70, onGui}}));
