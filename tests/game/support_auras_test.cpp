@@ -21,6 +21,13 @@ void Place(GameHarness& h, CInstance* s, double x, double y) {
 
 CInstance* AuraOf(GameHarness& h, CInstance* owner, int slot) { return Instance_Lookup(int32_t(Real(h.Var(owner, slot)))); }
 
+// A medic at (kX, kY) whose own regeneration is held off, so that only its aura heals.
+CInstance* MedicWithoutRegeneration(GameHarness& h) {
+  CInstance* medic = h.Create(res::obj_medic, kX, kY);
+  h.OnGameThread([&] { medic->SetAlarm(7, 100000); });
+  return medic;
+}
+
 // The heal markers (kind 0) showing an amount.
 int Heals(GameHarness& h, double amount) {
   int n = 0;
@@ -89,8 +96,7 @@ TEST(SupportAurasTest, HealPulseByMedkitRadiusAndTiming) {
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(EnterTestMap(h));
     Interface(h);
-    CInstance* medic = h.Create(res::obj_medic, kX, kY);
-    h.OnGameThread([&] { medic->SetAlarm(7, 100000); });  // no regeneration meanwhile
+    CInstance* medic = MedicWithoutRegeneration(h);
     CInstance* aura = AuraOf(h, medic, var::effect_heal_aura);
     ASSERT_NE(aura, nullptr);
     CInstance* nearer = h.Create(res::obj_soldier, kX + 88, kY);
@@ -229,8 +235,7 @@ TEST(SupportAurasTest, CriticalHealsAndWhoIsHealed) {
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(EnterTestMap(h));
     Interface(h);
-    CInstance* medic = h.Create(res::obj_medic, kX, kY);
-    h.OnGameThread([&] { medic->SetAlarm(7, 100000); });  // no regeneration meanwhile
+    CInstance* medic = MedicWithoutRegeneration(h);
     CInstance* aura = AuraOf(h, medic, var::effect_heal_aura);
     h.OnGameThread([&] { for (int m = 35; m <= 37; ++m) Slot(medic, var::mod_locked).SetElement(m, 1); });
     h.SetVar(medic, var::equip_current, 2);
