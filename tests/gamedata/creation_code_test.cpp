@@ -91,7 +91,17 @@ TEST(CreationCodeTest, AnythingOutsideTheLanguageIsRefusedAtItsLine) {
       {"'visual_dz = 3'", "\"visual_dz\" is neither a game variable nor a built-in variable"},
       {"'image_angle = 90'", "\"image_angle\" is neither a game variable nor a built-in variable"},
       {"'global.score = 1'", "global \"score\" is not among the game's variables"},
-      {"'instance_create(1, 2, obj_light)'", "\"instance_create\" is not a script of the game"},
+      {"'instance_destroy()'", "\"instance_destroy\" is not a script of the game"},
+      {"'instance_create(x, y, spr_missing)'", "instance_create makes an instance of one of the game's objects, and \"spr_missing\" is none"},
+      {"'instance_create(x, y, lights_on)'", "and \"lights_on\" is none"},
+      {"'instance_create(x, y, 3)'", "and \"3\" is none"},
+      {"'instance_create(visual_dx, y, obj_light)'", "for a position, not \"visual_dx\""},
+      {"'instance_create(x, irandom_range(1, 2), obj_light)'", "for a position, not \"irandom_range\""},
+      {"'instance_create(x, y)'", "expected \",\" before \")\""},
+      {"'instance_create(x, y, obj_light, 1)'", "expected \")\" before \",\""},
+      {"'instance_create(x, y, obj_light) + 1'", "unexpected \"+\" after the statement"},
+      {"'visual_dx = x'", "\"x\" is no resource of the game"},
+      {"'instance_create = 1'", "\"instance_create\" is neither a game variable"},
       {"'sprite_index = spr_missing'", "\"spr_missing\" is no resource of the game"},
       {"'visual_dx = visual_dx'", "\"visual_dx\" is no resource of the game"},
       {"'visual_dx = 1 + 1'", "unexpected \"+\" after the statement"},
@@ -112,6 +122,37 @@ TEST(CreationCodeTest, AnythingOutsideTheLanguageIsRefusedAtItsLine) {
     EXPECT_EQ(why.rfind("b.yaml:3: ", 0), 0u) << c.code << " -> " << why;
     EXPECT_NE(why.find(c.message), std::string::npos) << c.code << " -> " << why;
   }
+}
+
+// instance_create places a new instance of an object at numbers or at the instance's own position.
+TEST(CreationCodeTest, InstanceCreateTakesNumbersOrTheInstancesOwnPosition) {
+  const Manifest m = WithCode("'global.new_encounter_type = 3; instance_create(x, y, obj_light); instance_create(-22.5, 40, obj_crate)'");
+  const std::vector<CodeStatement> code = Parsed(m);
+  ASSERT_EQ(code.size(), 3u);
+  EXPECT_EQ(code[1].kind, CodeStatement::Kind::CreateInstance);
+  EXPECT_EQ(code[1].name, "obj_light");
+  ASSERT_EQ(code[1].values.size(), 2u);
+  EXPECT_EQ(code[1].values[0].kind, CodeValue::Kind::SelfPosition);
+  EXPECT_EQ(code[1].values[0].text, "x");
+  EXPECT_EQ(code[1].values[1].kind, CodeValue::Kind::SelfPosition);
+  EXPECT_EQ(code[1].values[1].text, "y");
+  EXPECT_EQ(code[2].kind, CodeStatement::Kind::CreateInstance);
+  EXPECT_EQ(code[2].name, "obj_crate");
+  ASSERT_EQ(code[2].values.size(), 2u);
+  EXPECT_EQ(code[2].values[0].kind, CodeValue::Kind::Number);
+  EXPECT_EQ(code[2].values[0].number, -22.5);
+  EXPECT_EQ(code[2].values[1].number, 40);
+  // The routine writes the global first, then creates at its own x and y through the runtime.
+  const std::string source = gamedata::RoomCodeSource(m);
+  const size_t global = source.find("Global(var::new_encounter_type) = GameValue(3.0);");
+  const size_t create = source.find(
+      "CallBuiltin(self, other, builtin_instance_create, {GetBuiltin(self, builtin_x), GetBuiltin(self, builtin_y), "
+      "GameValue(double(res::obj_light))});");
+  ASSERT_NE(global, std::string::npos) << source;
+  ASSERT_NE(create, std::string::npos) << source;
+  EXPECT_LT(global, create);
+  for (const char* declared : {"GAME_BUILTIN(instance_create);", "GAME_BUILTIN_VAR(x);", "GAME_BUILTIN_VAR(y);"})
+    EXPECT_NE(source.find(declared), std::string::npos) << declared;
 }
 
 TEST(CreationCodeTest, ARefusalInABlockOfLinesNamesTheStatementsOwnLine) {

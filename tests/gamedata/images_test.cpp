@@ -372,19 +372,21 @@ TEST_F(ImageReadBackTest, LightOverlaysCoverTheirRoomsWallsAndLeaveTheRestClear)
   }
 }
 
-// A room's placement colours, its colour flag and the floor tiles of its grid, as the runner's room
-// reader takes them.
+// A room's placement colours, its colour flag and the floor tiles of its grid (one of them from a
+// floor letter's own tile set), as the runner's room reader takes them.
 TEST_F(ImageReadBackTest, PlacementColoursAndFloorTilesComeBackThroughTheRoomReader) {
   const Manifest m = LoadManifestTexts(
       {{"game.yaml", "rooms: 2\n"},
        {"a.yaml",
         "objects:\n  obj_a: {}\n  obj_wall: {}\n"
         "backgrounds:\n  bg_clear: {size: [100, 50], shape: clear}\n  bg_tiles: {size: [440, 440], tile: 44}\n"
+        "  bg_other: {size: [440, 440], tile: 44}\n"
         "rooms:\n"
-        "  r_a: {size: [132, 88], colour_drawn: false, map: maps/r.txt, tileset: bg_tiles, instances: [\n"
+        "  r_a: {size: [132, 88], colour_drawn: false, map: maps/a.txt, tileset: bg_tiles, instances: [\n"
         "      {object: obj_a, at: [5, 6], colour: 0xAA000000}, {object: obj_a, at: [7, 8], colour: 0xFF123456}, [obj_a, 9, 9]]}\n"
         "  r_b: {map: maps/r.txt}\n"},
-       {"maps/legend.yaml", "'#': {object: obj_wall, merge: true}\n'.': {floor: true}\n"},
+       {"maps/legend.yaml", "'#': {object: obj_wall, merge: true}\n'.': {floor: true}\n',': {floor: true, tileset: bg_other}\n"},
+       {"maps/a.txt", "....\n.#,.\n....\n"},
        {"maps/r.txt", "....\n.#..\n....\n"}});
   Load(m);
   const CRoom* a = Room_Data(0);
@@ -401,7 +403,7 @@ TEST_F(ImageReadBackTest, PlacementColoursAndFloorTilesComeBackThroughTheRoomRea
   const std::pair<int, int> expected[] = {{44, 0}, {88, 0}, {0, 44}, {44, 44}, {88, 44}};
   for (size_t k = 0; k < tiles.size(); ++k) {
     EXPECT_EQ(std::pair(tiles[k].x, tiles[k].y), expected[k]) << k;
-    EXPECT_EQ(tiles[k].background, Background_Find("bg_tiles")) << k;
+    EXPECT_EQ(tiles[k].background, Background_Find(k == 0 ? "bg_other" : "bg_tiles")) << k;
     EXPECT_EQ(tiles[k].width, 44) << k;
     EXPECT_EQ(tiles[k].height, 44) << k;
     EXPECT_GT(tiles[k].depth, 0) << k;  // under the room's instances

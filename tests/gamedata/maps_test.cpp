@@ -237,6 +237,8 @@ TEST(MapsTest, BadRoomsAreRefusedWithTheirPlace) {
       {"missed count", "  r_a: {map: maps/r.txt, expect: {total: 11, obj_wall: 3}}\n", "b.yaml:2: room \"r_a\" expects 3 obj_wall, has 4"},
       {"missed total", "  r_a: {map: maps/r.txt, expect: {total: 6}}\n", "b.yaml:2: room \"r_a\" expects 6 total, has 5"},
       {"count of a marker", "  r_a: {map: maps/r.txt, expect: {obj_enc_spawn_position: 1}}\n", "expects 1 obj_enc_spawn_position, has 0"},
+      {"missed tile count", "  r_a: {map: maps/r.txt, tileset: bg_tiles, expect: {tiles: 8}}\n", "b.yaml:2: room \"r_a\" expects 8 tiles, has 7"},
+      {"tiles counted without a tile set", "  r_a: {map: maps/r.txt, expect: {tiles: 7}}\n", "expects 7 tiles, has 0"},
   };
   for (const Case& c : cases) {
     std::string message;
@@ -246,6 +248,61 @@ TEST(MapsTest, BadRoomsAreRefusedWithTheirPlace) {
                                    {"b.yaml", "rooms:\n" + c.room},
                                    {"maps/legend.yaml", kLegend},
                                    {"maps/r.txt", grid}});
+    } catch (const ManifestError& e) {
+      message = e.what();
+    }
+    EXPECT_NE(message.find(c.message), std::string::npos) << c.what << ": " << message;
+  }
+}
+
+// A floor letter that names its own tile set lays it in any room, beside the room's own floor; the
+// tile count covers both. A letter's tile set must be a tile set, and only floor takes one.
+TEST(MapsTest, AFloorLetterLaysItsOwnTileSet) {
+  const std::string legend = std::string(kLegend) +
+                             "',': {floor: true, tileset: bg_other}\n";
+  const std::string declarations =
+      "objects:\n  obj_wall: {}\n  obj_soldier_spawn: {}\n"
+      "backgrounds:\n  bg_tiles: {size: [440, 440], tile: 44}\n  bg_other: {size: [440, 440], tile: 44}\n"
+      "  bg_plain: {}\n";
+  const auto load = [&](const std::string& legendText, const std::string& room) {
+    return gamedata::LoadManifestTexts({{"game.yaml", "rooms: 2\n"},
+                                        {"a.yaml", declarations + "rooms:\n" + room},
+                                        {"maps/legend.yaml", legendText},
+                                        {"maps/r.txt", "....\n.,,.\n.#.,\n"}});
+  };
+  const gamedata::Manifest m = load(legend,
+                                    "  r_a: {map: maps/r.txt, tileset: bg_tiles, expect: {tiles: 5}}\n"
+                                    "  r_b: {map: maps/r.txt, expect: {tiles: 3}}\n");
+  struct Tile {
+    int x, y;
+    std::string tileset;
+    bool operator==(const Tile&) const = default;
+  };
+  const auto tiles = [](const gamedata::Room& r) {
+    std::vector<Tile> out;
+    for (const gamedata::RoomTile& t : r.tiles) out.push_back({t.x, t.y, t.tileset});
+    return out;
+  };
+  // With a tile set of its own the room lays its plain floor too; without one only the letter's.
+  EXPECT_TRUE(tiles(m.rooms[0]) == (std::vector<Tile>{{0, 0, "bg_other"}, {44, 0, "bg_other"}, {88, 0, ""}, {44, 44, ""},
+                                                     {88, 44, "bg_other"}}));
+  EXPECT_TRUE(tiles(m.rooms[1]) == (std::vector<Tile>{{0, 0, "bg_other"}, {44, 0, "bg_other"}, {88, 44, "bg_other"}}));
+  const struct Case {
+    const char* what;
+    std::string legend;
+    std::string message;
+  } cases[] = {
+      {"unknown tile set", std::string(kLegend) + "',': {floor: true, tileset: bg_none}\n",
+       "maps/legend.yaml:12: no tile set \"bg_none\" for the floor letter ','"},
+      {"background that is no tile set", std::string(kLegend) + "',': {floor: true, tileset: bg_plain}\n",
+       "maps/legend.yaml:12: \"bg_plain\" is no tile set of 44-pixel tiles"},
+      {"tile set on a letter that is no floor", std::string(kLegend) + "',': {object: obj_wall, tileset: bg_other}\n",
+       "maps/legend.yaml:12: only a floor cell takes a tile set"},
+  };
+  for (const Case& c : cases) {
+    std::string message;
+    try {
+      load(c.legend, "  r_a: {map: maps/r.txt}\n  r_b: {}\n");
     } catch (const ManifestError& e) {
       message = e.what();
     }

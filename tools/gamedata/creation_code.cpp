@@ -108,6 +108,26 @@ bool IsScript(const Manifest& m, const std::string& name) {
   return std::any_of(m.scripts.begin(), m.scripts.end(), [&](const Script& s) { return s.name == name; });
 }
 
+bool IsObject(const Manifest& m, const std::string& name) {
+  return std::any_of(m.objects.begin(), m.objects.end(), [&](const Object& o) { return !o.name.empty() && o.name == name; });
+}
+
+// Where instance_create puts its instance: a number, or the creating instance's own x or y.
+CodeValue ParsePosition(Statement& s) {
+  const Token t = s.Next();
+  CodeValue v;
+  if (t.kind == Token::Kind::Number) {
+    v.number = t.number;
+    return v;
+  }
+  if (t.kind == Token::Kind::Name && (t.text == "x" || t.text == "y")) {
+    v.kind = CodeValue::Kind::SelfPosition;
+    v.text = t.text;
+    return v;
+  }
+  s.Fail("instance_create takes a number or the instance's own x or y for a position, not \"" + t.text + "\"");
+}
+
 CodeValue ParseValue(Statement& s, const Manifest& m) {
   const Token t = s.Next();
   CodeValue v;
@@ -165,6 +185,18 @@ CodeStatement ParseStatement(const std::string& text, int line, const Where& whe
       s.Fail("\"" + first.text + "\" is neither a game variable nor a built-in variable creation code may set");
     }
     st.values.push_back(ParseValue(s, m));
+  } else if (first.text == "instance_create" && s.Peek().text == "(") {
+    s.Next();
+    st.kind = CodeStatement::Kind::CreateInstance;
+    st.values.push_back(ParsePosition(s));
+    s.Expect(",");
+    st.values.push_back(ParsePosition(s));
+    s.Expect(",");
+    const Token object = s.Next();
+    if (object.kind != Token::Kind::Name || !IsObject(m, object.text))
+      s.Fail("instance_create makes an instance of one of the game's objects, and \"" + object.text + "\" is none");
+    st.name = object.text;
+    s.Expect(")");
   } else if (s.Peek().text == "(") {
     s.Next();
     if (!IsScript(m, first.text)) s.Fail("\"" + first.text + "\" is not a script of the game");
@@ -217,6 +249,8 @@ std::string ValueSource(const CodeValue& v) {
       return "GameValue(double(res::" + v.text + "))";
     case CodeValue::Kind::RandomRange:
       return "CallBuiltin(self, other, builtin_irandom_range, {" + ValueSource(v.range[0]) + ", " + ValueSource(v.range[1]) + "})";
+    case CodeValue::Kind::SelfPosition:
+      return "GetBuiltin(self, builtin_" + v.text + ")";
   }
   return {};
 }
@@ -277,17 +311,25 @@ std::string RoomCodeSource(const Manifest& m) {
     << "// and other right after its Create event.\n"
     << "#include \"game/foundation/game_support.h\"\n\n";
   const std::vector<CodeEntry> table = CodeTable(m);
-  bool random = false, builtins = false;
+  bool random = false, builtins = false, create = false, selfX = false, selfY = false;
   for (const CodeEntry& e : table)
     if (e.instance)
       for (const CodeStatement& st : ParseCreationCode(e.instance->code, e.instance->codeWhere, m)) {
         builtins |= st.kind == CodeStatement::Kind::SetBuiltin;
-        for (const CodeValue& v : st.values) random |= v.kind == CodeValue::Kind::RandomRange;
+        create |= st.kind == CodeStatement::Kind::CreateInstance;
+        for (const CodeValue& v : st.values) {
+          random |= v.kind == CodeValue::Kind::RandomRange;
+          selfX |= v.kind == CodeValue::Kind::SelfPosition && v.text == "x";
+          selfY |= v.kind == CodeValue::Kind::SelfPosition && v.text == "y";
+        }
       }
   s << "namespace {\n\n";
   if (random) s << "GAME_BUILTIN(irandom_range);\n";
+  if (create) s << "GAME_BUILTIN(instance_create);\n";
   if (builtins)
     for (const char* b : kSettableBuiltins) s << "GAME_BUILTIN_VAR(" << b << ");\n";
+  if (selfX) s << "GAME_BUILTIN_VAR(x);\n";
+  if (selfY) s << "GAME_BUILTIN_VAR(y);\n";
   s << "\n}  // namespace\n";
   for (const CodeEntry& e : table) {
     if (!e.instance) continue;
@@ -313,6 +355,11 @@ std::string RoomCodeSource(const Manifest& m) {
           s << "});\n";
           break;
         }
+        case CodeStatement::Kind::CreateInstance:
+          // The new instance's id is not kept: creation code only places it.
+          s << "  CallBuiltin(self, other, builtin_instance_create, {" << ValueSource(st.values[0]) << ", "
+            << ValueSource(st.values[1]) << ", GameValue(double(res::" << st.name << "))});\n";
+          break;
       }
     }
     s << "}\n";

@@ -4,6 +4,8 @@
 //   name = value            a game variable of the instance, or one of its settable built-ins
 //   global.name = value     a global game variable
 //   script(value, ...)      a call of one of the game's scripts
+//   instance_create(at, at, object)
+//                           a new instance of an object, at numbers or at the instance's own x, y
 // where a value is a number, a "text", a resource name or irandom_range(value, value).
 // Anything else is refused with the file and line of the statement.
 #pragma once
@@ -16,18 +18,18 @@
 namespace gamedata {
 
 struct CodeValue {
-  enum class Kind { Number, Text, Resource, RandomRange };
+  enum class Kind { Number, Text, Resource, RandomRange, SelfPosition };
   Kind kind = Kind::Number;
   double number = 0;
-  std::string text;              // the text, or the resource's name
+  std::string text;              // the text, the resource's name, or "x" / "y" of the instance
   std::vector<CodeValue> range;  // irandom_range's two bounds
 };
 
 struct CodeStatement {
-  enum class Kind { SetVariable, SetBuiltin, SetGlobal, CallScript };
+  enum class Kind { SetVariable, SetBuiltin, SetGlobal, CallScript, CreateInstance };
   Kind kind = Kind::SetVariable;
-  std::string name;  // the variable or the script
-  std::vector<CodeValue> values;  // the assigned value, or the call's arguments
+  std::string name;  // the variable, the script, or the object an instance is made of
+  std::vector<CodeValue> values;  // the assigned value, the call's arguments, or the new instance's x and y
   int line = 1;                   // within the routine, from 1
 };
 

@@ -151,13 +151,16 @@ std::vector<uint8_t> BuildImage(const Manifest& m) {
       if (!i.code.empty()) ri.creationCode = instanceCodeId++;
       d.instances.push_back(ri);
     }
-    int32_t tileset = -1;
-    for (const Background& b : m.backgrounds)
-      if (!b.name.empty() && b.name == r.tileset) tileset = b.index;
+    const auto tilesetIndex = [&](const std::string& name) {
+      for (const Background& b : m.backgrounds)
+        if (!b.name.empty() && b.name == name) return b.index;
+      return -1;
+    };
+    const int32_t roomTileset = tilesetIndex(r.tileset);
     for (const RoomTile& t : r.tiles) {
       datapack::RoomTile dt;
       dt.x = t.x, dt.y = t.y;
-      dt.background = tileset;
+      dt.background = t.tileset.empty() ? roomTileset : tilesetIndex(t.tileset);
       dt.left = t.left, dt.top = t.top;
       dt.width = dt.height = kCellSize;
       dt.depth = 1000000;  // under everything placed in the room

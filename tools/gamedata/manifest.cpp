@@ -142,14 +142,18 @@ struct Loader {
   void PlaceMaps() {
     Legend legend;
     bool haveLegend = false;
-    for (const Room& r : m.rooms) {
-      if (r.tileset.empty()) continue;
+    // A tile set a room or a floor letter names: a background of cell-sized tiles.
+    const auto checkTileset = [&](const std::string& name, const Where& where, const std::string& user) {
       const Background* tiles = nullptr;
       for (const Background& b : m.backgrounds)
-        if (!b.name.empty() && b.name == r.tileset) tiles = &b;
-      if (!tiles) throw ManifestError(r.tilesetWhere, "no tile set \"" + r.tileset + "\" for \"" + r.name + "\"");
+        if (!b.name.empty() && b.name == name) tiles = &b;
+      if (!tiles) throw ManifestError(where, "no tile set \"" + name + "\" for " + user);
       if (tiles->tile != kCellSize)
-        throw ManifestError(r.tilesetWhere, "\"" + r.tileset + "\" is no tile set of " + std::to_string(kCellSize) + "-pixel tiles");
+        throw ManifestError(where, "\"" + name + "\" is no tile set of " + std::to_string(kCellSize) + "-pixel tiles");
+    };
+    for (const Room& r : m.rooms) {
+      if (r.tileset.empty()) continue;
+      checkTileset(r.tileset, r.tilesetWhere, "\"" + r.name + "\"");
       if (r.map.empty()) throw ManifestError(r.tilesetWhere, "room \"" + r.name + "\" has a tile set but no map to lay it by");
     }
     for (Room& r : m.rooms) {
@@ -161,6 +165,8 @@ struct Loader {
         auto it = mapFiles.find("maps/legend.yaml");
         if (it == mapFiles.end()) throw ManifestError(r.where, "no maps/legend.yaml for the map of \"" + r.name + "\"");
         legend = ParseLegend(it->first, it->second);
+        for (const auto& [letter, entry] : legend)
+          if (!entry.tileset.empty()) checkTileset(entry.tileset, entry.where, std::string("the floor letter '") + letter + "'");
         haveLegend = true;
       }
       auto it = mapFiles.find(r.map);
@@ -168,16 +174,17 @@ struct Loader {
       const PlacedGrid placed = PlaceGrid(r.map, it->second, legend, r.instances);
       const auto at = r.instances.begin() + (r.mapAt >= 0 ? r.mapAt : int(r.instances.size()));
       r.instances.insert(at, placed.instances.begin(), placed.instances.end());
-      if (!r.tileset.empty())
-        for (const RoomTile& t : placed.floor)
-          if (t.x < r.width && t.y < r.height) r.tiles.push_back(t);
+      // The floor inside the room: every letter with its own tile set, the plain floor where the
+      // room names one.
+      for (const RoomTile& t : placed.floor)
+        if ((!t.tileset.empty() || !r.tileset.empty()) && t.x < r.width && t.y < r.height) r.tiles.push_back(t);
     }
     for (const Room& r : m.rooms) {
       if (r.expect.empty()) continue;
       std::map<std::string, int> counts;
       for (const Instance& i : r.instances) ++counts[i.object];
       for (const auto& [what, count] : r.expect) {
-        const int found = what == "total" ? int(r.instances.size()) : counts[what];
+        const int found = what == "total" ? int(r.instances.size()) : what == "tiles" ? int(r.tiles.size()) : counts[what];
         if (found != count)
           throw ManifestError(r.where, "room \"" + r.name + "\" expects " + std::to_string(count) + " " + what + ", has " + std::to_string(found));
       }

@@ -125,10 +125,11 @@ struct RoomView {
   Where where;
 };
 
-// A tile of a room: the 44-pixel square at (left, top) of the room's tile set, drawn at (x, y).
+// A tile of a room: the 44-pixel square at (left, top) of a tile set, drawn at (x, y).
 struct RoomTile {
   int x = 0, y = 0;
   int left = 0, top = 0;
+  std::string tileset;  // empty: the room's own tile set
 };
 
 struct Room {
@@ -144,7 +145,7 @@ struct Room {
   std::vector<Instance> instances;
   std::string map;                    // a text grid under the data folder ("maps/r_x.txt")
   int mapAt = -1;                     // where the grid's instances go among the instances (-1: last)
-  std::map<std::string, int> expect;  // counts the room must end with: "total" and by object
+  std::map<std::string, int> expect;  // counts the room must end with: "total", "tiles" and by object
   std::string tileset;                // the tile set the grid's floor cells take their tiles from
   Where tilesetWhere;
   std::vector<RoomTile> tiles;        // the floor, laid from the grid

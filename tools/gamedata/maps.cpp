@@ -39,6 +39,7 @@ Legend ParseLegend(const std::string& file, const std::string& text) {
     const std::string key = kv.first.as<std::string>();
     if (key.size() != 1) throw ManifestError(where, "a legend key is one character");
     LegendEntry e;
+    e.where = where;
     const YAML::Node v = kv.second;
     if (!v.IsNull()) {
       if (!v.IsMap()) throw ManifestError(where, "a legend entry is a map");
@@ -52,6 +53,7 @@ Legend ParseLegend(const std::string& file, const std::string& text) {
           else if (name == "entry") e.entry = field.second.as<bool>();
           else if (name == "block") e.block = field.second.as<bool>();
           else if (name == "floor") e.floor = field.second.as<bool>();
+          else if (name == "tileset") e.tileset = field.second.as<std::string>();
           else throw ManifestError(where, "unknown key \"" + name + "\"");
         } catch (const YAML::Exception&) {
           throw ManifestError(where, "bad value of \"" + name + "\"");
@@ -60,6 +62,7 @@ Legend ParseLegend(const std::string& file, const std::string& text) {
     }
     if (e.merge && e.object.empty()) throw ManifestError(where, "a merged obstacle names its object");
     if (e.block && !e.object.empty()) throw ManifestError(where, "a blocked cell places nothing");
+    if (!e.tileset.empty() && !e.floor) throw ManifestError(where, "only a floor cell takes a tile set");
     if (e.merge || e.block) e.open = false;
     legend[key[0]] = e;
   }
@@ -170,7 +173,7 @@ PlacedGrid PlaceGrid(const std::string& file, const std::string& text, const Leg
   PlacedGrid out;
   for (int r = 1; r < rows; ++r)
     for (int c = 1; c < int(grid.rows[size_t(r)].size()); ++c)
-      if (entryOf(r, c).floor) out.floor.push_back(RoomTile{(c - 1) * kCellSize, (r - 1) * kCellSize, 0, 0});
+      if (entryOf(r, c).floor) out.floor.push_back(RoomTile{(c - 1) * kCellSize, (r - 1) * kCellSize, 0, 0, entryOf(r, c).tileset});
 
   // Every zombie entry reaches a survivor start through passable cells (doors are open). The
   // check covers the grid and the explicit starts and entries beyond it, whose cells are open.

@@ -23,11 +23,13 @@ struct LegendEntry {
   bool entry = false;   // a zombie entry, which must reach a survivor start
   bool block = false;   // an obstacle that places nothing: an explicit obstacle stands there
   bool floor = false;   // a floor cell, laid with a tile of the room's tile set
+  std::string tileset;  // a floor cell laid from this tile set instead, in any room
+  Where where;          // the entry's line in the legend
   bool open = true;     // passable for the reachability check (obstacles never are)
 };
 using Legend = std::map<char, LegendEntry>;
 
-// Reads a legend: {"#": {object: obj_wall, merge: true}, ...}.
+// Reads a legend: {"#": {object: obj_wall, merge: true}, ",": {floor: true, tileset: bg_x}, ...}.
 Legend ParseLegend(const std::string& file, const std::string& text);
 
 struct PlacedGrid {
