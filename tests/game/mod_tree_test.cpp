@@ -90,7 +90,7 @@ TEST(ModTreeTest, LockedFadedUnlockedWhiteHoverLightsAndPublishes) {
     CInstance* s = h.Create(res::obj_soldier, 374, 374);
     CInstance* craft = h.Create(res::obj_craft_controller, 0, 0);
     ASSERT_TRUE(s && craft);
-    EXPECT_EQ(Real(h.Var(craft, var::components_required)), 0);
+    EXPECT_EQ(Real(h.Var(craft, var::metal_required)), 0);
     const double id = s->id;
     const auto [mx, my] = h.MoveMouse(500, 300);
     h.Step();
@@ -113,7 +113,7 @@ TEST(ModTreeTest, LockedFadedUnlockedWhiteHoverLightsAndPublishes) {
                                                    {13, ax - 41, ay - 6, kWhite, 1}}))
         << "not interactive: no highlight";
     EXPECT_EQ(Real(h.Global(var::mod_mouse_over)), 99);
-    EXPECT_EQ(Real(h.Var(craft, var::components_required)), 0);
+    EXPECT_EQ(Real(h.Var(craft, var::metal_required)), 0);
 
     for (const std::vector<GameValue>& interactive : {std::vector<GameValue>{}, std::vector<GameValue>{0.9 + 0.2}}) {
       log.Clear();
@@ -126,9 +126,9 @@ TEST(ModTreeTest, LockedFadedUnlockedWhiteHoverLightsAndPublishes) {
                                                      {25, ax - 5, ay - 23, kWhite, 0.5},
                                                      {13, ax - 41, ay - 6, kRed, 1}}));
       EXPECT_EQ(Real(h.Global(var::mod_mouse_over)), 3);
-      EXPECT_EQ(Real(h.Var(craft, var::components_required)), price(3));
+      EXPECT_EQ(Real(h.Var(craft, var::metal_required)), price(3));
       h.SetGlobal(var::mod_mouse_over, 99);
-      h.SetVar(craft, var::components_required, 0);
+      h.SetVar(craft, var::metal_required, 0);
     }
     // The class is needed for a weapon: without it nothing is found.
     log.Clear();
@@ -138,7 +138,7 @@ TEST(ModTreeTest, LockedFadedUnlockedWhiteHoverLightsAndPublishes) {
     EXPECT_EQ(Real(h.Call(res::mod_meeting, {id, ax, ay, 0, 1, 1})), 1);
     EXPECT_EQ(Real(h.Call(res::mod_meeting, {id, ax + 100, ay, 0, 1, 1})), -1);
     EXPECT_EQ(Real(h.Call(res::mod_meeting, {id, ax, ay, 0, 1})), -1);
-    EXPECT_EQ(Real(h.Var(craft, var::components_required)), 0) << "the hit test publishes nothing";
+    EXPECT_EQ(Real(h.Var(craft, var::metal_required)), 0) << "the hit test publishes nothing";
 
     // The armor mod of level 2 sits at (-3, -41) and reacts from (-29, -69) to (26, -21), bounds
     // included: slot 2, frames 4 and 5. Kits show frames 6 and 7, antidotes 8 and 9.
@@ -162,10 +162,10 @@ TEST(ModTreeTest, LockedFadedUnlockedWhiteHoverLightsAndPublishes) {
                            bought && hover ? kRed : kWhite, bought ? 1.0 : 0.5};
         EXPECT_EQ(Pictures(log), std::vector<Picture>{want}) << bought;
         EXPECT_EQ(Real(h.Global(var::mod_mouse_over)), hover ? c.mod : 99);
-        EXPECT_EQ(Real(h.Var(craft, var::components_required)), hover ? price(c.mod) : 0);
+        EXPECT_EQ(Real(h.Var(craft, var::metal_required)), hover ? price(c.mod) : 0);
         EXPECT_EQ(Real(h.Call(res::mod_meeting, {id, cx, cy, c.kind, c.level})), hover ? c.mod : -1);
         h.SetGlobal(var::mod_mouse_over, 99);
-        h.SetVar(craft, var::components_required, 0);
+        h.SetVar(craft, var::metal_required, 0);
       }
     }
 

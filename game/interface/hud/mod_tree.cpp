@@ -181,7 +181,7 @@ GAME_SCRIPT(mod_draw) {
       if (!locked) colour = kRed;
       Global(var::mod_mouse_over) = id;
       const GameValue price = CallScript(self, other, res::get_price_type_by_unique_id, {id});
-      SetSlotOf(res::obj_craft_controller, var::components_required,
+      SetSlotOf(res::obj_craft_controller, var::metal_required,
                 CallScript(self, other, res::price_get, {Element(price, 0), Element(price, 1)}));
     }
     trace.Line(4);

@@ -1,0 +1,543 @@
+// The crafting lists of the medic, the soldier's weapons and the engineer over the base map: the
+// price each item reports against the catalogue; buying and equipping by class and slot, with the
+// ammunition a change of level returns; the magazine mods; the order in which two weapon lists see
+// one press; the engineer's kits, slots, armor types and the second engineer's melee list; the
+// pointer on the engineer list's origin.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/game/crafting_test_support.h"
+#include "tests/game/draw_text_form.h"
+
+namespace {
+
+using namespace crafting_test;
+
+using Played = TaggedSounds::Played;
+
+// The middle of a list's row.
+std::pair<double, double> Middle(GameHarness& h, CInstance* list, int row) {
+  const GameValue areas = h.Var(list, var::area_deltas);
+  return {(Real(Element(areas, row, 0)) + Real(Element(areas, row, 2))) / 2,
+          (Real(Element(areas, row, 1)) + Real(Element(areas, row, 3))) / 2};
+}
+
+void PointRow(GameHarness& h, CInstance* list, int row) {
+  const auto [dx, dy] = Middle(h, list, row);
+  Point(h, list, dx, dy);
+}
+
+// The offsets of each weapon level's icon and mod panel from its list.
+constexpr double kDeltaX[5][3] = {{0, 0, 0}, {0, 0, 0}, {-48, -47, -24}, {0, -16, 40}, {0, 13, -41}};
+constexpr double kDeltaY[5][3] = {{-11, -5, 0}, {-24, -4, 12}, {-22, -27, 2}, {-16, 5, 26}, {-18, -23, -6}};
+
+// Puts the pointer on weapon mod `id` of the list's level (found among the level's mods); false
+// when the level has no such mod.
+bool PointWeaponMod(GameHarness& h, CInstance* s, CInstance* list, int weaponClass, int level, double id) {
+  const double ax = list->x + kDeltaX[weaponClass][level], ay = list->y + 80 * level + 20 + kDeltaY[weaponClass][level];
+  const std::vector<double> marks = Reals(h.Call(res::mod_get_position, {ax, ay, 0, level, weaponClass}));
+  for (size_t i = 0; i + 2 < marks.size(); i += 3)
+    if (Real(h.Call(res::mod_get_id, {double(s->id), 0, level, weaponClass, marks[i + 2]})) == id) {
+      Point(h, list, marks[i] - list->x, marks[i + 1] - list->y);
+      return Real(h.Global(var::mod_mouse_over)) == id;
+    }
+  return false;
+}
+
+// A point of weapon row (class, level) of the list that lies on no mod of any weapon list, as an
+// offset from the list: the row's own mods sit around its icon.
+std::pair<double, double> WeaponRowPoint(GameHarness& h, CInstance* list, int weaponClass, int level) {
+  struct Box {
+    double l, t, r, b;
+  };
+  std::vector<Box> mods;
+  std::vector<CInstance*> lists = h.Instances(res::obj_crafting_weapon_list);
+  for (CInstance* melee : h.Instances(res::obj_crafting_weapon_engineer_list)) lists.push_back(melee);
+  for (CInstance* other : lists) {
+    const int c = int(Real(h.Var(other, var::weapon_type)));
+    for (int lv = 0; lv < 3; ++lv) {
+      const double ax = other->x + kDeltaX[c][lv], ay = other->y + 80 * lv + 20 + kDeltaY[c][lv];
+      const std::vector<double> marks = Reals(h.Call(res::mod_get_position, {ax, ay, 0, lv, c}));
+      for (size_t i = 0; i + 2 < marks.size(); i += 3) {
+        const std::vector<double> a = Reals(h.Call(res::mod_get_area, {marks[i + 2]}));
+        mods.push_back({marks[i] + a[0], marks[i + 1] + a[1], marks[i] + a[2], marks[i + 1] + a[3]});
+      }
+    }
+  }
+  const GameValue areas = h.Var(list, var::area_deltas);
+  const int row = 15 * weaponClass + 3 * level;
+  const double left = Real(Element(areas, row, 0)), top = Real(Element(areas, row, 1)), right = Real(Element(areas, row, 2)),
+               bottom = Real(Element(areas, row, 3));
+  // Two pixels clear of every mod and inside the row: the window may show a neighbouring point.
+  constexpr double kMargin = 2;
+  for (double y = top + kMargin; y <= bottom - kMargin; ++y)
+    for (double x = left + kMargin; x <= right - kMargin; ++x) {
+      bool free = true;
+      for (const Box& m : mods)
+        if (list->x + x >= m.l - kMargin && list->x + x <= m.r + kMargin && list->y + y >= m.t - kMargin &&
+            list->y + y <= m.b + kMargin)
+          free = false;
+      if (free) return {x, y};
+    }
+  ADD_FAILURE() << "no free point in row " << row;
+  return {left, top};
+}
+
+void PointLevel(GameHarness& h, CInstance* list, int weaponClass, int level) {
+  const auto [dx, dy] = WeaponRowPoint(h, list, weaponClass, level);
+  Point(h, list, dx, dy);
+}
+
+void CloseFor(GameHarness& h, CInstance* s) {
+  h.Call(res::upgrade_close);
+  Builtin(h, "instance_destroy", {}, s);
+  h.Step();
+}
+
+// Every row reports its item's components price, as the catalogue gives it.
+TEST(CraftingListsTest, EachItemReportsItsCataloguePrice) {
+  GameHarness game;
+  const int code = game.Run([](GameHarness& h) {
+    NoPaperDoll doll;
+    ASSERT_TRUE(EnterBase(h));
+    // The medic's antidotes and medkits.
+    CInstance* s = OpenFor(h, res::obj_medic);
+    ASSERT_TRUE(s);
+    CInstance* controller = Only(h, res::obj_craft_controller);
+    CInstance* medic = Only(h, res::obj_crafting_medic_list);
+    ASSERT_TRUE(controller && medic);
+    const std::vector<double> antidotes = {25, 12, 38, 38, 62, 50, 20, 40, 60};
+    for (int i = 0; i < 9; ++i) {
+      SCOPED_TRACE(i);
+      PointRow(h, medic, i);
+      EXPECT_EQ(Real(h.Var(medic, var::item_highlight)), i);
+      EXPECT_EQ(Real(h.Var(controller, var::metal_required)), antidotes[size_t(i)]);
+      EXPECT_EQ(Real(Element(h.Call(res::antidot_get_price, {i}), 1)), antidotes[size_t(i)]);
+    }
+    CloseFor(h, s);
+    // The first engineer's kits; the pointer on the list's own corner prices nothing.
+    s = OpenFor(h, res::obj_engineer, [&](CInstance* s) { h.SetVar(s, var::tag_number, 0); });
+    ASSERT_TRUE(s);
+    controller = Only(h, res::obj_craft_controller);
+    CInstance* kits = Only(h, res::obj_crafting_engineer_list);
+    ASSERT_TRUE(controller && kits);
+    const std::vector<double> kitPrices = {25, 50, 75, 30, 30, 30, 12, 25};
+    for (int k = 0; k < 8; ++k) {
+      SCOPED_TRACE(k);
+      PointRow(h, kits, k);
+      EXPECT_EQ(Real(h.Var(kits, var::item_highlight)), k);
+      EXPECT_EQ(Real(h.Var(controller, var::metal_required)), kitPrices[size_t(k)]);
+    }
+    Point(h, kits, 0, 0);
+    EXPECT_EQ(Real(h.Var(kits, var::item_highlight)), -1);
+    EXPECT_EQ(Real(h.Var(controller, var::metal_required)), 0);
+    CloseFor(h, s);
+    // A soldier's weapon levels, class by class in the primary list.
+    const std::vector<std::vector<double>> levels = {
+        {15, 30, 45}, {22, 45, 68}, {38, 75, 112}, {45, 90, 135}, {75, 150, 225}};
+    for (int c = 0; c < 5; ++c) {
+      s = OpenFor(h, res::obj_soldier, [&](CInstance* s) {
+        h.SetVar(s, var::equip_primary_type, c);
+        h.SetVar(s, var::equip_secondary_type, -1);
+        h.SetVar(s, var::equip_armor, 0);
+      });
+      ASSERT_TRUE(s);
+      controller = Only(h, res::obj_craft_controller);
+      CInstance* weapons = Only(h, res::obj_crafting_weapon_list);
+      ASSERT_TRUE(controller && weapons);
+      for (int l = 0; l < 3; ++l) {
+        SCOPED_TRACE(testing::Message() << "class " << c << " level " << l);
+        PointLevel(h, weapons, c, l);
+        EXPECT_EQ(Real(h.Var(weapons, var::weapon_highlight)), l);
+        EXPECT_EQ(Real(h.Var(controller, var::metal_required)), levels[size_t(c)][size_t(l)]);
+      }
+      CloseFor(h, s);
+    }
+  });
+  EXPECT_EQ(code, 0) << game.Console();
+}
+
+// Antidote 1 bought with its exact price and put into the primary slot; pressed again in its slot
+// nothing happens; a medkit goes into the secondary slot; a medkit's mod is bought alone.
+TEST(CraftingListsTest, TheMedicBuysAndEquipsBySlot) {
+  GameHarness game;
+  const int code = game.Run([](GameHarness& h) {
+    NoPaperDoll doll;
+    TaggedSounds sounds;
+    ASSERT_TRUE(EnterBase(h));
+    CInstance* s = OpenFor(h, res::obj_medic, [&](CInstance* s) {
+      h.SetVar(s, var::experience, 0);
+      for (int i = 0; i < 9; ++i) SetLock(h, res::antidot_is_locked, s, {i}, i == 7 || i == 6 ? 0 : 1);
+      h.SetVar(s, var::equip_primary, 0);
+      h.SetVar(s, var::equip_secondary, 6);
+      h.SetVar(s, var::equip_current, 2);
+    });
+    ASSERT_TRUE(s);
+    CInstance* medic = Only(h, res::obj_crafting_medic_list);
+    ASSERT_TRUE(medic);
+    SetResource(h, 5, 11);
+    PointRow(h, medic, 1);
+    Press(h);
+    EXPECT_EQ(Real(h.Call(res::antidot_is_locked, {double(s->id), 1})), 1);
+    EXPECT_TRUE(sounds.played().empty());
+    SetResource(h, 5, 12);
+    Press(h);
+    EXPECT_EQ(Real(h.Call(res::antidot_is_locked, {double(s->id), 1})), 0);
+    EXPECT_EQ(Resource(h, 5), 0);
+    EXPECT_EQ(Resource(h, 3), 0);
+    EXPECT_EQ(Real(h.Var(s, var::experience)), 17.5);
+    EXPECT_EQ(sounds.played(), (std::vector<Played>{{res::snd_anvil, "s-9"}}));
+    EXPECT_EQ(Real(h.Var(s, var::equip_primary)), 0);
+    Press(h);
+    EXPECT_EQ(Real(h.Var(s, var::equip_primary)), 1);
+    EXPECT_EQ(Real(h.Var(s, var::equip_current)), 1);
+    EXPECT_EQ(sounds.played().back(), (Played{res::snd_select, ""}));
+    h.SetVar(s, var::equip_current, 2);
+    Press(h);
+    EXPECT_EQ(Real(h.Var(s, var::equip_current)), 2) << "already in its slot";
+    EXPECT_EQ(sounds.played().size(), 2u);
+    // The medkit MK II.
+    PointRow(h, medic, 7);
+    Press(h);
+    EXPECT_EQ(Real(h.Var(s, var::equip_secondary)), 7);
+    EXPECT_EQ(Real(h.Var(s, var::equip_current)), 2);
+    EXPECT_EQ(Real(h.Var(s, var::equip_primary)), 1);
+    // The first medkit's mod (id 35) at its panel.
+    const std::vector<double> at = Reals(h.Call(res::mod_get_position, {medic->x + 340 - 57, medic->y + 7, 3, 0}));
+    ASSERT_EQ(at.size(), 2u);
+    SetResource(h, 5, ModPrice(h, 35));
+    Point(h, medic, at[0] - medic->x, at[1] - medic->y);
+    ASSERT_EQ(Real(h.Global(var::mod_mouse_over)), 35);
+    Press(h);
+    EXPECT_EQ(Real(h.Call(res::mod_is_locked_by_id, {double(s->id), 35})), 0);
+    EXPECT_EQ(Resource(h, 5), 0);
+    EXPECT_EQ(Real(h.Var(s, var::experience)), 17.5);
+    EXPECT_EQ(sounds.played().back(), (Played{res::snd_anvil, "s-10"}));
+  });
+  EXPECT_EQ(code, 0) << game.Console();
+}
+
+// A soldier with a weapon of one class in each slot, both loaded: equipping another level of a
+// slot's class returns that slot's rounds to the class's resource, empties it and puts it in hand;
+// the other slot keeps its rounds. The level already equipped changes nothing.
+TEST(CraftingListsTest, EquippingALevelReturnsThatSlotsRounds) {
+  GameHarness game;
+  const int code = game.Run([](GameHarness& h) {
+    NoPaperDoll doll;
+    TaggedSounds sounds;
+    ASSERT_TRUE(EnterBase(h));
+    const struct {
+      double primary, secondary;
+      int primaryResource, secondaryResource;
+    } cases[] = {{1, 3, 0, 1}, {4, 2, 2, 0}, {3, 4, 1, 2}, {2, 1, 0, 0}};
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.primary << " and " << c.secondary);
+      CInstance* s = OpenFor(h, res::obj_soldier, [&](CInstance* s) {
+        h.SetVar(s, var::equip_primary_type, c.primary);
+        h.SetVar(s, var::equip_primary, 0);
+        h.SetVar(s, var::equip_primary_ammo, 7);
+        h.SetVar(s, var::equip_secondary_type, c.secondary);
+        h.SetVar(s, var::equip_secondary, 0);
+        h.SetVar(s, var::equip_secondary_ammo, 5);
+        h.SetVar(s, var::equip_current, 2);
+        h.SetVar(s, var::equip_armor, 0);
+        for (int l = 0; l < 3; ++l) {
+          SetLock(h, res::weapon_is_locked, s, {c.primary, l}, 0);
+          SetLock(h, res::weapon_is_locked, s, {c.secondary, l}, 0);
+        }
+      });
+      ASSERT_TRUE(s);
+      const std::vector<CInstance*> lists = h.Instances(res::obj_crafting_weapon_list);
+      ASSERT_EQ(lists.size(), 2u);
+      CInstance* first = lists[0]->x < lists[1]->x ? lists[0] : lists[1];
+      CInstance* second = first == lists[0] ? lists[1] : lists[0];
+      sounds.played().clear();
+      // The level in the slot already: nothing changes.
+      PointLevel(h, first, int(c.primary), 0);
+      Press(h);
+      EXPECT_EQ(Real(h.Var(s, var::equip_primary_ammo)), 7);
+      EXPECT_EQ(Real(h.Var(s, var::equip_current)), 2);
+      EXPECT_TRUE(sounds.played().empty());
+      // Level 2 of the primary class.
+      PointLevel(h, first, int(c.primary), 2);
+      Press(h);
+      EXPECT_EQ(Real(h.Var(s, var::equip_primary)), 2);
+      EXPECT_EQ(Real(h.Var(s, var::equip_primary_ammo)), 0);
+      EXPECT_EQ(Real(h.Var(s, var::equip_current)), 1);
+      EXPECT_EQ(Real(h.Var(s, var::equip_secondary_ammo)), 5);
+      EXPECT_EQ(Resource(h, c.primaryResource), 7);
+      EXPECT_EQ(sounds.played(), (std::vector<Played>{{res::snd_select, ""}}));
+      // Level 1 of the secondary class.
+      PointLevel(h, second, int(c.secondary), 1);
+      Press(h);
+      EXPECT_EQ(Real(h.Var(s, var::equip_secondary)), 1);
+      EXPECT_EQ(Real(h.Var(s, var::equip_secondary_ammo)), 0);
+      EXPECT_EQ(Real(h.Var(s, var::equip_current)), 2);
+      EXPECT_EQ(Resource(h, c.secondaryResource), c.secondaryResource == c.primaryResource ? 12 : 5);
+      CloseFor(h, s);
+    }
+  });
+  EXPECT_EQ(code, 0) << game.Console();
+}
+
+// A locked weapon level bought with its exact price; the magazine mods 10, 13 and 25 bought with
+// their level in hand return the loaded rounds; with the other slot in hand, or another mod, the
+// rounds stay; a mod of a locked level cannot be bought.
+TEST(CraftingListsTest, WeaponLevelsAndMagazineMods) {
+  GameHarness game;
+  const int code = game.Run([](GameHarness& h) {
+    NoPaperDoll doll;
+    TaggedSounds sounds;
+    ASSERT_TRUE(EnterBase(h));
+    const struct {
+      const char* name;
+      int weaponClass, level;
+      double mod, current;
+      bool returned;
+    } cases[] = {{"shotgun 1, extra pellets, in hand", 3, 1, 10, 1, true},
+                 {"shotgun 2, extra pellets, in hand", 3, 2, 13, 1, true},
+                 {"launcher 2, extra rocket, in hand", 4, 2, 25, 1, true},
+                 {"launcher 2, extra rocket, other slot in hand", 4, 2, 25, 2, false},
+                 {"shotgun 1, fire rate, in hand", 3, 1, 8, 1, false}};
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      CInstance* s = OpenFor(h, res::obj_soldier, [&](CInstance* s) {
+        h.SetVar(s, var::equip_primary_type, c.weaponClass);
+        h.SetVar(s, var::equip_primary, c.level);
+        h.SetVar(s, var::equip_primary_ammo, 6);
+        h.SetVar(s, var::equip_secondary_type, -1);
+        h.SetVar(s, var::equip_secondary_ammo, 4);
+        h.SetVar(s, var::equip_current, c.current);
+        h.SetVar(s, var::equip_armor, 0);
+        h.SetVar(s, var::experience, 0);
+        for (int l = 0; l < 3; ++l) SetLock(h, res::weapon_is_locked, s, {c.weaponClass, l}, l == c.level ? 1 : 0);
+      });
+      ASSERT_TRUE(s);
+      CInstance* list = Only(h, res::obj_crafting_weapon_list);
+      ASSERT_TRUE(list);
+      sounds.played().clear();
+      const double price = ModPrice(h, c.mod);
+      // The mod of the still locked level.
+      SetResource(h, 5, 1000);
+      ASSERT_TRUE(PointWeaponMod(h, s, list, c.weaponClass, c.level, c.mod));
+      Press(h);
+      EXPECT_EQ(Real(h.Call(res::mod_is_locked_by_id, {double(s->id), c.mod})), 1);
+      EXPECT_EQ(Resource(h, 5), 1000);
+      // The level, at its exact price.
+      const double metal = Real(h.Call(res::weapon_get_metal, {c.weaponClass, c.level}));
+      SetResource(h, 5, metal);
+      PointLevel(h, list, c.weaponClass, c.level);
+      Press(h);
+      EXPECT_EQ(Real(h.Call(res::weapon_is_locked, {double(s->id), c.weaponClass, c.level})), 0);
+      EXPECT_EQ(Resource(h, 5), 0);
+      EXPECT_EQ(Real(h.Var(s, var::experience)), 17.5);
+      EXPECT_EQ(sounds.played(), (std::vector<Played>{{res::snd_anvil, "s-6"}}));
+      // The mod, at its exact price.
+      SetResource(h, 5, price);
+      const double shells = Resource(h, 1), rockets = Resource(h, 2);
+      ASSERT_TRUE(PointWeaponMod(h, s, list, c.weaponClass, c.level, c.mod));
+      Press(h);
+      EXPECT_EQ(Real(h.Call(res::mod_is_locked_by_id, {double(s->id), c.mod})), 0);
+      EXPECT_EQ(Resource(h, 5), 0);
+      EXPECT_EQ(Real(h.Var(s, var::experience)), 17.5) << "no experience for a mod";
+      EXPECT_EQ(sounds.played().back(), (Played{res::snd_anvil, "s-5"}));
+      const int resource = c.weaponClass == 4 ? 2 : 1;
+      EXPECT_EQ(Real(h.Var(s, var::equip_primary_ammo)), c.returned ? 0 : 6);
+      EXPECT_EQ(Real(h.Var(s, var::equip_secondary_ammo)), 4);
+      EXPECT_EQ(Resource(h, resource) - (resource == 1 ? shells : rockets), c.returned ? 6 : 0);
+      CloseFor(h, s);
+    }
+  });
+  EXPECT_EQ(code, 0) << game.Console();
+}
+
+// Two weapon lists, one press on a mod of either: the mod is bought once, whichever list drew it;
+// the bar shows its price.
+TEST(CraftingListsTest, TwoWeaponListsBuyAHoveredModOnce) {
+  GameHarness game;
+  const int code = game.Run([](GameHarness& h) {
+    NoPaperDoll doll;
+    TaggedSounds sounds;
+    ASSERT_TRUE(EnterBase(h));
+    CInstance* s = OpenFor(h, res::obj_soldier, [&](CInstance* s) {
+      h.SetVar(s, var::equip_primary_type, 1);
+      h.SetVar(s, var::equip_primary, 0);
+      h.SetVar(s, var::equip_secondary_type, 3);
+      h.SetVar(s, var::equip_secondary, 0);
+      h.SetVar(s, var::equip_current, 1);
+      h.SetVar(s, var::equip_armor, 0);
+      for (int l = 0; l < 3; ++l) {
+        SetLock(h, res::weapon_is_locked, s, {1, l}, 0);
+        SetLock(h, res::weapon_is_locked, s, {3, l}, 0);
+      }
+    });
+    ASSERT_TRUE(s);
+    const std::vector<CInstance*> lists = h.Instances(res::obj_crafting_weapon_list);
+    ASSERT_EQ(lists.size(), 2u);
+    CInstance* controller = Only(h, res::obj_craft_controller);
+    const struct {
+      int weaponClass, level;
+      double mod;
+    } mods[] = {{1, 1, 1}, {3, 2, 11}, {1, 2, 5}, {3, 0, 6}};
+    for (const auto& m : mods) {
+      SCOPED_TRACE(m.mod);
+      CInstance* list = Real(h.Var(lists[0], var::weapon_type)) == m.weaponClass ? lists[0] : lists[1];
+      const double price = ModPrice(h, m.mod);
+      SetResource(h, 5, 2 * price);
+      ASSERT_TRUE(PointWeaponMod(h, s, list, m.weaponClass, m.level, m.mod));
+      EXPECT_EQ(Real(h.Var(controller, var::metal_required)), price);
+      sounds.played().clear();
+      Press(h);
+      EXPECT_EQ(Real(h.Call(res::mod_is_locked_by_id, {double(s->id), m.mod})), 0);
+      EXPECT_EQ(Resource(h, 5), price);
+      EXPECT_EQ(sounds.played(), (std::vector<Played>{{res::snd_anvil, "s-5"}}));
+    }
+  });
+  EXPECT_EQ(code, 0) << game.Console();
+}
+
+// The first engineer's kits: a construction kit into the secondary slot (the same one again does
+// nothing), a support kit into the primary slot, the hazard suit and the radar as armor types 3 and
+// 4 on every press without a sound; a kit bought at its exact price; a construction kit's mod.
+TEST(CraftingListsTest, TheEngineerBuysAndPutsOnKits) {
+  GameHarness game;
+  const int code = game.Run([](GameHarness& h) {
+    NoPaperDoll doll;
+    TaggedSounds sounds;
+    ASSERT_TRUE(EnterBase(h));
+    CInstance* s = OpenFor(h, res::obj_engineer, [&](CInstance* s) {
+      h.SetVar(s, var::tag_number, 0);
+      h.SetVar(s, var::experience, 0);
+      h.SetVar(s, var::equip_primary, 3);
+      h.SetVar(s, var::equip_secondary, 0);
+      h.SetVar(s, var::equip_current, 1);
+      h.SetVar(s, var::equip_armor_type, -1);
+      for (int k = 0; k < 8; ++k) SetLock(h, res::kit_is_locked, s, {k}, k == 2 ? 1 : 0);
+    });
+    ASSERT_TRUE(s);
+    CInstance* kits = Only(h, res::obj_crafting_engineer_list);
+    ASSERT_TRUE(kits);
+    const struct {
+      int kit;
+      const char* slotName;
+      int slot;
+      double value, current;
+      bool sound;
+    } presses[] = {
+        {1, "secondary", var::equip_secondary, 1, 2, true}, {1, "secondary again", var::equip_secondary, 1, 2, false},
+        {4, "primary", var::equip_primary, 4, 1, true},     {6, "hazard suit", var::equip_armor_type, 3, 1, false},
+        {7, "radar", var::equip_armor_type, 4, 1, false},   {6, "hazard suit again", var::equip_armor_type, 3, 1, false}};
+    for (const auto& p : presses) {
+      SCOPED_TRACE(p.slotName);
+      sounds.played().clear();
+      PointRow(h, kits, p.kit);
+      Press(h);
+      EXPECT_EQ(Real(h.Var(s, p.slot)), p.value);
+      EXPECT_EQ(Real(h.Var(s, var::equip_current)), p.current);
+      EXPECT_EQ(sounds.played(), (p.sound ? std::vector<Played>{{res::snd_select, ""}} : std::vector<Played>{}));
+    }
+    // CK III at its price.
+    SetResource(h, 5, 74);
+    PointRow(h, kits, 2);
+    Press(h);
+    EXPECT_EQ(Real(h.Call(res::kit_is_locked, {double(s->id), 2})), 1);
+    SetResource(h, 5, 75);
+    Press(h);
+    EXPECT_EQ(Real(h.Call(res::kit_is_locked, {double(s->id), 2})), 0);
+    EXPECT_EQ(Resource(h, 5), 0);
+    EXPECT_EQ(Real(h.Var(s, var::experience)), 17.5);
+    EXPECT_EQ(sounds.played().back(), (Played{res::snd_anvil, "s-11"}));
+    // CK II's mod, id 39.
+    const std::vector<double> at = Reals(h.Call(res::mod_get_position, {kits->x + 158, kits->y + 74 + 18, 2, 1}));
+    ASSERT_EQ(at.size(), 2u);
+    SetResource(h, 5, ModPrice(h, 39));
+    Point(h, kits, at[0] - kits->x, at[1] - kits->y);
+    ASSERT_EQ(Real(h.Global(var::mod_mouse_over)), 39);
+    Press(h);
+    EXPECT_EQ(Real(h.Call(res::mod_is_locked_by_id, {double(s->id), 39})), 0);
+    EXPECT_EQ(Resource(h, 5), 0);
+    EXPECT_EQ(Real(h.Var(s, var::experience)), 17.5);
+    EXPECT_EQ(sounds.played().back(), (Played{res::snd_anvil, "s-12"}));
+  });
+  EXPECT_EQ(code, 0) << game.Console();
+}
+
+// The labels of the support kits show for the first engineer only; the second cannot point at
+// those kits, equips melee levels into its primary slot (its rounds back), and buys a construction
+// kit's mod through the kit list though the melee list sees the press first. Without a survivor a
+// mod press buys nothing.
+TEST(CraftingListsTest, TheSecondEngineerHasMeleeWeaponsInsteadOfSupportKits) {
+  GameHarness game;
+  const int code = game.Run([](GameHarness& h) {
+    NoPaperDoll doll;
+    TaggedSounds sounds;
+    ASSERT_TRUE(EnterBase(h));
+    const auto labels = [&](CInstance* list) {
+      std::vector<std::string> found;
+      game_test::DrawLog log;
+      h.Step();
+      for (const game_test::DrawCall& c : log.Calls("draw_text", list))
+        if (c.Text(2).find("KIT") != std::string::npos && c.Text(2) != "CONSTRUCTION KIT") found.push_back(c.Text(2));
+      return found;
+    };
+    CInstance* s = OpenFor(h, res::obj_engineer, [&](CInstance* s) { h.SetVar(s, var::tag_number, 0); });
+    ASSERT_TRUE(s);
+    EXPECT_EQ(labels(Only(h, res::obj_crafting_engineer_list)),
+              (std::vector<std::string>{"SPY KIT", "SUPPORT#KIT", "LAZER READ#KIT"}));
+    CloseFor(h, s);
+
+    s = OpenFor(h, res::obj_engineer, [&](CInstance* s) {
+      h.SetVar(s, var::tag_number, 1);
+      h.SetVar(s, var::equip_primary_type, 0);
+      h.SetVar(s, var::equip_primary, 0);
+      h.SetVar(s, var::equip_primary_ammo, 3);
+      h.SetVar(s, var::equip_current, 2);
+      for (int l = 0; l < 3; ++l) SetLock(h, res::weapon_is_locked, s, {0, l}, 0);
+      for (int k = 0; k < 8; ++k) SetLock(h, res::kit_is_locked, s, {k}, 0);
+    });
+    ASSERT_TRUE(s);
+    CInstance* kits = Only(h, res::obj_crafting_engineer_list);
+    CInstance* melee = Only(h, res::obj_crafting_weapon_engineer_list);
+    ASSERT_TRUE(kits && melee);
+    EXPECT_TRUE(labels(kits).empty());
+    for (int k = 3; k <= 5; ++k) {
+      PointRow(h, kits, k);
+      EXPECT_EQ(Real(h.Var(kits, var::item_highlight)), -1) << k;
+    }
+    // Melee level 1 into the primary slot, the rounds back to the bullets.
+    PointLevel(h, melee, 0, 1);
+    EXPECT_EQ(Real(h.Var(melee, var::weapon_highlight)), 1);
+    Press(h);
+    EXPECT_EQ(Real(h.Var(s, var::equip_primary)), 1);
+    EXPECT_EQ(Real(h.Var(s, var::equip_primary_ammo)), 0);
+    EXPECT_EQ(Real(h.Var(s, var::equip_current)), 1);
+    EXPECT_EQ(Resource(h, 0), 3);
+    // CK I's mod, id 38.
+    const std::vector<double> at = Reals(h.Call(res::mod_get_position, {kits->x + 158, kits->y + 18, 2, 0}));
+    ASSERT_EQ(at.size(), 2u);
+    SetResource(h, 5, ModPrice(h, 38));
+    sounds.played().clear();
+    Point(h, kits, at[0] - kits->x, at[1] - kits->y);
+    ASSERT_EQ(Real(h.Global(var::mod_mouse_over)), 38);
+    Press(h);
+    EXPECT_EQ(Real(h.Call(res::mod_is_locked_by_id, {double(s->id), 38})), 0);
+    EXPECT_EQ(Resource(h, 5), 0);
+    EXPECT_EQ(sounds.played(), (std::vector<Played>{{res::snd_anvil, "s-12"}}));
+    // The overlay without a survivor: the panel still names the mod, nothing is bought.
+    SetLock(h, res::mod_is_locked, s, {2, 1, -1, -1}, 1);
+    SetResource(h, 5, 100);
+    CInstance* session = h.Instances(res::obj_session_survival)[0];
+    h.SetVar(session, var::upgrade_target, -4);
+    const std::vector<double> at2 = Reals(h.Call(res::mod_get_position, {kits->x + 158, kits->y + 74 + 18, 2, 1}));
+    Point(h, kits, at2[0] - kits->x, at2[1] - kits->y);
+    ASSERT_EQ(Real(h.Global(var::mod_mouse_over)), 39);
+    Press(h);
+    EXPECT_EQ(Resource(h, 5), 100);
+    EXPECT_EQ(Real(h.Call(res::mod_is_locked_by_id, {double(s->id), 39})), 1);
+  });
+  EXPECT_EQ(code, 0) << game.Console();
+}
+
+}  // namespace
