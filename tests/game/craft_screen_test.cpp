@@ -297,4 +297,101 @@ TEST(CraftScreenTest, ArmorHitBoxesFollowTheView) {
   EXPECT_EQ(code, 0) << game.Console();
 }
 
+// With no list on screen nothing clears the hovered mod: each mod type's description shows at the
+// pointer, wrapped at 250, and the bar prices the mod as the catalogue does. With debugging on, the
+// survivor's 41 mod locks and the hovered mod's price line are written too.
+TEST(CraftScreenTest, EachModTypeHasItsDescriptionAndPrice) {
+  GameHarness game;
+  const int code = game.Run([](GameHarness& h) {
+    NoPaperDoll doll;
+    ASSERT_TRUE(EnterBase(h));
+    CInstance* s = OpenFor(h, res::obj_soldier, [&](CInstance* s) {
+      h.SetVar(s, var::equip_primary_type, -1);
+      h.SetVar(s, var::equip_secondary_type, -1);
+      h.SetVar(s, var::equip_armor, 0);
+    });
+    ASSERT_TRUE(s);
+    CInstance* controller = Only(h, res::obj_craft_controller);
+    ASSERT_TRUE(controller);
+    SetResource(h, 5, 9);
+    const struct {
+      double mod, type, price;
+      const char* text;
+    } mods[] = {{32, 0, 12, "bonus to accuracy#bonus to critical chance"},
+                {33, 1, 38, "more armor hp"},
+                {34, 2, 25, "more armor hp#immunity to all bufs"},
+                {2, 3, 2, "flash light on map"},
+                {35, 4, 8, "Increase heal aura range"},
+                {17, 5, 10, "adds piercing"},
+                {3, 6, 4, "bonus to critical chance"},
+                {8, 7, 9, "increases fire rate"},
+                {27, 8, 8, "adds chance to stun enemy"},
+                {0, 9, 5, "bonus to critical chance and critical damage"},
+                {22, 10, 5, "adds one extra rocket"},
+                {26, 11, 8, "adds chance to inflict poison"},
+                {1, 12, 8, "bonus to accuracy"},
+                {11, 13, 9, "increases range"},
+                {10, 14, 10, "bonus to damage and adds more bullet fired per shoot"}};
+    for (const auto& m : mods) {
+      SCOPED_TRACE(m.text);
+      EXPECT_EQ(Real(Element(h.Call(res::get_price_type_by_unique_id, {m.mod}), 1)), m.type);
+      h.SetGlobal(var::mod_mouse_over, m.mod);
+      game_test::DrawLog log;
+      h.Step();
+      const double mx = Real(Builtin(h, "device_mouse_x_to_gui", {0})), my = Real(Builtin(h, "device_mouse_y_to_gui", {0}));
+      std::vector<std::string> want = Bar(controller->x, controller->y, m.price, 9);
+      want.push_back(Describe("draw_sprite", {res::spr_rollover_background, 0, mx - 111, my - 52}));
+      want.push_back(Describe("draw_text_ext", {mx - 111, my - 52, m.text, -1, 250}, TextState(res::fnt_avenger_14, 1, 1, 0)));
+      EXPECT_EQ(BarDrawn(log, controller), want);
+    }
+    // Debugging: the locks, one line each, and the hovered mod's price and ids.
+    h.SetGlobal(var::mod_mouse_over, 10);
+    h.SetGlobal(var::debug, 1);
+    game_test::DrawLog log;
+    h.Step();
+    h.SetGlobal(var::debug, 0);
+    std::string locks;
+    for (int i = 0; i <= 40; ++i) locks += std::to_string(i) + ": 1#";
+    bool sawLocks = false, sawPrice = false;
+    for (const game_test::DrawCall& c : log.Calls("draw_text")) {
+      sawLocks = sawLocks || c.Text(2) == locks;
+      sawPrice = sawPrice || c.Text(2) == "price: 10#global id: 10#t0: 11#t1, local id: 14";
+    }
+    EXPECT_TRUE(sawLocks);
+    EXPECT_TRUE(sawPrice);
+  });
+  EXPECT_EQ(code, 0) << game.Console();
+}
+
+// Without the interface controller the stock reads 0: the bar says so and nothing is bought.
+TEST(CraftScreenTest, WithoutAnInterfaceControllerNothingIsBought) {
+  GameHarness game;
+  const int code = game.Run([](GameHarness& h) {
+    NoPaperDoll doll;
+    TaggedSounds sounds;
+    ASSERT_TRUE(EnterBase(h));
+    CInstance* s = OpenFor(h, res::obj_soldier, [&](CInstance* s) {
+      h.SetVar(s, var::equip_primary_type, -1);
+      h.SetVar(s, var::equip_secondary_type, -1);
+      h.SetVar(s, var::equip_armor, 1);
+      SetLock(h, res::armor_is_locked, s, {0}, 1);
+    });
+    ASSERT_TRUE(s);
+    SetResource(h, 5, 500);
+    Clear(h, res::obj_interface_controller);
+    h.Step();
+    ASSERT_TRUE(h.Instances(res::obj_interface_controller).empty());
+    CInstance* controller = Only(h, res::obj_craft_controller);
+    CInstance* armor = Only(h, res::obj_crafting_armor_list);
+    ASSERT_TRUE(controller && armor);
+    Point(h, armor, -65, 27);
+    game_test::DrawLog log;
+    Press(h);
+    EXPECT_EQ(BarDrawn(log, controller), Bar(controller->x, controller->y, 25, 0));
+    EXPECT_EQ(Real(h.Call(res::armor_is_locked, {double(s->id), 0})), 1);
+    EXPECT_TRUE(sounds.played().empty());
+  });
+  EXPECT_EQ(code, 0) << game.Console();
+}
+
 }  // namespace

@@ -541,3 +541,113 @@ TEST(CraftingListsTest, TheSecondEngineerHasMeleeWeaponsInsteadOfSupportKits) {
 }
 
 }  // namespace
+
+namespace {
+
+// One item icon as drawn: frame, colour, alpha.
+struct Shown {
+  double frame, colour, alpha;
+  bool operator==(const Shown&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Shown& s) {
+  return out << "{" << s.frame << ", " << s.colour << ", " << s.alpha << "}";
+}
+
+std::vector<Shown> Icons(const game_test::DrawLog& log, CInstance* list, int sprite) {
+  std::vector<Shown> shown;
+  for (const game_test::DrawCall& c : log.Calls("draw_sprite_ext", list))
+    if (c.Number(0) == sprite) shown.push_back({c.Number(1), c.Number(7), c.Number(8)});
+  return shown;
+}
+
+// What the list drew in the step after the pointer moved to (dx, dy) from it.
+std::vector<Shown> IconsWithPointerAt(GameHarness& h, CInstance* list, int sprite, std::pair<double, double> at) {
+  Point(h, list, at.first, at.second);
+  game_test::DrawLog log;
+  h.Step();
+  return Icons(log, list, sprite);
+}
+
+// The armors (light and heavy locked, medium bought) and a pistol's levels (level 0 bought): a
+// bought item is lit, red while hovered unless a weapon mod is hovered; a locked one is dark and
+// faded, lit while hovered; while a mod is hovered a locked item drawn after the mod's panel is
+// dark at full alpha, while one drawn before it is still faded.
+TEST(CraftingListsTest, IconsShowLocksHoverAndHoveredMods) {
+  GameHarness game;
+  const int code = game.Run([](GameHarness& h) {
+    NoPaperDoll doll;
+    ASSERT_TRUE(EnterBase(h));
+    CInstance* s = OpenFor(h, res::obj_soldier, [&](CInstance* s) {
+      h.SetVar(s, var::equip_primary_type, 1);
+      h.SetVar(s, var::equip_secondary_type, -1);
+      h.SetVar(s, var::equip_armor, 1);
+      for (int t = 0; t < 3; ++t) SetLock(h, res::armor_is_locked, s, {t}, t == 1 ? 0 : 1);
+      for (int l = 0; l < 3; ++l) SetLock(h, res::weapon_is_locked, s, {1, l}, l == 0 ? 0 : 1);
+    });
+    ASSERT_TRUE(s);
+    CInstance* armor = Only(h, res::obj_crafting_armor_list);
+    CInstance* pistol = Only(h, res::obj_crafting_weapon_list);
+    ASSERT_TRUE(armor && pistol);
+    const struct {
+      const char* name;
+      std::pair<double, double> at;
+      std::vector<Shown> icons;
+    } armorCases[] = {
+        {"nothing hovered", {300, -150}, {{0, kWhite, 0.5}, {3, kWhite, 1}, {4, kWhite, 0.5}}},
+        {"the bought medium armor", {34, 120}, {{0, kWhite, 0.5}, {3, kRed, 1}, {4, kWhite, 0.5}}},
+        {"the locked light armor", {-65, 27}, {{1, kWhite, 0.5}, {3, kWhite, 1}, {4, kWhite, 0.5}}},
+        {"the medium armor's mod", {30, 77}, {{0, kWhite, 0.5}, {3, kRed, 1}, {4, kWhite, 1}}},
+    };
+    for (const auto& c : armorCases) {
+      SCOPED_TRACE(c.name);
+      EXPECT_EQ(IconsWithPointerAt(h, armor, res::spr_armor_icon, c.at), c.icons);
+    }
+    const struct {
+      const char* name;
+      int level;  // -1: the mod of level 0
+      std::vector<Shown> icons;
+    } pistolCases[] = {
+        {"the bought level", 0, {{1, kRed, 1}, {2, kWhite, 0.5}, {4, kWhite, 0.5}}},
+        {"a locked level", 1, {{1, kWhite, 1}, {3, kWhite, 0.5}, {4, kWhite, 0.5}}},
+        {"the bought level's mod", -1, {{1, kWhite, 1}, {2, kWhite, 1}, {4, kWhite, 1}}},
+    };
+    for (const auto& c : pistolCases) {
+      SCOPED_TRACE(c.name);
+      if (c.level < 0) {
+        ASSERT_TRUE(PointWeaponMod(h, s, pistol, 1, 0, 0));
+        game_test::DrawLog log;
+        h.Step();
+        EXPECT_EQ(Icons(log, pistol, res::spr_pistol_icon), c.icons);
+        continue;
+      }
+      EXPECT_EQ(IconsWithPointerAt(h, pistol, res::spr_pistol_icon, WeaponRowPoint(h, pistol, 1, c.level)), c.icons);
+    }
+  });
+  EXPECT_EQ(code, 0) << game.Console();
+}
+
+// A weapon list whose class is none of the five takes itself away at its first draw.
+TEST(CraftingListsTest, AWeaponListWithoutAClassDestroysItself) {
+  GameHarness game;
+  const int code = game.Run([](GameHarness& h) {
+    NoPaperDoll doll;
+    ASSERT_TRUE(EnterBase(h));
+    CInstance* s = OpenFor(h, res::obj_soldier, [&](CInstance* s) {
+      h.SetVar(s, var::equip_primary_type, -1);
+      h.SetVar(s, var::equip_secondary_type, -1);
+    });
+    ASSERT_TRUE(s);
+    for (double weaponClass : {-1.0, 5.0, 4.0}) {
+      SCOPED_TRACE(weaponClass);
+      CInstance* list = h.Create(res::obj_crafting_weapon_list, 700, 300);
+      ASSERT_TRUE(list);
+      const int id = list->id;
+      if (weaponClass != -1) h.SetVar(list, var::weapon_type, weaponClass);
+      h.Step(2);
+      EXPECT_EQ(Real(Builtin(h, "instance_exists", {id})) > 0.5, weaponClass == 4.0);
+    }
+  });
+  EXPECT_EQ(code, 0) << game.Console();
+}
+
+}  // namespace
