@@ -341,7 +341,8 @@ TEST(CraftScreenTest, EachModTypeHasItsDescriptionAndPrice) {
       const double mx = Real(Builtin(h, "device_mouse_x_to_gui", {0})), my = Real(Builtin(h, "device_mouse_y_to_gui", {0}));
       std::vector<std::string> want = Bar(controller->x, controller->y, m.price, 9);
       want.push_back(Describe("draw_sprite", {res::spr_rollover_background, 0, mx - 111, my - 52}));
-      want.push_back(Describe("draw_text_ext", {mx - 111, my - 52, m.text, -1, 250}, TextState(res::fnt_avenger_14, 1, 1, 0)));
+      want.push_back(
+          Describe("draw_text_ext", {mx - 111, my - 52, m.text, -1, 250}, TextState(res::fnt_avenger_14, 1, 1, 0)));
       EXPECT_EQ(BarDrawn(log, controller), want);
     }
     // Debugging: the locks, one line each, and the hovered mod's price and ids.

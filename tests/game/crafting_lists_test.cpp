@@ -16,6 +16,8 @@ namespace {
 using namespace crafting_test;
 
 using Played = TaggedSounds::Played;
+using game_test::Describe;
+using game_test::TextState;
 
 // The middle of a list's row.
 std::pair<double, double> Middle(GameHarness& h, CInstance* list, int row) {
@@ -89,6 +91,23 @@ void PointLevel(GameHarness& h, CInstance* list, int weaponClass, int level) {
   const auto [dx, dy] = WeaponRowPoint(h, list, weaponClass, level);
   Point(h, list, dx, dy);
 }
+
+// Counts the refreshes of a survivor's avatar while it lives (the avatar script stands aside).
+class AvatarRefreshes {
+ public:
+  AvatarRefreshes() : standIn_("rwl_Script_weapon_apply_avatar", &Count) { count() = 0; }
+  static int& count() {
+    static int n = 0;
+    return n;
+  }
+
+ private:
+  static Value& Count(CInstance*, CInstance*, Value& result, int, Value**) {
+    ++count();
+    return result;
+  }
+  game_test::HandlerStandIn standIn_;
+};
 
 void CloseFor(GameHarness& h, CInstance* s) {
   h.Call(res::upgrade_close);
@@ -221,12 +240,13 @@ TEST(CraftingListsTest, TheMedicBuysAndEquipsBySlot) {
 
 // A soldier with a weapon of one class in each slot, both loaded: equipping another level of a
 // slot's class returns that slot's rounds to the class's resource, empties it and puts it in hand;
-// the other slot keeps its rounds. The level already equipped changes nothing.
+// the other slot keeps its rounds. The level already equipped changes nothing but the avatar.
 TEST(CraftingListsTest, EquippingALevelReturnsThatSlotsRounds) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
     NoPaperDoll doll;
     TaggedSounds sounds;
+    AvatarRefreshes avatar;
     ASSERT_TRUE(EnterBase(h));
     const struct {
       double primary, secondary;
@@ -254,12 +274,14 @@ TEST(CraftingListsTest, EquippingALevelReturnsThatSlotsRounds) {
       CInstance* first = lists[0]->x < lists[1]->x ? lists[0] : lists[1];
       CInstance* second = first == lists[0] ? lists[1] : lists[0];
       sounds.played().clear();
-      // The level in the slot already: nothing changes.
+      // The level in the slot already: nothing changes but the avatar's refresh.
       PointLevel(h, first, int(c.primary), 0);
+      AvatarRefreshes::count() = 0;
       Press(h);
       EXPECT_EQ(Real(h.Var(s, var::equip_primary_ammo)), 7);
       EXPECT_EQ(Real(h.Var(s, var::equip_current)), 2);
       EXPECT_TRUE(sounds.played().empty());
+      EXPECT_EQ(AvatarRefreshes::count(), 1);
       // Level 2 of the primary class.
       PointLevel(h, first, int(c.primary), 2);
       Press(h);
@@ -400,12 +422,14 @@ TEST(CraftingListsTest, TwoWeaponListsBuyAHoveredModOnce) {
 
 // The first engineer's kits: a construction kit into the secondary slot (the same one again does
 // nothing), a support kit into the primary slot, the hazard suit and the radar as armor types 3 and
-// 4 on every press without a sound; a kit bought at its exact price; a construction kit's mod.
+// 4 on every press without a sound; only the support kit and the armor types refresh the avatar;
+// a kit bought at its exact price; a construction kit's mod.
 TEST(CraftingListsTest, TheEngineerBuysAndPutsOnKits) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
     NoPaperDoll doll;
     TaggedSounds sounds;
+    AvatarRefreshes avatar;
     ASSERT_TRUE(EnterBase(h));
     CInstance* s = OpenFor(h, res::obj_engineer, [&](CInstance* s) {
       h.SetVar(s, var::tag_number, 0);
@@ -425,18 +449,24 @@ TEST(CraftingListsTest, TheEngineerBuysAndPutsOnKits) {
       int slot;
       double value, current;
       bool sound;
-    } presses[] = {
-        {1, "secondary", var::equip_secondary, 1, 2, true}, {1, "secondary again", var::equip_secondary, 1, 2, false},
-        {4, "primary", var::equip_primary, 4, 1, true},     {6, "hazard suit", var::equip_armor_type, 3, 1, false},
-        {7, "radar", var::equip_armor_type, 4, 1, false},   {6, "hazard suit again", var::equip_armor_type, 3, 1, false}};
+      int avatar;  // refreshes of the avatar
+    } presses[] = {{1, "secondary", var::equip_secondary, 1, 2, true, 0},
+                   {1, "secondary again", var::equip_secondary, 1, 2, false, 0},
+                   {4, "primary", var::equip_primary, 4, 1, true, 1},
+                   {4, "primary again", var::equip_primary, 4, 1, false, 0},
+                   {6, "hazard suit", var::equip_armor_type, 3, 1, false, 1},
+                   {7, "radar", var::equip_armor_type, 4, 1, false, 1},
+                   {6, "hazard suit again", var::equip_armor_type, 3, 1, false, 1}};
     for (const auto& p : presses) {
       SCOPED_TRACE(p.slotName);
       sounds.played().clear();
+      AvatarRefreshes::count() = 0;
       PointRow(h, kits, p.kit);
       Press(h);
       EXPECT_EQ(Real(h.Var(s, p.slot)), p.value);
       EXPECT_EQ(Real(h.Var(s, var::equip_current)), p.current);
       EXPECT_EQ(sounds.played(), (p.sound ? std::vector<Played>{{res::snd_select, ""}} : std::vector<Played>{}));
+      EXPECT_EQ(AvatarRefreshes::count(), p.avatar);
     }
     // CK III at its price.
     SetResource(h, 5, 74);
@@ -646,6 +676,147 @@ TEST(CraftingListsTest, AWeaponListWithoutAClassDestroysItself) {
       h.Step(2);
       EXPECT_EQ(Real(Builtin(h, "instance_exists", {id})) > 0.5, weaponClass == 4.0);
     }
+  });
+  EXPECT_EQ(code, 0) << game.Console();
+}
+
+// The medic's list as drawn with every item bought and nothing hovered: the captions, then per row
+// each name in black above its icon, the medkit's mod panel before the medkit.
+TEST(CraftingListsTest, TheMedicListsLayout) {
+  GameHarness game;
+  const int code = game.Run([](GameHarness& h) {
+    NoPaperDoll doll;
+    ASSERT_TRUE(EnterBase(h));
+    CInstance* s = OpenFor(h, res::obj_medic, [&](CInstance* s) {
+      for (int i = 0; i < 9; ++i) SetLock(h, res::antidot_is_locked, s, {i}, 0);
+    });
+    ASSERT_TRUE(s);
+    CInstance* medic = Only(h, res::obj_crafting_medic_list);
+    ASSERT_TRUE(medic);
+    Point(h, medic, -200, -100);
+    game_test::DrawLog log;
+    h.Step();
+    const double x = medic->x, y = medic->y;
+    const auto text = [](double tx, double ty, const char* t, int font) {
+      return Describe("draw_text", {tx, ty, t}, TextState(font, 1, 1, 0));
+    };
+    const auto icon = [](int sprite, double frame, double ix, double iy, double colour, double alpha) {
+      return Describe("draw_sprite_ext", {sprite, frame, ix, iy, 1, 1, 0, colour, alpha});
+    };
+    const char* names[9] = {"Poison", "Bleed", "Infection", "Poison & Bleed", "Infection & Poison", "Infection & Bleed",
+                            "MK I",   "MK II", "MK III"};
+    std::vector<std::string> want = {text(x + 72, y - 43, "ANTIDOTES", res::fnt_avenger_14),
+                                     text(x + 328, y - 43, "MEDKIT", res::fnt_avenger_14)};
+    for (int r = 0; r < 3; ++r) {
+      want.push_back(text(x, y + 80 * r - 28, names[r], res::fnt_arial_7b));
+      want.push_back(icon(res::spr_medic_icons_antidot, 2 * r + 1, x - 8, y + 80 * r + 7, kWhite, 1));
+      want.push_back(text(x + 170, y + 80 * r - 28, names[r + 3], res::fnt_arial_7b));
+      want.push_back(icon(res::spr_medic_icons_antidot_combinations, 2 * r + 1, x + 162, y + 80 * r + 7, kWhite, 1));
+      const std::vector<double> mod = Reals(h.Call(res::mod_get_position, {x + 283, y + 80 * r + 7, 3, r}));
+      want.push_back(icon(res::spr_mods, 8, mod[0], mod[1], kWhite, 0.5));
+      want.push_back(text(x + 386, y + 80 * r + 5, names[r + 6], res::fnt_arial_7b));
+      want.push_back(icon(res::spr_medic_icons_medkit, 2 * r + 1, x + 332, y + 80 * r + 7, kWhite, 1));
+    }
+    EXPECT_EQ(game_test::Drawn(log, medic), want);
+  });
+  EXPECT_EQ(code, 0) << game.Console();
+}
+
+// The first engineer's texts: the captions centred, the support kits' labels, the construction
+// kits' names left-aligned, the hazard suit's and radar's names centred, then the support kits'
+// names still left-aligned.
+TEST(CraftingListsTest, TheEngineerListsTexts) {
+  GameHarness game;
+  const int code = game.Run([](GameHarness& h) {
+    NoPaperDoll doll;
+    ASSERT_TRUE(EnterBase(h));
+    CInstance* s = OpenFor(h, res::obj_engineer, [&](CInstance* s) { h.SetVar(s, var::tag_number, 0); });
+    ASSERT_TRUE(s);
+    CInstance* kits = Only(h, res::obj_crafting_engineer_list);
+    ASSERT_TRUE(kits);
+    game_test::DrawLog log;
+    h.Step();
+    const double x = kits->x, y = kits->y;
+    const auto text = [](double tx, double ty, const char* t, int font, int halign) {
+      return Describe("draw_text", {tx, ty, t}, TextState(font, halign, 1, 0));
+    };
+    const int big = res::fnt_avenger_14, small = res::fnt_arial_7b;
+    const std::vector<std::string> want = {text(x + 162, y - 28, "CONSTRUCTION KIT", big, 1),
+                                           text(x, y + 2, "HAZARD SUIT", big, 1),
+                                           text(x, y + 124, "RADAR", big, 1),
+                                           text(x + 401, y - 21, "SPY KIT", small, 1),
+                                           text(x + 327, y + 74, "SUPPORT#KIT", small, 1),
+                                           text(x + 400, y + 157, "LAZER READ#KIT", small, 1),
+                                           text(x + 214, y + 17, "CK I", small, 0),
+                                           text(x, y + 15, "Environmental protection", small, 1),
+                                           text(x + 214, y + 91, "CK II", small, 0),
+                                           text(x, y + 138, "Environment scaner and GPS", small, 1),
+                                           text(x + 214, y + 165, "CK III", small, 0),
+                                           text(x + 370, y - 5, "Radar", small, 0),
+                                           text(x + 287, y + 100, "Damage buffer", small, 0),
+                                           text(x + 352, y + 181, "Targeting system", small, 0)};
+    std::vector<std::string> drawn;
+    for (const std::string& line : game_test::Drawn(log, kits))
+      if (line.rfind("draw_text", 0) == 0) drawn.push_back(line);
+    EXPECT_EQ(drawn, want);
+  });
+  EXPECT_EQ(code, 0) << game.Console();
+}
+
+// With debugging on, only the weapon list whose panel holds the hovered mod writes the mod and
+// every weapon lock; the melee list buys no mod while the overlay has no survivor.
+TEST(CraftingListsTest, WeaponDebugTextAndTheMeleeListWithoutASurvivor) {
+  GameHarness game;
+  const int code = game.Run([](GameHarness& h) {
+    NoPaperDoll doll;
+    ASSERT_TRUE(EnterBase(h));
+    CInstance* s = OpenFor(h, res::obj_soldier, [&](CInstance* s) {
+      h.SetVar(s, var::equip_primary_type, 1);
+      h.SetVar(s, var::equip_secondary_type, 3);
+      h.SetVar(s, var::equip_armor, 0);
+      for (int l = 0; l < 3; ++l) SetLock(h, res::weapon_is_locked, s, {1, l}, 0);
+    });
+    ASSERT_TRUE(s);
+    const std::vector<CInstance*> lists = h.Instances(res::obj_crafting_weapon_list);
+    ASSERT_EQ(lists.size(), 2u);
+    CInstance* pistol = Real(h.Var(lists[0], var::weapon_type)) == 1 ? lists[0] : lists[1];
+    CInstance* shotgun = pistol == lists[0] ? lists[1] : lists[0];
+    ASSERT_TRUE(PointWeaponMod(h, s, pistol, 1, 1, 1));
+    std::string want = "mod id: 1#available: 1";
+    const char* names[5] = {"melee", "pistol", "rifle", "shotgun", "rpg"};
+    for (int c = 0; c < 5; ++c)
+      for (int l = 0; l < 3; ++l)
+        want += std::string(c == 0 && l == 0 ? "##" : "#") + names[c] + ": " +
+                game_test::NumberText(Real(h.Call(res::weapon_is_locked, {double(s->id), c, l})));
+    h.SetGlobal(var::debug, 1);
+    game_test::DrawLog log;
+    h.Step();
+    h.SetGlobal(var::debug, 0);
+    const auto wrote = [&](CInstance* list) {
+      for (const game_test::DrawCall& c : log.Calls("draw_text", list))
+        if (c.Text(2).rfind("mod id: ", 0) == 0) return c.Text(2);
+      return std::string();
+    };
+    EXPECT_EQ(wrote(pistol), want);
+    EXPECT_EQ(wrote(shotgun), "");
+    CloseFor(h, s);
+
+    s = OpenFor(h, res::obj_engineer, [&](CInstance* s) {
+      h.SetVar(s, var::tag_number, 1);
+      h.SetVar(s, var::equip_primary_type, 0);
+      for (int l = 0; l < 3; ++l) SetLock(h, res::weapon_is_locked, s, {0, l}, 0);
+    });
+    ASSERT_TRUE(s);
+    CInstance* melee = Only(h, res::obj_crafting_weapon_engineer_list);
+    ASSERT_TRUE(melee);
+    SetResource(h, 5, 100);
+    h.SetVar(h.Instances(res::obj_session_survival)[0], var::upgrade_target, -4);
+    // Without a survivor the panels name no weapon mod, so the press is made by hand: a survivor
+    // that is gone reads every mod as locked and every level as bought, which would take the price.
+    h.SetGlobal(var::mod_mouse_over, 28);
+    Builtin(h, "event_user", {0}, melee);
+    EXPECT_EQ(Resource(h, 5), 100);
+    EXPECT_EQ(Real(h.Call(res::mod_is_locked_by_id, {double(s->id), 28})), 1);
   });
   EXPECT_EQ(code, 0) << game.Console();
 }
