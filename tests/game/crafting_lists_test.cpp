@@ -821,4 +821,61 @@ TEST(CraftingListsTest, WeaponDebugTextAndTheMeleeListWithoutASurvivor) {
   EXPECT_EQ(code, 0) << game.Console();
 }
 
+// With debugging on each list outlines in yellow the rectangles its hover test uses: the armor
+// list's beside its icons, the second engineer's without the support kits, a weapon list's three
+// levels of its class.
+TEST(CraftingListsTest, DebugOutlinesAreTheHitRectangles) {
+  GameHarness game;
+  const int code = game.Run([](GameHarness& h) {
+    NoPaperDoll doll;
+    ASSERT_TRUE(EnterBase(h));
+    const struct {
+      const char* name;
+      int object, list;
+      double tag;
+      std::vector<int> rows;
+    } cases[] = {{"soldier", res::obj_soldier, res::obj_crafting_armor_list, 0, {0, 1, 2}},
+                 {"soldier's rifle", res::obj_soldier, res::obj_crafting_weapon_list, 0, {30, 33, 36}},
+                 {"medic", res::obj_medic, res::obj_crafting_medic_list, 0, {0, 1, 2, 3, 4, 5, 6, 7, 8}},
+                 {"first engineer", res::obj_engineer, res::obj_crafting_engineer_list, 0, {0, 1, 2, 3, 4, 5, 6, 7, 8}},
+                 {"second engineer", res::obj_engineer, res::obj_crafting_engineer_list, 1, {0, 1, 2, 6, 7, 8}}};
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      CInstance* s = OpenFor(h, c.object, [&](CInstance* s) {
+        h.SetVar(s, var::tag_number, c.tag);
+        h.SetVar(s, var::equip_primary_type, c.object == res::obj_soldier ? 2 : -1);
+        h.SetVar(s, var::equip_secondary_type, -1);
+        h.SetVar(s, var::equip_armor, 1);
+      });
+      ASSERT_TRUE(s);
+      CInstance* list = Only(h, c.list);
+      ASSERT_TRUE(list);
+      h.SetGlobal(var::debug, 1);
+      game_test::DrawLog log;
+      h.Step();
+      h.SetGlobal(var::debug, 0);
+      const GameValue areas = h.Var(list, var::area_deltas);
+      std::vector<std::string> want;
+      for (int row : c.rows)
+        want.push_back(Describe("draw_rectangle",
+                                {list->x + Real(Element(areas, row, 0)), list->y + Real(Element(areas, row, 1)),
+                                 list->x + Real(Element(areas, row, 2)), list->y + Real(Element(areas, row, 3)), 1},
+                                game_test::AlphaState(1)));
+      std::vector<std::string> drawn;
+      for (const game_test::DrawCall& call : log.Calls("draw_rectangle", list)) {
+        EXPECT_EQ(call.colour, 65535u);
+        drawn.push_back(Describe("draw_rectangle",
+                                 {call.Number(0), call.Number(1), call.Number(2), call.Number(3), call.Number(4)},
+                                 game_test::AlphaState(call.alpha)));
+      }
+      EXPECT_EQ(drawn, want);
+      if (c.list == res::obj_crafting_armor_list) {
+        EXPECT_EQ(Real(Element(areas, 0, 0)), -90) << "the light armor's box starts 25 left of its icon's middle";
+      }
+      CloseFor(h, s);
+    }
+  });
+  EXPECT_EQ(code, 0) << game.Console();
+}
+
 }  // namespace
