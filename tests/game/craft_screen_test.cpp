@@ -395,4 +395,47 @@ TEST(CraftScreenTest, WithoutAnInterfaceControllerNothingIsBought) {
   EXPECT_EQ(code, 0) << game.Console();
 }
 
+// The armor list draws before the weapon lists: the armor mod it hovers is seen by both weapon lists
+// in the same frame (their locked levels dark at full alpha) and by the bar, and one press buys the
+// mod once, through the armor list only.
+TEST(CraftScreenTest, AModHoveredInTheArmorListIsSeenByTheWeaponListsDrawnAfter) {
+  GameHarness game;
+  const int code = game.Run([](GameHarness& h) {
+    NoPaperDoll doll;
+    TaggedSounds sounds;
+    ASSERT_TRUE(EnterBase(h));
+    CInstance* s = OpenFor(h, res::obj_soldier, [&](CInstance* s) {
+      h.SetVar(s, var::equip_primary_type, 1);
+      h.SetVar(s, var::equip_secondary_type, 3);
+      h.SetVar(s, var::equip_armor, 1);
+      SetLock(h, res::armor_is_locked, s, {1}, 0);
+      for (int l = 0; l < 3; ++l) {
+        SetLock(h, res::weapon_is_locked, s, {1, l}, 1);
+        SetLock(h, res::weapon_is_locked, s, {3, l}, 1);
+      }
+    });
+    ASSERT_TRUE(s);
+    CInstance* armor = Only(h, res::obj_crafting_armor_list);
+    CInstance* controller = Only(h, res::obj_craft_controller);
+    ASSERT_TRUE(armor && controller);
+    SetResource(h, 5, 100);
+    Point(h, armor, 30, 77);
+    ASSERT_EQ(Real(h.Global(var::mod_mouse_over)), 34);
+    game_test::DrawLog log;
+    Press(h);
+    for (CInstance* list : h.Instances(res::obj_crafting_weapon_list)) {
+      const int icon = Real(h.Var(list, var::weapon_type)) == 1 ? res::spr_pistol_icon : res::spr_shotgun_icon;
+      std::vector<double> alphas;
+      for (const game_test::DrawCall& c : log.Calls("draw_sprite_ext", list))
+        if (c.Number(0) == icon) alphas.push_back(c.Number(8));
+      EXPECT_EQ(alphas, (std::vector<double>{1, 1, 1})) << "locked levels under a hovered mod";
+    }
+    EXPECT_EQ(Real(h.Call(res::mod_is_locked_by_id, {double(s->id), 34})), 0);
+    EXPECT_EQ(Resource(h, 5), 100 - ModPrice(h, 34));
+    EXPECT_EQ(sounds.played(), (std::vector<TaggedSounds::Played>{{res::snd_anvil, "s-1"}}));
+    EXPECT_EQ(Real(h.Var(controller, var::metal_required)), ModPrice(h, 34));
+  });
+  EXPECT_EQ(code, 0) << game.Console();
+}
+
 }  // namespace
