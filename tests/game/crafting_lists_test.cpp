@@ -495,9 +495,9 @@ TEST(CraftingListsTest, TheEngineerBuysAndPutsOnKits) {
 }
 
 // The labels of the support kits show for the first engineer only; the second cannot point at
-// those kits, equips melee levels into its primary slot (its rounds back), and buys a construction
-// kit's mod through the kit list though the melee list sees the press first. Without a survivor a
-// mod press buys nothing.
+// those kits, equips melee levels into its primary slot (its rounds back), buys melee levels and
+// their mods under the melee list's tags, and buys a construction kit's mod through the kit list
+// though the melee list sees the press first. Without a survivor a mod press buys nothing.
 TEST(CraftingListsTest, TheSecondEngineerHasMeleeWeaponsInsteadOfSupportKits) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
@@ -524,7 +524,7 @@ TEST(CraftingListsTest, TheSecondEngineerHasMeleeWeaponsInsteadOfSupportKits) {
       h.SetVar(s, var::equip_primary, 0);
       h.SetVar(s, var::equip_primary_ammo, 3);
       h.SetVar(s, var::equip_current, 2);
-      for (int l = 0; l < 3; ++l) SetLock(h, res::weapon_is_locked, s, {0, l}, 0);
+      for (int l = 0; l < 3; ++l) SetLock(h, res::weapon_is_locked, s, {0, l}, l == 2 ? 1 : 0);
       for (int k = 0; k < 8; ++k) SetLock(h, res::kit_is_locked, s, {k}, 0);
     });
     ASSERT_TRUE(s);
@@ -544,6 +544,19 @@ TEST(CraftingListsTest, TheSecondEngineerHasMeleeWeaponsInsteadOfSupportKits) {
     EXPECT_EQ(Real(h.Var(s, var::equip_primary_ammo)), 0);
     EXPECT_EQ(Real(h.Var(s, var::equip_current)), 1);
     EXPECT_EQ(Resource(h, 0), 3);
+    // Melee level 2 bought at its price, then its mod 30, each with the melee list's own tag.
+    SetResource(h, 5, 45);
+    sounds.played().clear();
+    PointLevel(h, melee, 0, 2);
+    Press(h);
+    EXPECT_EQ(Real(h.Call(res::weapon_is_locked, {double(s->id), 0, 2})), 0);
+    EXPECT_EQ(Resource(h, 5), 0);
+    SetResource(h, 5, ModPrice(h, 30));
+    ASSERT_TRUE(PointWeaponMod(h, s, melee, 0, 2, 30));
+    Press(h);
+    EXPECT_EQ(Real(h.Call(res::mod_is_locked_by_id, {double(s->id), 30})), 0);
+    EXPECT_EQ(Resource(h, 5), 0);
+    EXPECT_EQ(sounds.played(), (std::vector<Played>{{res::snd_anvil, "s-7"}, {res::snd_anvil, "s-8"}}));
     // CK I's mod, id 38.
     const std::vector<double> at = Reals(h.Call(res::mod_get_position, {kits->x + 158, kits->y + 18, 2, 0}));
     ASSERT_EQ(at.size(), 2u);
