@@ -42,14 +42,6 @@ void RepairCreate(CInstance* self, CInstance* other, bool shortInTutorial) {
   Slot(self, var::auto_repeat) = 1;
 }
 
-// One repair cycle done: the progress, capped at the total. A finished repair has nothing left to
-// work at, so the survivor lets it go instead of paying for cycles that add nothing.
-void RepairCycle(CInstance* self) {
-  const double total = Own(self, var::QUEST_TOTAL);
-  Slot(self, var::quest_progress) = std::min(total, Own(self, var::quest_progress) + 1);
-  if (CompareConstant(*Slot(self, var::quest_progress), total) >= 0) Slot(self, var::interactions_remaining) = 0;
-}
-
 // Under the cursor: the highlight, the repair bar with its label and, where the repair is the way
 // out, the arrow pointing down at the car (a frame every 100 milliseconds).
 void RepairOverlay(CInstance* self, CInstance* other, bool arrow) {
@@ -91,17 +83,17 @@ GAME_EVENT(obj_car_workshop_repair, Create_0) {
 
 GAME_EVENT(obj_car_quest, Other_10) {
   trace.Line(1);
-  RepairCycle(self);
+  QuestCycle(self);
 }
 
 GAME_EVENT(obj_car_tutorial_head, Other_10) {
   trace.Line(1);
-  RepairCycle(self);
+  QuestCycle(self);
 }
 
 GAME_EVENT(obj_car_workshop_repair, Other_10) {
   trace.Line(1);
-  RepairCycle(self);
+  QuestCycle(self);
 }
 
 GAME_EVENT(obj_car_quest, Draw_73) {

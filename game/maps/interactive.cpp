@@ -5,6 +5,8 @@
 // points, the drivable cars) are handed the survivor in a tuple.
 #include "game/maps/interactive.h"
 
+#include <algorithm>
+
 namespace {
 
 GAME_BUILTIN(event_inherited);
@@ -60,6 +62,12 @@ void DrawFrame(CInstance* self, CInstance* other, const GameValue& sprite, doubl
 
 void DrawBar(CInstance* self, CInstance* other, int sprite, double width, double x, double y) {
   CallBuiltin(self, other, builtin_draw_sprite_part, {sprite, 0, 0, 0, width, 6, x, y});
+}
+
+void QuestCycle(CInstance* self) {
+  const double total = Own(self, var::QUEST_TOTAL);
+  Slot(self, var::quest_progress) = std::min(total, Own(self, var::quest_progress) + 1);
+  if (CompareConstant(*Slot(self, var::quest_progress), total) >= 0) Slot(self, var::interactions_remaining) = 0;
 }
 
 double BarWidth(double part, double whole, double full) { return whole == 0 ? 0 : part / whole * full; }

@@ -32,6 +32,10 @@ void DrawFrame(CInstance* self, CInstance* other, const GameValue& sprite, doubl
 // The filled part of a bar: frame 0 of sprite from (0, 0), width (a real, unrounded) by 6 pixels,
 // with its top-left corner at (x, y).
 void DrawBar(CInstance* self, CInstance* other, int sprite, double width, double x, double y);
+// One cycle of work at an object with a quest total done: the progress, capped at the total. A
+// finished object has nothing left to work at, so the survivor lets it go instead of paying for
+// cycles that add nothing while it waits for the objective check.
+void QuestCycle(CInstance* self);
 // part / whole scaled to full: the width of a bar. An empty whole shows an empty bar.
 double BarWidth(double part, double whole, double full);
 
