@@ -176,8 +176,12 @@ TEST(ObjectivesTest, EachRoomsCheckCompletesItsFinishedObjectsAndLeavesTheRest) 
     };
     for (const Room& r : rooms) {
       SCOPED_TRACE(r.what);
-      ASSERT_TRUE(h.GotoRoom(r.room));
-      MakeTextTable(h);
+      // The room without its squad, its mission controller and mission-end watcher (and their
+      // talk), its waves and its own objective objects: the ones made here decide.
+      ASSERT_TRUE(EnterWithoutSquad(h, r.room));
+      for (const int object : {res::obj_session_survival, res::obj_spawn_controller, r.object, res::abs_survivor, res::obj_bubble})
+        Clear(h, object);
+      h.Step();
       h.Call(res::tasks_initialize);
       Seen().clear();
       CInstance* watcher = h.Create(res::obj_light, 0, 0);
@@ -216,8 +220,9 @@ TEST(ObjectivesTest, EachRoomsCheckCompletesItsFinishedObjectsAndLeavesTheRest) 
 TEST(ObjectivesTest, TheHallsSavePointIsNotCompletedByItsUnsetProgress) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
-    ASSERT_TRUE(h.GotoRoom(res::r_map_hospital_hall));
-    MakeTextTable(h);
+    ASSERT_TRUE(EnterWithoutSquad(h, res::r_map_hospital_hall));
+    Clear(h, res::obj_int_computer_2);  // the room's own; the one made here decides
+    h.Step();
     CInstance* watcher = h.Create(res::obj_light, 0, 0);
     h.Create(res::obj_soldier, 200, 200);
     // As placed: neither progress nor total; then only one of them.

@@ -267,6 +267,9 @@ TEST(StateFilesTest, RecordsKeepTheirPlacesAndKindsWhateverTheObjects) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(h.GotoRoom(res::r_nmap_hospital));
+    // The wing's own doors, containers and objective objects go: the ones made here decide.
+    for (CInstance* i : h.Instances(res::abs_interactive)) game_test::Builtin(h, "instance_destroy", {}, i);
+    h.Step();
     const auto roomFile = [&] {
       ClearRunFiles(h);
       h.Call(res::ini_open_with_erase, {"t.ini"});
