@@ -77,11 +77,16 @@ TEST(BaseRoomTest, TheCityMapTableGivesThreeDaysOncePerCampaign) {
     // The player's save, then a new visit: the map is left the game's way (its state saved) and
     // entered again. The new table has its bonus ready but the campaign had it already.
     h.Call(res::user_save_game);
+    const double oldTable = table->id;
     h.Call(res::room_change, {res::r_map_base, -1});
-    ASSERT_TRUE(h.RunUntil([&] { return h.Room() == res::r_map_base && h.Instances(res::obj_base_table_map).empty(); }, 5));
+    ASSERT_TRUE(h.RunUntil([&] { return h.Room() == res::r_map_base && !Exists(h, oldTable); }, 5));
     EXPECT_EQ(Stored(h, "game_state.ini", "map_bonus"), 1) << "kept through the map's save";
     s = h.Create(res::obj_soldier, kX, kY);
-    table = h.Create(res::obj_base_table_map, 416, 393);
+    // The room's own table, placed anew.
+    ASSERT_EQ(h.Instances(res::obj_base_table_map).size(), 1u);
+    table = h.Instances(res::obj_base_table_map)[0];
+    EXPECT_EQ(table->x, 416);
+    EXPECT_EQ(table->y, 393);
     EXPECT_EQ(Real(h.Var(table, var::available)), 1);
     const double day = Day(h);
     Use(h, table, s->id);
@@ -216,9 +221,12 @@ TEST(BaseRoomTest, TheCursorNeverPicksTheStatusTable) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(EnterBase(h));
-    CInstance* status = h.Create(res::obj_base_table_statistic, 726, 352);
-    CInstance* map = h.Create(res::obj_base_table_map, 416, 393);
-    ASSERT_TRUE(status && map);
+    // The room's own tables.
+    ASSERT_EQ(h.Instances(res::obj_base_table_statistic).size(), 1u);
+    ASSERT_EQ(h.Instances(res::obj_base_table_map).size(), 1u);
+    CInstance* status = h.Instances(res::obj_base_table_statistic)[0];
+    CInstance* map = h.Instances(res::obj_base_table_map)[0];
+    EXPECT_EQ(std::vector<double>({status->x, status->y, map->x, map->y}), std::vector<double>({726, 352, 416, 393}));
     EXPECT_EQ(Get(h, status, "image_speed"), 0);
     for (CInstance* table : {map, status}) {
       h.MoveMouse(int(table->x), int(table->y));

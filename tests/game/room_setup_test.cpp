@@ -13,6 +13,7 @@
 #include "tests/game/effects_test_support.h"
 #include "tests/game/grid_test_support.h"
 #include "tests/game/map_objects_test_support.h"
+#include "tests/game/room_setup_support.h"
 #include "tests/game/survivor_test_support.h"
 
 namespace {
@@ -22,6 +23,7 @@ using effects_test::Get;
 using grid_test::EnterWithoutSquad;
 using grid_test::MakeTextTable;
 using map_objects_test::ForcedRandom;
+using namespace room_setup_test;
 using survivor_test::HeldCursor;
 using survivor_test::Resource;
 using survivor_test::Select;
@@ -30,67 +32,6 @@ using survivor_test::SetCursor;
 constexpr double kNoone = -4;
 constexpr double kUse = 1;  // the cursor over something to work at
 constexpr int kComponents = 5;
-
-double Real(const GameValue& v) { return Value_ToReal(&*v); }
-
-CInstance* ById(GameHarness& h, int id) {
-  CInstance* found = nullptr;
-  h.OnGameThread([&] { found = Instance_Lookup(id); });
-  return found;
-}
-
-// The instance of an object standing at a position (children of the object not counted).
-CInstance* At(GameHarness& h, int object, int x, int y) {
-  for (CInstance* i : h.Instances(object))
-    if (i->object_index == object && std::lround(i->x) == x && std::lround(i->y) == y) return i;
-  return nullptr;
-}
-
-// How many instances of exactly this object the room holds.
-size_t CountExact(GameHarness& h, int object) {
-  size_t n = 0;
-  for (CInstance* i : h.Instances(object)) n += i->object_index == object;
-  return n;
-}
-
-// One value a room's start leaves on a placed instance: a built-in by name or a game variable.
-struct Setting {
-  int id;
-  const char* builtin;  // nullptr: the game variable below
-  int slot;
-  double expected;
-};
-
-void ExpectSettings(GameHarness& h, const std::vector<Setting>& settings) {
-  for (const Setting& s : settings) {
-    CInstance* i = ById(h, s.id);
-    ASSERT_NE(i, nullptr) << s.id;
-    const double value = s.builtin ? Get(h, i, s.builtin) : Real(h.Var(i, s.slot));
-    EXPECT_NEAR(value, s.expected, 1e-5) << s.id << " " << (s.builtin ? s.builtin : "variable");
-  }
-}
-
-// A container's stock and units per action as its creation code set them.
-void ExpectStock(std::vector<Setting>& into, int id, double amount, double perAction) {
-  into.push_back({id, nullptr, var::interactions_maximum, amount});
-  into.push_back({id, nullptr, var::interactions_remaining, amount});
-  into.push_back({id, nullptr, var::mined_at_one_time, perAction});
-}
-
-struct Count {
-  int object;
-  size_t count;
-};
-
-void ExpectCounts(GameHarness& h, const std::vector<Count>& counts) {
-  for (const Count& c : counts) EXPECT_EQ(CountExact(h, c.object), c.count) << "object " << c.object;
-}
-
-bool ColourDrawn(GameHarness& h) {
-  bool drawn = false;
-  h.OnGameThread([&] { drawn = Room_GetCurrent()->showColour; });
-  return drawn;
-}
 
 // Placement, Create and creation code in their order: a light's Create scale overrides its
 // placement and its code overrides both; kinds whose Create sets no scale keep the placement's;

@@ -1,0 +1,214 @@
+// The campaign's maps after their start: the base, the police station's floors, the junkyard and
+// the craft, bar and escort encounters. Per room every creation-code row's values and the counts
+// by object; the base's hover hints by their boxes; the police station's squad by the door it came
+// in through; the bar's strangers made by its markers; the escort's crates drawn anew each start.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tests/game/grid_test_support.h"
+#include "tests/game/room_setup_support.h"
+#include "tests/game/survivor_test_support.h"
+
+namespace {
+
+using namespace game_test;
+using namespace room_setup_test;
+using grid_test::EnterTestMap;
+using grid_test::EnterWithoutSquad;
+using grid_test::MakeTextTable;
+
+constexpr double kWhite = 16777215, kAqua = 16776960;
+
+// A light's settings from its creation code: sprite, tint, alpha (a negative one is not checked:
+// its flicker gives it) and scale.
+void ExpectLight(std::vector<Setting>& into, int id, int sprite, double colour, double alpha, double xscale, double yscale) {
+  into.push_back({id, "sprite_index", 0, double(sprite)});
+  into.push_back({id, nullptr, var::colour, colour});
+  if (alpha >= 0) into.push_back({id, "image_alpha", 0, alpha});
+  into.push_back({id, "image_xscale", 0, xscale});
+  into.push_back({id, "image_yscale", 0, yscale});
+}
+
+// The survivors in the order they were made.
+std::vector<CInstance*> Survivors(GameHarness& h) {
+  std::vector<CInstance*> all = h.Instances(res::abs_survivor);
+  std::sort(all.begin(), all.end(), [](CInstance* a, CInstance* b) { return a->id < b->id; });
+  return all;
+}
+
+// The base: the window's and the door's drawing offsets, the aqua shaking lights, the white lights,
+// the four hints (the first keeping its Create's frame 0) and the small wood crate; its tables,
+// blockers and start points by count, and neither zombie entries nor a wave controller.
+TEST(CampaignMapsTest, TheBaseAfterItsStart) {
+  GameHarness game;
+  const int code = game.Run([](GameHarness& h) {
+    ASSERT_TRUE(EnterWithoutSquad(h, res::r_map_base));
+    EXPECT_FALSE(ColourDrawn(h));
+    std::vector<Setting> settings = {
+        {100445, nullptr, var::delta_x, 0}, {100445, nullptr, var::delta_y, 11},
+        {100482, nullptr, var::visual_dx, 0}, {100482, nullptr, var::visual_dy, 11},
+    };
+    ExpectLight(settings, 100468, res::spr_light, kAqua, -1, 0.5, 0.6);
+    ExpectLight(settings, 100469, res::spr_light, kAqua, -1, 0.3, 0.4);
+    ExpectLight(settings, 100471, res::spr_light, kWhite, 1, 1.2, 1.2);
+    ExpectLight(settings, 100472, res::spr_light, kWhite, 0.2, 15, 15);
+    const struct {
+      int id;
+      double type, dx, dy, width, height;
+    } hints[] = {{100474, 0, 87, -49, 125, 169},
+                 {100475, 1, 41, 75, 174, 109},
+                 {100476, 2, -198, -10, 109, 157},
+                 {100477, 3, -226, -260, 194, 123}};
+    for (const auto& hint : hints) {
+      settings.push_back({hint.id, nullptr, var::type, hint.type});
+      settings.push_back({hint.id, nullptr, var::dx, hint.dx});
+      settings.push_back({hint.id, nullptr, var::dy, hint.dy});
+      settings.push_back({hint.id, nullptr, var::width, hint.width});
+      settings.push_back({hint.id, nullptr, var::height, hint.height});
+      settings.push_back({hint.id, nullptr, var::alpha, 0});
+    }
+    ExpectStock(settings, 100484, 10, 1);
+    ExpectSettings(h, settings);
+    ExpectCounts(h, {{res::obj_wall, 5}, {res::obj_closed_area, 5}, {res::obj_closed_area_invisible, 1},
+                     {res::obj_soldier_spawn, 6}, {res::obj_zombie_spawn, 0}, {res::obj_spawn_controller, 0},
+                     {res::obj_base_table_map, 1}, {res::obj_base_table_save, 1}, {res::obj_base_table_statistic, 1},
+                     {res::obj_base_days_counter, 1}, {res::obj_base_tutorial, 1}, {res::obj_base_bug, 1},
+                     {res::obj_base_hints, 4}, {res::obj_base_door, 1}, {res::obj_crafting_table, 1}, {res::obj_window, 1},
+                     {res::obj_window_effect, 1}, {res::obj_light, 2}, {res::obj_light_shaking, 2}, {res::obj_light_small, 1},
+                     {res::obj_fg_vent, 1}, {res::obj_wood_crate, 1}});
+    for (CInstance* start : h.Instances(res::obj_soldier_spawn)) EXPECT_EQ(Real(h.Var(start, var::type_index)), 0) << start->id;
+  });
+  EXPECT_EQ(code, 0) << game.Console();
+}
+
+// Each of the base's hints brightens by a tenth a frame while the mouse is inside its box, its
+// edges included, and darkens otherwise; the others stay dark. The mouse goes where the window can
+// put it, and the expectation follows where it went.
+TEST(CampaignMapsTest, TheBaseHintsBrightenOverTheirBoxesEdgesIncluded) {
+  GameHarness game;
+  const int code = game.Run([](GameHarness& h) {
+    ASSERT_TRUE(EnterWithoutSquad(h, res::r_map_base));
+    MarkHintsSeen(h);
+    const struct Box {
+      int id, left, top, right, bottom;
+      bool Holds(int x, int y) const { return x >= left && x <= right && y >= top && y <= bottom; }
+    } boxes[] = {{100474, 180, 217, 305, 386}, {100475, 374, 193, 548, 302}, {100476, 675, 274, 784, 431},
+                 {100477, 322, 332, 516, 455}};
+    for (const Box& box : boxes) {
+      SCOPED_TRACE(box.id);
+      const struct Probe {
+        int x, y;
+      } probes[] = {{box.left, box.top},     {box.right, box.bottom}, {box.left, box.bottom}, {box.right, box.top},
+                    {box.left - 3, box.top}, {box.right + 3, box.bottom}, {box.left, box.top - 3}, {box.right, box.bottom + 3}};
+      int edgesReached = 0;
+      for (const Probe& p : probes) {
+        for (const Box& b : boxes) h.SetVar(ById(h, b.id), var::alpha, 0.5);
+        const auto [mx, my] = h.MoveMouse(p.x, p.y);
+        edgesReached += (mx == p.x && my == p.y && box.Holds(p.x, p.y));
+        h.Step();
+        for (const Box& b : boxes) {
+          EXPECT_NEAR(Real(h.Var(ById(h, b.id), var::alpha)), b.Holds(mx, my) ? 0.6 : 0.4, 1e-9)
+              << b.id << " with the mouse at " << mx << "," << my;
+        }
+      }
+      EXPECT_GE(edgesReached, 1) << "no corner of the box was reached exactly";
+    }
+    // Held inside: 0.1 a frame up to 1; outside again: down by 0.1 to 0.
+    for (const Box& b : boxes) h.SetVar(ById(h, b.id), var::alpha, 0);
+    h.MoveMouse(240, 300);
+    CInstance* first = ById(h, 100474);
+    std::vector<double> seen;
+    for (int frame = 0; frame < 12; ++frame) {
+      h.Step();
+      seen.push_back(Real(h.Var(first, var::alpha)));
+    }
+    h.MoveMouse(640, 100);
+    for (int frame = 0; frame < 11; ++frame) {
+      h.Step();
+      seen.push_back(Real(h.Var(first, var::alpha)));
+    }
+    const std::vector<double> expected = {0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9, 1, 1, 1,
+                                          0.9, 0.8, 0.7, 0.6, 0.5, 0.4, 0.3, 0.2, 0.1, 0, 0};
+    ASSERT_EQ(seen.size(), expected.size());
+    for (size_t i = 0; i < seen.size(); ++i) EXPECT_NEAR(seen[i], expected[i], 1e-9) << i;
+  });
+  EXPECT_EQ(code, 0) << game.Console();
+}
+
+// The police station's ground floor: the wide glass in both windows with their offsets, the
+// chairs' frames (three on one point), the start groups, the room doors' offsets and the lights;
+// its blockers, zombie entries and furniture by count.
+TEST(CampaignMapsTest, ThePoliceStationGroundFloorAfterItsStart) {
+  GameHarness game;
+  const int code = game.Run([](GameHarness& h) {
+    ASSERT_TRUE(EnterWithoutSquad(h, res::r_map_police_1));
+    EXPECT_TRUE(ColourDrawn(h));
+    std::vector<Setting> settings = {
+        {100735, "sprite_index", 0, res::spr_glass_2}, {100735, nullptr, var::sprite_hover, res::spr_glass_2_hover},
+        {100735, nullptr, var::delta_x, -12},
+        {100736, "sprite_index", 0, res::spr_glass_2}, {100736, nullptr, var::sprite_hover, res::spr_glass_2_hover},
+        {100736, nullptr, var::delta_y, -11},
+        {100799, nullptr, var::visual_dy, -11}, {100800, nullptr, var::visual_dx, 11}, {100801, nullptr, var::visual_dy, 12},
+    };
+    for (int chair = 100745; chair <= 100750; ++chair) settings.push_back({chair, "image_index", 0, 6});
+    for (int chair = 100751; chair <= 100755; ++chair) settings.push_back({chair, "image_index", 0, 5});
+    for (int start = 100763; start <= 100780; ++start)
+      settings.push_back({start, nullptr, var::type_index, start <= 100768 ? 1.0 : start <= 100774 ? 2.0 : 0.0});
+    ExpectLight(settings, 100804, res::spr_light, kWhite, 1, 1.5, 1.5);
+    ExpectLight(settings, 100805, res::spr_light, kAqua, -1, 0.3, 0.4);
+    ExpectLight(settings, 100806, res::spr_light, kWhite, 0.1, 5, 5);
+    for (int light = 100814; light <= 100816; ++light) settings.push_back({light, "sprite_index", 0, res::spr_light_linear_small});
+    ExpectSettings(h, settings);
+    // The three chairs on one point are three instances.
+    size_t stacked = 0;
+    for (CInstance* chair : h.Instances(res::obj_office_chair)) stacked += std::lround(chair->x) == 234 && std::lround(chair->y) == 259;
+    EXPECT_EQ(stacked, 3u);
+    ExpectCounts(h, {{res::obj_wall, 9}, {res::obj_closed_area, 8}, {res::obj_closed_area_invisible, 3},
+                     {res::obj_soldier_spawn, 18}, {res::obj_zombie_spawn, 11}, {res::obj_spawn_controller, 1},
+                     {res::obj_light, 6}, {res::obj_light_shaking, 1}, {res::obj_light_small, 3}, {res::obj_office_chair, 11},
+                     {res::obj_room_door, 3}, {res::obj_window, 2}, {res::obj_window_effect, 2}, {res::obj_int_computer_3, 1},
+                     {res::obj_fg_vent, 1}});
+  });
+  EXPECT_EQ(code, 0) << game.Console();
+}
+
+// The squad saved by the game takes the start points of the entry it came in by: the n-th survivor
+// the n-th point of the group, by the south, west or north door.
+TEST(CampaignMapsTest, ThePoliceStationSquadStartsByTheDoorOfItsEntry) {
+  GameHarness game;
+  const int code = game.Run([](GameHarness& h) {
+    MakeTextTable(h);
+    MarkHintsSeen(h);
+    ASSERT_TRUE(EnterTestMap(h));
+    for (int k = 0; k < 6; ++k) {
+      const int object = k % 3 == 0 ? res::obj_soldier : k % 3 == 1 ? res::obj_medic : res::obj_engineer;
+      ASSERT_NE(h.Create(object, 100 + 44 * k, 100), nullptr);
+    }
+    h.Call(res::ini_open_with_erase, {Str("survivors.ini")});
+    h.Call(res::state_survivors_save);
+    h.Call(res::ini_close_secure);
+    const double groups[3][6][2] = {
+        {{242, 594}, {286, 594}, {242, 550}, {286, 550}, {330, 550}, {374, 550}},  // south
+        {{110, 462}, {110, 418}, {110, 374}, {154, 374}, {154, 418}, {154, 462}},  // west
+        {{374, 154}, {418, 154}, {462, 154}, {374, 198}, {418, 198}, {462, 198}},  // north
+    };
+    for (int entry = 0; entry < 3; ++entry) {
+      SCOPED_TRACE(entry);
+      h.SetGlobal(var::spawn_position, entry);
+      ASSERT_TRUE(h.GotoRoom(res::rm_gameover));
+      ASSERT_TRUE(h.GotoRoom(res::r_map_police_1));
+      const std::vector<CInstance*> squad = Survivors(h);
+      ASSERT_EQ(squad.size(), 6u);
+      for (size_t n = 0; n < squad.size(); ++n) {
+        EXPECT_EQ(squad[n]->x, groups[entry][n][0]) << n;
+        EXPECT_EQ(squad[n]->y, groups[entry][n][1]) << n;
+      }
+    }
+  });
+  EXPECT_EQ(code, 0) << game.Console();
+}
+
+}  // namespace
