@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/game/grid_test_support.h"
@@ -207,6 +210,196 @@ TEST(CampaignMapsTest, ThePoliceStationSquadStartsByTheDoorOfItsEntry) {
         EXPECT_EQ(squad[n]->y, groups[entry][n][1]) << n;
       }
     }
+  });
+  EXPECT_EQ(code, 0) << game.Console();
+}
+
+// The station's offices: the wide glass and offsets of both windows, the chairs' frames, the room
+// door's offset, the oval aqua flicker and the wash, the small wood crate; counts by object.
+TEST(CampaignMapsTest, ThePoliceStationOfficesAfterTheirStart) {
+  GameHarness game;
+  const int code = game.Run([](GameHarness& h) {
+    ASSERT_TRUE(EnterWithoutSquad(h, res::r_map_police_2));
+    EXPECT_TRUE(ColourDrawn(h));
+    std::vector<Setting> settings = {
+        {100821, "sprite_index", 0, res::spr_glass_2}, {100821, nullptr, var::sprite_hover, res::spr_glass_2_hover},
+        {100821, nullptr, var::delta_y, 12},
+        {100863, "sprite_index", 0, res::spr_glass_2}, {100863, nullptr, var::sprite_hover, res::spr_glass_2_hover},
+        {100863, nullptr, var::delta_y, -11},
+        {100827, "image_index", 0, 6}, {100828, "image_index", 0, 6}, {100829, "image_index", 0, 4},
+        {100830, "image_index", 0, 5}, {100831, "image_index", 0, 5},
+        {100852, nullptr, var::visual_dx, -12},
+        {100862, "sprite_index", 0, res::spr_wood_small},
+        {100874, "sprite_index", 0, res::spr_light_linear_small},
+    };
+    ExpectLight(settings, 100855, res::spr_light, kAqua, -1, 0.4, 0.3);
+    ExpectLight(settings, 100856, res::spr_light, kWhite, 0.1, 5, 5);
+    ExpectStock(settings, 100862, 100, 1);
+    ExpectSettings(h, settings);
+    for (CInstance* start : h.Instances(res::obj_soldier_spawn)) EXPECT_EQ(Real(h.Var(start, var::type_index)), 0) << start->id;
+    ExpectCounts(h, {{res::obj_wall, 7}, {res::obj_closed_area, 5}, {res::obj_closed_area_invisible, 1},
+                     {res::obj_soldier_spawn, 6}, {res::obj_zombie_spawn, 12}, {res::obj_spawn_controller, 1},
+                     {res::obj_light, 5}, {res::obj_light_shaking, 1}, {res::obj_light_small, 1}, {res::obj_office_chair, 5},
+                     {res::obj_window, 2}, {res::obj_window_effect, 1}, {res::obj_room_door, 1}, {res::obj_wood_crate, 1},
+                     {res::obj_int_computer, 1}});
+  });
+  EXPECT_EQ(code, 0) << game.Console();
+}
+
+// The station's infirmary: the windows, the medical tables' frames, the two supply crates, the
+// room door and the lights; counts by object.
+TEST(CampaignMapsTest, ThePoliceStationInfirmaryAfterItsStart) {
+  GameHarness game;
+  const int code = game.Run([](GameHarness& h) {
+    ASSERT_TRUE(EnterWithoutSquad(h, res::r_map_police_3));
+    EXPECT_TRUE(ColourDrawn(h));
+    std::vector<Setting> settings = {
+        {100924, nullptr, var::visual_dy, -11},
+        {100934, "sprite_index", 0, res::spr_light_linear_small},
+    };
+    for (int window : {100877, 100890}) {
+      settings.push_back({window, "sprite_index", 0, res::spr_glass_2});
+      settings.push_back({window, nullptr, var::sprite_hover, res::spr_glass_2_hover});
+      settings.push_back({window, nullptr, var::delta_y, 12});
+    }
+    const std::pair<int, double> tables[] = {{100889, 5}, {100891, 6}, {100892, 5}, {100893, 7},
+                                             {100894, 6}, {100895, 4}, {100914, 4}};
+    for (const auto& [table, frame] : tables) settings.push_back({table, "image_index", 0, frame});
+    ExpectStock(settings, 100896, 200, 1);
+    ExpectStock(settings, 100897, 200, 1);
+    ExpectLight(settings, 100927, res::spr_light, kWhite, 1, 1.2, 1.2);
+    ExpectLight(settings, 100928, res::spr_light, kWhite, 0.1, 5, 5);
+    ExpectSettings(h, settings);
+    ExpectCounts(h, {{res::obj_wall, 7}, {res::obj_closed_area, 2}, {res::obj_closed_area_invisible, 1},
+                     {res::obj_soldier_spawn, 6}, {res::obj_zombie_spawn, 15}, {res::obj_spawn_controller, 1},
+                     {res::obj_light, 6}, {res::obj_light_small, 1}, {res::obj_medical_table, 7}, {res::obj_window, 2},
+                     {res::obj_window_effect, 2}, {res::obj_room_door, 1}, {res::obj_ammo_crate, 1},
+                     {res::obj_accessory_crate, 1}, {res::obj_fg_vent, 1}});
+  });
+  EXPECT_EQ(code, 0) << game.Console();
+}
+
+// The junkyard: its controllers above the room, the windows' glass and offsets, the crates' stock,
+// the doors' offsets, the 3 x 3 white floodlights and the faint wash; counts by object.
+TEST(CampaignMapsTest, TheJunkyardAfterItsStart) {
+  GameHarness game;
+  const int code = game.Run([](GameHarness& h) {
+    ASSERT_TRUE(EnterWithoutSquad(h, res::r_map_junkyard));
+    EXPECT_FALSE(ColourDrawn(h));
+    // (The interface controller moves itself to the view's corner.)
+    for (int controller : {res::obj_movement_controller, res::obj_spawn_controller, res::obj_effects_controller,
+                           res::obj_session_survival, res::obj_lighting_controller, res::obj_bg_music}) {
+      ASSERT_EQ(h.Instances(controller).size(), 1u) << controller;
+      EXPECT_EQ(h.Instances(controller)[0]->y, -88) << controller;
+    }
+    std::vector<Setting> settings = {
+        {100937, nullptr, var::delta_x, -12}, {100942, nullptr, var::delta_x, -12}, {100943, nullptr, var::delta_x, 11},
+        {100996, nullptr, var::visual_dy, 12}, {100997, nullptr, var::visual_dy, 12},
+    };
+    for (int window : {100937, 100942, 100943}) {
+      settings.push_back({window, "sprite_index", 0, res::spr_glass_2});
+      settings.push_back({window, nullptr, var::sprite_hover, res::spr_glass_2_hover});
+    }
+    ExpectStock(settings, 100946, 200, 1);
+    ExpectStock(settings, 100947, 200, 1);
+    ExpectStock(settings, 100948, 100, 1);
+    ExpectStock(settings, 100949, 100, 1);
+    for (int light : {101000, 101001, 101002, 101011, 101012, 101013, 101014, 101015, 101016})
+      ExpectLight(settings, light, res::spr_light, kWhite, 1, 1.2, 1.2);
+    ExpectLight(settings, 101003, res::spr_light, kWhite, 0.1, 20, 20);
+    ExpectSettings(h, settings);
+    // The floodlights stand on a 3 x 3 grid.
+    for (int x : {132, 308, 484})
+      for (int y : {176, 352, 528}) EXPECT_NE(At(h, res::obj_light, x, y), nullptr) << x << "," << y;
+    ExpectCounts(h, {{res::obj_wall, 8}, {res::obj_closed_area, 16}, {res::obj_closed_area_invisible, 1},
+                     {res::obj_soldier_spawn, 6}, {res::obj_zombie_spawn, 18}, {res::obj_light, 10}, {res::obj_light_small, 2},
+                     {res::obj_window, 3}, {res::obj_window_effect, 3}, {res::obj_room_door, 2}, {res::obj_wood_crate, 2},
+                     {res::obj_accessory_crate, 2}});
+  });
+  EXPECT_EQ(code, 0) << game.Console();
+}
+
+// The craft room: the window keeps its glass and only moves its picture, the white light and the
+// wash, the door's offset, the cone, the ammunition crate and the hint over its box, dark at first;
+// no zombie entries and no wave controller.
+TEST(CampaignMapsTest, TheCraftRoomAfterItsStart) {
+  GameHarness game;
+  const int code = game.Run([](GameHarness& h) {
+    ASSERT_TRUE(EnterWithoutSquad(h, res::r_nmap_craft));
+    EXPECT_FALSE(ColourDrawn(h));
+    std::vector<Setting> settings = {
+        {101020, "sprite_index", 0, res::spr_glass}, {101020, nullptr, var::sprite_hover, res::spr_glass_hover},
+        {101020, nullptr, var::delta_x, 11}, {101020, nullptr, var::delta_y, 0},
+        {101039, nullptr, var::visual_dy, -11},
+        {101051, "sprite_index", 0, res::spr_light_linear_small}, {101051, "image_alpha", 0, 1},
+        {101056, nullptr, var::type, 4}, {101056, nullptr, var::dx, -232}, {101056, nullptr, var::dy, -215},
+        {101056, nullptr, var::width, 251}, {101056, nullptr, var::height, 175}, {101056, nullptr, var::alpha, 0},
+    };
+    ExpectLight(settings, 101028, res::spr_light, kWhite, 1, 1.2, 1.2);
+    ExpectLight(settings, 101029, res::spr_light, kWhite, 0.2, 15, 15);
+    ExpectStock(settings, 101055, 50, 5);
+    ExpectSettings(h, settings);
+    ExpectCounts(h, {{res::obj_wall, 6}, {res::obj_closed_area, 3}, {res::obj_closed_area_invisible, 2},
+                     {res::obj_soldier_spawn, 6}, {res::obj_zombie_spawn, 0}, {res::obj_spawn_controller, 0},
+                     {res::obj_crafting_table, 1}, {res::obj_base_bug, 3}, {res::obj_base_hints, 1}, {res::obj_light, 2},
+                     {res::obj_light_small, 2}, {res::obj_window, 1}, {res::obj_window_effect, 1}, {res::obj_room_door, 1},
+                     {res::obj_ammo_crate, 1}, {res::obj_fg_vent, 1}});
+  });
+  EXPECT_EQ(code, 0) << game.Console();
+}
+
+// The escort street: the doors' offsets and the white lights; each start draws the four random
+// crates anew from 20 to 60 (full at the start) while the accessory crate holds 100. Over many
+// seeds the draws spread across the range and differ between crates.
+TEST(CampaignMapsTest, TheEscortStreetDrawsItsRandomCratesAtEachStart) {
+  GameHarness game;
+  const int code = game.Run([](GameHarness& h) {
+    ASSERT_TRUE(EnterWithoutSquad(h, res::r_nmap_escort));
+    EXPECT_TRUE(ColourDrawn(h));
+    std::vector<Setting> settings = {
+        {101136, nullptr, var::visual_dy, -3}, {101136, nullptr, var::visual_dx, 12},
+        {101150, nullptr, var::visual_dy, 3},  {101150, nullptr, var::visual_dx, 12},
+        {101190, nullptr, var::visual_dy, 3},  {101190, nullptr, var::visual_dx, -12},
+        {101191, nullptr, var::visual_dy, 3},  {101191, nullptr, var::visual_dx, -12},
+    };
+    for (int light : {101139, 101192, 101193}) ExpectLight(settings, light, res::spr_light, kWhite, 1, 1.2, 1.2);
+    ExpectStock(settings, 101147, 100, 1);
+    ExpectSettings(h, settings);
+    ExpectCounts(h, {{res::obj_wall, 21}, {res::obj_closed_area, 2}, {res::obj_closed_area_invisible, 17},
+                     {res::obj_soldier_spawn, 6}, {res::obj_zombie_spawn, 10}, {res::obj_light, 7}, {res::obj_room_door, 4},
+                     {res::obj_window, 0}, {res::obj_wood_crate, 3}, {res::obj_accessory_crate, 2}});
+
+    const int crates[] = {101148, 101149, 101188, 101189};
+    double lowest = 100, highest = 0;
+    int unequal = 0;
+    std::set<double> seen;
+    for (int seed = 1; seed <= 24; ++seed) {
+      SCOPED_TRACE(seed);
+      Builtin(h, "random_set_seed", {double(seed)});
+      ASSERT_TRUE(h.GotoRoom(res::rm_gameover));
+      ASSERT_TRUE(EnterWithoutSquad(h, res::r_nmap_escort));
+      std::set<double> thisStart;
+      for (int crate : crates) {
+        CInstance* c = ById(h, crate);
+        ASSERT_NE(c, nullptr) << crate;
+        const double amount = Real(h.Var(c, var::interactions_maximum));
+        EXPECT_EQ(amount, std::floor(amount)) << crate;
+        EXPECT_GE(amount, 20) << crate;
+        EXPECT_LE(amount, 60) << crate;
+        EXPECT_EQ(Real(h.Var(c, var::interactions_remaining)), amount) << crate;
+        EXPECT_EQ(Real(h.Var(c, var::mined_at_one_time)), 1) << crate;
+        lowest = std::min(lowest, amount);
+        highest = std::max(highest, amount);
+        thisStart.insert(amount);
+        seen.insert(amount);
+      }
+      unequal += thisStart.size() > 1;
+      EXPECT_EQ(Real(h.Var(ById(h, 101147), var::interactions_maximum)), 100);
+    }
+    EXPECT_LE(lowest, 25);
+    EXPECT_GE(highest, 55);
+    EXPECT_GE(seen.size(), 20u) << "96 draws cover much of the 41 amounts";
+    EXPECT_GE(unequal, 20) << "the four draws are apart";
   });
   EXPECT_EQ(code, 0) << game.Console();
 }

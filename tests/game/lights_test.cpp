@@ -305,32 +305,36 @@ TEST(LightingTest, TheTestMapIsBlackButRoundItsLampsAndLightsFollowTheirSwitches
 TEST(LightingTest, OtherMapsDarkenToTheirDarknessColourAndMapsWithoutAControllerStayBright) {
   GameHarness game;
   const int code = game.Run([&](GameHarness& h) {
+    // The base without its lighting controller and its lights; the probes stand in its bare north-east, away from
+    // its floor, furniture, counter and hints.
     ASSERT_TRUE(h.GotoRoom(res::r_map_base));
+    for (int placed : {res::obj_lighting_controller, res::obj_light})
+      for (CInstance* i : h.Instances(placed)) Builtin(h, "instance_destroy", {}, i);
     CInstance* any = h.Create(res::obj_light, -500, -500);
     WhiteScene(h, any);
     h.Step(2);
-    ExpectNear(RoomPixel(h, any, 900, 300), Rgb{255, 255, 255}, "no controller");
+    ExpectNear(RoomPixel(h, any, 900, 120), Rgb{255, 255, 255}, "no controller");
     // The visible kinds draw nothing of their own (their white glow would show on a black room).
     Set(h, any, "background_colour", 0);
     for (int object : {res::obj_light_shaking, res::obj_light_off, res::obj_light_sliced, res::obj_light_small}) {
-      CInstance* light = h.Create(object, 700, 300);
+      CInstance* light = h.Create(object, 900, 120);
       h.Step();
-      ExpectNear(RoomPixel(h, any, 702, 302), Rgb{0, 0, 0}, "a visible light drawn by the engine");
+      ExpectNear(RoomPixel(h, any, 902, 122), Rgb{0, 0, 0}, "a visible light drawn by the engine");
       Builtin(h, "instance_destroy", {}, light);
     }
     // What the engine would draw for them: a light kind without a Draw of its own, made visible.
-    CInstance* shown = h.Create(res::obj_light_static, 700, 300);
+    CInstance* shown = h.Create(res::obj_light_static, 900, 120);
     Set(h, shown, "visible", 1);
     h.Step();
-    EXPECT_GT(Colour(RoomPixel(h, any, 702, 302)).r, 100) << "the engine's own drawing of a light";
+    EXPECT_GT(Colour(RoomPixel(h, any, 902, 122)).r, 100) << "the engine's own drawing of a light";
     Builtin(h, "instance_destroy", {}, shown);
     WhiteScene(h, any);
     CInstance* controller = h.Create(res::obj_lighting_controller, 0, 0);
     h.Step(2);
-    ExpectNear(RoomPixel(h, any, 900, 300), Rgb{17, 17, 25}, "darkness colour");
+    ExpectNear(RoomPixel(h, any, 900, 120), Rgb{17, 17, 25}, "darkness colour");
     h.SetVar(controller, var::ambient_colour, 40 + 50 * 256 + 60 * 65536);
     h.Step();
-    ExpectNear(RoomPixel(h, any, 900, 300), Rgb{40, 50, 60}, "a changed darkness colour");
+    ExpectNear(RoomPixel(h, any, 900, 120), Rgb{40, 50, 60}, "a changed darkness colour");
   });
   EXPECT_EQ(code, 0);
 }

@@ -184,6 +184,13 @@ TEST(ObjectivesTest, EachRoomsCheckCompletesItsFinishedObjectsAndLeavesTheRest) 
       h.Step();
       h.Call(res::tasks_initialize);
       Seen().clear();
+      // The room's own objectives, squad, exits, wave controller and mission-end watcher (which
+      // checks every step) taken away: only the test's stand, checked by the test.
+      game_test::WithoutMissionEnd(h);
+      for (int placed : {r.object, res::abs_survivor, res::obj_spawn_controller, res::obj_room_door}) Clear(h, placed);
+      h.Step();
+      Clear(h, res::obj_bubble);
+      h.Step();
       CInstance* watcher = h.Create(res::obj_light, 0, 0);
       CInstance* soldier = h.Create(res::obj_soldier, 200, 200);
       ASSERT_NE(soldier, nullptr);

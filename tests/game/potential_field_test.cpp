@@ -64,6 +64,11 @@ TEST(PotentialFieldTest, TheControllersLayersAndTheDynamicRefresh) {
     ASSERT_TRUE(h.GotoRoom(res::r_map_base));
     controller = h.Instances(res::obj_movement_controller).at(0);
     EXPECT_EQ(Real(h.Var(controller, var::max_dist)), 40);
+    // The base with its colliders taken away, and a controller made anew over it.
+    for (CInstance* collider : h.Instances(res::abs_collider)) Builtin(h, "instance_destroy", {}, collider);
+    Builtin(h, "instance_destroy", {}, controller);
+    controller = h.Create(res::obj_movement_controller, 0, 0);
+    ASSERT_NE(controller, nullptr);
     double sum = 0;
     for (const auto& row : Read(h, h.Var(controller, var::pp_grid_static)))
       for (double cell : row) sum += std::fabs(cell);

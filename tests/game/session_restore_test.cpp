@@ -347,6 +347,10 @@ TEST(SessionRestoreTest, TheMapsOwnFile) {
     ASSERT_TRUE(Enter(h, res::r_map_base));
     CInstance* session = Session(h);
     ASSERT_NE(session, nullptr);
+    // The base's own crate and window taken away: the file's records go to the test's.
+    Clear(h, res::abs_scavangable);
+    Clear(h, res::obj_door);
+    h.Step();
     Containers c = PlaceContainers(h);
     CInstance* door = h.Create(res::obj_door, 600, 100);
     CInstance* window = h.Create(res::obj_window, 700, 100);
