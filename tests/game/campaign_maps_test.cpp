@@ -348,6 +348,76 @@ TEST(CampaignMapsTest, TheCraftRoomAfterItsStart) {
   EXPECT_EQ(code, 0) << game.Console();
 }
 
+// The bar: windows, the bar's own crate sprite and the plain one, the south doors' offsets, the
+// white lights, the green cone (its placement scale hidden by its Create); the three markers make
+// one stranger each, in their order, on their own cells; the markers stay where they stand and the
+// kind last written stays 0.
+TEST(CampaignMapsTest, TheBarAfterItsStartHoldsThreeStrangers) {
+  GameHarness game;
+  const int code = game.Run([](GameHarness& h) {
+    h.SetGlobal(var::new_encounter_type, 2);
+    ASSERT_TRUE(EnterWithoutSquad(h, res::r_nmap_bar));
+    EXPECT_TRUE(ColourDrawn(h));
+    std::vector<Setting> settings = {
+        {101066, "sprite_index", 0, res::s_bar_ammo}, {101088, "sprite_index", 0, res::spr_bullets_normal},
+        {101077, nullptr, var::visual_dy, -11}, {101077, nullptr, var::visual_dx, -3},
+        {101091, nullptr, var::visual_dy, -11}, {101091, nullptr, var::visual_dx, 3},
+        {101057, nullptr, var::delta_x, 11}, {101065, nullptr, var::delta_y, 12},
+        {101126, "sprite_index", 0, res::spr_light_linear_small}, {101126, nullptr, var::colour, 32768},
+        {101126, "image_xscale", 0, 1.2}, {101126, "image_yscale", 0, 1.2}, {101126, "image_angle", 0, 270},
+    };
+    for (int window : {101057, 101065}) {
+      settings.push_back({window, "sprite_index", 0, res::spr_glass_2});
+      settings.push_back({window, nullptr, var::sprite_hover, res::spr_glass_2_hover});
+    }
+    ExpectStock(settings, 101066, 300, 1);
+    ExpectStock(settings, 101088, 150, 1);
+    ExpectLight(settings, 101080, res::spr_light, kWhite, 1, 1.2, 1.2);
+    ExpectLight(settings, 101122, res::spr_light, kWhite, 1, 1.2, 1.2);
+    ExpectLight(settings, 101081, res::spr_light, kWhite, 0.1, 5, 5);
+    ExpectSettings(h, settings);
+    ExpectCounts(h, {{res::obj_wall, 15}, {res::obj_closed_area, 13}, {res::obj_closed_area_invisible, 1},
+                     {res::obj_soldier_spawn, 6}, {res::obj_zombie_spawn, 8}, {res::obj_light, 7}, {res::obj_light_shaking, 1},
+                     {res::obj_window, 2}, {res::obj_window_effect, 2}, {res::obj_room_door, 2}, {res::obj_ammo_crate, 2},
+                     {res::obj_enc_spawn_position, 3}, {res::obj_fg_vent, 1}, {res::obj_soldier_encounter, 3}});
+
+    const struct {
+      int marker;
+      double x, y, kind;
+    } expected[] = {{101123, 154, 418, 3}, {101124, 770, 418, 3}, {101125, 550, 198, 0}};
+    std::vector<CInstance*> strangers = h.Instances(res::obj_soldier_encounter);
+    std::sort(strangers.begin(), strangers.end(), [](CInstance* a, CInstance* b) { return a->id < b->id; });
+    ASSERT_EQ(strangers.size(), 3u);
+    for (size_t n = 0; n < 3; ++n) {
+      SCOPED_TRACE(n);
+      CInstance* marker = ById(h, expected[n].marker);
+      ASSERT_NE(marker, nullptr);
+      EXPECT_EQ(marker->x, expected[n].x);
+      EXPECT_EQ(marker->y, expected[n].y);
+      EXPECT_EQ(strangers[n]->x, expected[n].x);
+      EXPECT_EQ(strangers[n]->y, expected[n].y);
+    }
+    EXPECT_EQ(Real(h.Global(var::new_encounter_type)), 0) << "the last marker's kind stays";
+  });
+  EXPECT_EQ(code, 0) << game.Console();
+}
+
+// Each marker writes its kind before it makes its stranger, and the stranger takes it: 3, 3, then 0
+// for the one by the north wall.
+TEST(CampaignMapsTest, TheBarStrangersTakeTheirMarkersKinds) {
+  GameHarness game;
+  const int code = game.Run([](GameHarness& h) {
+    h.SetGlobal(var::new_encounter_type, 1);
+    ASSERT_TRUE(EnterWithoutSquad(h, res::r_nmap_bar));
+    std::vector<CInstance*> strangers = h.Instances(res::obj_soldier_encounter);
+    std::sort(strangers.begin(), strangers.end(), [](CInstance* a, CInstance* b) { return a->id < b->id; });
+    ASSERT_EQ(strangers.size(), 3u);
+    const double kinds[] = {3, 3, 0};
+    for (size_t n = 0; n < 3; ++n) EXPECT_EQ(Real(h.Var(strangers[n], var::tag_number)), kinds[n]) << n;
+  });
+  EXPECT_EQ(code, 0) << game.Console();
+}
+
 // The escort street: the doors' offsets and the white lights; each start draws the four random
 // crates anew from 20 to 60 (full at the start) while the accessory crate holds 100. Over many
 // seeds the draws spread across the range and differ between crates.
