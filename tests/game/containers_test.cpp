@@ -226,6 +226,8 @@ TEST(ContainersTest, EmptiedContainersAreSavedAndEmptiedAgainOnTheNextVisit) {
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(EnterMap(h, res::r_nmap_shelter));
     Interface(h);
+    h.Call(res::destroy_objects, {res::abs_scavangable, res::obj_session_survival});  // the room's own
+    h.Step();
     CInstance* session = h.Create(res::obj_session_survival, 0, 0);
     const auto place = [&](int object, double stock, double perUse) {
       CInstance* box = h.Create(object, kX, kY);
@@ -257,6 +259,8 @@ TEST(ContainersTest, EmptiedContainersAreSavedAndEmptiedAgainOnTheNextVisit) {
 
     // The next visit: the file names the containers of this room.
     ASSERT_TRUE(EnterMap(h, res::r_nmap_shelter));
+    h.Call(res::destroy_objects, {res::abs_scavangable, res::obj_session_survival});
+    h.Step();
     CInstance* again = h.Create(res::obj_session_survival, 0, 0);
     CInstance* standing = place(res::obj_ammo_crate, 7, 5);
     const double wood2 = place(res::obj_wood_crate, 1, 1)->id, rear2 = place(res::obj_car_ambulance_back, 1, 1)->id;

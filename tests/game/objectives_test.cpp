@@ -259,6 +259,10 @@ TEST(ObjectivesTest, TheWorkshopsCarIsReplacedAndItsBubbleTellsWhetherTheEscapeI
   const int code = game.Run([](GameHarness& h) {
     HandlerStandIn achievement("rwl_Script_ach_get", &RecordAchievement);
     ASSERT_TRUE(h.GotoRoom(res::r_nmap_workshop));
+    WithoutMissionEnd(h);
+    // The room's own car, waves and mission controller (whose remarks would add bubbles) go: only
+    // the test's car and survivors decide.
+    h.Call(res::destroy_objects, {res::obj_car_workshop_repair, res::obj_spawn_controller, res::obj_session_survival});
     MakeTextTable(h);
     CInstance* watcher = h.Create(res::obj_light, 0, 0);
     const struct {
