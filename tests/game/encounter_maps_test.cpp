@@ -14,6 +14,7 @@
 #include "tests/game/effects_test_support.h"
 #include "tests/game/grid_test_support.h"
 #include "tests/game/room_setup_support.h"
+#include "tests/game/survivor_test_support.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ using room_setup_test::ExpectSettings;
 using room_setup_test::ExpectStock;
 using room_setup_test::Setting;
 
-constexpr double kWhite = 16777215, kAqua = 16776960;
+constexpr double kWhite = 16777215, kAqua = 16776960, kLime = 65280;
 
 double Real(const GameValue& v) { return Value_ToReal(&*v); }
 
@@ -293,6 +294,123 @@ TEST(EncounterMapsTest, TheJunkyard) {
   EXPECT_EQ(code, 0) << game.Console();
 }
 
+TEST(EncounterMapsTest, ThePoliceStation) {
+  GameHarness game;
+  const int code = game.Run([](GameHarness& h) {
+    RoomCase c{res::r_nmap_police, true, 0, {}, {}, {}};
+    for (int window : {101441, 101449, 101504}) {
+      c.settings.push_back({window, "sprite_index", 0, res::spr_glass_2});
+      c.settings.push_back({window, nullptr, var::sprite_hover, res::spr_glass_2_hover});
+    }
+    c.settings.insert(c.settings.end(), {
+        {101441, nullptr, var::delta_x, 11}, {101441, nullptr, var::delta_y, 0},
+        {101449, nullptr, var::delta_x, 0}, {101449, nullptr, var::delta_y, 12}, {101449, "image_angle", 0, 90},
+        {101504, nullptr, var::delta_x, -12}, {101504, nullptr, var::delta_y, 0},
+        {101461, nullptr, var::visual_dx, -3}, {101461, nullptr, var::visual_dy, -11},
+        {101473, nullptr, var::visual_dx, 3}, {101473, nullptr, var::visual_dy, -11},
+        {101450, "sprite_index", 0, res::spr_bullets_police_big}, {101470, "sprite_index", 0, res::spr_bullets_police_medium},
+        {101506, "sprite_index", 0, res::spr_wood_police}, {101507, "sprite_index", 0, res::spr_accessory_2},
+        {101512, "image_angle", 0, 90}, {101513, "image_angle", 0, 180},
+    });
+    ExpectLight(c.settings, 101464, res::spr_light, kWhite, 1, 1.2, 1.2);
+    ExpectLight(c.settings, 101496, res::spr_light, kWhite, 1, 1.2, 1.2);
+    // The narrow light keeps its placement scale; the flickering one takes its Create's.
+    ExpectLight(c.settings, 101512, res::spr_light_linear_small, -1, 1, 1, 2);
+    ExpectLight(c.settings, 101513, res::spr_light_linear_small, kAqua, -1, 1.2, 1.2);
+    ExpectStock(c.settings, 101450, 500, 1);
+    ExpectStock(c.settings, 101470, 300, 1);
+    ExpectStock(c.settings, 101506, 100, 1);
+    ExpectStock(c.settings, 101507, 100, 1);
+    c.counts = {{res::obj_soldier_spawn, 6}, {res::obj_zombie_spawn, 12}, {res::obj_wall, 16}, {res::obj_closed_area, 11},
+                {res::obj_closed_area_invisible, 1}, {res::obj_int_computer_police, 1}, {res::obj_light, 7},
+                {res::obj_window, 3}, {res::obj_window_effect, 3}, {res::obj_fg_vent, 1}, {res::obj_room_door, 2},
+                {res::obj_ammo_crate, 2}, {res::obj_wood_crate, 1}, {res::obj_accessory_crate, 1}, {res::obj_light_small, 1},
+                {res::obj_light_shaking, 1}};
+    ExpectRoom(h, c);
+    EXPECT_NE(At(h, res::obj_int_computer_police, 588, 525), nullptr);
+    CInstance* session = h.Instances(res::obj_session_survival).at(0);
+    EXPECT_EQ(Get(h, session, "background_index", 0), res::bg_nmap_police_station);
+    EXPECT_EQ(Get(h, session, "background_index", 7), res::bg_nmap_police_station_top);
+  });
+  EXPECT_EQ(code, 0) << game.Console();
+}
+
+// The vaccine laboratory: its door of the second kind, the exit's own picture, the monitor's glow,
+// the two coloured flickering lights, the crates (one of them with 5000) and the furniture's frames.
+TEST(EncounterMapsTest, TheVaccineLab) {
+  GameHarness game;
+  const int code = game.Run([](GameHarness& h) {
+    RoomCase c{res::r_nmap_vaccine, true, 43, {}, {}, {{res::bg_map_repair, 75}, {res::bg_hospital_tileset, 173}}};
+    c.settings = {
+        {101627, nullptr, var::type, 1}, {101668, "sprite_index", 0, res::spr_door_lab},
+        {101630, "sprite_index", 0, res::s_hospital_metal}, {101632, "sprite_index", 0, res::s_hospital_ammo},
+        {101675, "sprite_index", 0, res::s_hospital_antibiotics}, {101631, "sprite_index", 0, res::spr_kiosk_medic_1},
+        {101646, "image_index", 0, 2}, {101646, "image_angle", 0, 180}, {101647, "image_index", 0, 2},
+        {101647, "image_angle", 0, 90}, {101665, "image_index", 0, 1}, {101665, "image_angle", 0, 90},
+        {101651, nullptr, var::nodraw, 0},
+        {101678, nullptr, var::alpha, 0.3}, {101678, nullptr, var::alpha_k, 0.1}, {101678, "image_angle", 0, 270},
+        {101679, nullptr, var::alpha, 0.3}, {101679, nullptr, var::alpha_k, 0.1}, {101679, "image_angle", 0, 180},
+    };
+    ExpectLight(c.settings, 101651, res::spr_screen_linear, kWhite, 1, 0.7, 0.7);
+    for (int light : {101654, 101655, 101656}) ExpectLight(c.settings, light, res::spr_light, -1, 0.5, 1.2, 1.2);
+    ExpectLight(c.settings, 101678, res::spr_light_linear_small, kAqua, -1, 1.2, 1.2);
+    ExpectLight(c.settings, 101679, res::spr_light_linear_small, kLime, -1, 1.2, 1.2);
+    ExpectStock(c.settings, 101630, 100, 1);
+    ExpectStock(c.settings, 101631, 5000, 1);
+    ExpectStock(c.settings, 101632, 100, 1);
+    ExpectStock(c.settings, 101675, 100, 1);
+    c.counts = {{res::obj_soldier_spawn, 6}, {res::obj_zombie_spawn, 4}, {res::obj_wall, 14}, {res::obj_closed_area, 1},
+                {res::obj_closed_area_invisible, 1}, {res::obj_int_computer_vaccine, 1}, {res::obj_int_vaccine_computer_save, 1},
+                {res::obj_zombie_killer, 3}, {res::obj_window, 1}, {res::abs_explodable, 1}, {res::obj_monitor, 1},
+                {res::obj_fg_camera, 2}, {res::obj_fg_wires, 2}, {res::obj_light, 7}, {res::obj_light_off, 1},
+                {res::obj_light_shaking, 2}, {res::obj_medical_table, 2}, {res::obj_medical_table_small, 2}, {res::obj_door, 1},
+                {res::obj_room_door, 1}, {res::obj_office_chair, 2}, {res::obj_accessory_crate, 1}, {res::obj_medical_crate, 2},
+                {res::obj_ammo_crate, 1}};
+    ExpectRoom(h, c);
+    // The flickering lights stay between their alpha less its swing and their alpha.
+    for (int step = 0; step < 20; ++step) {
+      h.Step();
+      for (int light : {101678, 101679}) {
+        const double alpha = Get(h, ById(h, light), "image_alpha");
+        EXPECT_GE(alpha, 0.2 - 1e-6) << light;
+        EXPECT_LE(alpha, 0.3 + 1e-6) << light;
+      }
+    }
+  });
+  EXPECT_EQ(code, 0) << game.Console();
+}
+
+// The laboratory door draws the second pair of its sprite's frames: 2, and 3 while hovered; the
+// exit draws the laboratory's own door.
+TEST(EncounterMapsTest, TheLabDoorDrawsItsOwnFramesAndTheExitItsOwnDoor) {
+  GameHarness game;
+  const int code = game.Run([](GameHarness& h) {
+    survivor_test::HeldCursor held;
+    ASSERT_TRUE(held.Found());
+    ASSERT_TRUE(EnterWithoutSquad(h, res::r_nmap_vaccine));
+    CInstance* door = ById(h, 101627);
+    CInstance* exit = ById(h, 101668);
+    ASSERT_TRUE(door && exit);
+    auto frames = [&](CInstance* of) {
+      DrawLog log;
+      h.Step();
+      std::vector<double> drawn;
+      for (const DrawCall& c : log.Calls("draw_sprite_ext", of))
+        if (c.Number(0) == Get(h, of, "sprite_index")) drawn.push_back(c.Number(1));
+      return drawn;
+    };
+    survivor_test::SetCursor(h, 0, -4, 0, 0);
+    EXPECT_EQ(frames(door), (std::vector<double>{2}));
+    EXPECT_EQ(frames(exit), (std::vector<double>{0}));
+    EXPECT_EQ(Get(h, exit, "sprite_index"), res::spr_door_lab);
+    survivor_test::SetCursor(h, 1, door->id, door->x, door->y);
+    EXPECT_EQ(frames(door), (std::vector<double>{3, 3})) << "the door and its highlight";
+    survivor_test::SetCursor(h, 1, exit->id, exit->x, exit->y);
+    EXPECT_EQ(frames(exit), (std::vector<double>{1, 1})) << "the exit and its highlight";
+  });
+  EXPECT_EQ(code, 0) << game.Console();
+}
+
 // Where the windows and the exits draw their sprite: shifted by their offsets from their place.
 TEST(EncounterMapsTest, WindowsAndExitsDrawAtTheirOffsets) {
   GameHarness game;
@@ -311,6 +429,10 @@ TEST(EncounterMapsTest, WindowsAndExitsDrawAtTheirOffsets) {
         {res::r_nmap_junkyard, 101680, -12, 0, res::spr_glass_2},  {res::r_nmap_junkyard, 101685, -12, 0, res::spr_glass_2},
         {res::r_nmap_junkyard, 101686, 11, 0, res::spr_glass_2},   {res::r_nmap_junkyard, 101738, 0, 12, res::spr_hospital_door},
         {res::r_nmap_junkyard, 101739, 0, 12, res::spr_hospital_door},
+        {res::r_nmap_police, 101441, 11, 0, res::spr_glass_2},     {res::r_nmap_police, 101449, 0, 12, res::spr_glass_2},
+        {res::r_nmap_police, 101504, -12, 0, res::spr_glass_2},    {res::r_nmap_police, 101461, -3, -11, res::spr_hospital_door},
+        {res::r_nmap_police, 101473, 3, -11, res::spr_hospital_door},
+        {res::r_nmap_vaccine, 101668, 0, 0, res::spr_door_lab},
     };
     int room = -1;
     for (const Case& c : cases) {
@@ -339,7 +461,7 @@ TEST(EncounterMapsTest, AClearForegroundLeavesTheFloorAsItIs) {
   const int code = game.Run([](GameHarness& h) {
     const struct Case {
       int room, x, y;
-    } cases[] = {{res::r_nmap_plant, 300, 430}};
+    } cases[] = {{res::r_nmap_plant, 300, 430}, {res::r_nmap_police, 300, 430}, {res::r_nmap_vaccine, 220, 480}};
     for (const Case& c : cases) {
       SCOPED_TRACE(c.room);
       ASSERT_TRUE(EnterWithoutSquad(h, c.room));
@@ -359,16 +481,17 @@ TEST(EncounterMapsTest, AClearForegroundLeavesTheFloorAsItIs) {
   EXPECT_EQ(code, 0) << game.Console();
 }
 
-// Out of a map and back: the map's own file puts back the stock and the windows as play left them,
-// over what the creation code sets again.
+// Out of a map and back: the map's own file puts back the stock, the windows and the doors as play
+// left them, over what the creation code sets again.
 TEST(EncounterMapsTest, AMapLeftAndEnteredAgainComesBackAsItWasLeft) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
     const struct Case {
-      int room, crate, window;  // window: 0 for none
+      int room, crate, opening;  // a window or a door; 0 for none
     } cases[] = {
         {res::r_nmap_helicopter, 101280, 0}, {res::r_nmap_plant, 101416, 101369}, {res::r_nmap_shelter, 101564, 101517},
-        {res::r_nmap_workshop, 101606, 101565}, {res::r_nmap_junkyard, 101769, 101686},
+        {res::r_nmap_workshop, 101606, 101565}, {res::r_nmap_junkyard, 101769, 101686}, {res::r_nmap_police, 101450, 101504},
+        {res::r_nmap_vaccine, 101631, 101627},
     };
     for (const Case& c : cases) {
       SCOPED_TRACE(c.room);
@@ -376,9 +499,12 @@ TEST(EncounterMapsTest, AMapLeftAndEnteredAgainComesBackAsItWasLeft) {
       MarkHintsSeen(h);
       const double stock = Real(h.Var(ById(h, c.crate), var::interactions_remaining));
       h.SetVar(ById(h, c.crate), var::interactions_remaining, stock - 3);
-      if (c.window) {
-        h.SetVar(ById(h, c.window), var::is_barricaded, 1);
-        h.SetVar(ById(h, c.window), var::hit_points, 6);
+      const bool door = c.opening && ById(h, c.opening)->object_index == res::obj_door;
+      if (door) {
+        h.SetVar(ById(h, c.opening), var::ignore, 1);  // opened
+      } else if (c.opening) {
+        h.SetVar(ById(h, c.opening), var::is_barricaded, 1);
+        h.SetVar(ById(h, c.opening), var::hit_points, 6);
       }
       h.Call(res::room_change, {res::r_nmap_craft, -1});
       ASSERT_TRUE(h.RunUntil([&] { return h.Room() == res::r_nmap_craft; }, 5));
@@ -389,11 +515,16 @@ TEST(EncounterMapsTest, AMapLeftAndEnteredAgainComesBackAsItWasLeft) {
       ASSERT_NE(crate, nullptr);
       EXPECT_EQ(Real(h.Var(crate, var::interactions_remaining)), stock - 3);
       EXPECT_EQ(Real(h.Var(crate, var::interactions_maximum)), stock) << "the creation code's amount";
-      if (c.window) {
-        CInstance* window = ById(h, c.window);
-        ASSERT_NE(window, nullptr);
-        EXPECT_EQ(Real(h.Var(window, var::is_barricaded)), 1);
-        EXPECT_EQ(Real(h.Var(window, var::hit_points)), 6);
+      if (c.opening) {
+        CInstance* opening = ById(h, c.opening);
+        ASSERT_NE(opening, nullptr);
+        if (door) {
+          EXPECT_EQ(Real(h.Var(opening, var::ignore)), 1);
+          EXPECT_EQ(Real(h.Var(opening, var::type)), 1) << "the laboratory's door";
+        } else {
+          EXPECT_EQ(Real(h.Var(opening, var::is_barricaded)), 1);
+          EXPECT_EQ(Real(h.Var(opening, var::hit_points)), 6);
+        }
       }
     }
   });
