@@ -484,25 +484,28 @@ void Handle_Mouse() {
   m.x = RenderService().GR_Window_ViewsMouseX(0);
   m.y = RenderService().GR_Window_ViewsMouseY(0);
 
+  // Each event asks for the button again: a handler that cleared it (mouse_clear) keeps the rest
+  // of the step's events from seeing the same click.
+  const auto held = [&](int32_t b) { return io.IO_MouseButtonDown(b, 0) || io.IO_MouseButtonPressed(b, 0); };
   bool anyButton = false;
   for (int32_t b = 1; b <= 3; ++b) {
-    if (!io.IO_MouseButtonDown(b, 0) && !io.IO_MouseButtonPressed(b, 0)) continue;
+    if (!held(b)) continue;
     anyButton = true;
     PerformUnderMouse(b - 1);
-    PerformForList(kEventMouse, kMouseGlobalButton + b);
+    if (held(b)) PerformForList(kEventMouse, kMouseGlobalButton + b);
   }
   if (!anyButton) PerformUnderMouse(kMouseNoButton);
   for (int32_t b = 1; b <= 3; ++b) {
     if (!io.IO_MouseButtonPressed(b, 0)) continue;
     PerformUnderMouse(b + 3);
-    PerformForList(kEventMouse, kMouseGlobalPress);
-    PerformForList(kEventMouse, kMouseGlobalButtonPressed + b);
+    if (io.IO_MouseButtonPressed(b, 0)) PerformForList(kEventMouse, kMouseGlobalPress);
+    if (io.IO_MouseButtonPressed(b, 0)) PerformForList(kEventMouse, kMouseGlobalButtonPressed + b);
   }
   for (int32_t b = 1; b <= 3; ++b) {
     if (!io.IO_MouseButtonReleased(b, 0)) continue;
     PerformUnderMouse(b + 6);
-    PerformForList(kEventMouse, kMouseGlobalRelease);
-    PerformForList(kEventMouse, kMouseGlobalButtonReleased + b);
+    if (io.IO_MouseButtonReleased(b, 0)) PerformForList(kEventMouse, kMouseGlobalRelease);
+    if (io.IO_MouseButtonReleased(b, 0)) PerformForList(kEventMouse, kMouseGlobalButtonReleased + b);
   }
   MouseEnterLeave();
   if (io.IO_MouseWheelUp(0)) PerformForList(kEventMouse, kMouseWheelUp);

@@ -686,6 +686,24 @@ TEST_F(GameLoopTest, KeyboardAndMouseEvents) {
   EXPECT_EQ(g_log, (Log{"mouse_enter 100002", "mouse_leave 100001", "draw 2", "--"}));
 }
 
+// A handler that clears the button it was called for (as mouse_clear does) keeps that click from
+// the step's later mouse events: the global ones of every instance.
+TEST_F(GameLoopTest, AButtonClearedByAHandlerReachesNoLaterMouseEvent) {
+  ASSERT_TRUE(Start({MakeRoom("rm_first", {Placed(kInput, 100001, 0, 0), Placed(kInput, 100002, 100, 0)})}))
+      << Console();
+  screen_.mouseX = 5;
+  screen_.mouseY = 5;
+  Frames(1);
+  constexpr int kMouseLeftCode = 21;
+  g_react = [this](int code, CInstance*, CInstance*) {
+    if (code == kMouseLeftCode) input_.leftDown = false;
+  };
+  input_.leftDown = true;
+  g_log.clear();
+  Frames(1);
+  EXPECT_EQ(g_log, (Log{"keyboard_none 100001", "keyboard_none 100002", "mouse_left 100001", "draw 2", "--"}));
+}
+
 // Frame pacing --------------------------------------------------------------------------------------
 
 TEST(FramePacing, WaitsAndSleeps) {
