@@ -11,7 +11,7 @@ constexpr int kStepSetUp = 0, kStepCheck = 3;
 constexpr int kLevelUp = 6;
 constexpr int kSelectedFirst = 0, kSelectedSecond = 2;
 constexpr int kCollectedCodes[] = {1, 4, 5};
-constexpr int kEnterInventory = 6;
+constexpr int kEnterInventory = 6, kCloseInventory = 7;
 constexpr int kTurretCreated = 3;
 
 bool OnTutorialMap(CInstance* self) { return CompareConstant(GetBuiltin(self, builtin_room), res::r_map_tutorial) == 0; }
@@ -69,10 +69,22 @@ GAME_SCRIPT(e_survivor_weapon_selected) {
   return result;
 }
 
-// (): the inventory overlay was closed. Stands in until the tutorial's story follows the overlay:
-// nothing waits for it yet.
+// (): the upgrade overlay was closed.
 GAME_SCRIPT(e_close_inventory) {
   trace.Line(1);
+  if (!OnTutorialMap(self)) return result;
+  trace.Line(2);
+  CallScript(self, other, res::tuple_new, {res::obj_story_tutorial, kStepCheck, kCloseInventory, -1});
+  return result;
+}
+
+// (survivor): a survivor's number key was pressed; nothing in the game calls it, the key's
+// selection reaches the story through e_survivor_selected.
+GAME_SCRIPT(e_survivor_keyboard_pressed) {
+  trace.Line(1);
+  if (!OnTutorialMap(self)) return result;
+  trace.Line(2);
+  CallScript(self, other, res::tuple_new, {res::obj_story_tutorial, kStepCheck, kSelectedSecond, Argument(argc, args, 0)});
   return result;
 }
 
