@@ -158,6 +158,57 @@ TEST(PauseScreenTest, TheVeilDarkensAPixelUntilItStops) {
   EXPECT_EQ(code, 0) << game.Console();
 }
 
+// A lost surface leaves the picture to the sprite made on the first pause step; the pause's text
+// link draws its two lines red and dark red, both white under the pointer.
+TEST(PauseScreenTest, TheSpriteOutlivesTheSurfaceAndTheLinkLights) {
+  GameHarness game;
+  const int code = game.Run([](GameHarness& h) {
+    ASSERT_TRUE(EnterTestMap(h));
+    h.MoveMouse(100, 600);
+    CInstance* pause = Pause(h);
+    ASSERT_NE(pause, nullptr);
+    h.Step();
+    const GameValue sprite = h.Var(pause, var::spr);
+    Builtin(h, "surface_free", {h.Var(pause, var::sur)});
+    CInstance* link = h.Create(res::obj_pause_link, 600, 500);
+    ASSERT_NE(link, nullptr);
+    const double linkId = link->id;
+    EXPECT_EQ((std::vector<double>{Real(h.Var(link, var::width)), Real(h.Var(link, var::height))}),
+              (std::vector<double>{Get(h, link, "sprite_width"), Get(h, link, "sprite_height")}));
+    h.SetVar(link, var::text_name, Str("NAME"));
+    h.SetVar(link, var::text_description, Str("WORDS"));
+    h.SetVar(link, var::dx, 4);
+    for (const bool over : {false, true}) {
+      SCOPED_TRACE(over);
+      h.MoveMouse(over ? 600 : 100, over ? 500 : 600);
+      h.Step();
+      DrawLog log;
+      h.Step();
+      const std::vector<DrawCall> frames = log.Calls("draw_sprite", pause);
+      ASSERT_FALSE(frames.empty());
+      EXPECT_EQ((std::vector<double>{frames[0].Number(0), frames[0].Number(2), frames[0].Number(3)}),
+                (std::vector<double>{Real(sprite), -291, 43}))
+          << "the frozen frame at the view's corner";
+      EXPECT_TRUE(log.Calls("draw_surface", pause).empty());
+      const std::vector<DrawCall> lines = log.Calls("draw_text_colour", link);
+      ASSERT_EQ(lines.size(), 2u);
+      const double first = over ? 16777215 : 255, second = over ? 16777215 : 128;
+      EXPECT_EQ((std::vector<double>{lines[0].Number(0), lines[0].Number(1), lines[0].Number(3), lines[0].Number(7)}),
+                (std::vector<double>{604, 490, first, 1}));
+      EXPECT_EQ(lines[0].Text(2), "NAME");
+      EXPECT_EQ((std::vector<double>{lines[1].Number(0), lines[1].Number(1), lines[1].Number(3), lines[1].Number(7)}),
+                (std::vector<double>{604, 510, second, 1}));
+      EXPECT_EQ(lines[1].Text(2), "WORDS");
+      EXPECT_EQ(lines[0].font, res::fnt_avenger_14);
+    }
+    // The resume takes the link along.
+    h.Key(' ');
+    h.Step();
+    EXPECT_EQ(Real(Builtin(h, "instance_exists", {linkId})), 0);
+  });
+  EXPECT_EQ(code, 0) << game.Console();
+}
+
 // The control help of the two survival maps over the pause; none on the test map or a campaign
 // map. The title stands at (438, 322) in every room.
 TEST(PauseScreenTest, TheHelpPictureByRoom) {
