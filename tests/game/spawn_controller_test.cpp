@@ -295,6 +295,8 @@ TEST(SpawnControllerTest, RearmRangesAndTheMerchant) {
       SCOPED_TRACE(k.room);
       CInstance* c = EnterWithController(h, k.room);
       ASSERT_NE(c, nullptr);
+      Clear(h, res::abs_survivor);  // the squad a laid-out map places: the test's own count only
+      h.Step();
       for (int i = 0; i < k.survivors; ++i) h.Create(res::obj_soldier, 100 + 44 * i, 700);
       double least = 1e9, most = -1;
       for (int i = 0; i < 300; ++i) {
