@@ -58,4 +58,15 @@ void SetBulletAngle(int32_t bullet, double angle);
 void ShotSound(CInstance* self, CInstance* other, const GameValue& w);
 void Casing(CInstance* self, CInstance* other, const GameValue& w);
 
+// What every armed character of the map shares beyond the shot: below 60 % health a call for the
+// medic once (the bubble and a cry only when calls), until healed back to 60 %; the flash surfaces
+// made anew; infection's end as a zombie; a point of health bled every two seconds; the body,
+// parts and blood left on death; the figure drawn with its level-up flash.
+void LowHealth(CInstance* self, CInstance* other, bool calls);
+void MakeFlashSurfaces(CInstance* self, CInstance* other);
+void TurnIntoZombie(CInstance* self, CInstance* other);
+void Bleed(CInstance* self, CInstance* other);
+void LeaveRemains(CInstance* self, CInstance* other);
+void DrawFigure(CInstance* self, CInstance* other);
+
 }  // namespace survivors

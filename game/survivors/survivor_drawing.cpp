@@ -6,7 +6,7 @@
 
 #include "engine/core/variable_access.h"
 #include "engine/world/instance.h"
-#include "game/survivors/survivor_support.h"
+#include "game/survivors/survivor_combat.h"
 
 namespace {
 
@@ -91,8 +91,9 @@ bool SurfaceSilhouette(CInstance* self, CInstance* other) {
 
 }  // namespace
 
-GAME_EVENT(abs_survivor, Draw_0) {
-  trace.Line(1);
+namespace survivors {
+
+void DrawFigure(CInstance* self, CInstance* other) {
   if (std::trunc(Number(Own(self, var::flash))) > 0 && CompareConstant(Own(self, var::flash_alpha), 1) != 0) {
     if (Truth(Own(self, var::shader))) {
       CallBuiltin(self, other, builtin_shader_set, {res::sh_white});
@@ -102,11 +103,9 @@ GAME_EVENT(abs_survivor, Draw_0) {
       CallBuiltin(self, other, builtin_draw_self);
     }
   }
-  trace.Line(2);
   if (Truth(CallBuiltin(self, other, builtin_sprite_exists, {GetBuiltin(self, builtin_sprite_index)})))
     DrawFrame(self, other, GetBuiltin(self, builtin_x), GetBuiltin(self, builtin_y),
               1 - Number(Own(self, var::flash_alpha)));
-  trace.Line(3);
   if (!Truth(Own(self, var::flash))) return;
   double alpha = Number(Own(self, var::flash_alpha)) + Number(Own(self, var::flash_alpha_step));
   alpha = alpha < 0 ? 0 : alpha > 1 ? 1 : alpha;
@@ -121,6 +120,13 @@ GAME_EVENT(abs_survivor, Draw_0) {
       Slot(self, var::flash_times) = 0;
     }
   }
+}
+
+}  // namespace survivors
+
+GAME_EVENT(abs_survivor, Draw_0) {
+  trace.Line(1);
+  survivors::DrawFigure(self, other);
 }
 
 // The mover's own end drawing, then in debug mode the rounds in the magazine in hand.

@@ -104,13 +104,20 @@ GAME_EVENT(abs_survivor, Other_11) {
 // The two surfaces of the white silhouette, made anew; one still there is freed first.
 GAME_EVENT(abs_survivor, Other_12) {
   trace.Line(1);
+  survivors::MakeFlashSurfaces(self, other);
+}
+
+namespace survivors {
+
+void MakeFlashSurfaces(CInstance* self, CInstance* other) {
   for (const int surface : {var::shader_surface, var::shader_surface_white})
     if (Truth(CallBuiltin(self, other, builtin_surface_exists, {Own(self, surface)})))
       CallBuiltin(self, other, builtin_surface_free, {Own(self, surface)});
-  trace.Line(2);
   Slot(self, var::shader_surface) = CallBuiltin(self, other, builtin_surface_create, {kSurfaceSize, kSurfaceSize});
   Slot(self, var::shader_surface_white) = CallBuiltin(self, other, builtin_surface_create, {kSurfaceSize, kSurfaceSize});
 }
+
+}  // namespace survivors
 
 // The shot's pose ends on standing; a finished reload fills the magazine in hand from the squad's
 // stock, up to the weapon's capacity (and the mods' extra round); a walk that has stopped stands.

@@ -276,21 +276,26 @@ void Fight(CInstance* self, CInstance* other) {
   if (PullTrigger(self, other, weapon.type, r)) Fire(self, other, weapon.type, weapon.level);
 }
 
-// Below 60 % health the survivor calls for the medic once, until it is healed back to 60 %.
-void LowHealth(CInstance* self, CInstance* other) {
+}  // namespace
+
+namespace survivors {
+
+void LowHealth(CInstance* self, CInstance* other, bool calls) {
   if (CompareConstant(Own(self, var::hp), kLowHealth * Number(Own(self, var::max_hit_points))) >= 0) {
     Slot(self, var::has_hp_warned) = 0;
     return;
   }
   if (Truth(Own(self, var::has_hp_warned))) return;
-  CallScript(self, other, res::bubble_create, {Me(self), 0, -20, kMedicText, 2});
-  if (!Truth(CallScript(self, other, res::is_playing, {kHelpCalls[0], kHelpCalls[1], kHelpCalls[2]})))
-    CallScript(self, other, res::play_sound,
-               {CallBuiltin(self, other, builtin_choose, {kHelpCalls[0], kHelpCalls[1], kHelpCalls[2]})});
+  if (calls) {
+    CallScript(self, other, res::bubble_create, {Me(self), 0, -20, kMedicText, 2});
+    if (!Truth(CallScript(self, other, res::is_playing, {kHelpCalls[0], kHelpCalls[1], kHelpCalls[2]})))
+      CallScript(self, other, res::play_sound,
+                 {CallBuiltin(self, other, builtin_choose, {kHelpCalls[0], kHelpCalls[1], kHelpCalls[2]})});
+  }
   Slot(self, var::has_hp_warned) = 1;
 }
 
-}  // namespace
+}  // namespace survivors
 
 GAME_EVENT(abs_survivor, Step_0) {
   trace.Line(1);
@@ -341,7 +346,7 @@ GAME_EVENT(abs_survivor, Step_0) {
     Fight(self, other);
   }
   trace.Line(8);
-  LowHealth(self, other);
+  LowHealth(self, other, true);
   trace.Line(9);
   if (CompareConstant(Own(self, var::hp), 0) <= 0) CallBuiltin(self, other, builtin_instance_destroy);
   trace.Line(10);

@@ -47,6 +47,34 @@ void Hint(CInstance* self, CInstance* other, double hint) { CallScript(self, oth
 
 }  // namespace
 
+namespace survivors {
+
+void TurnIntoZombie(CInstance* self, CInstance* other) {
+  if (!Truth(Own(self, var::is_infection))) return;
+  Slot(self, var::is_infection) = 0;
+  const GameValue zombie = CallBuiltin(self, other, builtin_instance_create, {X(self), Y(self), res::obj_zombie});
+  CallScript(self, other, res::new_pop, {0, zombie});
+  Slot(self, var::to_zombie) = 1;
+  CallBuiltin(self, other, builtin_instance_destroy);
+}
+
+void Bleed(CInstance* self, CInstance* other) {
+  if (!Truth(Own(self, var::is_bleeding))) return;
+  SetAlarm(self, 2, RoomSpeed(self) * kBleedSeconds);
+  CallScript(self, other, res::new_fly, {X(self), Y(self) - 25, kBleedMarker, 1, "-"});
+  Slot(self, var::hp) = std::max(0.0, Number(Own(self, var::hp)) - 1);
+}
+
+void LeaveRemains(CInstance* self, CInstance* other) {
+  CallBuiltin(self, other, builtin_instance_create, {X(self), Y(self), res::obj_death_effect});
+  for (const int effect : {res::obj_zombie_parts_effect, res::obj_blood_effect}) {
+    const double count = Number(CallBuiltin(self, other, builtin_irandom, {2})) + 2;
+    for (double i = 0; i < count; ++i) CallBuiltin(self, other, builtin_instance_create, {X(self), Y(self), effect});
+  }
+}
+
+}  // namespace survivors
+
 // Armor: a soldier's worn armor gains 5 x type + 20 (shown whole even when the full durability cuts
 // it) each tick, and the next tick comes by the type.
 GAME_EVENT(abs_survivor, Alarm_0) {
@@ -71,23 +99,13 @@ GAME_EVENT(abs_survivor, Alarm_0) {
 // Infection runs its course: a zombie stands where the survivor was.
 GAME_EVENT(abs_survivor, Alarm_1) {
   trace.Line(1);
-  if (!Truth(Own(self, var::is_infection))) return;
-  trace.Line(2);
-  Slot(self, var::is_infection) = 0;
-  const GameValue zombie = CallBuiltin(self, other, builtin_instance_create, {X(self), Y(self), res::obj_zombie});
-  CallScript(self, other, res::new_pop, {0, zombie});
-  Slot(self, var::to_zombie) = 1;
-  CallBuiltin(self, other, builtin_instance_destroy);
+  survivors::TurnIntoZombie(self, other);
 }
 
 // Bleeding: a point of health every two seconds, never below 0, while it lasts.
 GAME_EVENT(abs_survivor, Alarm_2) {
   trace.Line(1);
-  if (!Truth(Own(self, var::is_bleeding))) return;
-  trace.Line(2);
-  SetAlarm(self, 2, RoomSpeed(self) * kBleedSeconds);
-  CallScript(self, other, res::new_fly, {X(self), Y(self) - 25, kBleedMarker, 1, "-"});
-  Slot(self, var::hp) = std::max(0.0, Number(Own(self, var::hp)) - 1);
+  survivors::Bleed(self, other);
 }
 
 GAME_EVENT(abs_survivor, Alarm_3) {
@@ -127,13 +145,7 @@ GAME_EVENT(abs_survivor, Alarm_6) {
 
 GAME_EVENT(abs_survivor, Destroy_0) {
   trace.Line(1);
-  if (!Truth(Own(self, var::to_zombie)) && !Truth(Own(self, var::pure_destroy))) {
-    CallBuiltin(self, other, builtin_instance_create, {X(self), Y(self), res::obj_death_effect});
-    for (const int effect : {res::obj_zombie_parts_effect, res::obj_blood_effect}) {
-      const double count = Number(CallBuiltin(self, other, builtin_irandom, {2})) + 2;
-      for (double i = 0; i < count; ++i) CallBuiltin(self, other, builtin_instance_create, {X(self), Y(self), effect});
-    }
-  }
+  if (!Truth(Own(self, var::to_zombie)) && !Truth(Own(self, var::pure_destroy))) survivors::LeaveRemains(self, other);
   trace.Line(2);
   if (!Truth(Own(self, var::pure_destroy)))
     WithLoop(self, other, res::obj_session_survival, [&] {

@@ -1,0 +1,298 @@
+// The stranger dialog over the test map: opened by the mission interface over a frozen screen, its
+// answers placed right to left (four, or the merchant's five built from his offers), the answer
+// under the pointer lit, a click on one leaving its outcome and closing the window (the room gets
+// back the speed it had), Escape closing it with no outcome, and the result message that any click
+// closes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/game/draw_log.h"
+#include "tests/game/survivor_test_support.h"
+
+namespace {
+
+using namespace survivor_test;
+using game_test::DrawCall;
+using game_test::DrawLog;
+
+CInstance* Window(GameHarness& h) {
+  const std::vector<CInstance*> all = h.Instances(res::obj_window_encounters);
+  return all.size() == 1 ? all[0] : nullptr;
+}
+
+// Opens a dialog of a kind as the mission interface does: the world frozen, the screen kept.
+CInstance* Open(GameHarness& h, double kind) {
+  CInstance* ui = Interface(h);
+  h.OnGameThread([&] { ui->SetAlarm(1, 1); });
+  // The interface draws the kind at random: the window's answers are built again for the kind
+  // the test wants.
+  h.Step();
+  CInstance* w = Window(h);
+  if (!w) return nullptr;
+  h.Call(res::destroy_objects, {res::obj_window_encounters_option});
+  h.Step();
+  h.SetVar(w, var::type, kind);
+  Builtin(h, "event_user", {0}, w);
+  return w;
+}
+
+std::vector<CInstance*> Options(GameHarness& h) { return h.Instances(res::obj_window_encounters_option); }
+
+// The pointer over a room point.
+void PointAt(GameHarness& h, double x, double y) {
+  h.MoveMouse(0, 0);
+  h.Step();
+  const auto origin = game_test::Mouse(h);
+  h.MoveMouse(int(x - origin.first), int(y - origin.second));
+  h.Step();
+}
+
+TEST(StrangerDialogTest, AnswersStandRightToLeftAndTheMerchantsAreHisOffers) {
+  GameHarness game;
+  const int code = game.Run([](GameHarness& h) {
+    ASSERT_TRUE(EnterTestMap(h));
+    SetResource(h, 0, 80);
+    for (int r = 1; r < 6; ++r) SetResource(h, r, 0);
+    for (const double kind : {0.0, 3.0, 4.0}) {
+      SCOPED_TRACE(kind);
+      CInstance* w = Open(h, kind);
+      ASSERT_NE(w, nullptr);
+      const std::vector<CInstance*> options = Options(h);
+      const size_t n = kind == 4 ? 5 : 4;
+      ASSERT_EQ(options.size(), n);
+      for (CInstance* o : options) {
+        const double t = Real(h.Var(o, var::type));
+        EXPECT_EQ(o->x, w->x + 119 * (t + 4 - double(n))) << "answer " << t;
+        EXPECT_EQ(o->y, w->y + 190);
+        EXPECT_EQ(Real(h.Var(o, var::parent_type)), kind);
+      }
+      const GameValue captions = h.Var(w, var::captions);
+      if (kind == 0) {
+        EXPECT_EQ(Text(Element(captions, 0)), "a man comming your way, what will you do?");
+        EXPECT_EQ(Text(Element(captions, 3)), "C. ask him to help you");
+      } else if (kind == 3) {
+        EXPECT_EQ(Text(Element(captions, 0)), "You encounter some raides. What will you do?");
+        EXPECT_EQ(Text(Element(captions, 3)), "C. try to negociate");
+      } else {
+        const GameValue offers = h.Global(var::merchant_offer);
+        for (int r = 0; r < 3; ++r) {
+          const std::string names[] = {"BULLET", "SHELL", "ROCKET", "ANTIBIOTICS", "WOOD", "COMPONENTS"};
+          const std::string expected = std::string(1, char('A' + r)) + ". change: " +
+                                       names[int(Real(Element(offers, r, 0)))] + " x" +
+                                       std::to_string(int(Real(Element(offers, r, 2)))) + " to " +
+                                       names[int(Real(Element(offers, r, 1)))] + " x" +
+                                       std::to_string(int(Real(Element(offers, r, 3))));
+          EXPECT_EQ(Text(Element(captions, r + 1)), expected);
+        }
+        EXPECT_EQ(Text(Element(captions, 4)), "D. attack him");
+        EXPECT_EQ(Text(Element(captions, 5)), "E. ignore him");
+      }
+      h.Key(27);
+      h.Step();
+      EXPECT_EQ(Window(h), nullptr);
+      EXPECT_TRUE(Options(h).empty());
+    }
+  });
+  EXPECT_EQ(code, 0) << game.Console();
+}
+
+// Hovering nothing draws every answer silver; hovering one draws it silver and the rest dark grey.
+TEST(StrangerDialogTest, TheAnswerUnderThePointerStandsOut) {
+  GameHarness game;
+  const int code = game.Run([](GameHarness& h) {
+    ASSERT_TRUE(EnterTestMap(h));
+    CInstance* w = Open(h, 2);
+    ASSERT_NE(w, nullptr);
+    const std::vector<CInstance*> options = Options(h);
+    ASSERT_EQ(options.size(), 4u);
+    const struct {
+      double hover;  // the answer under the pointer, -1 none
+    } cases[] = {{-1}, {2}, {0}};
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.hover);
+      if (c.hover < 0) {
+        PointAt(h, w->x - 500, w->y - 300);
+      } else {
+        for (CInstance* o : options)
+          if (Real(h.Var(o, var::type)) == c.hover) PointAt(h, o->x, o->y);
+      }
+      DrawLog log;
+      h.Step();
+      std::vector<DrawCall> lines;
+      for (const DrawCall& d : log.Calls("draw_text", w))
+        if (d.Text(2).size() > 1 && d.Text(2)[1] == '.') lines.push_back(d);
+      ASSERT_EQ(lines.size(), 4u);
+      for (const DrawCall& d : lines) {
+        const double answer = d.Text(2)[0] - 'A';
+        EXPECT_EQ(d.colour, c.hover < 0 || answer == c.hover ? 12632256u : 4210752u) << d.Text(2);
+        EXPECT_EQ(d.Number(0), w->x - 358);
+      }
+      for (CInstance* o : options)
+        EXPECT_EQ(Real(h.Var(o, var::mouse_over)), Real(h.Var(o, var::type)) == c.hover ? 1 : 0);
+    }
+  });
+  EXPECT_EQ(code, 0) << game.Console();
+}
+
+// A click on an answer: "Selected: " and its letter, the outcome left for five steps later, the
+// window and its answers gone and the room at the speed it had before. A click elsewhere does
+// nothing in a dialog; Escape leaves no outcome.
+TEST(StrangerDialogTest, AClickChoosesEscapeDoesNot) {
+  GameHarness game;
+  const int code = game.Run([](GameHarness& h) {
+    ASSERT_TRUE(EnterTestMap(h));
+    for (const double answer : {1.0, 3.0}) {
+      SCOPED_TRACE(answer);
+      h.OnGameThread([&] {
+        Value v = Value::MakeReal(45);
+        Variable_SetValue(nullptr, Variable_FindBuiltin("room_speed"), kArrayWholeValue, &v);
+      });
+      CInstance* w = Open(h, 3);
+      ASSERT_NE(w, nullptr);
+      // Outside every answer nothing happens.
+      PointAt(h, w->x - 500, w->y - 300);
+      h.Click();
+      h.Step();
+      ASSERT_EQ(Window(h), w);
+      for (CInstance* o : Options(h))
+        if (Real(h.Var(o, var::type)) == answer) PointAt(h, o->x, o->y);
+      const size_t mark = h.Console().size();
+      h.Click();
+      h.Step();
+      EXPECT_EQ(Window(h), nullptr);
+      EXPECT_TRUE(Options(h).empty());
+      EXPECT_NE(ConsoleSince(h, mark).find(std::string("Selected: ") + char('A' + int(answer))), std::string::npos);
+      const std::vector<CInstance*> actions = h.Instances(res::obj_encounters_action);
+      ASSERT_EQ(actions.size(), 1u);
+      EXPECT_EQ(Real(h.Var(actions[0], var::parent_type)), 3);
+      EXPECT_EQ(Real(h.Var(actions[0], var::type)), answer);
+      double speed = 0;
+      h.OnGameThread([&] {
+        Value v = Value::MakeUndefined();
+        Variable_GetValue(nullptr, Variable_FindBuiltin("room_speed"), kArrayWholeValue, &v);
+        speed = v.real;
+      });
+      EXPECT_EQ(speed, 45) << "the speed the window found";
+      Clear(h, res::obj_encounters_action);
+      h.Step();
+    }
+    // Escape: no outcome.
+    CInstance* w = Open(h, 0);
+    ASSERT_NE(w, nullptr);
+    h.Key(27);
+    h.Step();
+    EXPECT_EQ(Window(h), nullptr);
+    EXPECT_TRUE(h.Instances(res::obj_encounters_action).empty());
+  });
+  EXPECT_EQ(code, 0) << game.Console();
+}
+
+// The result message: its text and title; any click closes it.
+TEST(StrangerDialogTest, TheResultMessageClosesOnAnyClick) {
+  GameHarness game;
+  const int code = game.Run([](GameHarness& h) {
+    ASSERT_TRUE(EnterTestMap(h));
+    h.Call(res::show_encounters_message, {Str("The encounter was out")});
+    h.Step(5);
+    CInstance* w = Window(h);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(Real(h.Var(w, var::state)), 1);
+    EXPECT_TRUE(Options(h).empty());
+    {
+      DrawLog log;
+      h.Step();
+      const std::vector<DrawCall> texts = log.Calls("draw_text_ext", w);
+      ASSERT_EQ(texts.size(), 1u);
+      EXPECT_EQ(texts[0].Text(2), "The encounter was out");
+      EXPECT_EQ(texts[0].Number(4), 700);
+      bool title = false;
+      for (const DrawCall& d : log.Calls("draw_text", w)) title = title || d.Text(2) == "Result";
+      EXPECT_TRUE(title);
+    }
+    h.Click(10, 10);
+    h.Step();
+    EXPECT_EQ(Window(h), nullptr);
+  });
+  EXPECT_EQ(code, 0) << game.Console();
+}
+
+// The frozen screen is kept as a sprite of the surface's own size, though the room is taller.
+TEST(StrangerDialogTest, TheFrozenScreenIsCutAtTheSurfacesSize) {
+  GameHarness game;
+  const int code = game.Run([](GameHarness& h) {
+    ASSERT_TRUE(EnterTestMap(h));
+    CInstance* w = Open(h, 1);
+    ASSERT_NE(w, nullptr);
+    h.Step();
+    const GameValue sur = h.Var(w, var::sur), spr = h.Var(w, var::spr);
+    ASSERT_NE(Real(spr), -1);
+    EXPECT_EQ(Real(Builtin(h, "sprite_get_width", {spr})), Real(Builtin(h, "surface_get_width", {sur})));
+    EXPECT_EQ(Real(Builtin(h, "sprite_get_height", {spr})), Real(Builtin(h, "surface_get_height", {sur})));
+    EXPECT_LT(Real(Builtin(h, "sprite_get_height", {spr})), 750) << "the room is 750 high";
+  });
+  EXPECT_EQ(code, 0) << game.Console();
+}
+
+// Seen working: hostile raiders fight the squad; then, paid through the dialog's "B. pay them to
+// join you", two friendly raiders come out and fight zombies beside it.
+TEST(StrangerDialogTest, RaidersFightTheSquadAndPaidOnesFightZombies) {
+  GameHarness game;
+  const int code = game.Run([](GameHarness& h) {
+    ASSERT_TRUE(EnterTestMap(h));
+    RemoveKillerZones(h);
+    Interface(h);
+    constexpr double kX = 858, kY = 154;
+    SetResource(h, 0, 500);
+    CInstance* soldier = h.Create(res::obj_soldier, kX, kY);
+    h.SetVar(soldier, var::pure_destroy, 1);
+    h.SetVar(soldier, var::hp, 100000);  // it outlives the fight
+    h.SetGlobal(var::new_encounter_type, 3);
+    for (int i = 0; i < 3; ++i) h.Create(res::obj_soldier_encounter, kX + 132, kY - 44 + 44 * i);
+    bool hostileShot = false;
+    for (int step = 0; step < 300 && !hostileShot; ++step) {
+      h.Step();
+      for (CInstance* b : h.Instances(res::obj_bullet)) hostileShot = hostileShot || Real(h.Var(b, var::bullet_parent)) == 1;
+    }
+    EXPECT_TRUE(hostileShot) << "the raiders shoot at the squad";
+    h.Step(60);
+    EXPECT_LT(Real(h.Var(soldier, var::hp)), 100000) << "and hit it";
+    for (CInstance* r : h.Instances(res::obj_soldier_encounter)) h.SetVar(r, var::to_zombie, 1);
+    Clear(h, res::obj_soldier_encounter);
+    h.Step();
+
+    // The payment for help, through the dialog.
+    for (int r = 0; r < 6; ++r) SetResource(h, r, 500);
+    Clear(h, res::obj_enc_spawn_position);
+    h.Create(res::obj_enc_spawn_position, kX, kY + 176);
+    h.Create(res::obj_enc_spawn_position, kX + 88, kY + 176);
+    ASSERT_NE(Open(h, 3), nullptr);
+    double bx = 0, by = 0;
+    for (CInstance* o : Options(h))
+      if (Real(h.Var(o, var::type)) == 1) bx = o->x, by = o->y;
+    PointAt(h, bx, by);
+    h.Click();
+    h.Step(7);
+    const std::vector<CInstance*> raiders = h.Instances(res::obj_soldier_encounter);
+    ASSERT_EQ(raiders.size(), 2u);
+    for (CInstance* r : raiders) EXPECT_EQ(Real(h.Var(r, var::is_friendly)), 1);
+    EXPECT_EQ(Resource(h, 0), 100);
+    CInstance* zombie = h.Create(res::obj_zombie, kX + 44, kY + 352);
+    HoldStill(h, zombie);
+    h.SetVar(zombie, var::hp, 5000);
+    bool friendlyShot = false;
+    for (int step = 0; step < 300 && !friendlyShot; ++step) {
+      h.Step();
+      for (CInstance* b : h.Instances(res::obj_bullet))
+        for (CInstance* r : raiders)
+          friendlyShot = friendlyShot || (Real(h.Var(b, var::owner)) == r->id && Real(h.Var(b, var::bullet_parent)) == 0);
+    }
+    EXPECT_TRUE(friendlyShot) << "the paid raiders shoot at the zombie";
+    h.Step(60);
+    EXPECT_LT(Real(h.Var(zombie, var::hp)), 5000);
+  });
+  EXPECT_EQ(code, 0) << game.Console();
+}
+
+}  // namespace
