@@ -209,7 +209,8 @@ GAME_EVENT(obj_window_encounters, Draw_73) {
     CallBuiltin(self, other, builtin_draw_set_valign, {1});
     const GameValue captions = Own(self, var::captions);
     const int count = int(Number(CallBuiltin(self, other, builtin_array_length_1d, {captions})));
-    const double h = Number(CallBuiltin(self, other, builtin_string_height, {Element(captions, 0)})) * count;
+    const double h =
+        count > 0 ? Number(CallBuiltin(self, other, builtin_string_height, {Element(captions, 0)})) * count : 0;
     const double options = Number(CallBuiltin(self, other, builtin_instance_number, {res::obj_window_encounters_option}));
     double hovered = -1;
     for (double i = 0; i < options; ++i) {
@@ -219,13 +220,14 @@ GAME_EVENT(obj_window_encounters, Draw_73) {
     for (int i = 1; i <= options && i < count; ++i) {
       CallBuiltin(self, other, builtin_draw_set_colour, {hovered < 0 || hovered == i ? kSilver : kDarkGrey});
       CallBuiltin(self, other, builtin_draw_text,
-                  {Number(x) - 358, Number(y) + 109 - Div(h, 2) + i * Div(h, 4), Element(captions, i)});
+                  {Number(x) - 358, Number(y) + 109 - Div(h, 2) + i * Div(h, 4), String(Element(captions, i)).c_str()});
     }
     trace.Line(4);
     CallBuiltin(self, other, builtin_draw_sprite, {res::spr_window_encounters_icons, Own(self, var::type), x, Number(y) - 51});
     CallBuiltin(self, other, builtin_draw_set_colour, {kSilver});
     CallBuiltin(self, other, builtin_draw_set_halign, {1});
-    CallBuiltin(self, other, builtin_draw_text, {x, Number(y) - 173, Element(captions, 0)});
+    // A window of no dialog kind has no texts to show.
+    if (count > 0) CallBuiltin(self, other, builtin_draw_text, {x, Number(y) - 173, String(Element(captions, 0)).c_str()});
     CallBuiltin(self, other, builtin_draw_set_colour, {kYellow});
     CallBuiltin(self, other, builtin_draw_set_font, {res::font_op_16});
     CallBuiltin(self, other, builtin_draw_text, {x, Number(y) - 201, "Rescue"});

@@ -70,6 +70,12 @@ CInstance* Target(GameHarness& h, int object, double x, double y, double hp = 10
     h.SetVar(t, var::equip_armor_type, -1);
   }
   if (object == res::obj_zombie) HoldStill(h, t);
+  // A stranger snaps to its cell's centre when made: the ray's cases place it exactly.
+  if (object == res::obj_soldier_encounter)
+    h.OnGameThread([&] {
+      t->SetPosition(float(x), float(y));
+      t->ComputeBoundingBox();
+    });
   return t;
 }
 
@@ -91,7 +97,11 @@ class DeathLog {
     double hp;
     bool paid;
   };
-  DeathLog() : standIn_("rwl_Script_ach_get", &Record) { deaths().clear(); }
+  // A stranger's death is read as its Destroy runs, before the stranger's own.
+  DeathLog() : standIn_("rwl_Script_ach_get", &Record), stranger_("rwl_Object_obj_soldier_encounter_Destroy_0", &Stranger) {
+    deaths().clear();
+    strangerDestroy() = stranger_.OriginalCode();
+  }
   static std::map<double, Death>& deaths() {
     static std::map<double, Death> log;
     return log;
@@ -105,10 +115,20 @@ class DeathLog {
     }
     return result;
   }
+  static CompiledCodeFunction& strangerDestroy() {
+    static CompiledCodeFunction original = nullptr;
+    return original;
+  }
+  static void Stranger(CInstance* self, CInstance* other) {
+    Value result = Value::MakeUndefined();
+    Record(self, other, result, 0, nullptr);
+    if (strangerDestroy()) strangerDestroy()(self, other);
+  }
   HandlerStandIn standIn_;
+  HandlerStandIn stranger_;
 };
 
-// An instance's hit points, or what a zombie had when it died.
+// An instance's hit points, or what a zombie (or stranger) had when it died.
 double HpOrLast(GameHarness& h, CInstance* i, double id) {
   const auto dead = DeathLog::deaths().find(id);
   return dead != DeathLog::deaths().end() ? dead->second.hp : Hp(h, i);

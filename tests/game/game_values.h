@@ -186,6 +186,8 @@ class HandlerStandIn {
   bool Found() const { return entry_ != nullptr; }
   // The script the stand-in replaced, for a stand-in that records and passes the call on.
   CompiledScriptFunction OriginalScript() const { return saved_.script; }
+  // The event handler the stand-in replaced, for one that records and passes the event on.
+  CompiledCodeFunction OriginalCode() const { return saved_.code; }
 
  private:
   void Swap(const std::string& traceName, CompiledCodeFunction code, CompiledScriptFunction script) {

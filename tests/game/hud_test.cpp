@@ -98,7 +98,8 @@ TEST(HudTest, BarsRingCountdownsAndWorkInTheirPasses) {
     CInstance* s2 = Unit(h, res::obj_engineer, 550, 300, 0, var::my_hp, 100);
     CInstance* s3 = Unit(h, res::obj_soldier, 550, 400, 40, var::my_hp, 0);
     CInstance* s4 = Unit(h, res::obj_soldier, 650, 400, 40, var::my_hp, 80);
-    CInstance* stranger = Unit(h, res::obj_soldier_encounter, 800, 300, 30, var::my_hp, 60);
+    // A stranger works out its own full health (100) every step.
+    CInstance* stranger = Unit(h, res::obj_soldier_encounter, 800, 300, 50, var::my_hp, 100);
     CInstance* npc = Unit(h, res::abs_npc, 900, 300, 20, var::max_hit_points, 40);
     ASSERT_TRUE(s0 && s1 && s2 && s3 && s4 && stranger && npc);
     HoldStill(h, stranger);
@@ -185,7 +186,7 @@ TEST(HudTest, BarsRingCountdownsAndWorkInTheirPasses) {
     Bar(want, x4, y4, -32, 2, 29 * 40.0 / 80);
     Bar(want, x4, y4, -39, 3, std::floor(29 * 3 / 120.0));
     const auto [xs, ys] = at(stranger);
-    Bar(want, xs, ys, -32, 4, 29 * 30.0 / 60);
+    Bar(want, xs, ys, -32, 4, 29 * 50.0 / 100);
     Bar(want, xs, ys, -25, 1, 29 * 5 / Real(h.Call(res::armor_get_durability, {2})));
     Countdown(want, xs, ys, "4");
     const auto [xn, yn] = at(npc);

@@ -385,13 +385,20 @@ TEST(SurvivorFightTest, PunchesWithin70PixelsAndTheKillIsCreditedOnce) {
     CInstance* enemy = h.Create(res::obj_soldier_encounter, kX + 44, kY);
     h.SetVar(enemy, var::is_friendly, 0);
     h.SetVar(enemy, var::hp, 20);
-    ASSERT_TRUE(h.RunUntil([&] { return Real(h.Var(enemy, var::hp)) <= 0; }, 60));
+    // It dies at 0 and is gone: the test keeps its id, not the instance.
+    const int32_t enemyId = enemy->id;
+    ASSERT_TRUE(h.RunUntil(
+        [&] {
+          for (CInstance* i : h.Instances(res::obj_soldier_encounter))
+            if (i->id == enemyId) return false;
+          return true;
+        },
+        60));
     h.Step(12);
     EXPECT_EQ(Real(h.Var(a, var::experience)) + Real(h.Var(b, var::experience)), 12.5);
     // A friendly one is left alone.
     CInstance* friendly = h.Create(res::obj_soldier_encounter, kX + 44, kY + 44);
     h.SetVar(friendly, var::is_friendly, 1);
-    Builtin(h, "instance_destroy", {}, enemy);
     h.SetVar(a, var::zombie_target, -4);
     h.Step(2);
     EXPECT_EQ(Real(h.Var(a, var::zombie_target)), -4);
