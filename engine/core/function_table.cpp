@@ -151,7 +151,8 @@ Value& Function_CallByIndex(CInstance* self, CInstance* other, Value& result, in
   }
   CurrentBuiltin = &g_functions.entries[index];
   RuntimeError_SetBuiltinName(CurrentBuiltin->name);
-  result.SetUndefined();
+  if (result.NeedsRelease()) Value_Free(&result);
+  result = Value::MakeUndefined();
   Value inlineArgs[kInlineArguments];
   Value* copies = argc <= kInlineArguments ? inlineArgs : static_cast<Value*>(MEM_ALLOC(sizeof(Value) * size_t(argc), false));
   for (int i = 0; i < argc; ++i) std::memcpy(&copies[i], args[i], sizeof(Value));
@@ -197,6 +198,7 @@ float GetArgFloat(Value* args, int index) {
 
 int32_t GetArgInt32(Value* args, int index) {
   const Value* v = &args[index];
+  if (v->Is(ValueKind::Real)) return Finite(v->real) ? TruncInt32(v->real) : 0;  // the usual id or count
   double d = 0;
   if (AsReal(v, &d)) return Finite(d) ? TruncInt32(d) : 0;
   if (v->Is(ValueKind::Int32)) return v->i32;

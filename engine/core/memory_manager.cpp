@@ -34,8 +34,12 @@ __attribute__((no_sanitize("address"))) uint32_t ReadWord(const void* p, ptrdiff
   return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
 }
 
-bool HasMarks(const void* data) {
-  return ReadWord(data, -12) == MemoryManager::kMarkA && ReadWord(data, -8) == MemoryManager::kMarkB;
+// Both marks in one copy, which the compiler makes a plain load at any alignment: every free
+// asks this, so it costs one load rather than eight byte reads.
+__attribute__((no_sanitize("address"))) bool HasMarks(const void* data) {
+  uint32_t marks[2];
+  __builtin_memcpy(marks, static_cast<const unsigned char*>(data) - 12, sizeof(marks));
+  return marks[0] == MemoryManager::kMarkA && marks[1] == MemoryManager::kMarkB;
 }
 
 // An inner pointer sits at a recorded distance (top bit set in the word before it) inside a

@@ -416,8 +416,9 @@ bool TextFollowsRecord(const RefString* record) {
 
 RefString* MakeStringOfLength(int32_t length) {
   void* block = MemoryManager::Alloc(sizeof(RefString) + size_t(length) + 1, "Code_Main", 140, false);
-  auto* made = new (block) RefString(static_cast<const char*>(nullptr));
+  auto* made = static_cast<RefString*>(block);
   made->text = reinterpret_cast<char*>(made + 1);
+  made->refCount = 1;
   made->length = length;
   made->text[0] = 0;
   made->text[length] = 0;

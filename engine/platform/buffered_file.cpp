@@ -159,8 +159,16 @@ std::string_view BufferedFile_ReadThroughLineFeed(BufferedFile* file) {
   const int32_t from = file->position;
   if (from >= file->size) return {};
   const uint8_t* bytes = file->bytes.data();
-  const auto* feed = static_cast<const uint8_t*>(std::memchr(bytes + from, '\n', size_t(file->size - from)));
-  const int32_t to = feed ? int32_t(feed - bytes) + 1 : file->size;
+  int32_t to = 0;
+  // Most often a read of the line's rest has left the position on its CR LF or LF.
+  if (bytes[from] == '\n') {
+    to = from + 1;
+  } else if (bytes[from] == '\r' && from + 1 < file->size && bytes[from + 1] == '\n') {
+    to = from + 2;
+  } else {
+    const auto* feed = static_cast<const uint8_t*>(std::memchr(bytes + from, '\n', size_t(file->size - from)));
+    to = feed ? int32_t(feed - bytes) + 1 : file->size;
+  }
   file->position = to;
   return {reinterpret_cast<const char*>(bytes) + from, size_t(to - from)};
 }

@@ -326,19 +326,29 @@ void F_FileTextEoln(Value& result, CInstance*, CInstance*, int, Value* args) {
   if (BufferedFile* file = ReadingArg(args)) SetReal(result, BufferedFile_Eoln(file) ? 1 : 0);
 }
 
-// A line read as a string: a text stops at its first zero byte.
+// A line read as a string: a text stops at its first zero byte. An empty line and the two line
+// ends, which every readln gives, share one string each instead of making their own.
 void SetLineResult(Value& result, std::string_view line) {
-  const void* zero = line.empty() ? nullptr : std::memchr(line.data(), 0, line.size());
-  const std::string_view text = line.substr(0, zero ? size_t(static_cast<const char*>(zero) - line.data()) : line.size());
   static constexpr std::string_view kShared[] = {"", "\r\n", "\n"};
-  for (size_t k = 0; k < std::size(kShared) && text.size() <= 2; ++k) {
-    if (text != kShared[k]) continue;
-    RefString*& shared = g_files.sharedTexts[k];
-    if (!shared) shared = new RefString(kShared[k].data());
-    Value_SetStringShared(&result, shared);
+  const char* b = line.data();
+  size_t length = line.size();
+  if (length <= 2) {  // too short to be worth a call to find the zero
+    if (length > 0 && b[0] == 0) length = 0;
+    if (length == 2 && b[1] == 0) length = 1;
+  } else if (const void* zero = std::memchr(b, 0, length)) {
+    length = size_t(static_cast<const char*>(zero) - b);
+  }
+  int shared = -1;
+  if (length == 0) shared = 0;
+  else if (length == 2 && b[0] == '\r' && b[1] == '\n') shared = 1;
+  else if (length == 1 && b[0] == '\n') shared = 2;
+  if (shared >= 0) {
+    RefString*& text = g_files.sharedTexts[size_t(shared)];
+    if (!text) text = new RefString(kShared[shared].data());
+    Value_SetStringShared(&result, text);
     return;
   }
-  Value_SetStringBytes(&result, text.data(), text.size());
+  Value_SetStringBytes(&result, b, length);
 }
 
 // The rest of the line, its line end left in place for readln.

@@ -117,6 +117,29 @@ TEST_F(MemoryManagerTest, ForeignBlocksGoToTheCRuntime) {
   EXPECT_EQ(Blocks(), 0);
 }
 
+// A block is recognised by both marks, whatever the alignment of the pointer: either mark wrong,
+// or the two swapped, and it is not.
+TEST_F(MemoryManagerTest, BothMarksAtAnyAlignmentMakeATrackedBlock) {
+  const struct {
+    uint32_t markA, markB;
+    bool tracked;
+  } cases[] = {{0xdeadc0deu, 0xbaadb00bu, true},
+               {0xdeadc0dfu, 0xbaadb00bu, false},
+               {0xdeadc0deu, 0xbaadb00au, false},
+               {0xbaadb00bu, 0xdeadc0deu, false},
+               {0, 0, false}};
+  unsigned char buffer[64] = {};
+  for (size_t offset = 16; offset < 24; ++offset) {
+    for (const auto& c : cases) {
+      std::memset(buffer, 0, sizeof(buffer));
+      std::memcpy(buffer + offset - 12, &c.markA, 4);
+      std::memcpy(buffer + offset - 8, &c.markB, 4);
+      EXPECT_EQ(MemoryManager::IsTracked(buffer + offset), c.tracked) << std::hex << c.markA << " " << c.markB
+                                                                      << std::dec << " at offset " << offset;
+    }
+  }
+}
+
 TEST(MemoryManagerDeathTest, ReAllocOfAnUntrackedPointerStops) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_DEATH(

@@ -128,6 +128,45 @@ TEST_F(FileHandlesTest, LinesReadTheSameAtTheirEdges) {
   Do("file_text_close", {N(1)});
 }
 
+// Short reads at the places where a line end or a zero byte may fall: a lone CR as the last byte,
+// CR CR LF, zero bytes in the first and second place of a short piece and further on. Each step is
+// a read of the rest of the line (s) or through the line feed (l) with the text it gives.
+TEST_F(FileHandlesTest, ShortPiecesAroundLineEndsAndZeroBytesReadExactly) {
+  struct Step {
+    char call;
+    std::string text;
+  };
+  const struct {
+    std::string content;
+    std::vector<Step> steps;
+  } cases[] = {
+      {"\r", {{'l', "\r"}, {'l', ""}}},
+      {"a\r", {{'s', "a"}, {'l', "\r"}, {'s', ""}}},
+      {"\r\r\n", {{'s', ""}, {'l', "\r\r\n"}, {'l', ""}}},
+      {"\n\n", {{'l', "\n"}, {'s', ""}, {'l', "\n"}, {'l', ""}}},
+      {std::string("\0\n", 2), {{'l', ""}, {'l', ""}}},
+      {std::string("\n\0", 2), {{'l', "\n"}, {'l', ""}}},
+      {std::string("a\0", 2), {{'l', "a"}}},
+      {std::string("\r\0\nb", 4), {{'l', "\r"}, {'s', "b"}}},
+      {std::string("ab\0cd\n", 6), {{'l', "ab"}}},
+      {std::string("\0a\r\n", 4), {{'s', ""}, {'l', "\r\n"}}},
+      {std::string("a\0\nb", 4), {{'s', "a"}, {'l', "\n"}, {'s', "b"}}},
+      {std::string("\0\0\r\n", 4), {{'s', ""}, {'l', "\r\n"}}},
+      {std::string("xyz\0\r\n", 6), {{'s', "xyz"}, {'l', "\r\n"}}},
+      {"ab\rcd\r\n", {{'s', "ab"}, {'l', "\rcd\r\n"}}},
+      {"ab\rcd\r\n", {{'s', "ab"}, {'s', ""}, {'l', "\rcd\r\n"}, {'l', ""}}},
+  };
+  for (const auto& c : cases) {
+    WriteAll(area_.Root() + "short.txt", c.content);
+    ASSERT_EQ(Do("file_text_open_read", {S("short.txt")}), "1");
+    for (size_t i = 0; i < c.steps.size(); ++i)
+      EXPECT_EQ(Do(c.steps[i].call == 's' ? "file_text_read_string" : "file_text_readln", {N(1)}), c.steps[i].text)
+          << "step " << i << " of a file of " << c.content.size() << " bytes";
+    EXPECT_EQ(Do("file_text_eof", {N(1)}), "1") << c.content.size() << " bytes";
+    Do("file_text_close", {N(1)});
+  }
+}
+
 TEST_F(FileHandlesTest, WrittenTextReachesTheDiskExactlyAndOnlyAtClose) {
   ASSERT_EQ(Do("file_text_open_write", {S("out.txt")}), "1");
   Do("file_text_write_string", {N(1), S("a\nb")});
