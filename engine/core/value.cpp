@@ -363,12 +363,12 @@ Value* Value::ArrayElement(int32_t index) {
 
 // Release ------------------------------------------------------------------------
 
-void Value_Free(Value* value) {
+namespace {
+
+// Arrays and owned pointers, kept out of line so that the string case, by far the most frequent,
+// costs no more than its own release.
+[[gnu::noinline]] void FreeNonString(Value* value) {
   switch (value->Kind()) {
-    case ValueKind::String:
-      if (value->str) value->str->Release();
-      value->str = nullptr;
-      break;
     case ValueKind::Array: {
       RefArray* array = value->arr;
       if (!array) break;
@@ -388,6 +388,17 @@ void Value_Free(Value* value) {
     default:
       break;
   }
+}
+
+}  // namespace
+
+void Value_Free(Value* value) {
+  if (value->Is(ValueKind::String)) {
+    if (value->str) value->str->Release();
+    value->str = nullptr;
+    return;
+  }
+  FreeNonString(value);
 }
 
 // Strings --------------------------------------------------------------------------
