@@ -10,6 +10,15 @@
 
 #include "engine/core/seams/platform_services.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define HOLDOUT_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define HOLDOUT_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define HOLDOUT_POISON(p, n) ((void)(p), (void)(n))
+#define HOLDOUT_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
 namespace {
 
 // Module state ---------------------------------------------------------------
@@ -66,6 +75,79 @@ void* RawAlloc(size_t bytes) {
   void* p = std::malloc(bytes);
   if (!p) OutOfMemoryHandler(bytes);
   return p;
+}
+
+// Small blocks come and go in great numbers (a string per line read, per piece cut, per number
+// formatted): each thread keeps a few freed ones of each 16-byte size class and hands them out
+// again before asking the C library. The counters and the header are kept exactly as for a fresh
+// block. A kept block is poisoned for the address sanitizer until it is handed out again.
+constexpr size_t kSmallClassBytes = 16;
+constexpr size_t kSmallClasses = 16;  // whole blocks, header included, of up to 256 bytes
+constexpr int kKeptPerClass = 8;
+
+struct KeptBlock {
+  KeptBlock* next;
+};
+
+// Set when the thread's cache has been given back at the thread's end (or the process's): frees
+// after that, as from static destructors, go straight to the C library. Trivially destroyed, so it
+// can be read at any time.
+thread_local bool t_smallBlocksClosed = false;
+
+struct SmallBlockCache {
+  KeptBlock* first[kSmallClasses] = {};
+  int count[kSmallClasses] = {};
+  ~SmallBlockCache() {
+    t_smallBlocksClosed = true;
+    for (size_t c = 0; c < kSmallClasses; ++c) {
+      while (KeptBlock* block = first[c]) {
+        HOLDOUT_UNPOISON(block, (c + 1) * kSmallClassBytes);
+        first[c] = block->next;
+        std::free(block);
+      }
+      count[c] = 0;
+    }
+  }
+};
+
+thread_local SmallBlockCache t_smallBlocks;
+
+// The class of a whole block of total bytes, or kSmallClasses when it is not small.
+size_t SmallClassOf(size_t total) {
+  return total <= kSmallClasses * kSmallClassBytes ? (total - 1) / kSmallClassBytes : kSmallClasses;
+}
+
+void* TakeBlock(size_t total) {
+  const size_t c = SmallClassOf(total);
+  if (c == kSmallClasses) return RawAlloc(total);
+  // Always the whole class: another thread may keep the block when it is freed.
+  if (t_smallBlocksClosed) return RawAlloc((c + 1) * kSmallClassBytes);
+  SmallBlockCache& cache = t_smallBlocks;
+  if (KeptBlock* block = cache.first[c]) {
+    HOLDOUT_UNPOISON(block, (c + 1) * kSmallClassBytes);
+    cache.first[c] = block->next;
+    --cache.count[c];
+    return block;
+  }
+  return RawAlloc((c + 1) * kSmallClassBytes);
+}
+
+void GiveBackBlock(void* block, size_t total) {
+  const size_t c = SmallClassOf(total);
+  if (c == kSmallClasses || t_smallBlocksClosed) {
+    std::free(block);
+    return;
+  }
+  SmallBlockCache& cache = t_smallBlocks;
+  if (cache.count[c] >= kKeptPerClass) {
+    std::free(block);
+    return;
+  }
+  auto* kept = static_cast<KeptBlock*>(block);
+  kept->next = cache.first[c];
+  cache.first[c] = kept;
+  ++cache.count[c];
+  HOLDOUT_POISON(block, (c + 1) * kSmallClassBytes);
 }
 
 // The standard new handler is not told the size that failed: the allocation operators below
@@ -142,7 +224,7 @@ namespace MemoryManager {
 void* Alloc(size_t size, const char*, int, bool clear) {
   if (size == 0) return nullptr;
   if (size > 0xffffffffu - kHeaderSize) OutOfMemoryHandler(size);
-  auto* header = static_cast<Header*>(RawAlloc(size + kHeaderSize));
+  auto* header = static_cast<Header*>(TakeBlock(size + kHeaderSize));
   header->size = static_cast<uint32_t>(size);
   header->markA = kMarkA;
   header->markB = kMarkB;
@@ -157,8 +239,10 @@ void Free(void* p) {
   if (!p) return;
   if (HasMarks(p)) {
     auto* header = static_cast<Header*>(p) - 1;
-    CountDown(header->size);
-    std::free(header);
+    const uint32_t size = header->size;
+    CountDown(size);
+    header->markA = 0;  // a stale pointer to a kept block is not taken for a live one
+    GiveBackBlock(header, size + kHeaderSize);
     return;
   }
   if (IsInner(p)) return;

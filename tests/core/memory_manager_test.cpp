@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -114,6 +115,53 @@ TEST_F(MemoryManagerTest, ForeignBlocksGoToTheCRuntime) {
   std::memset(p, 0, 40);
   EXPECT_FALSE(MemoryManager::IsTracked(p));
   MemoryManager::Free(p);  // freed by free(); a leak or double free would be reported by the sanitizer
+  EXPECT_EQ(Blocks(), 0);
+}
+
+// Blocks freed and asked for again in every size around the small-block classes: a block handed
+// out again carries its own size and both marks, a cleared one is zero whatever was in it before,
+// and the counters follow each block exactly.
+TEST_F(MemoryManagerTest, BlocksOfEverySizeFreedAndAskedForAgainStayExact) {
+  const size_t sizes[] = {1, 15, 16, 17, 31, 32, 33, 100, 223, 239, 240, 241, 250, 256, 1000};
+  for (int round = 0; round < 3; ++round) {
+    std::vector<unsigned char*> blocks;
+    int32_t bytes = 0;
+    for (size_t size : sizes) {
+      for (int copy = 0; copy < 12; ++copy) {  // more than a size class keeps
+        auto* p = static_cast<unsigned char*>(MEM_ALLOC(size, round == 1));
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(WordBefore(p, 16), size);
+        EXPECT_EQ(WordBefore(p, 12), 0xdeadc0deu);
+        EXPECT_EQ(WordBefore(p, 8), 0xbaadb00bu);
+        EXPECT_EQ(WordBefore(p, 4), 0u);
+        EXPECT_EQ(MemoryManager::BlockSize(p), size);
+        if (round == 1) {
+          for (size_t i = 0; i < size; ++i) ASSERT_EQ(p[i], 0) << "byte " << i << " of a cleared block of " << size;
+        }
+        std::memset(p, 0xA5, size);  // the next round's cleared blocks must not see this
+        blocks.push_back(p);
+        bytes += int32_t(size);
+      }
+    }
+    EXPECT_EQ(Bytes(), bytes);
+    EXPECT_EQ(Blocks(), int32_t(blocks.size()));
+    for (unsigned char* p : blocks) MemoryManager::Free(p);
+    EXPECT_EQ(Bytes(), 0);
+    EXPECT_EQ(Blocks(), 0);
+  }
+}
+
+// A grown block keeps its bytes whether it moves between small sizes or out of them.
+TEST_F(MemoryManagerTest, GrowingThroughTheSmallSizesKeepsTheBytes) {
+  auto* p = static_cast<unsigned char*>(MEM_ALLOC(8, false));
+  for (int i = 0; i < 8; ++i) p[i] = static_cast<unsigned char>(i + 1);
+  for (size_t size : {24u, 100u, 240u, 241u, 4000u}) {
+    p = static_cast<unsigned char*>(MEM_REALLOC(p, size));
+    ASSERT_EQ(MemoryManager::BlockSize(p), size);
+    for (int i = 0; i < 8; ++i) ASSERT_EQ(p[i], i + 1) << "after growing to " << size;
+    EXPECT_EQ(Blocks(), 1);
+  }
+  MemoryManager::Free(p);
   EXPECT_EQ(Blocks(), 0);
 }
 
