@@ -151,7 +151,7 @@ Value& Function_CallByIndex(CInstance* self, CInstance* other, Value& result, in
   }
   CurrentBuiltin = &g_functions.entries[index];
   RuntimeError_SetBuiltinName(CurrentBuiltin->name);
-  if (result.NeedsRelease()) Value_Free(&result);
+  if (!result.Is(ValueKind::Real) && result.NeedsRelease()) Value_Free(&result);
   result = Value::MakeUndefined();
   Value inlineArgs[kInlineArguments];
   Value* copies = argc <= kInlineArguments ? inlineArgs : static_cast<Value*>(MEM_ALLOC(sizeof(Value) * size_t(argc), false));

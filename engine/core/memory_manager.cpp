@@ -62,12 +62,18 @@ bool IsInner(const void* p) {
 }
 
 void CountUp(uint32_t size) {
-  for (auto& c : g_bytes) c += static_cast<int32_t>(size);
+  const auto n = static_cast<int32_t>(size);
+  g_bytes[0] += n;
+  g_bytes[1] += n;
+  g_bytes[2] += n;
   ++g_blocks;
 }
 
 void CountDown(uint32_t size) {
-  for (auto& c : g_bytes) c -= static_cast<int32_t>(size);
+  const auto n = static_cast<int32_t>(size);
+  g_bytes[0] -= n;
+  g_bytes[1] -= n;
+  g_bytes[2] -= n;
   --g_blocks;
 }
 

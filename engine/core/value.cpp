@@ -398,7 +398,7 @@ void Value_Free(Value* value) {
     value->str = nullptr;
     return;
   }
-  FreeNonString(value);
+  if (value->Is(ValueKind::Array) || value->Is(ValueKind::Pointer)) FreeNonString(value);
 }
 
 // Strings --------------------------------------------------------------------------
