@@ -306,14 +306,22 @@ void F_FileTextClose(Value&, CInstance*, CInstance*, int, Value* args) {
   slot.state = TextState::Free;
 }
 
+// The id in the first argument: the usual small real taken in line (truncated, as any number
+// argument is), anything else as every built-in takes a number.
+int32_t FileIdArg(Value* args) {
+  const Value& v = args[0];
+  if (v.Is(ValueKind::Real) && v.real >= 0 && v.real < 1024) return static_cast<int32_t>(v.real);
+  return GetArgInt32(args, 0);
+}
+
 BufferedFile* ReadingArg(Value* args) {
-  TextFileSlot* slot = TextSlotIn(GetArgInt32(args, 0), TextState::Reading);
+  TextFileSlot* slot = TextSlotIn(FileIdArg(args), TextState::Reading);
   if (!slot) Report("File is not opened for reading.");
   return slot ? slot->file : nullptr;
 }
 
 BufferedFile* WritingArg(Value* args) {
-  TextFileSlot* slot = TextSlotIn(GetArgInt32(args, 0), TextState::Writing);
+  TextFileSlot* slot = TextSlotIn(FileIdArg(args), TextState::Writing);
   if (!slot) Report("File not opened for writing.");
   return slot ? slot->file : nullptr;
 }

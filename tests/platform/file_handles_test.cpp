@@ -274,6 +274,7 @@ TEST_F(FileHandlesTest, TheLegacyFileReadsAsATextStream) {
 
 TEST_F(FileHandlesTest, WrongHandlesReportAndChangeNothing) {
   ASSERT_EQ(Do("file_text_open_from_string", {S("x")}), "1");
+  EXPECT_EQ(Do("file_text_eof", {N(1.9)}), "0");  // a fractional id is truncated
   const struct {
     const char* call;
     std::vector<double> args;
@@ -292,6 +293,11 @@ TEST_F(FileHandlesTest, WrongHandlesReportAndChangeNothing) {
       {"file_text_read_string", {40}, "File is not opened for reading."},
       {"file_text_read_real", {2}, "File is not opened for reading."},
       {"file_text_readln", {2}, "File is not opened for reading."},
+      {"file_text_readln", {-0.5}, "File is not opened for reading."},
+      {"file_text_eof", {1023.5}, "File is not opened for reading."},
+      {"file_text_read_string", {1e12}, "File is not opened for reading."},
+      {"file_text_read_string", {-4294967295.0}, "File is not opened for reading."},
+      {"file_text_write_string", {1024}, "File not opened for writing."},
       {"file_text_writeln", {1}, "File not opened for writing."},
       {"file_text_write_real", {1, 2}, "File not opened for writing."},
       {"file_eof", {}, "File is not opened for reading."},
