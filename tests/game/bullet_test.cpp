@@ -111,7 +111,8 @@ class DeathLog {
   static Value& Record(CInstance* self, CInstance*, Value& result, int, Value**) {
     if (self) {
       const Value& paid = *Slot(self, var::experience_awareded);
-      deaths()[self->id] = {Value_ToReal(&*Slot(self, var::hp)), paid.Is(ValueKind::Real) && paid.real > 0.5};
+      const Value& hp = *Slot(self, var::hp);  // none at all for a character without hit points
+      deaths()[self->id] = {hp.Is(ValueKind::Real) ? hp.real : std::nan(""), paid.Is(ValueKind::Real) && paid.real > 0.5};
     }
     return result;
   }
@@ -479,9 +480,13 @@ TEST(BulletTest, WhatAHitDoes) {
     {
       CInstance* owner = Target(h, res::obj_soldier, kX, kY + 200);
       const double start = Real(h.Var(owner, var::experience));
-      // (A zombie has its kind's from its Create on: a hostile stranger made bare stands for one.)
+      // (A zombie has its kind's from its Create on: a hostile stranger held still, its hit points
+      // taken away, stands for one.)
+      HandlerStandIn still("rwl_Object_obj_soldier_encounter_Step_0", [](CInstance*, CInstance*) {});
+      ASSERT_TRUE(still.Found());
       CInstance* victim = h.Create(res::obj_soldier_encounter, kX + 100, kY);
       h.SetVar(victim, var::is_friendly, 0);
+      h.SetVar(victim, var::hp, GameValue());
       Shot(h, kX, kY, 0, {{var::owner, double(owner->id)}});
       {
         const MadeLog made;

@@ -150,6 +150,8 @@ TEST(DebugObjectTest, TheCheatAndTheSaveKeyNeedDebugModeWhichThisBuildNeverHas) 
     const game_test::MessageRecorder shown;
     ASSERT_TRUE(h.GotoRoom(res::r_nmap_bar));
     game_test::ClearRunFiles(h);
+    // The bar's own controller holds the campaign's stock: the test's controller alone decides.
+    for (CInstance* placed : h.Instances(res::obj_interface_controller)) game_test::Builtin(h, "instance_destroy", {}, placed);
     CInstance* controller = h.Create(res::obj_interface_controller, 0, 0);
     ASSERT_NE(controller, nullptr);
     // F5 and F10 as the player would press them: nothing shown, changed or saved.

@@ -316,6 +316,9 @@ TEST(DoorsTest, ASurvivorAtAnExitLeavesForTheWorldMap) {
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(EnterMap(h, res::r_nmap_shelter));
     Interface(h);
+    // The shelter's own doors, windows and exits taken away: the map saved holds the test's door.
+    for (const int placed : {res::obj_door, res::obj_window, res::obj_room_door}) Clear(h, placed);
+    h.Step();
     CInstance* door = h.Create(res::obj_door, 500, 300);
     h.SetVar(door, var::type, 1);
     CInstance* exit = h.Create(res::obj_room_door, kX + 44, kY);

@@ -15,7 +15,7 @@ namespace {
 
 using namespace survivor_test;
 
-constexpr double kX = 1000, kY = 400;  // open ground east of the squad's room
+constexpr double kX = 990, kY = 418;  // a cell centre on open ground east of the squad's room (strangers stand on centres)
 
 bool Exists(GameHarness& h, double id) { return Real(Builtin(h, "instance_exists", {id})) > 0.5; }
 

@@ -438,7 +438,7 @@ TEST(InterfaceControllerTest, FreezesPutTheirOwnInstancesToSleepAndWakeExactlyTh
     EXPECT_EQ(Real(h.Var(w, var::type)), -1);
     EXPECT_EQ(Real(h.Var(w, var::state)), 1);
     EXPECT_EQ(Text(h.Var(w, var::result_text)), "Raiders left");
-    EXPECT_EQ(Real(h.Var(w, var::offer)), -1);
+    EXPECT_EQ(Real(h.Var(w, var::over)), -1);  // no offers: the window's own default
     EXPECT_FALSE(Active(h, ui));
     Builtin(h, "instance_destroy", {}, w);
     h.Step();

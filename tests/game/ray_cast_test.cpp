@@ -263,6 +263,10 @@ TEST(RayCastTest, SightWithinRangeAndTheBubblesThatSayWhyNot) {
     CInstance* target = h.Create(res::obj_zombie, 1002, 198);
     HoldStill(h, target);
     // The caller keeps what the scripts found: a character without a step of its own.
+    // The caller only lends the scripts its variables: its own step, which keeps a target of its
+    // own, is held still.
+    HandlerStandIn still("rwl_Object_obj_soldier_encounter_Step_0", [](CInstance*, CInstance*) {});
+    ASSERT_TRUE(still.Found());
     CInstance* caller = h.Create(res::obj_soldier_encounter, 900, 600);
     h.SetVar(caller, var::is_friendly, 1);
     h.SetVar(caller, var::zombie_target, kNoone);

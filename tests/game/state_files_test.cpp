@@ -50,10 +50,20 @@ CInstance* Make(GameHarness& h, int object, double x, double y, std::vector<std:
   return made;
 }
 
+// A laid-out room emptied of what its list places and the saves record (its squad, strangers, map
+// objects, exits, waves and zombies), so that a test's own instances are the whole of the save.
+void EmptyTheRoom(GameHarness& h) {
+  for (CInstance* placed : h.Instances(res::abs_survivor)) h.SetVar(placed, var::pure_destroy, 1);
+  for (const int object : {res::abs_survivor, res::obj_soldier_encounter, res::abs_interactive, res::obj_room_door,
+                           res::obj_spawn_controller, res::abs_zombie})
+    for (CInstance* placed : h.Instances(object)) game_test::Builtin(h, "instance_destroy", {}, placed);
+}
+
 TEST(StateFilesTest, LeavingAMapWritesTheCampaignTheRoomAndTheSquadKeyByKey) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(h.GotoRoom(res::r_nmap_bar));
+    EmptyTheRoom(h);
     ClearRunFiles(h);
     // The interface with its resources and the squad, the medic selected.
     CInstance* controller = h.Instances(res::obj_interface_controller).at(0);
@@ -170,6 +180,7 @@ TEST(StateFilesTest, TheSelectedSurvivorIsSavedByItsPlaceAmongTheSurvivorsOrAsMi
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(h.GotoRoom(res::r_nmap_escort));
+    EmptyTheRoom(h);
     std::vector<CInstance*> squad;
     for (int i = 0; i < 3; ++i) squad.push_back(Make(h, i == 1 ? res::obj_medic : res::obj_soldier, 300 + 44 * i, 300));
     CInstance* door = Make(h, res::obj_door, 100, 100);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/game/effects_test_support.h"
 #include "tests/game/zombie_test_support.h"
 
 namespace {
@@ -282,9 +283,10 @@ TEST(ZombieVariantsTest, TheDebugPictureOfATarget) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(h.GotoRoom(res::r_nmap_craft));
+    effects_test::WithoutDarkness(h);
     Builtin(h, "draw_set_alpha", {1});
     constexpr uint32_t kYellowPixel = 0xFFFFFF00, kRedPixel = 0xFFFF0000;
-    const double zx = 286, zy = 286;  // a cell's centre, where the soldier stands too
+    const double zx = 682, zy = 286;  // a cell's centre on the open ground east of the room, where the soldier stands too
     CInstance* soldier = h.Create(res::obj_soldier, zx + 220, zy);
     h.SetVar(soldier, var::equip_current, 0);
     CInstance* z = StandingZombie(h, res::obj_zombie, zx, zy);
