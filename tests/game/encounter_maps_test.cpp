@@ -533,6 +533,58 @@ TEST(EncounterMapsTest, AMapLeftAndEnteredAgainComesBackAsItWasLeft) {
 
 // Every encounter map is entered by a room change, without the transition screen, and starts
 // without a runtime error with its mission controllers in place.
+// A survivor of the right class works the last cycle of the workshop's car and of the plant's
+// trapped engineer: the mission-end watcher finishes each (the repaired car in the wreck's place and
+// the escape's progress; the engineer freed, one more engineer in the squad).
+TEST(EncounterMapsTest, TheWorkshopsCarIsRepairedAndThePlantsEngineerFreedByTheSquad) {
+  GameHarness game;
+  const int code = game.Run([](GameHarness& h) {
+    MakeTextTable(h);
+    MarkHintsSeen(h);
+    h.SetGlobal(var::spawn_position, 0);
+    const struct Scene {
+      const char* what;
+      int room, object, worker;
+      double total;
+      int task;
+      double gain;
+    } scenes[] = {
+        {"workshop car", res::r_nmap_workshop, res::obj_car_workshop_repair, res::obj_engineer, 40, 1, 80},
+        {"trapped engineer", res::r_nmap_plant, res::obj_int_engineer, res::obj_medic, 60, 5, 1},
+    };
+    for (const Scene& s : scenes) {
+      SCOPED_TRACE(s.what);
+      ASSERT_TRUE(h.GotoRoom(s.room));
+      h.Call(res::tasks_initialize);
+      ASSERT_EQ(h.Instances(res::obj_gameover).size(), 1u);
+      survivor_test::SetResource(h, 5, 100);  // the car's cycles are paid in components
+      const std::vector<CInstance*> targets = h.Instances(s.object);
+      ASSERT_EQ(targets.size(), 1u);
+      CInstance* target = targets[0];
+      const double tx = target->x, ty = target->y;
+      const double before = Real(h.Call(res::task, {double(s.task)}));
+      const size_t engineers = h.Instances(res::obj_engineer).size();
+      CInstance* worker = h.Create(s.worker, tx + 22, ty + 88);
+      ASSERT_NE(worker, nullptr);
+      h.SetVar(target, var::quest_progress, s.total - 1);
+      h.SetVar(target, var::interaction_length, 10);  // the last cycle shortened
+      h.SetVar(worker, var::interaction_target, double(target->id));
+      ASSERT_TRUE(h.RunUntil([&] { return h.Instances(s.object).empty(); }, 900));
+      h.Step();
+      EXPECT_EQ(Real(h.Call(res::task, {double(s.task)})), before + s.gain);
+      if (s.object == res::obj_car_workshop_repair) {
+        const std::vector<CInstance*> cars = h.Instances(res::obj_car_workshop);
+        ASSERT_EQ(cars.size(), 1u);
+        EXPECT_EQ(cars[0]->x, tx);
+        EXPECT_EQ(cars[0]->y, ty);
+      } else {
+        EXPECT_EQ(h.Instances(res::obj_engineer).size(), engineers + 1);
+      }
+    }
+  });
+  EXPECT_EQ(code, 0) << game.Console();
+}
+
 TEST(EncounterMapsTest, EveryEncounterMapIsEnteredByARoomChange) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
