@@ -35,6 +35,16 @@ void PointRow(GameHarness& h, CInstance* list, int row) {
 constexpr double kDeltaX[5][3] = {{0, 0, 0}, {0, 0, 0}, {-48, -47, -24}, {0, -16, 40}, {0, 13, -41}};
 constexpr double kDeltaY[5][3] = {{-11, -5, 0}, {-24, -4, 12}, {-22, -27, 2}, {-16, 5, 26}, {-18, -23, -6}};
 
+// Stocks exactly the price of mod `id` and puts the pointer on it where mod_get_position places it
+// for the panel's arguments; false unless that is the mod under the pointer.
+bool PointPanelMod(GameHarness& h, CInstance* list, std::vector<GameValue> panel, double id) {
+  const std::vector<double> at = Reals(h.Call(res::mod_get_position, std::move(panel)));
+  if (at.size() != 2u) return false;
+  SetResource(h, 5, ModPrice(h, id));
+  Point(h, list, at[0] - list->x, at[1] - list->y);
+  return Real(h.Global(var::mod_mouse_over)) == id;
+}
+
 // Puts the pointer on weapon mod `id` of the list's level (found among the level's mods); false
 // when the level has no such mod.
 bool PointWeaponMod(GameHarness& h, CInstance* s, CInstance* list, int weaponClass, int level, double id) {
@@ -224,11 +234,7 @@ TEST(CraftingListsTest, TheMedicBuysAndEquipsBySlot) {
     EXPECT_EQ(Real(h.Var(s, var::equip_current)), 2);
     EXPECT_EQ(Real(h.Var(s, var::equip_primary)), 1);
     // The first medkit's mod (id 35) at its panel.
-    const std::vector<double> at = Reals(h.Call(res::mod_get_position, {medic->x + 340 - 57, medic->y + 7, 3, 0}));
-    ASSERT_EQ(at.size(), 2u);
-    SetResource(h, 5, ModPrice(h, 35));
-    Point(h, medic, at[0] - medic->x, at[1] - medic->y);
-    ASSERT_EQ(Real(h.Global(var::mod_mouse_over)), 35);
+    ASSERT_TRUE(PointPanelMod(h, medic, {medic->x + 340 - 57, medic->y + 7, 3, 0}, 35));
     Press(h);
     EXPECT_EQ(Real(h.Call(res::mod_is_locked_by_id, {double(s->id), 35})), 0);
     EXPECT_EQ(Resource(h, 5), 0);
@@ -480,11 +486,7 @@ TEST(CraftingListsTest, TheEngineerBuysAndPutsOnKits) {
     EXPECT_EQ(Real(h.Var(s, var::experience)), 17.5);
     EXPECT_EQ(sounds.played().back(), (Played{res::snd_anvil, "s-11"}));
     // CK II's mod, id 39.
-    const std::vector<double> at = Reals(h.Call(res::mod_get_position, {kits->x + 158, kits->y + 74 + 18, 2, 1}));
-    ASSERT_EQ(at.size(), 2u);
-    SetResource(h, 5, ModPrice(h, 39));
-    Point(h, kits, at[0] - kits->x, at[1] - kits->y);
-    ASSERT_EQ(Real(h.Global(var::mod_mouse_over)), 39);
+    ASSERT_TRUE(PointPanelMod(h, kits, {kits->x + 158, kits->y + 74 + 18, 2, 1}, 39));
     Press(h);
     EXPECT_EQ(Real(h.Call(res::mod_is_locked_by_id, {double(s->id), 39})), 0);
     EXPECT_EQ(Resource(h, 5), 0);
@@ -558,12 +560,8 @@ TEST(CraftingListsTest, TheSecondEngineerHasMeleeWeaponsInsteadOfSupportKits) {
     EXPECT_EQ(Resource(h, 5), 0);
     EXPECT_EQ(sounds.played(), (std::vector<Played>{{res::snd_anvil, "s-7"}, {res::snd_anvil, "s-8"}}));
     // CK I's mod, id 38.
-    const std::vector<double> at = Reals(h.Call(res::mod_get_position, {kits->x + 158, kits->y + 18, 2, 0}));
-    ASSERT_EQ(at.size(), 2u);
-    SetResource(h, 5, ModPrice(h, 38));
     sounds.played().clear();
-    Point(h, kits, at[0] - kits->x, at[1] - kits->y);
-    ASSERT_EQ(Real(h.Global(var::mod_mouse_over)), 38);
+    ASSERT_TRUE(PointPanelMod(h, kits, {kits->x + 158, kits->y + 18, 2, 0}, 38));
     Press(h);
     EXPECT_EQ(Real(h.Call(res::mod_is_locked_by_id, {double(s->id), 38})), 0);
     EXPECT_EQ(Resource(h, 5), 0);
