@@ -38,7 +38,7 @@ std::vector<double> Values() {
   buffer.Seek(0, 0);
   double sum = 0;
   Value out = Value::MakeReal(0);
-  for (size_t i = 0; i < values.size(); ++i) {
+  for (size_t i = 0, n = values.size(); i < n; ++i) {
     buffer.Read(type, &out);
     sum += out.real;
   }

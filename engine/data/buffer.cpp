@@ -188,6 +188,7 @@ IBuffer::IBuffer(int32_t size_, int32_t kind_, int32_t alignment_) {
   rawBlock = static_cast<uint8_t*>(MEM_ALLOC(static_cast<size_t>(rawSize), true));
   data = AlignedStart(rawBlock, alignment);
   usedSize = size;
+  SettleInLine();
 }
 
 IBuffer::IBuffer() = default;
@@ -198,6 +199,11 @@ IBuffer::~IBuffer() {
 }
 
 void IBuffer::NoteUsed(int64_t end) { usedSize = std::min(std::max(usedSize, end), size); }
+
+void IBuffer::SettleInLine() {
+  inLineEnd = streamInLine && kind != buffer_wrap ? size : -1;
+  alignMask = alignment - 1;
+}
 
 void IBuffer::AlignPosition() {
   if (alignment == 1) return;
@@ -444,6 +450,7 @@ int64_t IBuffer::Resize(int64_t newSize) {
   data = newData;
   size = newSize;
   ownsMemory = true;
+  SettleInLine();
   if (position >= newSize) {
     position = 0;
     wrapOffset = 0;
@@ -729,6 +736,7 @@ int32_t WrapMemoryInBuffer(void* memory, int32_t size, bool owns) {
   buffer->data = buffer->rawBlock;
   buffer->size = buffer->rawSize = buffer->usedSize = memory ? std::max(size, 0) : 0;
   buffer->ownsMemory = owns;
+  buffer->SettleInLine();
   return Buffer_AddToTable(buffer);
 }
 

@@ -127,7 +127,8 @@ inline void Buffer_LoadNumberAs(const uint8_t* from, Value* out) {
   if constexpr (Type == buffer_f64) v = get(double());
   if constexpr (Type == buffer_u64) v = std::bit_cast<double>(get(int64_t()));
   // Only a result holding a counted value needs releasing first.
-  if (!out->Is(ValueKind::Real) && out->NeedsRelease()) Value_Free(out);
+  if (!out->Is(ValueKind::Real) && out->NeedsRelease()) [[unlikely]]
+    Value_Free(out);
   *out = Value::MakeReal(v);
 }
 
@@ -171,7 +172,8 @@ class IBuffer {
     return Buffer_WithNumberCode(type, [&](auto code) {
       constexpr int32_t width = kBufferNumberBytes[code.value];
       int64_t at;
-      if (width == 0 || !FitsInLine(width, &at)) return WriteStream(type, value);
+      if (width == 0 || !FitsInLine(width, &at)) [[unlikely]]
+        return WriteStream(type, value);
       position = at + width;
       if (position > usedSize) usedSize = position;
       Buffer_StoreNumberAs<code.value>(value, data + at);
@@ -182,7 +184,8 @@ class IBuffer {
     return Buffer_WithNumberCode(type, [&](auto code) {
       constexpr int32_t width = kBufferNumberBytes[code.value];
       int64_t at;
-      if (width == 0 || !FitsInLine(width, &at)) return ReadStream(type, out);
+      if (width == 0 || !FitsInLine(width, &at)) [[unlikely]]
+        return ReadStream(type, out);
       position = at + width;
       Buffer_LoadNumberAs<code.value>(data + at, out);
       return 0;
@@ -242,29 +245,31 @@ class IBuffer {
 
   // The used size after bytes up to end were touched.
   void NoteUsed(int64_t end);
+  // Takes a new size, kind or alignment into the in-line path; every change to them ends here.
+  void SettleInLine();
 
  protected:
   // The stream of this kind: every access, with alignment, wrapping, growth and texts.
   virtual int32_t WriteStream(int32_t type, const Value* value);
   virtual int32_t ReadStream(int32_t type, Value* out);
-  // Whether the common case may be taken in line: not on wrap buffers (set at construction) nor
-  // on kinds whose stream has rules of its own for every access.
+  // Whether the common case may be taken in line: not on wrap buffers nor on kinds whose stream
+  // has rules of its own for every access.
   bool streamInLine = true;
+  // What the in-line path reads, kept by SettleInLine: the end of the block, or -1 when every
+  // access goes to the stream, so that one compare tells both; and the alignment less one.
+  int64_t inLineEnd = 0;
+  int64_t alignMask = 0;
 
   void AlignPosition();
   void WrapPosition();
   // Whether a number of that many bytes fits at the aligned position without wrapping or growing;
-  // that position in *at.
-  // The wrap offset is left out: only wrap buffers, which never come here, have one.
+  // that position in *at. The wrap offset is left out: only wrap buffers, which never come here,
+  // have one.
   bool FitsInLine(int32_t bytes, int64_t* at) const {
     *at = position;
-    // Mostly aligned already: the rounding stays off the way from one access to the next. The
-    // alignment divides 2^32, so the low 32 bits tell.
-    if ((static_cast<uint32_t>(*at) & static_cast<uint32_t>(alignment - 1)) != 0) {
-      const int64_t mask = alignment - 1;
-      *at = (*at + mask) & ~mask;
-    }
-    return streamInLine && *at + bytes <= size;
+    // Mostly aligned already: the rounding stays off the way from one access to the next.
+    if ((*at & alignMask) != 0) *at = (*at + alignMask) & ~alignMask;
+    return *at + bytes <= inLineEnd;
   }
   // Moves n bytes between the position and outside, running on from offset 0 at the end; the
   // position ends after them. Writes follow the used size.
@@ -279,7 +284,10 @@ class Buffer_Standard : public IBuffer {
 // Unsigned bytes only, no alignment, no wrap and no used size in its stream.
 class Buffer_Fast : public IBuffer {
  public:
-  Buffer_Fast(int32_t size, int32_t kind, int32_t alignment) : IBuffer(size, kind, alignment) { streamInLine = false; }
+  Buffer_Fast(int32_t size, int32_t kind, int32_t alignment) : IBuffer(size, kind, alignment) {
+    streamInLine = false;
+    SettleInLine();
+  }
   int32_t Write(int32_t type, const Value* value);
   int32_t Read(int32_t type, Value* out);
   void Peek(int32_t offset, int32_t type, Value* out) override;

@@ -180,69 +180,150 @@ struct StreamModel {
       default: return {kBufferTypeNotUsable, real(0)};
     }
   }
+  // A resize as the buffer's: the bytes kept up to the new size and zeros after them; a position
+  // past the new end goes back to the start.
+  void Resize(int64_t n) {
+    n = std::max<int64_t>(n, 0);
+    bytes.resize(size_t(n), 0);
+    if (position >= n) {
+      position = 0;
+      wrap = 0;
+    }
+    used = std::min(std::max(position, used), n);
+  }
 };
 
+// Random steps on a buffer and its model: writes and reads of every number code (and of the half
+// float and an unknown code), seeks to the edges and, when asked, resizes around the current size.
+// After each step every result, byte, position, wrap offset, used size and size must agree.
+class StreamRun {
+ public:
+  StreamRun(IBuffer& buffer, StreamModel& model, std::mt19937& random) : buffer_(buffer), model_(model), random_(random) {}
+  int Pick(int n) { return int(random_() % unsigned(n)); }
+  // Steps until done or a mismatch; the count of whole, aligned numbers written (those the buffer
+  // may take in line).
+  int Steps(int count, bool resizes, const std::string& trace) {
+    static const double nan = std::nan("");
+    static const double values[] = {0,     -1,          1,           2147483647.0, -2147483648.0, 2147483648.0,
+                                    -2147483649.0, 4294967295.0, 4294967296.0, 1e300, -1e300,  nan,
+                                    0.5,   0.6,         -0.5,        255.9,        -128.7,        65535,
+                                    65536, 3.4028235e38, 1e39,       -0.0,         123456789.123, HUGE_VAL,
+                                    -HUGE_VAL, 2147483647.9, -2147483648.9, 9.3e18, -9.3e18,   1.8446744073709552e19};
+    int quick = 0;
+    for (int op = 0; op < count; ++op) {
+      SCOPED_TRACE(trace + " op " + std::to_string(op));
+      // Every code that holds a number, the half float and one past the table.
+      const int32_t codes[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 14};
+      const int32_t type = codes[Pick(int(std::size(codes)))];
+      const int what = Pick(resizes ? 11 : 10);
+      if (what < 5) {
+        Value v = Value::MakeReal(values[Pick(int(std::size(values)))]);
+        if (type == buffer_u64) v.i64 = int64_t(random_()) << 32 | random_();
+        const int64_t before = buffer_.position;
+        EXPECT_EQ(buffer_.Write(type, &v), model_.Write(type, v)) << type;
+        quick += buffer_.position == before + StreamModel::Width(type) && before % model_.alignment == 0;
+      } else if (what < 9) {
+        // The result may hold a string beforehand, which the read releases.
+        Value out = Pick(4) == 0 ? ValueTest_Str("before") : Value::MakeReal(99);
+        const int32_t result = buffer_.Read(type, &out);
+        const auto [want, bits] = model_.Read(type);
+        EXPECT_EQ(result, want) << type;
+        EXPECT_TRUE(out.Is(ValueKind::Real)) << type;
+        EXPECT_EQ(type == buffer_u64 && result == 0 ? uint64_t(out.i64) : std::bit_cast<uint64_t>(out.real), bits)
+            << type;
+      } else if (what < 10) {
+        // Seeks to the edges: the start, the end, around them, and a step back over the start.
+        const int64_t to = int64_t(Pick(int(model_.Size()) + 3)) - (model_.kind == buffer_wrap ? 1 : 0);
+        buffer_.Seek(0, std::max<int64_t>(to, 0));
+        model_.position = std::max<int64_t>(to, 0);
+        model_.wrap = 0;
+      } else {
+        // Shrinks to nothing or below the position, keeps the size, grows past it.
+        const int64_t to = std::max<int64_t>(model_.Size() + Pick(9) - 5, -1);
+        const int64_t used = buffer_.Resize(to);
+        model_.Resize(to);
+        EXPECT_EQ(used, model_.used);
+      }
+      EXPECT_EQ(buffer_.position, model_.position);
+      EXPECT_EQ(buffer_.wrapOffset, model_.wrap);
+      EXPECT_EQ(buffer_.usedSize, model_.used);
+      EXPECT_EQ(buffer_.size, model_.Size());
+      EXPECT_EQ(Bytes(), model_.bytes);
+      if (::testing::Test::HasFailure()) break;
+    }
+    return quick;
+  }
+
+ private:
+  static Value ValueTest_Str(const char* text) {
+    Value v = Value::MakeUndefined();
+    Value_SetString(&v, text);
+    return v;
+  }
+  std::vector<uint8_t> Bytes() const { return std::vector<uint8_t>(buffer_.data, buffer_.data + buffer_.size); }
+  IBuffer& buffer_;
+  StreamModel& model_;
+  std::mt19937& random_;
+};
+
+// A buffer of a kind made as the id table makes it (through the base class, as the built-ins
+// reach every kind), with its model.
+std::unique_ptr<IBuffer> MakeBuffer(int32_t kind, int32_t alignment, int32_t size, StreamModel* model) {
+  model->bytes.assign(size_t(size), 0);
+  model->used = size;
+  model->alignment = 1;
+  while (model->alignment < (alignment & 511)) model->alignment <<= 1;
+  model->kind = kind;
+  if (kind == buffer_fast) return std::make_unique<Buffer_Fast>(size, kind, alignment);
+  return std::make_unique<Buffer_Standard>(size, kind, alignment);
+}
+
 TEST_F(BufferTest, TheStreamMatchesAStepByStepModel) {
-  const double nan = std::nan("");
-  const double values[] = {0,     -1,          1,           2147483647.0, -2147483648.0, 2147483648.0, -2147483649.0,
-                           4294967295.0, 4294967296.0, 1e300, -1e300,        nan,          0.5,          0.6,
-                           -0.5,  255.9,       -128.7,      65535,        65536,         3.4028235e38, 1e39,
-                           -0.0,  123456789.123, HUGE_VAL,     -HUGE_VAL,     2147483647.9, -2147483648.9,
-                           9.3e18, -9.3e18,     1.8446744073709552e19};
   std::mt19937 random(20240607);
   const auto pick = [&](int n) { return int(random() % unsigned(n)); };
   int quick = 0;
-  for (int round = 0; round < 500; ++round) {
+  for (int round = 0; round < 500 && !HasFailure(); ++round) {
     const int32_t kinds[] = {buffer_fixed, buffer_grow, buffer_wrap, buffer_vbuffer, buffer_fast};
     const int32_t kind = kinds[pick(5)];
     const int32_t alignment = 1 << pick(4);
     const int32_t size = pick(14) + (kind == buffer_wrap ? 1 : 0);
-    // Through the base class, as the built-ins reach every kind.
-    std::unique_ptr<IBuffer> made(kind == buffer_fast ? static_cast<IBuffer*>(new Buffer_Fast(size, kind, alignment))
-                                                      : new Buffer_Standard(size, kind, alignment));
-    IBuffer& buffer = *made;
+    StreamModel model;
+    std::unique_ptr<IBuffer> buffer = MakeBuffer(kind, alignment, size, &model);
+    quick += StreamRun(*buffer, model, random)
+                 .Steps(60, false, "round " + std::to_string(round) + " kind " + std::to_string(kind) + " align " +
+                                       std::to_string(alignment) + " size " + std::to_string(size));
+  }
+  EXPECT_GT(quick, 1000);  // the common case was taken often, at every edge the rounds reached
+}
+
+// The quick path follows every change of size: resizes that shrink a buffer under its position or
+// to nothing and grow it again, on every kind, and buffers over borrowed memory.
+TEST_F(BufferTest, TheStreamMatchesTheModelThroughResizesAndBorrowedMemory) {
+  std::mt19937 random(20261215);
+  const auto pick = [&](int n) { return int(random() % unsigned(n)); };
+  int quick = 0;
+  for (int round = 0; round < 300 && !HasFailure(); ++round) {
+    const int32_t kinds[] = {buffer_fixed, buffer_grow, buffer_wrap, buffer_vbuffer, buffer_fast};
+    const int32_t kind = kinds[pick(5)];
+    const int32_t alignment = 1 << pick(4);
+    const int32_t size = pick(14) + (kind == buffer_wrap ? 1 : 0);
+    StreamModel model;
+    std::unique_ptr<IBuffer> buffer = MakeBuffer(kind, alignment, size, &model);
+    quick += StreamRun(*buffer, model, random)
+                 .Steps(80, true, "round " + std::to_string(round) + " kind " + std::to_string(kind) + " align " +
+                                      std::to_string(alignment) + " size " + std::to_string(size));
+  }
+  // A fixed buffer over borrowed memory, of every small size, with the same resizes.
+  for (int32_t size = 0; size < 14 && !HasFailure(); ++size) {
+    std::vector<uint8_t> memory(size_t(size) + 1, 0);
+    const int32_t id = WrapMemoryInBuffer(memory.data(), size, false);
     StreamModel model;
     model.bytes.assign(size_t(size), 0);
     model.used = size;
-    model.alignment = alignment;
-    model.kind = kind;
-    for (int op = 0; op < 60; ++op) {
-      SCOPED_TRACE("round " + std::to_string(round) + " op " + std::to_string(op) + " kind " + std::to_string(kind) +
-                   " align " + std::to_string(alignment) + " size " + std::to_string(size));
-      // Every code that holds a number, the half float and one past the table.
-      const int32_t codes[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 14};
-      const int32_t type = codes[pick(int(std::size(codes)))];
-      const int what = pick(10);
-      if (what < 5) {
-        Value v = Value::MakeReal(values[pick(int(std::size(values)))]);
-        if (type == buffer_u64) v.i64 = int64_t(random()) << 32 | random();
-        const int64_t before = buffer.position;
-        ASSERT_EQ(buffer.Write(type, &v), model.Write(type, v)) << type;
-        quick += buffer.position == before + StreamModel::Width(type) && before % alignment == 0;
-      } else if (what < 9) {
-        // The result may hold a string beforehand, which the read releases.
-        Value out = pick(4) == 0 ? Str("before") : Value::MakeReal(99);
-        const int32_t result = buffer.Read(type, &out);
-        const auto [want, bits] = model.Read(type);
-        ASSERT_EQ(result, want) << type;
-        ASSERT_TRUE(out.Is(ValueKind::Real)) << type;
-        ASSERT_EQ(type == buffer_u64 && result == 0 ? uint64_t(out.i64) : std::bit_cast<uint64_t>(out.real), bits)
-            << type;
-      } else {
-        // Seeks to the edges: the start, the end, around them, and a step back over the start.
-        const int64_t to = int64_t(pick(int(model.Size()) + 3)) - (kind == buffer_wrap ? 1 : 0);
-        buffer.Seek(0, std::max<int64_t>(to, 0));
-        model.position = std::max<int64_t>(to, 0);
-        model.wrap = 0;
-      }
-      ASSERT_EQ(buffer.position, model.position);
-      ASSERT_EQ(buffer.wrapOffset, model.wrap);
-      ASSERT_EQ(buffer.usedSize, model.used);
-      ASSERT_EQ(buffer.size, model.Size());
-      ASSERT_EQ(Bytes(buffer), model.bytes);
-    }
+    quick += StreamRun(*GetBufferById(id), model, random).Steps(80, true, "borrowed size " + std::to_string(size));
+    DeleteBufferById(id);
   }
-  EXPECT_GT(quick, 1000);  // the common case was taken often, at every edge the rounds reached
+  EXPECT_GT(quick, 1000);
 }
 
 TEST_F(BufferTest, AlignmentIsAPowerOfTwoBelow512) {
