@@ -35,18 +35,20 @@ void SetContent(BufferedFile* file, const void* block, int32_t size) {
   file->position = 0;
 }
 
-// The first CR or LF in [p, end), or end. Sixteen bytes are looked at together while they lie
-// inside the range.
+// The first CR or LF in [p, end), or end; with orZero, the first zero byte stops the search too.
+// Sixteen bytes are looked at together while they lie inside the range.
+template <bool orZero>
 const char* FindLineEnd(const char* p, const char* end) {
 #if defined(__SSE2__)
   const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
-  for (; end - p >= 16; p += 16) {
+  for (size_t blocks = size_t(end - p) / 16; blocks > 0; --blocks, p += 16) {
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf)));
-    if (hits) return p + __builtin_ctz(unsigned(hits));
+    __m128i stops = _mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf));
+    if constexpr (orZero) stops = _mm_or_si128(stops, _mm_cmpeq_epi8(block, _mm_setzero_si128()));
+    if (const int hits = _mm_movemask_epi8(stops)) return p + __builtin_ctz(unsigned(hits));
   }
 #endif
-  while (p < end && *p != '\r' && *p != '\n') ++p;
+  while (p < end && *p != '\r' && *p != '\n' && (!orZero || *p != 0)) ++p;
   return p;
 }
 
@@ -150,9 +152,21 @@ std::string_view BufferedFile_ReadLineRest(BufferedFile* file) {
   const int32_t from = file->position;
   if (from >= file->size) return {};
   const char* start = reinterpret_cast<const char*>(file->bytes.data()) + from;
-  const char* end = FindLineEnd(start, start + (file->size - from));
+  const char* end = FindLineEnd<false>(start, start + (file->size - from));
   file->position = from + int32_t(end - start);
   return {start, size_t(end - start)};
+}
+
+std::string_view BufferedFile_ReadLineText(BufferedFile* file) {
+  const int32_t from = file->position;
+  if (from >= file->size) return {};
+  const char* start = reinterpret_cast<const char*>(file->bytes.data()) + from;
+  const char* limit = start + (file->size - from);
+  // One search finds the line end or, first, a zero byte; only then is the line end looked for on.
+  const char* stop = FindLineEnd<true>(start, limit);
+  const char* end = stop < limit && *stop == 0 ? FindLineEnd<false>(stop, limit) : stop;
+  file->position = from + int32_t(end - start);
+  return {start, size_t(stop - start)};
 }
 
 std::string_view BufferedFile_ReadThroughLineFeed(BufferedFile* file) {

@@ -6,14 +6,15 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "engine/platform/save_area.h"
 
 // The byte read past the end.
 constexpr int kBufferedFileEndMarker = 0xFF;
 
 struct BufferedFile {
   // The content, always followed by one zero byte so that number parsing stops at its end.
-  std::vector<uint8_t> bytes = std::vector<uint8_t>(1, 0);
+  FileBytes bytes = FileBytes(1, 0);
   int32_t size = 0;
   int32_t position = 0;
   bool text = false;
@@ -48,6 +49,9 @@ int BufferedFile_ReadByte(BufferedFile* file);
 // The rest of the line: the bytes from the position up to the next CR or LF (left in place) or
 // the end, the position moved past them. Valid until the file changes.
 std::string_view BufferedFile_ReadLineRest(BufferedFile* file);
+// The same move, giving only the bytes before the first zero byte among them (where a text
+// stops).
+std::string_view BufferedFile_ReadLineText(BufferedFile* file);
 // The bytes from the position through the next LF (included) or to the end, the position moved
 // past them. Valid until the file changes.
 std::string_view BufferedFile_ReadThroughLineFeed(BufferedFile* file);

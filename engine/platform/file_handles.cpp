@@ -334,10 +334,27 @@ void F_FileTextEoln(Value& result, CInstance*, CInstance*, int, Value* args) {
   if (BufferedFile* file = ReadingArg(args)) SetReal(result, BufferedFile_Eoln(file) ? 1 : 0);
 }
 
-// A line read as a string: a text stops at its first zero byte. An empty line and the two line
-// ends, which every readln gives, share one string each instead of making their own.
-void SetLineResult(Value& result, std::string_view line) {
+// A text without zero bytes as a string. An empty line and the two line ends, which every readln
+// gives, share one string each instead of making their own.
+void SetTextResult(Value& result, std::string_view text) {
   static constexpr std::string_view kShared[] = {"", "\r\n", "\n"};
+  const char* b = text.data();
+  const size_t length = text.size();
+  int shared = -1;
+  if (length == 0) shared = 0;
+  else if (length == 2 && b[0] == '\r' && b[1] == '\n') shared = 1;
+  else if (length == 1 && b[0] == '\n') shared = 2;
+  if (shared >= 0) {
+    RefString*& record = g_files.sharedTexts[size_t(shared)];
+    if (!record) record = new RefString(kShared[shared].data());
+    Value_SetStringShared(&result, record);
+    return;
+  }
+  Value_SetStringBytes(&result, b, length);
+}
+
+// A line read as a string: a text stops at its first zero byte.
+void SetLineResult(Value& result, std::string_view line) {
   const char* b = line.data();
   size_t length = line.size();
   if (length <= 2) {  // too short to be worth a call to find the zero
@@ -346,22 +363,12 @@ void SetLineResult(Value& result, std::string_view line) {
   } else if (const void* zero = std::memchr(b, 0, length)) {
     length = size_t(static_cast<const char*>(zero) - b);
   }
-  int shared = -1;
-  if (length == 0) shared = 0;
-  else if (length == 2 && b[0] == '\r' && b[1] == '\n') shared = 1;
-  else if (length == 1 && b[0] == '\n') shared = 2;
-  if (shared >= 0) {
-    RefString*& text = g_files.sharedTexts[size_t(shared)];
-    if (!text) text = new RefString(kShared[shared].data());
-    Value_SetStringShared(&result, text);
-    return;
-  }
-  Value_SetStringBytes(&result, b, length);
+  SetTextResult(result, {b, length});
 }
 
 // The rest of the line, its line end left in place for readln.
 void F_FileTextReadString(Value& result, CInstance*, CInstance*, int, Value* args) {
-  if (BufferedFile* file = ReadingArg(args)) SetLineResult(result, BufferedFile_ReadLineRest(file));
+  if (BufferedFile* file = ReadingArg(args)) SetTextResult(result, BufferedFile_ReadLineText(file));
 }
 
 void F_FileTextReadReal(Value& result, CInstance*, CInstance*, int, Value* args) {

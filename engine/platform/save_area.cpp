@@ -290,11 +290,14 @@ void* LoadSave_ReadFile(const char* path, int32_t* size) {
   return block;
 }
 
-bool LoadSave_ReadFileTerminated(const char* path, std::vector<uint8_t>* bytes) {
+bool LoadSave_ReadFileTerminated(const char* path, FileBytes* bytes) {
   size_t n = 0;
   FILE* f = OpenWhole(path, &n);
   if (!f) return false;
-  std::vector<uint8_t> read(n + 1, 0);
+  // Sized without zeroing: the read fills every byte but the terminator, or the block is dropped.
+  FileBytes read;
+  read.resize(n + 1);
+  read[n] = 0;
   const bool ok = n == 0 || std::fread(read.data(), 1, n, f) == n;
   std::fclose(f);
   if (ok) *bytes = std::move(read);

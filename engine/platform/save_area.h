@@ -5,8 +5,37 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
+
+// An allocator whose vectors leave the elements a plain resize adds unset, for blocks that are
+// filled right after they are sized (whole files read in one piece): zeroing them first would be
+// one more pass over every byte. A resize or assign with a value still fills.
+template <class T>
+struct UnfilledAllocator : std::allocator<T> {
+  using value_type = T;
+  template <class U>
+  struct rebind {
+    using other = UnfilledAllocator<U>;
+  };
+  UnfilledAllocator() = default;
+  template <class U>
+  UnfilledAllocator(const UnfilledAllocator<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+  friend bool operator==(const UnfilledAllocator&, const UnfilledAllocator&) { return true; }
+};
+// The bytes of a file held whole in memory.
+using FileBytes = std::vector<uint8_t, UnfilledAllocator<uint8_t>>;
 
 // Every translated path fits this many bytes with its terminator; longer ones are refused.
 constexpr size_t kSavePathCapacity = 2048;
@@ -34,7 +63,7 @@ std::string LoadSave_TranslateWritePath(const char* path, size_t capacity = kSav
 void* LoadSave_ReadFile(const char* path, int32_t* size);   // exact path, no translation
 // As LoadSave_ReadFile into bytes, which then hold the content and one zero byte after it; false
 // (bytes left as they were) when the file cannot be read.
-bool LoadSave_ReadFileTerminated(const char* path, std::vector<uint8_t>* bytes);
+bool LoadSave_ReadFileTerminated(const char* path, FileBytes* bytes);
 bool LoadSave_FileExistsRaw(const char* path);               // a readable file, not a folder
 void* LoadSave_ReadSaveFile(const char* path, int32_t* size);    // write-translated
 void* LoadSave_ReadBundleFile(const char* path, int32_t* size);  // read-translated

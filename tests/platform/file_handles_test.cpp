@@ -167,6 +167,48 @@ TEST_F(FileHandlesTest, ShortPiecesAroundLineEndsAndZeroBytesReadExactly) {
   }
 }
 
+// A zero byte at every place of lines on both sides of the 16-byte steps the line search takes,
+// alone, doubled and right before the line end, with the last line's zero among the file's last
+// bytes: the text stops at the zero, the line end after it is still found, and the next line
+// starts where it should.
+TEST_F(FileHandlesTest, AZeroByteAnywhereInALineCutsOnlyItsText) {
+  struct Line {
+    std::string content, end;
+  };
+  std::vector<Line> lines;
+  for (const size_t length : {1u, 2u, 15u, 16u, 17u, 31u, 32u, 33u, 48u}) {
+    for (size_t zero = 0; zero < length; ++zero) {
+      std::string content(length, 'q');
+      for (size_t i = 0; i < length; ++i) content[i] = char('a' + (i * 7 + length) % 26);
+      content[zero] = '\0';
+      if (zero % 3 == 1 && zero + 1 < length) content[zero + 1] = '\0';
+      lines.push_back({content, zero % 2 ? "\n" : "\r\n"});
+    }
+  }
+  lines.push_back({std::string("tail\0ab", 7), "\n"});
+  lines.push_back({std::string("end\0", 4), ""});
+  std::string file;
+  for (const Line& line : lines) file += line.content + line.end;
+  WriteAll(area_.Root() + "zeros.txt", file);
+
+  ASSERT_EQ(Do("file_text_open_read", {S("zeros.txt")}), "1");
+  size_t read = 0;
+  while (Do("file_text_eof", {N(1)}) == "0" && read < lines.size()) {
+    const Line& line = lines[read++];
+    const std::string text = line.content.substr(0, line.content.find('\0'));
+    // The string's own length as well: its text alone would stop at a zero byte kept in it.
+    Value id = N(1);
+    Value got = Call("file_text_read_string", {&id});
+    ASSERT_TRUE(got.Is(ValueKind::String) && got.str) << "line " << read;
+    EXPECT_EQ(std::string(got.str->text, size_t(got.str->length)), text) << "line " << read;
+    Release(got);
+    EXPECT_EQ(Do("file_text_readln", {N(1)}), line.end) << "line " << read;
+  }
+  EXPECT_EQ(read, lines.size());
+  EXPECT_EQ(Do("file_text_eof", {N(1)}), "1");
+  Do("file_text_close", {N(1)});
+}
+
 TEST_F(FileHandlesTest, WrittenTextReachesTheDiskExactlyAndOnlyAtClose) {
   ASSERT_EQ(Do("file_text_open_write", {S("out.txt")}), "1");
   Do("file_text_write_string", {N(1), S("a\nb")});
