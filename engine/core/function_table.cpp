@@ -141,23 +141,50 @@ void Function_Free() {
 int32_t Function_Count() { return g_functions.count; }
 int32_t Function_Capacity() { return g_functions.capacity; }
 
+namespace {
+
+[[gnu::noinline, gnu::cold]] Value& RefuseCall(Value& result, int32_t index) {
+  result.SetUndefined();
+  RuntimeError("Built-in function index %d does not exist", index);
+  return result;
+}
+
+[[gnu::noinline]] void CallWithArgumentBlock(BuiltinFunction* entry, CInstance* self, CInstance* other, Value& result,
+                                             int argc, Value** args) {
+  auto* copies = static_cast<Value*>(MEM_ALLOC(sizeof(Value) * size_t(argc), false));
+  for (int i = 0; i < argc; ++i) std::memcpy(&copies[i], args[i], sizeof(Value));
+  entry->handler(result, self, other, argc, copies);
+  MemoryManager::Free(copies);
+}
+
+}  // namespace
+
 Value& Function_CallByIndex(CInstance* self, CInstance* other, Value& result, int argc, int32_t index, Value** args) {
   // Indexes come from references resolved and checked at load; anything else is refused here
-  // rather than calling through a stray pointer.
-  if (index < 0 || index >= g_functions.count || argc < 0) {
-    result.SetUndefined();
-    RuntimeError("Built-in function index %d does not exist", index);
+  // rather than calling through a stray pointer. One unsigned compare refuses negative ones too.
+  if (uint32_t(index) >= uint32_t(g_functions.count) || argc < 0) [[unlikely]]
+    return RefuseCall(result, index);
+  BuiltinFunction* entry = &g_functions.entries[index];
+  if (argc > kInlineArguments) [[unlikely]] {
+    CurrentBuiltin = entry;
+    RuntimeError_SetBuiltinName(entry->name);
+    if (!result.Is(ValueKind::Real) && result.NeedsRelease()) Value_Free(&result);
+    result = Value::MakeUndefined();
+    CallWithArgumentBlock(entry, self, other, result, argc, args);
     return result;
   }
-  CurrentBuiltin = &g_functions.entries[index];
-  RuntimeError_SetBuiltinName(CurrentBuiltin->name);
+  CurrentBuiltin = entry;
+  RuntimeError_SetBuiltinName(entry->name);
+  // The result is cleared before the arguments are copied: an argument may be the result itself.
   if (!result.Is(ValueKind::Real) && result.NeedsRelease()) Value_Free(&result);
   result = Value::MakeUndefined();
-  Value inlineArgs[kInlineArguments];
-  Value* copies = argc <= kInlineArguments ? inlineArgs : static_cast<Value*>(MEM_ALLOC(sizeof(Value) * size_t(argc), false));
-  for (int i = 0; i < argc; ++i) std::memcpy(&copies[i], args[i], sizeof(Value));
-  CurrentBuiltin->handler(result, self, other, argc, copies);
-  if (copies != inlineArgs) MemoryManager::Free(copies);
+  Value copies[kInlineArguments];
+  if (argc == 1) {  // the most common call copies its one argument without a loop
+    std::memcpy(&copies[0], args[0], sizeof(Value));
+  } else {
+    for (int i = 0; i < argc; ++i) std::memcpy(&copies[i], args[i], sizeof(Value));
+  }
+  entry->handler(result, self, other, argc, copies);
   return result;
 }
 

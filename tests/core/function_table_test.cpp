@@ -59,6 +59,18 @@ void Recorder(Value& result, CInstance*, CInstance*, int argc, Value* args) {
   result = Value::MakeReal(argc * 10.0);
 }
 
+// Records every argument a handler saw, as the display of its kind and payload.
+std::vector<std::string> g_arguments;
+void ArgumentRecorder(Value& result, CInstance*, CInstance*, int argc, Value* args) {
+  g_arguments.clear();
+  for (int i = 0; i < argc; ++i)
+    g_arguments.push_back(args[i].Is(ValueKind::Real)        ? std::to_string(args[i].real)
+                          : args[i].Is(ValueKind::String)    ? std::string("\"") + args[i].str->text + "\""
+                          : args[i].Is(ValueKind::Undefined) ? "undefined"
+                                                             : "other");
+  result = Value::MakeReal(argc);
+}
+
 }  // namespace
 
 TEST_F(FunctionTableTest, GrowsByFiveHundredEntries) {
@@ -154,6 +166,52 @@ TEST_F(FunctionTableTest, CallByIndexLendsTheArgumentsAndReleasesTheOldResult) {
   EXPECT_TRUE(result.Is(ValueKind::Undefined));
   EXPECT_EQ(Caught(), 1);
   Value_Free(&b);
+}
+
+// Every count of arguments around the in-line copies and the block hands the handler each
+// argument in its place; an argument that is the result itself arrives cleared, as the result is
+// cleared before the arguments are taken; indexes and counts that name no call are refused.
+TEST_F(FunctionTableTest, EveryArgumentCountReachesTheHandlerInOrder) {
+  Function_Add("record", ArgumentRecorder, -1, false);
+  for (const int argc : {0, 1, 2, 3, 15, 16, 17, 40}) {
+    std::vector<Value> values;
+    for (int i = 0; i < argc; ++i) values.push_back(i == 1 ? Str("text") : Value::MakeReal(i * 1.5));
+    std::vector<Value*> pointers;
+    std::vector<std::string> expected;
+    for (int i = 0; i < argc; ++i) {
+      pointers.push_back(&values[size_t(i)]);
+      expected.push_back(i == 1 ? "\"text\"" : std::to_string(i * 1.5));
+    }
+    Value result = Str("old result");
+    Function_CallByIndex(nullptr, nullptr, result, argc, 0, pointers.data());
+    EXPECT_EQ(g_arguments, expected) << argc;
+    EXPECT_EQ(result.real, argc);
+    for (Value& v : values)
+      if (v.NeedsRelease()) Value_Free(&v);
+  }
+  // The result passed as its own argument, alone and among others.
+  for (const int argc : {1, 3}) {
+    Value result = Str("both");
+    Value other = Value::MakeReal(7);
+    std::vector<Value*> pointers = {&result, &other, &result};
+    pointers.resize(size_t(argc));
+    Function_CallByIndex(nullptr, nullptr, result, argc, 0, pointers.data());
+    const std::vector<std::string> all = {"undefined", std::to_string(7.0), "undefined"};
+    EXPECT_EQ(g_arguments, std::vector<std::string>(all.begin(), all.begin() + argc));
+  }
+  // Refused: before the table, at its end, far past it, and a negative count.
+  int caught = 0;
+  const std::pair<int32_t, int> refused[] = {{-1, 0}, {Function_Count(), 0}, {INT32_MIN, 0}, {INT32_MAX, 1}, {0, -1}};
+  for (const auto& [index, argc] : refused) {
+    Value result = Str("kept until refused");
+    g_arguments = {"untouched"};
+    Value one = Value::MakeReal(1);
+    Value* pointers[] = {&one};
+    Function_CallByIndex(nullptr, nullptr, result, argc, index, pointers);
+    EXPECT_TRUE(result.Is(ValueKind::Undefined)) << index;
+    EXPECT_EQ(g_arguments, std::vector<std::string>{"untouched"}) << index;
+    EXPECT_EQ(Caught(), ++caught) << index;
+  }
 }
 
 TEST_F(FunctionTableTest, NumericGettersConvertEachKind) {
