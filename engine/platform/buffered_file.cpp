@@ -132,8 +132,6 @@ int32_t BufferedFile_Seek(BufferedFile* file, int32_t offset, int32_t whence) {
   return file->position;
 }
 
-bool BufferedFile_Eof(const BufferedFile* file) { return file->position >= file->size; }
-
 bool BufferedFile_Eoln(const BufferedFile* file) {
   if (BufferedFile_Eof(file)) return true;
   const uint8_t b = file->bytes[size_t(file->position)];

@@ -41,7 +41,7 @@ int32_t BufferedFile_Tell(const BufferedFile* file);
 // whence 0 from the start, 1 from the position, 2 back from the end; others leave the position.
 // The new position.
 int32_t BufferedFile_Seek(BufferedFile* file, int32_t offset, int32_t whence);
-bool BufferedFile_Eof(const BufferedFile* file);
+inline bool BufferedFile_Eof(const BufferedFile* file) { return file->position >= file->size; }
 // At the end, or on a CR or LF (not consumed).
 bool BufferedFile_Eoln(const BufferedFile* file);
 // The byte at the position, advancing; at the end the end marker (the position still advances).

@@ -55,7 +55,13 @@ FileHandleTables g_files;
 
 void Report(const char* text) { ReportError(text, false); }
 
-void SetReal(Value& result, double v) { result.SetReal(v); }
+// Value::SetReal in line: a result that holds nothing counted, as every call's does, is only
+// overwritten.
+void SetReal(Value& result, double v) {
+  if (!result.Is(ValueKind::Real) && result.NeedsRelease()) [[unlikely]]
+    Value_Free(&result);
+  result = Value::MakeReal(v);
+}
 
 bool ValidId(int32_t id) { return id >= 1 && id <= kFileSlots; }
 
@@ -306,11 +312,12 @@ void F_FileTextClose(Value&, CInstance*, CInstance*, int, Value* args) {
   slot.state = TextState::Free;
 }
 
-// The id in the first argument: the usual small real taken in line (truncated, as any number
-// argument is), anything else as every built-in takes a number.
+// The id in the first argument: a real that truncates to a slot's id taken in line, anything else
+// (other ids too) as every built-in takes a number.
 int32_t FileIdArg(Value* args) {
   const Value& v = args[0];
-  if (v.Is(ValueKind::Real) && v.real >= 0 && v.real < 1024) return static_cast<int32_t>(v.real);
+  if (v.Is(ValueKind::Real) && v.real >= 1 && v.real < kFileSlots + 1) [[likely]]
+    return static_cast<int32_t>(v.real);
   return GetArgInt32(args, 0);
 }
 
