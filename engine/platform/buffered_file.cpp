@@ -52,6 +52,13 @@ const char* FindLineEnd(const char* p, const char* end) {
   return p;
 }
 
+// The end of the bytes from `from` through the next LF, or size (out of line: most reads end on
+// a line end under the position and need no search).
+[[gnu::noinline]] int32_t ThroughNextLineFeed(const uint8_t* bytes, int32_t from, int32_t size) {
+  const auto* feed = static_cast<const uint8_t*>(std::memchr(bytes + from, '\n', size_t(size - from)));
+  return feed ? int32_t(feed - bytes) + 1 : size;
+}
+
 }  // namespace
 
 BufferedFile* BufferedFile_Open(const char* path, const char* mode) {
@@ -178,8 +185,7 @@ std::string_view BufferedFile_ReadThroughLineFeed(BufferedFile* file) {
   } else if (bytes[from] == '\r' && from + 1 < file->size && bytes[from + 1] == '\n') {
     to = from + 2;
   } else {
-    const auto* feed = static_cast<const uint8_t*>(std::memchr(bytes + from, '\n', size_t(file->size - from)));
-    to = feed ? int32_t(feed - bytes) + 1 : file->size;
+    to = ThroughNextLineFeed(bytes, from, file->size);
   }
   file->position = to;
   return {reinterpret_cast<const char*>(bytes) + from, size_t(to - from)};

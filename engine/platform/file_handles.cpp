@@ -343,8 +343,14 @@ void F_FileTextEoln(Value& result, CInstance*, CInstance*, int, Value* args) {
 
 // A text without zero bytes as a string. An empty line and the two line ends, which every readln
 // gives, share one string each instead of making their own.
-void SetTextResult(Value& result, std::string_view text) {
+// The shared record of text n, made on first use (out of line: the reads that share it need no
+// more than a load).
+[[gnu::noinline]] RefString* MakeSharedText(int n) {
   static constexpr std::string_view kShared[] = {"", "\r\n", "\n"};
+  return g_files.sharedTexts[n] = new RefString(kShared[n].data());
+}
+
+void SetTextResult(Value& result, std::string_view text) {
   const char* b = text.data();
   const size_t length = text.size();
   int shared = -1;
@@ -352,9 +358,8 @@ void SetTextResult(Value& result, std::string_view text) {
   else if (length == 2 && b[0] == '\r' && b[1] == '\n') shared = 1;
   else if (length == 1 && b[0] == '\n') shared = 2;
   if (shared >= 0) {
-    RefString*& record = g_files.sharedTexts[size_t(shared)];
-    if (!record) record = new RefString(kShared[shared].data());
-    Value_SetStringShared(&result, record);
+    RefString* record = g_files.sharedTexts[shared];
+    Value_SetStringShared(&result, record ? record : MakeSharedText(shared));
     return;
   }
   Value_SetStringBytes(&result, b, length);
