@@ -200,6 +200,12 @@ IBuffer::~IBuffer() {
 
 void IBuffer::NoteUsed(int64_t end) { usedSize = std::min(std::max(usedSize, end), size); }
 
+int64_t IBuffer::AlignedUp(int64_t at) const { return (at + alignMask) & ~alignMask; }
+
+void Buffer_ReleaseResult(Value* out) {
+  if (out->NeedsRelease()) Value_Free(out);
+}
+
 void IBuffer::SettleInLine() {
   inLineEnd = streamInLine && kind != buffer_wrap ? size : -1;
   alignMask = alignment - 1;

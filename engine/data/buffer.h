@@ -108,6 +108,10 @@ inline void Buffer_StoreNumberAs(const Value* value, uint8_t* to) {
   if constexpr (Type == buffer_u64) put(value ? static_cast<uint64_t>(value->i64) : uint64_t(0));
 }
 
+// Releases what a result holds before a number is put there (out of line: results are mostly
+// reals already).
+void Buffer_ReleaseResult(Value* out);
+
 // The number at from by a number code into out, a real (code 12: the 8 bytes as the real's
 // payload).
 template <int32_t Type>
@@ -126,9 +130,9 @@ inline void Buffer_LoadNumberAs(const uint8_t* from, Value* out) {
   if constexpr (Type == buffer_f32) v = get(float());
   if constexpr (Type == buffer_f64) v = get(double());
   if constexpr (Type == buffer_u64) v = std::bit_cast<double>(get(int64_t()));
-  // Only a result holding a counted value needs releasing first.
-  if (!out->Is(ValueKind::Real) && out->NeedsRelease()) [[unlikely]]
-    Value_Free(out);
+  // Only a result holding a counted value needs releasing first; a real needs nothing.
+  if (!out->Is(ValueKind::Real)) [[unlikely]]
+    Buffer_ReleaseResult(out);
   *out = Value::MakeReal(v);
 }
 
@@ -268,9 +272,12 @@ class IBuffer {
   bool FitsInLine(int32_t bytes, int64_t* at) const {
     *at = position;
     // Mostly aligned already: the rounding stays off the way from one access to the next.
-    if ((*at & alignMask) != 0) *at = (*at + alignMask) & ~alignMask;
+    if ((*at & alignMask) != 0) [[unlikely]]
+      *at = AlignedUp(*at);
     return *at + bytes <= inLineEnd;
   }
+  // A position rounded up to the alignment (out of line, for the in-line path's rare case).
+  int64_t AlignedUp(int64_t at) const;
   // Moves n bytes between the position and outside, running on from offset 0 at the end; the
   // position ends after them. Writes follow the used size.
   void TransferWrapped(uint8_t* outside, int32_t n, bool write);
