@@ -3,12 +3,14 @@
 // virtual call on each of 10,000 heap objects whose class lives in another library); reading a
 // built-in variable of an instance by its id, against reading the field; and writing a built-in
 // variable to the 100 instances of an object by target, against 100 writes by id on each
-// instance directly. Prints the ratios (the dispatch also timed in alternating pairs, which load on
-// a shared machine disturbs far less), and beside them the instructions per event that callgrind
-// counts for the dispatch and for the virtual call, which do not vary with the machine's load.
+// instance directly. Prints the ratios (medians of five runs; the dispatch also timed in
+// alternating pairs, which load on a shared machine disturbs far less), and beside them the
+// instructions per event that callgrind counts for the dispatch and for the virtual call, which
+// do not vary with the machine's load.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "bench/anchor/anchor.h"
@@ -173,14 +175,20 @@ void BM_WriteXEach(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()) * kTargetInstances);
 }
 
-BENCHMARK(BM_DispatchStep);
-BENCHMARK(BM_PlainStep);
-BENCHMARK(BM_VirtualCall);
-BENCHMARK(BM_ReadXById);
-BENCHMARK(BM_ReadXField);
-BENCHMARK(BM_WriteXToObject);
-BENCHMARK(BM_WriteXToObjectCollected);
-BENCHMARK(BM_WriteXEach);
+// Medians of five runs each (only the aggregates are reported, so the ratios below take the
+// medians), so that one run slowed by the machine does not decide a ratio.
+constexpr int kRepetitions = 5;
+BENCHMARK(BM_DispatchStep)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PlainStep)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+BENCHMARK(BM_VirtualCall)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ReadXById)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ReadXField)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+BENCHMARK(BM_WriteXToObject)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+BENCHMARK(BM_WriteXToObjectCollected)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+BENCHMARK(BM_WriteXEach)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+
+// A benchmark's name as the repetitions report it.
+std::string Repeated(const char* name) { return std::string(name) + "/repeats:" + std::to_string(kRepetitions); }
 
 }  // namespace
 
@@ -198,13 +206,13 @@ int main(int argc, char** argv) {
   World& w = TheWorld();
   const double paired = paired_ratio::Median([&] { DispatchAll(w); }, [&] { CallAll(w); });
   std::printf("dispatch / virtual call: %.2fx, timed in pairs on the thread's clock: %.2fx (goal: at most 2x)\n",
-              reporter.Ratio("BM_DispatchStep", "BM_VirtualCall"), paired);
+              reporter.Ratio(Repeated("BM_DispatchStep"), Repeated("BM_VirtualCall")), paired);
   instruction_counts::PrintPerItem(instruction_counts::Collect(), "event", "dispatch", "virtual call", kInstances);
-  std::printf("dispatch / plain call: %.1fx\n", reporter.Ratio("BM_DispatchStep", "BM_PlainStep"));
-  std::printf("read by id / field read: %.1fx\n", reporter.Ratio("BM_ReadXById", "BM_ReadXField"));
+  std::printf("dispatch / plain call: %.1fx\n", reporter.Ratio(Repeated("BM_DispatchStep"), Repeated("BM_PlainStep")));
+  std::printf("read by id / field read: %.1fx\n", reporter.Ratio(Repeated("BM_ReadXById"), Repeated("BM_ReadXField")));
   std::printf("write to 100 instances by target / 100 writes by id: %.2fx\n",
-              reporter.Ratio("BM_WriteXToObject", "BM_WriteXEach"));
+              reporter.Ratio(Repeated("BM_WriteXToObject"), Repeated("BM_WriteXEach")));
   std::printf("write to 100 instances collected into a list first / 100 writes by id: %.2fx\n",
-              reporter.Ratio("BM_WriteXToObjectCollected", "BM_WriteXEach"));
+              reporter.Ratio(Repeated("BM_WriteXToObjectCollected"), Repeated("BM_WriteXEach")));
   return 0;
 }

@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "bench/anchor/anchor.h"
@@ -107,9 +108,15 @@ void BM_AnchorStep(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()) * kInstances);
 }
 
-BENCHMARK(BM_GameStep)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PlainLoop)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_AnchorStep)->Unit(benchmark::kMicrosecond);
+// Medians of five runs each (only the aggregates are reported, so the ratios below take the
+// medians), so that one run slowed by the machine does not decide a ratio.
+constexpr int kRepetitions = 5;
+BENCHMARK(BM_GameStep)->Unit(benchmark::kMicrosecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PlainLoop)->Unit(benchmark::kMicrosecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+BENCHMARK(BM_AnchorStep)->Unit(benchmark::kMicrosecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+
+// A benchmark's name as the repetitions report it.
+std::string Repeated(const char* name) { return std::string(name) + "/repeats:" + std::to_string(kRepetitions); }
 
 }  // namespace
 
@@ -127,10 +134,10 @@ int main(int argc, char** argv) {
   World& w = TheWorld();
   const double paired = paired_ratio::Median([] { DoAStep(); }, [&] { AnchorStep(w); });
   std::printf("game step / anchor step: %.2fx, timed in pairs on the thread's clock: %.2fx (goal: at most 3x)\n",
-              reporter.Ratio("BM_GameStep", "BM_AnchorStep"), paired);
+              reporter.Ratio(Repeated("BM_GameStep"), Repeated("BM_AnchorStep")), paired);
   instruction_counts::PrintPerItem(instruction_counts::Collect(), "instance step", "game step", "anchor step",
                                    kInstances);
-  std::printf("game step / plain loop: %.1fx\n", reporter.Ratio("BM_GameStep", "BM_PlainLoop"));
+  std::printf("game step / plain loop: %.1fx\n", reporter.Ratio(Repeated("BM_GameStep"), Repeated("BM_PlainLoop")));
   benchmark::Shutdown();
   return 0;
 }
