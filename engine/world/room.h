@@ -3,6 +3,7 @@
 // it creates) and a live room (the instances, tiles, backgrounds and views the step works on).
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -128,8 +129,21 @@ bool RoomInstanceList_Settled(const CInstance* instance);
 // The list as an array, in list order.
 const std::vector<CInstance*>& RoomInstanceList_View(RoomInstanceList* list);
 
-// How many instances ahead of the one visited a walk of the list asks the memory for.
+// How many instances ahead of the one visited a walk of the list asks the memory for, and where
+// the two cache lines of an instance that the passes of a step read lie in it (the two after the
+// base's line; see CInstance).
 constexpr ptrdiff_t kListWalkLookahead = 8;
+constexpr uintptr_t kInstanceStepLines[2] = {64, 128};
+
+// After a change of the list during a walk: the rest of the walk follows the links from next on.
+template <class Visit>
+void RoomInstanceList_FollowLinks(CInstance* next, Visit& visit) {
+  while (next) {
+    CInstance* const linked = next;
+    next = linked->next_instance;
+    visit(linked);
+  }
+}
 
 // Calls visit on every instance of the list in order, reading the next one before each visit as
 // a walk of the links does (a visit may add instances). Walks the array view while the list is
@@ -142,23 +156,26 @@ void RoomInstanceList_ForEach(RoomInstanceList* list, Visit visit) {
   // and the links are the view's order, so the next instance is the view's next entry.
   CInstance* const* at = view.data();
   CInstance* const* const end = at + view.size();
-  for (; at != end; ++at) {
-    CInstance* next = at + 1 != end ? at[1] : nullptr;
-    if (end - at > kListWalkLookahead) {
-      // The two lines of an instance that the passes of a step read (see CInstance), asked of the
-      // memory ahead so that they arrive while others are visited.
-      __builtin_prefetch(&at[kListWalkLookahead]->deactivated);
-      __builtin_prefetch(&at[kListWalkLookahead]->creation_stamp);
-    }
+  // Up to the last kListWalkLookahead entries every visit has a next entry and one to ask the
+  // memory for, so neither needs a test of the end.
+  CInstance* const* const lookaheadEnd = end - std::min<ptrdiff_t>(end - at, kListWalkLookahead);
+  for (; at != lookaheadEnd; ++at) {
+    CInstance* const next = at[1];
+    // The two lines of an instance that the passes of a step read (see CInstance), asked of the
+    // memory ahead so that they arrive while others are visited. The addresses are worked out
+    // as numbers: nothing is read through them.
+    const uintptr_t ahead = reinterpret_cast<uintptr_t>(at[kListWalkLookahead]);
+    __builtin_prefetch(reinterpret_cast<const void*>(ahead + kInstanceStepLines[0]));
+    __builtin_prefetch(reinterpret_cast<const void*>(ahead + kInstanceStepLines[1]));
     visit(*at);
-    if (list->version == version) [[likely]]
-      continue;
-    while (next) {
-      CInstance* const linked = next;
-      next = linked->next_instance;
-      visit(linked);
-    }
-    return;
+    if (list->version != version) [[unlikely]]
+      return RoomInstanceList_FollowLinks(next, visit);
+  }
+  for (; at != end; ++at) {
+    CInstance* const next = at + 1 != end ? at[1] : nullptr;
+    visit(*at);
+    if (list->version != version) [[unlikely]]
+      return RoomInstanceList_FollowLinks(next, visit);
   }
 }
 

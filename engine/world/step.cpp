@@ -3,6 +3,7 @@
 #include "engine/world/step.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <vector>
 
@@ -82,21 +83,27 @@ void ForEachOwnInstance(CObject* object, Visit visit) {
   CInstance* const* items = list->data();
   size_t count = list->size();
   uint64_t version = object->InstancesVersion();
-  for (size_t k = 0; k < count; ++k) {
+  for (size_t k = 0; k < count;) {
     CInstance* const current = items[k];
-    CInstance* const next = k + 1 < count ? items[k + 1] : nullptr;
+    if (k + 1 == count) {  // the last one: nothing is next
+      visit(current);
+      return;
+    }
+    CInstance* const next = items[k + 1];
     visit(current);
-    if (!next) return;
-    if (object->InstancesVersion() == version) [[likely]]
+    if (object->InstancesVersion() == version) [[likely]] {
+      ++k;
       continue;
+    }
     list = &object->InstanceArray();  // the same array, brought up to date
     items = list->data();
     count = list->size();
     version = object->InstancesVersion();
-    if (k + 1 < count && items[k + 1] == next) continue;
-    CInstance* const* const at = std::find(items, items + count, next);
-    if (at == items + count) return;
-    k = size_t(at - items) - 1;
+    if (k + 1 < count && items[k + 1] == next) {
+      ++k;
+      continue;
+    }
+    k = size_t(std::find(items, items + count, next) - items);  // the count when it is gone
   }
 }
 
@@ -214,10 +221,13 @@ bool AnyObjectAnswersAnimationEnd() {
   return g_step.anyAnimationEnd;
 }
 
+// The animation of every instance of the room; answers: whether any object answers Animation
+// End (the loop is made twice, so that the common one without asks nothing of it).
+template <bool kAnyAnswers>
 void Animate(CRoom* room, bool* anyTimeline, bool* anyPath) {
   AnimationEndAnswer answers;
-  const bool anyAnswers = AnyObjectAnswersAnimationEnd();
-  bool timeline = false, path = false;
+  bool timeline = false;
+  int32_t pathIndices = -1;  // the sign bit stays set while every instance's path index is negative
   RoomInstanceList_ForEach(&room->active, [&](CInstance* i) __attribute__((always_inline)) {
     i->xprevious = i->x;
     i->yprevious = i->y;
@@ -228,22 +238,29 @@ void Animate(CRoom* room, bool* anyTimeline, bool* anyPath) {
     if (i->sprite_index < 0) {
       // No images: every index that is a number has passed the end (or the start) and stays as
       // it is, since adding or taking away 0 gives it back.
-      if (anyAnswers && !std::isnan(i->image_index) && answers(i)) PerformAnimationEnd(i);
+      if (kAnyAnswers && !std::isnan(i->image_index) && answers(i)) PerformAnimationEnd(i);
     } else {
       const double n = i->GetImageNumber();
       if (std::trunc(double(i->image_index)) >= n) {
         i->image_index = float(double(i->image_index) - n);
-        if (anyAnswers && answers(i)) PerformAnimationEnd(i);
+        if (kAnyAnswers && answers(i)) PerformAnimationEnd(i);
       } else if (i->image_index < 0) {
         i->image_index = float(double(i->image_index) + n);
-        if (anyAnswers && answers(i)) PerformAnimationEnd(i);
+        if (kAnyAnswers && answers(i)) PerformAnimationEnd(i);
       }
     }
     timeline |= i->timeline_running;
-    path |= i->path_index >= 0;
+    pathIndices &= i->path_index;
   });
   if (timeline) *anyTimeline = true;
-  if (path) *anyPath = true;
+  if (pathIndices >= 0) *anyPath = true;
+}
+
+void Animate(CRoom* room, bool* anyTimeline, bool* anyPath) {
+  if (AnyObjectAnswersAnimationEnd())
+    Animate<true>(room, anyTimeline, anyPath);
+  else
+    Animate<false>(room, anyTimeline, anyPath);
 }
 
 // The cursor sprite shows its frames one a step, as an instance at image_speed 1 does.
@@ -290,6 +307,16 @@ void ReturnToPrevious(CInstance* i) {
 
 // Float sums, as in the animation: the single-precision step exactly.
 void MoveBySpeed(CInstance* i) { i->SetPosition(i->x + i->hspeed, i->y + i->vspeed); }
+
+// Whether the motion has anything to do for the instance: friction, gravity, a speed or a path.
+// Most instances have none, and adding a speed of 0 leaves a position as it is (0 and -0 compare
+// equal where the position is set), so those are passed over. A float is 0 exactly when its bits
+// but the sign are clear, so the four are tested at once.
+bool Moves(const CInstance* i) {
+  const uint32_t bits = std::bit_cast<uint32_t>(i->friction) | std::bit_cast<uint32_t>(i->gravity) |
+                        std::bit_cast<uint32_t>(i->hspeed) | std::bit_cast<uint32_t>(i->vspeed);
+  return (bits << 1) != 0 || i->path_index >= 0;
+}
 
 bool AsyncEventNumber(int32_t n) { return (n >= 60 && n <= 64) || n == 67 || (n >= 69 && n <= 75); }
 
@@ -394,6 +421,7 @@ bool UpdateMotion(bool anyPath) {
   }
   const int64_t stamp = EventBatch_Begin();
   RoomInstanceList_ForEach(&room->active, [&](CInstance* i) {
+    if (!Moves(i)) return;
     i->ApplyFrictionGravity();
     if (i->path_index >= 0 && i->AdvancePath() && EventBatch_Takes(i, stamp))
       Perform_Event_Self(i, i, kEventOther, kOtherEndOfPath);

@@ -484,6 +484,78 @@ TEST_F(GameLoopTest, InstancesMadeOrDestroyedDuringTheStep) {
   EXPECT_EQ(MainLoop().stepCounter, 1);
 }
 
+// Over more instances than the walks of a step ask the memory ahead for: instances made, destroyed
+// and deactivated by Begin Step and Step handlers, and alarms at 0, 1 and 2, keep the order and
+// the eligibility of every event of the step.
+TEST_F(GameLoopTest, ManyInstancesMadeDestroyedAndDeactivatedDuringTheStep) {
+  ASSERT_TRUE(Start({MakeRoom("rm_first", {Placed(kLogger, 100001)})})) << Console();
+  CRoom* room = Room_GetCurrent();
+  std::vector<int32_t> ids = {100001};
+  for (int k = 1; k < 16; ++k) {
+    CInstance* made = room->AddInstance(float(k * 20), 0, kLogger);
+    Perform_Event_Self(made, made, kEventCreate, 0);
+    ids.push_back(made->id);
+  }
+  static std::vector<int32_t> at;  // the instances by place, and the two the handlers make
+  static int32_t madeInBeginStep, madeInStep;
+  at = ids;
+  madeInBeginStep = madeInStep = -1;
+  Find(at[3])->alarm[0] = 1;  // fires in this step
+  Find(at[5])->alarm[0] = 0;  // never fires
+  Find(at[7])->alarm[0] = 2;  // fires in the next step
+  const auto make = [] {
+    // Apart from every other instance, so that no collision joins the log.
+    CInstance* made = Room_GetCurrent()->AddInstance(madeInBeginStep < 0 ? 100.0f : 200.0f, 100, kLogger);
+    Perform_Event_Self(made, made, kEventCreate, 0);
+    return made->id;
+  };
+  const auto deactivate = [](int32_t id) {
+    PendingActivations.AddUnique(Find(id));
+    Find(id)->deactivated = true;
+  };
+  g_react = [&](int code, CInstance* self, CInstance*) {
+    if (code == 2 && self->id == at[2]) madeInBeginStep = make();
+    if (code == 2 && self->id == at[4]) Find(at[9])->SetMarked(true);
+    if (code == 2 && self->id == at[6]) deactivate(at[12]);
+    if (code == 3 && self->id == at[8]) madeInStep = make();
+    if (code == 3 && self->id == at[10]) deactivate(at[11]);
+  };
+  g_log.clear();
+  Frames(1);
+
+  Log expected;
+  const auto each = [&](const char* event, std::vector<int> skipped) {
+    for (int k = 0; k < 16; ++k) {
+      if (std::find(skipped.begin(), skipped.end(), k) != skipped.end()) continue;
+      expected.push_back(std::string(event) + " " + std::to_string(at[size_t(k)]));
+      if (std::string(event) == "begin_step" && k == 2) expected.push_back("create " + std::to_string(madeInBeginStep));
+      if (std::string(event) == "step" && k == 8) expected.push_back("create " + std::to_string(madeInStep));
+    }
+  };
+  each("begin_step", {9, 12});
+  expected.push_back("alarm0 " + std::to_string(at[3]));
+  each("step", {9, 12, 11});
+  expected.push_back("step " + std::to_string(madeInBeginStep));
+  each("end_step", {9, 12, 11});
+  expected.push_back("end_step " + std::to_string(madeInBeginStep));
+  expected.push_back("end_step " + std::to_string(madeInStep));
+  expected.push_back("draw 15");
+  expected.push_back("--");
+  EXPECT_EQ(g_log, expected);
+  EXPECT_EQ(Find(at[9]), nullptr);
+  EXPECT_EQ(Find(at[3])->alarm[0], 0);
+  EXPECT_EQ(Find(at[5])->alarm[0], -1);
+  EXPECT_EQ(Find(at[7])->alarm[0], 1);
+  EXPECT_EQ(room->deactivated.count, 2);
+
+  g_react = nullptr;
+  g_log.clear();
+  Frames(1);
+  EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "alarm0 " + std::to_string(at[7])), 1);
+  EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "step " + std::to_string(at[11])), 0);
+  EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "step " + std::to_string(madeInStep)), 1);
+}
+
 TEST_F(GameLoopTest, AlarmsCountDownAndFire) {
   g_react = [](int code, CInstance* self, CInstance*) {
     if (code == 0 && self->id == 100001) self->alarm[0] = 2;

@@ -360,6 +360,83 @@ TEST_F(MotionPhaseTest, SolidCollisionsStepPathsAgainAfterTheirEvents) {
   EXPECT_EQ(r->x, 100.0f);
 }
 
+// Every instance that has friction, gravity, a speed or a path moves as it did, and the rest stand
+// exactly where they are (-0 kept), over more instances than a walk of the room asks the memory
+// ahead for (the table twice); an instance that an earlier one's End of Path sets going moves in
+// the same phase, and so does one made there.
+TEST_F(MotionPhaseTest, InstancesMoveByWhatIsSetAndTheRestStandStill) {
+  struct Case {
+    const char* name;
+    void (*set)(CInstance*);
+    float x0, y0;  // where it starts
+    float x, y;    // and where the phase leaves it
+    bool ends;     // its path ends in this step
+  };
+  const Case cases[] = {
+      {"nothing set", [](CInstance*) {}, 10, 20, 10, 20, false},
+      {"nothing set at -0", [](CInstance*) {}, -0.0f, -0.0f, -0.0f, -0.0f, false},
+      {"speeds of -0 at -0",
+       [](CInstance* i) {
+         i->hspeed = -0.0f;
+         i->vspeed = -0.0f;
+       },
+       -0.0f, 20, -0.0f, 20, false},
+      {"speeds of 0 at -0",
+       [](CInstance* i) {
+         i->hspeed = 0.0f;
+         i->vspeed = 0.0f;
+       },
+       -0.0f, -0.0f, -0.0f, -0.0f, false},
+      {"a horizontal speed", [](CInstance* i) { i->SetHSpeed(3); }, 10, 20, 13, 20, false},
+      {"a vertical speed", [](CInstance* i) { i->SetVSpeed(-2); }, 10, 20, 10, 18, false},
+      {"friction alone", [](CInstance* i) { i->friction = 1; }, 10, 20, 10, 20, false},
+      {"friction and a speed",
+       [](CInstance* i) {
+         i->SetHSpeed(4);
+         i->friction = 1;
+       },
+       10, 20, 13, 20, false},
+      {"gravity alone", [](CInstance* i) { i->gravity = 0.5f; }, 10, 20, 10, 20.5f, false},
+      {"a path", [](CInstance* i) { i->StartPath(0, 32, 1, 0, true, 0); }, 10, 20, 42, 20, false},
+      {"a path that ends",
+       [](CInstance* i) {
+         i->StartPath(0, 32, 1, 0, true, 0);
+         i->path_position = 0.875f;
+       },
+       10, 20, 138, 20, true},
+  };
+  std::vector<CInstance*> placed;
+  for (int copy = 0; copy < 2; ++copy) {
+    for (const Case& c : cases) {
+      placed.push_back(room_.AddInstance(c.x0, c.y0, kHook));
+      c.set(placed.back());
+    }
+  }
+  ASSERT_GT(int(placed.size()), 2 * kListWalkLookahead);
+  CInstance* sleeper = room_.AddInstance(5, 5, kHook);
+  CInstance* made = nullptr;
+  hook = [&](const char* event, CInstance*, CInstance*) {
+    if (std::string(event) != "end_of_path" || made) return;
+    sleeper->SetHSpeed(5);
+    made = room_.AddInstance(1, 1, kHook);
+    made->SetVSpeed(7);
+  };
+  log.clear();
+  EXPECT_FALSE(UpdateMotion(false));
+  std::vector<std::string> ends;
+  for (size_t k = 0; k < placed.size(); ++k) {
+    const Case& c = cases[k % std::size(cases)];
+    SCOPED_TRACE(testing::Message() << c.name << ", copy " << k / std::size(cases));
+    EXPECT_EQ(std::bit_cast<uint32_t>(placed[k]->x), std::bit_cast<uint32_t>(c.x)) << placed[k]->x;
+    EXPECT_EQ(std::bit_cast<uint32_t>(placed[k]->y), std::bit_cast<uint32_t>(c.y)) << placed[k]->y;
+    if (c.ends) ends.push_back("hook end_of_path self=" + std::to_string(placed[k]->id));
+  }
+  EXPECT_EQ(log, ends);
+  EXPECT_EQ(sleeper->x, 10.0f);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->y, 8.0f);
+}
+
 // A room's physics world moves its instances instead.
 struct RecordingWorld : PhysicsServices {
   void PhysicsWorld_Update(void* world, int32_t speed, bool anyPath) override {

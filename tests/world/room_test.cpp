@@ -467,6 +467,57 @@ TEST_F(RoomTest, ListWalkFollowsTheLinksWhenTheListChanges) {
   while (room.active.first) RoomInstanceList_Remove(&room.active, room.active.first);
 }
 
+// Lists longer than the walk's lookahead, changed while each place is visited (in the part of the
+// walk that asks the memory ahead, at its edge and in the last few): every change the visits can
+// make to every instance, each walk against a walk of the links on a list built the same.
+TEST_F(RoomTest, ListWalkOverLongListsVisitsWhatTheLinksDo) {
+  enum class Op { kTakeOut, kMoveFirst, kMoveLast, kAddAfter };
+  const Op ops[] = {Op::kTakeOut, Op::kMoveFirst, Op::kMoveLast, Op::kAddAfter};
+  for (int n : {1, 2, int(kListWalkLookahead), int(kListWalkLookahead) + 1, int(kListWalkLookahead) + 2, 20}) {
+    for (int visited = 0; visited < n; ++visited) {
+      for (int changed = 0; changed < n; ++changed) {
+        for (Op op : ops) {
+          SCOPED_TRACE(testing::Message() << n << " instances, visiting " << visited << ", changing " << changed
+                                          << ", change " << int(op));
+          std::vector<int32_t> seen[2];
+          for (int walk = 0; walk < 2; ++walk) {
+            CRoom room;
+            std::vector<std::unique_ptr<CInstance>> owned;
+            auto make = [&](float depth) {
+              owned.push_back(std::make_unique<CInstance>(0, 0, int32_t(owned.size()), -1, false));
+              owned.back()->depth = depth;
+              RoomInstanceList_InsertByDepth(&room.active, owned.back().get());
+            };
+            for (int k = 0; k < n; ++k) make(float(k * 10));
+            bool done = false;
+            auto visit = [&](CInstance* i) {
+              seen[walk].push_back(i->id);
+              if (done || i->id != visited) return;
+              done = true;
+              CInstance* target = owned[size_t(changed)].get();
+              if (op == Op::kAddAfter) return make(float(changed * 10) + 5);
+              RoomInstanceList_Remove(&room.active, target);
+              if (op == Op::kTakeOut) return;
+              target->depth = op == Op::kMoveFirst ? -10.0f : 1000.0f;
+              RoomInstanceList_InsertByDepth(&room.active, target);
+            };
+            if (walk == 0) {
+              RoomInstanceList_ForEach(&room.active, visit);
+            } else {
+              for (CInstance *i = room.active.first, *next = nullptr; i; i = next) {
+                next = i->next_instance;
+                visit(i);
+              }
+            }
+            while (room.active.first) RoomInstanceList_Remove(&room.active, room.active.first);
+          }
+          ASSERT_EQ(seen[0], seen[1]);
+        }
+      }
+    }
+  }
+}
+
 // The same when the visits take instances out of the list or move them: each walk visits what a
 // walk of the links that reads the next one before each visit visits on a list built the same.
 TEST_F(RoomTest, ListWalkFollowsTheLinksWhenVisitsRemoveOrMoveInstances) {
