@@ -108,7 +108,7 @@ int32_t SpriteIndexFromWord(uint32_t word) {
 
 // CObject ----------------------------------------------------------------------------
 
-CObject::CObject(int32_t index0) : index(index0) {}
+CObject::CObject(int32_t index0) : index(index0) { ForgetResolutions(); }
 
 CObject::~CObject() { Clear(); }
 
@@ -317,8 +317,10 @@ const ResolvedEvent& CObject::ResolveEventSlow(int32_t type, int32_t sub) {
 
 void CObject::ForgetResolutions() {
   for (int32_t type = 0; type < kEventTypeCount; ++type) {
-    resolved_[type].clear();
-    resolvedCount_[type] = 0;
+    // The places of the first subs stay, none of them made.
+    resolved_[type].assign(kSubsAlwaysKept, ResolvedEvent{});
+    resolvedData_[type] = resolved_[type].data();
+    resolvedCount_[type] = uint32_t(resolved_[type].size());
   }
 }
 

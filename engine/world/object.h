@@ -103,10 +103,15 @@ class CObject {
     return kept.Resolved() ? kept : ResolveEventSlow(type, sub);
   }
   // The kept answer for (type, sub), which may not be made yet (see ResolvedEvent::Resolved).
+  // Every object has a place for the first few subs of every type, so that the answer for one of
+  // those that the code names as a constant (the step's events) is found without reading a count.
   const ResolvedEvent& KeptAnswer(int32_t type, int32_t sub) const {
-    if (uint32_t(type) >= uint32_t(kEventTypeCount) || uint32_t(sub) >= resolvedCount_[type]) return kNoAnswerKept;
+    if (uint32_t(type) >= uint32_t(kEventTypeCount) ||
+        (uint32_t(sub) >= kSubsAlwaysKept && uint32_t(sub) >= resolvedCount_[type]))
+      return kNoAnswerKept;
     return resolvedData_[type][sub];
   }
+  static constexpr uint32_t kSubsAlwaysKept = 3;
   // Forgets every kept answer (the object graph changed).
   void ForgetResolutions();
   bool HasEvent(int32_t type, int32_t sub);

@@ -81,29 +81,31 @@ void ForEachOwnInstance(CObject* object, Visit visit) {
   // only after a change.
   const std::vector<CInstance*>* list = &object->InstanceArray();
   CInstance* const* items = list->data();
-  size_t count = list->size();
+  CInstance* const* at = items;
+  CInstance* const* end = items + list->size();
   uint64_t version = object->InstancesVersion();
-  for (size_t k = 0; k < count;) {
-    CInstance* const current = items[k];
-    if (k + 1 == count) {  // the last one: nothing is next
+  if (at == end) return;
+  for (;;) {
+    CInstance* const current = *at;
+    if (at + 1 == end) {  // the last one: nothing is next
       visit(current);
       return;
     }
-    CInstance* const next = items[k + 1];
+    CInstance* const next = at[1];
     visit(current);
     if (object->InstancesVersion() == version) [[likely]] {
-      ++k;
+      ++at;
       continue;
     }
+    // The place of the next one, worked out as a number: the array may have moved.
+    const size_t k = (reinterpret_cast<uintptr_t>(at) - reinterpret_cast<uintptr_t>(items)) / sizeof(*at) + 1;
     list = &object->InstanceArray();  // the same array, brought up to date
     items = list->data();
-    count = list->size();
+    end = items + list->size();
     version = object->InstancesVersion();
-    if (k + 1 < count && items[k + 1] == next) {
-      ++k;
-      continue;
-    }
-    k = size_t(std::find(items, items + count, next) - items);  // the count when it is gone
+    // Instances made meanwhile come after it: the next one is most often where it was.
+    at = k < list->size() && items[k] == next ? items + k : std::find(items, end, next);
+    if (at == end) return;
   }
 }
 

@@ -185,6 +185,36 @@ TEST_F(WorldModelTest, ResolvedHandlersFollowEveryChangeOfTheGraph) {
   EXPECT_EQ(Event_Depth(), 0);
 }
 
+// The answers an object keeps, below and above the subs every object has a place for, and past
+// the subs it keeps at all: each event runs exactly when the lookup finds a handler, when the
+// answer is first made, when it is kept and after the graph changed.
+TEST_F(WorldModelTest, KeptAnswersGiveWhatTheLookupFindsAtEverySub) {
+  AddHookObject();
+  ASSERT_TRUE(BuildAndLoad());
+  CInstance* h = Make(kHook);
+  struct Case {
+    int32_t type, sub;
+    bool answered;
+  };
+  const Case cases[] = {
+      {kEventCreate, 0, true},  {kEventDestroy, 0, true},  {kEventStep, 0, false}, {kEventStep, 1, false},
+      {kEventStep, 2, false},   {kEventOther, 2, false},   {kEventOther, 6, true}, {kEventOther, 7, false},
+      {kEventOther, 8, true},   {kEventOther, 9, true},    {kEventOther, 300, false},
+      {kEventCollision, kHook, true}, {kEventCollision, kOther, false},
+  };
+  for (int round = 0; round < 3; ++round) {
+    if (round == 2) Object_GraphChanged();
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << "round " << round << ", type " << c.type << ", sub " << c.sub);
+      EXPECT_EQ(FindObjectEvent(kHook, c.type, c.sub, nullptr) != nullptr, c.answered);
+      log.clear();
+      EXPECT_EQ(Perform_Event_Self(h, h, c.type, c.sub), c.answered);
+      EXPECT_EQ(log.size(), c.answered ? 1u : 0u);
+    }
+  }
+  EXPECT_EQ(Event_Depth(), 0);
+}
+
 TEST_F(WorldModelTest, PhysicsFieldsFollowTheFormatVersion) {
   objects_[kSolo].usesPhysics = true;
   objects_[kSolo].friction = 0.7f;
