@@ -223,8 +223,8 @@ bool AnyObjectAnswersAnimationEnd() {
   return g_step.anyAnimationEnd;
 }
 
-// The animation of every instance of the room; answers: whether any object answers Animation
-// End (the loop is made twice, so that the common one without asks nothing of it).
+// The animation of every instance of the room. kAnyAnswers: whether any object answers Animation
+// End (the loop is made twice, so that the common one, without, asks nothing about it).
 template <bool kAnyAnswers>
 void Animate(CRoom* room, bool* anyTimeline, bool* anyPath) {
   AnimationEndAnswer answers;
