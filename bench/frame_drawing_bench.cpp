@@ -2,9 +2,10 @@
 // depth down, each instance handed to the sprite draw and each tile culled against the view and
 // handed to the background draw, against a plain C++ game that keeps its actors and tiles in two
 // depth-sorted arrays and merges them with the same calls. Both draw through a counting resource
-// service, so what is timed is the walk, the tests and the calls, not the pixels. Beside the ratio,
-// the instructions per instance or tile that callgrind counts for each merge, which do not vary
-// with the machine's load.
+// service, so what is timed is the walk, the tests and the calls, not the pixels. The ratio is given
+// from the medians of five runs and timed in pairs on the thread's clock, and beside it the
+// instructions per instance or tile that callgrind counts for each merge, which do not vary with
+// the machine's load.
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -13,6 +14,7 @@
 
 #include "bench/anchor/anchor.h"
 #include "bench/instruction_counts.h"
+#include "bench/paired_ratio.h"
 #include "bench/ratio_reporter.h"
 #include "engine/core/seams/resource_services.h"
 #include "engine/render/screen_drawing.h"
@@ -148,8 +150,11 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("engine merge time / plain merge time: %.2fx (goal: at most 2x)\n",
-              reporter.Ratio(Repeated("BM_EngineMerge"), Repeated("BM_PlainMerge")));
+  Scene& s = TheScene();
+  const double paired = paired_ratio::Median([] { GR_DrawByDepth(kView); }, [&] { PlainMerge(s, ResourceService()); });
+  std::printf("engine merge time / plain merge time: %.2fx, timed in pairs on the thread's clock: %.2fx (goal: at "
+              "most 2x)\n",
+              reporter.Ratio(Repeated("BM_EngineMerge"), Repeated("BM_PlainMerge")), paired);
   instruction_counts::PrintPerItem(instruction_counts::Collect(), "instance or tile", "engine merge", "plain merge",
                                    kInstances + kTiles);
   benchmark::Shutdown();
