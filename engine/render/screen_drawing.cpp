@@ -53,7 +53,7 @@ bool Drawable(const CInstance* instance) { return !instance->Marked() && !instan
 CInstance* FirstToDraw(CRoom* room) { return room ? room->active.last : nullptr; }
 
 // How many instances ahead of the one drawn the walk asks the memory for.
-constexpr size_t kDrawLookahead = 8;
+constexpr ptrdiff_t kDrawLookahead = 8;
 
 // Asks the memory for what drawing an instance reads (its flags, object, place, sprite, frame,
 // depth and transform, which share one cache line of the instance), so that it arrives while
@@ -75,33 +75,83 @@ class DrawListWalk {
     // While the version stands the view is neither rebuilt nor moved.
     first_ = view.data();
     entry_ = first_ + view.size() - 1;
-    lookaheadFrom_ = view.size() > kDrawLookahead ? first_ + kDrawLookahead : entry_ + 1;
+    lookaheadFrom_ = view.size() > size_t(kDrawLookahead) ? first_ + kDrawLookahead : entry_ + 1;
     at_ = *entry_;
-    for (size_t k = 0; k < kDrawLookahead && k < view.size(); ++k) PrefetchForDraw(entry_[-ptrdiff_t(k)]);
+    for (ptrdiff_t k = 0; k < kDrawLookahead && k < ptrdiff_t(view.size()); ++k) PrefetchForDraw(entry_[-k]);
   }
   // The instance at hand; null once the list is done.
   CInstance* At() const { return at_; }
-  // The instance after the one at hand, read before anything is done with it.
-  CInstance* Next() const { return links_ ? at_->prev_instance : entry_ != first_ ? entry_[-1] : nullptr; }
   // Moves on past the instances that are not drawn; the one at hand then, or null.
   CInstance* SkipHidden() {
     while (at_ && !Drawable(at_)) MoveTo(Next());
     return at_;
   }
+
+  // Draws the instance at hand, which is to be drawn, and those after it, calling draw on each,
+  // until waits(instance) says that the next one to draw waits for something else (it is called
+  // on each after the walk moved past the hidden ones, and with null once the list is done).
+  // Gives the instance at hand then, or null.
+  template <class Draw, class Waits>
+  CInstance* Run(Draw draw, Waits waits) {
+    if (!links_) {
+      // The array's entries are read into locals, which stay in registers across the draws.
+      CInstance* const* entry = entry_;
+      CInstance* const* const first = first_;
+      CInstance* const* const lookaheadFrom = lookaheadFrom_;
+      const uint64_t version = version_;
+      for (;;) {
+        CInstance* const next = entry != first ? entry[-1] : nullptr;
+        draw(*entry);
+        if (list_->version != version) [[unlikely]] {
+          // Changed by the draw: on along the links from the instance that was next.
+          entry_ = entry;
+          links_ = true;
+          at_ = next;
+          if (CInstance* instance = SkipHidden(); waits(instance)) return instance;
+          break;
+        }
+        // While the list stands its next entry is next.
+        do {
+          if (entry == first) {
+            entry_ = entry;
+            at_ = nullptr;
+            waits(nullptr);
+            return nullptr;
+          }
+          --entry;
+          if (entry >= lookaheadFrom) PrefetchForDraw(entry[-kDrawLookahead]);
+        } while (!Drawable(*entry));
+        if (waits(*entry)) {
+          entry_ = entry;
+          at_ = *entry;
+          return at_;
+        }
+      }
+    }
+    for (;;) {
+      CInstance* const next = at_->prev_instance;
+      draw(at_);
+      at_ = next;
+      if (CInstance* instance = SkipHidden(); waits(instance)) return instance;
+    }
+  }
+
+ private:
+  // The instance after the one at hand, read before anything is done with it.
+  CInstance* Next() const { return links_ ? at_->prev_instance : entry_ != first_ ? entry_[-1] : nullptr; }
   // Moves on to next (what Next gave before the instance at hand was drawn).
   void MoveTo(CInstance* next) {
     if (!links_ && list_->version != version_) links_ = true;
     at_ = next;
     if (links_ || !next) return;
     --entry_;
-    if (entry_ >= lookaheadFrom_) PrefetchForDraw(entry_[-ptrdiff_t(kDrawLookahead)]);
+    if (entry_ >= lookaheadFrom_) PrefetchForDraw(entry_[-kDrawLookahead]);
   }
 
- private:
   RoomInstanceList* list_ = nullptr;
   uint64_t version_ = 0;
-  CInstance* const* first_ = nullptr;  // the view's first entry
-  CInstance* const* entry_ = nullptr;  // the view's entry of the instance at hand
+  CInstance* const* first_ = nullptr;          // the view's first entry
+  CInstance* const* entry_ = nullptr;          // the view's entry of the instance at hand
   CInstance* const* lookaheadFrom_ = nullptr;  // the first entry with kDrawLookahead before it, else past the last
   CInstance* at_ = nullptr;
   bool links_ = false;
@@ -114,12 +164,26 @@ void DrawParticlesAt(float* depth) {
   *depth = particles.ParticleSystem_NextDepthBelow(*depth);
 }
 
-// The frame of an image index, rounded down or toward zero; an index past 32 bits gives the lowest
-// frame number, as the processor's own conversion does.
-int32_t FrameOf(float index, bool down) {
+// The frame of an image index past the common ones (see FrameOf).
+[[gnu::noinline]] int32_t FrameOfAnyIndex(float index, bool down) {
   if (!(index >= -2147483648.0f && index < 2147483648.0f)) return INT32_MIN;
   const int32_t frame = int32_t(index);
   return down && float(frame) > index ? frame - 1 : frame;
+}
+
+// The frame of an image index, rounded down or toward zero; an index past 32 bits gives the lowest
+// frame number, as the processor's own conversion does.
+int32_t FrameOf(float index, bool down) {
+  // An index from 0 up to below 2^31 (told by its bits at once: a negative index or a NaN has
+  // higher ones), where both roundings are the conversion's.
+  if (std::bit_cast<uint32_t>(index) < std::bit_cast<uint32_t>(2147483648.0f)) [[likely]]
+    return int32_t(index);
+  return FrameOfAnyIndex(index, down);
+}
+
+// The 3-D depth of something drawn at depth.
+float DepthFor3D(const TransformState& transforms, float depth) {
+  return transforms.mode3D ? GR_3DDepthFor(transforms, std::min(depth, kDepthCeiling)) : 0.0f;
 }
 
 // An instance drawn with its scales, angle, blend and alpha; out of the merge's loop, so that the
@@ -130,12 +194,13 @@ int32_t FrameOf(float index, bool down) {
                         instance->image_alpha);
 }
 
-// One instance of a merge that is to be drawn (see Drawable); floorFrame rounds a simple sprite's
-// frame down instead of toward zero. Game code may run meanwhile: the instance's Draw event, or
-// an event a sprite's drawing raises.
-[[gnu::always_inline]] inline void DrawDrawable(CInstance* instance, bool floorFrame, ResourceServices& resources,
+// One instance of a merge that is to be drawn (see Drawable); kFloorFrame rounds a simple
+// sprite's frame down instead of toward zero. Game code may run meanwhile: the instance's Draw
+// event, or an event a sprite's drawing raises.
+template <bool kFloorFrame>
+[[gnu::always_inline]] inline void DrawDrawable(CInstance* instance, ResourceServices& resources,
                                                  TransformState& transforms) {
-  transforms.depth3D = GR_3DDepthFor(transforms, std::min(instance->depth, kDepthCeiling));
+  transforms.depth3D = DepthFor3D(transforms, instance->depth);
   if (instance->object && instance->object->ResolveEvent(kEventDraw, kDrawEventDraw).event) {
     Perform_Event_Self(instance, instance, kEventDraw, kDrawEventDraw);
     return;
@@ -151,15 +216,11 @@ int32_t FrameOf(float index, bool down) {
                                 (instance->image_blend ^ 0xFFFFFFu) |
                                 (std::bit_cast<uint32_t>(instance->image_alpha) ^ kOne);
   if (transformed == 0)
-    resources.Sprite_DrawSimple(instance->sprite_index, FrameOf(instance->image_index, floorFrame), instance->x,
+    resources.Sprite_DrawSimple(instance->sprite_index, FrameOf(instance->image_index, kFloorFrame), instance->x,
                                 instance->y);
   else
     DrawTransformed(instance, resources);
   GraphicsDrawInstance = nullptr;
-}
-
-void DrawInstance(CInstance* instance, bool floorFrame) {
-  if (Drawable(instance)) DrawDrawable(instance, floorFrame, ResourceService(), Transforms());
 }
 
 void DrawBackgrounds(const CRoom& room, const ViewBounds& bounds, bool foregrounds) {
@@ -175,33 +236,21 @@ void DrawBackgrounds(const CRoom& room, const ViewBounds& bounds, bool foregroun
   }
 }
 
-void DrawTile(const RoomTile& tile, const ViewBounds& bounds) {
-  GR_Set3DDepth(std::min(tile.depth, kDepthCeiling));
-  float left = tile.x, right = tile.x + float(tile.width) * tile.xscale;
-  float top = tile.y, bottom = tile.y + float(tile.height) * tile.yscale;
-  if (left > right) std::swap(left, right);
-  if (top > bottom) std::swap(top, bottom);
-  if (left > float(bounds.right) || top > float(bounds.bottom) || right < float(bounds.left) ||
-      bottom < float(bounds.top))
-    return;
-  int32_t w, h;
-  ResourceServices& resources = ResourceService();
-  if (!resources.Background_GetSize(tile.background, &w, &h)) return;
-  resources.Background_DrawPart(tile.background, float(tile.left), float(tile.top), float(tile.width),
-                                float(tile.height), tile.x, tile.y, tile.xscale, tile.yscale, uint32_t(tile.blend),
-                                tile.alpha);
-}
-
 // The tiles' side of the depth merge: the next visible tile in the room's sorted array. Game code
 // run while an instance is drawn may change the tiles (delete, add, hide or move them): the room
 // moves the walk back past each one deleted before it (the walk is registered with it), and the
 // next tile is found again when the array changed or the one at hand was hidden.
 class TileMerge {
  public:
-  explicit TileMerge(CRoom* room) : room_(room) {
+  TileMerge(CRoom* room, const ViewBounds& bounds)
+      : room_(room),
+        left_(float(bounds.left)),
+        top_(float(bounds.top)),
+        right_(float(bounds.right)),
+        bottom_(float(bounds.bottom)) {
     room_->BeginTileWalk(&walk_);
+    TakeArray();
     Find();
-    array_ = room_->TileArrayVersion();
   }
   ~TileMerge() { room_->EndTileWalk(&walk_); }
   TileMerge(const TileMerge&) = delete;
@@ -209,57 +258,81 @@ class TileMerge {
 
   // The tile at hand; null once none is left.
   const RoomTile* At() const { return tile_; }
-  // Draws the tile at hand and moves on.
-  void Draw(const ViewBounds& bounds) {
-    ++walk_.next;
-    DrawTile(*tile_, bounds);
-    Find();
+  // Draws the tile at hand and those after it as long as each comes before an instance at
+  // instanceDepth (NaN: none left) and, with particlesBefore, the particles at particleDepth.
+  void DrawRun(float instanceDepth, bool particlesBefore, float particleDepth) {
+    do {
+      const RoomTile& tile = *tile_;
+      ++walk_.next;
+      if (Draw(tile)) Recheck();  // drawing called out
+      Find();
+    } while (tile_ && !(tile_->depth <= instanceDepth) && !(particlesBefore && particleDepth >= tile_->depth));
   }
   // After an instance was drawn (and game code may have run).
   void Recheck() {
-    if (room_->TileArrayVersion() == array_ && (!tile_ || tile_->visible)) return;
-    array_ = room_->TileArrayVersion();
+    if (room_->TileArrayVersion() == array_ && (!tile_ || tile_->visible)) [[likely]]
+      return;
+    TakeArray();
     Find();
   }
 
  private:
+  void TakeArray() {
+    array_ = room_->TileArrayVersion();
+    count_ = room_->TileCount();
+    tiles_ = count_ > 0 ? &room_->Tile(0) : nullptr;
+  }
   void Find() {
-    tile_ = nullptr;
-    for (const int32_t count = room_->TileCount(); walk_.next < count; ++walk_.next)
-      if (room_->Tile(walk_.next).visible) {
-        tile_ = &room_->Tile(walk_.next);
+    for (; walk_.next < count_; ++walk_.next)
+      if (tiles_[walk_.next].visible) {
+        tile_ = &tiles_[walk_.next];
         return;
       }
+    tile_ = nullptr;
+  }
+  // Draws a tile that lies in the view; true when it did (and so called out).
+  bool Draw(const RoomTile& tile) {
+    float left = tile.x, right = tile.x + float(tile.width) * tile.xscale;
+    float top = tile.y, bottom = tile.y + float(tile.height) * tile.yscale;
+    if (left > right) std::swap(left, right);
+    if (top > bottom) std::swap(top, bottom);
+    if (left > right_ || top > bottom_ || right < left_ || bottom < top_) return false;
+    TransformState& transforms = Transforms();
+    transforms.depth3D = DepthFor3D(transforms, tile.depth);
+    int32_t w, h;
+    ResourceServices& resources = ResourceService();
+    if (!resources.Background_GetSize(tile.background, &w, &h)) return true;
+    resources.Background_DrawPart(tile.background, float(tile.left), float(tile.top), float(tile.width),
+                                  float(tile.height), tile.x, tile.y, tile.xscale, tile.yscale, uint32_t(tile.blend),
+                                  tile.alpha);
+    return true;
   }
 
   CRoom* room_;
+  const float left_, top_, right_, bottom_;  // the view's bounds
   RoomTileWalk walk_;
   const RoomTile* tile_ = nullptr;
-  uint64_t array_ = 0;  // the tile array's version when the tile at hand was found
+  // The tile array as it was when the tile at hand was found: its version, first tile and count.
+  uint64_t array_ = 0;
+  const RoomTile* tiles_ = nullptr;
+  int32_t count_ = 0;
 };
 
 // The merge's turns for the instance at hand and those after it, as long as each comes before the
-// particles (at depth) and the tile at hand: each is drawn, then the walk moves past the hidden
-// ones and the tiles are checked again. Returns the instance at hand after the run (null: none
-// left). The walk is worked on as a copy, whose fields stay in registers across the draws.
+// particles (at depth) and the tile at hand; after each draw the tiles are checked again. Returns
+// the instance at hand after the run (null: none left).
 template <bool kParticles>
 [[gnu::noinline]] CInstance* DrawInstanceRun(DrawListWalk& walk, TileMerge& tiles, float depth,
                                              ResourceServices& resources, TransformState& transforms) {
-  DrawListWalk run = walk;
-  CInstance* instance = run.At();
-  for (;;) {
-    CInstance* next = run.Next();
-    DrawDrawable(instance, true, resources, transforms);
-    run.MoveTo(next);
-    instance = run.SkipHidden();
-    tiles.Recheck();
-    if (!instance) break;
-    const RoomTile* tile = tiles.At();
-    if (kParticles && depth > instance->depth && (!tile || depth >= tile->depth)) break;
-    if (tile && !(tile->depth <= instance->depth)) break;
-  }
-  walk = run;
-  return instance;
+  return walk.Run(
+      [&](CInstance* instance) __attribute__((always_inline)) { DrawDrawable<true>(instance, resources, transforms); },
+      [&](const CInstance* instance) __attribute__((always_inline)) {
+                    tiles.Recheck();
+                    if (!instance) return true;
+                    const RoomTile* tile = tiles.At();
+                    if (kParticles && depth > instance->depth && (!tile || depth >= tile->depth)) return true;
+                    return tile && !(tile->depth <= instance->depth);
+                  });
 }
 
 // The view's new position on one axis.
@@ -476,11 +549,13 @@ void GR_DrawView(const ViewBounds& bounds) {
 }
 
 void GR_DrawInstances() {
-  for (DrawListWalk walk(Room_GetCurrent()); CInstance* instance = walk.At();) {
-    CInstance* next = walk.Next();
-    DrawInstance(instance, false);
-    walk.MoveTo(next);
-  }
+  ResourceServices& resources = ResourceService();
+  TransformState& transforms = Transforms();
+  DrawListWalk walk(Room_GetCurrent());
+  if (walk.SkipHidden())
+    walk.Run([&](CInstance* instance)
+                 __attribute__((always_inline)) { DrawDrawable<false>(instance, resources, transforms); },
+             [](const CInstance* instance) { return !instance; });
 }
 
 void GR_DrawInstancesAndParticles() {
@@ -488,24 +563,21 @@ void GR_DrawInstancesAndParticles() {
   TransformState& transforms = Transforms();
   float depth = PhysicsService().ParticleSystem_HighestDepth();
   DrawListWalk walk(Room_GetCurrent());
-  while (depth > kNoParticles) {
-    CInstance* instance = walk.SkipHidden();
-    if (!instance) {
-      while (depth > kNoParticles) DrawParticlesAt(&depth);
+  const auto draw = [&](CInstance* instance)
+                        __attribute__((always_inline)) { DrawDrawable<true>(instance, resources, transforms); };
+  CInstance* instance = walk.SkipHidden();
+  for (;;) {
+    if (depth > kNoParticles && (!instance || depth > instance->depth)) {
+      DrawParticlesAt(&depth);
+      instance = walk.SkipHidden();
+    } else if (!instance) {
+      return;
+    } else if (depth > kNoParticles) {
+      instance = walk.Run(draw, [&](const CInstance* at) { return !at || depth > at->depth; });
+    } else {
+      walk.Run(draw, [](const CInstance* at) { return !at; });
       return;
     }
-    if (depth > instance->depth) {
-      DrawParticlesAt(&depth);
-      continue;
-    }
-    CInstance* next = walk.Next();
-    DrawDrawable(instance, true, resources, transforms);
-    walk.MoveTo(next);
-  }
-  while (CInstance* instance = walk.At()) {
-    CInstance* next = walk.Next();
-    DrawInstance(instance, true);
-    walk.MoveTo(next);
   }
 }
 
@@ -517,18 +589,19 @@ void GR_DrawByDepth(const ViewBounds& bounds) {
   DrawListWalk walk(room);
   float depth = PhysicsService().ParticleSystem_HighestDepth();
   {
-    TileMerge tiles(room);
+    TileMerge tiles(room, bounds);
     CInstance* instance = walk.SkipHidden();
     for (;;) {
       const RoomTile* tile = tiles.At();
-      if (depth > kNoParticles && (!instance || depth > instance->depth) && (!tile || depth >= tile->depth)) {
+      const bool particlesBefore = depth > kNoParticles && (!instance || depth > instance->depth);
+      if (particlesBefore && (!tile || depth >= tile->depth)) {
         DrawParticlesAt(&depth);
       } else if (instance && (!tile || tile->depth <= instance->depth)) {
         // Without particles left the run has no depth of theirs to compare.
         instance = depth > kNoParticles ? DrawInstanceRun<true>(walk, tiles, depth, resources, transforms)
                                         : DrawInstanceRun<false>(walk, tiles, depth, resources, transforms);
       } else if (tile) {
-        tiles.Draw(bounds);
+        tiles.DrawRun(instance ? instance->depth : std::nanf(""), particlesBefore, depth);
       } else {
         break;
       }

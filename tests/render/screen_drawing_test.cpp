@@ -121,7 +121,8 @@ TEST_F(ScreenDrawingTest, TheMergeDrawsByDepthWithItsTieRules) {
 
 // The merge as it is written out step by step, over copies of the lists taken before it runs:
 // the draw list from the highest depth, the sorted tiles and the particle depths. A tile deleted
-// or hidden while the merge runs (by an instance drawn before) is passed over when its turn comes.
+// or hidden while the merge runs (by an instance drawn before) is passed over when its turn comes,
+// and one outside the view takes its turn without drawing.
 struct ReferenceInstance {
   float depth;
   int32_t sprite;
@@ -158,7 +159,7 @@ Log ReferenceMerge(const std::vector<ReferenceInstance>& instances, const std::v
           deleted[k] = true;
     } else {
       const ReferenceTile& tile = tiles[t++];
-      log.push_back("tile 5 at " + std::to_string(int(tile.x)) + "," + std::to_string(int(tile.y)));
+      if (tile.x < 64) log.push_back("tile 5 at " + std::to_string(int(tile.x)) + "," + std::to_string(int(tile.y)));
     }
   }
 }
@@ -187,7 +188,8 @@ TEST_F(ScreenDrawingTest, TheMergeDrawsWhatTheStepByStepMergeDrawsEvenWhenDrawsD
       made.push_back(instance);
     }
     for (int k = 0; k < tiles; ++k) {
-      AddTile(float(pick(5)), 5, float(k), float(scene % 7));
+      // Some right of the 64-pixel view.
+      AddTile(float(pick(5)), 5, float(pick(4) == 0 ? 100 + k : k), float(scene % 7));
       room_->Tile(room_->TileCount() - 1).visible = pick(5) != 0;
     }
     room_->SortTiles();
@@ -256,55 +258,81 @@ TEST_F(ScreenDrawingTest, TheMergeFollowsTheLinksOnceADrawChangesTheList) {
       {"the first one taken out", 5, 5, kOut},
       {"the last one moved first", 0, 0, 99},
   };
-  for (const Change& c : changes) {
-    SCOPED_TRACE(c.name);
-    Log drawn[2];
-    for (int walk = 0; walk < 2; ++walk) {
-      room_->DeleteAllInstances();
-      while (room_->TileCount() > 0) room_->DeleteTileAt(0);
-      std::map<int32_t, CInstance*> bySprite;
-      for (int32_t sprite = 0; sprite < 6; ++sprite) bySprite[sprite] = Add(0, 0, float(sprite * 10), sprite);
-      bool done = false;
-      std::vector<CInstance*> takenOut;  // out of the list, freed after the walk
-      resources_.afterSimpleDraw = [&](int32_t sprite) {
-        if (done || sprite != c.drawing) return;
-        done = true;
-        if (c.changed < 0) {
-          Add(0, 0, c.depth, 10);
-          return;
+  // Each form of the merge, with a particle system between the instances (at 25) and without,
+  // against the walk of the links; the draw that changes the list also reads the list's array
+  // again or not (reading it again rebuilds the array the merge walked).
+  enum Form { kByDepth, kInstances, kInstancesAndParticles, kLinks, kFormCount };
+  for (const Change& c : changes)
+    for (const bool readAgain : {false, true})
+      for (const bool particles : {false, true}) {
+        SCOPED_TRACE(std::string(c.name) + (readAgain ? ", array read again" : "") +
+                     (particles ? ", particles" : ""));
+        Log drawn[kFormCount];
+        for (int form = 0; form < kFormCount; ++form) {
+          if (form == kInstances && particles) continue;
+          if (form == kInstancesAndParticles && !particles) continue;
+          room_->DeleteAllInstances();
+          while (room_->TileCount() > 0) room_->DeleteTileAt(0);
+          particles_.systems.clear();
+          if (particles) particles_.systems.push_back({25, 0, 0, 1, 1, 0});
+          std::map<int32_t, CInstance*> bySprite;
+          for (int32_t sprite = 0; sprite < 6; ++sprite) bySprite[sprite] = Add(0, 0, float(sprite * 10), sprite);
+          bool done = false;
+          std::vector<CInstance*> takenOut;  // out of the list, freed after the walk
+          const auto change = [&] {
+            if (c.changed < 0) {
+              Add(0, 0, c.depth, 10);
+              return;
+            }
+            CInstance* changed = bySprite[c.changed];
+            if (std::isinf(c.depth)) {
+              changed->visible = false;
+              return;
+            }
+            RoomInstanceList_Remove(&room_->active, changed);
+            if (std::isnan(c.depth)) {
+              takenOut.push_back(changed);
+              return;
+            }
+            changed->depth = c.depth;
+            RoomInstanceList_InsertByDepth(&room_->active, changed);
+          };
+          resources_.afterSimpleDraw = [&](int32_t sprite) {
+            if (done || sprite != c.drawing) return;
+            done = true;
+            change();
+            if (readAgain) RoomInstanceList_View(&room_->active);
+          };
+          resources_.log.clear();
+          switch (form) {
+            case kByDepth: GR_DrawByDepth(ViewBounds{0, 0, 64, 48}); break;
+            case kInstances: GR_DrawInstances(); break;
+            case kInstancesAndParticles: GR_DrawInstancesAndParticles(); break;
+            default: {
+              bool particlesLeft = particles;
+              for (CInstance *i = room_->active.last, *next = nullptr; i; i = next) {
+                next = i->prev_instance;
+                if (i->Marked() || i->deactivated || !i->visible) continue;
+                if (particlesLeft && 25 > i->depth) {
+                  particles_.ParticleSystem_DrawAtDepth(25);
+                  particlesLeft = false;
+                }
+                resources_.Sprite_DrawSimple(i->sprite_index, 0, i->x, i->y);
+              }
+              if (particlesLeft) particles_.ParticleSystem_DrawAtDepth(25);
+            }
+          }
+          resources_.afterSimpleDraw = nullptr;
+          drawn[form] = resources_.log;
+          for (CInstance* out : takenOut) {
+            Instance_RemoveFromIdTable(out->id);
+            delete out;
+          }
         }
-        CInstance* changed = bySprite[c.changed];
-        if (std::isinf(c.depth)) {
-          changed->visible = false;
-          return;
-        }
-        RoomInstanceList_Remove(&room_->active, changed);
-        if (std::isnan(c.depth)) {
-          takenOut.push_back(changed);
-          return;
-        }
-        changed->depth = c.depth;
-        RoomInstanceList_InsertByDepth(&room_->active, changed);
-      };
-      resources_.log.clear();
-      if (walk == 0) {
-        GR_DrawByDepth(ViewBounds{0, 0, 64, 48});
-      } else {
-        for (CInstance *i = room_->active.last, *next = nullptr; i; i = next) {
-          next = i->prev_instance;
-          if (!i->Marked() && !i->deactivated && i->visible)
-            resources_.Sprite_DrawSimple(i->sprite_index, 0, i->x, i->y);
-        }
+        EXPECT_EQ(drawn[kByDepth], drawn[kLinks]);
+        EXPECT_EQ(drawn[particles ? kInstancesAndParticles : kInstances], drawn[kLinks]);
       }
-      resources_.afterSimpleDraw = nullptr;
-      drawn[walk] = resources_.log;
-      for (CInstance* out : takenOut) {
-        Instance_RemoveFromIdTable(out->id);
-        delete out;
-      }
-    }
-    EXPECT_EQ(drawn[0], drawn[1]);
-  }
+  particles_.systems.clear();
 }
 
 TEST_F(ScreenDrawingTest, InstancesChooseTheSimpleDrawOnlyForAnExactIdentity) {
