@@ -392,6 +392,41 @@ TEST_F(ScreenDrawingTest, InstancesChooseTheSimpleDrawOnlyForAnExactIdentity) {
   EXPECT_TRUE(Merge().empty());
 }
 
+// The frame a simple draw is given: the image index rounded down in the merge with tiles and
+// toward zero in the plain walk, and the lowest frame number for an index past 32 bits or a NaN.
+TEST_F(ScreenDrawingTest, ImageIndicesAtTheEdgesGiveTheirFrames) {
+  resources_.sprites[3] = FakeImage{};
+  const float kBelow2To31 = std::nextafter(2147483648.0f, 0.0f);
+  struct Case {
+    float imageIndex;
+    int32_t floored, truncated;
+  } cases[] = {
+      {0, 0, 0},
+      {0.999f, 0, 0},
+      {7, 7, 7},
+      {kBelow2To31, int32_t(kBelow2To31), int32_t(kBelow2To31)},
+      {2147483648.0f, INT32_MIN, INT32_MIN},
+      {std::numeric_limits<float>::infinity(), INT32_MIN, INT32_MIN},
+      {std::nanf(""), INT32_MIN, INT32_MIN},
+      {-std::nanf(""), INT32_MIN, INT32_MIN},
+      {-0.0f, 0, 0},
+      {-0.5f, -1, 0},
+      {-2, -2, -2},
+      {-2147483648.0f, INT32_MIN, INT32_MIN},
+      {-3e9f, INT32_MIN, INT32_MIN},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.imageIndex));
+    for (const bool withTile : {true, false}) {
+      room_->DeleteAllInstances();
+      while (room_->TileCount() > 0) room_->DeleteTileAt(0);
+      if (withTile) AddTile(-100, 77);  // a tile with no background draws nothing
+      Add(0, 0, 0, 3)->image_index = c.imageIndex;
+      EXPECT_EQ(Merge(), Log{"sprite 3 frame " + std::to_string(withTile ? c.floored : c.truncated) + " simple"});
+    }
+  }
+}
+
 TEST_F(ScreenDrawingTest, TilesOutsideTheViewAreCulled) {
   resources_.backgrounds[1] = FakeImage{};
   AddTile(0, 1, -8, 0);   // touches the left edge
