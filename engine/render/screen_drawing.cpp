@@ -4,6 +4,11 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
+#include <limits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/core/runtime_error.h"
 #include "engine/core/seams/physics_services.h"
@@ -94,33 +99,35 @@ class DrawListWalk {
   template <class Draw, class Waits>
   CInstance* Run(Draw draw, Waits waits) {
     if (!links_) {
-      // The array's entries are read into locals, which stay in registers across the draws.
+      // The array's bounds are read into locals, which stay in registers across the draws. The
+      // entry after the one drawn is read before the draw into the walk, which keeps it for a
+      // draw that changes the list (the array may then be rebuilt).
       CInstance* const* entry = entry_;
       CInstance* const* const first = first_;
       CInstance* const* const lookaheadFrom = lookaheadFrom_;
-      const uint64_t version = version_;
+      RoomInstanceList* const list = list_;
       for (;;) {
-        CInstance* const next = entry != first ? entry[-1] : nullptr;
+        at_ = entry != first ? entry[-1] : nullptr;
         draw(*entry);
-        if (list_->version != version) [[unlikely]] {
+        if (list->version != version_) [[unlikely]] {
           // Changed by the draw: on along the links from the instance that was next.
           entry_ = entry;
           links_ = true;
-          at_ = next;
           if (CInstance* instance = SkipHidden(); waits(instance)) return instance;
           break;
         }
         // While the list stands its next entry is next.
-        do {
+        for (;;) {
           if (entry == first) {
-            entry_ = entry;
+            entry_ = first;
             at_ = nullptr;
             waits(nullptr);
             return nullptr;
           }
           --entry;
           if (entry >= lookaheadFrom) PrefetchForDraw(entry[-kDrawLookahead]);
-        } while (!Drawable(*entry));
+          if (Drawable(*entry)) break;
+        }
         if (waits(*entry)) {
           entry_ = entry;
           at_ = *entry;
@@ -182,8 +189,11 @@ int32_t FrameOf(float index, bool down) {
 }
 
 // The 3-D depth of something drawn at depth.
-float DepthFor3D(const TransformState& transforms, float depth) {
-  return transforms.mode3D ? GR_3DDepthFor(transforms, std::min(depth, kDepthCeiling)) : 0.0f;
+void Set3DDepth(TransformState& transforms, const float& depth) {
+  if (transforms.mode3D)
+    transforms.depth3D = GR_3DDepthFor(transforms, std::min(depth, kDepthCeiling));
+  else
+    transforms.depth3D = 0.0f;
 }
 
 // An instance drawn with its scales, angle, blend and alpha; out of the merge's loop, so that the
@@ -194,28 +204,47 @@ float DepthFor3D(const TransformState& transforms, float depth) {
                         instance->image_alpha);
 }
 
+// Whether an instance is drawn as its sprite is: scales and alpha of exactly 1, an angle of 0 and
+// the white blend, tested on the bits at once (1.0f has a single pattern, and 0.0f two that differ
+// only in the sign). The scales, angle and alpha lie side by side in the instance, so that they
+// are read and compared as one 16-byte row where the processor has the instructions for it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"  // the instance has no virtual bases
+constexpr size_t kScalesAt = offsetof(CInstance, image_xscale);
+static_assert(offsetof(CInstance, image_yscale) == kScalesAt + 4 && offsetof(CInstance, image_angle) == kScalesAt + 8 &&
+                  offsetof(CInstance, image_alpha) == kScalesAt + 12,
+              "the instance's scales, angle and alpha are read as one row");
+#pragma GCC diagnostic pop
+bool DrawnAsIs(const CInstance* instance) {
+  constexpr uint32_t kOne = 0x3F800000u;
+#if defined(__SSE2__)
+  const __m128i row =
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(reinterpret_cast<const char*>(instance) + kScalesAt));
+  const __m128i noSign = _mm_and_si128(row, _mm_setr_epi32(-1, -1, 0x7FFFFFFF, -1));
+  const __m128i identity = _mm_setr_epi32(int32_t(kOne), int32_t(kOne), 0, int32_t(kOne));
+  return _mm_movemask_epi8(_mm_cmpeq_epi32(noSign, identity)) == 0xFFFF && instance->image_blend == 0xFFFFFFu;
+#else
+  return ((std::bit_cast<uint32_t>(instance->image_xscale) ^ kOne) |
+          (std::bit_cast<uint32_t>(instance->image_yscale) ^ kOne) |
+          (std::bit_cast<uint32_t>(instance->image_angle) << 1) | (instance->image_blend ^ 0xFFFFFFu) |
+          (std::bit_cast<uint32_t>(instance->image_alpha) ^ kOne)) == 0;
+#endif
+}
+
 // One instance of a merge that is to be drawn (see Drawable); kFloorFrame rounds a simple
 // sprite's frame down instead of toward zero. Game code may run meanwhile: the instance's Draw
 // event, or an event a sprite's drawing raises.
 template <bool kFloorFrame>
 [[gnu::always_inline]] inline void DrawDrawable(CInstance* instance, ResourceServices& resources,
                                                  TransformState& transforms) {
-  transforms.depth3D = DepthFor3D(transforms, instance->depth);
+  Set3DDepth(transforms, instance->depth);
   if (instance->object && instance->object->ResolveEvent(kEventDraw, kDrawEventDraw).event) {
     Perform_Event_Self(instance, instance, kEventDraw, kDrawEventDraw);
     return;
   }
   if (instance->sprite_index < 0) return;
   GraphicsDrawInstance = instance;
-  // Scales and alpha of exactly 1, an angle of 0 and the white blend, tested on the bits at once:
-  // 1.0f has a single pattern, and 0.0f two that differ only in the sign.
-  constexpr uint32_t kOne = 0x3F800000u;
-  const uint32_t transformed = (std::bit_cast<uint32_t>(instance->image_xscale) ^ kOne) |
-                                (std::bit_cast<uint32_t>(instance->image_yscale) ^ kOne) |
-                                (std::bit_cast<uint32_t>(instance->image_angle) << 1) |
-                                (instance->image_blend ^ 0xFFFFFFu) |
-                                (std::bit_cast<uint32_t>(instance->image_alpha) ^ kOne);
-  if (transformed == 0)
+  if (DrawnAsIs(instance))
     resources.Sprite_DrawSimple(instance->sprite_index, FrameOf(instance->image_index, kFloorFrame), instance->x,
                                 instance->y);
   else
@@ -235,6 +264,14 @@ void DrawBackgrounds(const CRoom& room, const ViewBounds& bounds, bool foregroun
                                    uint32_t(slot.blend), slot.alpha);
   }
 }
+
+// What the tiles' side of the merge holds once no tile is left: a visible tile below every
+// depth, so that the instances' turns compare with it as with a tile.
+const RoomTile kNoTileLeft = [] {
+  RoomTile tile;
+  tile.depth = -std::numeric_limits<float>::infinity();
+  return tile;
+}();
 
 // The tiles' side of the depth merge: the next visible tile in the room's sorted array. Game code
 // run while an instance is drawn may change the tiles (delete, add, hide or move them): the room
@@ -257,20 +294,41 @@ class TileMerge {
   TileMerge& operator=(const TileMerge&) = delete;
 
   // The tile at hand; null once none is left.
-  const RoomTile* At() const { return tile_; }
+  const RoomTile* At() const { return tile_ != &kNoTileLeft ? tile_ : nullptr; }
+  // The tile at hand, or kNoTileLeft.
+  const RoomTile& Next() const { return *tile_; }
   // Draws the tile at hand and those after it as long as each comes before an instance at
   // instanceDepth (NaN: none left) and, with particlesBefore, the particles at particleDepth.
+  // Only a tile in the view calls out, so the walk's place is kept in a local between them.
   void DrawRun(float instanceDepth, bool particlesBefore, float particleDepth) {
-    do {
-      const RoomTile& tile = *tile_;
-      ++walk_.next;
-      if (Draw(tile)) Recheck();  // drawing called out
-      Find();
-    } while (tile_ && !(tile_->depth <= instanceDepth) && !(particlesBefore && particleDepth >= tile_->depth));
+    const RoomTile* tile = tile_;
+    const RoomTile* end = tiles_ + count_;
+    for (;;) {
+      if (InView(*tile)) {
+        walk_.next = int32_t(tile - tiles_) + 1;
+        Draw(*tile);
+        if (room_->TileArrayVersion() != array_) {
+          TakeArray();
+          end = tiles_ + count_;
+        }
+        tile = tiles_ + std::min(walk_.next, count_);
+      } else {
+        ++tile;
+      }
+      while (tile != end && !tile->visible) ++tile;
+      if (tile == end) {
+        walk_.next = count_;
+        tile_ = &kNoTileLeft;
+        return;
+      }
+      if (tile->depth <= instanceDepth || (particlesBefore && particleDepth >= tile->depth)) break;
+    }
+    walk_.next = int32_t(tile - tiles_);
+    tile_ = tile;
   }
   // After an instance was drawn (and game code may have run).
   void Recheck() {
-    if (room_->TileArrayVersion() == array_ && (!tile_ || tile_->visible)) [[likely]]
+    if (room_->TileArrayVersion() == array_ && tile_->visible) [[likely]]
       return;
     TakeArray();
     Find();
@@ -288,30 +346,30 @@ class TileMerge {
         tile_ = &tiles_[walk_.next];
         return;
       }
-    tile_ = nullptr;
+    tile_ = &kNoTileLeft;
   }
-  // Draws a tile that lies in the view; true when it did (and so called out).
-  bool Draw(const RoomTile& tile) {
-    float left = tile.x, right = tile.x + float(tile.width) * tile.xscale;
-    float top = tile.y, bottom = tile.y + float(tile.height) * tile.yscale;
-    if (left > right) std::swap(left, right);
-    if (top > bottom) std::swap(top, bottom);
-    if (left > right_ || top > bottom_ || right < left_ || bottom < top_) return false;
+  // Whether a tile meets the view (its scaled rectangle, either way round).
+  bool InView(const RoomTile& tile) const {
+    const float x2 = tile.x + float(tile.width) * tile.xscale, y2 = tile.y + float(tile.height) * tile.yscale;
+    // As min and max: a NaN corner is passed on as the comparisons of a swap would.
+    return !(std::min(tile.x, x2) > right_ || std::min(tile.y, y2) > bottom_ || std::max(x2, tile.x) < left_ ||
+             std::max(y2, tile.y) < top_);
+  }
+  static void Draw(const RoomTile& tile) {
     TransformState& transforms = Transforms();
-    transforms.depth3D = DepthFor3D(transforms, tile.depth);
+    Set3DDepth(transforms, tile.depth);
     int32_t w, h;
     ResourceServices& resources = ResourceService();
-    if (!resources.Background_GetSize(tile.background, &w, &h)) return true;
+    if (!resources.Background_GetSize(tile.background, &w, &h)) return;
     resources.Background_DrawPart(tile.background, float(tile.left), float(tile.top), float(tile.width),
                                   float(tile.height), tile.x, tile.y, tile.xscale, tile.yscale, uint32_t(tile.blend),
                                   tile.alpha);
-    return true;
   }
 
   CRoom* room_;
   const float left_, top_, right_, bottom_;  // the view's bounds
   RoomTileWalk walk_;
-  const RoomTile* tile_ = nullptr;
+  const RoomTile* tile_ = &kNoTileLeft;
   // The tile array as it was when the tile at hand was found: its version, first tile and count.
   uint64_t array_ = 0;
   const RoomTile* tiles_ = nullptr;
@@ -327,12 +385,14 @@ template <bool kParticles>
   return walk.Run(
       [&](CInstance* instance) __attribute__((always_inline)) { DrawDrawable<true>(instance, resources, transforms); },
       [&](const CInstance* instance) __attribute__((always_inline)) {
-                    tiles.Recheck();
-                    if (!instance) return true;
-                    const RoomTile* tile = tiles.At();
-                    if (kParticles && depth > instance->depth && (!tile || depth >= tile->depth)) return true;
-                    return tile && !(tile->depth <= instance->depth);
-                  });
+        tiles.Recheck();
+        if (!instance) return true;
+        // With no tile left the tile is below every depth (and an instance's NaN depth ends the
+        // run, to be drawn by the next).
+        const RoomTile& tile = tiles.Next();
+        if (kParticles && depth > instance->depth && depth >= tile.depth) return true;
+        return !(tile.depth <= instance->depth);
+      });
 }
 
 // The view's new position on one axis.

@@ -174,11 +174,12 @@ TEST_F(ScreenDrawingTest, TheMergeDrawsWhatTheStepByStepMergeDrawsEvenWhenDrawsD
     while (room_->TileCount() > 0) room_->DeleteTileAt(0);
     Instance_Reset();
     Instance_SetLastId(100000);
-    // Few depths, so that ties between instances, tiles and particle systems are common.
+    // Few depths, so that ties between instances, tiles and particle systems are common, and now
+    // and then an instance at a NaN depth, which compares with nothing.
     const int instances = pick(12), tiles = pick(12);
     std::vector<CInstance*> made;
     for (int k = 0; k < instances; ++k) {
-      CInstance* instance = Add(0, 0, float(pick(5)), k);
+      CInstance* instance = Add(0, 0, pick(10) == 0 ? std::nanf("") : float(pick(5)), k);
       switch (pick(6)) {
         case 0: instance->visible = false; break;
         case 1: instance->SetMarked(true); break;
@@ -366,7 +367,9 @@ TEST_F(ScreenDrawingTest, InstancesChooseTheSimpleDrawOnlyForAnExactIdentity) {
       {0, kAboveOne, 1, 0xFFFFFF, true, true, "sprite 3 frame 0 ext alpha 1.000"},
       {0, 1, 1, 0xFFFFFF, true, true, "sprite 3 frame 0 ext alpha 1.000", kAboveOne},
       {0, 1, 1, 0xFFFFFF, true, true, "sprite 3 frame 0 ext alpha 1.000", kNaN},
+      {0, 1, 1, 0xFFFFFF, true, true, "sprite 3 frame 0 ext alpha 1.000", -1},
       {0, 1, kNaN, 0xFFFFFF, true, true, "sprite 3 frame 0 ext alpha nan"},
+      {0, 1, -1, 0xFFFFFF, true, true, "sprite 3 frame 0 ext alpha -1.00"},
       {0, 1, 1, 0x1FFFFFF, true, true, "sprite 3 frame 0 ext alpha 1.000"},
       {0, 1, 1, 0x7FFFFF, true, true, "sprite 3 frame 0 ext alpha 1.000"},
   };
