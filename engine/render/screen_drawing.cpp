@@ -99,39 +99,38 @@ class DrawListWalk {
   template <class Draw, class Waits>
   CInstance* Run(Draw draw, Waits waits) {
     if (!links_) {
-      // The array's bounds are read into locals, which stay in registers across the draws. The
-      // entry after the one drawn is read before the draw into the walk, which keeps it for a
-      // draw that changes the list (the array may then be rebuilt).
+      // The entry at hand is kept in a local, the array's bounds are read from the walk as they
+      // are needed (the compiler has no registers left for them across the draws). The entry
+      // after the one drawn is read before the draw into the walk, which keeps it for a draw that
+      // changes the list (the array may then be rebuilt).
       CInstance* const* entry = entry_;
-      CInstance* const* const first = first_;
-      CInstance* const* const lookaheadFrom = lookaheadFrom_;
-      RoomInstanceList* const list = list_;
+      CInstance* instance = *entry;
       for (;;) {
-        at_ = entry != first ? entry[-1] : nullptr;
-        draw(*entry);
-        if (list->version != version_) [[unlikely]] {
+        at_ = entry != first_ ? entry[-1] : nullptr;
+        draw(instance);
+        if (list_->version != version_) [[unlikely]] {
           // Changed by the draw: on along the links from the instance that was next.
           entry_ = entry;
           links_ = true;
-          if (CInstance* instance = SkipHidden(); waits(instance)) return instance;
+          if (CInstance* next = SkipHidden(); waits(next)) return next;
           break;
         }
         // While the list stands its next entry is next.
-        for (;;) {
-          if (entry == first) {
-            entry_ = first;
+        do {
+          if (entry == first_) {
+            entry_ = entry;
             at_ = nullptr;
             waits(nullptr);
             return nullptr;
           }
           --entry;
-          if (entry >= lookaheadFrom) PrefetchForDraw(entry[-kDrawLookahead]);
-          if (Drawable(*entry)) break;
-        }
-        if (waits(*entry)) {
+          if (entry >= lookaheadFrom_) PrefetchForDraw(entry[-kDrawLookahead]);
+          instance = *entry;
+        } while (!Drawable(instance));
+        if (waits(instance)) {
           entry_ = entry;
-          at_ = *entry;
-          return at_;
+          at_ = instance;
+          return instance;
         }
       }
     }
@@ -391,7 +390,7 @@ template <bool kParticles>
         // run, to be drawn by the next).
         const RoomTile& tile = tiles.Next();
         if (kParticles && depth > instance->depth && depth >= tile.depth) return true;
-        return !(tile.depth <= instance->depth);
+        return !(instance->depth >= tile.depth);
       });
 }
 
