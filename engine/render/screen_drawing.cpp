@@ -98,15 +98,17 @@ class DrawListWalk {
   // Gives the instance at hand then, or null.
   template <class Draw, class Waits>
   CInstance* Run(Draw draw, Waits waits) {
-    if (!links_) {
+    if (!links_ && entry_ != first_) {
       // The entry at hand is kept in a local, the array's bounds are read from the walk as they
       // are needed (the compiler has no registers left for them across the draws). The entry
       // after the one drawn is read before the draw into the walk, which keeps it for a draw that
-      // changes the list (the array may then be rebuilt).
+      // changes the list (the array may then be rebuilt). The array's first entry, which has no
+      // entry after it, is left to the walk of the links, which reads the same instance next
+      // while the list stands.
       CInstance* const* entry = entry_;
       CInstance* instance = *entry;
       for (;;) {
-        at_ = entry != first_ ? entry[-1] : nullptr;
+        at_ = entry[-1];
         draw(instance);
         if (list_->version != version_) [[unlikely]] {
           // Changed by the draw: on along the links from the instance that was next.
@@ -115,18 +117,25 @@ class DrawListWalk {
           if (CInstance* next = SkipHidden(); waits(next)) return next;
           break;
         }
-        // While the list stands its next entry is next.
+        // While the list stands its next entry is next; one at the lookahead's distance or more
+        // from the first is not the first.
+        bool atFirst = false;
         do {
-          if (entry == first_) {
-            entry_ = entry;
-            at_ = nullptr;
-            waits(nullptr);
-            return nullptr;
+          instance = *--entry;
+          if (entry >= lookaheadFrom_) {
+            PrefetchForDraw(entry[-kDrawLookahead]);
+          } else if (entry == first_) {
+            atFirst = true;
+            break;
           }
-          --entry;
-          if (entry >= lookaheadFrom_) PrefetchForDraw(entry[-kDrawLookahead]);
-          instance = *entry;
         } while (!Drawable(instance));
+        if (atFirst) [[unlikely]] {
+          entry_ = entry;
+          at_ = instance;
+          links_ = true;
+          if (CInstance* next = SkipHidden(); waits(next)) return next;
+          break;
+        }
         if (waits(instance)) {
           entry_ = entry;
           at_ = instance;
@@ -134,6 +143,7 @@ class DrawListWalk {
         }
       }
     }
+    links_ = true;
     for (;;) {
       CInstance* const next = at_->prev_instance;
       draw(at_);
