@@ -197,7 +197,7 @@ int32_t FrameOf(float index, bool down) {
   return FrameOfAnyIndex(index, down);
 }
 
-// The 3-D depth of something drawn at depth.
+// The 3-D depth of something drawn at depth (taken by reference: read only while 3-D is on).
 void Set3DDepth(TransformState& transforms, const float& depth) {
   if (transforms.mode3D)
     transforms.depth3D = GR_3DDepthFor(transforms, std::min(depth, kDepthCeiling));
