@@ -288,8 +288,10 @@ const RoomTile kNoTileLeft = [] {
 // next tile is found again when the array changed or the one at hand was hidden.
 class TileMerge {
  public:
-  TileMerge(CRoom* room, const ViewBounds& bounds)
+  TileMerge(CRoom* room, const ViewBounds& bounds, ResourceServices& resources, TransformState& transforms)
       : room_(room),
+        resources_(resources),
+        transforms_(transforms),
         left_(float(bounds.left)),
         top_(float(bounds.top)),
         right_(float(bounds.right)),
@@ -364,18 +366,18 @@ class TileMerge {
     return !(std::min(tile.x, x2) > right_ || std::min(tile.y, y2) > bottom_ || std::max(x2, tile.x) < left_ ||
              std::max(y2, tile.y) < top_);
   }
-  static void Draw(const RoomTile& tile) {
-    TransformState& transforms = Transforms();
-    Set3DDepth(transforms, tile.depth);
+  void Draw(const RoomTile& tile) {
+    Set3DDepth(transforms_, tile.depth);
     int32_t w, h;
-    ResourceServices& resources = ResourceService();
-    if (!resources.Background_GetSize(tile.background, &w, &h)) return;
-    resources.Background_DrawPart(tile.background, float(tile.left), float(tile.top), float(tile.width),
-                                  float(tile.height), tile.x, tile.y, tile.xscale, tile.yscale, uint32_t(tile.blend),
-                                  tile.alpha);
+    if (!resources_.Background_GetSize(tile.background, &w, &h)) return;
+    resources_.Background_DrawPart(tile.background, float(tile.left), float(tile.top), float(tile.width),
+                                   float(tile.height), tile.x, tile.y, tile.xscale, tile.yscale, uint32_t(tile.blend),
+                                   tile.alpha);
   }
 
   CRoom* room_;
+  ResourceServices& resources_;
+  TransformState& transforms_;
   const float left_, top_, right_, bottom_;  // the view's bounds
   RoomTileWalk walk_;
   const RoomTile* tile_ = &kNoTileLeft;
@@ -658,7 +660,7 @@ void GR_DrawByDepth(const ViewBounds& bounds) {
   DrawListWalk walk(room);
   float depth = PhysicsService().ParticleSystem_HighestDepth();
   {
-    TileMerge tiles(room, bounds);
+    TileMerge tiles(room, bounds, resources, transforms);
     CInstance* instance = walk.SkipHidden();
     for (;;) {
       const RoomTile* tile = tiles.At();
