@@ -310,8 +310,9 @@ class TileMerge {
   const RoomTile& Next() const { return *tile_; }
   // Draws the tile at hand and those after it as long as each comes before an instance at
   // instanceDepth (NaN: none left) and, with particlesBefore, the particles at particleDepth.
-  // Only a tile in the view calls out, so the walk's place is kept in a local between them.
-  void DrawRun(float instanceDepth, bool particlesBefore, float particleDepth) {
+  // Only a tile in the view calls out, so the walk's place is kept in a local between them; out of
+  // the merge's function, where the run's bounds and depths find registers.
+  [[gnu::noinline]] void DrawRun(float instanceDepth, bool particlesBefore, float particleDepth) {
     const RoomTile* tile = tile_;
     const RoomTile* end = tiles_ + count_;
     for (;;) {
