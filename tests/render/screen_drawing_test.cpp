@@ -443,6 +443,37 @@ TEST_F(ScreenDrawingTest, TilesOutsideTheViewAreCulled) {
   EXPECT_EQ(Merge(), (Log{"tile 1 at -8,0", "tile 1 at 64,40", "tile 1 at 70,0"}));
 }
 
+// A view away from the room's origin: each tile, mirrored on either axis or not, is drawn when its
+// rectangle touches the view, and one a half pixel further out is not.
+TEST_F(ScreenDrawingTest, TilesAreCulledAgainstAViewAwayFromTheOrigin) {
+  resources_.backgrounds[1] = FakeImage{};
+  const ViewBounds view{10, 20, 74, 68};
+  struct Case {
+    float x, y, xscale, yscale;
+    bool drawn;
+  } cases[] = {
+      {2, 30, 1, 1, true},       {1.5f, 31, 1, 1, false},   // the left edge
+      {30, 12, 1, 1, true},      {31, 11.5f, 1, 1, false},  // the top edge
+      {74, 40, 1, 1, true},      {74.5f, 41, 1, 1, false},  // the right edge
+      {40, 68, 1, 1, true},      {41, 68.5f, 1, 1, false},  // the bottom edge
+      {18, 50, -1, 1, true},     {9.5f, 51, -1, 1, false},  // mirrored, reaching left to the edge
+      {50, 28, 1, -1, true},     {51, 19.5f, 1, -1, false}, // mirrored, reaching up to the edge
+      {90, 60, -2, -3, true},    {90.5f, 61, -2, -3, false},  // mirrored and scaled on both axes
+  };
+  Log expected;
+  for (const Case& c : cases) {
+    RoomTile tile;
+    tile.x = c.x, tile.y = c.y, tile.xscale = c.xscale, tile.yscale = c.yscale;
+    tile.width = tile.height = 8, tile.background = 1;
+    room_->AddTile(tile);
+    if (c.drawn) expected.push_back("tile 1 at " + std::to_string(int(c.x)) + "," + std::to_string(int(c.y)));
+  }
+  room_->SortTiles();
+  resources_.log.clear();
+  GR_DrawByDepth(view);
+  EXPECT_EQ(resources_.log, expected);
+}
+
 // The view-following cases: border 64, a 640-wide view in a 2000-wide room.
 TEST_F(ScreenDrawingTest, ViewsFollowTheirInstance) {
   room_->width = 2000, room_->height = 2000;
