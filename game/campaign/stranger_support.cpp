@@ -1,8 +1,11 @@
 // What the strangers of a mission share: their four figure sprites, a payment taken from the
-// squad's resources in a random order, and an outcome's message handed to the mission interface.
+// squad's resources in a random order, and an outcome's message handed to the mission interface;
+// and two scripts of the set that nothing in the game calls.
 #include <algorithm>
 
-#include "game/foundation/game_support.h"
+#include "engine/core/variable_access.h"
+#include "engine/world/instance.h"
+#include "game/grid/grid_support.h"
 
 namespace {
 
@@ -11,6 +14,14 @@ GAME_BUILTIN(ds_list_add);
 GAME_BUILTIN(ds_list_shuffle);
 GAME_BUILTIN(ds_list_find_value);
 GAME_BUILTIN(ds_list_destroy);
+GAME_BUILTIN(instance_number);
+GAME_BUILTIN(instance_find);
+GAME_BUILTIN(collision_rectangle);
+GAME_BUILTIN_VAR(x);
+GAME_BUILTIN_VAR(y);
+
+using grid::kNoone;
+using grid::Own;
 
 constexpr int kResources = 6;
 constexpr double kMessageDelay = 4;
@@ -61,5 +72,40 @@ GAME_SCRIPT(show_encounters_message) {
     SetAlarm(self, kMessageAlarm, kMessageDelay);
     Slot(self, var::enc_window_result_text) = text;
   });
+  return result;
+}
+
+// (kind): the zombie of the kind (0 armoured, 1 common, 2 crawler) is chosen and nothing more is
+// done with it: no instance is made.
+GAME_SCRIPT(encounter_create) {
+  trace.Line(1);
+  const double kind = Number(Argument(argc, args, 0));
+  int zombie = -1;
+  if (kind == 0) zombie = res::obj_zombie_armor;
+  else if (kind == 1) zombie = res::obj_zombie;
+  else if (kind == 2) zombie = res::obj_crawler;
+  (void)zombie;
+  return result;
+}
+
+// () -> [x, y] of the first start point, in instance order, visited while no mover stands in the
+// caller's rectangle (left, top, right, bottom: one rectangle for every start point); nothing when
+// a mover stands there or there is no start point.
+GAME_SCRIPT(encounter_find_spawn_position) {
+  trace.Line(1);
+  const double count = Number(CallBuiltin(self, other, builtin_instance_number, {res::obj_soldier_spawn}));
+  for (double i = 0; i < count; ++i) {
+    const int32_t point = Target(CallBuiltin(self, other, builtin_instance_find, {res::obj_soldier_spawn, i}));
+    const GameValue mover = CallBuiltin(self, other, builtin_collision_rectangle,
+                                        {Own(self, var::left), Own(self, var::top), Own(self, var::right),
+                                         Own(self, var::bottom), res::abs_mover, 0, 0});
+    if (CompareConstant(mover, kNoone) != 0) continue;
+    trace.Line(2);
+    GameValue position;
+    VariableRef(&*position).SetElement(0, BuiltinOf(point, builtin_x));
+    VariableRef(&*position).SetElement(1, BuiltinOf(point, builtin_y));
+    result.Assign(&*position);
+    return result;
+  }
   return result;
 }

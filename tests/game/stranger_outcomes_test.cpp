@@ -170,6 +170,46 @@ TEST(StrangerSupportTest, TheSpriteSetAndTheFigureTable) {
   EXPECT_EQ(code, 0) << game.Console();
 }
 
+// The two scripts nothing in the game calls: the zombie chooser makes no zombie, and the start point
+// finder answers the first start point's place while the caller's rectangle holds no mover, nothing
+// while one stands there or when the room has no start point.
+TEST(StrangerSupportTest, TheUncalledScriptsMakeNothingAndFindAStartPointByOneRectangle) {
+  GameHarness game;
+  const int code = game.Run([](GameHarness& h) {
+    Prepare(h);
+    const double zombies = Real(Builtin(h, "instance_number", {res::abs_zombie}));
+    for (const double kind : {0.0, 1.0, 2.0, 3.0, -1.0}) h.Call(res::encounter_create, {kind});
+    h.Step();
+    EXPECT_EQ(Real(Builtin(h, "instance_number", {res::abs_zombie})), zombies);
+
+    std::vector<CInstance*> points = h.Instances(res::obj_soldier_spawn);
+    ASSERT_FALSE(points.empty());
+    CInstance* mover = h.Create(res::obj_soldier, kX, kY);
+    CInstance* caller = h.Create(res::obj_light, 0, 0);
+    const auto rectangle = [&](double left, double top, double right, double bottom) {
+      h.SetVar(caller, var::left, left);
+      h.SetVar(caller, var::top, top);
+      h.SetVar(caller, var::right, right);
+      h.SetVar(caller, var::bottom, bottom);
+      return h.Call(res::encounter_find_spawn_position, {}, caller);
+    };
+    // An empty corner of the map: the first start point in instance order.
+    const GameValue found = rectangle(1200, 700, 1240, 740);
+    ASSERT_EQ(Real(Builtin(h, "is_array", {found})), 1);
+    ASSERT_EQ(Real(Builtin(h, "array_length_1d", {found})), 2);
+    EXPECT_EQ(found->arr->rows[0].values[0].real, points.front()->x);
+    EXPECT_EQ(found->arr->rows[0].values[1].real, points.front()->y);
+    // A mover inside the rectangle: no start point is free, however many there are.
+    const double mx = mover->x, my = mover->y;
+    EXPECT_EQ(Real(Builtin(h, "is_array", {rectangle(mx - 5, my - 5, mx + 5, my + 5)})), 0);
+    // No start point at all.
+    Clear(h, res::obj_soldier_spawn);
+    h.Step();
+    EXPECT_EQ(Real(Builtin(h, "is_array", {rectangle(1200, 700, 1240, 740)})), 0);
+  });
+  EXPECT_EQ(code, 0) << game.Console();
+}
+
 // Fights, over many seeds: each text comes with its effect, and every branch turns up.
 TEST(StrangerOutcomeTest, FightsAndIgnoringBySeed) {
   GameHarness game;
