@@ -40,6 +40,16 @@ CInstance* Open(GameHarness& h, double kind) {
 
 std::vector<CInstance*> Options(GameHarness& h) { return h.Instances(res::obj_window_encounters_option); }
 
+double RoomSpeed(GameHarness& h) {
+  double speed = 0;
+  h.OnGameThread([&] {
+    Value v = Value::MakeUndefined();
+    Variable_GetValue(nullptr, Variable_FindBuiltin("room_speed"), kArrayWholeValue, &v);
+    speed = v.real;
+  });
+  return speed;
+}
+
 // The pointer over a room point.
 void PointAt(GameHarness& h, double x, double y) {
   h.MoveMouse(0, 0);
@@ -62,7 +72,9 @@ TEST(StrangerDialogTest, AnswersStandRightToLeftAndTheMerchantsAreHisOffers) {
       const std::vector<CInstance*> options = Options(h);
       const size_t n = kind == 4 ? 5 : 4;
       ASSERT_EQ(options.size(), n);
+      EXPECT_EQ(Real(h.Var(w, var::font)), 13) << "the answers' lines";
       for (CInstance* o : options) {
+        EXPECT_EQ(Real(h.Var(o, var::font)), 15) << "the letters";
         const double t = Real(h.Var(o, var::type));
         EXPECT_EQ(o->x, w->x + 119 * (t + 4 - double(n))) << "answer " << t;
         EXPECT_EQ(o->y, w->y + 190);
@@ -131,6 +143,23 @@ TEST(StrangerDialogTest, TheAnswerUnderThePointerStandsOut) {
       }
       for (CInstance* o : options)
         EXPECT_EQ(Real(h.Var(o, var::mouse_over)), Real(h.Var(o, var::type)) == c.hover ? 1 : 0);
+      // The kind's portrait and the yellow title, whatever is hovered.
+      int portraits = 0, titles = 0;
+      for (const DrawCall& d : log.Calls("draw_sprite", w))
+        if (d.Number(0) == res::spr_window_encounters_icons) {
+          ++portraits;
+          EXPECT_EQ(d.Number(1), 2);
+          EXPECT_EQ(d.Number(2), w->x);
+          EXPECT_EQ(d.Number(3), w->y - 51);
+        }
+      for (const DrawCall& d : log.Calls("draw_text", w))
+        if (d.Text(2) == "Rescue") {
+          ++titles;
+          EXPECT_EQ(d.colour, 65535u);
+          EXPECT_EQ(d.Number(1), w->y - 201);
+        }
+      EXPECT_EQ(portraits, 1);
+      EXPECT_EQ(titles, 1);
     }
   });
   EXPECT_EQ(code, 0) << game.Console();
@@ -151,6 +180,8 @@ TEST(StrangerDialogTest, AClickChoosesEscapeDoesNot) {
       });
       CInstance* w = Open(h, 3);
       ASSERT_NE(w, nullptr);
+      EXPECT_EQ(RoomSpeed(h), 60) << "while the window is up";
+      EXPECT_EQ(Real(h.Global(var::interface)), 1);
       // Outside every answer nothing happens.
       PointAt(h, w->x - 500, w->y - 300);
       h.Click();
@@ -163,18 +194,13 @@ TEST(StrangerDialogTest, AClickChoosesEscapeDoesNot) {
       h.Step();
       EXPECT_EQ(Window(h), nullptr);
       EXPECT_TRUE(Options(h).empty());
+      EXPECT_EQ(Real(h.Global(var::interface)), 0);
       EXPECT_NE(ConsoleSince(h, mark).find(std::string("Selected: ") + char('A' + int(answer))), std::string::npos);
       const std::vector<CInstance*> actions = h.Instances(res::obj_encounters_action);
       ASSERT_EQ(actions.size(), 1u);
       EXPECT_EQ(Real(h.Var(actions[0], var::parent_type)), 3);
       EXPECT_EQ(Real(h.Var(actions[0], var::type)), answer);
-      double speed = 0;
-      h.OnGameThread([&] {
-        Value v = Value::MakeUndefined();
-        Variable_GetValue(nullptr, Variable_FindBuiltin("room_speed"), kArrayWholeValue, &v);
-        speed = v.real;
-      });
-      EXPECT_EQ(speed, 45) << "the speed the window found";
+      EXPECT_EQ(RoomSpeed(h), 45) << "the speed the window found";
       Clear(h, res::obj_encounters_action);
       h.Step();
     }

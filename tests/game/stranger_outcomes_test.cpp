@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/function_table.h"
 #include "tests/game/survivor_test_support.h"
 
 namespace {
@@ -527,6 +528,80 @@ TEST(StrangerOutcomeTest, ClassLimits) {
       for (int i = 0; i < c.count; ++i) h.Create(c.object, kX + 44 * i, kY);
       EXPECT_EQ(Outcome(h, res::enc_action_join, {c.kind}), c.text);
       EXPECT_EQ(h.Instances(c.object).size(), size_t(c.count));
+    }
+  });
+  EXPECT_EQ(code, 0) << game.Console();
+}
+
+// The texts of the modal messages shown while it lives (shown to no one).
+class ShownMessages {
+ public:
+  explicit ShownMessages(GameHarness& h) : h_(h) {
+    texts().clear();
+    h_.OnGameThread([] {
+      int32_t index = -1;
+      if (!Function_Find("show_message", &index)) return;
+      const BuiltinFunction* entry = nullptr;
+      int32_t count = 0, flag = 0;
+      Function_GetInfo(index, &entry, &original(), &count, &flag);
+      Function_Replace("show_message", &Record);
+    });
+  }
+  ~ShownMessages() {
+    h_.OnGameThread([] {
+      if (original()) Function_Replace("show_message", original());
+      original() = nullptr;
+    });
+  }
+  ShownMessages(const ShownMessages&) = delete;
+  ShownMessages& operator=(const ShownMessages&) = delete;
+  static std::vector<std::string>& texts() {
+    static std::vector<std::string> shown;
+    return shown;
+  }
+
+ private:
+  static BuiltinHandler& original() {
+    static BuiltinHandler handler = nullptr;
+    return handler;
+  }
+  static void Record(Value&, CInstance*, CInstance*, int argc, Value* args) {
+    texts().push_back(argc > 0 ? Text(GameValue::CopyOf(args[0])) : std::string());
+  }
+  GameHarness& h_;
+};
+
+// The tag errors the squad's limits keep from arising: with every tag of the class taken, the
+// newcomer is refused by a message naming the class (or the tag it would have had), nobody comes
+// in and nothing is paid; an object of no squad class is refused without a message.
+TEST(StrangerOutcomeTest, ATagBeyondTheClassIsRefusedByAMessage) {
+  GameHarness game;
+  const int code = game.Run([](GameHarness& h) {
+    Prepare(h);
+    MakeTextTable(h);
+    for (int object : {res::obj_soldier_spawn, res::obj_survivor_extra_spawn_pos, res::obj_enc_turret_spawn_pos})
+      Clear(h, object);
+    h.Step();
+    h.Create(res::obj_enc_spawn_position, kX, kY + 176);
+    const struct Case {
+      int object, members;
+      const char* message;  // nullptr: none
+    } cases[] = {{res::obj_soldier, 4, "[Error] Incorrect tag for object: obj_soldier"},
+                 {res::obj_medic, 2, "[Error] Incorrect tag for medic: 2"},
+                 {res::obj_engineer, 2, "[Error] Incorrect tag for engineer: 2"},
+                 {res::obj_zombie, 0, nullptr}};
+    ShownMessages shown(h);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.object);
+      ShownMessages::texts().clear();
+      RemoveSurvivors(h);
+      for (int i = 0; i < c.members; ++i) h.SetVar(h.Create(c.object, kX + 44 * i, kY), var::tag_number, i);
+      h.Step();
+      SetStock(h, {500, 500, 500, 500, 500, 500});
+      EXPECT_EQ(Real(h.Call(res::enc_create_survivor, {c.object}, Interface(h))), 0);
+      EXPECT_EQ(h.Instances(c.object).size(), size_t(c.members)) << "nobody came in";
+      EXPECT_EQ(Stock(h), std::vector<double>(6, 500)) << "nothing was paid";
+      EXPECT_EQ(ShownMessages::texts(), c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{});
     }
   });
   EXPECT_EQ(code, 0) << game.Console();
