@@ -2,9 +2,11 @@
 // answers placed right to left (four, or the merchant's five built from his offers), the answer
 // under the pointer lit, a click on one leaving its outcome and closing the window (the room gets
 // back the speed it had), Escape closing it with no outcome, and the result message that any click
-// closes.
+// closes. Seen working on the test map and on the bar: raiders fight the squad, and raiders paid
+// through the dialog fight zombies beside it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -317,6 +319,145 @@ TEST(StrangerDialogTest, RaidersFightTheSquadAndPaidOnesFightZombies) {
     EXPECT_TRUE(friendlyShot) << "the paid raiders shoot at the zombie";
     h.Step(60);
     EXPECT_LT(Real(h.Var(zombie, var::hp)), 5000);
+  });
+  EXPECT_EQ(code, 0) << game.Console();
+}
+
+
+bool Has(const std::vector<int32_t>& ids, double id) { return std::find(ids.begin(), ids.end(), int32_t(id)) != ids.end(); }
+std::vector<int32_t> Ids(GameHarness& h, int object) {
+  std::vector<int32_t> ids;
+  for (CInstance* i : h.Instances(object)) ids.push_back(i->id);
+  return ids;
+}
+
+// Opens the mission's encounter as the wave timer does, through the room's own interface, until
+// it draws the kind wanted; a window of another kind is closed by Escape, which leaves no outcome.
+CInstance* EncounterOfKind(GameHarness& h, double kind) {
+  CInstance* ui = Interface(h);  // taken while it is awake: the window puts it to sleep
+  for (int attempt = 0; attempt < 40; ++attempt) {
+    Builtin(h, "event_user", {0}, ui);
+    for (int step = 0; step < 5 && !Window(h); ++step) h.Step();
+    CInstance* w = Window(h);
+    if (!w) return nullptr;
+    if (Real(h.Var(w, var::type)) == kind) return w;
+    h.Key(27);
+    h.Step(2);
+    if (Window(h)) return nullptr;
+  }
+  return nullptr;
+}
+
+// Seen working on the bar, with its own controllers, markers and squad: its three raiders fight
+// the squad member who walks up to them; then, the bar's raiders dead, the encounter the interface
+// opens is answered "B. pay them to join you", and two friendly raiders come out at the bar's
+// markers and fight zombies in the bar beside the squad.
+TEST(StrangerDialogTest, OnTheBarItsRaidersFightTheSquadAndPaidOnesFightZombiesBesideIt) {
+  GameHarness game;
+  const int code = game.Run([](GameHarness& h) {
+    MakeTextTable(h);
+    ASSERT_TRUE(h.GotoRoom(res::r_nmap_bar));
+    game_test::MarkHintsSeen(h);
+    h.Step(5);
+    for (int r = 0; r < 6; ++r) SetResource(h, r, 500);
+    const std::vector<int32_t> squad = Ids(h, res::abs_survivor);
+    ASSERT_FALSE(squad.empty());
+    const std::vector<int32_t> barRaiders = Ids(h, res::obj_soldier_encounter);
+    ASSERT_EQ(barRaiders.size(), 3u);
+    for (CInstance* r : h.Instances(res::obj_soldier_encounter)) EXPECT_EQ(Real(h.Var(r, var::is_friendly)), 0);
+
+    // A squad member walks, by the player's clicks, to the west raider, and outlives the fight.
+    CInstance* walker = h.Instances(res::abs_survivor).back();
+    h.SetVar(walker, var::hp, 100000);
+    PointAt(h, walker->x, walker->y);
+    h.Click();
+    h.Step();
+    PointAt(h, 286, 462);
+    h.Click();
+    h.Step();
+    EXPECT_EQ(Real(h.Var(walker, var::new_target_x)), 286);
+    EXPECT_EQ(Real(h.Var(walker, var::new_target_y)), 462);
+    bool raiderShotTheSquad = false, squadHitARaider = false;
+    for (int step = 0; step < 600 && !(raiderShotTheSquad && squadHitARaider && Real(h.Var(walker, var::hp)) < 100000); ++step) {
+      h.Step();
+      for (CInstance* b : h.Instances(res::obj_bullet)) {
+        const double owner = Real(h.Var(b, var::owner));
+        if (!Has(barRaiders, owner) || Real(h.Var(b, var::bullet_parent)) != 1) continue;
+        for (CInstance* r : h.Instances(res::obj_soldier_encounter))
+          if (r->id == int32_t(owner)) raiderShotTheSquad = raiderShotTheSquad || Has(squad, Real(h.Var(r, var::zombie_target)));
+      }
+      for (CInstance* r : h.Instances(res::obj_soldier_encounter)) squadHitARaider = squadHitARaider || Real(h.Var(r, var::hp)) < 100;
+    }
+    EXPECT_TRUE(raiderShotTheSquad) << "a raider shoots at the squad member it took for its target";
+    EXPECT_LT(Real(h.Var(walker, var::hp)), 100000) << "and hits";
+    EXPECT_TRUE(squadHitARaider) << "the squad shoots back";
+    // The rest of the fight is cut short: the raiders fall.
+    for (CInstance* r : h.Instances(res::obj_soldier_encounter)) h.SetVar(r, var::hp, 0);
+    h.Step(2);
+    ASSERT_TRUE(h.Instances(res::obj_soldier_encounter).empty());
+    EXPECT_GE(h.Instances(res::obj_death_effect).size(), 3u);
+    // The squad member walks back; on its way the map's layer of held cells lets the dead go.
+    PointAt(h, 374, 462);
+    h.Click();
+    h.Step(60);
+    EXPECT_EQ(walker->x, 374);
+    EXPECT_EQ(walker->y, 462);
+
+    // Raiders on the road: paid to join.
+    for (int r = 0; r < 6; ++r) SetResource(h, r, 500);
+    CInstance* w = EncounterOfKind(h, 3);
+    ASSERT_NE(w, nullptr) << "the interface draws the raiders now that no stranger is on the map";
+    for (CInstance* o : Options(h))
+      if (Real(h.Var(o, var::type)) == 1) PointAt(h, o->x, o->y);
+    const size_t mark = h.Console().size();
+    h.Click();
+    h.Step();
+    EXPECT_NE(ConsoleSince(h, mark).find("Selected: B"), std::string::npos);
+    EXPECT_EQ(Window(h), nullptr);
+    h.Step(6);
+    const std::vector<CInstance*> paid = h.Instances(res::obj_soldier_encounter);
+    ASSERT_EQ(paid.size(), 2u);
+    std::vector<double> kinds;
+    for (CInstance* r : paid) {
+      EXPECT_EQ(Real(h.Var(r, var::is_friendly)), 1);
+      kinds.push_back(Real(h.Var(r, var::tag_number)));
+      bool onAMarker = false;
+      for (CInstance* m : h.Instances(res::obj_enc_spawn_position)) onAMarker = onAMarker || (m->x == r->x && m->y == r->y);
+      EXPECT_TRUE(onAMarker) << r->x << "," << r->y;
+    }
+    EXPECT_EQ(kinds, (std::vector<double>{3, 2}));
+    EXPECT_FALSE(paid[0]->x == paid[1]->x && paid[0]->y == paid[1]->y) << "each at a marker of its own";
+    EXPECT_EQ(Resource(h, 0), 100) << "400 bullets, and the rest as far as held";
+    EXPECT_EQ(Resource(h, 3), 300);
+
+    // Zombies in the bar, in sight of each marker (the first wave's stay outside its windows).
+    const std::pair<double, double> nearMarker[] = {{286, 418}, {638, 418}, {550, 330}};
+    for (const auto& [zx, zy] : nearMarker) {
+      CInstance* zombie = h.Create(res::obj_zombie, zx, zy);
+      HoldStill(h, zombie);
+      h.SetVar(zombie, var::hp, 5000);
+    }
+    std::vector<int32_t> fired;
+    bool onlyZombies = true;
+    for (int step = 0; step < 300 && fired.size() < 2; ++step) {
+      h.Step();
+      const std::vector<int32_t> zombies = Ids(h, res::abs_zombie);
+      for (CInstance* r : paid) {
+        const double target = Real(h.Var(r, var::zombie_target));
+        onlyZombies = onlyZombies && (target == -4 || Has(zombies, target));
+      }
+      for (CInstance* b : h.Instances(res::obj_bullet)) {
+        const double owner = Real(h.Var(b, var::owner));
+        if (Real(h.Var(b, var::bullet_parent)) != 0 || Has(fired, owner)) continue;
+        for (CInstance* r : paid)
+          if (r->id == int32_t(owner) && Has(zombies, Real(h.Var(r, var::zombie_target)))) fired.push_back(r->id);
+      }
+    }
+    EXPECT_TRUE(onlyZombies) << "a paid raider takes zombies only, never the squad";
+    EXPECT_EQ(fired.size(), 2u) << "each paid raider shoots at a zombie";
+    double hurt = 0;
+    for (CInstance* z : h.Instances(res::abs_zombie)) hurt += 5000 - Real(h.Var(z, var::hp));
+    EXPECT_GT(hurt, 0);
   });
   EXPECT_EQ(code, 0) << game.Console();
 }
