@@ -134,7 +134,9 @@ void Club(CInstance* self, const GameValue& target, double damage) {
     const GameValue frame = GetBuiltin(self, builtin_image_index);
     if (CompareConstant(frame, 0) >= 0 && CompareConstant(frame, Number(GetBuiltin(self, builtin_image_speed))) < 0) {
       const int32_t t = Target(target);
-      SetSlotOf(t, var::hp, Number(SlotOf(t, var::hp)) - damage);
+      // Hit points that hold no number are left as they are, not counted as 0.
+      const GameValue hp = SlotOf(t, var::hp);
+      if (HoldsNumber(hp)) SetSlotOf(t, var::hp, Number(hp) - damage);
       SetSlotOf(t, var::is_bleeding, 1);
     }
   }

@@ -206,7 +206,7 @@ TEST(StrangerTest, ReloadsFromItsOwnReserve) {
 }
 
 // A target within 50 pixels is clubbed (a blow at the start of each swing, and it bleeds); no shot
-// is fired at that range.
+// is fired at that range. Hit points that hold no number are left alone.
 TEST(StrangerTest, ClubsWhatComesWithinFiftyPixels) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
@@ -241,6 +241,20 @@ TEST(StrangerTest, ClubsWhatComesWithinFiftyPixels) {
     EXPECT_EQ(Real(h.Var(zombie, var::is_bleeding)), 1);
     EXPECT_TRUE(h.Instances(res::obj_bullet).empty());
     EXPECT_EQ(Real(h.Var(s, var::equip_primary_ammo)), 5);
+
+    // Hit points that hold no number take no blow (they do not count as 0).
+    Clear(h, res::obj_zombie);
+    Clear(h, res::obj_soldier_encounter);
+    h.Step();
+    CInstance* clubber = Stranger(h, 3);
+    h.SetVar(clubber, var::equip_primary_ammo, 5);
+    CInstance* turret = h.Create(res::obj_turret, kX + 44, kY);
+    h.Step();
+    h.SetVar(turret, var::hp, Str("sturdy"));
+    h.Step(20);
+    EXPECT_EQ(Real(h.Var(clubber, var::zombie_target)), turret->id);
+    EXPECT_EQ(clubber->sprite_index, Real(h.Var(clubber, var::avatar_melee)));
+    EXPECT_EQ(Text(h.Var(turret, var::hp)), "sturdy");
   });
   EXPECT_EQ(code, 0) << game.Console();
 }
