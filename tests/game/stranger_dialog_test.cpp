@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/function_table.h"
 #include "tests/game/draw_log.h"
 #include "tests/game/survivor_test_support.h"
 
@@ -246,7 +247,70 @@ TEST(StrangerDialogTest, TheResultMessageClosesOnAnyClick) {
   EXPECT_EQ(code, 0) << game.Console();
 }
 
-// The frozen screen is kept as a sprite of the surface's own size, though the room is taller.
+// The colour write masks and the sprites the dialog window draws, in order, while it lives: "write
+// RGBA" with 1 or 0 per channel, "sprite N"; the calls go through to the game as usual.
+class WindowCalls {
+ public:
+  WindowCalls(GameHarness& h, int32_t window) : h_(h) {
+    calls().clear();
+    id() = window;
+    h_.OnGameThread([] {
+      Hook("draw_set_colour_write_enable", &WriteOriginal(), &Write);
+      Hook("draw_sprite", &SpriteOriginal(), &Sprite);
+    });
+  }
+  ~WindowCalls() {
+    h_.OnGameThread([] {
+      if (WriteOriginal()) Function_Replace("draw_set_colour_write_enable", WriteOriginal());
+      if (SpriteOriginal()) Function_Replace("draw_sprite", SpriteOriginal());
+      WriteOriginal() = SpriteOriginal() = nullptr;
+    });
+  }
+  WindowCalls(const WindowCalls&) = delete;
+  WindowCalls& operator=(const WindowCalls&) = delete;
+  static std::vector<std::string>& calls() {
+    static std::vector<std::string> made;
+    return made;
+  }
+
+ private:
+  static void Hook(const char* name, BuiltinHandler* original, BuiltinHandler recorder) {
+    int32_t index = -1;
+    if (!Function_Find(name, &index)) return;
+    const BuiltinFunction* entry = nullptr;
+    int32_t count = 0, flag = 0;
+    Function_GetInfo(index, &entry, original, &count, &flag);
+    Function_Replace(name, recorder);
+  }
+  static int32_t& id() {
+    static int32_t window = -4;
+    return window;
+  }
+  static BuiltinHandler& WriteOriginal() {
+    static BuiltinHandler handler = nullptr;
+    return handler;
+  }
+  static BuiltinHandler& SpriteOriginal() {
+    static BuiltinHandler handler = nullptr;
+    return handler;
+  }
+  static void Write(Value& result, CInstance* self, CInstance* other, int argc, Value* args) {
+    if (self && self->id == id()) {
+      std::string mask = "write ";
+      for (int i = 0; i < argc; ++i) mask += Value_ToReal(&args[i]) > 0.5 ? '1' : '0';
+      calls().push_back(mask);
+    }
+    WriteOriginal()(result, self, other, argc, args);
+  }
+  static void Sprite(Value& result, CInstance* self, CInstance* other, int argc, Value* args) {
+    if (self && self->id == id() && argc > 0) calls().push_back("sprite " + std::to_string(int(Value_ToReal(&args[0]))));
+    SpriteOriginal()(result, self, other, argc, args);
+  }
+  GameHarness& h_;
+};
+
+// The frozen screen is kept as a sprite of the surface's own size, though the room is taller; it
+// is drawn with colour writes only, and every channel is writable again after it.
 TEST(StrangerDialogTest, TheFrozenScreenIsCutAtTheSurfacesSize) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
@@ -259,6 +323,18 @@ TEST(StrangerDialogTest, TheFrozenScreenIsCutAtTheSurfacesSize) {
     EXPECT_EQ(Real(Builtin(h, "sprite_get_width", {spr})), Real(Builtin(h, "surface_get_width", {sur})));
     EXPECT_EQ(Real(Builtin(h, "sprite_get_height", {spr})), Real(Builtin(h, "surface_get_height", {sur})));
     EXPECT_LT(Real(Builtin(h, "sprite_get_height", {spr})), 750) << "the room is 750 high";
+    std::vector<std::string> calls;
+    {
+      WindowCalls record(h, w->id);
+      h.Step();
+      calls = WindowCalls::calls();
+    }
+    const auto frozen = std::find(calls.begin(), calls.end(), "sprite " + std::to_string(int(Real(spr))));
+    ASSERT_NE(frozen, calls.end());
+    ASSERT_NE(frozen, calls.begin());
+    ASSERT_NE(frozen + 1, calls.end());
+    EXPECT_EQ(*(frozen - 1), "write 1110");
+    EXPECT_EQ(*(frozen + 1), "write 1111");
   });
   EXPECT_EQ(code, 0) << game.Console();
 }
