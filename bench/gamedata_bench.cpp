@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -104,10 +105,16 @@ void BM_DecodePagesWithLibpng(benchmark::State& state) {
 
 extern "C" char** environ;
 
-// The peak resident memory of "holdout -headless" (start-up to the end of the first room's
-// creation code), in megabytes; 0 when the program could not be run. Measured first thing: the
-// child's figure also counts the memory this process had when the child was made.
-double HeadlessPeakMegabytes() {
+// One run of the real program's "-headless" start-up check (process start to the end of the
+// first room's creation code): its wall time, the CPU time of all its threads and its peak
+// resident memory. False when the program could not be run or failed. The peak is taken from the
+// first run, made before this process has grown: the child's figure also counts the memory this
+// process had when the child was made.
+struct HeadlessRun {
+  double wallSeconds = 0, cpuSeconds = 0, peakMegabytes = 0;
+};
+
+bool RunHeadless(HeadlessRun* run) {
   char pattern[] = "/tmp/holdout-headless-bench-XXXXXX";
   const std::filesystem::path home = mkdtemp(pattern);
   std::vector<std::string> args = {HOLDOUT_GAME_PROGRAM, "-headless"};
@@ -123,13 +130,25 @@ double HeadlessPeakMegabytes() {
   pid_t pid = 0;
   int status = 0;
   rusage usage{};
-  double megabytes = 0;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0 &&
-      wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0)
-    megabytes = double(usage.ru_maxrss) / 1024.0;
+  const auto start = std::chrono::steady_clock::now();
+  const bool ran = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0 &&
+                   wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  const auto end = std::chrono::steady_clock::now();
   posix_spawn_file_actions_destroy(&actions);
   std::filesystem::remove_all(home);
-  return megabytes;
+  if (!ran) return false;
+  auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+  run->wallSeconds = std::chrono::duration<double>(end - start).count();
+  run->cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+  run->peakMegabytes = double(usage.ru_maxrss) / 1024.0;
+  return true;
+}
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 std::chrono::steady_clock::time_point g_firstRoomReached;
@@ -178,7 +197,16 @@ BENCHMARK(BM_StartToFirstRoom)->Unit(benchmark::kMillisecond)->UseManualTime()->
 int main(int argc, char** argv) {
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   setenv("ALSOFT_DRIVERS", "null", 1);
-  const double headlessPeak = HeadlessPeakMegabytes();
+  constexpr int kHeadlessRuns = 5;
+  std::vector<double> headlessWall, headlessCpu;
+  double headlessPeak = 0;
+  for (int i = 0; i < kHeadlessRuns; ++i) {
+    HeadlessRun run;
+    if (!RunHeadless(&run)) break;
+    if (i == 0) headlessPeak = run.peakMegabytes;
+    headlessWall.push_back(run.wallSeconds * 1e3);
+    headlessCpu.push_back(run.cpuSeconds * 1e3);
+  }
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -187,6 +215,14 @@ int main(int argc, char** argv) {
               reporter.Ratio("BM_StartToFirstRoom/iterations:10/manual_time", "BM_ReadImageFile"));
   std::printf("starting the game to its first room / decoding every texture page with libpng: %.2fx (goal: at most 0.5x)\n",
               reporter.Ratio("BM_StartToFirstRoom/iterations:10/manual_time", "BM_DecodePagesWithLibpng"));
+  // The whole program from its process start (loading its libraries and the GL driver's) to the
+  // end of its first room's creation code; its CPU time counts every thread it ran.
+  const double decodeMs = reporter.Time("BM_DecodePagesWithLibpng");  // in milliseconds
+  const double wallMs = Median(headlessWall), cpuMs = Median(headlessCpu);
+  std::printf("holdout -headless, median of %zu runs: %.0f ms wall, %.0f ms CPU; / decoding every texture page with "
+              "libpng: %.2fx wall, %.2fx CPU (goal: at most 0.5x)\n",
+              headlessWall.size(), wallMs, cpuMs, decodeMs > 0 ? wallMs / decodeMs : 0.0,
+              decodeMs > 0 ? cpuMs / decodeMs : 0.0);
   std::printf("peak memory of holdout -headless: %.0f MB (goal: at most 150 MB)\n", headlessPeak);
   benchmark::Shutdown();
   return 0;

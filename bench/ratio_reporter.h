@@ -21,15 +21,15 @@ class RatioReporter : public benchmark::ConsoleReporter {
     return ta > 0 && tb > 0 ? ta / tb : 0;
   }
 
- private:
-  // A benchmark's time per iteration: its median when it ran repeatedly (each repetition is
-  // reported under the plain name as well, the last one standing), else its single run; 0 when
-  // it did not run.
+  // A benchmark's time per iteration, in its own time unit: its median when it ran repeatedly
+  // (each repetition is reported under the plain name as well, the last one standing), else its
+  // single run; 0 when it did not run.
   double Time(const std::string& name) const {
     auto it = times_.find(name + "_median");
     if (it == times_.end()) it = times_.find(name);
     return it != times_.end() ? it->second : 0;
   }
 
+ private:
   std::map<std::string, double> times_;
 };
