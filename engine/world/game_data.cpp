@@ -3,6 +3,11 @@
 // against the image before it is used; damaged data refuses to load with a message.
 #include "engine/world/game_data.h"
 
+#include <fcntl.h>
+#include <link.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdarg>
@@ -348,6 +353,75 @@ void ReadDebugInfoBeside(const std::string& path) {
   LoadDebugInfo(g_data.debug.bytes.data(), g_data.debug.bytes.size());
 }
 
+// The embedded image as a private mapping of the program's own file ----------------------------
+// Its pages are read when first touched and copied only where a loader writes to them: the
+// start-up neither copies the whole image nor touches the texture pages' encoded bytes before a
+// page is drawn. Each run maps the file afresh, so a run never sees an earlier run's patches.
+struct ImageMapping {
+  void* base = nullptr;
+  size_t length = 0;
+};
+ImageMapping g_mapping;
+
+void UnmapImage() {
+  if (g_mapping.base) munmap(g_mapping.base, g_mapping.length);
+  g_mapping = ImageMapping{};
+}
+
+// Where bytes of a loaded object lie in its file.
+struct FilePlace {
+  const uint8_t* data = nullptr;
+  size_t size = 0;
+  std::string file;
+  size_t offset = 0;
+  bool found = false;
+};
+
+int FindFilePlace(dl_phdr_info* info, size_t, void* context) {
+  auto* place = static_cast<FilePlace*>(context);
+  const uintptr_t data = reinterpret_cast<uintptr_t>(place->data);
+  for (int i = 0; i < info->dlpi_phnum; ++i) {
+    const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+    if (segment.p_type != PT_LOAD) continue;
+    const uintptr_t start = info->dlpi_addr + segment.p_vaddr;
+    // Only bytes that come from the file as they are: within the segment's file part.
+    if (data < start || data - start > segment.p_filesz || place->size > segment.p_filesz - (data - start)) continue;
+    const bool program = !info->dlpi_name || !*info->dlpi_name;
+    place->file = program ? std::string("/proc/self/exe") : std::string(info->dlpi_name);
+    place->offset = size_t(segment.p_offset + (data - start));
+    place->found = true;
+    return 1;
+  }
+  return 0;
+}
+
+// A private, writable mapping of the embedded image from the file it was loaded from; null when
+// the image does not lie in a loaded file or the file does not hold it there.
+uint8_t* MapEmbeddedImage(const uint8_t* data, size_t size) {
+  FilePlace place;
+  place.data = data;
+  place.size = size;
+  if (!data || size == 0 || dl_iterate_phdr(FindFilePlace, &place) == 0 || !place.found) return nullptr;
+  const long page = sysconf(_SC_PAGESIZE);
+  if (page <= 0) return nullptr;
+  const int fd = open(place.file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  const size_t start = place.offset - place.offset % size_t(page);
+  const size_t lead = place.offset - start;
+  void* base = mmap(nullptr, lead + size, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, off_t(start));
+  close(fd);
+  if (base == MAP_FAILED) return nullptr;
+  uint8_t* image = static_cast<uint8_t*>(base) + lead;
+  // The file must still hold what was loaded from it: its first and last bytes are compared.
+  const size_t edge = std::min<size_t>(size, 4096);
+  if (std::memcmp(image, data, edge) != 0 || std::memcmp(image + size - edge, data + size - edge, edge) != 0) {
+    munmap(base, lead + size);
+    return nullptr;
+  }
+  g_mapping = ImageMapping{base, lead + size};
+  return image;
+}
+
 }  // namespace
 
 // Registries ---------------------------------------------------------------------
@@ -385,7 +459,10 @@ void GameData_AddOptionsIniReader(OptionsIniReader reader) {
 }
 
 GameDataState& GameData() { return g_data; }
-void GameData_Reset() { g_data = GameDataState{}; }
+void GameData_Reset() {
+  g_data = GameDataState{};
+  UnmapImage();
+}
 
 void GameData_SetDescriptorSource(GetGameCodeDescriptorFunction source) { g_descriptorSource = source; }
 
@@ -427,9 +504,16 @@ void RunnerLoadGame() {
 
   RunnerConsole.Output("Reading File %s\n", path.c_str());
   g_data.bytes.clear();
+  UnmapImage();
   bool read = false;
+  uint8_t* mapped = nullptr;
   if (embedded) {
-    g_data.bytes.assign(g_data.descriptor.dataImage, g_data.descriptor.dataImage + g_data.descriptor.dataImageSize);
+    // The loaders patch the image in place: they get a private mapping of the program's file,
+    // or else a copy, never the embedded bytes themselves.
+    const uint8_t* image = g_data.descriptor.dataImage;
+    const size_t size = g_data.descriptor.dataImageSize;
+    mapped = MapEmbeddedImage(image, size);
+    if (!mapped) g_data.bytes.assign(image, image + size);
     read = true;
   } else if (File_ReadWhole(path, &g_data.bytes)) {
     read = true;
@@ -437,16 +521,17 @@ void RunnerLoadGame() {
   } else {
     RunnerConsole.Output("FAILED to load File %s\n", path.c_str());
   }
-  g_data.image = DataImage(g_data.bytes.data(), g_data.bytes.size());
+  g_data.image = mapped ? DataImage(mapped, g_data.descriptor.dataImageSize)
+                        : DataImage(g_data.bytes.data(), g_data.bytes.size());
 
-  if (!read || g_data.bytes.empty()) {
+  if (!read || g_data.image.Size() == 0) {
     g_data.loaded = false;
     NoGameFound(path);
     return;
   }
   g_data.loaded = true;
-  if (g_data.bytes.size() >= 4 &&
-      (std::memcmp(g_data.bytes.data(), "FORM", 4) == 0 || std::memcmp(g_data.bytes.data(), "MROF", 4) == 0))
+  const uint8_t* bytes = g_data.image.Data();
+  if (g_data.image.Size() >= 4 && (std::memcmp(bytes, "FORM", 4) == 0 || std::memcmp(bytes, "MROF", 4) == 0))
     RunnerConsole.Output("IFF wad found\n");
 }
 
@@ -798,6 +883,7 @@ void GameData_Free() {
   g_data.bytes.clear();
   g_data.bytes.shrink_to_fit();
   g_data.image = DataImage();
+  UnmapImage();
   g_data.loaded = false;
   g_data.damaged = false;
   g_data.descriptor = GameCodeDescriptor{};

@@ -2,6 +2,9 @@
 // containers, the debug-information file and "options.ini".
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstring>
+
 #include "engine/core/seams/physics_services.h"
 #include "engine/core/seams/render_services.h"
 #include "tests/world/game_data_fixture.h"
@@ -337,6 +340,46 @@ TEST_F(GameDataTest, EmbeddedImageIsCopiedSoLoadersMayPatchIt) {
   EXPECT_FALSE(Printed("Loaded File"));  // nothing was read from a file
   EXPECT_TRUE(PreScanChunks(GameData().image.Data(), GameData().image.Size()));
   EXPECT_TRUE(LoadGameData());
+}
+
+// An image that lies in this program's own file, as the game's embedded image does: a container
+// header and three pages and a bit of patterned bytes, starting off a page boundary.
+constexpr size_t kFileImageSize = 3 * 4096 + 123;
+constexpr uint8_t FileImageByte(size_t at) { return uint8_t(at * 7 + 1); }
+constexpr std::array<uint8_t, kFileImageSize> MakeFileImage() {
+  std::array<uint8_t, kFileImageSize> bytes{};
+  for (size_t i = 0; i < kFileImageSize; ++i) bytes[i] = FileImageByte(i);
+  const char form[4] = {'F', 'O', 'R', 'M'};
+  for (size_t i = 0; i < 4; ++i) bytes[i] = uint8_t(form[i]);
+  return bytes;
+}
+constexpr std::array<uint8_t, kFileImageSize> kFileImage = MakeFileImage();
+
+void FileImageDescriptor(GameCodeDescriptor* d) {
+  *d = GameCodeDescriptor{};
+  d->dataImage = kFileImage.data();
+  d->dataImageSize = uint32_t(kFileImage.size());
+}
+
+TEST_F(GameDataTest, AnImageInTheProgramFileIsMappedAfreshForEachRunAndPatchedPrivately) {
+  GameData_SetDescriptorSource(FileImageDescriptor);
+  const std::vector<size_t> patched = {5, 4095, 4096, 2 * 4096 + 17, kFileImageSize - 1};
+  for (int run = 0; run < 2; ++run) {
+    RunnerLoadGame();
+    const DataImage& image = GameData().image;
+    ASSERT_TRUE(GameData().loaded);
+    ASSERT_EQ(image.Size(), kFileImageSize);
+    EXPECT_NE(image.Data(), kFileImage.data());
+    EXPECT_TRUE(GameData().bytes.empty()) << "the image was copied";
+    // Every run starts from the program's bytes, whatever an earlier run wrote into its image.
+    EXPECT_EQ(std::memcmp(image.Data(), kFileImage.data(), kFileImageSize), 0) << "run " << run;
+    for (size_t at : patched) image.Data()[at] = uint8_t(~FileImageByte(at));
+    for (size_t at : patched) EXPECT_EQ(kFileImage[at], FileImageByte(at)) << at;
+  }
+  EXPECT_TRUE(Printed("IFF wad found\n")) << Console();
+  GameData_Free();
+  EXPECT_EQ(GameData().image.Data(), nullptr);
+  GameData_SetDescriptorSource(nullptr);
 }
 
 }  // namespace
