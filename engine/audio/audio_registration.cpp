@@ -16,6 +16,7 @@ namespace {
 
 class AudioServicesImpl final : public AudioServices {
  public:
+  void Sound_Init() override { Sound_OpenDeviceAhead(); }
   void Sound_Tick() override { ::Sound_Tick(); }
   void Sound_StopLegacyBackend() override { Sound_End(); }
   void Sound_Free() override { ::Sound_Free(); }

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include "engine/audio/audio_engine.h"
 #include "engine/audio/mci_music.h"
@@ -34,6 +36,45 @@ void FreeSlots() {
   g_slots.clear();
 }
 
+// ALUT's start on a thread of its own; its result is read once the thread has been joined.
+struct AheadOpening {
+  std::thread thread;
+  bool opened = false;
+  std::string error;
+  // A process that ends before the device was taken waits for the thread rather than abort.
+  ~AheadOpening() {
+    if (thread.joinable()) thread.join();
+  }
+};
+std::unique_ptr<AheadOpening> g_ahead;
+
+// Opens the device (ALUT's device and current context); the error text when it cannot.
+bool OpenDevice(std::string* error) {
+  std::lock_guard<std::mutex> lock(Alut_Lock());
+  const bool opened = alutInit(nullptr, nullptr) == AL_TRUE;
+  if (!opened) *error = alutGetErrorString(alutGetError());
+  return opened;
+}
+
+// Waits for the device opened ahead and hands over its result; false when none was started.
+bool TakeAheadOpening(bool* opened, std::string* error) {
+  if (!g_ahead) return false;
+  const std::unique_ptr<AheadOpening> ahead = std::move(g_ahead);
+  ahead->thread.join();
+  *opened = ahead->opened;
+  *error = ahead->error;
+  return true;
+}
+
+// Closes a device opened ahead that no back end took.
+void CloseAheadOpening() {
+  bool opened = false;
+  std::string error;
+  if (!TakeAheadOpening(&opened, &error) || !opened) return;
+  std::lock_guard<std::mutex> lock(Alut_Lock());
+  alutExit();
+}
+
 }  // namespace
 
 std::mutex& Alut_Lock() {
@@ -51,12 +92,10 @@ void SoundHardware::CheckError() {
 
 void SoundHardware::Init() {
   if (NoAudio()) return;
-  bool opened;
-  {
-    std::lock_guard<std::mutex> lock(Alut_Lock());
-    opened = alutInit(nullptr, nullptr) == AL_TRUE;
-    if (!opened) RunnerConsole.Output("ALUT Error : %s\n", alutGetErrorString(alutGetError()));
-  }
+  bool opened = false;
+  std::string error;
+  if (!TakeAheadOpening(&opened, &error)) opened = OpenDevice(&error);
+  if (!opened) RunnerConsole.Output("ALUT Error : %s\n", error.c_str());
   // Without a device the game runs silent: the audio engine sees no back end and stays off.
   initialised = opened;
   if (opened) CheckError();
@@ -205,6 +244,18 @@ bool SoundHardware::PlayingMP3() { return !NoAudio() && MP3_IsPlaying(); }
 
 SoundHardware* Sound_Hardware() { return g_hardware.get(); }
 
+void Sound_OpenDeviceAhead() {
+  if (NoAudio() || g_ahead || (g_hardware && g_hardware->initialised)) return;
+  auto ahead = std::make_unique<AheadOpening>();
+  AheadOpening* result = ahead.get();
+  try {
+    ahead->thread = std::thread([result] { result->opened = OpenDevice(&result->error); });
+  } catch (const std::system_error&) {
+    return;  // no thread to spare: the device opens in its step as before
+  }
+  g_ahead = std::move(ahead);
+}
+
 void Sound_StartHardware() {
   // A back end still open (a game started again) lets its legacy sounds go while its context
   // is current.
@@ -222,12 +273,14 @@ void Sound_Tick() {
 }
 
 void Sound_End() {
+  CloseAheadOpening();
   if (!g_hardware) return;
   g_hardware->Quit();
   g_hardware.reset();
 }
 
 void SoundHardware_Reset() {
+  CloseAheadOpening();
   g_hardware.reset();
   g_slots.clear();
 }

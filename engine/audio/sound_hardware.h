@@ -69,7 +69,13 @@ struct SoundHardware {
 
 // The back end, or null before Sound_StartHardware (and after Sound_End).
 SoundHardware* Sound_Hardware();
-// The "Sound_Prepare() \n" step: makes the back end, starts it and starts the audio engine on it.
+// At start-up, before the window: starts opening the device on a thread of its own, so that the
+// back end's start (a tenth of a second here, most of it clearing its buffers) runs beside the
+// window's and the graphics device's creation. Sound_StartHardware takes the device it opened;
+// Sound_End closes one nobody took. Nothing happens without audio or with a back end open.
+void Sound_OpenDeviceAhead();
+// The "Sound_Prepare() \n" step: makes the back end, starts it (on the device opened ahead when
+// there is one) and starts the audio engine on it.
 void Sound_StartHardware();
 // Once per frame before the step: the back end's tick, then the audio engine's.
 void Sound_Tick();

@@ -345,6 +345,27 @@ TEST_F(AudioOffTest, NoAudioAndAnUnselectedEngineAnswerEverythingEmpty) {
   EXPECT_FALSE(Printed("OpenAL error")) << Console();
 }
 
+TEST_F(AudioOffTest, ADeviceOpenedAheadIsTakenByTheBackEndOrClosedAtTheEnd) {
+  // Taken: the back end and the engine start on it.
+  Sound_OpenDeviceAhead();
+  Sound_StartHardware();
+  EXPECT_TRUE(Sound_Hardware()->initialised);
+  EXPECT_TRUE(Audio_IsActive());
+  EXPECT_NE(alcGetCurrentContext(), nullptr);
+  Sound_End();
+  EXPECT_EQ(alcGetCurrentContext(), nullptr);
+  // Not taken (the game never reached its sounds): the end closes it, so that a later start
+  // opens a device of its own.
+  Sound_OpenDeviceAhead();
+  Sound_End();
+  EXPECT_EQ(alcGetCurrentContext(), nullptr);
+  Sound_StartHardware();
+  EXPECT_TRUE(Sound_Hardware()->initialised);
+  EXPECT_TRUE(Audio_IsActive());
+  Sound_End();
+  EXPECT_FALSE(Printed("ALUT Error")) << Console();
+}
+
 TEST_F(AudioOffTest, ADeviceThatCannotOpenLeavesTheGameSilentAndRunning) {
   // ALUT started already: its own start fails the way a missing device makes it fail.
   ASSERT_TRUE(alutInitWithoutContext(nullptr, nullptr));
