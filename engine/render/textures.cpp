@@ -4,7 +4,9 @@
 #include "engine/render/textures.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <unordered_set>
 
 #include "engine/core/console.h"
@@ -61,7 +63,8 @@ GRTexture* NewRecord(int width, int height, int levels, uint32_t format) {
 
 void AllocateSystemCopy(GRTexture* t) {
   const size_t bytes = size_t(t->Width()) * size_t(t->Height()) * 4 + 16;
-  t->systemBlock = std::make_unique<uint8_t[]>(bytes);
+  t->systemBlock.reset(static_cast<uint8_t*>(std::calloc(bytes, 1)));
+  if (!t->systemBlock) throw std::bad_alloc();
   const uintptr_t address = reinterpret_cast<uintptr_t>(t->systemBlock.get());
   t->systemPixels = reinterpret_cast<uint32_t*>((address + 15) & ~uintptr_t(15));
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <queue>
@@ -45,6 +46,12 @@ constexpr int32_t kTexFlagManagedPool = 16;
 
 constexpr int kTextureSizeLimit = 8192;  // what the packed size holds
 
+// A texture's system copy comes from calloc: a large one is fresh zero pages that cost nothing
+// until written (a render target's copy is seldom written at all).
+struct SystemBlockFree {
+  void operator()(uint8_t* block) const { std::free(block); }
+};
+
 struct GRTexture {
   uint32_t format = 0;
   uint32_t size = 0;  // bits 0-12 width - 1, 13-25 height - 1, 26-31 levels - 1
@@ -52,7 +59,7 @@ struct GRTexture {
   bool renderTarget = false;
   // The device texture; for a render target also its drawn surface and depth-stencil buffer.
   std::unique_ptr<DeviceTexture> texture;
-  std::unique_ptr<uint8_t[]> systemBlock;  // width x height x 4 + 16 bytes
+  std::unique_ptr<uint8_t[], SystemBlockFree> systemBlock;  // width x height x 4 + 16 zeroed bytes
   uint32_t* systemPixels = nullptr;        // the block from its first 16-byte boundary
   // Encoded image ("RAW ", PNG, ...) for creation on demand: a pointer into the game data, or
   // the bytes of `ownedSource` when the caller's data cannot be relied on to stay.

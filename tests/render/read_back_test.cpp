@@ -70,6 +70,27 @@ TEST_F(ReadBackTest, ScreenReadsClipToTheLimitAndTheTarget) {
   EXPECT_TRUE(GR_Surface_ResetTarget());
 }
 
+TEST_F(ReadBackTest, AnEmptyTextureReadsZeroWhereAFreedOneOfItsSizeHeldPixels) {
+  // The sizes of a block the allocator keeps in its heap and of one it maps afresh.
+  for (const int size : {32, 64, 600}) {
+    SCOPED_TRACE(size);
+    for (int round = 0; round < 2; ++round) {
+      const int id = GR_Texture_CreateEmpty(size, size, false);
+      GRTexture* texture = GR_Texture_GetObject(id);
+      ASSERT_NE(texture, nullptr);
+      Block block(GR_Texture_ReadPixels(texture, 0, 0, size, size));
+      ASSERT_NE(block, nullptr);
+      size_t dirty = 0;
+      for (size_t i = 0; i < size_t(size) * size; ++i) dirty += block.get()[i] != 0;
+      EXPECT_EQ(dirty, 0u) << "round " << round;
+      block.reset();
+      const std::vector<uint32_t> pixels(size_t(size) * size, 0xFFA0B0C0u);
+      GRTexture_WritePixels(pixels.data(), texture, 0, 0, size, size);
+      GR_Texture_Free(id);
+    }
+  }
+}
+
 TEST_F(ReadBackTest, TextureReadsFillWhatLiesOutsideWithZero) {
   for (const bool renderTarget : {false, true}) {
     SCOPED_TRACE(renderTarget ? "render target" : "lockable");
