@@ -2,8 +2,10 @@
 // real game up to its first room (window, device, every module, the image's chunks, the first
 // room's instances and creation code), each against reading the generated image file whole, the
 // honest floor of any way to get the image; the start-up also against a plain loop decoding every
-// texture page of the image with libpng on one thread, and the peak memory of the real program's
-// "-headless" start-up.
+// texture page of the image with libpng on one thread, beside a bare window with an OpenGL
+// context (what any start-up pays here before its own work), and the time and peak memory of the
+// real program's "-headless" start-up.
+#include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <png.h>
@@ -187,10 +189,47 @@ void BM_StartToFirstRoom(benchmark::State& state) {
   std::filesystem::remove_all(home);
 }
 
+// The floor of any start-up with a window here: a bare hidden SDL window of the game's size with
+// an OpenGL 3.3 context made current and cleared once, without the runner (the GL driver is
+// loaded again for each window, as for each start of the game).
+void BM_BareWindowAndGLContext(benchmark::State& state) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    state.SkipWithError("no video");
+    return;
+  }
+  using ClearFunction = void (*)(unsigned);
+  using FinishFunction = void (*)();
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_Window* window = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 688,
+                                          SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
+    if (!context) {
+      if (window) SDL_DestroyWindow(window);
+      state.SkipWithError("no OpenGL 3.3 context");
+      break;
+    }
+    auto clear = reinterpret_cast<ClearFunction>(SDL_GL_GetProcAddress("glClear"));
+    auto finish = reinterpret_cast<FinishFunction>(SDL_GL_GetProcAddress("glFinish"));
+    if (clear && finish) {
+      clear(0x00004000u);  // the colour buffer
+      finish();
+    }
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    SDL_GL_DeleteContext(context);
+    SDL_DestroyWindow(window);
+  }
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
 BENCHMARK(BM_GenerateImage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadImageFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodePagesWithLibpng)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartToFirstRoom)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+BENCHMARK(BM_BareWindowAndGLContext)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 }  // namespace
 
@@ -215,6 +254,9 @@ int main(int argc, char** argv) {
               reporter.Ratio("BM_StartToFirstRoom/iterations:10/manual_time", "BM_ReadImageFile"));
   std::printf("starting the game to its first room / decoding every texture page with libpng: %.2fx (goal: at most 0.5x)\n",
               reporter.Ratio("BM_StartToFirstRoom/iterations:10/manual_time", "BM_DecodePagesWithLibpng"));
+  std::printf("a bare window and OpenGL context, the floor of any start-up here / decoding every texture page with "
+              "libpng: %.2fx\n",
+              reporter.Ratio("BM_BareWindowAndGLContext/iterations:10/manual_time", "BM_DecodePagesWithLibpng"));
   // The whole program from its process start (loading its libraries and the GL driver's) to the
   // end of its first room's creation code; its CPU time counts every thread it ran.
   const double decodeMs = reporter.Time("BM_DecodePagesWithLibpng");  // in milliseconds
