@@ -14,11 +14,39 @@ function(holdout_area target folder)
   endif()
 endfunction()
 
-# holdout_test_code(<target>): the suites' own code is compiled without optimisation. Each test
-# body runs once, so optimising thousands of them costs far more build time than it saves; the
-# code under test keeps the build's own flags.
+# holdout_test_code(<target> [ENGINE]): the suites' own code is compiled without optimisation.
+# Each test body runs once, so optimising thousands of them costs far more build time than it
+# saves; the code under test keeps the build's own flags.
+#
+# The suites' sources also share a precompiled header of GoogleTest and the standard headers most
+# of them include: parsing those is about a third of a test source's compile time. GCC takes a
+# precompiled header only where the command line defines the same macros, so the area suites on
+# the whole runner (ENGINE: its libraries define _REENTRANT) reuse one made by the first of them,
+# and the others (the game's suite has no source paths defined) make their own. ccache caches such compiles only when told to trust the precompiled
+# header's macros and time stamps.
 function(holdout_test_code target)
+  cmake_parse_arguments(ARG "ENGINE" "" "" ${ARGN})
   target_compile_options(${target} PRIVATE -O0)
+  get_target_property(sources ${target} SOURCES)
+  list(LENGTH sources count)
+  if(count LESS 4)
+    return()
+  endif()
+  get_property(owner GLOBAL PROPERTY HOLDOUT_TEST_PCH_OWNER)
+  if(ARG_ENGINE AND owner)
+    target_precompile_headers(${target} REUSE_FROM ${owner})
+  else()
+    target_precompile_headers(${target} PRIVATE
+      <gtest/gtest.h> <algorithm> <cmath> <cstdint> <cstdlib> <cstring> <filesystem> <fstream> <functional>
+      <map> <set> <string> <utility> <vector>)
+    if(ARG_ENGINE)
+      set_property(GLOBAL PROPERTY HOLDOUT_TEST_PCH_OWNER ${target})
+    endif()
+  endif()
+  if(CCACHE_PROGRAM)
+    set_property(TARGET ${target} PROPERTY CXX_COMPILER_LAUNCHER
+      ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros ${CCACHE_PROGRAM})
+  endif()
 endfunction()
 
 # holdout_test(<area> DEPS ...): one GoogleTest executable per area, from tests/<area>/*.cpp.
@@ -29,7 +57,11 @@ function(holdout_test area)
     return()
   endif()
   add_executable(test_${area} ${sources})
-  holdout_test_code(test_${area})
+  if("engine_all" IN_LIST ARG_DEPS)
+    holdout_test_code(test_${area} ENGINE)
+  else()
+    holdout_test_code(test_${area})
+  endif()
   target_link_libraries(test_${area} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(test_${area} PRIVATE
     HOLDOUT_TEST_BINARY_DIR="${CMAKE_BINARY_DIR}"
