@@ -1,7 +1,8 @@
 // A zombie's step: after the mover's own step it refills lost health from its armor, regrows the
 // armor, dies at no health, lets a slowdown wear off, keeps bleeding, and then either walks its
-// plan or stands: it picks a survivor within reach, turns to it and starts a bite, or asks for a
-// new plan when what it was after is gone or out of reach.
+// plan, works at the door or window that stopped it, or stands: it picks a survivor within reach,
+// turns to it and starts a bite, or asks for a new plan when what it was after is gone or out of
+// reach.
 #include <algorithm>
 #include <cmath>
 
@@ -12,6 +13,7 @@ namespace {
 using namespace zombies;
 
 GAME_BUILTIN(event_inherited);
+GAME_BUILTIN(event_user);
 GAME_BUILTIN(instance_destroy);
 GAME_BUILTIN(instance_number);
 GAME_BUILTIN(instance_find);
@@ -24,6 +26,7 @@ GAME_BUILTIN_VAR(yprevious);
 GAME_BUILTIN_VAR(sprite_index);
 GAME_BUILTIN_VAR(image_speed);
 GAME_BUILTIN_VAR(image_angle);
+GAME_BUILTIN_VAR(object_index);
 
 constexpr double kArmorCap = 200, kArmorRegrowth = 10, kArmorSeconds = 5, kArmorMarker = 3;
 constexpr double kSlowdownDecay = 0.01;
@@ -90,6 +93,43 @@ void Stand(CInstance* self, CInstance* other) {
   Retarget(self, other);
 }
 
+void DropPassage(CInstance* self) {
+  Slot(self, var::interaction_target) = kNoone;
+  Slot(self, var::interaction_progress) = 0;
+}
+
+// Standing at the door or window that stopped it (its interaction target): the zombie beats on
+// it with its attack sprite, one count a step, and at the passage's work length deals a blow (a
+// window's user event 1) or forces it (a door's user event 0) and counts again. An open door or a
+// window broken through is dropped for a new plan; so is one the zombie has walked away from.
+// True while the passage takes the place of standing this step.
+bool WorkAtPassage(CInstance* self, CInstance* other) {
+  const GameValue passage = Own(self, var::interaction_target);
+  if (!HoldsNumber(passage) || !Exists(self, other, passage)) return false;
+  const int32_t p = Target(passage);
+  const double object = Number(BuiltinOf(p, builtin_object_index));
+  const bool window = object == res::obj_window;
+  if (!window && object != res::obj_door) return false;
+  const bool open = window ? !Truth(SlotOf(p, var::is_barricaded)) && !Truth(SlotOf(p, var::not_breaked))
+                           : Truth(SlotOf(p, var::ignore));
+  if (open) {
+    DropPassage(self);
+    Retarget(self, other);
+    return true;
+  }
+  if (!Truth(CallScript(self, other, res::grid_check_target_is_on_near_cell, {X(self), Y(self), passage}))) {
+    DropPassage(self);
+    return false;
+  }
+  SetBuiltin(self, builtin_sprite_index, Own(self, var::spr_att));
+  const double progress = Number(Own(self, var::interaction_progress)) + 1;
+  Slot(self, var::interaction_progress) = progress;
+  if (CompareConstant(GameValue(progress), Number(SlotOf(p, var::interaction_length))) < 0) return true;
+  Slot(self, var::interaction_progress) = 0;
+  WithLoop(self, other, p, [&] { CallBuiltin(self, other, builtin_event_user, {window ? 1 : 0}); });
+  return true;
+}
+
 void Walk(CInstance* self, CInstance* other) {
   CallBuiltin(self, other, builtin_event_inherited);
   if (CompareConstant(Own(self, var::zombie_extra_attack), 0.5) <= 0)
@@ -138,13 +178,14 @@ GAME_EVENT(obj_zombie, Step_0) {
   SetBuiltin(self, builtin_image_speed, walking ? 0.5 : 1);
 
   trace.Line(8);
+  bool working = false;
   if (CompareConstant(Own(self, var::can_move), 0.5) > 0)
     Walk(self, other);
-  else
+  else if (!(working = WorkAtPassage(self, other)))
     Stand(self, other);
 
   trace.Line(9);
-  if (CompareConstant(Own(self, var::can_move), 0.5) <= 0 && Alarm(self, kStuckAlarm) < 0 && Alarm(self, kIdleAlarm) < 0 &&
+  if (!working && CompareConstant(Own(self, var::can_move), 0.5) <= 0 && Alarm(self, kStuckAlarm) < 0 && Alarm(self, kIdleAlarm) < 0 &&
       IsNoone(Own(self, var::target)) && CompareConstant(Own(self, var::new_target), 0.5) <= 0)
     Retarget(self, other);
 }

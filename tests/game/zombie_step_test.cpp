@@ -1,10 +1,11 @@
 // A zombie's step and bite: the armor pool that refills health and regrows, death in the step
 // that leaves it without health, the slowdown wearing off, the walk and its facing, the local
-// choice of a target within reach and the bite it starts; then the bite's damage by resistance,
-// poison and a soldier's armor, its afflictions, bubbles and the victim's timers, and what it does
-// to turrets, light towers, encounter soldiers and characters.
+// choice of a target within reach and the bite it starts, the work at a door or window in its way;
+// then the bite's damage by resistance, poison and a soldier's armor, its afflictions, bubbles and
+// the victim's timers, and what it does to turrets, light towers, encounter soldiers and characters.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -166,6 +167,179 @@ TEST(ZombieStepTest, TheLocalChoiceWithinReachAndTheBiteItStarts) {
     h.SetVar(armored, var::zombie_bite_attack, 0);
     h.Step();
     EXPECT_EQ(armored->sprite_index, res::spr_zombie_armor_attack);
+  });
+  EXPECT_EQ(code, 0);
+}
+
+// Doors and windows that stop a zombie on r_map_test: it beats on the one in its way, a blow every
+// 150 steps at a window and the door forced after 30, then walks through to the soldier it hunts.
+// The office (west) opens on the squad room by its door and its window; the soldier holds no weapon,
+// so nothing but the zombie breaks the glass.
+struct Passage {
+  const char* what;
+  int object;          // what stops the zombie
+  double entry;        // the zombie's entry_point
+  double barricaded, strength;  // the window's barricade and hit points
+  int blows;           // the work lengths it takes
+  double length;       // steps a blow or a forcing takes
+};
+
+// The door or window a zombie is to work at; noone while it never met one (the variable is unset).
+double WorkTarget(GameHarness& h, CInstance* z) {
+  const GameValue v = h.Var(z, var::interaction_target);
+  return HoldsNumber(v) ? Real(v) : -4;
+}
+
+TEST(ZombieStepTest, AZombieBreaksTheWindowOrForcesTheDoorInItsWayAndGetsThrough) {
+  const Passage cases[] = {
+      {"bare window", res::obj_window, res::obj_window, 0, 1, 1, 150},
+      {"barricaded window", res::obj_window, res::obj_window, 1, 10, 2, 150},
+      {"closed door", res::obj_door, res::obj_door, 0, 0, 1, 30},
+  };
+  for (const Passage& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameHarness game;
+    const int code = game.Run([&](GameHarness& h) {
+      ASSERT_TRUE(EnterTestMap(h));
+      game_test::MarkHintsSeen(h);  // no hint window freezes the map
+      CInstance* passage = h.Instances(c.object).at(0);
+      CInstance* door = h.Instances(res::obj_door).at(0);
+      ASSERT_EQ(Real(h.Var(door, var::ignore)), 0);
+      if (c.object == res::obj_window) {
+        h.SetVar(passage, var::is_barricaded, c.barricaded);
+        h.SetVar(passage, var::hit_points, c.strength);
+      }
+      CInstance* soldier = h.Create(res::obj_soldier, 418, 374);
+      h.SetVar(soldier, var::equip_current, 0);
+      h.SetVar(soldier, var::hp, 100000);
+      // In the office, west of the door and the window.
+      CInstance* z = h.Create(res::obj_zombie, 242, c.object == res::obj_door ? 374 : 462);
+      ASSERT_TRUE(z);
+      h.SetVar(z, var::entry_point, c.entry);
+      h.SetVar(z, var::hp, 100000);
+      h.SetVar(z, var::hp_, 100000);
+      Builtin(h, "ds_list_clear", {h.Var(z, var::targets_list)});
+      Builtin(h, "ds_list_add", {h.Var(z, var::targets_list), double(soldier->id)});
+      h.SetVar(z, var::new_target, 1);
+
+      int step = 0;
+      while (step < 20 && WorkTarget(h, z) != passage->id) {
+        h.Step();
+        ++step;
+      }
+      ASSERT_EQ(WorkTarget(h, z), passage->id) << "stopped in front of it";
+      const double stoppedX = z->x, stoppedY = z->y;
+      // Each blow lands after the work length; until then the passage holds.
+      for (int blow = 1; blow <= c.blows; ++blow) {
+        h.Step(int(c.length) - 1);
+        EXPECT_EQ(z->x, stoppedX);
+        EXPECT_EQ(z->y, stoppedY);
+        EXPECT_EQ(z->sprite_index, Real(h.Var(z, var::spr_att))) << "it beats on it";
+        EXPECT_EQ(Real(h.Var(z, var::interaction_progress)), c.length - 1);
+        if (c.object == res::obj_window) {
+          EXPECT_EQ(Real(h.Var(passage, var::not_breaked)), 1) << "blow " << blow;
+          EXPECT_EQ(Real(h.Var(passage, var::hit_points)), c.strength - 5 * (blow - 1));
+        } else {
+          EXPECT_EQ(Real(h.Var(passage, var::ignore)), 0);
+        }
+        h.Step();
+        EXPECT_EQ(Real(h.Var(z, var::interaction_progress)), 0) << "counts again";
+        if (c.object == res::obj_window) {
+          EXPECT_EQ(Real(h.Var(passage, var::hit_points)), c.strength - 5 * blow);
+        }
+      }
+      if (c.object == res::obj_window) {
+        EXPECT_EQ(Real(h.Var(passage, var::not_breaked)), 0) << "broken by the last blow";
+        EXPECT_EQ(Real(h.Var(passage, var::is_barricaded)), 0);
+      } else {
+        EXPECT_EQ(Real(h.Var(passage, var::ignore)), 1) << "forced open";
+      }
+      // Then it drops the passage, plans again and walks through to bite.
+      h.Step();
+      EXPECT_EQ(Real(h.Var(z, var::interaction_target)), -4);
+      const double reach = 44 * std::sqrt(2.0);
+      step = 0;
+      while (step < 600 && !(Real(h.Var(z, var::target)) == soldier->id &&
+                             std::hypot(z->x - soldier->x, z->y - soldier->y) <= reach)) {
+        h.Step();
+        ++step;
+      }
+      EXPECT_LT(step, 600) << "it reaches the soldier, at " << z->x << ", " << z->y;
+      EXPECT_GT(z->x, 286) << "in the squad room";
+    });
+    EXPECT_EQ(code, 0);
+  }
+}
+
+// The bar's first wave: its four zombies come from the spawn points west and north of the bar,
+// break the west and the north window and get in to the squad. The bar's raiders are taken away
+// and the squad holds no weapon, so nothing but the zombies breaks the glass.
+TEST(ZombieStepTest, TheBarsFirstWaveBreaksInThroughItsWindows) {
+  GameHarness game;
+  const int code = game.Run([](GameHarness& h) {
+    MakeTextTable(h);
+    ASSERT_TRUE(h.GotoRoom(res::r_nmap_bar));
+    game_test::MarkHintsSeen(h);
+    h.Step(5);
+    for (CInstance* r : h.Instances(res::obj_soldier_encounter)) Builtin(h, "instance_destroy", {}, r);
+    const std::vector<CInstance*> squad = h.Instances(res::abs_survivor);
+    ASSERT_FALSE(squad.empty());
+    for (CInstance* s : squad) {
+      h.SetVar(s, var::equip_current, 0);
+      h.SetVar(s, var::hp, 100000);
+    }
+    const std::vector<CInstance*> windows = h.Instances(res::obj_window);
+    ASSERT_EQ(windows.size(), 2u);
+    CInstance* spawner = h.Instances(res::obj_spawn_controller).at(0);
+    h.SetVar(spawner, var::wave, 0);
+    h.OnGameThread([&] { spawner->SetAlarm(0, 1); });
+    h.Step(3);
+    const std::vector<CInstance*> wave = h.Instances(res::obj_zombie);
+    ASSERT_EQ(wave.size(), 4u);
+    for (CInstance* z : wave) {
+      h.SetVar(z, var::hp, 100000);
+      h.SetVar(z, var::hp_, 100000);
+    }
+    // Each gets in and stands at a squad member within reach, its target.
+    const double reach = 44 * std::sqrt(2.0);
+    auto atTheSquad = [&](CInstance* z) {
+      const double t = Real(h.Var(z, var::target));
+      for (CInstance* s : squad)
+        if (s->id == t && std::hypot(z->x - s->x, z->y - s->y) <= reach) return true;
+      return false;
+    };
+    int step = 0;
+    while (step < 3000 && !std::all_of(wave.begin(), wave.end(), atTheSquad)) {
+      h.Step();
+      ++step;
+    }
+    for (CInstance* z : wave) EXPECT_TRUE(atTheSquad(z)) << "zombie at " << z->x << ", " << z->y;
+    for (CInstance* w : windows) {
+      EXPECT_EQ(Real(h.Var(w, var::not_breaked)), 0) << w->x << ", " << w->y;
+      EXPECT_EQ(Real(h.Var(w, var::hit_points)), -4) << "by a blow";
+    }
+  });
+  EXPECT_EQ(code, 0);
+}
+
+// A passage the zombie has walked away from is dropped: it stands and chooses as ever.
+TEST(ZombieStepTest, AZombieAwayFromTheWindowItWasStoppedByDropsIt) {
+  GameHarness game;
+  const int code = game.Run([](GameHarness& h) {
+    ASSERT_TRUE(EnterTestMap(h));
+    game_test::MarkHintsSeen(h);
+    CInstance* window = h.Instances(res::obj_window).at(0);
+    CInstance* near = h.Create(res::obj_soldier, kX, kY + 50);
+    h.SetVar(near, var::equip_current, 0);
+    CInstance* z = StandingZombie(h, res::obj_zombie, kX, kY);
+    h.SetVar(z, var::is_stun, 2);
+    h.SetVar(z, var::interaction_target, double(window->id));
+    h.SetVar(z, var::interaction_progress, 100);
+    h.Step();
+    EXPECT_EQ(Real(h.Var(z, var::interaction_target)), -4);
+    EXPECT_EQ(Real(h.Var(z, var::interaction_progress)), 0);
+    EXPECT_EQ(Real(h.Var(window, var::not_breaked)), 1);
+    EXPECT_EQ(Real(h.Var(z, var::target)), near->id) << "the local choice instead";
   });
   EXPECT_EQ(code, 0);
 }
