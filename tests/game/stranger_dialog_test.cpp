@@ -506,7 +506,8 @@ TEST(StrangerDialogTest, OnTheBarItsRaidersFightTheSquadAndPaidOnesFightZombiesB
     EXPECT_EQ(Resource(h, 0), 100) << "400 bullets, and the rest as far as held";
     EXPECT_EQ(Resource(h, 3), 300);
 
-    // Zombies in the bar, in sight of each marker (the first wave's stay outside its windows).
+    // Zombies in the bar, in sight of each marker, held where each paid raider can see one (the
+    // first wave breaks in through the windows much later and comes from one side).
     const std::pair<double, double> nearMarker[] = {{286, 418}, {638, 418}, {550, 330}};
     for (const auto& [zx, zy] : nearMarker) {
       CInstance* zombie = h.Create(res::obj_zombie, zx, zy);
