@@ -278,11 +278,12 @@ std::unique_ptr<IBuffer> MakeBuffer(int32_t kind, int32_t alignment, int32_t siz
   return std::make_unique<Buffer_Standard>(size, kind, alignment);
 }
 
-TEST_F(BufferTest, TheStreamMatchesAStepByStepModel) {
-  std::mt19937 random(20240607);
+// Rounds of random streams on buffers of every kind, small size and alignment, each checked step
+// by step against the model (with resizes when asked); answers how often the quick path was taken.
+int RandomRounds(std::mt19937& random, int rounds, int steps, bool resizes) {
   const auto pick = [&](int n) { return int(random() % unsigned(n)); };
   int quick = 0;
-  for (int round = 0; round < 500 && !HasFailure(); ++round) {
+  for (int round = 0; round < rounds && !::testing::Test::HasFailure(); ++round) {
     const int32_t kinds[] = {buffer_fixed, buffer_grow, buffer_wrap, buffer_vbuffer, buffer_fast};
     const int32_t kind = kinds[pick(5)];
     const int32_t alignment = 1 << pick(4);
@@ -290,29 +291,22 @@ TEST_F(BufferTest, TheStreamMatchesAStepByStepModel) {
     StreamModel model;
     std::unique_ptr<IBuffer> buffer = MakeBuffer(kind, alignment, size, &model);
     quick += StreamRun(*buffer, model, random)
-                 .Steps(60, false, "round " + std::to_string(round) + " kind " + std::to_string(kind) + " align " +
-                                       std::to_string(alignment) + " size " + std::to_string(size));
+                 .Steps(steps, resizes, "round " + std::to_string(round) + " kind " + std::to_string(kind) +
+                                            " align " + std::to_string(alignment) + " size " + std::to_string(size));
   }
-  EXPECT_GT(quick, 1000);  // the common case was taken often, at every edge the rounds reached
+  return quick;
+}
+
+TEST_F(BufferTest, TheStreamMatchesAStepByStepModel) {
+  std::mt19937 random(20240607);
+  EXPECT_GT(RandomRounds(random, 500, 60, false), 1000);  // the common case was taken often, at every edge the rounds reached
 }
 
 // The quick path follows every change of size: resizes that shrink a buffer under its position or
 // to nothing and grow it again, on every kind, and buffers over borrowed memory.
 TEST_F(BufferTest, TheStreamMatchesTheModelThroughResizesAndBorrowedMemory) {
   std::mt19937 random(20261215);
-  const auto pick = [&](int n) { return int(random() % unsigned(n)); };
-  int quick = 0;
-  for (int round = 0; round < 300 && !HasFailure(); ++round) {
-    const int32_t kinds[] = {buffer_fixed, buffer_grow, buffer_wrap, buffer_vbuffer, buffer_fast};
-    const int32_t kind = kinds[pick(5)];
-    const int32_t alignment = 1 << pick(4);
-    const int32_t size = pick(14) + (kind == buffer_wrap ? 1 : 0);
-    StreamModel model;
-    std::unique_ptr<IBuffer> buffer = MakeBuffer(kind, alignment, size, &model);
-    quick += StreamRun(*buffer, model, random)
-                 .Steps(80, true, "round " + std::to_string(round) + " kind " + std::to_string(kind) + " align " +
-                                      std::to_string(alignment) + " size " + std::to_string(size));
-  }
+  int quick = RandomRounds(random, 300, 80, true);
   // A fixed buffer over borrowed memory, of every small size, with the same resizes.
   for (int32_t size = 0; size < 14 && !HasFailure(); ++size) {
     std::vector<uint8_t> memory(size_t(size) + 1, 0);
