@@ -467,6 +467,21 @@ TEST_F(RoomTest, ListWalkFollowsTheLinksWhenTheListChanges) {
   while (room.active.first) RoomInstanceList_Remove(&room.active, room.active.first);
 }
 
+// Walk 0 is the list's own walk, walk 1 a walk of the links that reads the next one before each
+// visit; the list is emptied after it.
+template <class Visit>
+void WalkAndEmpty(CRoom& room, int walk, Visit& visit) {
+  if (walk == 0) {
+    RoomInstanceList_ForEach(&room.active, visit);
+  } else {
+    for (CInstance *i = room.active.first, *next = nullptr; i; i = next) {
+      next = i->next_instance;
+      visit(i);
+    }
+  }
+  while (room.active.first) RoomInstanceList_Remove(&room.active, room.active.first);
+}
+
 // Lists longer than the walk's lookahead, changed while each place is visited (in the part of the
 // walk that asks the memory ahead, at its edge and in the last few): every change the visits can
 // make to every instance, each walk against a walk of the links on a list built the same.
@@ -501,15 +516,7 @@ TEST_F(RoomTest, ListWalkOverLongListsVisitsWhatTheLinksDo) {
               target->depth = op == Op::kMoveFirst ? -10.0f : 1000.0f;
               RoomInstanceList_InsertByDepth(&room.active, target);
             };
-            if (walk == 0) {
-              RoomInstanceList_ForEach(&room.active, visit);
-            } else {
-              for (CInstance *i = room.active.first, *next = nullptr; i; i = next) {
-                next = i->next_instance;
-                visit(i);
-              }
-            }
-            while (room.active.first) RoomInstanceList_Remove(&room.active, room.active.first);
+            WalkAndEmpty(room, walk, visit);
           }
           ASSERT_EQ(seen[0], seen[1]);
         }
@@ -556,15 +563,7 @@ TEST_F(RoomTest, ListWalkFollowsTheLinksWhenVisitsRemoveOrMoveInstances) {
         changed->depth = c.depth;
         RoomInstanceList_InsertByDepth(&room.active, changed);
       };
-      if (walk == 0) {
-        RoomInstanceList_ForEach(&room.active, visit);
-      } else {
-        for (CInstance *i = room.active.first, *next = nullptr; i; i = next) {
-          next = i->next_instance;
-          visit(i);
-        }
-      }
-      while (room.active.first) RoomInstanceList_Remove(&room.active, room.active.first);
+      WalkAndEmpty(room, walk, visit);
     }
     EXPECT_EQ(seen[0], seen[1]);
   }
