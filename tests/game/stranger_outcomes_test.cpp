@@ -28,6 +28,15 @@ void Prepare(GameHarness& h) {
   h.Step();
 }
 
+// As Prepare, with the map's own places gone: only the test's markers count.
+void PrepareWithOnlyTheTestsPlaces(GameHarness& h) {
+  Prepare(h);
+  MakeTextTable(h);
+  for (int object : {res::obj_soldier_spawn, res::obj_survivor_extra_spawn_pos, res::obj_enc_turret_spawn_pos})
+    Clear(h, object);
+  h.Step();
+}
+
 void SetStock(GameHarness& h, const std::vector<double>& stock) {
   for (int r = 0; r < 6; ++r) SetResource(h, r, stock[r]);
 }
@@ -472,12 +481,7 @@ TEST(StrangerOutcomeTest, Raiders) {
 TEST(StrangerOutcomeTest, JoiningTheSquad) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
-    Prepare(h);
-    MakeTextTable(h);
-    // The map's own places go: only the test's markers count.
-    for (int object : {res::obj_soldier_spawn, res::obj_survivor_extra_spawn_pos, res::obj_enc_turret_spawn_pos})
-      Clear(h, object);
-    h.Step();
+    PrepareWithOnlyTheTestsPlaces(h);
     CInstance* marker = h.Create(res::obj_enc_spawn_position, kX, kY + 176);
     // Soldiers with tags 0 and 2: the newcomer gets 1.
     CInstance* first = h.Create(res::obj_soldier, kX, kY);
@@ -577,11 +581,7 @@ class ShownMessages {
 TEST(StrangerOutcomeTest, ATagBeyondTheClassIsRefusedByAMessage) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
-    Prepare(h);
-    MakeTextTable(h);
-    for (int object : {res::obj_soldier_spawn, res::obj_survivor_extra_spawn_pos, res::obj_enc_turret_spawn_pos})
-      Clear(h, object);
-    h.Step();
+    PrepareWithOnlyTheTestsPlaces(h);
     h.Create(res::obj_enc_spawn_position, kX, kY + 176);
     const struct Case {
       int object, members;
