@@ -3,6 +3,12 @@
 // memcpy into a std::vector. Prints the buffer-to-vector time ratios, medians of five runs, the s32
 // ratio timed in pairs as well, and callgrind's instructions per item, which the machine's load
 // does not change.
+//
+// Note on the s32 loop: the buffer's type dispatch branches through one table, so the compiler
+// carries the branch taken for one item over to the next and keeps one copy of each loop per code;
+// the dispatch is then paid once per loop here. A game's built-in calls make one access each and
+// pay it on every access: the same loop compiled with -fno-thread-jumps takes about 13 instructions
+// more per item written and read.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -200,14 +201,20 @@ IBuffer::~IBuffer() {
 
 void IBuffer::NoteUsed(int64_t end) { usedSize = std::min(std::max(usedSize, end), size); }
 
-int64_t IBuffer::AlignedUp(int64_t at) const { return (at + alignMask) & ~alignMask; }
-
 void Buffer_ReleaseResult(Value* out) {
   if (out->NeedsRelease()) Value_Free(out);
+  *out = Value::MakeReal(0);
+}
+
+int32_t IBuffer::WriteStreamOf(int32_t type, double payload, uint64_t tag) {
+  Value value;
+  std::memcpy(&value, &payload, sizeof payload);
+  std::memcpy(reinterpret_cast<char*>(&value) + offsetof(Value, flags), &tag, sizeof tag);
+  return WriteStream(type, &value);
 }
 
 void IBuffer::SettleInLine() {
-  inLineEnd = streamInLine && kind != buffer_wrap ? size : -1;
+  inLineEnd = streamInLine && kind != buffer_wrap ? size : 0;
   alignMask = alignment - 1;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -74,11 +75,18 @@ inline int32_t Buffer_NumberBytes(int32_t type) {
 template <int32_t Type>
 using BufferCode = std::integral_constant<int32_t, Type>;
 
+// The number codes 1 .. 12 as they are, every other code as 0. The dispatch below switches on
+// this instead of the code itself, so that it stays one jump through a table even where the
+// compiler knows the code lies in a narrow range (a switch on the code then becomes a chain of
+// compares); a caller's loop over one code is then compiled as one loop per code, the jump paid
+// once.
+inline constexpr uint8_t kBufferNumberCodes[16] = {0, 1, 2, 3, 4, 5, 6, 0, 8, 9, 10, 0, 12, 0, 0, 0};
+
 // Calls f with the BufferCode of a number code, or with BufferCode<0> for every other code: one
 // branch on the code for the whole access.
 template <class F>
 inline decltype(auto) Buffer_WithNumberCode(int32_t type, F&& f) {
-  switch (type) {
+  switch (uint32_t(type) < 16 ? kBufferNumberCodes[type] : 0) {
     case buffer_u8: return f(BufferCode<buffer_u8>());
     case buffer_s8: return f(BufferCode<buffer_s8>());
     case buffer_u16: return f(BufferCode<buffer_u16>());
@@ -108,14 +116,26 @@ inline void Buffer_StoreNumberAs(const Value* value, uint8_t* to) {
   if constexpr (Type == buffer_u64) put(value ? static_cast<uint64_t>(value->i64) : uint64_t(0));
 }
 
-// Releases what a result holds before a number is put there (out of line: results are mostly
-// reals already).
+// A value's second word, its flags and kind together: 0 for a plain real (flags 0), the common
+// result of a read, which then needs nothing released and no kind written.
+inline uint64_t Buffer_ValueTag(const Value* v) {
+  uint64_t tag;
+  std::memcpy(&tag, reinterpret_cast<const char*>(v) + offsetof(Value, flags), sizeof tag);
+  return tag;
+}
+// A value's first word as it lies, whatever it holds.
+inline double Buffer_ValuePayload(const Value* v) {
+  double payload;
+  std::memcpy(&payload, v, sizeof payload);
+  return payload;
+}
+// Releases what a result holds and makes it a plain real. In place: an array keeps the address of
+// the value that owns it.
 void Buffer_ReleaseResult(Value* out);
 
-// The number at from by a number code into out, a real (code 12: the 8 bytes as the real's
-// payload).
+// The number at from by a number code, as a real's payload (code 12: the 8 bytes as they lie).
 template <int32_t Type>
-inline void Buffer_LoadNumberAs(const uint8_t* from, Value* out) {
+inline double Buffer_NumberAt(const uint8_t* from) {
   const auto get = [from](auto v) {
     std::memcpy(&v, from, sizeof v);
     return v;
@@ -130,18 +150,18 @@ inline void Buffer_LoadNumberAs(const uint8_t* from, Value* out) {
   if constexpr (Type == buffer_f32) v = get(float());
   if constexpr (Type == buffer_f64) v = get(double());
   if constexpr (Type == buffer_u64) v = std::bit_cast<double>(get(int64_t()));
-  // Only a result holding a counted value needs releasing first; a real needs nothing.
-  if (!out->Is(ValueKind::Real)) [[unlikely]]
-    Buffer_ReleaseResult(out);
-  *out = Value::MakeReal(v);
+  return v;
 }
 
 // The same for a code known only when running (Buffer_NumberBytes > 0).
 inline void Buffer_StoreNumber(int32_t type, const Value* value, uint8_t* to) {
   Buffer_WithNumberCode(type, [&](auto code) { Buffer_StoreNumberAs<code.value>(value, to); });
 }
+// The number into out, which becomes a plain real.
 inline void Buffer_LoadNumber(int32_t type, const uint8_t* from, Value* out) {
-  Buffer_WithNumberCode(type, [&](auto code) { Buffer_LoadNumberAs<code.value>(from, out); });
+  const double v = Buffer_WithNumberCode(type, [&](auto code) { return Buffer_NumberAt<code.value>(from); });
+  if (Buffer_ValueTag(out) != 0) Buffer_ReleaseResult(out);
+  out->real = v;
 }
 
 // The largest buffer: its block, alignment included, stays a 32-bit length, as the services that
@@ -171,15 +191,20 @@ class IBuffer {
   // Stream: 0, or kBufferTypeNotUsable / kBufferNoRoom (kBufferFastWrongType for fast buffers).
   // The common case, a number that fits at the aligned position of a buffer whose stream neither
   // wraps nor is the fast kind's, is checked once here, in line; every other access goes to the
-  // kind's stream, which gives the same result for that case too.
+  // kind's stream, which gives the same result for that case too. A write hands the stream a copy
+  // of the value (WriteStreamOf), so that a caller's value whose address goes nowhere else may stay
+  // in registers. A read's result is released in place (an array it owns knows its address).
   int32_t Write(int32_t type, const Value* value) {
+    if (value == nullptr) [[unlikely]]
+      return WriteStream(type, value);
     return Buffer_WithNumberCode(type, [&](auto code) {
       constexpr int32_t width = kBufferNumberBytes[code.value];
       int64_t at;
       if (width == 0 || !FitsInLine(width, &at)) [[unlikely]]
-        return WriteStream(type, value);
+        return WriteStreamOf(type, Buffer_ValuePayload(value), Buffer_ValueTag(value));
       position = at + width;
-      if (position > usedSize) usedSize = position;
+      if (position > usedSize) [[unlikely]]
+        usedSize = position;
       Buffer_StoreNumberAs<code.value>(value, data + at);
       return 0;
     });
@@ -191,7 +216,11 @@ class IBuffer {
       if (width == 0 || !FitsInLine(width, &at)) [[unlikely]]
         return ReadStream(type, out);
       position = at + width;
-      Buffer_LoadNumberAs<code.value>(data + at, out);
+      const double v = Buffer_NumberAt<code.value>(data + at);
+      // Mostly a plain real already: then only the number is stored.
+      if (Buffer_ValueTag(out) != 0) [[unlikely]]
+        Buffer_ReleaseResult(out);
+      out->real = v;
       return 0;
     });
   }
@@ -256,28 +285,28 @@ class IBuffer {
   // The stream of this kind: every access, with alignment, wrapping, growth and texts.
   virtual int32_t WriteStream(int32_t type, const Value* value);
   virtual int32_t ReadStream(int32_t type, Value* out);
+  // WriteStream of the value made of those two words (out of line).
+  int32_t WriteStreamOf(int32_t type, double payload, uint64_t tag);
   // Whether the common case may be taken in line: not on wrap buffers nor on kinds whose stream
   // has rules of its own for every access.
   bool streamInLine = true;
-  // What the in-line path reads, kept by SettleInLine: the end of the block, or -1 when every
-  // access goes to the stream, so that one compare tells both; and the alignment less one.
+  // What the in-line path reads, kept by SettleInLine: the end of the block, or 0 when every
+  // access goes to the stream, so that one unsigned compare tells both; and the alignment less one.
   int64_t inLineEnd = 0;
   int64_t alignMask = 0;
 
   void AlignPosition();
   void WrapPosition();
   // Whether a number of that many bytes fits at the aligned position without wrapping or growing;
-  // that position in *at. The wrap offset is left out: only wrap buffers, which never come here,
-  // have one.
+  // that position in *at. A position outside 0 .. kBufferMaxPosition compares as too large. The
+  // wrap offset is left out: only wrap buffers, which never come here, have one.
   bool FitsInLine(int32_t bytes, int64_t* at) const {
     *at = position;
     // Mostly aligned already: the rounding stays off the way from one access to the next.
     if ((*at & alignMask) != 0) [[unlikely]]
-      *at = AlignedUp(*at);
-    return *at + bytes <= inLineEnd;
+      *at = (*at + alignMask) & ~alignMask;
+    return uint64_t(*at) + uint64_t(bytes) <= uint64_t(inLineEnd);
   }
-  // A position rounded up to the alignment (out of line, for the in-line path's rare case).
-  int64_t AlignedUp(int64_t at) const;
   // Moves n bytes between the position and outside, running on from offset 0 at the end; the
   // position ends after them. Writes follow the used size.
   void TransferWrapped(uint8_t* outside, int32_t n, bool write);

@@ -320,6 +320,117 @@ TEST_F(BufferTest, TheStreamMatchesTheModelThroughResizesAndBorrowedMemory) {
   EXPECT_GT(quick, 1000);
 }
 
+// Every single access at the edges of small buffers, against the model: each kind, alignment and
+// size 0 .. 7, every start from 0 to past the end (aligned or not, so also size - 4 and size - 8),
+// every code including those outside the table (a code must never be taken for another one), a
+// missing value, and results that hold a flagged real, a string or an undefined value before.
+TEST_F(BufferTest, EverySingleAccessAtTheEdgesOfSmallBuffersMatchesTheModel) {
+  // The text codes, which read texts, have tests of their own.
+  const int32_t codes[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 14, 15, 0, -1, 16, 17, 22, 28, 262, INT32_MIN};
+  const int32_t kinds[] = {buffer_fixed, buffer_grow, buffer_wrap, buffer_vbuffer, buffer_fast};
+  int inLine = 0;
+  for (int32_t kind : kinds) {
+    for (int32_t alignment : {1, 2, 4, 8}) {
+      for (int32_t size = 0; size < 8; ++size) {
+        for (int32_t start = 0; start <= size + 1; ++start) {
+          for (int32_t type : codes) {
+            for (int result = 0; result < 4 && !HasFailure(); ++result) {
+              SCOPED_TRACE("kind " + std::to_string(kind) + " align " + std::to_string(alignment) + " size " +
+                           std::to_string(size) + " start " + std::to_string(start) + " type " +
+                           std::to_string(type) + " result " + std::to_string(result));
+              StreamModel model;
+              std::unique_ptr<IBuffer> buffer = MakeBuffer(kind, alignment, size, &model);
+              for (int32_t i = 0; i < size; ++i) buffer->data[i] = model.bytes[size_t(i)] = uint8_t(0x91 + 37 * i);
+              buffer->Seek(0, start);
+              model.position = start;
+              // A write: of -2 (the u64 code: its own 8 bytes), or of no value at all, as 0.
+              Value item = R(-2);
+              if (type == buffer_u64) item.i64 = int64_t(0x8877665544332211);
+              const bool none = result == 3;
+              if (none) item = R(0);
+              EXPECT_EQ(buffer->Write(type, none ? nullptr : &item), model.Write(type, item));
+              EXPECT_EQ(buffer->position, model.position);
+              EXPECT_EQ(buffer->usedSize, model.used);
+              EXPECT_EQ(buffer->wrapOffset, model.wrap);
+              EXPECT_EQ(Bytes(*buffer), model.bytes);
+              // A read from the same start, into a result holding something else beforehand.
+              buffer->Seek(0, start);
+              model.position = start;
+              model.wrap = 0;
+              Value out = R(99);
+              if (result == 1) out.flags = 8;
+              if (result == 2) out = Str("before");
+              if (result == 3) out = Value::MakeUndefined();
+              const int64_t before = buffer->position;
+              const int32_t read = buffer->Read(type, &out);
+              const auto [want, bits] = model.Read(type);
+              EXPECT_EQ(read, want);
+              EXPECT_TRUE(out.Is(ValueKind::Real));
+              EXPECT_EQ(out.flags, 0u);
+              EXPECT_EQ(type == buffer_u64 && read == 0 ? uint64_t(out.i64) : std::bit_cast<uint64_t>(out.real), bits);
+              EXPECT_EQ(buffer->position, model.position);
+              EXPECT_EQ(buffer->wrapOffset, model.wrap);
+              inLine += read == 0 && before % alignment == 0 && buffer->position == before + BufferTypeSize(type);
+              if (out.NeedsRelease()) Value_Free(&out);
+            }
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(inLine, 1000);
+}
+
+// A read puts its number where the result was, releasing what the result held there and then:
+// a string shared with another value loses one count, an array the result owned loses its owner
+// (another value holding it must then copy it before writing), whether the read is taken in line,
+// runs past the end or is refused.
+TEST_F(BufferTest, AReadReleasesWhatItsResultHeldInPlace) {
+  struct Case {
+    const char* name;
+    int32_t kind, size, start, type, result;
+    double number;
+  } cases[] = {
+      {"in line", buffer_fixed, 8, 4, buffer_s32, 0, double(0x100f0e0d)},
+      {"in line, last byte", buffer_grow, 8, 7, buffer_u8, 0, 16},
+      {"past the end", buffer_fixed, 8, 6, buffer_s32, kBufferTypeNotUsable, kBufferReadPastEnd},
+      {"unknown code", buffer_fixed, 8, 0, 22, kBufferTypeNotUsable, 0},
+      {"wrapping", buffer_wrap, 6, 5, buffer_u16, 0, double(0x090e)},
+      {"fast", buffer_fast, 8, 1, buffer_u8, 0, 10},
+  };
+  for (const Case& c : cases) {
+    for (bool array : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (array ? " array" : " string"));
+      StreamModel model;
+      std::unique_ptr<IBuffer> buffer = MakeBuffer(c.kind, 1, c.size, &model);
+      for (int32_t i = 0; i < c.size; ++i) buffer->data[i] = uint8_t(9 + i);
+      buffer->Seek(0, c.start);
+      Value out = Value::MakeUndefined();
+      if (array) {
+        Value element = R(5);
+        Value_SetArrayElement(&out, &element, 0);
+      } else {
+        out = Str("held");
+      }
+      Value other = Value::MakeUndefined();
+      other.Assign(&out);
+      ASSERT_EQ(out.Kind(), array ? ValueKind::Array : ValueKind::String);
+      EXPECT_EQ(buffer->Read(c.type, &out), c.result);
+      EXPECT_TRUE(out.Is(ValueKind::Real));
+      EXPECT_EQ(out.flags, 0u);
+      EXPECT_EQ(out.real, c.number);
+      if (array) {
+        EXPECT_EQ(other.arr->refCount, 1);
+        EXPECT_EQ(other.arr->owner, nullptr) << "the array keeps a released value as its owner";
+      } else {
+        EXPECT_EQ(other.str->refCount, 1);
+        EXPECT_EQ(Text(other), "held");
+      }
+      Value_Free(&other);
+    }
+  }
+}
+
 TEST_F(BufferTest, AlignmentIsAPowerOfTwoBelow512) {
   const std::pair<int32_t, int32_t> cases[] = {{1, 1}, {3, 4}, {4, 4}, {5, 8}, {600, 128}, {512, 1}, {1024, 1}, {0, 1}};
   for (const auto& [requested, alignment] : cases) {
