@@ -456,4 +456,57 @@ TEST(BuildablesTest, TurretsAndTowersDrawByTheirState) {
   EXPECT_EQ(code, 0) << game.Console();
 }
 
+// A mine or light tower that no build button placed (a script's or a room's) has no owner set; it
+// goes like any other, removed or blown up, and counts for no engineer.
+TEST(BuildablesTest, ABuildableNobodyOrderedGoesWithoutAFault) {
+  GameHarness game;
+  const int code = game.Run([](GameHarness& h) {
+    enum Way { kRemoved, kBlast };
+    const struct Case {
+      const char* what;
+      int object;
+      bool built;
+      Way way;
+    } cases[] = {
+        {"unfinished mine removed", res::obj_mine, false, kRemoved},
+        {"complete mine removed", res::obj_mine, true, kRemoved},
+        {"mine blown up under a zombie", res::obj_mine, true, kBlast},
+        {"unfinished light tower removed", res::obj_light_tower, false, kRemoved},
+        {"complete light tower removed", res::obj_light_tower, true, kRemoved},
+    };
+    ASSERT_TRUE(EnterMap(h, res::r_map_test));
+    RemoveKillerZones(h);
+    Interface(h);
+    h.Step();
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      CInstance* engineer = h.Create(res::obj_engineer, 1166, 110);
+      h.SetVar(engineer, var::turrets_builded, 1);
+      h.SetVar(engineer, var::mines_builded, 1);
+      const size_t mark = h.Console().size();
+      CInstance* b = h.Create(c.object, kTx, kTy);
+      if (c.built) Builtin(h, "event_user", {0}, b);
+      const double id = b->id;
+      h.Step();
+      ASSERT_TRUE(Alive(h, id));
+      switch (c.way) {
+        case kRemoved:
+          Builtin(h, "instance_destroy", {}, b);
+          h.Step();
+          break;
+        case kBlast:
+          Zombie(h, kTx + 20, kTy);
+          ASSERT_TRUE(h.RunUntil([&] { return !Alive(h, id); }, 90));
+          break;
+      }
+      EXPECT_FALSE(Alive(h, id));
+      EXPECT_EQ(ConsoleSince(h, mark).find("ERROR"), std::string::npos) << ConsoleSince(h, mark);
+      EXPECT_EQ(Real(h.Var(engineer, var::turrets_builded)), 1);
+      EXPECT_EQ(Real(h.Var(engineer, var::mines_builded)), 1);
+      ClearAll(h);
+    }
+  });
+  EXPECT_EQ(code, 0) << game.Console();
+}
+
 }  // namespace

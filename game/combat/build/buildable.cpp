@@ -21,10 +21,11 @@ bool Marked(CInstance* self) {
   return Whole(Own(self, var::is_cancel)) > 0 || Whole(Own(self, var::is_destroy)) > 0;
 }
 
-// The owner's counter of this kind, one lower when above 0.
+// The owner's counter of this kind, one lower when above 0. Only the build button gives a mine an
+// owner: one a script or a room placed has none set, and counts for nobody.
 void Uncount(CInstance* self, CInstance* other, int counter) {
   const GameValue owner = Own(self, var::owner);
-  if (!Exists(self, other, owner)) return;
+  if (!HoldsNumber(owner) || !Exists(self, other, owner)) return;
   const GameValue count = SlotOf(Target(owner), counter);
   if (CompareConstant(count, 0) > 0) SetSlotOf(Target(owner), counter, Number(count) - 1);
 }
