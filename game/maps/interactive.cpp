@@ -61,6 +61,8 @@ void DrawFrame(CInstance* self, CInstance* other, const GameValue& sprite, doubl
 }
 
 void DrawBar(CInstance* self, CInstance* other, int sprite, double width, double x, double y) {
+  // A bar filled to nothing shows nothing: the runner refuses a part of no width with an error line.
+  if (!(width > 0)) return;
   CallBuiltin(self, other, builtin_draw_sprite_part, {sprite, 0, 0, 0, width, 6, x, y});
 }
 

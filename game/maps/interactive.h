@@ -30,7 +30,7 @@ void DrawPlain(CInstance* self, CInstance* other, const GameValue& sprite, doubl
 // draw_sprite of sprite's frame at (x, y).
 void DrawFrame(CInstance* self, CInstance* other, const GameValue& sprite, double frame, double x, double y);
 // The filled part of a bar: frame 0 of sprite from (0, 0), width (a real, unrounded) by 6 pixels,
-// with its top-left corner at (x, y).
+// with its top-left corner at (x, y); nothing when width is not above 0.
 void DrawBar(CInstance* self, CInstance* other, int sprite, double width, double x, double y);
 // One cycle of work at an object with a quest total done: the progress, capped at the total. A
 // finished object has nothing left to work at, so the survivor lets it go instead of paying for

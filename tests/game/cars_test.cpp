@@ -177,6 +177,7 @@ TEST(CarsTest, ARepairUnderTheCursorShowsItsBarAndTheWayOutsArrow) {
         {res::obj_car_quest, 10, 40, 0, true},
         {res::obj_car_tutorial_head, 1, 3, 30, true},
         {res::obj_car_workshop_repair, 40, 40, 90, false},
+        {res::obj_car_quest, 0, 40, 0, true},  // not begun: no bar, and nothing refused
     };
     for (const Case& c : cases) {
       SCOPED_TRACE(c.object);
@@ -191,13 +192,16 @@ TEST(CarsTest, ARepairUnderTheCursorShowsItsBarAndTheWayOutsArrow) {
       EXPECT_EQ(DrawnBy(log, car), std::vector<Drawn>{look}) << "away from the cursor: its look alone";
       hover.Over(car->id);
       log.Clear();
+      const size_t mark = h.Console().size();
       h.Step();
+      EXPECT_EQ(ConsoleSince(h, mark).find("Error attempting"), std::string::npos) << ConsoleSince(h, mark);
       // The base's highlighted look, then the overlay: the highlight again, the bar, its label and
       // the arrow on frame 1234 mod 4.
       const Drawn lit{"draw_sprite_ext", {sprite, 1, x, y, 1, 1, c.angle, 16777215, 1}};
-      std::vector<Drawn> expected = {
-          lit, lit, {"draw_sprite_part", {res::spr_car_bar, 0, 0, 0, 82 * c.progress / c.total, 6, x - 38, y - 46}},
-          {"draw_sprite", {res::spr_car_text, 0, x - 38, y - 45}}};
+      std::vector<Drawn> expected = {lit, lit};
+      if (c.progress > 0)
+        expected.push_back({"draw_sprite_part", {res::spr_car_bar, 0, 0, 0, 82 * c.progress / c.total, 6, x - 38, y - 46}});
+      expected.push_back({"draw_sprite", {res::spr_car_text, 0, x - 38, y - 45}});
       const auto arrow = [&](double frame) {
         return Drawn{"draw_sprite_ext", {res::spr_notify_hover, frame, x, y - 55, 1, 1, 270, 16777215, 1}};
       };

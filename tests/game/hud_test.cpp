@@ -184,7 +184,7 @@ TEST(HudTest, BarsRingCountdownsAndWorkInTheirPasses) {
     Bar(want, x3, y3, -39, 3, std::floor(29 * 5 / (120 * (1 - 0.1) * 0.75)));
     const auto [x4, y4] = at(s4);
     Bar(want, x4, y4, -32, 2, 29 * 40.0 / 80);
-    Bar(want, x4, y4, -39, 3, std::floor(29 * 3 / 120.0));
+    Bar(want, x4, y4, -39);  // 29 x 3 / 120 is under a whole pixel: the empty bar alone
     const auto [xs, ys] = at(stranger);
     Bar(want, xs, ys, -32, 4, 29 * 50.0 / 100);
     Bar(want, xs, ys, -25, 1, 29 * 5 / Real(h.Call(res::armor_get_durability, {2})));
@@ -212,6 +212,51 @@ TEST(HudTest, BarsRingCountdownsAndWorkInTheirPasses) {
     ASSERT_LT(found + 1, second.size());
     EXPECT_EQ(second[found + 1],
               Describe("draw_text", {x1 - 20, y1 - 13, "2"}, TextState(res::font_ocr_8, 1, 1, 255 + 215 * 256 + 121 * 65536)));
+  });
+  EXPECT_EQ(code, 0) << game.Console();
+}
+
+// A member at work from its first step: the empty work bar at once, its fill only from the first
+// whole pixel on (a part of no width draws nothing), and no refused draw on the console.
+TEST(HudTest, TheWorkBarFillsFromItsFirstWholePixel) {
+  GameHarness game;
+  const int code = game.Run([](GameHarness& h) {
+    ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    game_test::WithoutMissionEnd(h);
+    for (int object : {res::abs_zombie, res::abs_survivor, res::abs_npc, res::obj_soldier_encounter}) Clear(h, object);
+    h.Step();
+    CInstance* ui = Interface(h);
+    constexpr double kLength = 120;  // four steps of work before the fill is a pixel wide
+    CInstance* crate = h.Create(res::obj_ammo_crate, 990, 550);
+    CInstance* medic = h.Create(res::obj_medic, 946, 550);
+    ASSERT_TRUE(crate && medic);
+    h.SetVar(crate, var::interaction_length, kLength);
+    h.SetVar(medic, var::attribute, Array2D({{0, 0, 0, 0, 0}}));
+    h.SetVar(medic, var::bonus_looting, 0);
+    h.SetVar(medic, var::interaction_target, double(crate->id));
+    game_test::DrawLog log;
+    const size_t mark = h.Console().size();
+    std::vector<double> seen;  // the progress each drawn step of work showed
+    for (int step = 0; step < 300 && seen.size() < 8; ++step) {
+      log.Clear();
+      h.Step();
+      if (effects_test::Get(h, medic, "sprite_index", 0) != Real(h.Var(medic, var::avatar_work))) continue;
+      const double progress = Real(h.Var(medic, var::interaction_progress));
+      SCOPED_TRACE(progress);
+      seen.push_back(progress);
+      const double row = medic->y - 39;
+      std::vector<double> empties, fills;
+      for (const game_test::DrawCall& c : log.Of(ui)) {
+        if (c.function == "draw_sprite" && c.Number(0) == res::spr_bar && c.Number(1) == 0 && c.Number(3) == row)
+          empties.push_back(c.Number(2));
+        if (c.function == "draw_sprite_part" && c.Number(0) == res::spr_bar && c.Number(1) == 3) fills.push_back(c.Number(4));
+      }
+      EXPECT_EQ(empties, std::vector<double>{medic->x - 19});
+      const double width = std::floor(29 * progress / kLength);
+      EXPECT_EQ(fills, width >= 1 ? std::vector<double>{width} : std::vector<double>{});
+    }
+    EXPECT_EQ(seen, (std::vector<double>{1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(ConsoleSince(h, mark).find("Error attempting"), std::string::npos) << ConsoleSince(h, mark);
   });
   EXPECT_EQ(code, 0) << game.Console();
 }

@@ -225,6 +225,9 @@ TEST(ObjectiveObjectsTest, AnObjectUnderTheCursorShowsItsIconBarAndLabel) {
          {bar(8.2, -38, -26), label(res::spr_car_text_empty, -38, -25), Sprite(res::s_int_icons, 6, x, y - 42)}},
         {res::obj_int_engineer, 59, 60, 270,
          {bar(82.0 * 59 / 60, -38, -26), label(res::spr_car_text_empty, -38, -25), Sprite(res::s_int_icons, 6, x, y - 42)}},
+        // Not begun: no bar, and nothing refused.
+        {res::obj_int_computer, 0, 40, 0, {label(res::spr_car_text, -38, -45)}},
+        {res::obj_int_doctor, 0, 60, 0, {label(res::spr_car_text_empty, -38, -25), Sprite(res::s_int_icons, 6, x, y - 42)}},
     };
     for (const Case& c : cases) {
       SCOPED_TRACE(c.object);
@@ -238,7 +241,9 @@ TEST(ObjectiveObjectsTest, AnObjectUnderTheCursorShowsItsIconBarAndLabel) {
       EXPECT_EQ(DrawnBy(log, o), std::vector<Drawn>{Sprite(sprite, 0, x, y, c.angle)});
       hover.Over(o->id);
       log.Clear();
+      const size_t mark = h.Console().size();
       h.Step();
+      EXPECT_EQ(ConsoleSince(h, mark).find("Error attempting"), std::string::npos) << ConsoleSince(h, mark);
       std::vector<Drawn> expected = {Sprite(sprite, 1, x, y, c.angle), Sprite(sprite, 1, x, y, c.angle)};
       expected.insert(expected.end(), c.after.begin(), c.after.end());
       const std::vector<Drawn> drawn = DrawnBy(log, o);

@@ -28,6 +28,8 @@ void Sprite(CInstance* self, CInstance* other, const GameValue& sprite, const Ga
 
 void SpritePart(CInstance* self, CInstance* other, const GameValue& sprite, const GameValue& frame, double width,
                 double height, double x, double y) {
+  // A bar filled to nothing shows nothing: the runner refuses a part of no width with an error line.
+  if (!(width > 0)) return;
   CallBuiltin(self, other, builtin_draw_sprite_part, {sprite, frame, 0, 0, width, height, x, y});
 }
 

@@ -15,7 +15,8 @@ double AnchorX(CInstance* self);
 double AnchorY(CInstance* self);
 
 void Sprite(CInstance* self, CInstance* other, const GameValue& sprite, const GameValue& frame, double x, double y);
-// The top-left width x height of a frame with its top-left at (x, y).
+// The top-left width x height of a frame with its top-left at (x, y); nothing when width is not
+// above 0.
 void SpritePart(CInstance* self, CInstance* other, const GameValue& sprite, const GameValue& frame, double width,
                 double height, double x, double y);
 void Text(CInstance* self, CInstance* other, double x, double y, const GameValue& text);
