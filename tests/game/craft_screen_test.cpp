@@ -51,7 +51,6 @@ void CloseFor(GameHarness& h, CInstance* s) {
 TEST(CraftScreenTest, TheWindowMakesTheListsByClassTagAndWeaponSlots) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
-    NoPaperDoll doll;
     ASSERT_TRUE(EnterBase(h));
     const struct {
       const char* name;
@@ -125,7 +124,6 @@ std::vector<std::string> BarDrawn(const game_test::DrawLog& log, CInstance* cont
 TEST(CraftScreenTest, TheBarShowsTheHoveredPriceAgainstTheStock) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
-    NoPaperDoll doll;
     ASSERT_TRUE(EnterBase(h));
     CInstance* s = OpenFor(h, res::obj_soldier, [&](CInstance* s) {
       h.SetVar(s, var::equip_primary_type, -1);
@@ -185,7 +183,6 @@ TEST(CraftScreenTest, TheBarShowsTheHoveredPriceAgainstTheStock) {
 TEST(CraftScreenTest, ArmorPurchasesModsAndEquipping) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
-    NoPaperDoll doll;
     TaggedSounds sounds;
     ASSERT_TRUE(sounds.Found());
     ASSERT_TRUE(EnterBase(h));
@@ -261,7 +258,6 @@ TEST(CraftScreenTest, ArmorPurchasesModsAndEquipping) {
 TEST(CraftScreenTest, ArmorHitBoxesFollowTheView) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
-    NoPaperDoll doll;
     ASSERT_TRUE(EnterBase(h));
     CInstance* session = h.Instances(res::obj_session_survival)[0];
     const double icons[3][2] = {{-65, 26}, {34, 103}, {-54, 202}};
@@ -303,7 +299,6 @@ TEST(CraftScreenTest, ArmorHitBoxesFollowTheView) {
 TEST(CraftScreenTest, EachModTypeHasItsDescriptionAndPrice) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
-    NoPaperDoll doll;
     ASSERT_TRUE(EnterBase(h));
     CInstance* s = OpenFor(h, res::obj_soldier, [&](CInstance* s) {
       h.SetVar(s, var::equip_primary_type, -1);
@@ -368,7 +363,6 @@ TEST(CraftScreenTest, EachModTypeHasItsDescriptionAndPrice) {
 TEST(CraftScreenTest, WithoutAnInterfaceControllerNothingIsBought) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
-    NoPaperDoll doll;
     TaggedSounds sounds;
     ASSERT_TRUE(EnterBase(h));
     CInstance* s = OpenFor(h, res::obj_soldier, [&](CInstance* s) {
@@ -401,7 +395,6 @@ TEST(CraftScreenTest, WithoutAnInterfaceControllerNothingIsBought) {
 TEST(CraftScreenTest, AModHoveredInTheArmorListIsSeenByTheWeaponListsDrawnAfter) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
-    NoPaperDoll doll;
     TaggedSounds sounds;
     ASSERT_TRUE(EnterBase(h));
     CInstance* s = OpenFor(h, res::obj_soldier, [&](CInstance* s) {

@@ -129,7 +129,6 @@ void CloseFor(GameHarness& h, CInstance* s) {
 TEST(CraftingListsTest, EachItemReportsItsCataloguePrice) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
-    NoPaperDoll doll;
     ASSERT_TRUE(EnterBase(h));
     // The medic's antidotes and medkits.
     CInstance* s = OpenFor(h, res::obj_medic);
@@ -193,7 +192,6 @@ TEST(CraftingListsTest, EachItemReportsItsCataloguePrice) {
 TEST(CraftingListsTest, TheMedicBuysAndEquipsBySlot) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
-    NoPaperDoll doll;
     TaggedSounds sounds;
     ASSERT_TRUE(EnterBase(h));
     CInstance* s = OpenFor(h, res::obj_medic, [&](CInstance* s) {
@@ -250,7 +248,6 @@ TEST(CraftingListsTest, TheMedicBuysAndEquipsBySlot) {
 TEST(CraftingListsTest, EquippingALevelReturnsThatSlotsRounds) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
-    NoPaperDoll doll;
     TaggedSounds sounds;
     AvatarRefreshes avatar;
     ASSERT_TRUE(EnterBase(h));
@@ -316,7 +313,6 @@ TEST(CraftingListsTest, EquippingALevelReturnsThatSlotsRounds) {
 TEST(CraftingListsTest, WeaponLevelsAndMagazineMods) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
-    NoPaperDoll doll;
     TaggedSounds sounds;
     ASSERT_TRUE(EnterBase(h));
     const struct {
@@ -386,7 +382,6 @@ TEST(CraftingListsTest, WeaponLevelsAndMagazineMods) {
 TEST(CraftingListsTest, TwoWeaponListsBuyAHoveredModOnce) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
-    NoPaperDoll doll;
     TaggedSounds sounds;
     ASSERT_TRUE(EnterBase(h));
     CInstance* s = OpenFor(h, res::obj_soldier, [&](CInstance* s) {
@@ -433,7 +428,6 @@ TEST(CraftingListsTest, TwoWeaponListsBuyAHoveredModOnce) {
 TEST(CraftingListsTest, TheEngineerBuysAndPutsOnKits) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
-    NoPaperDoll doll;
     TaggedSounds sounds;
     AvatarRefreshes avatar;
     ASSERT_TRUE(EnterBase(h));
@@ -503,7 +497,6 @@ TEST(CraftingListsTest, TheEngineerBuysAndPutsOnKits) {
 TEST(CraftingListsTest, TheSecondEngineerHasMeleeWeaponsInsteadOfSupportKits) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
-    NoPaperDoll doll;
     TaggedSounds sounds;
     ASSERT_TRUE(EnterBase(h));
     const auto labels = [&](CInstance* list) {
@@ -616,7 +609,6 @@ std::vector<Shown> IconsWithPointerAt(GameHarness& h, CInstance* list, int sprit
 TEST(CraftingListsTest, IconsShowLocksHoverAndHoveredMods) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
-    NoPaperDoll doll;
     ASSERT_TRUE(EnterBase(h));
     CInstance* s = OpenFor(h, res::obj_soldier, [&](CInstance* s) {
       h.SetVar(s, var::equip_primary_type, 1);
@@ -671,7 +663,6 @@ TEST(CraftingListsTest, IconsShowLocksHoverAndHoveredMods) {
 TEST(CraftingListsTest, AWeaponListWithoutAClassDestroysItself) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
-    NoPaperDoll doll;
     ASSERT_TRUE(EnterBase(h));
     CInstance* s = OpenFor(h, res::obj_soldier, [&](CInstance* s) {
       h.SetVar(s, var::equip_primary_type, -1);
@@ -696,7 +687,6 @@ TEST(CraftingListsTest, AWeaponListWithoutAClassDestroysItself) {
 TEST(CraftingListsTest, TheMedicListsLayout) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
-    NoPaperDoll doll;
     ASSERT_TRUE(EnterBase(h));
     CInstance* s = OpenFor(h, res::obj_medic, [&](CInstance* s) {
       for (int i = 0; i < 9; ++i) SetLock(h, res::antidot_is_locked, s, {i}, 0);
@@ -739,7 +729,6 @@ TEST(CraftingListsTest, TheMedicListsLayout) {
 TEST(CraftingListsTest, TheEngineerListsTexts) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
-    NoPaperDoll doll;
     ASSERT_TRUE(EnterBase(h));
     CInstance* s = OpenFor(h, res::obj_engineer, [&](CInstance* s) { h.SetVar(s, var::tag_number, 0); });
     ASSERT_TRUE(s);
@@ -779,7 +768,6 @@ TEST(CraftingListsTest, TheEngineerListsTexts) {
 TEST(CraftingListsTest, WeaponDebugTextAndTheMeleeListWithoutASurvivor) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
-    NoPaperDoll doll;
     ASSERT_TRUE(EnterBase(h));
     CInstance* s = OpenFor(h, res::obj_soldier, [&](CInstance* s) {
       h.SetVar(s, var::equip_primary_type, 1);
@@ -838,7 +826,6 @@ TEST(CraftingListsTest, WeaponDebugTextAndTheMeleeListWithoutASurvivor) {
 TEST(CraftingListsTest, DebugOutlinesAreTheHitRectangles) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
-    NoPaperDoll doll;
     ASSERT_TRUE(EnterBase(h));
     const struct {
       const char* name;

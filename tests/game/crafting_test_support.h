@@ -52,17 +52,6 @@ inline std::pair<double, double> Point(GameHarness& h, CInstance* at, double dx,
   return {reached.first - at->x, reached.second - at->y};
 }
 
-// The paper doll stands aside: it is no part of these screens' behaviour, and it cannot draw a
-// soldier's empty weapon slot. Take it before entering the map.
-class NoPaperDoll {
- public:
-  NoPaperDoll() : standIn_("rwl_Object_obj_survivor_display_Draw_73", [](CInstance*, CInstance*) {}) {}
-  bool Found() const { return standIn_.Found(); }
-
- private:
-  game_test::HandlerStandIn standIn_;
-};
-
 // A left press where the pointer is, seen by the next step's draw-end pass.
 inline void Press(GameHarness& h) {
   h.Click();

@@ -145,6 +145,14 @@ TEST(ItemPanelsTest, TheBodyAndTheCardsOfEachClass) {
       e.want.push_back(Sprite(res::spr_armor_icon, 1, kX - 129, kY - 105));
       e.Text(kX - 162, kY - 178, Card::Text0(h.Call(res::armor_get_name, {0})), res::fnt_avenger_14, kWhite);
       EXPECT_EQ(show(s, 1), e.want);
+      // A level but no class in the primary slot (a soldier whose tag gives it no weapons): no
+      // primary card, nothing refused, and the secondary card as ever.
+      Equip(h, s, 0, 0, -1, 0, 3, -1, 0);
+      Card f{h, {Sprite(res::spr_body, 0, kX, kY)}};
+      f.Weapon(-65, -76, -54, 3, 0, 7, 7, {{-8, -21, 9}, {-33, 3, 3}});
+      const size_t mark = h.Console().size();
+      EXPECT_EQ(show(s, 1), f.want);
+      EXPECT_EQ(ConsoleSince(h, mark).find("non-existing"), std::string::npos) << ConsoleSince(h, mark);
       Clear(h, res::obj_soldier);
     }
     {

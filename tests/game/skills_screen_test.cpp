@@ -59,7 +59,6 @@ double Level(GameHarness& h, CInstance* s, int slot, int index) { return Real(El
 TEST(SkillsScreenTest, ButtonsAndThePointsLine) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
-    NoPaperDoll doll;
     ASSERT_TRUE(EnterBase(h));
     CInstance* s = SheetFor(h, res::obj_soldier, 20, {0, 1, 2, 3, 4, 5}, {2, 0});
     ASSERT_TRUE(s);
@@ -126,7 +125,6 @@ TEST(SkillsScreenTest, ButtonsAndThePointsLine) {
 TEST(SkillsScreenTest, PressesRaiseSkillsWhilePointsLast) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
-    NoPaperDoll doll;
     ASSERT_TRUE(EnterBase(h));
     // Level 9 with 5 spent: 3 points.
     CInstance* s = SheetFor(h, res::obj_medic, 9, {0, 0, 5, 0, 0, 0}, {});
@@ -177,7 +175,6 @@ TEST(SkillsScreenTest, PressesRaiseSkillsWhilePointsLast) {
 TEST(SkillsScreenTest, DigitKeysAndNoSurvivor) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
-    NoPaperDoll doll;
     ASSERT_TRUE(EnterBase(h));
     CInstance* s = SheetFor(h, res::obj_soldier, 10, {0, 0, 0, 0, 0, 0}, {});
     ASSERT_TRUE(s);

@@ -49,7 +49,9 @@ void WeaponCard(CInstance* self, CInstance* other, const GameValue& survivor, in
   const double x = AnchorX(self), y = AnchorY(self);
   const GameValue level = Of(survivor, levelSlot), weaponClass = Of(survivor, classSlot);
   const GameValue description = CallScript(self, other, res::weapon_get_description, {weaponClass});
-  if (CompareConstant(level, kNone) > 0) {
+  // A slot with a level but no class (a soldier whose tag gives it no weapon) holds no weapon to
+  // picture or name.
+  if (CompareConstant(level, kNone) > 0 && CompareConstant(weaponClass, kNone) > 0) {
     Sprite(self, other, CallScript(self, other, res::weapon_get_icon_sprite, {weaponClass}), 2 * Number(level) + 1,
            x + 146, y + rows.picture);
     SetColour(self, other, kWhite);
