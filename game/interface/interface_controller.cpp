@@ -391,6 +391,9 @@ GAME_EVENT(obj_interface_controller, Alarm_1) {
   Photograph(self, other, window);
   trace.Line(6);
   WithLoop(self, other, Target(window), [&] { CallBuiltin(self, other, builtin_event_user, {0}); });
+  // The request is served. The controller now sleeps with the rest until the window closes, so the
+  // runner cannot run this alarm down to -1 meanwhile; a spent 0 would turn the next request away.
+  SetAlarm(self, 1, -1);
 }
 
 // The result of an encounter in a window of its own.

@@ -351,6 +351,41 @@ TEST(InterfaceControllerTest, KeysPauseResumeAndRequestEncounters) {
   EXPECT_EQ(code, 0) << game.Console();
 }
 
+// The controller sleeps inside the alarm that opens an encounter dialog; once the dialog is
+// closed (by Escape) the next request for an encounter, made in the step right after, or by the
+// spawn controller's alarm in that step, is served: nothing is left pending.
+TEST(InterfaceControllerTest, AnEncounterRequestedRightAfterADialogClosesIsServed) {
+  GameHarness game;
+  const int code = game.Run([](GameHarness& h) {
+    ASSERT_TRUE(EnterTestMap(h));
+    CInstance* ui = Interface(h);
+    const auto windows = [&] { return h.Instances(res::obj_window_encounters).size(); };
+    for (bool bySpawner : {false, true}) {
+      SCOPED_TRACE(bySpawner ? "the spawn controller's alarm" : "a request between steps");
+      Builtin(h, "event_perform", {kOtherEvents, 10}, ui);
+      ASSERT_TRUE(h.RunUntil([&] { return windows() == 1; }, 3));
+      ASSERT_FALSE(Active(h, ui));
+      h.Key(27);
+      h.Step();
+      ASSERT_EQ(windows(), 0u);
+      ASSERT_TRUE(Active(h, ui));
+      EXPECT_EQ(ui->GetAlarm(1), -1) << "nothing pending once the dialog is gone";
+      if (bySpawner) {
+        CInstance* spawner = h.Create(res::obj_spawn_controller, 0, 0);
+        ASSERT_TRUE(spawner);
+        Set(h, spawner, "alarm", 1, 1);
+      } else {
+        Builtin(h, "event_perform", {kOtherEvents, 10}, ui);
+        EXPECT_EQ(ui->GetAlarm(1), 2);
+      }
+      EXPECT_TRUE(h.RunUntil([&] { return windows() == 1; }, 4));
+      for (CInstance* w : h.Instances(res::obj_window_encounters)) Builtin(h, "instance_destroy", {}, w);
+      h.Step(2);
+    }
+  });
+  EXPECT_EQ(code, 0) << game.Console();
+}
+
 TEST(InterfaceControllerTest, FreezesPutTheirOwnInstancesToSleepAndWakeExactlyThose) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
