@@ -94,6 +94,34 @@ TEST(FreePlaceTest, AMarkerIsFreeWhileItsCellIsOpenAndNoCharacterReachesIn) {
   EXPECT_EQ(code, 0) << game.Console();
 }
 
+// A stranger that dies on a marker gives the place back at once, though no one walks afterwards to
+// rebuild the controller's layer.
+TEST(FreePlaceTest, AStrangerThatDiesOnAMarkerGivesThePlaceBackAtOnce) {
+  GameHarness game;
+  const int code = game.Run([](GameHarness& h) {
+    ASSERT_TRUE(EnterHelicopterMap(h));
+    Clear(h, res::obj_enc_spawn_position);
+    Clear(h, res::abs_mover);
+    h.Step();
+    CInstance* marker = h.Create(res::obj_enc_spawn_position, 506, 682);  // column 11, row 15
+    CInstance* stranger = h.Create(res::obj_soldier_encounter, 506, 682);
+    ASSERT_TRUE(marker && stranger);
+    h.SetVar(stranger, var::can_move, 0);
+    const GameValue layer = h.Var(h.Instances(res::obj_movement_controller)[0], var::pp_grid_dynamic);
+    h.Call(res::pp_dynamic_refresh, {layer, res::abs_mover, -1, -4}, marker);  // as a mover's step leaves it
+    const auto cell = [&] { return Real(Builtin(h, "ds_grid_get", {layer, 11 + 6, 15 + 6})); };
+    ASSERT_EQ(cell(), -100);
+    EXPECT_EQ(FreePlace(h), -4);
+    const double id = stranger->id;
+    h.SetVar(stranger, var::hp, 0);
+    h.Step();
+    ASSERT_EQ(Real(Builtin(h, "instance_exists", {id})), 0);
+    EXPECT_EQ(cell(), 0);
+    EXPECT_EQ(FreePlace(h), marker->id);
+  });
+  EXPECT_EQ(code, 0) << game.Console();
+}
+
 TEST(FreePlaceTest, TheMarkersComeUpInARandomOrder) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {

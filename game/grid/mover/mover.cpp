@@ -16,11 +16,13 @@ GAME_BUILTIN(mp_grid_destroy);
 GAME_BUILTIN(path_add);
 GAME_BUILTIN(path_delete);
 GAME_BUILTIN(show_debug_message);
+GAME_BUILTIN(instance_exists);
 GAME_BUILTIN_VAR(room_width);
 GAME_BUILTIN_VAR(room_height);
 GAME_BUILTIN_VAR(x);
 GAME_BUILTIN_VAR(y);
 GAME_BUILTIN_VAR(alarm);
+GAME_BUILTIN_VAR(id);
 
 using grid::kCell;
 using grid::kMargin;
@@ -82,6 +84,13 @@ GAME_EVENT(abs_mover, Destroy_0) {
     CallBuiltin(self, other, builtin_ds_list_destroy, {Own(self, list)});
   trace.Line(3);
   CallBuiltin(self, other, builtin_path_delete, {Own(self, var::astar_path)});
+  // The controller's layer keeps the cell the mover held until some mover picks its next cell; a
+  // map where nobody walks then (a stranger shot where strangers are placed) would still find it
+  // taken. The layer is rebuilt without this mover as it goes.
+  trace.Line(4);
+  if (!Truth(CallBuiltin(self, other, builtin_instance_exists, {res::obj_movement_controller}))) return;
+  CallScript(self, other, res::pp_dynamic_refresh,
+             {SlotOf(res::obj_movement_controller, var::pp_grid_dynamic), res::abs_mover, -1, GetBuiltin(self, builtin_id)});
 }
 
 // Stops the mover on the centre of its cell, its stuck alarm cancelled (an alarm set to 0 never
