@@ -45,7 +45,10 @@ GameValue AmountLabel(CInstance* self, CInstance* other, const GameValue& amount
   return String(amount).c_str();
 }
 
+// A bar's fill; one filled to nothing shows nothing (the runner refuses a part of no width with an
+// error line).
 void Bar(CInstance* self, CInstance* other, int sprite, double frame, double width, double x, double y) {
+  if (!(width > 0)) return;
   CallBuiltin(self, other, builtin_draw_sprite_part, {sprite, frame, 0, 0, width, kBarHeight, x, y});
 }
 

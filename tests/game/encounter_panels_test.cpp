@@ -94,7 +94,10 @@ TEST(EncounterPanelsTest, EachCardShowsItsRecordByValue) {
       game_test::Builtin(h, "ds_map_replace", {h.Var(i, var::weapon_info), Str("capacity"), r.capacity});
     }
     SpriteLog sprites;
+    const size_t mark = h.Console().size();
     ASSERT_TRUE(h.Step());
+    // Bars filled to nothing are left out, not refused.
+    EXPECT_EQ(h.Console().substr(mark).find("Error attempting"), std::string::npos) << h.Console().substr(mark);
     const auto at = [&](int sprite, double x, double y) {
       std::vector<DrawnSprite> found;
       for (const DrawnSprite& d : sprites.Of(sprite))
@@ -108,9 +111,9 @@ TEST(EncounterPanelsTest, EachCardShowsItsRecordByValue) {
       const auto face = at(res::spr_face, cx + 16, cy + 327);
       ASSERT_EQ(face.size(), 1u) << n;
       EXPECT_EQ(face[0].frame, r.tag);
-      // Health: frame 4 when poisoned, none at 0.
+      // Health: frame 4 when poisoned, none under a whole pixel.
       const auto health = at(res::spr_bar, cx + 21, cy + 360);
-      if (r.hp > 0) {
+      if (std::floor(29 * r.hp / r.most) >= 1) {
         ASSERT_EQ(health.size(), 1u) << n;
         EXPECT_EQ(health[0].frame, r.poisoned > 0.5 ? 4 : 2);
         EXPECT_EQ(health[0].rest, (std::vector<double>{0, 0, std::floor(29 * r.hp / r.most), 6, cx + 21, cy + 360})) << n;
@@ -119,17 +122,25 @@ TEST(EncounterPanelsTest, EachCardShowsItsRecordByValue) {
       }
       // Armour: a soldier's, with a durability to show.
       const auto armour = at(res::spr_bar, cx + 21, cy + 367);
-      if (r.type == res::obj_soldier && r.armor >= 0 && r.armor < 3) {
+      const double durability = r.type == res::obj_soldier && r.armor >= 0 && r.armor < 3
+                                    ? std::floor(29 * r.durability / Real(h.Call(res::armor_get_durability, {r.armor})))
+                                    : 0;
+      if (durability >= 1) {
         ASSERT_EQ(armour.size(), 1u) << n;
-        const double full = Real(h.Call(res::armor_get_durability, {r.armor}));
-        EXPECT_EQ(armour[0].rest[2], std::floor(29 * r.durability / full)) << n;
+        EXPECT_EQ(armour[0].rest[2], durability) << n;
       } else {
         EXPECT_TRUE(armour.empty()) << n;
       }
+      // Experience into the level; none yet shows no fill.
       const auto bar = at(res::spr_bar_mor, cx + 15, cy + 374);
-      ASSERT_EQ(bar.size(), 1u) << n;
       const double from = experience(r.level - 1), to = experience(r.level);
-      EXPECT_DOUBLE_EQ(bar[0].rest[2], 79 * (r.experience - from) / (to - from)) << n;
+      const double gained = 79 * (r.experience - from) / (to - from);
+      if (gained > 0) {
+        ASSERT_EQ(bar.size(), 1u) << n;
+        EXPECT_DOUBLE_EQ(bar[0].rest[2], gained) << n;
+      } else {
+        EXPECT_TRUE(bar.empty()) << n;
+      }
     }
     // Pips: the rifle's 15 of 30 show five full of ten, 5 of 20 two (2.5 to even), 15 of 20 eight.
     const auto pips = [&](size_t n) {
