@@ -14,7 +14,7 @@ function(holdout_area target folder)
   endif()
 endfunction()
 
-# holdout_test_code(<target> [ENGINE]): the suites' own code is compiled without optimisation.
+# holdout_test_code(<target> [ENGINE] [BATCH]): the suites' own code is compiled without optimisation.
 # Each test body runs once, so optimising thousands of them costs far more build time than it
 # saves; the code under test keeps the build's own flags.
 #
@@ -22,15 +22,28 @@ endfunction()
 # of them include: parsing those is about a third of a test source's compile time. GCC takes a
 # precompiled header only where the command line defines the same macros, so the area suites on
 # the whole runner (ENGINE: its libraries define _REENTRANT) reuse one made by the first of them,
-# and the others (the game's suite has no source paths defined) make their own. ccache caches such compiles only when told to trust the precompiled
-# header's macros and time stamps.
+# and the others (the game's suite has no source paths defined) make their own. ccache caches such
+# compiles only when told to trust the precompiled header's macros and time stamps.
+#
+# BATCH: the sources are compiled a batch at a time (one translation unit of HOLDOUT_TEST_BATCH
+# sources): every test source instantiates and emits the same GoogleTest and standard templates and
+# the same inline helpers of the test headers, more than half of its code, which a batch emits once.
+# So names a source keeps to itself (anonymous namespace, static) must not clash with those of
+# another source of the same suite.
+set(HOLDOUT_TEST_BATCH 8 CACHE STRING "Test sources compiled together as one translation unit (1: each alone)")
 function(holdout_test_code target)
-  cmake_parse_arguments(ARG "ENGINE" "" "" ${ARGN})
+  cmake_parse_arguments(ARG "ENGINE;BATCH" "" "" ${ARGN})
   target_compile_options(${target} PRIVATE -O0)
   get_target_property(sources ${target} SOURCES)
   list(LENGTH sources count)
   if(count LESS 4)
     return()
+  endif()
+  if(ARG_BATCH AND HOLDOUT_TEST_BATCH GREATER 1)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${HOLDOUT_TEST_BATCH})
+    # GCC warns of a fixture kept in an anonymous namespace once its source is included into the
+    # batch's file: the warning guards headers shared by several translation units, not this.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
   endif()
   get_property(owner GLOBAL PROPERTY HOLDOUT_TEST_PCH_OWNER)
   if(ARG_ENGINE AND owner)
@@ -58,9 +71,9 @@ function(holdout_test area)
   endif()
   add_executable(test_${area} ${sources})
   if("engine_all" IN_LIST ARG_DEPS)
-    holdout_test_code(test_${area} ENGINE)
+    holdout_test_code(test_${area} ENGINE BATCH)
   else()
-    holdout_test_code(test_${area})
+    holdout_test_code(test_${area} BATCH)
   endif()
   target_link_libraries(test_${area} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(test_${area} PRIVATE

@@ -30,7 +30,7 @@ namespace {
 using audio_test::SourceFloat;
 using audio_test::SourceInt;
 
-std::vector<uint8_t> Wav(int frames = 22050) {
+std::vector<uint8_t> LegacyWav(int frames = 22050) {
   return audio_test::MakeWav(audio_test::Sine(frames, 22050, 440), 22050, 1);
 }
 
@@ -137,7 +137,7 @@ TEST_F(LegacySoundTest, ReadersTakeEveryFieldAndRefuseEntriesOutsideTheData) {
   theme.fileName = "theme.mp3";
   theme.audioIndex = 0;
   datapack::WriteLegacySounds(out, {shot, gap, theme});
-  const std::vector<uint8_t> wav = Wav();
+  const std::vector<uint8_t> wav = LegacyWav();
   datapack::WriteAudio(out, {{false, {}}, {true, wav}});
   std::vector<uint8_t> image = out.Build();
   ASSERT_TRUE(ReadGame(image)) << Console();
@@ -188,7 +188,7 @@ TEST_F(LegacySoundTest, ReadersTakeEveryFieldAndRefuseEntriesOutsideTheData) {
 }
 
 TEST_F(LegacySoundTest, SoundsLoadByKindAndExtension) {
-  const std::vector<uint8_t> wav = Wav();
+  const std::vector<uint8_t> wav = LegacyWav();
   struct Case {
     int kind;
     const char* extension;
@@ -233,8 +233,8 @@ TEST_F(LegacySoundTest, SoundsLoadByKindAndExtension) {
 }
 
 TEST_F(LegacySoundTest, SoundsAreAddedReplacedAndDeletedFromFiles) {
-  const std::string good = WriteFile("boom.wav", Wav());
-  std::vector<uint8_t> damaged = Wav();
+  const std::string good = WriteFile("boom.wav", LegacyWav());
+  std::vector<uint8_t> damaged = LegacyWav();
   damaged.resize(60);  // the data chunk claims more than the file holds
   const std::string bad = WriteFile("broken.wav", damaged);
 
@@ -274,7 +274,7 @@ TEST_F(LegacySoundTest, SoundsAreAddedReplacedAndDeletedFromFiles) {
 }
 
 TEST_F(LegacySoundTest, BuiltinsReportMissingSoundsOnlyWithTheEngineOff) {
-  const int boom = Sound_Add(WriteFile("boom.wav", Wav()).c_str(), 0, true);
+  const int boom = Sound_Add(WriteFile("boom.wav", LegacyWav()).c_str(), 0, true);
   Value preset = Value::MakeReal(5);
   TakeReportedError();
   CallBuiltin("sound_play", {42});
@@ -310,7 +310,7 @@ TEST_F(LegacySoundTest, BuiltinsReportMissingSoundsOnlyWithTheEngineOff) {
 TEST_F(LegacySoundTest, TheResourceSeamReachesTheLegacyList) {
   Audio_RegisterServices();
   AudioServices& audio = AudioService();
-  const std::string boom = WriteFile("boom.wav", Wav());
+  const std::string boom = WriteFile("boom.wav", LegacyWav());
   EXPECT_FALSE(audio.Audio_EngineSelected());
   const int index = audio.Sound_Add(boom.c_str(), kSoundKind3D, false);
   ASSERT_EQ(index, 0);
@@ -343,7 +343,7 @@ TEST_F(LegacySoundTest, TheResourceSeamReachesTheLegacyList) {
 TEST_F(LegacySoundTest, TheResourceRowsAnswerFromTheLegacyList) {
   Audio_RegisterServices();
   RegisterResourceFunctions();
-  const std::string boom = WriteFile("boom.wav", Wav());
+  const std::string boom = WriteFile("boom.wav", LegacyWav());
   // A call with real arguments and at most one text, placed at position textAt; what it answered
   // ("none" when it left the result alone) and whether it reported (the text kept in lastReport).
   std::string lastReport;
@@ -442,7 +442,7 @@ TEST_F(LegacySoundTest, TheResourceRowsAnswerFromTheLegacyList) {
 // A whole game ---------------------------------------------------------------------------------
 
 // What the game saw, step by step.
-struct Seen {
+struct LegacySeen {
   std::vector<int> offsetsBefore, offsetsAfter;
   int nextAfterFour = -1, playingAfterFour = 0, nextAfterFive = -1;
   float volumeAtFadeStart = -1, stepAtFadeStart = 0;
@@ -453,7 +453,7 @@ struct Seen {
   bool upperCasePlaysItsSlot = false, musicPlaying = false;
   std::vector<std::string> musicCommands;
 };
-Seen g_seen;
+LegacySeen g_legacySeen;
 int g_step = 0;
 audio_test::RecordingMci* g_mci = nullptr;
 
@@ -464,51 +464,51 @@ const std::vector<ALuint>& Sources(int index) {
   return sources;
 }
 
-void OnStep(CInstance*, CInstance*) {
+void OnLegacyStep(CInstance*, CInstance*) {
   ++g_step;
   const HardwareSound* shot = SoundOf(0);
   if (g_step == 1) {
     for (int i = 0; i < 4; ++i) CallBuiltin("sound_play", {0});
-    g_seen.nextAfterFour = SoundOf(0)->nextSource;
-    for (ALuint s : Sources(0)) g_seen.playingAfterFour += SourceInt(s, AL_SOURCE_STATE) == AL_PLAYING;
+    g_legacySeen.nextAfterFour = SoundOf(0)->nextSource;
+    for (ALuint s : Sources(0)) g_legacySeen.playingAfterFour += SourceInt(s, AL_SOURCE_STATE) == AL_PLAYING;
   } else if (g_step == 6) {
-    for (ALuint s : Sources(0)) g_seen.offsetsBefore.push_back(SourceInt(s, AL_SAMPLE_OFFSET));
+    for (ALuint s : Sources(0)) g_legacySeen.offsetsBefore.push_back(SourceInt(s, AL_SAMPLE_OFFSET));
     CallBuiltin("sound_play", {0});
-    for (ALuint s : Sources(0)) g_seen.offsetsAfter.push_back(SourceInt(s, AL_SAMPLE_OFFSET));
-    g_seen.nextAfterFive = shot->nextSource;
+    for (ALuint s : Sources(0)) g_legacySeen.offsetsAfter.push_back(SourceInt(s, AL_SAMPLE_OFFSET));
+    g_legacySeen.nextAfterFive = shot->nextSource;
   } else if (g_step == 7) {
     CallBuiltin("sound_fade", {0, 0, 1000});
-    g_seen.volumeAtFadeStart = shot->volume;
-    g_seen.stepAtFadeStart = shot->volumeStep;
-    g_seen.stepsAtFadeStart = shot->stepsLeft;
+    g_legacySeen.volumeAtFadeStart = shot->volume;
+    g_legacySeen.stepAtFadeStart = shot->volumeStep;
+    g_legacySeen.stepsAtFadeStart = shot->stepsLeft;
   } else if (g_step == 22) {
-    g_seen.volumeHalfway = shot->volume;
+    g_legacySeen.volumeHalfway = shot->volume;
   } else if (g_step == 37) {
-    g_seen.volumeAtEnd = shot->volume;
-    g_seen.stepsAtEnd = shot->stepsLeft;
-    g_seen.gainAtEnd = SourceFloat(Sources(0)[1], AL_GAIN);
+    g_legacySeen.volumeAtEnd = shot->volume;
+    g_legacySeen.stepsAtEnd = shot->stepsLeft;
+    g_legacySeen.gainAtEnd = SourceFloat(Sources(0)[1], AL_GAIN);
   } else if (g_step == 38) {
     CallBuiltin("sound_global_volume", {0.5});
     CallBuiltin("sound_play", {1});
-    g_seen.halfVolumeGain = SourceFloat(Sources(1)[0], AL_GAIN);
+    g_legacySeen.halfVolumeGain = SourceFloat(Sources(1)[0], AL_GAIN);
   } else if (g_step == 39) {
     g_mci->sent.clear();
     CallBuiltin("sound_play", {2});  // "LOUD.MP3"
-    g_seen.upperCasePlaysItsSlot = SourceInt(Sources(2)[0], AL_SOURCE_STATE) == AL_PLAYING;
+    g_legacySeen.upperCasePlaysItsSlot = SourceInt(Sources(2)[0], AL_SOURCE_STATE) == AL_PLAYING;
     CallBuiltin("sound_loop", {3});  // "theme.mp3"
-    g_seen.musicPlaying = CallBuiltin("sound_isplaying", {3}).real == 1;
+    g_legacySeen.musicPlaying = CallBuiltin("sound_isplaying", {3}).real == 1;
     CallBuiltin("sound_volume", {3, 0.25});
   } else if (g_step == 41) {
-    g_seen.musicCommands = g_mci->sent;
+    g_legacySeen.musicCommands = g_mci->sent;
     WorldService().Game_End();
   }
 }
 
 CompiledCodeEntry g_entry;
 std::string g_name;
-std::vector<uint8_t> g_image;
-GameCodeDescriptor g_descriptor;
-void Descriptor(GameCodeDescriptor* d) { *d = g_descriptor; }
+std::vector<uint8_t> g_legacyImage;
+GameCodeDescriptor g_legacyDescriptor;
+void LegacyDescriptor(GameCodeDescriptor* d) { *d = g_legacyDescriptor; }
 
 class LegacyGameTest : public AudioTest {
  protected:
@@ -516,7 +516,7 @@ class LegacyGameTest : public AudioTest {
     startHardware_ = false;
     AudioTest::SetUp();
     Options().flags[kOptionNewAudioEngine] = false;
-    g_seen = Seen{};
+    g_legacySeen = LegacySeen{};
     g_step = 0;
     g_mci = &mci_;
     mci_.answers["status MediaFile1 mode"] = "playing";
@@ -557,7 +557,7 @@ class LegacyGameTest : public AudioTest {
     datapack::WriteLegacySounds(out, sounds);
     // The shot lasts long enough to still play when the fade ends on a slow machine: the fade
     // turns down only sources that are playing.
-    datapack::WriteAudio(out, {{true, Wav(22050 * 30)}, {true, Wav()}, {true, Wav()}});
+    datapack::WriteAudio(out, {{true, LegacyWav(22050 * 30)}, {true, LegacyWav()}, {true, LegacyWav()}});
     datapack::Object player;
     player.name = "oPlayer";
     player.events[size_t(kEventStep)].push_back(datapack::ObjectEvent{0, 0});
@@ -575,19 +575,19 @@ class LegacyGameTest : public AudioTest {
 
   int Run() {
     g_name = Code_ObjectEventTraceName("oPlayer", kEventStep, 0);
-    g_entry = CompiledCodeEntry{g_name.c_str(), OnStep, nullptr};
-    g_image = BuildGame();
-    g_descriptor = GameCodeDescriptor{};
-    g_descriptor.compiledCodeCount = 1;
-    g_descriptor.codeTable = &g_entry;
-    g_descriptor.dataImage = g_image.data();
-    g_descriptor.dataImageSize = uint32_t(g_image.size());
+    g_entry = CompiledCodeEntry{g_name.c_str(), OnLegacyStep, nullptr};
+    g_legacyImage = BuildGame();
+    g_legacyDescriptor = GameCodeDescriptor{};
+    g_legacyDescriptor.compiledCodeCount = 1;
+    g_legacyDescriptor.codeTable = &g_entry;
+    g_legacyDescriptor.dataImage = g_legacyImage.data();
+    g_legacyDescriptor.dataImageSize = uint32_t(g_legacyImage.size());
     Render_RegisterServices();
     Audio_RegisterServices();
     std::vector<std::string> args = {"holdout", "-debugoutput", (dir_ / "console.txt").string()};
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
-    return RunnerMain(int(argv.size()), argv.data(), Descriptor);
+    return RunnerMain(int(argv.size()), argv.data(), LegacyDescriptor);
   }
 
   audio_test::RecordingMci mci_;
@@ -601,30 +601,30 @@ TEST_F(LegacyGameTest, AGameWithoutTheAudioEnginePlaysFadesAndTurnsDownItsSounds
   EXPECT_FALSE(Printed("AL Error")) << Console();
 
   // Four plays take the four sources in turn; the fifth restarts the first.
-  EXPECT_EQ(g_seen.playingAfterFour, 4);
-  EXPECT_EQ(g_seen.nextAfterFour, 0);
-  EXPECT_EQ(g_seen.nextAfterFive, 1);
-  ASSERT_EQ(g_seen.offsetsBefore.size(), 4u);
-  ASSERT_EQ(g_seen.offsetsAfter.size(), 4u);
-  for (int o : g_seen.offsetsBefore) EXPECT_GT(o, 0);
-  EXPECT_LT(g_seen.offsetsAfter[0], g_seen.offsetsBefore[0]);
-  for (size_t i = 1; i < 4; ++i) EXPECT_GE(g_seen.offsetsAfter[i], g_seen.offsetsBefore[i]) << i;
+  EXPECT_EQ(g_legacySeen.playingAfterFour, 4);
+  EXPECT_EQ(g_legacySeen.nextAfterFour, 0);
+  EXPECT_EQ(g_legacySeen.nextAfterFive, 1);
+  ASSERT_EQ(g_legacySeen.offsetsBefore.size(), 4u);
+  ASSERT_EQ(g_legacySeen.offsetsAfter.size(), 4u);
+  for (int o : g_legacySeen.offsetsBefore) EXPECT_GT(o, 0);
+  EXPECT_LT(g_legacySeen.offsetsAfter[0], g_legacySeen.offsetsBefore[0]);
+  for (size_t i = 1; i < 4; ++i) EXPECT_GE(g_legacySeen.offsetsAfter[i], g_legacySeen.offsetsBefore[i]) << i;
 
   // sound_fade to 0 over 1000 ms at room speed 30: 33 ms steps, 30 of them, one per frame.
-  EXPECT_FLOAT_EQ(g_seen.volumeAtFadeStart, 1);
-  EXPECT_EQ(g_seen.stepsAtFadeStart, 30);
-  EXPECT_FLOAT_EQ(g_seen.stepAtFadeStart, -1.0f / 30);
-  EXPECT_NEAR(g_seen.volumeHalfway, 0.5f, 1e-4);
-  EXPECT_EQ(g_seen.stepsAtEnd, 0);
-  EXPECT_FLOAT_EQ(g_seen.volumeAtEnd, 0);
-  EXPECT_FLOAT_EQ(g_seen.gainAtEnd, 0);
+  EXPECT_FLOAT_EQ(g_legacySeen.volumeAtFadeStart, 1);
+  EXPECT_EQ(g_legacySeen.stepsAtFadeStart, 30);
+  EXPECT_FLOAT_EQ(g_legacySeen.stepAtFadeStart, -1.0f / 30);
+  EXPECT_NEAR(g_legacySeen.volumeHalfway, 0.5f, 1e-4);
+  EXPECT_EQ(g_legacySeen.stepsAtEnd, 0);
+  EXPECT_FLOAT_EQ(g_legacySeen.volumeAtEnd, 0);
+  EXPECT_FLOAT_EQ(g_legacySeen.gainAtEnd, 0);
 
   // The master volume of 0.5 halves the next play of a sound at 0.8.
-  EXPECT_FLOAT_EQ(g_seen.halfVolumeGain, 0.4f);
+  EXPECT_FLOAT_EQ(g_legacySeen.halfVolumeGain, 0.4f);
 
   // "LOUD.MP3" is no music file; "theme.mp3" goes to the music player, and its volume with it.
-  EXPECT_TRUE(g_seen.upperCasePlaysItsSlot);
-  EXPECT_TRUE(g_seen.musicPlaying);
+  EXPECT_TRUE(g_legacySeen.upperCasePlaysItsSlot);
+  EXPECT_TRUE(g_legacySeen.musicPlaying);
   const std::vector<std::string> music = {"open \"" + GetDataFileDirectory() + "theme.mp3\" type mpegvideo alias MediaFile1",
                                           "set MediaFile1 time format milliseconds",
                                           "set MediaFile1 seek exactly on",
@@ -632,7 +632,7 @@ TEST_F(LegacyGameTest, AGameWithoutTheAudioEnginePlaysFadesAndTurnsDownItsSounds
                                           "setaudio MediaFile1 volume to 1000",
                                           "status MediaFile1 mode",
                                           "setaudio MediaFile1 volume to 250"};
-  EXPECT_EQ(g_seen.musicCommands, music);
+  EXPECT_EQ(g_legacySeen.musicCommands, music);
   // At exit the music was stopped and closed before the device went.
   EXPECT_EQ(mci_.sent.back(), "close MediaFile1");
 }

@@ -287,7 +287,7 @@ TEST_F(VariableAccessTest, GlobalFlagsAndSavedGlobalsRoundTrip) {
 namespace {
 
 // A script-object runtime that answers accessors and makes built-in function objects.
-struct FakeRuntime : ObjectRuntimeServices {
+struct FakeAccessRuntime : ObjectRuntimeServices {
   int getters = 0, setters = 0;
   BuiltinHandler made = nullptr;
   void JS_CallGetter(QXObjectBase*, Value* out) override {
@@ -341,7 +341,7 @@ TEST_F(VariableAccessTest, ScopeChainReadsWritesAndDeletes) {
 
   // Accessor properties answer through the runtime; an unassigned built-in name becomes a
   // function object of that built-in.
-  FakeRuntime runtime;
+  FakeAccessRuntime runtime;
   ObjectRuntimeServiceSlot().Set(&runtime);
   QXObjectBase accessor(0, QXObjectBase::kAccessor);
   Value property = Value::MakeUndefined();

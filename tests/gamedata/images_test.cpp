@@ -26,7 +26,7 @@ using gamedata::LoadManifestTexts;
 using gamedata::Manifest;
 using gamedata::ManifestError;
 
-std::string Refusal(const std::vector<std::pair<std::string, std::string>>& files) {
+std::string Refused(const std::vector<std::pair<std::string, std::string>>& files) {
   try {
     LoadManifestTexts(files);
   } catch (const ManifestError& e) {
@@ -35,8 +35,8 @@ std::string Refusal(const std::vector<std::pair<std::string, std::string>>& file
   return "";
 }
 
-const char kGame[] = "rooms: 1\ntables: {backgrounds: 4}\n";
-const char kRoom[] = "rooms:\n  r_a: {}\n";
+const char kImageGame[] = "rooms: 1\ntables: {backgrounds: 4}\n";
+const char kImageRoom[] = "rooms:\n  r_a: {}\n";
 
 TEST(ImageManifestTest, BadSpriteAndBackgroundEntriesAreRefusedWithTheirFileAndLine) {
   struct Case {
@@ -92,21 +92,21 @@ TEST(ImageManifestTest, BadSpriteAndBackgroundEntriesAreRefusedWithTheirFileAndL
        "no room \"r_z\" for the walls of \"bg_a\"", "a.yaml:2"},
   };
   for (const Case& c : cases) {
-    std::vector<std::pair<std::string, std::string>> files = {{"game.yaml", kGame}, {"a.yaml", c.a}};
-    files.emplace_back("b.yaml", c.b.empty() ? std::string(kRoom) : c.b);
-    if (!c.b.empty() && c.b.find("rooms:") == std::string::npos) files.emplace_back("c.yaml", kRoom);
-    const std::string message = Refusal(files);
+    std::vector<std::pair<std::string, std::string>> files = {{"game.yaml", kImageGame}, {"a.yaml", c.a}};
+    files.emplace_back("b.yaml", c.b.empty() ? std::string(kImageRoom) : c.b);
+    if (!c.b.empty() && c.b.find("rooms:") == std::string::npos) files.emplace_back("c.yaml", kImageRoom);
+    const std::string message = Refused(files);
     ASSERT_FALSE(message.empty()) << c.what << ": accepted";
     EXPECT_EQ(message.rfind(c.where, 0), 0u) << c.what << ": " << message;
     EXPECT_NE(message.find(c.expected), std::string::npos) << c.what << ": " << message;
   }
-  EXPECT_NE(Refusal({{"game.yaml", "rooms: 1\ntables: {sprites: -1}\n"}, {"a.yaml", kRoom}}).find("bad table size"),
+  EXPECT_NE(Refused({{"game.yaml", "rooms: 1\ntables: {sprites: -1}\n"}, {"a.yaml", kImageRoom}}).find("bad table size"),
             std::string::npos);
 }
 
 TEST(ImageManifestTest, DefaultsAndEmptySlots) {
   const Manifest m = LoadManifestTexts(
-      {{"game.yaml", kGame},
+      {{"game.yaml", kImageGame},
        {"a.yaml",
         "sprites:\n  spr_a: {index: 3}\n  spr_b: {size: [44, 30]}\n  spr_c: {size: [9, 9], origin: [0, 1]}\n"
         "backgrounds:\n  bg_a: {index: 2}\n"
@@ -206,7 +206,7 @@ class ImageReadBackTest : public ::testing::Test {
 
 TEST_F(ImageReadBackTest, SpritesBackgroundsAndTheirUsersComeBackAsDeclared) {
   const Manifest m = LoadManifestTexts(
-      {{"game.yaml", kGame},
+      {{"game.yaml", kImageGame},
        {"a.yaml",
         "sprites:\n"
         "  spr_pinned: {index: 6, size: [30, 20], origin: [3, 4], frames: 3}\n"
@@ -333,7 +333,7 @@ TEST_F(ImageReadBackTest, SpritesBackgroundsAndTheirUsersComeBackAsDeclared) {
 // soft light and shadow are white or black glows, clear at their edges.
 TEST_F(ImageReadBackTest, LightOverlaysCoverTheirRoomsWallsAndLeaveTheRestClear) {
   const Manifest m = LoadManifestTexts(
-      {{"game.yaml", kGame},
+      {{"game.yaml", kImageGame},
        {"a.yaml",
         "sprites:\n  spr_wall: {size: [44, 44], origin: [0, 0]}\n"
         "objects:\n  obj_wall: {sprite: spr_wall}\n"

@@ -15,7 +15,7 @@ using gamedata::LoadManifestTexts;
 using gamedata::Manifest;
 using gamedata::ManifestError;
 
-const char kGame[] = "name: t\nrooms: 3\n";
+const char kGame3[] = "name: t\nrooms: 3\n";
 
 // Three rooms, so that a manifest of a few lines fills the room order.
 std::string Rooms(const std::string& extra = "") {
@@ -38,44 +38,44 @@ TEST(ManifestTest, BadManifestsAreRefusedWithTheirFileAndLine) {
     std::string expected;  // the start of the message after "file:line: "
     std::string where;
   } cases[] = {
-      {"object index claimed twice", kGame, Rooms("objects:\n  obj_a: {index: 4}\n"), "objects:\n  obj_b: {index: 4}\n",
+      {"object index claimed twice", kGame3, Rooms("objects:\n  obj_a: {index: 4}\n"), "objects:\n  obj_b: {index: 4}\n",
        "object index 4 is already claimed by \"obj_a\" at a.yaml:6", "b.yaml:2"},
-      {"room index outside the table", kGame, "rooms:\n  r_a: {index: 0}\n", "rooms:\n  r_d: {index: 3}\n", "room index 3 is outside the table (0-2)",
+      {"room index outside the table", kGame3, "rooms:\n  r_a: {index: 0}\n", "rooms:\n  r_d: {index: 3}\n", "room index 3 is outside the table (0-2)",
        "b.yaml:2"},
-      {"negative object index", kGame, Rooms(), "objects:\n  obj_a: {index: -1}\n", "object index -1 is outside the table",
+      {"negative object index", kGame3, Rooms(), "objects:\n  obj_a: {index: -1}\n", "object index -1 is outside the table",
        "b.yaml:2"},
-      {"a gap in the rooms", kGame, "rooms:\n  r_a: {index: 0}\n  r_c: {index: 2}\n", "", "room slot 1 of 3 is empty",
+      {"a gap in the rooms", kGame3, "rooms:\n  r_a: {index: 0}\n  r_c: {index: 2}\n", "", "room slot 1 of 3 is empty",
        "a.yaml:3"},
-      {"more rooms than slots", kGame, Rooms(), "rooms:\n  r_d: {}\n", "more rooms than the table's 3 slots", "b.yaml:2"},
-      {"a name used twice", kGame, Rooms("objects:\n  r_b: {}\n"), "", "\"r_b\" is declared twice (first at a.yaml:3)",
+      {"more rooms than slots", kGame3, Rooms(), "rooms:\n  r_d: {}\n", "more rooms than the table's 3 slots", "b.yaml:2"},
+      {"a name used twice", kGame3, Rooms("objects:\n  r_b: {}\n"), "", "\"r_b\" is declared twice (first at a.yaml:3)",
        "a.yaml:6"},
-      {"unknown key", kGame, Rooms("objects:\n  obj_a: {dpeth: 3}\n"), "", "unknown key \"dpeth\"", "a.yaml:6"},
-      {"unknown event type", kGame, Rooms("objects:\n  obj_a: {events: [Stpe 0]}\n"), "", "unknown event type \"Stpe\"",
+      {"unknown key", kGame3, Rooms("objects:\n  obj_a: {dpeth: 3}\n"), "", "unknown key \"dpeth\"", "a.yaml:6"},
+      {"unknown event type", kGame3, Rooms("objects:\n  obj_a: {events: [Stpe 0]}\n"), "", "unknown event type \"Stpe\"",
        "a.yaml:6"},
-      {"event without its number", kGame, Rooms("objects:\n  obj_a: {events: [Alarm]}\n"), "",
+      {"event without its number", kGame3, Rooms("objects:\n  obj_a: {events: [Alarm]}\n"), "",
        "event \"Alarm\" needs its number", "a.yaml:6"},
-      {"event declared twice", kGame, Rooms("objects:\n  obj_a: {events: [Step, Step 0]}\n"), "",
+      {"event declared twice", kGame3, Rooms("objects:\n  obj_a: {events: [Step, Step 0]}\n"), "",
        "event Step_0 of \"obj_a\" is declared twice", "a.yaml:6"},
-      {"collision with no such object", kGame, Rooms("objects:\n  obj_a: {events: [Collision obj_z]}\n"), "",
+      {"collision with no such object", kGame3, Rooms("objects:\n  obj_a: {events: [Collision obj_z]}\n"), "",
        "no object \"obj_z\"", "a.yaml:6"},
-      {"parent that is no object", kGame, Rooms("objects:\n  obj_a: {parent: obj_z}\n"), "", "no object \"obj_z\"",
+      {"parent that is no object", kGame3, Rooms("objects:\n  obj_a: {parent: obj_z}\n"), "", "no object \"obj_z\"",
        "a.yaml:6"},
-      {"parents in a circle", kGame, Rooms("objects:\n  obj_a: {parent: obj_b}\n  obj_b: {parent: obj_a}\n"), "",
+      {"parents in a circle", kGame3, Rooms("objects:\n  obj_a: {parent: obj_b}\n  obj_b: {parent: obj_a}\n"), "",
        "the parents of \"obj_a\" come back to it", "a.yaml:6"},
-      {"instance of no object", kGame, "rooms:\n  r_a: {index: 0, instances: [[obj_z, 1, 2]]}\n  r_b: {}\n  r_c: {}\n", "",
+      {"instance of no object", kGame3, "rooms:\n  r_a: {index: 0, instances: [[obj_z, 1, 2]]}\n  r_b: {}\n  r_c: {}\n", "",
        "no object \"obj_z\"", "a.yaml:2"},
-      {"instance id claimed twice", kGame,
+      {"instance id claimed twice", kGame3,
        Rooms("objects:\n  obj_a: {}\n"),
        "rooms:\n  r_d: {}\n",
        "", ""},  // placeholder replaced below
-      {"room speed below 1", kGame, "rooms:\n  r_a: {index: 0, speed: 0}\n", "", "a room's speed is at least 1", "a.yaml:2"},
+      {"room speed below 1", kGame3, "rooms:\n  r_a: {index: 0, speed: 0}\n", "", "a room's speed is at least 1", "a.yaml:2"},
       {"room count that is no number", "rooms: many\n", Rooms(), "", "bad room count", "game.yaml:1"},
-      {"not a name", kGame, Rooms("objects:\n  obj-a: {}\n"), "", "\"obj-a\" is not a name", "a.yaml:6"},
-      {"broken YAML", kGame, Rooms("objects: [\n"), "", "", "a.yaml:"},
-      {"objects as a list", kGame, Rooms("objects: [obj_a]\n"), "", "objects are a map", "a.yaml:5"},
+      {"not a name", kGame3, Rooms("objects:\n  obj-a: {}\n"), "", "\"obj-a\" is not a name", "a.yaml:6"},
+      {"broken YAML", kGame3, Rooms("objects: [\n"), "", "", "a.yaml:"},
+      {"objects as a list", kGame3, Rooms("objects: [obj_a]\n"), "", "objects are a map", "a.yaml:5"},
   };
   // Two instances pinned to one id, in two rooms.
-  cases[14] = {"instance id claimed twice", kGame,
+  cases[14] = {"instance id claimed twice", kGame3,
                "objects:\n  obj_a: {}\nrooms:\n  r_a: {index: 0, instances: [{object: obj_a, at: [1, 2], id: 100007}]}\n"
                "  r_b: {index: 1}\n  r_c: {index: 2, instances: [\n    {object: obj_a, at: [3, 4], id: 100007}]}\n",
                "", "instance id 100007 is already claimed at a.yaml:4", "a.yaml:7"};

@@ -168,11 +168,11 @@ TEST(SoundsTest, TheSameNameGivesTheSameBytes) {
   EXPECT_NE(gamedata::SynthesiseSound("snd_tension"), gamedata::SynthesiseSound("snd_tension_slow"));
 }
 
-const char kGame[] = "name: t\nrooms: 1\n";
+const char kGame1[] = "name: t\nrooms: 1\n";
 const char kGameShaders[] = "name: t\nrooms: 1\ntables: {shaders: 3}\n";
-const char kRoom[] = "rooms:\n  r_a: {index: 0}\n";
+const char kRoomA[] = "rooms:\n  r_a: {index: 0}\n";
 
-std::string Refusal(const std::vector<std::pair<std::string, std::string>>& files) {
+std::string Refuses(const std::vector<std::pair<std::string, std::string>>& files) {
   try {
     gamedata::LoadManifestTexts(files);
   } catch (const gamedata::ManifestError& e) {
@@ -187,11 +187,11 @@ TEST(MediaManifestTest, BadDeclarationsAreRefusedWithTheirFileAndLine) {
     std::string game, a;
     std::string expected;  // "file:line: message"
   } cases[] = {
-      {"sound index claimed twice", kGame, "sounds:\n  snd_a: {index: 2}\n  snd_b: {index: 2}\n",
+      {"sound index claimed twice", kGame1, "sounds:\n  snd_a: {index: 2}\n  snd_b: {index: 2}\n",
        "a.yaml:3: sound index 2 is already claimed by \"snd_a\" at a.yaml:2"},
-      {"unknown sound key", kGame, "sounds:\n  snd_a: {loop: 1}\n", "a.yaml:2: unknown key \"loop\""},
-      {"sounds as a list", kGame, "sounds: [snd_a]\n", "a.yaml:1: sounds are a map of name: {...}"},
-      {"a sound named like a room", kGame, "sounds:\n  r_a: {}\n", "a.yaml:2: \"r_a\" is declared twice (first at r.yaml:2)"},
+      {"unknown sound key", kGame1, "sounds:\n  snd_a: {loop: 1}\n", "a.yaml:2: unknown key \"loop\""},
+      {"sounds as a list", kGame1, "sounds: [snd_a]\n", "a.yaml:1: sounds are a map of name: {...}"},
+      {"a sound named like a room", kGame1, "sounds:\n  r_a: {}\n", "a.yaml:2: \"r_a\" is declared twice (first at r.yaml:2)"},
       {"shader index outside its table", kGameShaders, "shaders:\n  sh_a: {index: 3}\n",
        "a.yaml:2: shader index 3 is outside the table (0-2)"},
       {"more shaders than slots", kGameShaders, "shaders:\n  sh_a: {}\n  sh_b: {}\n  sh_c: {}\n  sh_d: {}\n",
@@ -199,22 +199,22 @@ TEST(MediaManifestTest, BadDeclarationsAreRefusedWithTheirFileAndLine) {
       {"a shader without its fragment source", kGameShaders, "shaders:\n  sh_v: {}\n  sh_a: {}\n  sh_b: {}\n",
        "a.yaml:2: no source \"shaders/sh_v.fsh\""},
       {"a gap in the shaders", kGameShaders, "shaders:\n  sh_a: {index: 2}\n  sh_b: {}\n", "a.yaml:3: shader slot 1 of 3 is empty"},
-      {"a path without points", kGame, "paths:\n  p_a: {ellipse: [1, 2, 3, 4]}\n", "a.yaml:2: a path needs points and ellipse"},
-      {"a path of one point", kGame, "paths:\n  p_a: {points: 1, ellipse: [1, 2, 3, 4]}\n",
+      {"a path without points", kGame1, "paths:\n  p_a: {ellipse: [1, 2, 3, 4]}\n", "a.yaml:2: a path needs points and ellipse"},
+      {"a path of one point", kGame1, "paths:\n  p_a: {points: 1, ellipse: [1, 2, 3, 4]}\n",
        "a.yaml:2: a path has 2 to 10000 points"},
-      {"a path of too many points", kGame, "paths:\n  p_a: {points: 2000000000, ellipse: [1, 2, 3, 4]}\n",
+      {"a path of too many points", kGame1, "paths:\n  p_a: {points: 2000000000, ellipse: [1, 2, 3, 4]}\n",
        "a.yaml:2: a path has 2 to 10000 points"},
-      {"a font of no face", kGame, "fonts:\n  fnt_comic_12: {}\n", "a.yaml:2: no face or size for the font \"fnt_comic_12\""},
-      {"a font too large", kGame, "fonts:\n  font_op_99999999999999999999: {}\n",
+      {"a font of no face", kGame1, "fonts:\n  fnt_comic_12: {}\n", "a.yaml:2: no face or size for the font \"fnt_comic_12\""},
+      {"a font too large", kGame1, "fonts:\n  font_op_99999999999999999999: {}\n",
        "a.yaml:2: no face or size for the font \"font_op_99999999999999999999\""},
-      {"a short ellipse", kGame, "paths:\n  p_a: {points: 5, ellipse: [1, 2, 3]}\n",
+      {"a short ellipse", kGame1, "paths:\n  p_a: {points: 5, ellipse: [1, 2, 3]}\n",
        "a.yaml:2: ellipse is [centre x, centre y, radius x, radius y]"},
       {"an option beyond the flags", "name: t\nrooms: 1\noptions: [2, 64]\n", "", "game.yaml:3: option 64 is not 0-63"},
       {"a table of an unknown kind", "name: t\nrooms: 1\ntables: {rooms: 3}\n", "", "game.yaml:3: unknown key \"rooms\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(Refusal({{"game.yaml", c.game}, {"r.yaml", kRoom}, {"a.yaml", c.a}, {"shaders/sh_v.vsh", "void main() {}"}}),
+    EXPECT_EQ(Refuses({{"game.yaml", c.game}, {"r.yaml", kRoomA}, {"a.yaml", c.a}, {"shaders/sh_v.vsh", "void main() {}"}}),
               c.expected);
   }
 }
@@ -222,7 +222,7 @@ TEST(MediaManifestTest, BadDeclarationsAreRefusedWithTheirFileAndLine) {
 TEST(MediaManifestTest, SlotsSettleAroundPinnedIndicesAndShadersTakeTheirSources) {
   const gamedata::Manifest m = gamedata::LoadManifestTexts(
       {{"game.yaml", kGameShaders},
-       {"r.yaml", kRoom},
+       {"r.yaml", kRoomA},
        {"a.yaml", "sounds:\n  snd_a: {}\n  snd_b: {index: 0}\n  snd_c: {index: 4}\nshaders:\n  sh_v: {index: 1}\n"
                   "  sh_w: {}\n  sh_x: {}\nfonts:\n  font_op_10: {index: 1}\n"},
        {"shaders/sh_v.vsh", "vertex text"},
@@ -248,7 +248,7 @@ TEST(MediaManifestTest, SlotsSettleAroundPinnedIndicesAndShadersTakeTheirSources
 TEST(MediaManifestTest, TheSameManifestGivesTheSameImage) {
   const std::vector<std::pair<std::string, std::string>> files = {
       {"game.yaml", "name: t\nrooms: 1\noptions: [2]\n"},
-      {"r.yaml", kRoom},
+      {"r.yaml", kRoomA},
       {"a.yaml", "sounds:\n  snd_tension: {}\n  snd_select: {index: 3}\npaths:\n  p_a: {points: 9, ellipse: [5, 6, 7, 8]}\n"}};
   const std::vector<uint8_t> first = gamedata::BuildImage(gamedata::LoadManifestTexts(files));
   EXPECT_EQ(gamedata::BuildImage(gamedata::LoadManifestTexts(files)), first);

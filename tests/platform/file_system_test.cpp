@@ -28,11 +28,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const std::string& path) {
+std::string ReadWholeFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), {});
 }
-void WriteAll(const std::string& path, const std::string& bytes) {
+void WriteWholeFile(const std::string& path, const std::string& bytes) {
   fs::create_directories(fs::path(path).parent_path());
   std::ofstream(path, std::ios::binary) << bytes;
 }
@@ -114,15 +114,15 @@ class FileSystemTest : public PlatformBuiltinTest {
     prog_ = area_.Prog();
     // The program's side: shared.txt and progonly.txt; the save area: its own shared.txt and
     // saveonly.sav; both have a .sav file and a folder.
-    WriteAll(prog_ + "shared.txt", "program copy");
-    WriteAll(prog_ + "progonly.txt", "program only");
-    WriteAll(prog_ + "level.SAV", "program save");
-    WriteAll(prog_ + "progdir/inner.txt", "x");
-    WriteAll(root_ + "shared.txt", "save copy");
-    WriteAll(root_ + "saveonly.sav", "save only");
-    WriteAll(root_ + "level.SAV", "saved level");
-    WriteAll(root_ + "savedir/inner.txt", "y");
-    WriteAll(area_.Top() + "/work/outside.txt", "outside");
+    WriteWholeFile(prog_ + "shared.txt", "program copy");
+    WriteWholeFile(prog_ + "progonly.txt", "program only");
+    WriteWholeFile(prog_ + "level.SAV", "program save");
+    WriteWholeFile(prog_ + "progdir/inner.txt", "x");
+    WriteWholeFile(root_ + "shared.txt", "save copy");
+    WriteWholeFile(root_ + "saveonly.sav", "save only");
+    WriteWholeFile(root_ + "level.SAV", "saved level");
+    WriteWholeFile(root_ + "savedir/inner.txt", "y");
+    WriteWholeFile(area_.Top() + "/work/outside.txt", "outside");
   }
   void TearDown() override {
     FileFind_Reset();
@@ -157,23 +157,23 @@ TEST_F(FileSystemTest, ChangesHappenOnlyInTheSaveArea) {
   // The program's side never changes.
   EXPECT_EQ(Do("file_delete", {S("progonly.txt")}), "undefined");
   EXPECT_EQ(Do("file_rename", {S("progonly.txt"), S("moved.txt")}), "undefined");
-  EXPECT_EQ(ReadAll(prog_ + "progonly.txt"), "program only");
+  EXPECT_EQ(ReadWholeFile(prog_ + "progonly.txt"), "program only");
   EXPECT_FALSE(fs::exists(root_ + "moved.txt"));
 
   EXPECT_EQ(Do("file_delete", {S("shared.txt")}), "1");  // the save area's copy only
   EXPECT_FALSE(fs::exists(root_ + "shared.txt"));
-  EXPECT_EQ(ReadAll(prog_ + "shared.txt"), "program copy");
+  EXPECT_EQ(ReadWholeFile(prog_ + "shared.txt"), "program copy");
   EXPECT_EQ(Do("file_exists", {S("shared.txt")}), "1");
 
   EXPECT_EQ(Do("file_rename", {S("saveonly.sav"), S("renamed.sav")}), "1");
-  EXPECT_EQ(ReadAll(root_ + "renamed.sav"), "save only");
+  EXPECT_EQ(ReadWholeFile(root_ + "renamed.sav"), "save only");
   EXPECT_EQ(Do("file_rename", {S("renamed.sav"), S("nofolder/x.sav")}), "0");
 
   // Copies read the save area first, then the program's side, and write into the save area.
   EXPECT_EQ(Do("file_copy", {S("level.SAV"), S("copies/a.sav")}), "0");
-  EXPECT_EQ(ReadAll(root_ + "copies/a.sav"), "saved level");
+  EXPECT_EQ(ReadWholeFile(root_ + "copies/a.sav"), "saved level");
   EXPECT_EQ(Do("file_copy", {S("progonly.txt"), S("copies/b.txt")}), "0");
-  EXPECT_EQ(ReadAll(root_ + "copies/b.txt"), "program only");
+  EXPECT_EQ(ReadWholeFile(root_ + "copies/b.txt"), "program only");
   std::string console;
   EXPECT_EQ(DoLogged(&console, "file_copy", {S("missing.txt"), S("c.txt")}), "-1");
   EXPECT_EQ(console, "Unable to open source file missing.txt\n");
@@ -190,17 +190,17 @@ TEST_F(FileSystemTest, DirectoryDestroyKeepsTheSaveAreaAndWhatLinksLeadTo) {
     std::string console;
     EXPECT_EQ(DoLogged(&console, "directory_destroy", {S(name)}), "undefined") << name;
     EXPECT_NE(console.find("directory_destroy"), std::string::npos) << name;
-    EXPECT_EQ(ReadAll(root_ + "saveonly.sav"), "save only") << name;
+    EXPECT_EQ(ReadWholeFile(root_ + "saveonly.sav"), "save only") << name;
   }
   // A link inside the folder is removed, never followed.
   fs::create_directory_symlink(area_.Top() + "/work", root_ + "savedir/link");
   Do("directory_destroy", {S("savedir")});
   EXPECT_FALSE(fs::exists(root_ + "savedir"));
-  EXPECT_EQ(ReadAll(area_.Top() + "/work/outside.txt"), "outside");
+  EXPECT_EQ(ReadWholeFile(area_.Top() + "/work/outside.txt"), "outside");
   // A link that is itself the named folder is not deleted through.
   fs::create_directory_symlink(area_.Top() + "/work", root_ + "linked");
   Do("directory_destroy", {S("linked")});
-  EXPECT_EQ(ReadAll(area_.Top() + "/work/outside.txt"), "outside");
+  EXPECT_EQ(ReadWholeFile(area_.Top() + "/work/outside.txt"), "outside");
   EXPECT_EQ(Do("directory_destroy", {S("progdir")}), "undefined");
   EXPECT_TRUE(fs::exists(prog_ + "progdir/inner.txt"));
 }
@@ -213,14 +213,14 @@ TEST_F(FileSystemTest, NoChangeThroughALinkLeadingOut) {
   EXPECT_EQ(Do("file_copy", {S("saveonly.sav"), S("out/planted.txt")}), "-1");
   EXPECT_EQ(Do("file_copy", {S("out/outside.txt"), S("copied.txt")}), "-1");
   EXPECT_EQ(Do("directory_create", {S("out/made")}), "0");
-  EXPECT_EQ(ReadAll(area_.Top() + "/work/outside.txt"), "outside");
+  EXPECT_EQ(ReadWholeFile(area_.Top() + "/work/outside.txt"), "outside");
   EXPECT_FALSE(fs::exists(area_.Top() + "/work/planted.txt"));
   EXPECT_FALSE(fs::exists(area_.Top() + "/work/made"));
   EXPECT_TRUE(Find("out/*", 0).empty());
   // A file copied onto a link replaces nothing behind it.
   fs::create_symlink(area_.Top() + "/work/outside.txt", root_ + "alias.txt");
   EXPECT_EQ(Do("file_copy", {S("saveonly.sav"), S("alias.txt")}), "-1");
-  EXPECT_EQ(ReadAll(area_.Top() + "/work/outside.txt"), "outside");
+  EXPECT_EQ(ReadWholeFile(area_.Top() + "/work/outside.txt"), "outside");
 }
 
 // A link planted inside a folder the game writes into leads nowhere: unzip, text and binary files,
@@ -233,7 +233,7 @@ TEST_F(FileSystemTest, NoWriteThroughALinkInsideTheTarget) {
     ~Services() { PlatformServiceSlot().Set(nullptr); }
   } services;
   const std::string zip = prog_ + "pack.zip";
-  WriteAll(area_.Top() + "/work/mkzip.py",
+  WriteWholeFile(area_.Top() + "/work/mkzip.py",
            "import zipfile,sys\n"
            "z=zipfile.ZipFile(sys.argv[1],'w')\n"
            "z.writestr('out/planted.txt','planted')\n"
@@ -246,7 +246,7 @@ TEST_F(FileSystemTest, NoWriteThroughALinkInsideTheTarget) {
   std::string console;
   EXPECT_EQ(DoLogged(&console, "zip_unzip", {S("pack.zip"), S("unpacked")}), "3");
   EXPECT_NE(console.find("Error! not allowing save with filename"), std::string::npos) << console;
-  EXPECT_EQ(ReadAll(root_ + "unpacked/kept.txt"), "kept");
+  EXPECT_EQ(ReadWholeFile(root_ + "unpacked/kept.txt"), "kept");
 
   EXPECT_EQ(DoLogged(&console, "file_text_open_write", {S("unpacked/out/t.txt")}), "-1");
   EXPECT_EQ(DoLogged(&console, "file_text_open_append", {S("unpacked/out/outside.txt")}), "-1");
@@ -275,17 +275,17 @@ TEST_F(FileSystemTest, NoWriteThroughALinkInsideTheTarget) {
     outside.push_back(entry.path().filename().string());
   std::sort(outside.begin(), outside.end());
   EXPECT_EQ(outside, (std::vector<std::string>{"mkzip.py", "outside.txt"}));
-  EXPECT_EQ(ReadAll(area_.Top() + "/work/outside.txt"), "outside");
+  EXPECT_EQ(ReadWholeFile(area_.Top() + "/work/outside.txt"), "outside");
   // The same names inside the save area write as ever.
   fs::remove(root_ + "unpacked/out");
   EXPECT_EQ(Do("zip_unzip", {S("pack.zip"), S("unpacked")}), "3");
-  EXPECT_EQ(ReadAll(root_ + "unpacked/out/deeper/planted.txt"), "planted");
+  EXPECT_EQ(ReadWholeFile(root_ + "unpacked/out/deeper/planted.txt"), "planted");
   EXPECT_TRUE(LoadSave_WriteFile("unpacked/out/direct.txt", "x", 1));
-  EXPECT_EQ(ReadAll(root_ + "unpacked/out/direct.txt"), "x");
+  EXPECT_EQ(ReadWholeFile(root_ + "unpacked/out/direct.txt"), "x");
 }
 
 TEST_F(FileSystemTest, SearchesListBothPlacesOnceSaveAreaFirst) {
-  WriteAll(root_ + "other.SaV", "z");
+  WriteWholeFile(root_ + "other.SaV", "z");
   ::chmod((root_ + "saveonly.sav").c_str(), 0444);
   struct Case {
     const char* mask;
@@ -304,7 +304,7 @@ TEST_F(FileSystemTest, SearchesListBothPlacesOnceSaveAreaFirst) {
   };
   for (const Case& c : cases) EXPECT_EQ(Find(c.mask, c.attributes), c.names) << c.mask;
   // "*.*" also matches names without a dot; folders come with fa_directory; never "." or "..".
-  WriteAll(root_ + "README", "r");
+  WriteWholeFile(root_ + "README", "r");
   const std::vector<std::string> all = Find("*.*", fa_directory);
   EXPECT_NE(std::find(all.begin(), all.end(), "README"), all.end());
   EXPECT_NE(std::find(all.begin(), all.end(), "savedir"), all.end());
@@ -397,19 +397,19 @@ TEST_F(FileSystemTest, UnzipKeepsEntriesInsideAndSkipsLinks) {
       "i.external_attr=(0o120777<<16)\n"
       "z.writestr(i,'/etc/passwd')\n"
       "z.close()\n";
-  WriteAll(area_.Top() + "/work/mkzip.py", script);
+  WriteWholeFile(area_.Top() + "/work/mkzip.py", script);
   ASSERT_EQ(std::system(("python3 " + area_.Top() + "/work/mkzip.py " + zip).c_str()), 0);
   ::testing::internal::CaptureStdout();
   EXPECT_EQ(Do("zip_unzip", {S("pack.zip"), S("unpacked")}), "4");
   ::testing::internal::GetCapturedStdout();
-  EXPECT_EQ(ReadAll(root_ + "unpacked/a.txt"), "alpha");
-  EXPECT_EQ(ReadAll(root_ + "unpacked/sub/b.txt"), "beta");
+  EXPECT_EQ(ReadWholeFile(root_ + "unpacked/a.txt"), "alpha");
+  EXPECT_EQ(ReadWholeFile(root_ + "unpacked/sub/b.txt"), "beta");
   EXPECT_FALSE(fs::exists(root_ + "escape.txt"));
   EXPECT_FALSE(fs::exists(root_ + "unpacked/link"));
   EXPECT_FALSE(fs::is_symlink(root_ + "unpacked/link"));
   EXPECT_EQ(Do("zip_unzip", {S("missing.zip"), S("unpacked")}), "0");
   EXPECT_EQ(Do("zip_unzip", {S("pack.zip"), S(".")}), "4");  // into the save area's root
-  EXPECT_EQ(ReadAll(root_ + "a.txt"), "alpha");
+  EXPECT_EQ(ReadWholeFile(root_ + "a.txt"), "alpha");
 }
 
 }  // namespace

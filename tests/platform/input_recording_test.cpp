@@ -117,12 +117,12 @@ std::vector<uint8_t> BuildGame() {
   return out.Build();
 }
 
-std::string Tool() { return std::string(HOLDOUT_SOURCE_DIR) + "/tests/platform/input_frames.py"; }
+std::string RecorderTool() { return std::string(HOLDOUT_SOURCE_DIR) + "/tests/platform/input_frames.py"; }
 
 // What the Python tool prints for a recording file, one entry per frame.
 std::vector<std::string> ReadFrames(const fs::path& file) {
   std::vector<std::string> lines;
-  FILE* p = popen(("python3 " + Tool() + " read " + file.string()).c_str(), "r");
+  FILE* p = popen(("python3 " + RecorderTool() + " read " + file.string()).c_str(), "r");
   if (!p) return lines;
   char buffer[4096];
   while (std::fgets(buffer, sizeof buffer, p)) {
@@ -232,7 +232,7 @@ class InputRecordingRunTest : public ::testing::Test {
 TEST_F(InputRecordingRunTest, PlaybackFeedsTheGameTheRecordedKeys) {
   const fs::path file = dir_ / "keys.rec";
   // A held A from step 1, let go in step 3 while B goes down; Return and Space tapped in step 5.
-  const std::string write = "python3 " + Tool() + " write " + file.string() + " 7 1:65 3:-65,66 5:13,32";
+  const std::string write = "python3 " + RecorderTool() + " write " + file.string() + " 7 1:65 3:-65,66 5:13,32";
   ASSERT_EQ(std::system(write.c_str()), 0);
   ASSERT_EQ(fs::file_size(file), 7 * kInputRecordFrameSize);
 
@@ -285,7 +285,7 @@ TEST_F(InputRecordingRunTest, ARecordingHoldsWhatTheGameSawInEachStep) {
 
 TEST_F(InputRecordingRunTest, PlaybackWinsWhenBothAreAsked) {
   const fs::path file = dir_ / "both.rec";
-  ASSERT_EQ(std::system(("python3 " + Tool() + " write " + file.string() + " 2 0:70").c_str()), 0);
+  ASSERT_EQ(std::system(("python3 " + RecorderTool() + " write " + file.string() + " 2 0:70").c_str()), 0);
   ASSERT_EQ(Run({"-record", file.string(), "-playback", file.string()}, 2), 0);
   EXPECT_EQ(g_log, (std::vector<std::string>{"0 pressed 70 down 70", "1 pressed down 70"}));
   EXPECT_EQ(fs::file_size(file), 2 * kInputRecordFrameSize);  // read, never written

@@ -29,7 +29,7 @@ void DrawTexturedQuad(DeviceTexture* texture, float x1, float y1, float x2, floa
   GR_Device()->SetTexture(0, nullptr);
 }
 
-uint32_t At(const std::vector<uint32_t>& pixels, int x, int y) { return pixels[size_t(y) * kTestWidth + size_t(x)]; }
+uint32_t TexelAt(const std::vector<uint32_t>& pixels, int x, int y) { return pixels[size_t(y) * kTestWidth + size_t(x)]; }
 
 // 2 x 2 texels: red, green on the top row; blue, white half-transparent below.
 std::unique_ptr<DeviceTexture> Checker() {
@@ -50,9 +50,9 @@ TEST_F(DeviceTextureTest, PointFilteringPutsEachTexelOnItsQuarter) {
     for (int x = 0; x < 32; ++x) {
       const uint32_t expected = y < 16 ? (x < 16 ? Argb(255, 255, 0, 0) : Argb(255, 0, 255, 0))
                                        : (x < 16 ? Argb(255, 0, 0, 255) : Argb(128, 255, 255, 255));
-      ASSERT_EQ(At(p, x, y), expected) << x << "," << y;
+      ASSERT_EQ(TexelAt(p, x, y), expected) << x << "," << y;
     }
-  EXPECT_EQ(At(p, 32, 0), 0xFF000000u);
+  EXPECT_EQ(TexelAt(p, 32, 0), 0xFF000000u);
 }
 
 TEST_F(DeviceTextureTest, ModulateMultipliesAndSelectTakesTheTexture) {
@@ -64,12 +64,12 @@ TEST_F(DeviceTextureTest, ModulateMultipliesAndSelectTakesTheTexture) {
   DrawTexturedQuad(t.get(), 32, 0, 64, 32, Argb(255, 51, 102, 255));
   GR_Device()->SetTextureCombine(TextureCombine::Modulate);
   const std::vector<uint32_t> p = ReadTarget();
-  EXPECT_EQ(At(p, 20, 20), Argb(128, 51, 102, 255));  // white texel x vertex colour
-  EXPECT_EQ(At(p, 4, 4), Argb(255, 51, 0, 0));
-  EXPECT_EQ(At(p, 52, 20), Argb(128, 255, 255, 255));
+  EXPECT_EQ(TexelAt(p, 20, 20), Argb(128, 51, 102, 255));  // white texel x vertex colour
+  EXPECT_EQ(TexelAt(p, 4, 4), Argb(255, 51, 0, 0));
+  EXPECT_EQ(TexelAt(p, 52, 20), Argb(128, 255, 255, 255));
 }
 
-// At pixel 0 of a 32-pixel quad over 2 texels the sample falls 0.46875 texel left of texel 0's
+// TexelAt pixel 0 of a 32-pixel quad over 2 texels the sample falls 0.46875 texel left of texel 0's
 // centre: clamping keeps texel 0, wrapping mixes in texel 1.
 TEST_F(DeviceTextureTest, LinearFilteringClampsOrWraps) {
   RenderStates().SetRenderState(RS_AlphaBlend, 0);
@@ -82,14 +82,14 @@ TEST_F(DeviceTextureTest, LinearFilteringClampsOrWraps) {
   GR_Texture_SetRepeat(true);
   DrawTexturedQuad(t.get(), 0, 8, 32, 16, Argb(255, 255, 255, 255));
   const std::vector<uint32_t> p = ReadTarget();
-  EXPECT_EQ(At(p, 0, 2), Argb(255, 255, 0, 0));
-  const uint32_t wrapped = At(p, 0, 10);
+  EXPECT_EQ(TexelAt(p, 0, 2), Argb(255, 255, 0, 0));
+  const uint32_t wrapped = TexelAt(p, 0, 10);
   EXPECT_NEAR(double(uint8_t(wrapped >> 16)), 255 * 0.53125, 1.0);
   EXPECT_NEAR(double(uint8_t(wrapped)), 255 * 0.46875, 1.0);
   // Point filtering takes the nearest texel whatever the addressing.
   GR_Texture_SetInterpolation(false);
   DrawTexturedQuad(t.get(), 0, 16, 32, 24, Argb(255, 255, 255, 255));
-  EXPECT_EQ(At(ReadTarget(), 0, 18), Argb(255, 255, 0, 0));
+  EXPECT_EQ(TexelAt(ReadTarget(), 0, 18), Argb(255, 255, 0, 0));
 }
 
 TEST_F(DeviceTextureTest, UpdatesReadBackAndBounds) {
@@ -222,8 +222,8 @@ TEST_F(DeviceTextureTest, PagesDecodedWhenFirstDrawnDrawWhatEagerOnesDraw) {
     EXPECT_EQ(GR_Texture_GetObject(lazy)->systemPixels, nullptr);
     for (int y = 0; y < kTestHeight; ++y)
       for (int x = 0; x < kTestWidth; ++x) {
-        ASSERT_EQ(At(drawn[0], x, y), At(drawn[1], x, y)) << part.left << "," << part.top << " at " << x << "," << y;
-        ASSERT_EQ(At(drawn[0], x, y), whole[size_t(part.top + y) * size_t(w) + size_t(part.left + x)])
+        ASSERT_EQ(TexelAt(drawn[0], x, y), TexelAt(drawn[1], x, y)) << part.left << "," << part.top << " at " << x << "," << y;
+        ASSERT_EQ(TexelAt(drawn[0], x, y), whole[size_t(part.top + y) * size_t(w) + size_t(part.left + x)])
             << part.left << "," << part.top << " at " << x << "," << y;
       }
   }
@@ -250,7 +250,7 @@ TEST_F(DeviceTextureTest, SixteenBitAndFloatFormats) {
   GR_Device()->SetTextureCombine(TextureCombine::SelectTexture);
   DrawTexturedQuad(r.get(), 0, 0, 8, 8, Argb(255, 0, 0, 0));
   GR_Device()->SetTextureCombine(TextureCombine::Modulate);
-  EXPECT_EQ(At(ReadTarget(), 3, 3), Argb(255, 64, 255, 255));
+  EXPECT_EQ(TexelAt(ReadTarget(), 3, 3), Argb(255, 64, 255, 255));
 
   std::unique_ptr<DeviceTexture> depth = GR_Device()->CreateTexture(4, 4, TextureFormat::Depth24Stencil8, nullptr);
   ASSERT_NE(depth, nullptr);
@@ -316,9 +316,9 @@ TEST_F(DeviceTextureTest, TargetsSlotsResolveAndCopies) {
   // back-buffer pixels into a plain texture.
   ASSERT_TRUE(device->StretchRect(a.get(), DeviceRect{0, 0, 4, 2}, nullptr, DeviceRect{10, 10, 18, 14}, false));
   std::vector<uint32_t> p = ReadTarget();
-  EXPECT_EQ(At(p, 10, 10), Argb(255, 40, 50, 60));
-  EXPECT_EQ(At(p, 17, 13), Argb(255, 40, 50, 60));
-  EXPECT_EQ(At(p, 18, 13), 0xFF000000u);
+  EXPECT_EQ(TexelAt(p, 10, 10), Argb(255, 40, 50, 60));
+  EXPECT_EQ(TexelAt(p, 17, 13), Argb(255, 40, 50, 60));
+  EXPECT_EQ(TexelAt(p, 18, 13), 0xFF000000u);
   std::unique_ptr<DeviceTexture> plain = device->CreateTexture(2, 2, TextureFormat::ARGB8, nullptr);
   ASSERT_TRUE(device->StretchRect(nullptr, DeviceRect{16, 12, 20, 16}, plain.get(), DeviceRect{0, 0, 2, 2}, false));
   uint32_t copied[4] = {};
@@ -350,9 +350,9 @@ TEST_F(DeviceTextureTest, VertexBuffersDrawFromAnyOffset) {
   EXPECT_FALSE(device->UnlockVertexBuffer(vb.get()));
   device->DrawPrimitive(PrimitiveType::TriangleList, vb.get(), 8, 16, kFVF_PositionColour, 2);
   const std::vector<uint32_t> p = ReadTarget();
-  EXPECT_EQ(At(p, 4, 4), c);
-  EXPECT_EQ(At(p, 11, 11), c);
-  EXPECT_EQ(At(p, 12, 12), 0xFF000000u);
+  EXPECT_EQ(TexelAt(p, 4, 4), c);
+  EXPECT_EQ(TexelAt(p, 11, 11), c);
+  EXPECT_EQ(TexelAt(p, 12, 12), 0xFF000000u);
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ namespace {
 
 using namespace test_images;
 
-constexpr uint32_t Word(uint32_t a, uint32_t r, uint32_t g, uint32_t b) { return a << 24 | r << 16 | g << 8 | b; }
+constexpr uint32_t PixelWord(uint32_t a, uint32_t r, uint32_t g, uint32_t b) { return a << 24 | r << 16 | g << 8 | b; }
 
 std::vector<uint32_t> PngPixels(const std::vector<uint8_t>& file, int* width, int* height) {
   uint32_t* words = DecodePNG(file.data(), file.size(), width, height, false);
@@ -42,46 +42,46 @@ std::vector<PngCase> PngCases() {
     s.palette = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
     s.transparency = {0, 128};
     s.rows = {0, 1, 2};
-    cases.push_back({"palette_trns", s, {Word(0, 255, 0, 0), Word(128, 0, 255, 0), Word(255, 0, 0, 255)}});
+    cases.push_back({"palette_trns", s, {PixelWord(0, 255, 0, 0), PixelWord(128, 0, 255, 0), PixelWord(255, 0, 0, 255)}});
   }
   {
     PngForm s;  // 8-bit palette without transparency: opaque
     s.width = 2, s.height = 1, s.bitDepth = 8, s.colourType = PNG_COLOR_TYPE_PALETTE;
     s.palette = {{10, 20, 30}, {40, 50, 60}};
     s.rows = {1, 0};
-    cases.push_back({"palette_opaque", s, {Word(255, 40, 50, 60), Word(255, 10, 20, 30)}});
+    cases.push_back({"palette_opaque", s, {PixelWord(255, 40, 50, 60), PixelWord(255, 10, 20, 30)}});
   }
   {
     PngForm s;  // 4-bit palette without transparency: still alpha 255, not 15
     s.width = 2, s.height = 1, s.bitDepth = 4, s.colourType = PNG_COLOR_TYPE_PALETTE;
     s.palette = {{1, 2, 3}, {4, 5, 6}};
     s.rows = {0x10};
-    cases.push_back({"palette_4bit", s, {Word(255, 4, 5, 6), Word(255, 1, 2, 3)}});
+    cases.push_back({"palette_4bit", s, {PixelWord(255, 4, 5, 6), PixelWord(255, 1, 2, 3)}});
   }
   {
     PngForm s;  // 1-bit grey expands to 0 and 255
     s.width = 3, s.height = 2, s.bitDepth = 1, s.colourType = PNG_COLOR_TYPE_GRAY;
     s.rows = {0xA0, 0x40};  // 1 0 1 / 0 1 0
-    const uint32_t w = Word(255, 255, 255, 255), b = Word(255, 0, 0, 0);
+    const uint32_t w = PixelWord(255, 255, 255, 255), b = PixelWord(255, 0, 0, 0);
     cases.push_back({"grey_1bit", s, {w, b, w, b, w, b}});
   }
   {
     PngForm s;  // 16-bit RGBA keeps the high bytes
     s.width = 2, s.height = 1, s.bitDepth = 16, s.colourType = PNG_COLOR_TYPE_RGB_ALPHA;
     s.rows = {0x12, 0x00, 0x34, 0xFF, 0x56, 0x80, 0xFF, 0xFF, 0, 0, 0, 0, 0xFF, 0xFF, 0x7F, 0x00};
-    cases.push_back({"rgba_16bit", s, {Word(0xFF, 0x12, 0x34, 0x56), Word(0x7F, 0, 0, 0xFF)}});
+    cases.push_back({"rgba_16bit", s, {PixelWord(0xFF, 0x12, 0x34, 0x56), PixelWord(0x7F, 0, 0, 0xFF)}});
   }
   {
     PngForm s;  // 16-bit grey
     s.width = 1, s.height = 2, s.bitDepth = 16, s.colourType = PNG_COLOR_TYPE_GRAY;
     s.rows = {0xAB, 0xCD, 0x01, 0x02};
-    cases.push_back({"grey_16bit", s, {Word(255, 0xAB, 0xAB, 0xAB), Word(255, 1, 1, 1)}});
+    cases.push_back({"grey_16bit", s, {PixelWord(255, 0xAB, 0xAB, 0xAB), PixelWord(255, 1, 1, 1)}});
   }
   {
     PngForm s;  // grey with alpha
     s.width = 2, s.height = 1, s.bitDepth = 8, s.colourType = PNG_COLOR_TYPE_GRAY_ALPHA;
     s.rows = {0x40, 0x80, 0xFF, 0x00};
-    cases.push_back({"grey_alpha", s, {Word(0x80, 0x40, 0x40, 0x40), Word(0, 0xFF, 0xFF, 0xFF)}});
+    cases.push_back({"grey_alpha", s, {PixelWord(0x80, 0x40, 0x40, 0x40), PixelWord(0, 0xFF, 0xFF, 0xFF)}});
   }
   {
     PngForm s;  // RGB with a transparent key colour
@@ -89,7 +89,7 @@ std::vector<PngCase> PngCases() {
     s.rows = {1, 2, 3, 4, 5, 6};
     s.hasKey = true;
     s.key.red = 4, s.key.green = 5, s.key.blue = 6;
-    cases.push_back({"rgb_key", s, {Word(255, 1, 2, 3), Word(0, 4, 5, 6)}});
+    cases.push_back({"rgb_key", s, {PixelWord(255, 1, 2, 3), PixelWord(0, 4, 5, 6)}});
   }
   {
     PngForm s;  // interlaced RGB, larger than one Adam7 block
@@ -98,7 +98,7 @@ std::vector<PngCase> PngCases() {
     for (int y = 0; y < 9; ++y)
       for (int x = 0; x < 9; ++x) {
         s.rows.insert(s.rows.end(), {uint8_t(x * 20), uint8_t(y * 20), uint8_t(x + y)});
-        expected.push_back(Word(255, uint32_t(x * 20), uint32_t(y * 20), uint32_t(x + y)));
+        expected.push_back(PixelWord(255, uint32_t(x * 20), uint32_t(y * 20), uint32_t(x + y)));
       }
     s.interlaced = true;
     cases.push_back({"rgb_interlaced", s, expected});
@@ -280,10 +280,10 @@ struct JpegCase {
 
 TEST(JpegDecoding, GreyRgbAndFourComponentFilesGiveTheirColours) {
   const JpegCase cases[] = {
-      {"grey", 1, JCS_GRAYSCALE, {0x80}, Word(255, 0x80, 0x80, 0x80), false},
-      {"rgb", 3, JCS_RGB, {200, 100, 50}, Word(255, 200, 100, 50), false},
-      {"rgb_progressive", 3, JCS_RGB, {10, 220, 130}, Word(255, 10, 220, 130), true},
-      {"four_components", 4, JCS_CMYK, {30, 60, 90, 120}, Word(120, 30, 60, 90), false},
+      {"grey", 1, JCS_GRAYSCALE, {0x80}, PixelWord(255, 0x80, 0x80, 0x80), false},
+      {"rgb", 3, JCS_RGB, {200, 100, 50}, PixelWord(255, 200, 100, 50), false},
+      {"rgb_progressive", 3, JCS_RGB, {10, 220, 130}, PixelWord(255, 10, 220, 130), true},
+      {"four_components", 4, JCS_CMYK, {30, 60, 90, 120}, PixelWord(120, 30, 60, 90), false},
   };
   for (const JpegCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -351,8 +351,8 @@ TEST(GifDecoding, FirstImageWithAndWithoutTransparency) {
     GifForm form;
     std::vector<uint32_t> expected;
   };
-  const uint32_t r = Word(255, 255, 0, 0), g = Word(255, 0, 255, 0), b = Word(255, 0, 0, 255),
-                 grey = Word(255, 9, 9, 9);
+  const uint32_t r = PixelWord(255, 255, 0, 0), g = PixelWord(255, 0, 255, 0), b = PixelWord(255, 0, 0, 255),
+                 grey = PixelWord(255, 9, 9, 9);
   std::vector<Case> cases;
   cases.push_back({"opaque", SmallGif(), {r, g, b, grey, b, g}});
   GifForm transparent = SmallGif();
@@ -372,7 +372,7 @@ TEST(GifDecoding, FirstImageWithAndWithoutTransparency) {
   placed.localTable = {{50, 60, 70}, {80, 90, 100}};
   placed.left = 1, placed.top = 1, placed.width = 2, placed.height = 1;
   placed.indices = {1, 0};
-  cases.push_back({"small_first_image", placed, {0, 0, 0, 0, Word(255, 80, 90, 100), Word(255, 50, 60, 70), 0, 0, 0}});
+  cases.push_back({"small_first_image", placed, {0, 0, 0, 0, PixelWord(255, 80, 90, 100), PixelWord(255, 50, 60, 70), 0, 0, 0}});
   GifForm interlaced;
   interlaced.screenWidth = 1, interlaced.screenHeight = 10;
   interlaced.globalTable = {{0, 0, 0}, {1, 1, 1}, {2, 2, 2}, {3, 3, 3}, {4, 4, 4}, {5, 5, 5}, {6, 6, 6}, {7, 7, 7},
@@ -382,7 +382,7 @@ TEST(GifDecoding, FirstImageWithAndWithoutTransparency) {
   std::vector<uint32_t> rows;
   for (uint8_t y = 0; y < 10; ++y) {
     interlaced.indices.push_back(y);
-    rows.push_back(Word(255, y, y, y));
+    rows.push_back(PixelWord(255, y, y, y));
   }
   cases.push_back({"interlaced", interlaced, rows});
 
@@ -407,7 +407,7 @@ TEST(GifDecoding, IndicesPastTheTableReadNoFurther) {
   file.erase(file.begin() + 13 + 6, file.begin() + 13 + 12);
   int w = 0, h = 0;
   const std::vector<uint32_t> pixels = TakeBlock(DecodeGIF(file.data(), file.size(), &w, &h), 3, 2);
-  const uint32_t r = Word(255, 255, 0, 0), g = Word(255, 0, 255, 0);
+  const uint32_t r = PixelWord(255, 255, 0, 0), g = PixelWord(255, 0, 255, 0);
   EXPECT_EQ(pixels, (std::vector<uint32_t>{r, g, 0, 0, 0, g}));
 }
 
@@ -532,7 +532,7 @@ TEST(ImageDecoding, TheTextureSeamDecodesByFirstBytesAndBmpFiles) {
   int w = 0, h = 0;
   const std::vector<uint8_t> gif = EncodeGif(SmallGif());
   ASSERT_TRUE(ResourceService().Image_Decode(gif.data(), gif.size(), &pixels, &w, &h));
-  EXPECT_EQ(pixels[0], Word(255, 255, 0, 0));
+  EXPECT_EQ(pixels[0], PixelWord(255, 255, 0, 0));
   const std::vector<uint8_t> png = EncodePng(PngCases()[0].form);
   ASSERT_TRUE(ResourceService().GetPNGSize(png.data(), png.size(), &w, &h));
   EXPECT_EQ(w, 3);
@@ -542,7 +542,7 @@ TEST(ImageDecoding, TheTextureSeamDecodesByFirstBytesAndBmpFiles) {
   bmp.resize(54, 0);
   bmp.insert(bmp.end(), {1, 2, 3, 4, 5, 6});
   ASSERT_TRUE(ResourceService().Image_Decode(bmp.data(), bmp.size(), &pixels, &w, &h));
-  EXPECT_EQ(pixels, (std::vector<uint32_t>{Word(255, 3, 2, 1), Word(255, 6, 5, 4)}));
+  EXPECT_EQ(pixels, (std::vector<uint32_t>{PixelWord(255, 3, 2, 1), PixelWord(255, 6, 5, 4)}));
   const uint8_t junk[] = {1, 2, 3};
   EXPECT_FALSE(ResourceService().Image_Decode(junk, sizeof junk, &pixels, &w, &h));
   EXPECT_TRUE(pixels.empty());

@@ -25,7 +25,7 @@ uint32_t StripPixel(int x, int y) {
 }
 
 // The RGBA bytes of a PNG written by the game, as pixel words 0xAARRGGBB.
-std::vector<uint32_t> ReadWords(const std::string& path, int* w, int* h) {
+std::vector<uint32_t> ReadSpriteWords(const std::string& path, int* w, int* h) {
   PngImage png;
   if (!ReadPng(path, &png) || png.colourType != PNG_COLOR_TYPE_RGB_ALPHA) return {};
   *w = int(png.width);
@@ -121,12 +121,12 @@ TEST_F(RuntimeSpriteGameTest, FramesKeepTheirPixelsOptionsAndColoursWhenSaved) {
   });
   ASSERT_EQ(id, kSprCount);
   int w = 0, h = 0;
-  std::vector<uint32_t> frame = ReadWords(SavedFile("frame1.png"), &w, &h);
+  std::vector<uint32_t> frame = ReadSpriteWords(SavedFile("frame1.png"), &w, &h);
   ASSERT_EQ(w, 32) << Output();
   ASSERT_EQ(h, 32);
   for (int y = 0; y < 32; ++y)
     for (int x = 0; x < 32; ++x) ASSERT_EQ(frame[size_t(y * 32 + x)], StripPixel(32 + x, y)) << x << "," << y;
-  std::vector<uint32_t> whole = ReadWords(SavedFile("whole.png"), &w, &h);
+  std::vector<uint32_t> whole = ReadSpriteWords(SavedFile("whole.png"), &w, &h);
   ASSERT_EQ(w, 96);
   for (int x : {0, 31, 64, 94}) EXPECT_EQ(whole[size_t(5 * 96 + x)], StripPixel(x, 5)) << x;
   // The replacement loads with precise and preload set; a missing index answers -1.
@@ -168,7 +168,7 @@ TEST_F(RuntimeSpriteGameTest, ADuplicatedDataSpriteReadsItsFrameBackFromThePage)
     Call(self, "sprite_assign", {R(assigned), R(kSprData)});
   });
   int w = 0, h = 0;
-  std::vector<uint32_t> pixels = ReadWords(SavedFile("copy.png"), &w, &h);
+  std::vector<uint32_t> pixels = ReadSpriteWords(SavedFile("copy.png"), &w, &h);
   ASSERT_EQ(w, kFrameW) << Output();
   ASSERT_EQ(h, kFrameH);
   for (int y = 0; y < kFrameH; ++y)

@@ -8,7 +8,7 @@
 namespace {
 
 // A mask of width x height from rows of '#' (solid) and '.'.
-std::vector<uint8_t> Mask(const std::vector<const char*>& rows) {
+std::vector<uint8_t> DataMask(const std::vector<const char*>& rows) {
   std::vector<uint8_t> m;
   for (const char* row : rows)
     for (const char* c = row; *c; ++c) m.push_back(*c == '#');
@@ -54,11 +54,11 @@ TEST_F(SpriteDataTest, EntriesFillTheTableWithTheirFieldsFramesAndMasks) {
   a.transparent = false, a.smooth = true, a.preload = false, a.bboxMode = 2, a.precise = true;
   a.xOrigin = 4, a.yOrigin = 1;
   // Width 9: each row takes two bytes, pixel 8 in the top bit of the second.
-  a.masks = {Mask({"#.......#", ".#......."})};
+  a.masks = {DataMask({"#.......#", ".#......."})};
   datapack::Sprite absent;
   absent.present = false;
   datapack::Sprite b = Bitmap("spr_b", 3, 1);
-  b.masks = {Mask({"#.."}), Mask({".#."}), Mask({"..#"})};
+  b.masks = {DataMask({"#.."}), DataMask({".#."}), DataMask({"..#"})};
   datapack::Sprite twin = Bitmap("spr_a", 1, 1);  // the same name as slot 0
   datapack::Sprite far = Bitmap("spr_far", 20, 20);
   far.xOrigin = -10, far.yOrigin = 5;  // stored without masks
@@ -105,7 +105,7 @@ TEST_F(SpriteDataTest, EntriesFillTheTableWithTheirFieldsFramesAndMasks) {
   ASSERT_EQ(s->masks.size(), 1u);
   // The masks stay packed in the data until a frame's mask is first read.
   EXPECT_TRUE(s->masks[0].empty());
-  EXPECT_EQ(MaskOfFrame(s, 0), Mask({"#.......#", ".#......."}));
+  EXPECT_EQ(MaskOfFrame(s, 0), DataMask({"#.......#", ".#......."}));
   // One shared mask serves every frame.
   EXPECT_EQ(s->MaskOf(1), s->masks[0].data());
   EXPECT_EQ(s->MaskOf(-1), s->masks[0].data());
@@ -113,7 +113,7 @@ TEST_F(SpriteDataTest, EntriesFillTheTableWithTheirFieldsFramesAndMasks) {
   const CSprite* three = Sprite_Get(2);
   ASSERT_EQ(three->masks.size(), 3u);
   EXPECT_TRUE(three->masks[2].empty());
-  for (int f = 0; f < 3; ++f) EXPECT_EQ(MaskOfFrame(three, f), Mask({f == 0 ? "#.." : f == 1 ? ".#." : "..#"}));
+  for (int f = 0; f < 3; ++f) EXPECT_EQ(MaskOfFrame(three, f), DataMask({f == 0 ? "#.." : f == 1 ? ".#." : "..#"}));
   EXPECT_EQ(three->MaskOf(4), three->masks[1].data());
   EXPECT_EQ(three->MaskOf(-1), three->masks[2].data());
   EXPECT_EQ(three->pageEntries[0]->boundingHeight, 21);
@@ -206,7 +206,7 @@ TEST_F(SpriteDataTest, DeletedSlotsStayCountedAndAreNotFound) {
 
 TEST_F(SpriteDataTest, DamagedChunksFailTheLoad) {
   datapack::Sprite a = Bitmap("spr_a", 9, 2);
-  a.masks = {Mask({"#........", "........#"})};
+  a.masks = {DataMask({"#........", "........#"})};
   const std::vector<uint8_t> good = WithPages({a}, {{0}}, 1);
   const size_t body = ChunkBody(good, "SPRT");
   ASSERT_NE(body, 0u);

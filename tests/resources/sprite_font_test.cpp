@@ -12,10 +12,10 @@
 
 namespace {
 
-// Texel (x, y) of the page: red 16x, green 16y, blue 0x80, opaque.
-uint32_t Texel(int x, int y) { return Argb(255, uint32_t(16 * x), uint32_t(16 * y), 0x80); }
+// FontTexel (x, y) of the page: red 16x, green 16y, blue 0x80, opaque.
+uint32_t FontTexel(int x, int y) { return Argb(255, uint32_t(16 * x), uint32_t(16 * y), 0x80); }
 
-std::vector<uint8_t> PagePng() {
+std::vector<uint8_t> FontPagePng() {
   test_images::PngForm form;
   form.width = form.height = 16;
   for (int y = 0; y < 16; ++y)
@@ -64,7 +64,7 @@ class SpriteFontTest : public ResourceDataTestOn<HeadlessDeviceTest> {
         entries.push_back(e);
       }
       const std::vector<datapack::Label> labels = datapack::WriteTexturePages(out, entries);
-      datapack::WriteTextures(out, {{0, PagePng()}});
+      datapack::WriteTextures(out, {{0, FontPagePng()}});
       datapack::Sprite s;
       s.name = "spr_glyphs";
       s.width = kSpriteWidth;
@@ -99,7 +99,7 @@ class SpriteFontTest : public ResourceDataTestOn<HeadlessDeviceTest> {
         for (int u = 0; u < f.width; ++u)
           for (int k = 0; k < b.scale; ++k)
             want[size_t(b.y + v) * kTestWidth + size_t(b.x + (f.targetX + u) * b.scale + k)] =
-                Texel(f.sourceX + u, f.sourceY + v);
+                FontTexel(f.sourceX + u, f.sourceY + v);
     }
     const std::vector<uint32_t> got = ReadTarget();
     for (int y = 0; y < kTestHeight; ++y)

@@ -17,11 +17,11 @@
 
 namespace {
 
-constexpr int32_t kBlock = 1;  // 16 x 16, origin at the top left
+constexpr int32_t kCommandBlock = 1;  // 16 x 16, origin at the top left
 
-struct Blocks : ResourceServices {
+struct CommandBlocks : ResourceServices {
   bool Sprite_GetInfo(int32_t index, SpriteInfo* out) override {
-    if (index != kBlock) return false;
+    if (index != kCommandBlock) return false;
     *out = SpriteInfo{16, 16, 0, 0, 0, 0, 15, 15, 1, false, 0};
     return true;
   }
@@ -34,8 +34,8 @@ class CommandsTest : public WorldModelTest {
     ResourceServiceSlot().Set(&sprites_);
     ShowErrorDialogs = false;
     AddHookObject();
-    objects_[kHook].spriteWord = kBlock;
-    objects_[kOther].spriteWord = kBlock;
+    objects_[kHook].spriteWord = kCommandBlock;
+    objects_[kOther].spriteWord = kCommandBlock;
     header_.roomOrder = {2, 0, 1};
     rooms_.resize(3);
     for (size_t r = 0; r < rooms_.size(); ++r) rooms_[r].name = "room" + std::to_string(r);
@@ -55,7 +55,7 @@ class CommandsTest : public WorldModelTest {
     RuntimeError_Reset();
     ShowErrorDialogs = false;
   }
-  Blocks sprites_;
+  CommandBlocks sprites_;
   CRoom room_;
 };
 
@@ -141,8 +141,8 @@ TEST_F(CommandsTest, SetSpriteNeedsAnExistingSprite) {
   Command_SetSprite(i, 9);
   EXPECT_EQ(i->sprite_index, -1);
   EXPECT_NE(LastError().find("Setting instance to non-existing sprite: 9"), std::string::npos);
-  Command_SetSprite(i, kBlock);
-  EXPECT_EQ(i->sprite_index, kBlock);
+  Command_SetSprite(i, kCommandBlock);
+  EXPECT_EQ(i->sprite_index, kCommandBlock);
 }
 
 TEST_F(CommandsTest, InstanceNumberByTarget) {

@@ -24,10 +24,10 @@ namespace {
 
 // The game's references, in the order its generated tables list them.
 VariableReference g_hp{"hp", 0}, g_x{"x", 0}, g_ammo{"ammo", 0}, g_hpAgain{"hp", 0}, g_points{"points", 0},
-    g_room{"room", 0}, g_argument3{"argument3", 0};
-VariableReference* g_variables[] = {&g_hp, &g_x, &g_ammo, &g_hpAgain, &g_points, &g_room, &g_argument3, nullptr};
+    g_compiledRoom{"room", 0}, g_argument3{"argument3", 0};
+VariableReference* g_compiledVariables[] = {&g_hp, &g_x, &g_ammo, &g_hpAgain, &g_points, &g_compiledRoom, &g_argument3, nullptr};
 FunctionReference g_triple{"test_triple", 0}, g_doubleIt{"double_it", 0};
-FunctionReference* g_functions[] = {&g_triple, &g_doubleIt, nullptr};
+FunctionReference* g_compiledFunctions[] = {&g_triple, &g_doubleIt, nullptr};
 
 std::vector<std::string> g_traces;
 bool g_failInScript = false;
@@ -80,8 +80,8 @@ GameCodeDescriptor Descriptor() {
   d.globalVariableCount = 3;
   d.instanceVariableCount = 3;
   d.compiledCodeCount = 3;
-  d.variableReferences = g_variables;
-  d.functionReferences = g_functions;
+  d.variableReferences = g_compiledVariables;
+  d.functionReferences = g_compiledFunctions;
   d.codeTable = g_code;
   return d;
 }
@@ -107,8 +107,8 @@ class CompiledGameTest : public CodeTablesTest {
     CodeTablesTest::SetUp();
     Variable_InitBuiltins();
     Runner_AddBuiltinRegistrar("Game", [] { Function_Add("test_triple", TestTriple, 1, false); });
-    for (VariableReference** r = g_variables; *r; ++r) (*r)->id = 0;
-    for (FunctionReference** r = g_functions; *r; ++r) (*r)->id = 0;
+    for (VariableReference** r = g_compiledVariables; *r; ++r) (*r)->id = 0;
+    for (FunctionReference** r = g_compiledFunctions; *r; ++r) (*r)->id = 0;
     g_traces.clear();
     g_failInScript = false;
     MainLoop_Reset();
@@ -135,9 +135,9 @@ TEST_F(CompiledGameTest, ReferencesResolveToTheRegistryIds) {
   EXPECT_EQ(g_hpAgain.id, 100000);
   EXPECT_EQ(g_points.id, 100002);
   // Names of built-in variables take no slot.
-  EXPECT_EQ(g_room.id, Variable_FindBuiltin("room"));
+  EXPECT_EQ(g_compiledRoom.id, Variable_FindBuiltin("room"));
   EXPECT_EQ(g_argument3.id, Variable_FindBuiltin("argument3"));
-  EXPECT_LT(g_room.id, 10000);
+  EXPECT_LT(g_compiledRoom.id, 10000);
   int32_t triple = -1;
   ASSERT_TRUE(Function_Find("test_triple", &triple));
   EXPECT_EQ(g_triple.id, triple);

@@ -20,6 +20,9 @@ class LayersTest : public WorldModelTest {
  protected:
   void SetUp() override {
     WorldModelTest::SetUp();
+    // Loading a room only raises the next layer id to the room's highest; a test before this one
+    // in the same process may have raised it already.
+    Layer_SetNextId(0);
     ASSERT_TRUE(BuildAndLoad());
     Layer_Free();
   }

@@ -35,7 +35,7 @@ namespace {
 
 std::vector<std::string> g_calls;
 
-struct RecordingRender : RenderServices {
+struct RunnerRender : RenderServices {
   void GR_Texture_SetEmbeddedTable() override { g_calls.push_back("embedded textures"); }
   void GR_Draw_ResetCirclePrecision() override { g_calls.push_back("circle precision"); }
   void GR_Window_InitViewRects() override { g_calls.push_back("view rects"); }
@@ -71,7 +71,7 @@ struct RecordingAudio : AudioServices {
   void Sound_Init() override { g_calls.push_back("sound"); }
   void Sound_Free() override { g_calls.push_back("sound freed"); }
 };
-struct RecordingPhysics : PhysicsServices {
+struct RunnerPhysics : PhysicsServices {
   void Particle_Init() override { g_calls.push_back("particles"); }
   void Particle_Free() override { g_calls.push_back("particles freed"); }
 };
@@ -144,10 +144,10 @@ class RunnerTest : public ::testing::Test {
   }
 
   fs::path dir_, oldCwd_;
-  RecordingRender render_;
+  RunnerRender render_;
   RecordingPlatform platform_;
   RecordingAudio audio_;
-  RecordingPhysics physics_;
+  RunnerPhysics physics_;
   RecordingResources resources_;
   RecordingOnline online_;
 };
