@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -137,15 +138,37 @@ bool WriteAll(int fd, const uint8_t* bytes, size_t count) {
   return true;
 }
 
-// Writes the bytes beside target under a name of their own, then renames them over it.
+// True when target is a regular file (not a link) holding exactly these bytes.
+bool HoldsBytes(const std::string& target, const uint8_t* bytes, size_t count) {
+  const int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;
+  struct stat info {};
+  bool same = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && static_cast<uint64_t>(info.st_size) == count;
+  uint8_t block[16384];
+  size_t at = 0;
+  while (same && at < count) {
+    const ssize_t n = ::read(fd, block, std::min(sizeof block, count - at));
+    if (n < 0 && errno == EINTR) continue;
+    same = n > 0 && std::memcmp(block, bytes + at, static_cast<size_t>(n)) == 0;
+    if (same) at += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  return same;
+}
+
+// Writes the bytes beside target under a name of their own, then renames them over it. A file
+// that already holds the same bytes is left alone: games save their settings again and again
+// unchanged, and each replacement would wait for the disk.
 bool WriteReplacing(const std::string& target, const void* data, int32_t size) {
+  const size_t count = size > 0 && data ? static_cast<size_t>(size) : 0;
+  if (HoldsBytes(target, static_cast<const uint8_t*>(data), count)) return true;
   static std::atomic<unsigned> counter{0};
   char suffix[64];
   std::snprintf(suffix, sizeof suffix, ".%d.%u.tmp", static_cast<int>(getpid()), counter++);
   const std::string temporary = target + suffix;
   const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) return false;
-  bool ok = WriteAll(fd, static_cast<const uint8_t*>(data), size > 0 && data ? static_cast<size_t>(size) : 0);
+  bool ok = WriteAll(fd, static_cast<const uint8_t*>(data), count);
   ok = ::fsync(fd) == 0 && ok;
   ok = ::close(fd) == 0 && ok;
   ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;

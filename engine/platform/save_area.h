@@ -78,8 +78,9 @@ bool LoadSave_AnythingAt(const char* path);
 std::string LoadSave_WritablePath(const char* path);
 // Writes the bytes to the write-translated path, creating missing folders. The bytes go to a
 // temporary file beside the target that is then renamed over it, so a failed write never
-// leaves half a file; true only when every byte was written and the rename succeeded. A path
-// that leaves the save area (LoadSave_WritablePath) is refused.
+// leaves half a file; true only when every byte was written and the rename succeeded. A
+// regular file that already holds exactly these bytes is left as it is (true). A path that
+// leaves the save area (LoadSave_WritablePath) is refused.
 bool LoadSave_WriteFile(const char* path, const void* data, int32_t size);
 // Where a path really leads (followLast: its last part too) when some of it need not exist: the
 // deepest existing folder resolved with its links, the rest appended unchanged. Empty for a

@@ -3,11 +3,13 @@
 #include "engine/platform/save_area.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -256,6 +258,56 @@ TEST_F(SaveAreaTest, WholeFiles) {
   EXPECT_TRUE(File_DeleteUTF8("saves/one.txt"));
   EXPECT_FALSE(File_DeleteUTF8("saves/one.txt"));
   EXPECT_FALSE(LoadSave_SaveFileExists("saves/one.txt"));
+}
+
+// A rewrite of the same bytes leaves the file itself in place (same inode: no new file was
+// renamed over it); any change of content or length, or a link where the file was, replaces it.
+TEST_F(SaveAreaTest, RewritingTheSameBytesLeavesTheFileInPlace) {
+  struct Case {
+    const char* what;
+    std::string before;  // the file's bytes before the write
+    bool link;           // the target is a link to a file holding `before`
+    std::string written;
+    bool kept;
+  };
+  const std::string big(100000, 'q');  // longer than one comparison block
+  std::string bigChangedAtEnd = big;
+  bigChangedAtEnd.back() = 'r';
+  const Case cases[] = {
+      {"same short text", "level=3\n", false, "level=3\n", true},
+      {"same empty file", "", false, "", true},
+      {"same long file", big, false, big, true},
+      {"one byte changed", "level=3\n", false, "level=4\n", false},
+      {"last byte of a long file changed", big, false, bigChangedAtEnd, false},
+      {"longer", "level=3\n", false, "level=3\nmore\n", false},
+      {"a prefix of the old bytes", "level=3\n", false, "level", false},
+      {"emptied", "level=3\n", false, "", false},
+      {"a link to a file with the same bytes", "level=3\n", true, "level=3\n", false},
+  };
+  auto inode = [](const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 ? info.st_ino : ino_t(0);
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string name = "same" + std::to_string(n++) + ".ini";
+    const std::string path = Root() + name;
+    fs::create_directories(Root());
+    if (c.link) {
+      std::ofstream(path + ".real", std::ios::binary) << c.before;
+      fs::create_symlink(path + ".real", path);
+    } else {
+      std::ofstream(path, std::ios::binary) << c.before;
+    }
+    const ino_t before = inode(path);
+    ASSERT_NE(before, ino_t(0)) << c.what;
+    ASSERT_TRUE(LoadSave_WriteFile(name.c_str(), c.written.data(), int32_t(c.written.size()))) << c.what;
+    EXPECT_EQ(inode(path) == before, c.kept) << c.what;
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path))) << c.what;
+    std::ifstream in(path, std::ios::binary);
+    const std::string now((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(now, c.written) << c.what;
+  }
 }
 
 TEST_F(SaveAreaTest, DirectoryCreate) {
