@@ -403,4 +403,86 @@ TEST_F(DevicePixelTest, DepthTestKeepsTheNearerSurface) {
   EXPECT_EQ(At(pixels, 25, 25), Argb(255, 0, 0, 255));
 }
 
+// Depth and stencil hold what the clears before a draw put there, on the back buffer and on
+// a fresh target (whose depth-stencil is made only when a draw first tests them): whole clears,
+// a partial clear after a whole one, depth and stencil cleared apart.
+TEST_F(DevicePixelTest, DepthAndStencilHoldTheirClearsUntilTheFirstTestedDraw) {
+  RenderDevice* device = GR_Device();
+  using RS = DeviceRenderState;
+  struct Clear {
+    uint32_t flags;
+    float z;
+    uint32_t stencil;
+    int width;  // of the viewport cleared, from the left (kTestWidth: all of it)
+  };
+  struct Case {
+    const char* what;
+    std::vector<Clear> clears;
+    float z;              // of the full-window quad drawn with the tests on
+    uint32_t depthFunc;   // 0: no depth test
+    uint32_t stencilRef;  // with an "equal" stencil test; 0: no stencil test
+    bool leftDrawn, rightDrawn;
+  };
+  const Case cases[] = {
+      {"depth cleared nearer than the quad", {{kClearDepth, 0.25f, 0, kTestWidth}}, 0.5f, 2, 0, false, false},
+      {"depth cleared farther than the quad", {{kClearDepth, 0.75f, 0, kTestWidth}}, 0.5f, 2, 0, true, true},
+      {"left half cleared nearer after a far whole clear",
+       {{kClearDepth, 1.0f, 0, kTestWidth}, {kClearDepth, 0.0f, 0, kTestWidth / 2}}, 0.5f, 2, 0, false, true},
+      {"stencil cleared to the reference", {{kClearStencil, 0, 3, kTestWidth}}, 0.5f, 0, 3, true, true},
+      {"stencil cleared to another value", {{kClearStencil, 0, 2, kTestWidth}}, 0.5f, 0, 3, false, false},
+      {"depth and stencil cleared apart",
+       {{kClearDepth, 0.75f, 0, kTestWidth}, {kClearStencil, 0, 3, kTestWidth}}, 0.5f, 2, 3, true, true},
+      {"a later stencil clear keeps the earlier depth",
+       {{kClearDepth, 0.25f, 0, kTestWidth}, {kClearStencil, 0, 3, kTestWidth}}, 0.5f, 2, 3, false, false},
+      {"a target clear with both, then the left stencil changed",
+       {{kClearTarget | kClearDepth | kClearStencil, 1.0f, 3, kTestWidth}, {kClearStencil, 0, 1, kTestWidth / 2}},
+       0.5f, 2, 3, false, true},
+  };
+  struct V {
+    float x, y, z;
+    uint32_t colour;
+  };
+  Matrix identity;
+  Matrix_Identity(&identity);
+  for (bool onTarget : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (onTarget ? " (target)" : " (back buffer)"));
+      std::unique_ptr<DeviceTexture> target =
+          onTarget ? device->CreateRenderTarget(kTestWidth, kTestHeight, TextureFormat::ARGB8, 0) : nullptr;
+      ASSERT_TRUE(!onTarget || target);
+      ASSERT_TRUE(device->SetRenderTarget(0, target.get()));
+      device->SetRenderState(RS::DepthEnable, 0);
+      device->SetRenderState(RS::StencilEnable, 0);
+      device->Clear(kClearTarget, 0xFF000000u, 1.0f, 0);
+      for (const Clear& k : c.clears) {
+        device->SetViewport(DeviceViewport{0, 0, k.width, kTestHeight, 0.0f, 1.0f});
+        device->Clear(k.flags, 0xFF000000u, k.z, k.stencil);
+      }
+      device->SetViewport(DeviceViewport{0, 0, kTestWidth, kTestHeight, 0.0f, 1.0f});
+      device->SetTransform(TransformKind::World, identity);
+      device->SetTransform(TransformKind::View, identity);
+      device->SetTransform(TransformKind::Projection, identity);
+      device->SetRenderState(RS::DepthEnable, c.depthFunc != 0);
+      device->SetRenderState(RS::DepthFunc, c.depthFunc);
+      device->SetRenderState(RS::StencilEnable, c.stencilRef != 0);
+      device->SetRenderState(RS::CullMode, 1);
+      device->SetTexture(0, nullptr);
+      device->SetRenderState(RS::StencilFunc, 3);  // equal
+      device->SetRenderState(RS::StencilRef, c.stencilRef);
+      device->SetRenderState(RS::StencilPass, 1);  // keep
+      const uint32_t white = Argb(255, 255, 255, 255);
+      const V quad[4] = {{-1, -1, c.z, white}, {1, -1, c.z, white}, {-1, 1, c.z, white}, {1, 1, c.z, white}};
+      device->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, quad, sizeof(V), kFVF_PositionColour);
+      std::vector<uint32_t> pixels(size_t(kTestWidth) * kTestHeight);
+      ASSERT_TRUE(device->ReadPixels(0, 0, kTestWidth, kTestHeight, pixels.data()));
+      EXPECT_EQ(At(pixels, 4, kTestHeight / 2), c.leftDrawn ? white : 0xFF000000u);
+      EXPECT_EQ(At(pixels, kTestWidth - 4, kTestHeight / 2), c.rightDrawn ? white : 0xFF000000u);
+      device->SetRenderState(RS::DepthEnable, 0);
+      device->SetRenderState(RS::StencilEnable, 0);
+      ASSERT_TRUE(device->SetRenderTarget(0, nullptr));
+    }
+  }
+  GR_D3D_ReapplyState();
+}
+
 }  // namespace

@@ -99,35 +99,41 @@ Matrix Identity() {
   return m;
 }
 
-// The back buffer: colour and depth-stencil renderbuffers, plus a single-sample copy for
+// A framebuffer's depth-stencil renderbuffer, made at the first draw that tests depth or
+// stencil. Until then a clear of the whole buffer only notes the values it would hold, so
+// drawing that never uses them (every 2-D game) neither makes nor clears one.
+struct DepthStencil {
+  GLuint renderbuffer = 0;
+  uint32_t pending = 0;  // kClearDepth / kClearStencil: values waiting for the buffer
+  float z = 1.0f;
+  uint32_t stencil = 0;
+};
+
+// The back buffer: a colour renderbuffer and its depth-stencil, plus a single-sample copy for
 // read-back and present when the buffer is multisampled.
 struct BackBuffer {
-  GLuint fbo = 0, colour = 0, depth = 0;
+  GLuint fbo = 0, colour = 0;
+  DepthStencil depth;
   GLuint resolveFbo = 0, resolveColour = 0;
   int width = 0, height = 0, samples = 0;
 };
 
 void DestroyBackBuffer(BackBuffer* b) {
   const GLuint fbos[] = {b->fbo, b->resolveFbo};
-  const GLuint rbs[] = {b->colour, b->depth, b->resolveColour};
+  const GLuint rbs[] = {b->colour, b->depth.renderbuffer, b->resolveColour};
   gl::glDeleteFramebuffers(2, fbos);
   gl::glDeleteRenderbuffers(3, rbs);
   *b = BackBuffer{};
 }
 
-bool MakeRenderbufferTarget(GLuint* fbo, GLuint* colour, GLuint* depth, int width, int height, int samples) {
+// A framebuffer with a colour renderbuffer only (its depth-stencil comes at its first use).
+bool MakeRenderbufferTarget(GLuint* fbo, GLuint* colour, int width, int height, int samples) {
   gl::glGenFramebuffers(1, fbo);
   gl::glBindFramebuffer(GL_FRAMEBUFFER, *fbo);
   gl::glGenRenderbuffers(1, colour);
   gl::glBindRenderbuffer(GL_RENDERBUFFER, *colour);
   gl::glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width, height);
   gl::glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, *colour);
-  if (depth) {
-    gl::glGenRenderbuffers(1, depth);
-    gl::glBindRenderbuffer(GL_RENDERBUFFER, *depth);
-    gl::glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, width, height);
-    gl::glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, *depth);
-  }
   return gl::glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
 }
 
@@ -135,8 +141,8 @@ bool CreateBackBuffer(BackBuffer* b, int width, int height, int samples) {
   b->width = width;
   b->height = height;
   b->samples = samples;
-  bool ok = MakeRenderbufferTarget(&b->fbo, &b->colour, &b->depth, width, height, samples);
-  if (ok && samples > 0) ok = MakeRenderbufferTarget(&b->resolveFbo, &b->resolveColour, nullptr, width, height, 0);
+  bool ok = MakeRenderbufferTarget(&b->fbo, &b->colour, width, height, samples);
+  if (ok && samples > 0) ok = MakeRenderbufferTarget(&b->resolveFbo, &b->resolveColour, width, height, 0);
   gl::glBindFramebuffer(GL_FRAMEBUFFER, b->fbo);
   return ok;
 }
@@ -168,15 +174,16 @@ class GLRenderDevice;
 
 // What a render target adds to its texture: the framebuffer drawn into, a multisampled colour
 // renderbuffer (with samples) and the framebuffer that resolves it into the texture, and the
-// depth-stencil renderbuffer.
+// depth-stencil.
 struct GLTargetObjects {
-  GLuint fbo = 0, colour = 0, depth = 0, textureFbo = 0;
+  GLuint fbo = 0, colour = 0, textureFbo = 0;
+  DepthStencil depth;
   int samples = 0;
 };
 
 void DestroyTargetObjects(GLTargetObjects* t) {
   const GLuint fbos[] = {t->fbo, t->textureFbo};
-  const GLuint rbs[] = {t->colour, t->depth};
+  const GLuint rbs[] = {t->colour, t->depth.renderbuffer};
   gl::glDeleteFramebuffers(2, fbos);
   gl::glDeleteRenderbuffers(2, rbs);
   *t = GLTargetObjects{};
@@ -345,6 +352,11 @@ class GLRenderDevice final : public RenderDevice {
   // Binds a layout's vertex array with its attributes on `buffer` from byte `base`.
   void UseLayout(uint32_t fvf, GLuint buffer, intptr_t base, int stride);
   void DrawArrays(PrimitiveType type, int first, int count);
+  // The draw target's (slot 0's, else the back buffer's) depth-stencil, made now if it is not
+  // there yet and holding the values of any clear it missed.
+  void MakeDepthStencil();
+  // glClear of the buffers in mask over a rectangle, whatever the write masks say.
+  void ClearRect(GLbitfield mask, uint32_t argb, float z, uint32_t stencil, const DeviceViewport& area);
 
   SDL_Window* window_;
   SDL_GLContext context_;
@@ -724,14 +736,35 @@ void GLRenderDevice::UploadUniforms() {
 }
 
 void GLRenderDevice::Clear(uint32_t flags, uint32_t argb, float z, uint32_t stencil) {
+  auto* first = static_cast<GLTexture*>(targets_[0]);
+  DepthStencil& depth = first ? first->Target().depth : back_.depth;
+  const uint32_t depthFlags = flags & (kClearDepth | kClearStencil);
+  if (depthFlags && !depth.renderbuffer) {
+    const int w = first ? first->Width() : back_.width, h = first ? first->Height() : back_.height;
+    const bool whole = viewport_.x <= 0 && viewport_.y <= 0 && viewport_.x + viewport_.width >= w &&
+                       viewport_.y + viewport_.height >= h;
+    if (whole) {
+      // The buffer is not there yet: it will start with these values.
+      if (flags & kClearDepth) depth.z = z;
+      if (flags & kClearStencil) depth.stencil = stencil;
+      depth.pending |= depthFlags;
+      flags &= ~depthFlags;
+    } else {
+      MakeDepthStencil();
+    }
+  }
   GLbitfield mask = 0;
   if (flags & kClearTarget) mask |= GL_COLOR_BUFFER_BIT;
   if (flags & kClearDepth) mask |= GL_DEPTH_BUFFER_BIT;
   if (flags & kClearStencil) mask |= GL_STENCIL_BUFFER_BIT;
   if (!mask) return;
-  // The clear covers the viewport and writes every channel whatever the write masks say.
+  // The clear covers the viewport.
+  ClearRect(mask, argb, z, stencil, viewport_);
+}
+
+void GLRenderDevice::ClearRect(GLbitfield mask, uint32_t argb, float z, uint32_t stencil, const DeviceViewport& area) {
   gl::glEnable(GL_SCISSOR_TEST);
-  gl::glScissor(viewport_.x, viewport_.y, viewport_.width, viewport_.height);
+  gl::glScissor(area.x, area.y, area.width, area.height);
   gl::glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   gl::glDepthMask(GL_TRUE);
   gl::glStencilMask(0xFF);
@@ -772,7 +805,29 @@ void GLRenderDevice::UseLayout(uint32_t fvf, GLuint buffer, intptr_t base, int s
   }
 }
 
+void GLRenderDevice::MakeDepthStencil() {
+  auto* first = static_cast<GLTexture*>(targets_[0]);
+  DepthStencil& depth = first ? first->Target().depth : back_.depth;
+  if (depth.renderbuffer) return;
+  const int w = first ? first->Width() : back_.width, h = first ? first->Height() : back_.height;
+  const int samples = first ? first->Target().samples : back_.samples;
+  gl::glGenRenderbuffers(1, &depth.renderbuffer);
+  gl::glBindRenderbuffer(GL_RENDERBUFFER, depth.renderbuffer);
+  gl::glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, w, h);
+  gl::glBindFramebuffer(GL_FRAMEBUFFER, first ? first->Target().fbo : back_.fbo);
+  gl::glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth.renderbuffer);
+  BindDrawFramebuffer();  // a framebuffer of several slots takes slot 0's new buffer too
+  GLbitfield mask = 0;
+  if (depth.pending & kClearDepth) mask |= GL_DEPTH_BUFFER_BIT;
+  if (depth.pending & kClearStencil) mask |= GL_STENCIL_BUFFER_BIT;
+  depth.pending = 0;
+  if (mask) ClearRect(mask, 0, depth.z, depth.stencil, DeviceViewport{0, 0, w, h, 0.0f, 1.0f});
+}
+
 void GLRenderDevice::DrawArrays(PrimitiveType type, int first, int count) {
+  // Only a draw that tests depth or stencil reads or writes them.
+  if (states_[size_t(DeviceRenderState::DepthEnable)] || states_[size_t(DeviceRenderState::StencilEnable)])
+    MakeDepthStencil();
   if (shader_ && shader_->Program()) {
     gl::glUseProgram(shader_->Program());
     UploadShaderUniforms(shader_);
@@ -1032,7 +1087,7 @@ std::unique_ptr<DeviceTexture> GLRenderDevice::CreateRenderTarget(int width, int
   o.samples = MultisampleSupported(samples) ? samples : 0;
   bool ok = true;
   if (o.samples > 0) {
-    ok = MakeRenderbufferTarget(&o.fbo, &o.colour, &o.depth, width, height, o.samples);
+    ok = MakeRenderbufferTarget(&o.fbo, &o.colour, width, height, o.samples);
     gl::glGenFramebuffers(1, &o.textureFbo);
     gl::glBindFramebuffer(GL_FRAMEBUFFER, o.textureFbo);
     gl::glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t->Id(), 0);
@@ -1041,10 +1096,6 @@ std::unique_ptr<DeviceTexture> GLRenderDevice::CreateRenderTarget(int width, int
     gl::glGenFramebuffers(1, &o.fbo);
     gl::glBindFramebuffer(GL_FRAMEBUFFER, o.fbo);
     gl::glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t->Id(), 0);
-    gl::glGenRenderbuffers(1, &o.depth);
-    gl::glBindRenderbuffer(GL_RENDERBUFFER, o.depth);
-    gl::glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
-    gl::glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, o.depth);
     ok = gl::glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
   }
   BindDrawFramebuffer();
@@ -1073,7 +1124,8 @@ GLuint GLRenderDevice::DrawFramebuffer() {
     else if (t)
       gl::glFramebufferTexture2D(GL_FRAMEBUFFER, attachment, GL_TEXTURE_2D, t->Id(), 0);
   }
-  gl::glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, first->Target().depth);
+  gl::glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                               first->Target().depth.renderbuffer);
   gl::glDrawBuffers(kMaxRenderTargets, buffers);
   return combinedFbo_;
 }
