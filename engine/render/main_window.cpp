@@ -345,6 +345,10 @@ bool GR_Window_Create(int width, int height) {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  // Everything is drawn into the device's own back buffer and only its colour is copied to the
+  // window: a depth or stencil buffer of the window would be memory made and cleared for nothing.
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
   Uint32 sdlFlags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
   if (style == kStylePopup) sdlFlags |= SDL_WINDOW_BORDERLESS;
   if (style == kStyleOverlappedWindow) sdlFlags |= SDL_WINDOW_RESIZABLE;
