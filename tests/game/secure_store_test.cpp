@@ -2,11 +2,13 @@
 // kinds kept, writes only at the close, erasing, a file this machine cannot read, and the options
 // loaded, applied and saved at start-up.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "engine/core/function_table.h"
 #include "game_index.h"
@@ -168,6 +170,62 @@ TEST(SecureStoreTest, AFailedWriteKeepsTheOldFileAndAnErasingOpenLeavesItUntilTh
     h.Call(res::ini_open_with_erase, {"b.ini"});
     EXPECT_EQ(h.Global(var::ini_map)->real, first);
     h.Call(res::ini_close_secure);
+  });
+  EXPECT_EQ(code, 0) << game.Console();
+}
+
+// A close that would write the file's own entries again leaves the file in place (the same
+// inode: nothing was renamed over it); any change of value, kind or key replaces it.
+TEST(SecureStoreTest, AStoreClosedAsItWasLoadedLeavesItsFileInPlace) {
+  GameHarness game;
+  const int code = game.Run([](GameHarness& h) {
+    struct Write {
+      const char* key;
+      GameValue value;
+      bool text;  // through the text write, else through the real write
+    };
+    struct Case {
+      const char* what;
+      std::vector<Write> writes;
+      bool kept;
+      double b;  // [s]b afterwards
+    };
+    const Case cases[] = {
+        {"read only", {}, true, 2},
+        {"the same real again", {{"b", 2, false}}, true, 2},
+        {"the same text again", {{"t", "west", true}}, true, 2},
+        {"a text given to the real write (dropped)", {{"b", "2", false}}, true, 2},
+        {"another real", {{"b", 3, false}}, false, 3},
+        {"the same, then another", {{"b", 2, false}, {"b", 5, false}}, false, 5},
+        {"another, then back", {{"b", 5, false}, {"b", 2, false}}, false, 2},
+        {"a text where a text was", {{"t", "east", true}}, false, 2},
+        {"a new key", {{"c", 1, false}}, false, 2},
+    };
+    auto inode = [](const std::filesystem::path& file) {
+      struct stat info {};
+      return ::stat(file.c_str(), &info) == 0 ? info.st_ino : ino_t(0);
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      h.Call(res::ini_open_with_erase, {"same.ini"});
+      h.Call(res::ini_write_real_secure, {"s", "b", 2});
+      h.Call(res::ini_write_string_secure, {"s", "t", "west"});
+      h.Call(res::ini_close_secure);
+      const std::filesystem::path file = SavedFile(h, "same.ini");
+      ASSERT_FALSE(file.empty());
+      const ino_t before = inode(file);
+
+      h.Call(res::ini_open_secure, {"same.ini"});
+      EXPECT_EQ(h.Call(res::ini_read_real_secure, {"s", "b", 0})->real, 2);
+      for (const Write& w : c.writes)
+        h.Call(w.text ? res::ini_write_string_secure : res::ini_write_real_secure, {"s", w.key, w.value});
+      h.Call(res::ini_close_secure);
+      EXPECT_EQ(inode(file) == before, c.kept);
+      EXPECT_EQ(h.Global(var::ini_state)->real, 0);
+      const auto entries = h.ReadSecureIni("same.ini");
+      ASSERT_TRUE(entries.has_value());
+      EXPECT_EQ(entries->at("[s]b")->real, c.b);
+    }
   });
   EXPECT_EQ(code, 0) << game.Console();
 }

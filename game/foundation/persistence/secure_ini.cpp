@@ -40,20 +40,30 @@ Value& Read(CInstance* self, CInstance* other, Value& result, int argc, Value** 
   return result;
 }
 
-// The write both write scripts are, once the value's kind was accepted.
+// ini_state: no store open, a store open, one opened from a file this machine refused, or one
+// that still holds exactly what it loaded from its file (its close has nothing to write).
+constexpr double kClosed = 0, kOpen = 1, kOpenFromRefused = 2, kOpenAsLoaded = 3;
+
+// The same real, or the same text.
+bool SameEntry(const Value& a, const Value& b) {
+  if (a.Is(ValueKind::Real) && b.Is(ValueKind::Real)) return a.real == b.real;
+  return a.Is(ValueKind::String) && b.Is(ValueKind::String) && String(a) == String(b);
+}
+
+// The write both write scripts are, once the value's kind was accepted. A value the entry
+// already holds changes nothing.
 void Write(CInstance* self, CInstance* other, int argc, Value** args) {
   const GameValue map = GameValue::CopyOf(*Global(var::ini_map));
   const GameValue entry = EntryKey(Argument(argc, args, 0), Argument(argc, args, 1));
   const GameValue value = Argument(argc, args, 2);
   if (Truth(CallBuiltin(self, other, builtin_ds_map_exists, {map, entry}))) {
+    if (SameEntry(*CallBuiltin(self, other, builtin_ds_map_find_value, {map, entry}), *value)) return;
     CallBuiltin(self, other, builtin_ds_map_replace, {map, entry, value});
   } else {
     CallBuiltin(self, other, builtin_ds_map_add, {map, entry, value});
   }
+  if (Number(*Global(var::ini_state)) == kOpenAsLoaded) Global(var::ini_state) = kOpen;
 }
-
-// ini_state: no store open, a store open, or one opened from a file this machine refused.
-constexpr double kClosed = 0, kOpen = 1, kOpenFromRefused = 2;
 
 // A store opened again without a close: its entries are dropped and its map freed.
 void ReleaseOpenStore(CInstance* self, CInstance* other) {
@@ -96,7 +106,7 @@ GAME_SCRIPT(ini_open_secure) {
   Global(var::ini_map) = map;
   trace.Line(3);
   Global(var::ini_name) = file;
-  Global(var::ini_state) = refused ? kOpenFromRefused : kOpen;
+  Global(var::ini_state) = refused ? kOpenFromRefused : exists ? kOpenAsLoaded : kOpen;
   return result;
 }
 
@@ -120,6 +130,13 @@ GAME_SCRIPT(ini_close_secure) {
   const double state = Number(*Global(var::ini_state));
   trace.Line(1);
   if (state == kClosed) return result;  // no store open: nothing of anyone's to write
+  // A store closed as it was loaded would write its file's own entries again: the file stays
+  // as it is, and nothing waits for the disk.
+  if (state == kOpenAsLoaded) {
+    CallBuiltin(self, other, builtin_ds_map_destroy, {map});
+    Global(var::ini_state) = kClosed;
+    return result;
+  }
   const std::string file = String(name);
   if (state == kOpenFromRefused && Truth(CallBuiltin(self, other, builtin_file_exists, {name}))) {
     const std::string aside = file + ".bad";
