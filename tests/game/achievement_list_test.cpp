@@ -48,7 +48,7 @@ CInstance* OpenPanel(GameHarness& h) {
 }
 
 TEST(AchievementListTest, EarnedTilesShowTheirPictureAndAtRestATooltipUnearnedOnesAPad) {
-  GameHarness game;
+  GameHarness game(GameHarness::Frames::kDrawn);
   const int code = game.Run([](GameHarness& h) {
     // Hunter II one kill short; Cure and OverKill earned.
     h.Call(res::achievement, {4, 999});
@@ -126,7 +126,7 @@ TEST(AchievementListTest, EarnedTilesShowTheirPictureAndAtRestATooltipUnearnedOn
 }
 
 TEST(AchievementListTest, NeighbouringTilesShareTheirBorderWithTheLowerIndexAndTheBackButtonClosesThePanel) {
-  GameHarness game;
+  GameHarness game(GameHarness::Frames::kDrawn);
   const int code = game.Run([](GameHarness& h) {
     CInstance* panel = OpenPanel(h);
     ASSERT_NE(panel, nullptr);

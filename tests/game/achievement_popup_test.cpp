@@ -102,7 +102,7 @@ TEST(AchievementPopupTest, ANewPopupTakesTheFirstFreePlaceAndOneMadeInASlowRoomS
 }
 
 TEST(AchievementPopupTest, ThePanelDarkensTheWindowBehindItWithAWhiteOutlineAndShowsTheAchievementsPicture) {
-  GameHarness game;
+  GameHarness game(GameHarness::Frames::kDrawn);
   const int code = game.Run([](GameHarness& h) {
     h.Click(640, 344);
     ASSERT_TRUE(h.RunUntil([&] { return h.Room() == res::r_menu; }, 5));

@@ -588,7 +588,7 @@ TEST(BulletTest, WindowsOnThePath) {
 // The tracer: added to the floor, brightest halfway, dimmer each frame (k = 37, 25, 12, 0 of 50
 // at half alpha), and the bullet is gone after its fifth step.
 TEST(BulletTest, TheTracerFadesOverItsLife) {
-  GameHarness game;
+  GameHarness game(GameHarness::Frames::kDrawn);
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(EnterTestMap(h));
     effects_test::WithoutDarkness(h);

@@ -305,7 +305,7 @@ TEST(CarsTest, TheTutorialCarLeavesOnlyWithItsLastPassenger) {
 // previous y less the sprite's y origin, 32), whether the car moves or not; the car gets bloodier
 // with each of the first four and shows it only while it drives.
 TEST(CarsTest, TheTutorialCarRunsOverZombiesAboveItsFrontAndShowsTheBlood) {
-  GameHarness game;
+  GameHarness game(GameHarness::Frames::kDrawn);
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(EnterMap(h, res::r_map_test));
     // The map's killer zones would take the zombies before the car does.
@@ -346,7 +346,7 @@ TEST(CarsTest, TheTutorialCarRunsOverZombiesAboveItsFrontAndShowsTheBlood) {
 // (the escape at 100) or the way out is still to be found; with nobody on the map, nothing. It is
 // never highlighted.
 TEST(CarsTest, TheWorkshopCarTellsWhereTheEscapeStands) {
-  GameHarness game;
+  GameHarness game(GameHarness::Frames::kDrawn);
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(EnterMap(h, res::r_map_test));
     effects_test::WithoutDarkness(h);

@@ -306,7 +306,7 @@ TEST(ContainersTest, EmptiedContainersAreSavedAndEmptiedAgainOnTheNextVisit) {
 // nothing while disabled). Both crates and both labels are 64 x 64 and centred; the label covers the
 // bar's first 32 columns (moved right by the offset), the crate its last two rows.
 TEST(ContainersTest, TheStockBarShowsWhatIsLeftUnderTheCursor) {
-  GameHarness game;
+  GameHarness game(GameHarness::Frames::kDrawn);
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(EnterMap(h, res::r_map_test));
     effects_test::WithoutDarkness(h);

@@ -49,7 +49,7 @@ std::pair<int, int> Middle(GameHarness& h, CInstance* e) {
 }
 
 TEST(CreditsScreenTest, EightEntriesSlideInAndLightUpOnlyAtRestInsideBoxesWiderThanTheirTexts) {
-  GameHarness game;
+  GameHarness game(GameHarness::Frames::kDrawn);
   const int code = game.Run([](GameHarness& h) {
     const std::vector<CInstance*> entries = OpenCredits(h);
     ASSERT_EQ(entries.size(), 8u);

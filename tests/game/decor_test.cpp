@@ -154,7 +154,7 @@ TEST(DecorTest, TheHelicopterCountsThePeopleLeftOnlyWhileASpawnerKeepsCount) {
 
 // The tall pipe never shows, whatever its room sets, while the short one is drawn as placed.
 TEST(DecorTest, TheTallPipeDrawsNothing) {
-  GameHarness game;
+  GameHarness game(GameHarness::Frames::kDrawn);
   const int code = game.Run([&](GameHarness& h) {
     ASSERT_TRUE(h.GotoRoom(res::r_map_test));
     WithoutDarkness(h);

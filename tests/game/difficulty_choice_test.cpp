@@ -65,7 +65,7 @@ const std::vector<std::string> kRunFiles = {
     "r_map_police_1.ini",    "r_map_police_3.ini",    "r_map_tutorial.ini"};
 
 TEST(DifficultyChoiceTest, ACardInTheDifficultyRoomStartsANewRunThroughTheTransitionToTheTutorial) {
-  GameHarness game;
+  GameHarness game(GameHarness::Frames::kDrawn);
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(game_test::OpenMenu(h));
     for (const Card& card : kCards) {
@@ -124,7 +124,7 @@ TEST(DifficultyChoiceTest, ACardInTheDifficultyRoomStartsANewRunThroughTheTransi
 }
 
 TEST(DifficultyChoiceTest, AfterTheSurvivalPickerTheTitleBringsTheCardsAndACardOnlyOpensTheSquadBuilder) {
-  GameHarness game;
+  GameHarness game(GameHarness::Frames::kDrawn);
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(game_test::OpenMenu(h));
     for (const Card& card : kCards) {

@@ -75,7 +75,7 @@ TEST(DoorsTest, ASurvivorOpensAndClosesADoorAndItsScriptRunsOnlyWhenItExists) {
 
 // spr_door is 11 x 46 with its origin at (5, 23), four frames; spr_door_text 53 x 34 at (51, 17).
 TEST(DoorsTest, AClosedDoorShowsItsTypesFramesAnOpenOneOnlyItsFaintHighlightUnderTheCursor) {
-  GameHarness game;
+  GameHarness game(GameHarness::Frames::kDrawn);
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(EnterMap(h, res::r_map_test));
     effects_test::WithoutDarkness(h);
@@ -258,7 +258,7 @@ TEST(DoorsTest, WindowsOfTheSurvivorMapAreTheWideGlass) {
 // spr_glass is 24 x 82 at (13, 41) and spr_glass_hover 32 x 85 at (14, 43), three frames each:
 // intact, broken, barricaded; the hospital's barricade draws itself at its image_index.
 TEST(DoorsTest, AWindowShowsItsGlassBreakageAndBarricadeAndItsHoverTwin) {
-  GameHarness game;
+  GameHarness game(GameHarness::Frames::kDrawn);
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(EnterMap(h, res::r_map_test));
     effects_test::WithoutDarkness(h);

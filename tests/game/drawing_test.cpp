@@ -89,7 +89,7 @@ std::vector<uint32_t> DrawAndRead(GameHarness& h, const std::vector<GameValue>& 
 }
 
 TEST(DrawingTest, TheNineSliceKeepsItsBordersAndStretchesItsMiddleInEachCase) {
-  GameHarness game;
+  GameHarness game(GameHarness::Frames::kDrawn);
   const int code = game.Run([](GameHarness& h) {
     // In the game's own save folder, where the runner finds a plain file name.
     const std::filesystem::path folder = h.SaveArea() / "holdout";
@@ -157,7 +157,7 @@ TEST(DrawingTest, TheNineSliceKeepsItsBordersAndStretchesItsMiddleInEachCase) {
 }
 
 TEST(DrawingTest, OutlinedTextLeavesTheTextColourAndTheAlphaPairSwitchesOnlyTheAlphaChannel) {
-  GameHarness game;
+  GameHarness game(GameHarness::Frames::kDrawn);
   const int code = game.Run([](GameHarness& h) {
     h.OnGameThread([&] {
       BuiltinHere("draw_set_colour", {255});

@@ -154,7 +154,7 @@ TEST(EffectLayersTest, BadCallsLogOneLineReturnZeroAndChangeNothing) {
 }
 
 TEST(EffectLayersTest, LayerZeroIsDrawnOverLayersOneAndTwoWhateverTheOrderOfStamping) {
-  GameHarness game;
+  GameHarness game(GameHarness::Frames::kDrawn);
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(h.GotoRoom(res::r_map_test));
     WithoutMissionEnd(h);  // the map has no squad of its own here: it would be lost

@@ -244,7 +244,7 @@ TEST(EffectObjectsTest, TheFlareFadesByFrameAndTheFlashAndTheBouncingPartEndOnTi
 }
 
 TEST(EffectObjectsTest, TheSprayFadesInFifthsAsItsAlarmRunsDown) {
-  GameHarness game;
+  GameHarness game(GameHarness::Frames::kDrawn);
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(h.GotoRoom(res::r_map_test));
     constexpr int x0 = 640, y0 = 560;
@@ -291,7 +291,7 @@ TEST(EffectObjectsTest, TheSprayFadesInFifthsAsItsAlarmRunsDown) {
 // A zombie dies as its Destroy makes its debris: 2 to 4 body parts, then 2 to 4 blood drops, at
 // its place. They fly apart, come to rest and stay on the floor as stamps of layer 0.
 TEST(EffectObjectsTest, AKilledZombiesPartsAndBloodSettleAsLastingStamps) {
-  GameHarness game;
+  GameHarness game(GameHarness::Frames::kDrawn);
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(h.GotoRoom(res::r_map_test));
     WithoutMissionEnd(h);  // the map has no squad of its own here: it would be lost

@@ -457,7 +457,7 @@ TEST(EncounterMapsTest, WindowsAndExitsDrawAtTheirOffsets) {
 
 // A foreground layer that is clear changes no pixel of the floor under it.
 TEST(EncounterMapsTest, AClearForegroundLeavesTheFloorAsItIs) {
-  GameHarness game;
+  GameHarness game(GameHarness::Frames::kDrawn);
   const int code = game.Run([](GameHarness& h) {
     const struct Case {
       int room, x, y;

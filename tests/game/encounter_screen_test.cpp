@@ -385,7 +385,7 @@ TEST(EncounterScreenTest, TheSquadIsReadFromItsFileAndABrokenRecordEndsIt) {
 }
 
 TEST(EncounterScreenTest, NoDaysLeftLeadsIntoTheEndingAndAFrameOfTheScreenIsWrittenAsAPicture) {
-  GameHarness game;
+  GameHarness game(GameHarness::Frames::kDrawn);
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(ReachMenu(h));
     h.SetGlobal(var::difficulty, 3);

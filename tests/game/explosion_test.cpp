@@ -331,7 +331,7 @@ TEST(ExplosionTest, SurvivorsRebuildTheMovementFieldAfterABlast) {
 
 // With the cursor on a barrel, a red circle shows its reach; otherwise only the barrel is drawn.
 TEST(ExplosionTest, TheBarrelShowsItsReachUnderTheCursor) {
-  GameHarness game;
+  GameHarness game(GameHarness::Frames::kDrawn);
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(EnterTestMap(h));
     effects_test::WithoutDarkness(h);

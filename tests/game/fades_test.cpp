@@ -35,7 +35,7 @@ bool Near(uint32_t a, uint32_t b) {
 constexpr int kCornerX = 1279, kCornerY = 687;
 
 TEST(FadesTest, TheCoverLiftsOverOneSecondOfFramesAtSixtyAndAtThirtyStepsASecond) {
-  GameHarness game;
+  GameHarness game(GameHarness::Frames::kDrawn);
   const int code = game.Run([](GameHarness& h) {
     // The main menu opens under its own cover: 60 frames.
     h.Click(640, 344);
@@ -73,7 +73,7 @@ TEST(FadesTest, TheCoverLiftsOverOneSecondOfFramesAtSixtyAndAtThirtyStepsASecond
 }
 
 TEST(FadesTest, TheFadeOutRestartsTheRoomInItsTwentiethStepBeforeDrawingFullBlack) {
-  GameHarness game;
+  GameHarness game(GameHarness::Frames::kDrawn);
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(h.GotoRoom(res::rm_win));
     ASSERT_TRUE(h.Step());

@@ -100,7 +100,7 @@ TEST(FloatingMarkersTest, RisesFadesAndIsGoneAfter34Frames) {
 // Its amount is written in white ending 38 pixels right of the icon's origin, after its prefix;
 // kinds 11 to 14 show the icon alone. The icon is drawn at the marker's alpha.
 TEST(FloatingMarkersTest, TheAmountBesideTheIconUnlessAnIconAlone) {
-  GameHarness game;
+  GameHarness game(GameHarness::Frames::kDrawn);
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(EnterTestMap(h));
     // Far enough left that the text and the space past it lie on screen: the view ends at x 988.
@@ -130,7 +130,7 @@ TEST(FloatingMarkersTest, TheAmountBesideTheIconUnlessAnIconAlone) {
 // A popup marker 20 pixels above its owner, following it; opaque for 4 x room_speed steps, then
 // 34 steps of fading; drawn in Draw End at its alpha, in the frame its creator chose.
 TEST(FloatingMarkersTest, APopupFollowsItsOwnerThenFades) {
-  GameHarness game;
+  GameHarness game(GameHarness::Frames::kDrawn);
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(EnterTestMap(h));
     for (double speed : {30.0, 60.0}) {

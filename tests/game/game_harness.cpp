@@ -8,7 +8,9 @@
 #include <mutex>
 #include <sstream>
 #include <thread>
+#include <utility>
 
+#include <gtest/gtest.h>
 #include <png.h>
 
 #include "app/services.h"
@@ -22,10 +24,10 @@
 #include "engine/data/ds_map_secure.h"
 #include "engine/platform/device_id.h"
 #include "engine/platform/input.h"
+#include "engine/render/device/gl_functions.h"
 #include "engine/render/display.h"
 #include "engine/render/read_back.h"
 #include "engine/render/surfaces.h"
-#include "engine/render/textures.h"
 #include "engine/render/textures.h"
 #include "engine/world/instance.h"
 #include "engine/world/main_loop.h"
@@ -74,6 +76,34 @@ void Descriptor(GameCodeDescriptor* descriptor) {
   Game_InstallIndexCheck();
 }
 
+// The built-ins that hand pixels of a surface, the screen or a sprite to their caller.
+constexpr const char* kPixelReaders[] = {
+    "surface_getpixel", "surface_getpixel_ext", "draw_getpixel", "draw_getpixel_ext", "buffer_get_surface",
+    "surface_save",     "surface_save_part",    "screen_save",   "screen_save_part",  "sprite_save",
+    "sprite_save_strip", "background_save"};
+constexpr size_t kPixelReaderCount = std::size(kPixelReaders);
+BuiltinHandler g_pixelReaderOriginals[kPixelReaderCount] = {};
+
+// A read of pixels in a test whose frames are not drawn: the test fails, naming the reader.
+void UnseenPixelsRead(const char* reader) {
+  ADD_FAILURE() << reader << " reads pixels of frames that are not drawn: construct this test's GameHarness with "
+                << "GameHarness::Frames::kDrawn";
+}
+
+// Stands in for reader N while the frames are unseen: the test fails, and the call goes on.
+template <size_t N>
+void GuardedPixelReader(Value& result, CInstance* self, CInstance* other, int argc, Value* args) {
+  UnseenPixelsRead(kPixelReaders[N]);
+  g_pixelReaderOriginals[N](result, self, other, argc, args);
+}
+
+template <size_t... N>
+constexpr std::array<BuiltinHandler, sizeof...(N)> GuardedReaders(std::index_sequence<N...>) {
+  return {&GuardedPixelReader<N>...};
+}
+constexpr std::array<BuiltinHandler, kPixelReaderCount> kGuardedReaders =
+    GuardedReaders(std::make_index_sequence<kPixelReaderCount>());
+
 }  // namespace
 
 // Whose turn it is: the game (running steps) or the script (looking at the world between them).
@@ -89,7 +119,7 @@ struct GameHarness::Shared {
   bool taskDone = false;
 };
 
-GameHarness::GameHarness() : shared_(new Shared) {
+GameHarness::GameHarness(Frames frames) : frames_(frames), shared_(new Shared) {
   char pattern[] = "/tmp/holdout-game-XXXXXX";
   root_ = mkdtemp(pattern);
   saveArea_ = root_ / "data";
@@ -102,14 +132,38 @@ GameHarness::~GameHarness() {
   std::filesystem::remove_all(root_, ec);
 }
 
+void GameHarness::GuardPixelReaders(bool on) {
+  if (on == readersGuarded_) return;
+  for (size_t i = 0; i < kPixelReaderCount; ++i) {
+    int32_t index = -1;
+    if (!Function_Find(kPixelReaders[i], &index)) continue;
+    if (on) {
+      const BuiltinFunction* entry = nullptr;
+      int32_t count = 0, flag = 0;
+      g_pixelReaderOriginals[i] = nullptr;
+      Function_GetInfo(index, &entry, &g_pixelReaderOriginals[i], &count, &flag);
+      if (g_pixelReaderOriginals[i]) Function_Replace(kPixelReaders[i], kGuardedReaders[i]);
+    } else if (g_pixelReaderOriginals[i]) {
+      Function_Replace(kPixelReaders[i], g_pixelReaderOriginals[i]);
+    }
+  }
+  readersGuarded_ = on;
+}
+
 void GameHarness::FrameHook() {
   GameHarness& h = *g_current;
   Shared& s = *h.shared_;
   MainLoop().framePacing = false;
   ++h.steps_;
   h.ReleaseAfterStep();
+  // Every step, in case the device was made anew: drawing goes on up to the rasterizer.
+  if (h.frames_ == Frames::kUnseen) gl::glEnable(GL_RASTERIZER_DISCARD);
   std::unique_lock lock(s.mutex);
-  if (s.scriptDone) return;
+  if (s.scriptDone) {
+    h.GuardPixelReaders(false);
+    return;
+  }
+  if (h.frames_ == Frames::kUnseen) h.GuardPixelReaders(true);
   if (s.predicate) {
     if (s.predicate()) {
       s.satisfied = true;
@@ -131,7 +185,10 @@ void GameHarness::FrameHook() {
     s.taskDone = true;
     s.turn.notify_all();
   }
-  if (s.scriptDone) WorldService().Game_End();
+  if (s.scriptDone) {
+    h.GuardPixelReaders(false);
+    WorldService().Game_End();
+  }
 }
 
 void GameHarness::OnGameThread(const std::function<void()>& task) {
@@ -166,6 +223,9 @@ int GameHarness::Run(const std::function<void(GameHarness&)>& script, const std:
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   setenv("ALSOFT_DRIVERS", "null", 1);
   setenv("XDG_DATA_HOME", saveArea_.c_str(), 1);
+  // The software rasterizer draws on one thread of its own (unless told otherwise): a test process
+  // runs beside others, and a thread per core only adds hand-offs and page-table flushes.
+  setenv("LP_NUM_THREADS", "1", 0);
   Math_SetRandomizeSeedForTests(kFixedSeed);
   g_current = this;
   gameThread_ = std::this_thread::get_id();
@@ -397,6 +457,10 @@ std::vector<uint32_t> ReadFrame(int x, int y, int width, int height, int* readWi
 
 uint32_t GameHarness::Pixel(int x, int y) {
   uint32_t pixel = 0;
+  if (frames_ == Frames::kUnseen) {
+    UnseenPixelsRead("Pixel");
+    return pixel;
+  }
   OnGameThread([&] {
     // With views the frame shows view 0's part of the room at its port.
     int fx = x, fy = y;
@@ -424,6 +488,10 @@ std::vector<uint32_t> GameHarness::WindowBlock(int x, int y, int width, int heig
                                                int* readHeight) {
   std::vector<uint32_t> pixels;
   *readWidth = *readHeight = 0;
+  if (frames_ == Frames::kUnseen) {
+    UnseenPixelsRead("WindowBlock");
+    return pixels;
+  }
   if (x < 0 || y < 0 || width <= 0 || height <= 0) return pixels;
   OnGameThread([&] {
     // Between two steps the scene is still open and the back buffer is the current target.
@@ -439,6 +507,10 @@ std::vector<uint32_t> GameHarness::WindowBlock(int x, int y, int width, int heig
 }
 
 bool GameHarness::SaveFrame(const std::filesystem::path& png) {
+  if (frames_ == Frames::kUnseen) {
+    UnseenPixelsRead("SaveFrame");
+    return false;
+  }
   int width = 0, height = 0;
   std::vector<uint32_t> frame;
   OnGameThread([&] { frame = ReadFrame(0, 0, 1 << 14, 1 << 14, &width, &height); });

@@ -4,6 +4,12 @@
 // The game runs on the calling thread, as the program does; the test's script runs on a second
 // thread and is only ever awake while the game waits between two steps (in the frame hook), so
 // it may read and change the world freely. When the script returns, the game is ended.
+//
+// The game draws every frame as always (each draw event and call, the device's state and
+// uploads), but unless the test asks for drawn frames the device leaves out the pixels: it
+// discards what it would rasterize, which is most of a step's time on a map. A test that reads
+// pixels (Pixel, WindowPixel, WindowBlock, SaveFrame, or a built-in such as surface_getpixel)
+// constructs its harness with Frames::kDrawn; without it such a read fails the test.
 #pragma once
 
 #include <thread>
@@ -26,7 +32,9 @@ class CInstance;
 
 class GameHarness {
  public:
-  GameHarness();
+  // Whether the frames are rasterized: kDrawn for a test that reads pixels.
+  enum class Frames { kUnseen, kDrawn };
+  explicit GameHarness(Frames frames = Frames::kUnseen);
   ~GameHarness();
   GameHarness(const GameHarness&) = delete;
   GameHarness& operator=(const GameHarness&) = delete;
@@ -116,6 +124,8 @@ class GameHarness {
  private:
   struct Shared;
   static void FrameHook();
+  // Puts the pixel-reading built-ins behind a check while the frames are unseen, and back.
+  void GuardPixelReaders(bool on);
 
   void ReleaseAfterStep();
 
@@ -125,6 +135,8 @@ class GameHarness {
   int pointerX_ = 0, pointerY_ = 0;  // the pointer's window position
   int steps_ = 0;
   bool ended_ = false;
+  Frames frames_;
+  bool readersGuarded_ = false;
   std::thread::id gameThread_;
   Shared* shared_;
 };

@@ -335,7 +335,7 @@ TEST(HudTest, ResourceGridAmountsAndThePointer) {
 // Seen: the strip as the frame shows it, its plain corner in spr_hud_main's fill; the frame is
 // kept as a picture of the HUD.
 TEST(HudTest, TheStripShowsOnTheLeftOfTheMap) {
-  GameHarness game;
+  GameHarness game(GameHarness::Frames::kDrawn);
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(h.GotoRoom(res::r_map_test));
     effects_test::WithoutDarkness(h);

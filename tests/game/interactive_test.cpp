@@ -15,7 +15,7 @@ using namespace map_objects_test;
 // The crafting table (64 x 64, centred, two frames) with its label spr_crafting_text (64 x 64,
 // centred): the label drawn at (x - 29, y - 45) covers the bar's first 32 columns.
 TEST(InteractiveTest, AnObjectShowsItsHighlightAndUsesBarUnderTheCursorUnlessDisabled) {
-  GameHarness game;
+  GameHarness game(GameHarness::Frames::kDrawn);
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(EnterMap(h, res::r_map_test));
     effects_test::WithoutDarkness(h);
@@ -70,7 +70,7 @@ TEST(InteractiveTest, AnObjectShowsItsHighlightAndUsesBarUnderTheCursorUnlessDis
 // The tutorial car shows its highlight only before it drives; the turret is drawn by itself, and
 // under the cursor the base adds its head on its level's frame.
 TEST(InteractiveTest, TheTutorialCarAndTheTurretDrawTheirOwnWay) {
-  GameHarness game;
+  GameHarness game(GameHarness::Frames::kDrawn);
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(EnterMap(h, res::r_map_test));
     effects_test::WithoutDarkness(h);

@@ -387,7 +387,7 @@ TEST(InterfaceControllerTest, AnEncounterRequestedRightAfterADialogClosesIsServe
 }
 
 TEST(InterfaceControllerTest, FreezesPutTheirOwnInstancesToSleepAndWakeExactlyThose) {
-  GameHarness game;
+  GameHarness game(GameHarness::Frames::kDrawn);
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(EnterTestMap(h));
     effects_test::WithoutDarkness(h);

@@ -240,7 +240,7 @@ TEST(LightsTest, AFlashFadesByFifteenthsAndIsGoneInItsFifteenthStep) {
 }
 
 TEST(LightingTest, TheTestMapIsBlackButRoundItsLampsAndLightsFollowTheirSwitches) {
-  GameHarness game;
+  GameHarness game(GameHarness::Frames::kDrawn);
   const int code = game.Run([&](GameHarness& h) {
     ASSERT_TRUE(grid_test::EnterTestMap(h));  // no squad: nothing but the map's own objects is drawn
     CInstance* controller = Only(h, res::obj_lighting_controller);
@@ -303,7 +303,7 @@ TEST(LightingTest, TheTestMapIsBlackButRoundItsLampsAndLightsFollowTheirSwitches
 }
 
 TEST(LightingTest, OtherMapsDarkenToTheirDarknessColourAndMapsWithoutAControllerStayBright) {
-  GameHarness game;
+  GameHarness game(GameHarness::Frames::kDrawn);
   const int code = game.Run([&](GameHarness& h) {
     // The base without its lighting controller and its lights; the probes stand in its bare north-east, away from
     // its floor, furniture, counter and hints.
@@ -373,7 +373,7 @@ void FailedSurfaceCreate(Value& result, CInstance*, CInstance*, int, Value*) { r
 // surface that could not be made is neither drawn into nor multiplied: the map shows undarkened
 // until a surface can be made again.
 TEST(LightingTest, FlaresLightWiderThanFlashesAndAMissingSurfaceLeavesTheMapUndarkened) {
-  GameHarness game;
+  GameHarness game(GameHarness::Frames::kDrawn);
   const int code = game.Run([&](GameHarness& h) {
     ASSERT_TRUE(h.GotoRoom(res::r_map_test));
     CInstance* controller = Only(h, res::obj_lighting_controller);

@@ -66,7 +66,7 @@ int AmbientVoice() {
 }
 
 TEST(MainMenuTest, TheColumnStandsUnderTheStripAndRisesWithThePointerWithTheShadingTagAndVersion) {
-  GameHarness game;
+  GameHarness game(GameHarness::Frames::kDrawn);
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(OpenMenu(h));
     const Sprite story{408, 100, 204, 50, res::fill::spr_btn_menu_story, 2};
@@ -133,7 +133,7 @@ TEST(MainMenuTest, TheColumnStandsUnderTheStripAndRisesWithThePointerWithTheShad
 }
 
 TEST(MainMenuTest, AHighlightSoundsOnceAndTheLinkButtonsOpenTheGamesPages) {
-  GameHarness game;
+  GameHarness game(GameHarness::Frames::kDrawn);
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(OpenMenu(h));
     SoundLog sounds;
@@ -404,7 +404,7 @@ TEST(MainMenuTest, OnePressActsOnceAndOnlyAtHomeAndTheButtonsSlideAwayAndBack) {
 }
 
 TEST(MainMenuTest, ThePlaceholderCampaignRoomShowsItsMessageAndReturnsToTheMenu) {
-  GameHarness game;
+  GameHarness game(GameHarness::Frames::kDrawn);
   const int code = game.Run([](GameHarness& h) {
     const Sprite back{105, 105, 52, 52, res::fill::spr_navigator_return, 2};
     enum Way { kReleaseOver, kEscape };

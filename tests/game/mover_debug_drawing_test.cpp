@@ -56,7 +56,7 @@ void Route(GameHarness& h, CInstance* mover, double x1, double x2, double y) {
 }
 
 TEST(MoverDebugDrawingTest, ZombiesAndTheSelectedSurvivorShowRouteMarkerAndTextOnlyInDebugMode) {
-  GameHarness game;
+  GameHarness game(GameHarness::Frames::kDrawn);
   const int code = game.Run([](GameHarness& h) {
     HandlerStandIn outline("rwl_Script_draw_text_outline", RecordOutline);
     ASSERT_TRUE(outline.Found());

@@ -115,7 +115,7 @@ TEST(MoverTest, EveryStopSnapsToTheCellCentreAndCancelsTheStuckAlarm) {
 }
 
 TEST(MoverTest, TheControllersKeysCaptionsAndDebugView) {
-  GameHarness game;
+  GameHarness game(GameHarness::Frames::kDrawn);
   game.Run([](GameHarness& h) {
     ASSERT_TRUE(h.GotoRoom(res::r_map_test));
     // The map's interface sleeps (it counts as missing): the debug view works without it.

@@ -69,7 +69,7 @@ std::pair<bool, bool> Ticks(GameHarness& h) {
 }
 
 TEST(OptionsScreenTest, ThePanelArrivesFromTheRightAndOnlyAtHomeItsBoxesAndArrowsAct) {
-  GameHarness game;
+  GameHarness game(GameHarness::Frames::kDrawn);
   const int code = game.Run([](GameHarness& h) {
     CInstance* panel = OpenPanel(h);
     ASSERT_NE(panel, nullptr);

@@ -182,7 +182,7 @@ TEST(ParticleObjectsTest, ParticlesAdvanceOnlyWhileDrawnTheFogTwiceAFrameAndASmo
 }
 
 TEST(ParticleObjectsTest, DrawingTheParticlesLeavesTheAlphaOfTheTargetUnchanged) {
-  GameHarness game;
+  GameHarness game(GameHarness::Frames::kDrawn);
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(h.GotoRoom(res::r_map_test));
     CInstance* fog = h.Create(res::obj_part_red_fog, 0, 0);

@@ -126,7 +126,7 @@ TEST(PauseScreenTest, SpaceTwiceMakesOnePauseOverASleepingMap) {
 // The frozen frame darkens under the veil, faster each frame, and stops after 15 frames at 0.3 of
 // its level (1.08): a pixel of a barrel's plain corner read every frame.
 TEST(PauseScreenTest, TheVeilDarkensAPixelUntilItStops) {
-  GameHarness game;
+  GameHarness game(GameHarness::Frames::kDrawn);
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(EnterTestMap(h));
     effects_test::WithoutDarkness(h);

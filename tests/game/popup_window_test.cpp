@@ -203,7 +203,7 @@ TEST(PopupWindowTest, CaptionsAndTextsByTypeAndRoomAndTheTutorialsNotices) {
 // caption in dark red and the text in black at the window's opacity; a lost photograph is taken
 // again.
 TEST(PopupWindowTest, DrawsTheFrozenFrameUnderAVeilWithTheCardOnTop) {
-  GameHarness game;
+  GameHarness game(GameHarness::Frames::kDrawn);
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(h.GotoRoom(res::r_map_test));
     effects_test::WithoutDarkness(h);

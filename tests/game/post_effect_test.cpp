@@ -145,7 +145,7 @@ TEST(PostEffectTest, TheFrameIsVignettedWithItsBottomQuarterPlainAndFailingShade
       {"neither", {res::shd_gaussian_horizontal, res::shd_vignette_noise}, false, grey, grey, grey},
       {"debug", {}, true, grey, grey, grey},
   };
-  GameHarness game;
+  GameHarness game(GameHarness::Frames::kDrawn);
   const int code = game.Run([&](GameHarness& h) {
     Replaced compiled("shader_is_compiled", FakeShaderIsCompiled);
     g_shaderIsCompiled = compiled.Original();
@@ -176,7 +176,7 @@ TEST(PostEffectTest, TheFrameIsVignettedWithItsBottomQuarterPlainAndFailingShade
 }
 
 TEST(PostEffectTest, AGlitchShowsTheBlurredCopyDisplacedUnderTheVignetteAndDebugFreezesIt) {
-  GameHarness game;
+  GameHarness game(GameHarness::Frames::kDrawn);
   const int code = game.Run([&](GameHarness& h) {
     CInstance* overlay = GreyRoomWithOverlay(h);
     ASSERT_TRUE(overlay);
@@ -376,7 +376,7 @@ TEST(PostEffectTest, TheFrameKeepsItsProportionsAndTheBubblesThenTheCursorAreDra
 }
 
 TEST(PostEffectTest, TheEngineStopsShowingTheFrameWhileTheEffectRunsAndShowsItAgainAtOnce) {
-  GameHarness game;
+  GameHarness game(GameHarness::Frames::kDrawn);
   const int code = game.Run([&](GameHarness& h) {
     CInstance* overlay = GreyRoomWithOverlay(h);
     ASSERT_TRUE(overlay);
@@ -394,7 +394,7 @@ TEST(PostEffectTest, TheEngineStopsShowingTheFrameWhileTheEffectRunsAndShowsItAg
 // The vignette's noise divides by the texture's v, which is 0 along the top edge: that row must
 // still come out as the vignette, not as whatever a division by zero makes of it.
 TEST(PostEffectTest, TheVignettesTopRowIsShadedLikeTheRest) {
-  GameHarness game;
+  GameHarness game(GameHarness::Frames::kDrawn);
   const int code = game.Run([&](GameHarness& h) {
     ASSERT_TRUE(h.GotoRoom(res::rm_gameover));
     const GameValue white = Builtin(h, "surface_create", {64, 64});

@@ -481,7 +481,7 @@ int Channel(uint32_t pixel, int shift) { return int(pixel >> shift & 0xFFu); }
 // The level-up flash: the white silhouette under the fading figure, by the white shader and by the
 // two surfaces.
 TEST(StrangerTest, FlashesWhiteByShaderAndBySurfaces) {
-  GameHarness game;
+  GameHarness game(GameHarness::Frames::kDrawn);
   const int code = game.Run([](GameHarness& h) {
     Prepare(h);
     effects_test::WithoutDarkness(h);

@@ -17,7 +17,7 @@ uint32_t FramePixel(unsigned fill) {
 }
 
 TEST(SpriteFrameTest, TheMainMenuShowsItsFillAtItsPlainCorner) {
-  GameHarness game;
+  GameHarness game(GameHarness::Frames::kDrawn);
   const int code = game.Run([](GameHarness& h) {
     // Into the menu the way the game goes: a left press leaves the logo, which puts the draw
     // alpha its fading had lowered back to 1.

@@ -195,7 +195,7 @@ TEST(SquadBuilderTest, StartLeavesTheFogBehindOnTheWayIntoTheMap) {
 // title and the red hint above, the faces numbered within their class and grey outlines for the free
 // places; the hire buttons light under the mouse; the back button stands outside the room.
 TEST(SquadBuilderTest, TheScreenShowsTheRowTheTextsAndTheButtons) {
-  GameHarness game;
+  GameHarness game(GameHarness::Frames::kDrawn);
   game.SeedSecureIni("survival.ini", {{"[squad]size", 4.0}, {"[squad]unit0", 100.0}, {"[squad]unit1", 200.0},
                                       {"[squad]unit2", 100.0}, {"[squad]unit3", 900.0}});
   const int code = game.Run([](GameHarness& h) {

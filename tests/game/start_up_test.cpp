@@ -2,6 +2,7 @@
 // first step, the menu rooms set the language and clear the hint flags on every visit, and
 // "-headless" ends the program right after the first room's creation code. Also the harness's
 // script calls, secure ini reading and frame read-back.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <png.h>
 #include <signal.h>
@@ -12,15 +13,20 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 
 #include "engine/core/function_table.h"
+#include "engine/core/memory_manager.h"
 #include "engine/core/random.h"
 #include "engine/core/seams/world_services.h"
+#include "engine/render/read_back.h"
 #include "engine/render/surfaces.h"
+#include "engine/render/textures.h"
 #include "game_index.h"
 #include "game_vars.h"
+#include "tests/game/draw_log.h"
 #include "tests/game/game_harness.h"
 #include "tests/game/game_values.h"
 #include "tests/game/test_paths.h"
@@ -134,18 +140,23 @@ TEST(StartUpTest, ReadSecureIniGivesTheEntriesWithTheirKindsOrNothing) {
   EXPECT_EQ(code, 0) << game.Console();
 }
 
+// A red block drawn on the application surface now, in room (and frame) coordinates.
+void DrawRedBlock() {
+  BuiltinHere("surface_set_target", {GameValue(AppSurface().id)});
+  BuiltinHere("draw_set_colour", {GameValue(255)});
+  BuiltinHere("draw_set_alpha", {GameValue(1)});  // the logo leaves its own alpha set
+  BuiltinHere("draw_rectangle", {GameValue(10), GameValue(20), GameValue(29), GameValue(39), GameValue(0)});
+  BuiltinHere("surface_reset_target", {});
+}
+
 TEST(StartUpTest, PixelAndSaveFrameReadTheFrameTopRowFirst) {
-  GameHarness game;
+  GameHarness game(GameHarness::Frames::kDrawn);
   const std::filesystem::path png = std::filesystem::temp_directory_path() / ("holdout-frame-" + std::to_string(getpid()) + ".png");
   const int code = game.Run([&](GameHarness& h) {
     // A red block near the top left corner of the room's frame just drawn.
     h.OnGameThread([] {
       ASSERT_TRUE(AppSurface().inUse);
-      BuiltinHere("surface_set_target", {GameValue(AppSurface().id)});
-      BuiltinHere("draw_set_colour", {GameValue(255)});
-      BuiltinHere("draw_set_alpha", {GameValue(1)});  // the logo leaves its own alpha set
-      BuiltinHere("draw_rectangle", {GameValue(10), GameValue(20), GameValue(29), GameValue(39), GameValue(0)});
-      BuiltinHere("surface_reset_target", {});
+      DrawRedBlock();
     });
     EXPECT_EQ(h.Pixel(15, 25), 0xFFFF0000u);
     const uint32_t below = h.Pixel(15, 688 - 25);
@@ -170,6 +181,51 @@ TEST(StartUpTest, PixelAndSaveFrameReadTheFrameTopRowFirst) {
     EXPECT_EQ(at(15, 688 - 25), below);
   });
   std::filesystem::remove(png);
+  EXPECT_EQ(code, 0) << game.Console();
+}
+
+// Without drawn frames the game draws as always but nothing reaches the pixels, and every way a
+// test or the game reads pixels fails the test, naming the reader, and still answers.
+TEST(StartUpTest, WithoutDrawnFramesTheDrawingRunsAndEachPixelReadFails) {
+  GameHarness game;
+  const int code = game.Run([](GameHarness& h) {
+    {
+      game_test::DrawLog log;
+      h.Step();
+      EXPECT_FALSE(log.All().empty()) << "the room's drawing still runs";
+    }
+    // Read straight from the device, past the harness: the block never reached the surface.
+    uint32_t read = 0;
+    h.OnGameThread([&] {
+      ASSERT_TRUE(AppSurface().inUse);
+      DrawRedBlock();
+      uint32_t* pixel = GR_Texture_ReadPixels(GR_Texture_GetObject(GR_Surface_GetTexture(AppSurface().id)), 15, 25, 1, 1);
+      ASSERT_NE(pixel, nullptr);
+      read = *pixel;
+      MemoryManager::Free(pixel);
+    });
+    EXPECT_NE(read, 0xFFFF0000u);
+
+    const double surface = AppSurface().id;
+    int w = 0, hgt = 0;
+    const struct {
+      const char* reader;
+      std::function<void()> read;
+    } reads[] = {
+        {"Pixel reads", [&] { EXPECT_EQ(h.Pixel(15, 25), 0u); }},
+        {"WindowBlock reads", [&] { EXPECT_EQ(h.WindowPixel(15, 25), 0u); }},
+        {"WindowBlock reads", [&] { EXPECT_TRUE(h.WindowBlock(0, 0, 4, 4, &w, &hgt).empty()); }},
+        {"SaveFrame reads", [&] { EXPECT_FALSE(h.SaveFrame(h.SaveArea() / "frame.png")); }},
+        {"surface_getpixel reads", [&] { game_test::Builtin(h, "surface_getpixel", {surface, 15, 25}); }},
+        {"surface_getpixel_ext reads", [&] { game_test::Builtin(h, "surface_getpixel_ext", {surface, 15, 25}); }},
+        {"draw_getpixel reads", [&] { game_test::Builtin(h, "draw_getpixel", {15, 25}); }},
+        {"surface_save reads", [&] { game_test::Builtin(h, "surface_save", {surface, game_test::Str((h.SaveArea() / "s.png").string())}); }},
+    };
+    for (const auto& r : reads) {
+      SCOPED_TRACE(r.reader);
+      EXPECT_NONFATAL_FAILURE_ON_ALL_THREADS(r.read(), r.reader);
+    }
+  });
   EXPECT_EQ(code, 0) << game.Console();
 }
 

@@ -178,7 +178,7 @@ int CardFrame(GameHarness& h, double x) {
 }
 
 TEST(MissionSelectTest, TheCardsShowTheirFramesAndKeepTheirMapForTheSquadBuilderUnderABackButtonThatFadesIn) {
-  GameHarness game;
+  GameHarness game(GameHarness::Frames::kDrawn);
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(OpenMenu(h));
     ASSERT_TRUE(OpenPicker(h));

@@ -35,7 +35,7 @@ void Prepare(GameHarness& h) {
 }
 
 TEST(SurvivorDrawingTest, TheLevelUpFlashByShaderAndBySurfaces) {
-  GameHarness game;
+  GameHarness game(GameHarness::Frames::kDrawn);
   const int code = game.Run([](GameHarness& h) {
     Prepare(h);
     ASSERT_EQ(Real(Builtin(h, "shader_is_compiled", {res::sh_white})), 1) << "the shader path needs the shader";
@@ -102,7 +102,7 @@ TEST(SurvivorDrawingTest, TheLevelUpFlashByShaderAndBySurfaces) {
 
 // A lost surface is made again in the draw that needs it.
 TEST(SurvivorDrawingTest, LostSurfacesAreMadeAgain) {
-  GameHarness game;
+  GameHarness game(GameHarness::Frames::kDrawn);
   const int code = game.Run([](GameHarness& h) {
     Prepare(h);
     const uint32_t floor = h.Pixel(kX, kY);

@@ -34,7 +34,7 @@ CInstance* ById(GameHarness& h, int object, double id) {
 }
 
 TEST(TestMapSetupTest, ThePlacementsByKindAndTheRoom) {
-  GameHarness game;
+  GameHarness game(GameHarness::Frames::kDrawn);
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(EnterTestMap(h));
     const struct Count {

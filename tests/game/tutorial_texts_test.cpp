@@ -196,7 +196,7 @@ TEST(TutorialArrowTest, ArrowsStayAtTheirPlaceFollowTheirAnchorAndGoWithItOrWhen
 }
 
 TEST(ResourceTipTest, TheTipBoxIsAsWideAsItsResourceNeedsWithItsIconAndItsTextShifted) {
-  GameHarness game;
+  GameHarness game(GameHarness::Frames::kDrawn);
   const int code = game.Run([](GameHarness& h) {
     const struct {
       int resource;

@@ -280,7 +280,7 @@ TEST(ZombieVariantsTest, CreateRegrowthAndKillerZones) {
 // Debug mode draws a red ring of 50 around every zombie and, with a target, its name in yellow
 // and two yellow lines 18 pixels apart to it.
 TEST(ZombieVariantsTest, TheDebugPictureOfATarget) {
-  GameHarness game;
+  GameHarness game(GameHarness::Frames::kDrawn);
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(h.GotoRoom(res::r_nmap_craft));
     effects_test::WithoutDarkness(h);
