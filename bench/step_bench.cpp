@@ -39,13 +39,14 @@ CompiledCodeEntry g_entries[2] = {{"rwl_Object_oThing_Step_0", StepHandler, null
                                   {"rwl_Object_oThing_Draw_0", DrawHandler, nullptr}};
 GameCodeDescriptor g_descriptor;
 
-// Drawing performs every visible instance's Draw event in depth order, as the frame does.
+// Drawing performs every visible instance's Draw event in depth order, as the frame does, asking
+// the memory ahead for the line of the instance that drawing reads.
 struct DrawingScreen : RenderServices {
   void GR_DrawScreen() override {
     CRoom* room = Room_GetCurrent();
     if (!room) return;
     EventRun draw(kEventDraw, 0);
-    RoomInstanceList_ForEach(&room->active, [&](CInstance* i) {
+    RoomInstanceList_ForEach<kFirstStepLine>(&room->active, [&](CInstance* i) {
       if (i->visible && i->Live()) draw.Perform(i);
     });
   }

@@ -64,6 +64,7 @@ Hash<CInstance> g_idTable;
 int32_t g_lastId = 0;
 bool g_lastIdSet = false;
 int64_t g_batchCounter = 0;
+int64_t g_instanceCount = 0;  // made and not yet freed
 CurrentRoomLink g_room;
 
 Hash<CInstance>& IdTable() {
@@ -98,6 +99,8 @@ void SelectPending(const List& list, int32_t objectIndex, size_t from, bool firs
 
 }  // namespace
 
+int64_t event_batch::youngestStamp = 0;
+
 List PendingObjectChanges;
 List PendingDepthChanges;
 List PendingActivations;
@@ -110,11 +113,17 @@ CInstance::CInstance(float x0, float y0, int32_t id0, int32_t objectIndex, bool 
       object_index(objectIndex),
       x(x0),
       y(y0),
-      creation_stamp(g_batchCounter),
+      creation_stamp_(g_batchCounter),
       xprevious(x0),
       yprevious(y0),
       xstart(x0),
       ystart(y0) {
+  event_batch::youngestStamp = std::max(event_batch::youngestStamp, creation_stamp_);
+  ++g_instanceCount;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"  // the instance has no virtual bases
+  static_assert(offsetof(CInstance, deactivated) == offsetof(CInstance, marked_) + 1, "Live() reads both flags at once");
+#pragma GCC diagnostic pop
   std::fill(std::begin(alarm), std::end(alarm), -1);
   // Without an object there is no sprite and no mask (rather than sprite 0).
   sprite_index = -1;
@@ -128,6 +137,7 @@ CInstance::~CInstance() {
   // Whatever frees an instance (destruction, room end or clear, game end, restart), nothing may
   // keep pointing at it.
   if (marked_) --g_markedCount;
+  --g_instanceCount;
   if (object) object->RemoveInstance(this);
   object = nullptr;
   if (pending_object) pending_object->RemoveInstance(this);
@@ -161,6 +171,11 @@ void CInstance::TakeObjectFields() {
   persistent = (object->flags & kObjectPersistent) != 0;
   SetSpriteIndex(object->sprite);
   bbox_dirty = true;
+}
+
+void CInstance::SetCreationStamp(int64_t stamp) {
+  creation_stamp_ = stamp;
+  event_batch::youngestStamp = std::max(event_batch::youngestStamp, stamp);
 }
 
 void CInstance::SetMarked(bool value) {
@@ -600,6 +615,9 @@ void Instance_Reset() {
   g_lastId = 0;
   g_lastIdSet = false;
   g_batchCounter = 0;
+  // The youngest stamp bounds the stamps of the instances there are: it starts again only when
+  // none is left.
+  if (g_instanceCount == 0) event_batch::youngestStamp = 0;
   g_room = CurrentRoomLink{};
   PendingObjectChanges.Clear();
   PendingDepthChanges.Clear();

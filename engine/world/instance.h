@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "engine/core/list.h"
@@ -111,8 +112,18 @@ class CInstance : public QXObjectBase {
   void CreatePhysicsBody(CRoom* room);
   void RebuildPhysicsBody(CRoom* room);
 
-  // Live: neither marked for destruction nor deactivated.
-  bool Live() const { return !marked_ && !deactivated; }
+  // The event-batch counter's value when the instance was made (see EventBatch_Takes); setting it
+  // keeps the youngest stamp up to date.
+  int64_t CreationStamp() const { return creation_stamp_; }
+  void SetCreationStamp(int64_t stamp);
+
+  // Live: neither marked for destruction nor deactivated. The two flags lie side by side, and are
+  // read as one pair (one test in the passes of a step).
+  bool Live() const {
+    uint16_t flags;
+    std::memcpy(&flags, &marked_, sizeof flags);
+    return flags == 0;
+  }
   bool Marked() const { return marked_; }
   // Marks for destruction (or clears the mark). Marks are counted, so that the removal pass
   // knows when there is nothing to remove.
@@ -165,7 +176,11 @@ class CInstance : public QXObjectBase {
   float image_alpha = 1;
   uint32_t image_blend = 0xFFFFFF;
 
-  int64_t creation_stamp;
+  // The batch stamp is set through SetCreationStamp, which keeps the youngest stamp up to date.
+ private:
+  int64_t creation_stamp_;
+
+ public:
   CInstance* next_instance = nullptr;
   CInstance* prev_instance = nullptr;
   float hspeed = 0, vspeed = 0;
@@ -241,9 +256,16 @@ void Instance_SetLastId(int32_t id);
 // record the counter, so instances made during a batch sit it out.
 int64_t EventBatch_Begin();
 int64_t EventBatch_Counter();
-// The stamp test: the high words compared signed, the low words unsigned.
+namespace event_batch {
+// No instance has a creation stamp above this one (it only grows), so a batch whose stamp is at
+// least this one takes every instance without reading their stamps. Here for the inline test
+// below; only the instance module changes it.
+extern int64_t youngestStamp;
+}  // namespace event_batch
+// The stamp test: the high words compared signed, the low words unsigned. In the common case no
+// instance was made since the batch began, and the instance's stamp is not read.
 inline bool EventBatch_Takes(const CInstance* instance, int64_t batchStamp) {
-  return instance->creation_stamp <= batchStamp;
+  return batchStamp >= event_batch::youngestStamp || instance->CreationStamp() <= batchStamp;
 }
 
 // The pending change lists of the current batch.

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine/world/instance.h"
@@ -131,9 +132,12 @@ const std::vector<CInstance*>& RoomInstanceList_View(RoomInstanceList* list);
 
 // How many instances ahead of the one visited a walk of the list asks the memory for, and where
 // the two cache lines of an instance that the passes of a step read lie in it (the two after the
-// base's line; see CInstance).
+// base's; see CInstance): the first holds what the event passes and drawing read, the second what
+// the motion reads.
 constexpr ptrdiff_t kListWalkLookahead = 8;
 constexpr uintptr_t kInstanceStepLines[2] = {64, 128};
+// Which of those lines a walk asks the memory for: a bit for each.
+constexpr unsigned kFirstStepLine = 1, kSecondStepLine = 2, kBothStepLines = 3;
 
 // After a change of the list during a walk: the rest of the walk follows the links from next on.
 template <class Visit>
@@ -145,10 +149,24 @@ void RoomInstanceList_FollowLinks(CInstance* next, Visit& visit) {
   }
 }
 
+// Whether a visit changed the list. A visit that returns a bool says with it whether it ran game
+// code, which alone changes the list, so that the list is asked only after those.
+template <class Visit>
+[[gnu::always_inline]] inline bool RoomInstanceList_Visit(Visit& visit, CInstance* instance,
+                                                          const RoomInstanceList* list, uint64_t version) {
+  if constexpr (std::is_same_v<decltype(visit(instance)), bool>) {
+    return visit(instance) && list->version != version;
+  } else {
+    visit(instance);
+    return list->version != version;
+  }
+}
+
 // Calls visit on every instance of the list in order, reading the next one before each visit as
 // a walk of the links does (a visit may add instances). Walks the array view while the list is
-// unchanged, and the links from the next one on once it changed.
-template <class Visit>
+// unchanged, and the links from the next one on once it changed. kLines: the step lines of the
+// instances ahead that the walk asks the memory for (those its visits read).
+template <unsigned kLines = kBothStepLines, class Visit>
 void RoomInstanceList_ForEach(RoomInstanceList* list, Visit visit) {
   const std::vector<CInstance*>& view = RoomInstanceList_View(list);
   const uint64_t version = list->version;
@@ -161,20 +179,19 @@ void RoomInstanceList_ForEach(RoomInstanceList* list, Visit visit) {
   CInstance* const* const lookaheadEnd = end - std::min<ptrdiff_t>(end - at, kListWalkLookahead);
   for (; at != lookaheadEnd; ++at) {
     CInstance* const next = at[1];
-    // The two lines of an instance that the passes of a step read (see CInstance), asked of the
-    // memory ahead so that they arrive while others are visited. The addresses are worked out
-    // as numbers: nothing is read through them.
+    // The lines asked of the memory ahead, so that they arrive while others are visited. The
+    // addresses are worked out as numbers: nothing is read through them.
     const uintptr_t ahead = reinterpret_cast<uintptr_t>(at[kListWalkLookahead]);
-    __builtin_prefetch(reinterpret_cast<const void*>(ahead + kInstanceStepLines[0]));
-    __builtin_prefetch(reinterpret_cast<const void*>(ahead + kInstanceStepLines[1]));
-    visit(*at);
-    if (list->version != version) [[unlikely]]
+    if constexpr ((kLines & kFirstStepLine) != 0)
+      __builtin_prefetch(reinterpret_cast<const void*>(ahead + kInstanceStepLines[0]));
+    if constexpr ((kLines & kSecondStepLine) != 0)
+      __builtin_prefetch(reinterpret_cast<const void*>(ahead + kInstanceStepLines[1]));
+    if (RoomInstanceList_Visit(visit, *at, list, version)) [[unlikely]]
       return RoomInstanceList_FollowLinks(next, visit);
   }
   for (; at != end; ++at) {
     CInstance* const next = at + 1 != end ? at[1] : nullptr;
-    visit(*at);
-    if (list->version != version) [[unlikely]]
+    if (RoomInstanceList_Visit(visit, *at, list, version)) [[unlikely]]
       return RoomInstanceList_FollowLinks(next, visit);
   }
 }

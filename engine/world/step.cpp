@@ -74,7 +74,8 @@ void ForEachListedObject(int32_t type, int32_t sub, Visit visit) {
 
 // Calls visit on every instance of the object's own list in order, reading the next one before
 // each visit as a walk of the list does (a visit may add instances). Walks the list's array view;
-// when the list changed, it goes on from the instance that was next.
+// when the list changed, it goes on from the instance that was next. Asks the memory ahead for the
+// first step line of the instances (all that the eligibility, the run and most handlers read).
 template <class Visit>
 void ForEachOwnInstance(CObject* object, Visit visit) {
   // While the version stands the array is neither rebuilt nor moved, so its bounds are read again
@@ -84,28 +85,38 @@ void ForEachOwnInstance(CObject* object, Visit visit) {
   CInstance* const* at = items;
   CInstance* const* end = items + list->size();
   uint64_t version = object->InstancesVersion();
-  if (at == end) return;
   for (;;) {
-    CInstance* const current = *at;
-    if (at + 1 == end) {  // the last one: nothing is next
-      visit(current);
-      return;
+    CInstance* next = nullptr;
+    // Up to the last kListWalkLookahead entries every visit has a next entry and one to ask the
+    // memory for, so neither needs a test of the end.
+    CInstance* const* const lookaheadEnd = end - std::min<ptrdiff_t>(end - at, kListWalkLookahead);
+    for (; at != lookaheadEnd; ++at) {
+      next = at[1];
+      const uintptr_t ahead = reinterpret_cast<uintptr_t>(at[kListWalkLookahead]);
+      __builtin_prefetch(reinterpret_cast<const void*>(ahead + kInstanceStepLines[0]));
+      visit(*at);
+      if (object->InstancesVersion() != version) [[unlikely]]
+        goto changed;
     }
-    CInstance* const next = at[1];
-    visit(current);
-    if (object->InstancesVersion() == version) [[likely]] {
-      ++at;
-      continue;
+    for (; at != end; ++at) {
+      next = at + 1 != end ? at[1] : nullptr;
+      visit(*at);
+      if (object->InstancesVersion() != version) [[unlikely]]
+        goto changed;
     }
-    // The place of the next one, worked out as a number: the array may have moved.
-    const size_t k = (reinterpret_cast<uintptr_t>(at) - reinterpret_cast<uintptr_t>(items)) / sizeof(*at) + 1;
-    list = &object->InstanceArray();  // the same array, brought up to date
-    items = list->data();
-    end = items + list->size();
-    version = object->InstancesVersion();
-    // Instances made meanwhile come after it: the next one is most often where it was.
-    at = k < list->size() && items[k] == next ? items + k : std::find(items, end, next);
-    if (at == end) return;
+    return;
+  changed:
+    if (!next) return;
+    {
+      // The place of the next one, worked out as a number: the array may have moved.
+      const size_t k = (reinterpret_cast<uintptr_t>(at) - reinterpret_cast<uintptr_t>(items)) / sizeof(*at) + 1;
+      list = &object->InstanceArray();  // the same array, brought up to date
+      items = list->data();
+      end = items + list->size();
+      version = object->InstancesVersion();
+      // Instances made meanwhile come after it: the next one is most often where it was.
+      at = k < list->size() && items[k] == next ? items + k : std::find(items, end, next);
+    }
   }
 }
 
@@ -230,7 +241,9 @@ void Animate(CRoom* room, bool* anyTimeline, bool* anyPath) {
   AnimationEndAnswer answers;
   bool timeline = false;
   int32_t pathIndices = -1;  // the sign bit stays set while every instance's path index is negative
-  RoomInstanceList_ForEach(&room->active, [&](CInstance* i) __attribute__((always_inline)) {
+  // Without answers the visits run no game code, and the walk never asks whether the list changed.
+  RoomInstanceList_ForEach<kBothStepLines>(&room->active, [&](CInstance* i) __attribute__((always_inline)) {
+    bool ranCode = false;
     i->xprevious = i->x;
     i->yprevious = i->y;
     i->path_positionprevious = i->path_position;
@@ -240,19 +253,22 @@ void Animate(CRoom* room, bool* anyTimeline, bool* anyPath) {
     if (i->sprite_index < 0) {
       // No images: every index that is a number has passed the end (or the start) and stays as
       // it is, since adding or taking away 0 gives it back.
-      if (kAnyAnswers && !std::isnan(i->image_index) && answers(i)) PerformAnimationEnd(i);
+      ranCode = kAnyAnswers && !std::isnan(i->image_index) && answers(i);
     } else {
       const double n = i->GetImageNumber();
       if (std::trunc(double(i->image_index)) >= n) {
         i->image_index = float(double(i->image_index) - n);
-        if (kAnyAnswers && answers(i)) PerformAnimationEnd(i);
+        ranCode = kAnyAnswers && answers(i);
       } else if (i->image_index < 0) {
         i->image_index = float(double(i->image_index) + n);
-        if (kAnyAnswers && answers(i)) PerformAnimationEnd(i);
+        ranCode = kAnyAnswers && answers(i);
       }
     }
+    // The event before the instance's timeline and path are read: it may start either.
+    if (ranCode) PerformAnimationEnd(i);
     timeline |= i->timeline_running;
     pathIndices &= i->path_index;
+    return ranCode;
   });
   if (timeline) *anyTimeline = true;
   if (pathIndices >= 0) *anyPath = true;
@@ -291,10 +307,10 @@ void MouseEnterLeave() {
       if (!object) continue;
       for (CInstance* i : object->InstanceArray()) {
         // Strict: an instance on both lists is updated once.
-        if (!i->Live() || !(i->creation_stamp < stamp)) continue;
+        if (!i->Live() || !(i->CreationStamp() < stamp)) continue;
         const int32_t now = i->CollisionPoint(m.x, m.y, true) ? 1 : 2;
         i->mouse_over_state = ((now ^ (i->mouse_over_state & 3)) << 2) + now;
-        i->creation_stamp = stamp;
+        i->SetCreationStamp(stamp);
       }
     }
   }
@@ -422,12 +438,14 @@ bool UpdateMotion(bool anyPath) {
     return true;
   }
   const int64_t stamp = EventBatch_Begin();
-  RoomInstanceList_ForEach(&room->active, [&](CInstance* i) {
-    if (!Moves(i)) return;
+  // The motion reads the second of the step lines; game code runs only at the end of a path.
+  RoomInstanceList_ForEach<kSecondStepLine>(&room->active, [&](CInstance* i) {
+    if (!Moves(i)) return false;
     i->ApplyFrictionGravity();
-    if (i->path_index >= 0 && i->AdvancePath() && EventBatch_Takes(i, stamp))
-      Perform_Event_Self(i, i, kEventOther, kOtherEndOfPath);
+    const bool endOfPath = i->path_index >= 0 && i->AdvancePath() && EventBatch_Takes(i, stamp);
+    if (endOfPath) Perform_Event_Self(i, i, kEventOther, kOtherEndOfPath);
     MoveBySpeed(i);
+    return endOfPath;
   });
   return false;
 }

@@ -556,6 +556,106 @@ TEST_F(GameLoopTest, ManyInstancesMadeDestroyedAndDeactivatedDuringTheStep) {
   EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "step " + std::to_string(madeInStep)), 1);
 }
 
+// Ids of placed instances apart from those the game makes at run time (from 100011 on).
+constexpr int32_t kPlacedIds = 200001;
+
+// The Step pass walks each object's instances with a lookahead: a handler that makes instances of
+// the same object (enough of them, in some cases, that the object's array moves) at each place of
+// the walk, within the lookahead, at its edge and in the last few, leaves every instance that was
+// there with one Step in order, and the new ones wait for End Step.
+TEST_F(GameLoopTest, StepHandlersMakingInstancesOfTheirOwnObjectAtEachPlaceOfTheWalk) {
+  struct Case {
+    int instances, makerPlace, made;
+  };
+  const Case cases[] = {{1, 0, 1},   {8, 0, 1},   {8, 7, 40},  {9, 0, 40},  {9, 1, 1},
+                        {10, 1, 40}, {20, 5, 1},  {20, 11, 1}, {20, 12, 40}, {20, 19, 40}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.instances << " instances, made by place " << c.makerPlace << ": "
+                                    << c.made);
+    std::vector<datapack::RoomInstance> placed;
+    for (int k = 0; k < c.instances; ++k) placed.push_back(Placed(kLogger, kPlacedIds + k, k * 20, 0));
+    ASSERT_TRUE(Start({MakeRoom("rm_first", placed)})) << Console();
+    static std::vector<int32_t> made;
+    made.clear();
+    const int32_t maker = kPlacedIds + c.makerPlace;
+    const int count = c.made;
+    g_react = [maker, count](int code, CInstance* self, CInstance*) {
+      if (code != 3 || self->id != maker || !made.empty()) return;
+      // Points apart from every other instance and inside the room: no collision, nothing outside.
+      for (int j = 0; j < count; ++j)
+        made.push_back(Room_GetCurrent()->AddInstance(float(10 + 15 * j), 300, kLogger)->id);
+    };
+    g_log.clear();
+    Frames(1);
+    Log steps, endSteps, expectedSteps, expectedEndSteps;
+    for (const std::string& line : g_log) {
+      if (line.rfind("step ", 0) == 0) steps.push_back(line);
+      if (line.rfind("end_step ", 0) == 0) endSteps.push_back(line);
+    }
+    for (int k = 0; k < c.instances; ++k) expectedSteps.push_back("step " + std::to_string(kPlacedIds + k));
+    expectedEndSteps = expectedSteps;
+    for (std::string& line : expectedEndSteps) line = "end_" + line;
+    for (int32_t id : made) expectedEndSteps.push_back("end_step " + std::to_string(id));
+    EXPECT_EQ(int(made.size()), c.made);
+    EXPECT_EQ(steps, expectedSteps);
+    EXPECT_EQ(endSteps, expectedEndSteps);
+    // The next step takes every instance.
+    g_react = nullptr;
+    g_log.clear();
+    Frames(1);
+    EXPECT_EQ(std::count_if(g_log.begin(), g_log.end(), [](const std::string& l) { return l.rfind("step ", 0) == 0; }),
+              c.instances + c.made);
+    FreeWorld();
+    ResetWorld();
+  }
+}
+
+// The animation follows the list's links once an Animation End handler changed the list: an
+// instance made then at the end of the list is animated in the same pass when the handler ran
+// before the last instance's turn (within the walk's lookahead, at its edge, in the last few), and
+// not when the last one made it (nothing was next when its turn came).
+TEST_F(GameLoopTest, AnimationEndHandlersMakingInstancesAtEachPlaceOfTheWalk) {
+  constexpr int kInstances = 12;
+  const int lookahead = int(kListWalkLookahead);
+  for (int place : {0, kInstances - lookahead - 1, kInstances - lookahead, kInstances - 2, kInstances - 1}) {
+    SCOPED_TRACE(testing::Message() << "made by place " << place);
+    std::vector<datapack::RoomInstance> placed;
+    for (int k = 0; k < kInstances; ++k) placed.push_back(Placed(kLogger, kPlacedIds + k, k * 20, 0));
+    ASSERT_TRUE(Start({MakeRoom("rm_first", placed)})) << Console();
+    static int32_t made;
+    made = -1;
+    const int32_t maker = kPlacedIds + place;
+    g_react = [maker](int code, CInstance* self, CInstance*) {
+      if (code != 9 || self->id != maker || made >= 0) return;
+      // The logger's depth, so it goes last; no Create, which would stop its animation.
+      CInstance* i = Room_GetCurrent()->AddInstance(300, 300, kLogger);
+      i->SetSpriteIndex(-1);
+      i->image_index = 0.5f;
+      made = i->id;
+    };
+    for (int k = 0; k < kInstances; ++k) {
+      // Without images every index passes the end: each instance ends its animation in each step.
+      Find(kPlacedIds + k)->SetSpriteIndex(-1);
+      Find(kPlacedIds + k)->image_speed = 0.25f;
+    }
+    g_log.clear();
+    Frames(1);
+    ASSERT_GE(made, 0);
+    const bool animated = place < kInstances - 1;
+    Log ends, expected;
+    for (const std::string& line : g_log)
+      if (line.rfind("animation_end ", 0) == 0) ends.push_back(line);
+    for (int k = 0; k < kInstances; ++k) expected.push_back("animation_end " + std::to_string(kPlacedIds + k));
+    if (animated) expected.push_back("animation_end " + std::to_string(made));
+    EXPECT_EQ(ends, expected);
+    EXPECT_EQ(Find(made)->image_index, animated ? 1.5f : 0.5f);  // its own speed of 1 added once, or not
+    for (int k = 0; k < kInstances; ++k) EXPECT_EQ(Find(kPlacedIds + k)->image_index, 0.25f) << k;
+    g_react = nullptr;
+    FreeWorld();
+    ResetWorld();
+  }
+}
+
 TEST_F(GameLoopTest, AlarmsCountDownAndFire) {
   g_react = [](int code, CInstance* self, CInstance*) {
     if (code == 0 && self->id == 100001) self->alarm[0] = 2;

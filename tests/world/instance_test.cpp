@@ -100,7 +100,7 @@ TEST_F(WorldModelTest, BatchStampLeavesOutInstancesMadeDuringTheBatch) {
   EXPECT_FALSE(EventBatch_Takes(during, batch));
   EXPECT_TRUE(EventBatch_Takes(during, EventBatch_Begin()));
   // The full 64-bit value counts: a stamp past 2^32 is still above a small batch.
-  during->creation_stamp = int64_t(1) << 32;
+  during->SetCreationStamp(int64_t(1) << 32);
   EXPECT_FALSE(EventBatch_Takes(during, 5));
 }
 

@@ -330,7 +330,7 @@ TEST_F(MotionPhaseTest, AnInstanceMadeDuringTheMotionBatchGetsNoEndOfPath) {
   CInstance* walker = room_.AddInstance(0, 0, kHook);
   walker->StartPath(0, 32, 1, 0, true, 1);
   walker->path_position = 0.875f;
-  walker->creation_stamp = EventBatch_Counter() + 1;  // as if made during the batch
+  walker->SetCreationStamp(EventBatch_Counter() + 1);  // as if made during the batch
   UpdateMotion(false);
   EXPECT_EQ(walker->x, 16.0f);  // restarted all the same
   EXPECT_TRUE(log.empty());

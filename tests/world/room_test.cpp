@@ -468,11 +468,19 @@ TEST_F(RoomTest, ListWalkFollowsTheLinksWhenTheListChanges) {
 }
 
 // Walk 0 is the list's own walk, walk 1 a walk of the links that reads the next one before each
-// visit; the list is emptied after it.
+// visit, walk 2 the list's own walk with visits that say whether they changed the list (true only
+// for the visit that set changed); the list is emptied after it.
+constexpr int kWalks = 3;
 template <class Visit>
-void WalkAndEmpty(CRoom& room, int walk, Visit& visit) {
+void WalkAndEmpty(CRoom& room, int walk, Visit& visit, const bool& changed) {
   if (walk == 0) {
     RoomInstanceList_ForEach(&room.active, visit);
+  } else if (walk == 2) {
+    RoomInstanceList_ForEach(&room.active, [&](CInstance* i) {
+      const bool before = changed;
+      visit(i);
+      return changed != before;
+    });
   } else {
     for (CInstance *i = room.active.first, *next = nullptr; i; i = next) {
       next = i->next_instance;
@@ -494,8 +502,8 @@ TEST_F(RoomTest, ListWalkOverLongListsVisitsWhatTheLinksDo) {
         for (Op op : ops) {
           SCOPED_TRACE(testing::Message() << n << " instances, visiting " << visited << ", changing " << changed
                                           << ", change " << int(op));
-          std::vector<int32_t> seen[2];
-          for (int walk = 0; walk < 2; ++walk) {
+          std::vector<int32_t> seen[kWalks];
+          for (int walk = 0; walk < kWalks; ++walk) {
             CRoom room;
             std::vector<std::unique_ptr<CInstance>> owned;
             auto make = [&](float depth) {
@@ -516,9 +524,10 @@ TEST_F(RoomTest, ListWalkOverLongListsVisitsWhatTheLinksDo) {
               target->depth = op == Op::kMoveFirst ? -10.0f : 1000.0f;
               RoomInstanceList_InsertByDepth(&room.active, target);
             };
-            WalkAndEmpty(room, walk, visit);
+            WalkAndEmpty(room, walk, visit, done);
           }
           ASSERT_EQ(seen[0], seen[1]);
+          ASSERT_EQ(seen[2], seen[1]);
         }
       }
     }
@@ -543,8 +552,8 @@ TEST_F(RoomTest, ListWalkFollowsTheLinksWhenVisitsRemoveOrMoveInstances) {
   };
   for (const Change& c : changes) {
     SCOPED_TRACE(c.name);
-    std::vector<int32_t> seen[2];
-    for (int walk = 0; walk < 2; ++walk) {
+    std::vector<int32_t> seen[kWalks];
+    for (int walk = 0; walk < kWalks; ++walk) {
       CRoom room;
       std::vector<std::unique_ptr<CInstance>> owned;
       for (int k = 0; k < 4; ++k) {
@@ -563,9 +572,10 @@ TEST_F(RoomTest, ListWalkFollowsTheLinksWhenVisitsRemoveOrMoveInstances) {
         changed->depth = c.depth;
         RoomInstanceList_InsertByDepth(&room.active, changed);
       };
-      WalkAndEmpty(room, walk, visit);
+      WalkAndEmpty(room, walk, visit, done);
     }
     EXPECT_EQ(seen[0], seen[1]);
+    EXPECT_EQ(seen[2], seen[1]);
   }
 }
 
