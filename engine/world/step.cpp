@@ -3,8 +3,9 @@
 #include "engine/world/step.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <vector>
 
 #include "engine/core/list.h"
@@ -329,11 +330,20 @@ void MoveBySpeed(CInstance* i) { i->SetPosition(i->x + i->hspeed, i->y + i->vspe
 // Whether the motion has anything to do for the instance: friction, gravity, a speed or a path.
 // Most instances have none, and adding a speed of 0 leaves a position as it is (0 and -0 compare
 // equal where the position is set), so those are passed over. A float is 0 exactly when its bits
-// but the sign are clear, so the four are tested at once.
+// but the sign are clear, so the four are tested at once, read as two pairs (the speeds lie side
+// by side, and so do friction and gravity).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"  // the instance has no virtual bases
+static_assert(offsetof(CInstance, vspeed) == offsetof(CInstance, hspeed) + 4 &&
+                  offsetof(CInstance, gravity) == offsetof(CInstance, friction) + 4,
+              "the motion reads the speeds, and friction and gravity, as pairs");
+#pragma GCC diagnostic pop
 bool Moves(const CInstance* i) {
-  const uint32_t bits = std::bit_cast<uint32_t>(i->friction) | std::bit_cast<uint32_t>(i->gravity) |
-                        std::bit_cast<uint32_t>(i->hspeed) | std::bit_cast<uint32_t>(i->vspeed);
-  return (bits << 1) != 0 || i->path_index >= 0;
+  constexpr uint64_t kNoSigns = 0x7FFFFFFF7FFFFFFFu;
+  uint64_t speeds, forces;
+  std::memcpy(&speeds, &i->hspeed, sizeof speeds);
+  std::memcpy(&forces, &i->friction, sizeof forces);
+  return ((speeds | forces) & kNoSigns) != 0 || i->path_index >= 0;
 }
 
 bool AsyncEventNumber(int32_t n) { return (n >= 60 && n <= 64) || n == 67 || (n >= 69 && n <= 75); }
