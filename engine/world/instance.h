@@ -257,8 +257,9 @@ void Instance_SetLastId(int32_t id);
 int64_t EventBatch_Begin();
 int64_t EventBatch_Counter();
 namespace event_batch {
-// No instance has a creation stamp above this one (it only grows), so a batch whose stamp is at
-// least this one takes every instance without reading their stamps. Here for the inline test
+// No instance has a creation stamp above this one (raised with every stamp set, and started again
+// only when no instance is left), so a batch whose stamp is at least this one takes every instance
+// without reading their stamps. Here for the inline test
 // below; only the instance module changes it.
 extern int64_t youngestStamp;
 }  // namespace event_batch
