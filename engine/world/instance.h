@@ -259,8 +259,8 @@ int64_t EventBatch_Counter();
 namespace event_batch {
 // No instance has a creation stamp above this one (raised with every stamp set, and started again
 // only when no instance is left), so a batch whose stamp is at least this one takes every instance
-// without reading their stamps. Here for the inline test
-// below; only the instance module changes it.
+// without reading their stamps. It is here for the inline test below; only the instance module
+// changes it.
 extern int64_t youngestStamp;
 }  // namespace event_batch
 // The stamp test: the high words compared signed, the low words unsigned. In the common case no
