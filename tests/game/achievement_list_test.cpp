@@ -14,6 +14,8 @@
 #include "tests/game/game_values.h"
 #include "tests/game/menu_test_support.h"
 
+namespace achievement_list_test {
+
 namespace {
 
 using game_test::OpenMenu;
@@ -170,3 +172,5 @@ TEST(AchievementListTest, NeighbouringTilesShareTheirBorderWithTheLowerIndexAndT
 }
 
 }  // namespace
+
+}  // namespace achievement_list_test

@@ -16,6 +16,8 @@
 #include "tests/game/game_harness.h"
 #include "tests/game/game_values.h"
 
+namespace achievement_popup_test {
+
 namespace {
 
 std::vector<std::pair<double, double>> Places(GameHarness& h) {
@@ -143,3 +145,5 @@ TEST(AchievementPopupTest, ThePanelDarkensTheWindowBehindItWithAWhiteOutlineAndS
 }
 
 }  // namespace
+
+}  // namespace achievement_popup_test

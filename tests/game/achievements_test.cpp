@@ -14,6 +14,8 @@
 #include "tests/game/game_harness.h"
 #include "tests/game/game_values.h"
 
+namespace achievements_test {
+
 namespace {
 
 using game_test::Builtin;
@@ -244,3 +246,5 @@ TEST(AchievementsTest, TheDescriptionsAreTheNineTextsOfEachColumn) {
 }
 
 }  // namespace
+
+}  // namespace achievements_test

@@ -8,6 +8,8 @@
 
 #include "tests/game/survivor_test_support.h"
 
+namespace avatar_test {
+
 namespace {
 
 using namespace survivor_test;
@@ -203,3 +205,5 @@ TEST(AvatarTest, AnEngineerIsDrawnByTheFirstRuleOfItsTableThatHolds) {
 }
 
 }  // namespace
+
+}  // namespace avatar_test

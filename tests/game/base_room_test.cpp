@@ -10,6 +10,8 @@
 #include "tests/game/draw_text_form.h"
 #include "tests/game/map_objects_test_support.h"
 
+namespace base_room_test {
+
 namespace {
 
 using namespace map_objects_test;
@@ -410,3 +412,5 @@ TEST(BaseRoomTest, TheAttributePanelsShowTheSurvivorsAttributes) {
 }
 
 }  // namespace
+
+}  // namespace base_room_test

@@ -16,6 +16,8 @@
 #include "game_vars.h"
 #include "tests/game/game_harness.h"
 
+namespace boot_test {
+
 TEST(BootTest, TheImageStartsInRoomIntroAndEndsCleanlyAfterTenSteps) {
   GameHarness game;
   bool checked = false;
@@ -118,3 +120,5 @@ TEST(BootTest, TheThinCallsCreateInstancesSetVariablesAndGoToARoom) {
   });
   EXPECT_EQ(code, 0) << game.Console();
 }
+
+}  // namespace boot_test

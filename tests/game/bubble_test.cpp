@@ -13,6 +13,8 @@
 #include "tests/game/map_objects_test_support.h"
 #include "tests/game/survivor_test_support.h"
 
+namespace bubble_test {
+
 namespace {
 
 using namespace survivor_test;
@@ -361,3 +363,5 @@ TEST(BubbleTest, DrawsTheThreeStyles) {
 }
 
 }  // namespace
+
+}  // namespace bubble_test

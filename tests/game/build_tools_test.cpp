@@ -15,6 +15,8 @@
 #include "tests/game/map_objects_test_support.h"
 #include "tests/game/survivor_test_support.h"
 
+namespace build_tools_test {
+
 namespace {
 
 using namespace survivor_test;
@@ -376,3 +378,5 @@ TEST(BuildToolsTest, AnEngineersTurretTurnsAndFiresAtAZombie) {
 }
 
 }  // namespace
+
+}  // namespace build_tools_test

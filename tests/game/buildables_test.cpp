@@ -15,6 +15,8 @@
 #include "tests/game/map_objects_test_support.h"
 #include "tests/game/survivor_test_support.h"
 
+namespace buildables_test {
+
 namespace {
 
 using namespace survivor_test;
@@ -510,3 +512,5 @@ TEST(BuildablesTest, ABuildableNobodyOrderedGoesWithoutAFault) {
 }
 
 }  // namespace
+
+}  // namespace buildables_test

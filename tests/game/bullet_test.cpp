@@ -12,6 +12,8 @@
 #include "tests/game/effects_test_support.h"
 #include "tests/game/survivor_test_support.h"
 
+namespace bullet_test {
+
 namespace {
 
 using namespace survivor_test;
@@ -644,3 +646,5 @@ TEST(BulletTest, ASoldiersShotHurtsTheZombie) {
 }
 
 }  // namespace
+
+}  // namespace bullet_test

@@ -15,6 +15,8 @@
 #include "tests/game/room_setup_support.h"
 #include "tests/game/survivor_test_support.h"
 
+namespace campaign_maps_test {
+
 namespace {
 
 using namespace game_test;
@@ -475,3 +477,5 @@ TEST(CampaignMapsTest, TheEscortStreetDrawsItsRandomCratesAtEachStart) {
 }
 
 }  // namespace
+
+}  // namespace campaign_maps_test

@@ -17,6 +17,8 @@
 #include "tests/game/game_values.h"
 #include "tests/game/save_files.h"
 
+namespace campaign_save_test {
+
 namespace {
 
 using game_test::ConsoleMark;
@@ -157,3 +159,5 @@ TEST(CampaignSaveTest, AFailingWriteKeepsTheOldFilesWhole) {
 }
 
 }  // namespace
+
+}  // namespace campaign_save_test

@@ -11,6 +11,8 @@
 #include "tests/game/save_files.h"
 #include "tests/game/survivor_test_support.h"
 
+namespace campaign_squad_test {
+
 namespace {
 
 using namespace survivor_test;
@@ -164,3 +166,5 @@ TEST(CampaignSquadTest, ANewMemberTakesTheFirstFreeTagItsClassesKitAndIsSaved) {
 }
 
 }  // namespace
+
+}  // namespace campaign_squad_test

@@ -13,6 +13,8 @@
 #include "tests/game/draw_log.h"
 #include "tests/game/map_objects_test_support.h"
 
+namespace cars_test {
+
 namespace {
 
 using namespace map_objects_test;
@@ -392,3 +394,5 @@ TEST(CarsTest, TheWorkshopCarTellsWhereTheEscapeStands) {
 }
 
 }  // namespace
+
+}  // namespace cars_test

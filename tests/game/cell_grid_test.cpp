@@ -9,6 +9,8 @@
 
 #include "tests/game/grid_test_support.h"
 
+namespace cell_grid_test {
+
 namespace {
 
 using namespace grid_test;
@@ -177,3 +179,5 @@ TEST(CellGridTest, TheMapBoundsAreTheBoxAroundTheWalls) {
 }
 
 }  // namespace
+
+}  // namespace cell_grid_test

@@ -9,6 +9,8 @@
 
 #include "tests/game/map_objects_test_support.h"
 
+namespace containers_test {
+
 namespace {
 
 using namespace map_objects_test;
@@ -359,3 +361,5 @@ TEST(ContainersTest, TheStockBarShowsWhatIsLeftUnderTheCursor) {
 }
 
 }  // namespace
+
+}  // namespace containers_test

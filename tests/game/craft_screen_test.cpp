@@ -10,6 +10,8 @@
 #include "tests/game/crafting_test_support.h"
 #include "tests/game/draw_text_form.h"
 
+namespace craft_screen_test {
+
 namespace {
 
 using namespace crafting_test;
@@ -432,3 +434,5 @@ TEST(CraftScreenTest, AModHoveredInTheArmorListIsSeenByTheWeaponListsDrawnAfter)
 }
 
 }  // namespace
+
+}  // namespace craft_screen_test

@@ -11,6 +11,8 @@
 #include "tests/game/crafting_test_support.h"
 #include "tests/game/draw_text_form.h"
 
+namespace crafting_lists_test {
+
 namespace {
 
 using namespace crafting_test;
@@ -877,3 +879,5 @@ TEST(CraftingListsTest, DebugOutlinesAreTheHitRectangles) {
 }
 
 }  // namespace
+
+}  // namespace crafting_lists_test

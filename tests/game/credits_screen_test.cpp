@@ -17,13 +17,15 @@
 #include "tests/game/game_values.h"
 #include "tests/game/menu_test_support.h"
 
+namespace credits_screen_test {
+
 namespace {
 
 using game_test::BuiltinHere;
 using game_test::ConsoleMark;
 using game_test::OpenMenu;
 using game_test::PageLog;
-using game_test::SoundLog;
+using game_test::MenuSoundLog;
 using game_test::SpriteFramePixel;
 using game_test::Text;
 using game_test::TextLog;
@@ -122,7 +124,7 @@ TEST(CreditsScreenTest, EightEntriesSlideInAndLightUpOnlyAtRestInsideBoxesWiderT
     CInstance* studio = entries[0];
     const auto [mx, my] = Middle(h, entries[6]);
     h.MoveMouse(mx, my);
-    SoundLog sounds;
+    MenuSoundLog sounds;
     const double arrival[] = {326, 296, 266, 236, 206, 176, 146, 116, 86, 56, 36, 22.666666666666668,
                               13.777777777777779, 7.851851851851853, 3.901234567901236, 1.2674897119341575, 0};
     EXPECT_DOUBLE_EQ(Real(h.Var(studio, var::dx_current)), arrival[0]);
@@ -261,3 +263,5 @@ TEST(CreditsScreenTest, TheCreditsTableIsKeptByThePanelOrThePauseScreenAndRefuse
 }
 
 }  // namespace
+
+}  // namespace credits_screen_test

@@ -17,6 +17,8 @@
 #include "tests/game/menu_test_support.h"
 #include "tests/game/survivor_test_support.h"
 
+namespace cursor_display_test {
+
 namespace {
 
 using namespace survivor_test;
@@ -308,3 +310,5 @@ TEST(CursorDisplayTest, OnePointerAfterManyMenuVisits) {
 }
 
 }  // namespace
+
+}  // namespace cursor_display_test

@@ -12,6 +12,8 @@
 #include "engine/world/instance.h"
 #include "tests/game/survivor_test_support.h"
 
+namespace daily_offer_test {
+
 namespace {
 
 using namespace survivor_test;
@@ -199,3 +201,5 @@ TEST(DailyOfferTest, TheLastDayAndShortListsFillTheThreePlaces) {
 }
 
 }  // namespace
+
+}  // namespace daily_offer_test

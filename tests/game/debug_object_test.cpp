@@ -17,6 +17,8 @@
 #include "tests/game/game_values.h"
 #include "tests/game/save_files.h"
 
+namespace debug_object_test {
+
 namespace {
 
 using game_test::Count;
@@ -258,3 +260,5 @@ TEST(DebugObjectTest, F6ListsEveryLiveInstanceAtTheNextDrawAndTheSpawnKeysNeedDe
 }
 
 }  // namespace
+
+}  // namespace debug_object_test

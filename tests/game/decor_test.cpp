@@ -9,6 +9,8 @@
 #include "tests/game/draw_log.h"
 #include "tests/game/effects_test_support.h"
 
+namespace decor_test {
+
 namespace {
 
 using namespace effects_test;
@@ -174,3 +176,5 @@ TEST(DecorTest, TheTallPipeDrawsNothing) {
 }
 
 }  // namespace
+
+}  // namespace decor_test

@@ -15,6 +15,8 @@
 #include "tests/game/menu_test_support.h"
 #include "tests/game/save_files.h"
 
+namespace difficulty_choice_test {
+
 namespace {
 
 using game_test::Builtin;
@@ -166,3 +168,5 @@ TEST(DifficultyChoiceTest, AfterTheSurvivalPickerTheTitleBringsTheCardsAndACardO
 }
 
 }  // namespace
+
+}  // namespace difficulty_choice_test

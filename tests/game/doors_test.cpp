@@ -8,6 +8,8 @@
 
 #include "tests/game/map_objects_test_support.h"
 
+namespace doors_test {
+
 namespace {
 
 using namespace map_objects_test;
@@ -336,3 +338,5 @@ TEST(DoorsTest, ASurvivorAtAnExitLeavesForTheWorldMap) {
 }
 
 }  // namespace
+
+}  // namespace doors_test

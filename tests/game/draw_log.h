@@ -118,7 +118,7 @@ class DrawLog {
     Hook& hook = Hooks()[N];
     DrawCall call{hook.name, self ? double(self->id) : -4, {}, 0, 0, 0, 0, 0};
     for (int i = 0; i < argc; ++i) call.args.push_back(GameValue::CopyOf(args[i]));
-    const TextState& text = GR_TextState();
+    const ::TextState& text = GR_TextState();  // the engine's, not the text form's TextState()
     call.font = text.currentFont;
     call.halign = text.hAlign;
     call.valign = text.vAlign;

@@ -17,6 +17,8 @@
 #include "tests/game/game_harness.h"
 #include "tests/game/game_values.h"
 
+namespace drawing_test {
+
 namespace {
 
 using game_test::Builtin;
@@ -188,3 +190,5 @@ TEST(DrawingTest, OutlinedTextLeavesTheTextColourAndTheAlphaPairSwitchesOnlyTheA
 }
 
 }  // namespace
+
+}  // namespace drawing_test

@@ -10,6 +10,8 @@
 
 #include "tests/game/effects_test_support.h"
 
+namespace effect_layers_test {
+
 namespace {
 
 using namespace effects_test;
@@ -222,3 +224,5 @@ TEST(EffectLayersTest, TheListsAreFreedOnceWhenTheControllerIsDestroyedOrItsRoom
 }
 
 }  // namespace
+
+}  // namespace effect_layers_test

@@ -14,6 +14,8 @@
 #include "game_handlers.h"
 #include "tests/game/effects_test_support.h"
 
+namespace effect_objects_test {
+
 namespace {
 
 using namespace effects_test;
@@ -392,3 +394,5 @@ TEST(EffectObjectsTest, ALooseObjectIsPushedOutOfAWallOnePixelAStep) {
 }
 
 }  // namespace
+
+}  // namespace effect_objects_test

@@ -12,6 +12,8 @@
 #include "engine/world/instance.h"
 #include "tests/game/survivor_test_support.h"
 
+namespace enc_survivor_info_test {
+
 namespace {
 
 using namespace survivor_test;
@@ -201,3 +203,5 @@ TEST(EncSurvivorInfoTest, TheRecordsWeaponMapIsReplacedByTheStartAndFreedWhenThe
 }
 
 }  // namespace
+
+}  // namespace enc_survivor_info_test

@@ -16,6 +16,8 @@
 #include "tests/game/room_setup_support.h"
 #include "tests/game/survivor_test_support.h"
 
+namespace encounter_maps_test {
+
 namespace {
 
 using namespace game_test;
@@ -612,3 +614,5 @@ TEST(EncounterMapsTest, EveryEncounterMapIsEnteredByARoomChange) {
 }
 
 }  // namespace
+
+}  // namespace encounter_maps_test

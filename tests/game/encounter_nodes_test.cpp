@@ -13,6 +13,8 @@
 #include "tests/game/game_harness.h"
 #include "tests/game/game_values.h"
 
+namespace encounter_nodes_test {
+
 namespace {
 
 using game_test::Builtin;
@@ -196,3 +198,5 @@ TEST(EncounterNodesTest, WithoutADataObjectEveryCallSaysSoAndChangesNothing) {
 }
 
 }  // namespace
+
+}  // namespace encounter_nodes_test

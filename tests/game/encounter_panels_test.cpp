@@ -11,6 +11,8 @@
 #include "tests/game/encounter_test_support.h"
 #include "tests/game/menu_test_support.h"
 
+namespace encounter_panels_test {
+
 namespace {
 
 using namespace encounter_test;
@@ -176,3 +178,5 @@ TEST(EncounterPanelsTest, EachCardShowsItsRecordByValue) {
 }
 
 }  // namespace
+
+}  // namespace encounter_panels_test

@@ -14,6 +14,8 @@
 #include "tests/game/encounter_test_support.h"
 #include "tests/game/menu_test_support.h"
 
+namespace encounter_screen_test {
+
 namespace {
 
 using namespace encounter_test;
@@ -147,7 +149,7 @@ TEST(EncounterScreenTest, RowsLightUnderTheMouseWithOneSoundAndTheirDescriptionA
     CInstance* screen = EnterEncounters(h);
     ASSERT_NE(screen, nullptr);
     const std::vector<double> offer = Offer(h, screen);
-    game_test::SoundLog sounds;
+    game_test::MenuSoundLog sounds;
     TextLog texts;
     SpriteLog sprites;
     const auto row = [&](int i) { return std::string(1, char('A' + i)) + ". " + Title(h, offer[i]); };
@@ -262,7 +264,7 @@ TEST(EncounterScreenTest, AChoiceRunsTheNodesScriptOnceAndANodeWithoutOneLeavesT
     ASSERT_NE(screen, nullptr);
     // "Loot" on row A.
     h.SetVar(screen, var::list, game_test::Array2D({{17, 16, 18}}));
-    game_test::SoundLog sounds;
+    game_test::MenuSoundLog sounds;
     const ConsoleMark mark(h);
     h.MoveMouse(500, 240);
     ASSERT_TRUE(h.Step(2));
@@ -413,3 +415,5 @@ TEST(EncounterScreenTest, NoDaysLeftLeadsIntoTheEndingAndAFrameOfTheScreenIsWrit
 }
 
 }  // namespace
+
+}  // namespace encounter_screen_test

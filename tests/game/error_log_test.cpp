@@ -15,6 +15,8 @@
 #include "tests/game/game_harness.h"
 #include "tests/game/game_values.h"
 
+namespace error_log_test {
+
 namespace {
 
 using game_test::Str;
@@ -116,3 +118,5 @@ TEST(ErrorLogTest, ResultLinesTagTheTruncatedCodeAndGiveTheCodeBackUnchanged) {
 }
 
 }  // namespace
+
+}  // namespace error_log_test

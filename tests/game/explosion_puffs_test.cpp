@@ -10,6 +10,8 @@
 #include "engine/particles/particle_system.h"
 #include "tests/game/effects_test_support.h"
 
+namespace explosion_puffs_test {
+
 namespace {
 
 using namespace effects_test;
@@ -108,3 +110,5 @@ TEST(ExplosionPuffsTest, AboutOnePuffInThreeAddsSmokeWithin25PixelsOfItsFireball
 }
 
 }  // namespace
+
+}  // namespace explosion_puffs_test

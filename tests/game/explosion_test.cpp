@@ -10,6 +10,8 @@
 #include "tests/game/effects_test_support.h"
 #include "tests/game/survivor_test_support.h"
 
+namespace explosion_test {
+
 namespace {
 
 using namespace survivor_test;
@@ -370,3 +372,5 @@ TEST(ExplosionTest, TheBarrelShowsItsReachUnderTheCursor) {
 }
 
 }  // namespace
+
+}  // namespace explosion_test

@@ -12,6 +12,8 @@
 #include "tests/game/game_harness.h"
 #include "tests/game/game_values.h"
 
+namespace fades_test {
+
 namespace {
 
 using game_test::Builtin;
@@ -103,3 +105,5 @@ TEST(FadesTest, TheFadeOutRestartsTheRoomInItsTwentiethStepBeforeDrawingFullBlac
 }
 
 }  // namespace
+
+}  // namespace fades_test

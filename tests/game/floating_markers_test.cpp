@@ -11,6 +11,8 @@
 #include "tests/game/effects_test_support.h"
 #include "tests/game/survivor_test_support.h"
 
+namespace floating_markers_test {
+
 namespace {
 
 using namespace survivor_test;
@@ -222,3 +224,5 @@ TEST(FloatingMarkersTest, APopupWhoseOwnerIsGone) {
 }
 
 }  // namespace
+
+}  // namespace floating_markers_test

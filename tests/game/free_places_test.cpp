@@ -10,6 +10,8 @@
 
 #include "tests/game/survivor_test_support.h"
 
+namespace free_places_test {
+
 namespace {
 
 using namespace survivor_test;
@@ -148,3 +150,5 @@ TEST(FreePlaceTest, TheMarkersComeUpInARandomOrder) {
 }
 
 }  // namespace
+
+}  // namespace free_places_test

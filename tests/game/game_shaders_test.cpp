@@ -8,6 +8,8 @@
 #include "game_index.h"
 #include "tests/game/game_harness.h"
 
+namespace game_shaders_test {
+
 TEST(GameShadersTest, EveryShaderCompilesWithTheUniformsTheGameLooksUp) {
   GameHarness game;
   const int code = game.Run([](GameHarness&) {
@@ -43,3 +45,5 @@ TEST(GameShadersTest, EveryShaderCompilesWithTheUniformsTheGameLooksUp) {
   });
   EXPECT_EQ(code, 0) << game.Console();
 }
+
+}  // namespace game_shaders_test

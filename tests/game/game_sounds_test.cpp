@@ -12,6 +12,8 @@
 #include "tests/game/game_harness.h"
 #include "tests/game/game_values.h"
 
+namespace game_sounds_test {
+
 TEST(GameSoundsTest, EffectsAreLoadedAndLoopsAreEightSecondStreams) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
@@ -65,3 +67,5 @@ TEST(GameSoundsTest, EffectsAreLoadedAndLoopsAreEightSecondStreams) {
   });
   EXPECT_EQ(code, 0) << game.Console();
 }
+
+}  // namespace game_sounds_test

@@ -18,6 +18,8 @@
 #include "tools/gamedata/emit.h"
 #include "tools/gamedata/manifest.h"
 
+namespace generated_code_test {
+
 namespace {
 
 std::vector<std::string> g_log;
@@ -159,3 +161,5 @@ TEST(GeneratedCodeTest, AnEventDeclaredWithoutCodeStillTakesThePlaceOfTheDefault
 }
 
 }  // namespace
+
+}  // namespace generated_code_test

@@ -15,6 +15,8 @@
 #include "tests/game/map_objects_test_support.h"
 #include "tests/game/save_files.h"
 
+namespace hospital_maps_test {
+
 namespace {
 
 using namespace map_objects_test;
@@ -425,3 +427,5 @@ TEST(HospitalMapsTest, TheDoctorsOfficeAndTheStoreRoomAfterTheirStart) {
 }
 
 }  // namespace
+
+}  // namespace hospital_maps_test

@@ -13,6 +13,8 @@
 #include "tests/game/effects_test_support.h"
 #include "tests/game/survivor_test_support.h"
 
+namespace hud_overlay_test {
+
 namespace {
 
 using namespace survivor_test;
@@ -210,3 +212,5 @@ TEST(HudOverlayTest, IconAndClassLookups) {
 }
 
 }  // namespace
+
+}  // namespace hud_overlay_test

@@ -17,6 +17,8 @@
 #include "tests/game/effects_test_support.h"
 #include "tests/game/survivor_test_support.h"
 
+namespace hud_test {
+
 namespace {
 
 using namespace survivor_test;
@@ -355,3 +357,5 @@ TEST(HudTest, TheStripShowsOnTheLeftOfTheMap) {
 }
 
 }  // namespace
+
+}  // namespace hud_test

@@ -8,6 +8,8 @@
 
 #include "tests/game/map_objects_test_support.h"
 
+namespace interactive_test {
+
 namespace {
 
 using namespace map_objects_test;
@@ -115,3 +117,5 @@ TEST(InteractiveTest, TheTutorialCarAndTheTurretDrawTheirOwnWay) {
 }
 
 }  // namespace
+
+}  // namespace interactive_test

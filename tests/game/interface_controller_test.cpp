@@ -13,6 +13,8 @@
 #include "tests/game/effects_test_support.h"
 #include "tests/game/survivor_test_support.h"
 
+namespace interface_controller_test {
+
 namespace {
 
 using namespace survivor_test;
@@ -484,3 +486,5 @@ TEST(InterfaceControllerTest, FreezesPutTheirOwnInstancesToSleepAndWakeExactlyTh
 }
 
 }  // namespace
+
+}  // namespace interface_controller_test

@@ -9,6 +9,8 @@
 #include "tests/game/game_harness.h"
 #include "tests/game/game_values.h"
 
+namespace interface_text_test {
+
 namespace {
 
 using game_test::Text;
@@ -63,3 +65,5 @@ TEST(InterfaceTextTest, CaptionsComeFromTheTableInTheLanguageOfLng) {
 }
 
 }  // namespace
+
+}  // namespace interface_text_test

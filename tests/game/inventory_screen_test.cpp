@@ -10,6 +10,8 @@
 #include "tests/game/effects_test_support.h"
 #include "tests/game/upgrade_test_support.h"
 
+namespace inventory_screen_test {
+
 namespace {
 
 using namespace upgrade_test;
@@ -292,3 +294,5 @@ TEST(InventoryScreenTest, TheControllersLayTheirBackdropsAndTheNotebookPageDraws
 }
 
 }  // namespace
+
+}  // namespace inventory_screen_test

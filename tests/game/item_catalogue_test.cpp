@@ -8,6 +8,8 @@
 
 #include "tests/game/survivor_test_support.h"
 
+namespace item_catalogue_test {
+
 namespace {
 
 using namespace survivor_test;
@@ -236,3 +238,5 @@ TEST(ItemCatalogueTest, TheLockAccessorsReadOrSetOneEntryByTheirArgumentCount) {
 }
 
 }  // namespace
+
+}  // namespace item_catalogue_test

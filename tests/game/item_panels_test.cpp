@@ -10,6 +10,8 @@
 #include "tests/game/draw_text_form.h"
 #include "tests/game/survivor_test_support.h"
 
+namespace item_panels_test {
+
 namespace {
 
 using namespace survivor_test;
@@ -217,3 +219,5 @@ TEST(ItemPanelsTest, TheBodyAndTheCardsOfEachClass) {
 }
 
 }  // namespace
+
+}  // namespace item_panels_test

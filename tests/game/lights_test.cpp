@@ -17,6 +17,8 @@
 #include "tests/game/effects_test_support.h"
 #include "tests/game/grid_test_support.h"
 
+namespace lights_test {
+
 namespace {
 
 using namespace effects_test;
@@ -443,3 +445,5 @@ TEST(LightsTest, TheBlinkingLightShowsItsAlarmsOnlyWithDebugOn) {
 }
 
 }  // namespace
+
+}  // namespace lights_test

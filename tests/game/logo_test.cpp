@@ -8,6 +8,8 @@
 #include "game_vars.h"
 #include "tests/game/game_harness.h"
 
+namespace logo_test {
+
 namespace {
 
 double DrawAlpha(GameHarness& h) {
@@ -56,3 +58,5 @@ TEST(LogoTest, ALeftPressAnywhereLeavesAtOnceWithTheDrawAlphaBackAtOne) {
 }
 
 }  // namespace
+
+}  // namespace logo_test

@@ -19,6 +19,8 @@
 #include "tests/game/menu_test_support.h"
 #include "tests/game/save_files.h"
 
+namespace main_menu_test {
+
 namespace {
 
 using game_test::Bytes;
@@ -27,7 +29,7 @@ using game_test::ConsoleMark;
 using game_test::OpenMenu;
 using game_test::PageLog;
 using game_test::SaveFolder;
-using game_test::SoundLog;
+using game_test::MenuSoundLog;
 using game_test::SpriteFramePixel;
 using game_test::TextLog;
 using game_test::WriteBytes;
@@ -136,7 +138,7 @@ TEST(MainMenuTest, AHighlightSoundsOnceAndTheLinkButtonsOpenTheGamesPages) {
   GameHarness game(GameHarness::Frames::kDrawn);
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(OpenMenu(h));
-    SoundLog sounds;
+    MenuSoundLog sounds;
     ASSERT_TRUE(sounds.Found());
     h.MoveMouse(600, 100);
     ASSERT_TRUE(h.Step());
@@ -454,3 +456,5 @@ TEST(MainMenuTest, ThePlaceholderCampaignRoomShowsItsMessageAndReturnsToTheMenu)
 }
 
 }  // namespace
+
+}  // namespace main_menu_test

@@ -9,6 +9,8 @@
 
 #include "tests/game/survivor_test_support.h"
 
+namespace medic_engineer_test {
+
 namespace {
 
 using namespace survivor_test;
@@ -269,3 +271,5 @@ TEST(MedicEngineerTest, NoStuckTimerForMedicsAndEngineers) {
 }
 
 }  // namespace
+
+}  // namespace medic_engineer_test

@@ -28,9 +28,9 @@ inline bool OpenMenu(GameHarness& h) {
 
 // The sounds started through play_sound while it lives, in order; each is played as well. Take it
 // inside the harness's script.
-class SoundLog {
+class MenuSoundLog {
  public:
-  SoundLog() : play_("rwl_Script_play_sound", &Record) {
+  MenuSoundLog() : play_("rwl_Script_play_sound", &Record) {
     Played().clear();
     original_ = play_.OriginalScript();
   }
@@ -91,7 +91,7 @@ class TextLog {
   static void Note(int argc, Value* args, uint32_t colour, double alpha) {
     if (argc < 3) return;
     const char* text = args[2].Is(ValueKind::String) ? Value_GetStringText(&args[2]) : nullptr;
-    const TextState& state = GR_TextState();
+    const ::TextState& state = GR_TextState();  // the engine's, not the text form's TextState()
     Drawn().push_back(DrawnText{text ? text : "", Value_ToReal(&args[0]), Value_ToReal(&args[1]), state.currentFont,
                                 state.hAlign, state.vAlign, colour, alpha});
   }

@@ -12,6 +12,8 @@
 #include "tests/game/map_objects_test_support.h"
 #include "tests/game/survivor_test_support.h"
 
+namespace mines_test {
+
 namespace {
 
 using namespace survivor_test;
@@ -211,3 +213,5 @@ TEST(MinesTest, TheWarningLightPulsesAndAnUnfinishedMineShowsItsReach) {
 }
 
 }  // namespace
+
+}  // namespace mines_test

@@ -16,6 +16,8 @@
 #include "tests/game/save_files.h"
 #include "tests/game/survivor_test_support.h"
 
+namespace mission_end_test {
+
 namespace {
 
 using namespace survivor_test;
@@ -366,3 +368,5 @@ TEST(MissionEndTest, TheEndScreensPromptGoesToTheMenuOnAHeldButton) {
 }
 
 }  // namespace
+
+}  // namespace mission_end_test

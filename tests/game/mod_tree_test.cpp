@@ -10,6 +10,8 @@
 #include "tests/game/draw_log.h"
 #include "tests/game/survivor_test_support.h"
 
+namespace mod_tree_test {
+
 namespace {
 
 using namespace survivor_test;
@@ -203,3 +205,5 @@ TEST(ModTreeTest, LockedFadedUnlockedWhiteHoverLightsAndPublishes) {
 }
 
 }  // namespace
+
+}  // namespace mod_tree_test

@@ -15,6 +15,8 @@
 #include "tests/game/game_harness.h"
 #include "tests/game/game_values.h"
 
+namespace mover_debug_drawing_test {
+
 namespace {
 
 using game_test::Builtin;
@@ -147,3 +149,5 @@ TEST(MoverDebugDrawingTest, ZombiesAndTheSelectedSurvivorShowRouteMarkerAndTextO
 }
 
 }  // namespace
+
+}  // namespace mover_debug_drawing_test

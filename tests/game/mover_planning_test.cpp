@@ -9,6 +9,8 @@
 
 #include "tests/game/grid_test_support.h"
 
+namespace mover_planning_test {
+
 namespace {
 
 using namespace grid_test;
@@ -291,3 +293,5 @@ TEST(MoverPlanningTest, AZombiePlansTowardItsNearestTarget) {
 }
 
 }  // namespace
+
+}  // namespace mover_planning_test

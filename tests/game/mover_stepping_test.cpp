@@ -11,6 +11,8 @@
 
 #include "tests/game/grid_test_support.h"
 
+namespace mover_stepping_test {
+
 namespace {
 
 using namespace grid_test;
@@ -374,3 +376,5 @@ TEST(MoverSteppingTest, NothingToStepToStopsTheMoverByItsKind) {
 }
 
 }  // namespace
+
+}  // namespace mover_stepping_test

@@ -8,6 +8,8 @@
 
 #include "tests/game/grid_test_support.h"
 
+namespace mover_test {
+
 namespace {
 
 using namespace grid_test;
@@ -181,3 +183,5 @@ TEST(MoverTest, TheControllersKeysCaptionsAndDebugView) {
 }
 
 }  // namespace
+
+}  // namespace mover_test

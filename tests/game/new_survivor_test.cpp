@@ -10,6 +10,8 @@
 
 #include "tests/game/survivor_test_support.h"
 
+namespace new_survivor_test {
+
 namespace {
 
 using namespace survivor_test;
@@ -204,3 +206,5 @@ TEST(NewSurvivorTest, WhileEncounterRecordsExistTheyDecideTheTag) {
 }
 
 }  // namespace
+
+}  // namespace new_survivor_test

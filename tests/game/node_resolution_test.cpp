@@ -11,6 +11,8 @@
 
 #include "tests/game/encounter_test_support.h"
 
+namespace node_resolution_test {
+
 namespace {
 
 using namespace encounter_test;
@@ -354,3 +356,5 @@ TEST(NodeResolutionTest, TheWindowCallAndItsPairLists) {
 }
 
 }  // namespace
+
+}  // namespace node_resolution_test

@@ -14,6 +14,8 @@
 #include "tests/game/draw_log.h"
 #include "tests/game/survivor_test_support.h"
 
+namespace npc_test {
+
 namespace {
 
 using namespace survivor_test;
@@ -270,3 +272,5 @@ TEST(NpcSpawnerTest, SendsTenThroughFreePlacesThenLeavesOnce) {
 }
 
 }  // namespace
+
+}  // namespace npc_test

@@ -14,6 +14,8 @@
 #include "tests/game/map_objects_test_support.h"
 #include "tests/game/save_files.h"
 
+namespace objective_objects_test {
+
 namespace {
 
 using namespace map_objects_test;
@@ -555,3 +557,5 @@ TEST(ObjectiveObjectsTest, TheDebugTerminalDestroysEveryZombie) {
 }
 
 }  // namespace
+
+}  // namespace objective_objects_test

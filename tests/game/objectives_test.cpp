@@ -11,6 +11,8 @@
 #include "engine/world/instance.h"
 #include "tests/game/survivor_test_support.h"
 
+namespace objectives_test {
+
 namespace {
 
 using namespace survivor_test;
@@ -427,3 +429,5 @@ TEST(ObjectivesTest, OnlyTheRightClassMayWorkTheRestrictedObjects) {
 }
 
 }  // namespace
+
+}  // namespace objectives_test

@@ -17,12 +17,14 @@
 #include "tests/game/menu_test_support.h"
 #include "tests/game/save_files.h"
 
+namespace options_screen_test {
+
 namespace {
 
 using game_test::Decode;
 using game_test::OpenMenu;
 using game_test::Saved;
-using game_test::SoundLog;
+using game_test::MenuSoundLog;
 using game_test::SpriteFramePixel;
 
 double Real(const GameValue& v) { return Value_ToReal(&*v); }
@@ -99,7 +101,7 @@ TEST(OptionsScreenTest, ThePanelArrivesFromTheRightAndOnlyAtHomeItsBoxesAndArrow
 
     // Full screen switches and saves at once; windowed switches back. Exactly one box is ticked,
     // also for a stored value that is neither 0 nor 1.
-    SoundLog sounds;
+    MenuSoundLog sounds;
     ClickAt(h, kFullScreenBox);
     ASSERT_TRUE(h.Step(2));
     EXPECT_EQ(Option(h, 2), 1);
@@ -147,7 +149,7 @@ TEST(OptionsScreenTest, ADragOnABarSetsTheVolumeToThePointersPlaceWithOneTick) {
     CInstance* panel = OpenPanel(h);
     ASSERT_NE(panel, nullptr);
     ASSERT_TRUE(h.RunUntil([&] { return Real(h.Var(panel, var::dx_current)) == 0; }, 20));
-    SoundLog sounds;
+    MenuSoundLog sounds;
     for (const auto& [option, y] : {std::pair{0, kY - 2}, std::pair{1, kY + 26}}) {
       SCOPED_TRACE(option);
       sounds.Clear();
@@ -226,3 +228,5 @@ TEST(OptionsScreenTest, TheBackButtonSendsThePanelAwayBringsTheColumnBackAndSave
 }
 
 }  // namespace
+
+}  // namespace options_screen_test

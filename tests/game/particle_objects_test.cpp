@@ -12,6 +12,8 @@
 #include "game_handlers.h"
 #include "tests/game/effects_test_support.h"
 
+namespace particle_objects_test {
+
 namespace {
 
 using namespace effects_test;
@@ -268,3 +270,5 @@ TEST(ParticleObjectsTest, ASparkEmitsIntoTheSharedSystemForElevenStepsAndWithout
 }
 
 }  // namespace
+
+}  // namespace particle_objects_test

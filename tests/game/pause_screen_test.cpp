@@ -20,6 +20,8 @@
 #include "tests/game/encounter_test_support.h"
 #include "tests/game/survivor_test_support.h"
 
+namespace pause_screen_test {
+
 namespace {
 
 using namespace survivor_test;
@@ -518,3 +520,5 @@ TEST(PauseScreenTest, TheWorldMapPauseFadesInAndClosesAsEscapeDoes) {
 }
 
 }  // namespace
+
+}  // namespace pause_screen_test

@@ -13,6 +13,8 @@
 #include "tests/game/effects_test_support.h"
 #include "tests/game/survivor_test_support.h"
 
+namespace popup_window_test {
+
 namespace {
 
 // The test map's view shows the room from y 43: what stands at the view's corner lies this much lower.
@@ -287,3 +289,5 @@ TEST(PopupWindowTest, DrawsTheFrozenFrameUnderAVeilWithTheCardOnTop) {
 }
 
 }  // namespace
+
+}  // namespace popup_window_test

@@ -18,6 +18,8 @@
 #include "tests/game/draw_log.h"
 #include "tests/game/effects_test_support.h"
 
+namespace post_effect_test {
+
 namespace {
 
 using namespace effects_test;
@@ -429,3 +431,5 @@ TEST(PostEffectTest, TheVignettesTopRowIsShadedLikeTheRest) {
 }
 
 }  // namespace
+
+}  // namespace post_effect_test

@@ -11,6 +11,8 @@
 
 #include "tests/game/grid_test_support.h"
 
+namespace potential_field_test {
+
 namespace {
 
 using namespace grid_test;
@@ -356,3 +358,5 @@ TEST(PotentialFieldTest, CornerShiftsAndTheSmallHelpers) {
 }
 
 }  // namespace
+
+}  // namespace potential_field_test

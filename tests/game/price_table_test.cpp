@@ -9,6 +9,8 @@
 
 #include "tests/game/survivor_test_support.h"
 
+namespace price_table_test {
+
 namespace {
 
 using namespace survivor_test;
@@ -145,3 +147,5 @@ TEST(PriceTableTest, RowsOfItemsAndCellsOfMods) {
 }
 
 }  // namespace
+
+}  // namespace price_table_test

@@ -8,6 +8,8 @@
 
 #include "tests/game/grid_test_support.h"
 
+namespace ray_cast_test {
+
 namespace {
 
 using namespace grid_test;
@@ -340,3 +342,5 @@ TEST(RayCastTest, SightWithinRangeAndTheBubblesThatSayWhyNot) {
 }
 
 }  // namespace
+
+}  // namespace ray_cast_test

@@ -9,6 +9,8 @@
 #include "tests/game/effects_test_support.h"
 #include "tests/game/survivor_test_support.h"
 
+namespace resource_costs_test {
+
 namespace {
 
 using namespace survivor_test;
@@ -141,3 +143,5 @@ TEST(ResourceCostsTest, WithoutAnInterfaceControllerNothingIsHeld) {
 }
 
 }  // namespace
+
+}  // namespace resource_costs_test

@@ -11,6 +11,8 @@
 #include "tests/game/save_files.h"
 #include "tests/game/survivor_test_support.h"
 
+namespace result_window_test {
+
 namespace {
 
 using namespace survivor_test;
@@ -256,3 +258,5 @@ TEST(ResultWindowTest, AClickOrEscapeFadesOutOnceAndRestartsTheRoom) {
 }
 
 }  // namespace
+
+}  // namespace result_window_test

@@ -17,6 +17,8 @@
 #include "tests/game/game_values.h"
 #include "tests/game/save_files.h"
 
+namespace room_change_test {
+
 namespace {
 
 using game_test::ClearRunFiles;
@@ -266,3 +268,5 @@ TEST(RoomChangeTest, TheBaseStartsOneOfThreeMapsByTheWholePartOfItsNumber) {
 }
 
 }  // namespace
+
+}  // namespace room_change_test

@@ -16,6 +16,8 @@
 #include "tests/game/room_setup_support.h"
 #include "tests/game/survivor_test_support.h"
 
+namespace room_setup_test {
+
 namespace {
 
 using namespace game_test;
@@ -353,3 +355,5 @@ TEST(RoomSetupTest, TheTutorialStreetIsLootedRepairedBoardedAndLeft) {
 }
 
 }  // namespace
+
+}  // namespace room_setup_test

@@ -15,6 +15,8 @@
 #include "tests/game/game_values.h"
 #include "tests/game/save_files.h"
 
+namespace save_slot_test {
+
 namespace {
 
 using game_test::ConsoleMark;
@@ -179,3 +181,5 @@ TEST(SaveSlotTest, TheSaveCommandWritesTheRoomsStateThenStoresIt) {
 }
 
 }  // namespace
+
+}  // namespace save_slot_test

@@ -15,6 +15,8 @@
 #include "game_vars.h"
 #include "tests/game/game_harness.h"
 
+namespace secure_store_test {
+
 namespace {
 
 std::string Text(const GameValue& v) {
@@ -280,3 +282,5 @@ TEST(OptionsTest, TheFirstRunStoresTheDefaultsAndALaterLoadTakesTheStoredValuesK
 }
 
 }  // namespace
+
+}  // namespace secure_store_test

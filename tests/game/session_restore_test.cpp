@@ -16,6 +16,8 @@
 #include "tests/game/save_files.h"
 #include "tests/game/survivor_test_support.h"
 
+namespace session_restore_test {
+
 namespace {
 
 using namespace survivor_test;
@@ -454,3 +456,5 @@ TEST(SessionRestoreTest, TheMapsOwnFile) {
 }
 
 }  // namespace
+
+}  // namespace session_restore_test

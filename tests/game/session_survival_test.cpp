@@ -9,6 +9,8 @@
 #include "tests/game/effects_test_support.h"
 #include "tests/game/survivor_test_support.h"
 
+namespace session_survival_test {
+
 namespace {
 
 using namespace survivor_test;
@@ -286,3 +288,5 @@ TEST(SessionSurvivalTest, TheMapsPlaceTheirControllersAndPoints) {
 }
 
 }  // namespace
+
+}  // namespace session_survival_test

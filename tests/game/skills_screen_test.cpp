@@ -9,6 +9,8 @@
 #include "tests/game/crafting_test_support.h"
 #include "tests/game/draw_text_form.h"
 
+namespace skills_screen_test {
+
 namespace {
 
 using namespace crafting_test;
@@ -225,3 +227,5 @@ TEST(SkillsScreenTest, DigitKeysAndNoSurvivor) {
 }
 
 }  // namespace
+
+}  // namespace skills_screen_test

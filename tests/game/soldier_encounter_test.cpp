@@ -13,6 +13,8 @@
 #include "tests/game/effects_test_support.h"
 #include "tests/game/survivor_test_support.h"
 
+namespace soldier_encounter_test {
+
 namespace {
 
 using namespace survivor_test;
@@ -515,3 +517,5 @@ TEST(StrangerTest, FlashesWhiteByShaderAndBySurfaces) {
 }
 
 }  // namespace
+
+}  // namespace soldier_encounter_test

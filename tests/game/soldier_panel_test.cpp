@@ -12,6 +12,8 @@
 #include "tests/game/draw_text_form.h"
 #include "tests/game/survivor_test_support.h"
 
+namespace soldier_panel_test {
+
 namespace {
 
 using namespace survivor_test;
@@ -257,3 +259,5 @@ TEST(SoldierPanelTest, TheGridQuickSlotsAndClasses) {
 }
 
 }  // namespace
+
+}  // namespace soldier_panel_test

@@ -19,6 +19,8 @@
 #include "tests/game/game_values.h"
 #include "tests/game/grid_test_support.h"
 
+namespace sound_test {
+
 namespace {
 
 using game_test::Count;
@@ -491,3 +493,5 @@ TEST(MusicObjectsTest, TheMusicObjectCrossfadesBetweenCalmAndFightAndStartsNoSec
 }
 
 }  // namespace
+
+}  // namespace sound_test

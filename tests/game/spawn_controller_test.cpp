@@ -15,6 +15,8 @@
 #include "tests/game/game_values.h"
 #include "tests/game/zombie_test_support.h"
 
+namespace spawn_controller_test {
+
 namespace {
 
 using namespace zombie_test;
@@ -653,3 +655,5 @@ TEST(SpawnControllerTest, ListsAcrossRoomsAndAWavePlannedAgain) {
 }
 
 }  // namespace
+
+}  // namespace spawn_controller_test

@@ -11,6 +11,8 @@
 #include "tests/game/game_values.h"
 #include "tests/game/zombie_test_support.h"
 
+namespace spawn_pad_test {
+
 namespace {
 
 using namespace zombie_test;
@@ -235,3 +237,5 @@ TEST(SpawnPadTest, DrawingAndTheDebugLine) {
 }
 
 }  // namespace
+
+}  // namespace spawn_pad_test

@@ -9,6 +9,8 @@
 #include "game_index.h"
 #include "tests/game/game_harness.h"
 
+namespace sprite_frame_test {
+
 namespace {
 
 // A res::fill colour (blue-green-red) as an opaque frame pixel (0xAARRGGBB).
@@ -39,3 +41,5 @@ TEST(SpriteFrameTest, TheMainMenuShowsItsFillAtItsPlainCorner) {
 }
 
 }  // namespace
+
+}  // namespace sprite_frame_test

@@ -14,6 +14,8 @@
 #include "tests/game/menu_test_support.h"
 #include "tests/game/save_files.h"
 
+namespace squad_builder_test {
+
 namespace {
 
 using game_test::Builtin;
@@ -324,3 +326,5 @@ TEST(SquadBuilderTest, TheBackButtonLightsFadesAndGoesToTheMenu) {
 }
 
 }  // namespace
+
+}  // namespace squad_builder_test

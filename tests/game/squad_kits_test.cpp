@@ -8,6 +8,8 @@
 
 #include "tests/game/survivor_test_support.h"
 
+namespace squad_kits_test {
+
 namespace {
 
 using namespace survivor_test;
@@ -129,3 +131,5 @@ TEST(SquadKitsTest, OnlyAnEngineerInTheHazardSuitIsImmuneAndToAllThree) {
 }
 
 }  // namespace
+
+}  // namespace squad_kits_test

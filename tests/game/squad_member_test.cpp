@@ -8,6 +8,8 @@
 
 #include "tests/game/survivor_test_support.h"
 
+namespace squad_member_test {
+
 namespace {
 
 using namespace survivor_test;
@@ -307,3 +309,5 @@ TEST(SquadMemberTest, AboutOneSoldierInThreeStartsInLightArmor) {
 }
 
 }  // namespace
+
+}  // namespace squad_member_test

@@ -8,6 +8,8 @@
 
 #include "tests/game/survivor_test_support.h"
 
+namespace squad_resources_test {
+
 namespace {
 
 using namespace survivor_test;
@@ -195,3 +197,5 @@ TEST(SquadResourcesTest, WithoutAnActiveControllerEachScriptLogsItsLine) {
 }
 
 }  // namespace
+
+}  // namespace squad_resources_test

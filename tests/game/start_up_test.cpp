@@ -33,6 +33,8 @@
 
 extern char** environ;
 
+namespace start_up_test {
+
 namespace {
 
 using game_test::BuiltinHere;
@@ -260,3 +262,5 @@ TEST(StartUpTest, HeadlessEndsTheProgramWithZeroAfterTheFirstRoomsCreationCode) 
 }
 
 }  // namespace
+
+}  // namespace start_up_test

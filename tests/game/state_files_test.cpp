@@ -18,6 +18,8 @@
 #include "tests/game/game_values.h"
 #include "tests/game/save_files.h"
 
+namespace state_files_test {
+
 namespace {
 
 using game_test::Count;
@@ -419,3 +421,5 @@ TEST(StateFilesTest, ResourcesLoadIntoTheInterfaceWithTheirDefaultsAndLightWhatG
 }
 
 }  // namespace
+
+}  // namespace state_files_test

@@ -14,6 +14,8 @@
 #include "tests/game/draw_log.h"
 #include "tests/game/survivor_test_support.h"
 
+namespace stranger_dialog_test {
+
 namespace {
 
 using namespace survivor_test;
@@ -540,3 +542,5 @@ TEST(StrangerDialogTest, OnTheBarItsRaidersFightTheSquadAndPaidOnesFightZombiesB
 }
 
 }  // namespace
+
+}  // namespace stranger_dialog_test

@@ -14,6 +14,8 @@
 #include "engine/core/function_table.h"
 #include "tests/game/survivor_test_support.h"
 
+namespace stranger_outcomes_test {
+
 namespace {
 
 using namespace survivor_test;
@@ -745,3 +747,5 @@ TEST(EncountersActionTest, EachAnswerRunsItsOutcomeFiveStepsLater) {
 }
 
 }  // namespace
+
+}  // namespace stranger_outcomes_test

@@ -9,6 +9,8 @@
 #include "tests/game/draw_log.h"
 #include "tests/game/survivor_test_support.h"
 
+namespace support_auras_test {
+
 namespace {
 
 using namespace survivor_test;
@@ -284,3 +286,5 @@ TEST(SupportAurasTest, CriticalHealsAndWhoIsHealed) {
 }
 
 }  // namespace
+
+}  // namespace support_auras_test

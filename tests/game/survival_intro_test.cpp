@@ -19,6 +19,8 @@
 #include "tests/game/menu_test_support.h"
 #include "tests/game/save_files.h"
 
+namespace survival_intro_test {
+
 namespace {
 
 using game_test::Builtin;
@@ -27,7 +29,7 @@ using game_test::DrawCall;
 using game_test::DrawLog;
 using game_test::Files;
 using game_test::OpenMenu;
-using game_test::SoundLog;
+using game_test::MenuSoundLog;
 using game_test::SpriteFramePixel;
 
 double Real(const GameValue& v) { return Value_ToReal(&*v); }
@@ -64,7 +66,7 @@ TEST(SurvivalIntroTest, ThePictureLastsTwelveSecondsWithItsSoundsAndGrainThenHan
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(OpenMenu(h));
-    SoundLog sounds;
+    MenuSoundLog sounds;
     ASSERT_TRUE(EnterIntro(h));
     const int start = h.Steps();
     CInstance* movie = h.Instances(res::obj_movie)[0];
@@ -295,3 +297,5 @@ TEST(MissionSelectTest, TheStartButtonShowsItsWordOnEitherFaceAndGoesToTheRepair
 }
 
 }  // namespace
+
+}  // namespace survival_intro_test

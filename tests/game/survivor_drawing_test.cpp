@@ -11,6 +11,8 @@
 #include "tests/game/effects_test_support.h"
 #include "tests/game/survivor_test_support.h"
 
+namespace survivor_drawing_test {
+
 namespace {
 
 using namespace survivor_test;
@@ -184,3 +186,5 @@ TEST(SurvivorDrawingTest, TheDebugLineShowsTheMagazine) {
 }
 
 }  // namespace
+
+}  // namespace survivor_drawing_test

@@ -10,6 +10,8 @@
 
 #include "tests/game/grid_test_support.h"
 
+namespace survivor_experience_test {
+
 namespace {
 
 using namespace grid_test;
@@ -209,3 +211,5 @@ TEST(SurvivorExperienceTest, TheMagazineIsTheOneOfTheSlotInHand) {
 }
 
 }  // namespace
+
+}  // namespace survivor_experience_test

@@ -10,6 +10,8 @@
 
 #include "tests/game/survivor_test_support.h"
 
+namespace survivor_fight_test {
+
 namespace {
 
 using namespace survivor_test;
@@ -446,3 +448,5 @@ TEST(SurvivorFightTest, CallsForTheMedicOnceBelowSixtyPercent) {
 }
 
 }  // namespace
+
+}  // namespace survivor_fight_test

@@ -10,6 +10,8 @@
 
 #include "tests/game/survivor_test_support.h"
 
+namespace survivor_orders_test {
+
 namespace {
 
 using namespace survivor_test;
@@ -289,3 +291,5 @@ TEST(SurvivorOrdersTest, ADoorOnTheWayIsWorkedThenTheWalkGoesOn) {
 }
 
 }  // namespace
+
+}  // namespace survivor_orders_test

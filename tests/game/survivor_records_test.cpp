@@ -17,6 +17,8 @@
 #include "tests/game/game_values.h"
 #include "tests/game/save_files.h"
 
+namespace survivor_records_test {
+
 namespace {
 
 using game_test::Array2D;
@@ -397,3 +399,5 @@ TEST(SurvivorRecordsTest, SixAtMostReusingTheGroupsPointsAndOnlyTheThreeClassesA
 }
 
 }  // namespace
+
+}  // namespace survivor_records_test

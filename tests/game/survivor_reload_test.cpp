@@ -6,6 +6,8 @@
 
 #include "tests/game/survivor_test_support.h"
 
+namespace survivor_reload_test {
+
 namespace {
 
 using namespace survivor_test;
@@ -250,3 +252,5 @@ TEST(SurvivorReloadTest, TheDrawingSurfacesAreMadeTogether) {
 }
 
 }  // namespace
+
+}  // namespace survivor_reload_test

@@ -8,6 +8,8 @@
 
 #include "tests/game/survivor_test_support.h"
 
+namespace survivor_shot_test {
+
 namespace {
 
 using namespace survivor_test;
@@ -206,3 +208,5 @@ TEST(SurvivorShotTest, RangeFacingMagazineAndTheLaunchersClick) {
 }
 
 }  // namespace
+
+}  // namespace survivor_shot_test

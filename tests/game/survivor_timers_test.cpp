@@ -9,6 +9,8 @@
 
 #include "tests/game/survivor_test_support.h"
 
+namespace survivor_timers_test {
+
 namespace {
 
 using namespace survivor_test;
@@ -326,3 +328,5 @@ TEST(SurvivorTimersTest, DeathByKind) {
 }
 
 }  // namespace
+
+}  // namespace survivor_timers_test

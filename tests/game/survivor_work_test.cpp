@@ -10,6 +10,8 @@
 
 #include "tests/game/survivor_test_support.h"
 
+namespace survivor_work_test {
+
 namespace {
 
 using namespace survivor_test;
@@ -187,3 +189,5 @@ TEST(SurvivorWorkTest, TheCraftingTableABaseActionAndATurret) {
 }
 
 }  // namespace
+
+}  // namespace survivor_work_test

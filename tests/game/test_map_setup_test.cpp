@@ -10,6 +10,8 @@
 #include "tests/game/effects_test_support.h"
 #include "tests/game/grid_test_support.h"
 
+namespace test_map_setup_test {
+
 namespace {
 
 using namespace grid_test;
@@ -205,3 +207,5 @@ TEST(TestMapSetupTest, TheCreationCodeAfterEachCreate) {
 }
 
 }  // namespace
+
+}  // namespace test_map_setup_test

@@ -10,6 +10,8 @@
 #include "tests/game/encounter_test_support.h"
 #include "tests/game/menu_test_support.h"
 
+namespace transition_screen_test {
+
 namespace {
 
 using namespace encounter_test;
@@ -63,7 +65,7 @@ TEST(TransitionScreenTest, EachKindHasItsCaptionsNoiseAndSound) {
                  {"THE TRUTH", "THE TRUTH IS A MYSTERY", "Nobody knows what caused the infection", true, res::snd_ending_no_truth},
                  {"DAY 17", "JUNKYARD", "Here is were cars come to die...\"", false, -1}};
     for (int k = 0; k < 17; ++k) {
-      game_test::SoundLog sounds;
+      game_test::MenuSoundLog sounds;
       const ConsoleMark mark(h);
       CInstance* card = Card(h, k);
       ASSERT_NE(card, nullptr) << k;
@@ -252,3 +254,5 @@ TEST(TransitionScreenTest, TheDemoCardIsSetUpByItsMakerAndDiffersOnlyInItsStoryA
 }
 
 }  // namespace
+
+}  // namespace transition_screen_test

@@ -10,6 +10,8 @@
 #include "tests/game/grid_test_support.h"
 #include "tests/game/save_files.h"
 
+namespace tutorial_hints_test {
+
 namespace {
 
 using namespace grid_test;
@@ -214,3 +216,5 @@ TEST(TutorialHintsTest, StoringTheFlagsSetsAsideAStoreThatIsOpen) {
 }
 
 }  // namespace
+
+}  // namespace tutorial_hints_test

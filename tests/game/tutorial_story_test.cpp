@@ -13,6 +13,8 @@
 #include "tests/game/effects_test_support.h"
 #include "tests/game/survivor_test_support.h"
 
+namespace tutorial_story_test {
+
 namespace {
 
 using namespace survivor_test;
@@ -500,3 +502,5 @@ TEST(TutorialStoryTest, TheSkipButtonEndsTheTutorialOnce) {
 }
 
 }  // namespace
+
+}  // namespace tutorial_story_test

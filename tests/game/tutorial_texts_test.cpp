@@ -14,6 +14,8 @@
 #include "tests/game/game_harness.h"
 #include "tests/game/game_values.h"
 
+namespace tutorial_texts_test {
+
 namespace {
 
 using game_test::Builtin;
@@ -262,3 +264,5 @@ TEST(ResourceTipTest, TheTipBoxIsAsWideAsItsResourceNeedsWithItsIconAndItsTextSh
 }
 
 }  // namespace
+
+}  // namespace tutorial_texts_test

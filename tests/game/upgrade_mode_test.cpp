@@ -13,6 +13,8 @@
 #include "tests/game/effects_test_support.h"
 #include "tests/game/upgrade_test_support.h"
 
+namespace upgrade_mode_test {
+
 namespace {
 
 using namespace upgrade_test;
@@ -461,3 +463,5 @@ TEST(UpgradeModeTest, TheMenusTellTheTutorials) {
 }
 
 }  // namespace
+
+}  // namespace upgrade_mode_test

@@ -13,6 +13,8 @@
 #include "tests/game/game_harness.h"
 #include "tests/game/game_values.h"
 
+namespace utilities_test {
+
 namespace {
 
 using game_test::Array2D;
@@ -349,3 +351,5 @@ TEST(ConsoleDumpTest, ArraysGridsAndPathsPrintTheirSymbolsLineByLine) {
 }
 
 }  // namespace
+
+}  // namespace utilities_test

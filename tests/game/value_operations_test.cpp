@@ -10,6 +10,8 @@
 #include "game/foundation/game_support.h"
 #include "tests/game/game_harness.h"
 
+namespace value_operations_test {
+
 namespace {
 
 TEST(ValueOperationsTest, ComparisonsDivisionRemaindersAndTextsFollowTheRuntime) {
@@ -54,3 +56,5 @@ TEST(ValueOperationsTest, ComparisonsDivisionRemaindersAndTextsFollowTheRuntime)
 }
 
 }  // namespace
+
+}  // namespace value_operations_test

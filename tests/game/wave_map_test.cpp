@@ -11,6 +11,8 @@
 
 #include "tests/game/grid_test_support.h"
 
+namespace wave_map_test {
+
 namespace {
 
 using namespace grid_test;
@@ -398,3 +400,5 @@ TEST(WaveMapTest, DebuggingPrintsTheWaveAndTheTrace) {
 }
 
 }  // namespace
+
+}  // namespace wave_map_test

@@ -10,6 +10,8 @@
 
 #include "tests/game/survivor_test_support.h"
 
+namespace weapon_catalogue_test {
+
 namespace {
 
 using namespace survivor_test;
@@ -191,3 +193,5 @@ TEST(WeaponCatalogueTest, EachClassHasItsNamesDescriptionIconAndAmmunition) {
 }
 
 }  // namespace
+
+}  // namespace weapon_catalogue_test

@@ -11,6 +11,8 @@
 #include "engine/platform/dialogs.h"
 #include "tests/game/survivor_test_support.h"
 
+namespace weapon_mods_test {
+
 namespace {
 
 using namespace survivor_test;
@@ -288,3 +290,5 @@ TEST(WeaponModsTest, EachWeaponsMarkersAndEachModsItem) {
 }
 
 }  // namespace
+
+}  // namespace weapon_mods_test

@@ -10,6 +10,8 @@
 #include "tests/game/encounter_test_support.h"
 #include "tests/game/menu_test_support.h"
 
+namespace world_map_test {
+
 namespace {
 
 using namespace encounter_test;
@@ -60,7 +62,7 @@ TEST(WorldMapTest, ThePlacedBuildingsSelectOneAtATimeAndTheStartButtonLeadsToThe
       EXPECT_EQ(a->depth, -2);
     }
     // The bar takes no selection; the police, then the junkyard: only the last stays selected.
-    game_test::SoundLog sounds;
+    game_test::MenuSoundLog sounds;
     h.MoveMouse(408, 202);
     h.Click();
     ASSERT_TRUE(h.Step());
@@ -167,3 +169,5 @@ TEST(WorldMapTest, TheFaceColumnShowsTheSavedSquadAndEndsAtABrokenRecord) {
 }
 
 }  // namespace
+
+}  // namespace world_map_test

@@ -12,6 +12,8 @@
 
 #include "tests/game/zombie_test_support.h"
 
+namespace zombie_step_test {
+
 namespace {
 
 using namespace zombie_test;
@@ -524,3 +526,5 @@ TEST(ZombieBiteTest, TurretsLightTowersAndCharacters) {
 }
 
 }  // namespace
+
+}  // namespace zombie_step_test

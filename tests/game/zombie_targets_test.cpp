@@ -12,6 +12,8 @@
 #include "tests/game/effects_test_support.h"
 #include "tests/game/zombie_test_support.h"
 
+namespace zombie_targets_test {
+
 namespace {
 
 using namespace zombie_test;
@@ -342,3 +344,5 @@ TEST(ZombieVariantsTest, TheDebugPictureOfATarget) {
 }
 
 }  // namespace
+
+}  // namespace zombie_targets_test

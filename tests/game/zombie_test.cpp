@@ -11,6 +11,8 @@
 
 #include "tests/game/zombie_test_support.h"
 
+namespace zombie_lifecycle_test {
+
 namespace {
 
 using namespace zombie_test;
@@ -352,3 +354,5 @@ TEST(ZombieLifecycleTest, ADeathFreesTheMoversListsAndEndsTheStep) {
 }
 
 }  // namespace
+
+}  // namespace zombie_lifecycle_test
