@@ -40,6 +40,9 @@ void MemoryManager_StaticInit();
 
 // Installs the process-wide out-of-memory handler (operator new and the C allocator through it).
 void MemoryManager_InstallOutOfMemoryHandler();
+// Sets the C heap up as the runner's process uses it (once; see memory_manager.cpp): blocks of up
+// to 32 MB come from the heap and freed memory stays there for reuse.
+void MemoryManager_PrepareHeap();
 // Called when an allocation cannot be satisfied: reports and ends the process with code -1.
 [[noreturn]] void OutOfMemoryHandler(size_t requested);
 // While set, the out-of-memory path shows no message box ("-headless").

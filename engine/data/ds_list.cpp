@@ -139,10 +139,7 @@ void ds_list_find_value(Value& result, CInstance*, CInstance*, int, Value* args)
 
 void MarkItem(Value& result, CDS_List* list, int32_t position, uint32_t mark) {
   if (!list) return;
-  Value* item = list->GetItem(position);
-  if (!item) return;
-  item->kind |= mark;
-  Ds_HandOut(&result, item);
+  if (const Value* item = list->Mark(position, mark)) Ds_HandOut(&result, item);
 }
 
 void ds_list_mark_as_list(Value& result, CInstance*, CInstance*, int, Value* args) {
@@ -190,36 +187,52 @@ void ds_list_set_pre(Value& result, CInstance*, CInstance*, int, Value* args) {
 }  // namespace
 
 CDS_List::~CDS_List() {
-  Clear();
-  Ds_FreeStorage(storage_, capacity_);
+  if (!plainReals_) ReleaseElements(false);
+  // Released above; the slots past the length never hold a reference.
+  Ds_FreeStorage(storage_, 0);
 }
 
 void CDS_List::Grow(int32_t capacity) {
   // The block itself at least doubles, so that a long run of appends moves each value a
   // bounded number of times whatever the capacity's steps; its slots past the capacity are
-  // left untouched until the capacity reaches them.
+  // left untouched until the capacity reaches them, and those up to the capacity until the
+  // list does (WrittenEnd).
   if (capacity > allocated_) {
     const int64_t wanted = std::max<int64_t>(capacity, int64_t(allocated_) * 2);
     const auto slots = int32_t(std::min<int64_t>(wanted, INT32_MAX));
-    storage_ = Ds_ReserveStorage(storage_, capacity_, slots);
+    // Only elements may own an array that has to follow the block (the slots past the length
+    // hold no reference), and plain reals own none.
+    storage_ = Ds_ReserveStorage(storage_, plainReals_ ? 0 : length_, slots);
     allocated_ = slots;
   }
-  for (int32_t i = capacity_; i < capacity; ++i) storage_[i] = Value::MakeReal(0);
   capacity_ = capacity;
+}
+
+void CDS_List::WriteUpTo(int32_t end) {
+  for (int32_t i = WrittenEnd(); i < end; ++i) storage_[i] = Value::MakeReal(0);
+  written_ = std::max(written_, end);
 }
 
 void CDS_List::AddSlow(const Value* value) {
   if (length_ >= capacity_) Grow(length_ + std::max(capacity_ / 8, 16));
-  if (value->Is(ValueKind::Real)) storage_[length_] = *value;
-  else storage_[length_].Assign(value);
+  if (value->kind != uint32_t(ValueKind::Real)) plainReals_ = false;
+  // The slot at the length holds no reference (and may never have been written).
+  if (value->Is(ValueKind::Real)) {
+    storage_[length_] = *value;
+  } else {
+    storage_[length_] = Value::MakeUndefined();
+    storage_[length_].Assign(value);
+  }
   ++length_;
 }
 
 void CDS_List::Insert(int32_t i, const Value* value) {
   if (i < 0 || i > length_) return;
   if (length_ >= capacity_) Grow(length_ + kInsertGrowth);
-  Ds_Release(&storage_[length_], Value::MakeUndefined());
+  // The slot at the length holds no reference (and may never have been written): it is simply
+  // written over.
   for (int32_t k = length_; k > i; --k) Ds_MoveValue(&storage_[k], &storage_[k - 1]);
+  if (value->kind != uint32_t(ValueKind::Real)) plainReals_ = false;
   storage_[i] = Value::MakeUndefined();
   storage_[i].Assign(value);
   ++length_;
@@ -228,20 +241,35 @@ void CDS_List::Insert(int32_t i, const Value* value) {
 void CDS_List::Set(int32_t i, const Value* value, Value* out) {
   // A position no list can reach is refused rather than wrapping the length.
   if (i < 0 || i > INT32_MAX - 2 * kInsertGrowth) return;
-  if (i >= length_) length_ = i + 1;
-  if (length_ >= capacity_) Grow(length_ + kInsertGrowth);
+  const int32_t length = std::max(length_, i + 1);
+  if (length >= capacity_) Grow(length + kInsertGrowth);
+  WriteUpTo(length);
+  length_ = length;
+  if (value->kind != uint32_t(ValueKind::Real)) plainReals_ = false;
   if (out) out->Assign(&storage_[i]);
   storage_[i].Assign(value);
 }
 
 void CDS_List::Replace(int32_t i, const Value* value) {
-  if (Value* item = GetItem(i)) item->Assign(value);
+  if (Value* item = GetItem(i)) {
+    if (value->kind != uint32_t(ValueKind::Real)) plainReals_ = false;
+    item->Assign(value);
+  }
+}
+
+Value* CDS_List::Mark(int32_t i, uint32_t mark) {
+  Value* item = GetItem(i);
+  if (!item) return nullptr;
+  item->kind |= mark;
+  plainReals_ = false;
+  return item;
 }
 
 void CDS_List::Delete(int32_t i) {
   if (i < 0 || i >= length_) return;
   Ds_Release(&storage_[i], Value::MakeUndefined());
   for (int32_t k = i; k < length_ - 1; ++k) Ds_MoveValue(&storage_[k], &storage_[k + 1]);
+  // The slot left behind holds real 0, as an unwritten one reads.
   storage_[length_ - 1] = Value::MakeReal(0);
   --length_;
 }
@@ -294,7 +322,9 @@ void CDS_List::Shuffle() {
   }
 }
 
-void CDS_List::Clear() {
+void CDS_List::Clear() { ReleaseElements(true); }
+
+void CDS_List::ReleaseElements(bool rewrite) {
   DsClearScope scope(&clearing_);
   for (int32_t i = 0; i < length_; ++i) {
     Value& item = storage_[i];
@@ -303,18 +333,28 @@ void CDS_List::Clear() {
       Ds_DestroyMarked(&item);
       item.kind &= ~(kDsListMark | kDsMapMark);
       Ds_Release(&item, Value::MakeUndefined());
+    } else if (rewrite) {
+      item = Value::MakeUndefined();
     }
-    item = Value::MakeUndefined();
   }
+  written_ = WrittenEnd();
   length_ = 0;
+  plainReals_ = true;
 }
 
 void CDS_List::Copy(const CDS_List& source) {
   if (&source == this) return;
-  storage_ = Ds_ResizeStorage(storage_, capacity_, source.capacity_, Value::MakeUndefined());
+  // Only the slots that hold values are looked at, on either side; the source's others read as
+  // real 0, and so do the slots this list gains.
+  const int32_t held = WrittenEnd();
+  storage_ = Ds_ResizeStorage(storage_, held, source.capacity_, Value::MakeReal(0));
   allocated_ = capacity_ = source.capacity_;
   length_ = source.length_;
-  for (int32_t i = 0; i < capacity_; ++i) storage_[i].Assign(&source.storage_[i]);
+  const int32_t copied = source.WrittenEnd();
+  for (int32_t i = 0; i < copied; ++i) storage_[i].Assign(&source.storage_[i]);
+  for (int32_t i = copied; i < std::min(held, capacity_); ++i) Ds_Release(&storage_[i], Value::MakeReal(0));
+  written_ = capacity_;
+  plainReals_ = source.plainReals_;
 }
 
 void CDS_List::WriteText(Value* result) const {
@@ -328,9 +368,11 @@ bool CDS_List::ReadText(const char* text, bool legacy) {
   DsValueBlock block;
   if (!reader.CanHold(n) || !block.Read(reader, n, legacy)) return false;
   Clear();
-  Ds_FreeStorage(storage_, capacity_);
+  // Released by the clear; the slots past the length never hold a reference.
+  Ds_FreeStorage(storage_, 0);
   storage_ = block.Take();
-  length_ = capacity_ = allocated_ = n;
+  length_ = capacity_ = allocated_ = written_ = n;
+  plainReals_ = n == 0;
   return true;
 }
 
@@ -379,5 +421,5 @@ void DsList_AddValue(int32_t listId, int32_t mapId) {
   if (!list) return;
   const Value item = Value::MakeReal(mapId);
   list->Add(&item);
-  list->GetItem(list->Size() - 1)->kind |= kDsMapMark;
+  list->Mark(list->Size() - 1, kDsMapMark);
 }

@@ -2,8 +2,6 @@
 // start-up, the outer loop of runs, shutdown and relaunch.
 #include "engine/world/runner.h"
 
-#include <malloc.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -524,39 +522,9 @@ void ReportTotalMemory() {
 
 namespace {
 
-// The heap takes blocks of up to a texture page's size and keeps what is freed for reuse, and
-// it grows in large steps over which huge pages are asked for. Every page fresh from the system
-// costs a fault, and start-up touches tens of megabytes at once (the driver's textures, targets
-// and the shader compiler's tables): one fault per huge page instead of per small page, and no
-// fault at all for memory freed and taken again (each surface, each relaunch).
-void PrepareHeap() {
-  static bool prepared = false;
-  if (prepared) return;
-  prepared = true;
-  constexpr size_t kLargestHeapBlock = 32 << 20;  // the largest threshold the allocator takes
-  constexpr size_t kHeapStep = 256 << 20;         // address space only until touched
-  constexpr uintptr_t kHugePage = 2 << 20;
-  mallopt(M_MMAP_THRESHOLD, int(kLargestHeapBlock));
-  mallopt(M_TRIM_THRESHOLD, int(2 * kLargestHeapBlock));
-  mallopt(M_TOP_PAD, int(kHeapStep));
-  // Grow the heap by a step now (a block larger than its free top), then advise all of it.
-  void* volatile block = std::malloc(mallinfo2().keepcost + (64 << 10));
-  std::free(block);
-  FILE* maps = std::fopen("/proc/self/maps", "re");
-  if (!maps) return;
-  char line[512];
-  while (std::fgets(line, sizeof line, maps)) {
-    unsigned long first = 0, end = 0;
-    if (!std::strstr(line, "[heap]") || std::sscanf(line, "%lx-%lx", &first, &end) != 2) continue;
-    const uintptr_t start = (uintptr_t(first) + kHugePage - 1) & ~(kHugePage - 1);
-    if (uintptr_t(end) > start) madvise(reinterpret_cast<void*>(start), uintptr_t(end) - start, MADV_HUGEPAGE);
-  }
-  std::fclose(maps);
-}
-
 int RunProcess(int argc, char** argv, GetGameCodeDescriptorFunction getDescriptor) {
   MemoryManager_InstallOutOfMemoryHandler();
-  PrepareHeap();
+  MemoryManager_PrepareHeap();
   World_RegisterServices();
   GameData_SetDescriptorSource(getDescriptor);
   g_runner.commandLine.assign(argv, argv + argc);
