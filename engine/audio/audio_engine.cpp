@@ -346,7 +346,10 @@ AudioVoice* Audio_FindQueueVoice(int queueId) {
 }
 
 bool Audio_VoiceIsPlaying(const AudioVoice* voice) {
-  if (!voice->active) return false;
+  // A streamed voice told to stop stays active until its decode thread has stopped the channel,
+  // which takes as long as that thread takes to run: it no longer counts as playing, so a script
+  // that restarts a track it finds silent does not depend on the thread's timing.
+  if (!voice->active || voice->stopPending) return false;
   if (voice->streamed) return true;
   const ALint state = SourceState(voice);
   return state == AL_PLAYING || state == AL_PAUSED;

@@ -160,6 +160,13 @@ TEST_F(OggTest, AStoppedStreamStaysActiveUntilItsChannelHasStopped) {
   AudioVoice* record = VoiceRecord(voice);
   EXPECT_TRUE(record->active);
   EXPECT_TRUE(record->stopPending);
+  // Stopped all the same, whenever the decode thread gets to the channel.
+  EXPECT_FALSE(Audio_IsPlaying(voice));
+  EXPECT_FALSE(Audio_IsPlaying(stream));
+  Ticks(2);
+  if (record->active) {
+    EXPECT_FALSE(Audio_IsPlaying(voice) || Audio_IsPlaying(stream));
+  }
   ASSERT_TRUE(TickUntil([&] { return !record->active; }));
   EXPECT_EQ(SourceInt(SourceOf(voice), AL_SOURCE_STATE), AL_STOPPED);
   // A stop is not a failure: nothing was logged by the threads.
