@@ -263,6 +263,9 @@ class GameLoopTest : public CodeTablesTest {
   void Frames(int n) {
     for (int i = 0; i < n && MainLoop().running; ++i) RunFrame();
   }
+  // See the Step pass tests below.
+  bool RunWalkedFrame(const std::function<void(int code, int place)>& react,
+                      const std::function<void()>& setUp = nullptr);
   static CInstance* Find(int32_t id) { return Instance_Lookup(id); }
   // The log from the first line that equals from.
   static std::vector<std::string> LogFrom(const std::string& from) {
@@ -658,6 +661,8 @@ TEST_F(GameLoopTest, AnimationEndHandlersMakingInstancesAtEachPlaceOfTheWalk) {
   }
 }
 
+namespace {
+
 // The places of a walk of 12 instances where a handler's change is tested: the first, the last
 // two that have kListWalkLookahead instances after them, and the last.
 constexpr int kWalked = 12;
@@ -694,6 +699,24 @@ std::vector<int> PlacesUpTo(int last) {
   return places;
 }
 
+// Starts the walked rooms, lets setUp change their instances, and runs one frame in which every
+// handler of a placed instance is followed by react(code, the instance's place); then the game is
+// left as it ended for the test to read. False when the game did not start.
+bool GameLoopTest::RunWalkedFrame(const std::function<void(int code, int place)>& react,
+                                  const std::function<void()>& setUp) {
+  if (!Start(WalkedRooms())) return false;
+  if (setUp) setUp();
+  g_react = [react](int code, CInstance* self, CInstance*) {
+    if (self && self->id >= kPlacedIds && self->id < kPlacedIds + kWalked) react(code, int(self->id - kPlacedIds));
+  };
+  g_log.clear();
+  RunFrame();
+  g_react = nullptr;
+  return true;
+}
+
+}  // namespace
+
 // A room request made by a Step handler, in each of the ways there are, at each place of the walk:
 // the rest of the pass runs no Step (the request filters it) and the step ends there. Made and
 // withdrawn in the same handler, it stops nothing.
@@ -720,16 +743,9 @@ TEST_F(GameLoopTest, RoomRequestsMadeDuringTheStepPassStopTheRestOfIt) {
   for (const Writer& w : writers) {
     for (int place : kWalkPlaces) {
       SCOPED_TRACE(testing::Message() << w.name << " at place " << place);
-      ASSERT_TRUE(Start(WalkedRooms())) << Console();
-      static void (*request)();
-      static int32_t maker;
-      request = w.request;
-      maker = kPlacedIds + place;
-      g_react = [](int code, CInstance* self, CInstance*) {
-        if (code == 3 && self->id == maker) request();
-      };
-      g_log.clear();
-      Frames(1);
+      ASSERT_TRUE(RunWalkedFrame([&](int code, int at) {
+        if (code == 3 && at == place) w.request();
+      })) << Console();
       const bool withdrawn = std::string(w.name) == "made and withdrawn";
       Log expected = Lines("step", withdrawn ? PlacesUpTo(kWalked - 1) : PlacesUpTo(place));
       if (withdrawn) {
@@ -738,7 +754,6 @@ TEST_F(GameLoopTest, RoomRequestsMadeDuringTheStepPassStopTheRestOfIt) {
         expected.push_back("draw 12");
       }
       EXPECT_EQ(StepLines({"step ", "end_step ", "draw "}), expected);
-      g_react = nullptr;
       FreeWorld();
       ResetWorld();
     }
@@ -750,23 +765,22 @@ TEST_F(GameLoopTest, RoomRequestsMadeDuringTheStepPassStopTheRestOfIt) {
 TEST_F(GameLoopTest, ARoomRequestMadeDuringTheAlarmPassLetsPersistentInstancesThrough) {
   for (int place : kWalkPlaces) {
     SCOPED_TRACE(testing::Message() << "requested at place " << place);
-    ASSERT_TRUE(Start(WalkedRooms())) << Console();
-    for (int k = 0; k < kWalked; ++k) {
-      Find(kPlacedIds + k)->alarm[0] = 1;
-      Find(kPlacedIds + k)->persistent = k % 2 == 1;
-    }
-    static int32_t maker;
-    maker = kPlacedIds + place;
-    g_react = [](int code, CInstance* self, CInstance*) {
-      if (code == 1 && self->id == maker) Command_RoomGoto(1);
+    const auto alarmsSet = [] {
+      for (int k = 0; k < kWalked; ++k) {
+        Find(kPlacedIds + k)->alarm[0] = 1;
+        Find(kPlacedIds + k)->persistent = k % 2 == 1;
+      }
     };
-    g_log.clear();
-    Frames(1);
+    ASSERT_TRUE(RunWalkedFrame(
+        [&](int code, int at) {
+          if (code == 1 && at == place) Command_RoomGoto(1);
+        },
+        alarmsSet))
+        << Console();
     std::vector<int> fired = PlacesUpTo(place);
     for (int k = place + 1; k < kWalked; ++k)
       if (k % 2 == 1) fired.push_back(k);
     EXPECT_EQ(StepLines({"alarm0 ", "step "}), Lines("alarm0", fired));
-    g_react = nullptr;
     FreeWorld();
     ResetWorld();
   }
@@ -777,19 +791,13 @@ TEST_F(GameLoopTest, ARoomRequestMadeDuringTheAlarmPassLetsPersistentInstancesTh
 TEST_F(GameLoopTest, CodeSwitchedOffDuringTheStepPassRunsNoMoreHandlers) {
   for (int place : kWalkPlaces) {
     SCOPED_TRACE(testing::Message() << "switched off at place " << place);
-    ASSERT_TRUE(Start(WalkedRooms())) << Console();
-    static int32_t maker;
-    maker = kPlacedIds + place;
-    g_react = [](int code, CInstance* self, CInstance*) {
-      if (code == 3 && self->id == maker) CodeExecutionEnabled = false;
-    };
-    g_log.clear();
-    Frames(1);
+    ASSERT_TRUE(RunWalkedFrame([&](int code, int at) {
+      if (code == 3 && at == place) CodeExecutionEnabled = false;
+    })) << Console();
     CodeExecutionEnabled = true;
     Log expected = Lines("step", PlacesUpTo(place));
     expected.push_back("draw 12");
     EXPECT_EQ(StepLines({"step ", "end_step ", "draw "}), expected);
-    g_react = nullptr;
     g_log.clear();
     Frames(1);
     EXPECT_EQ(StepLines({"step ", "end_step "}).size(), size_t(2 * kWalked));
@@ -806,16 +814,10 @@ TEST_F(GameLoopTest, AnInstanceChangedDuringTheStepPassGetsItsNewObjectsStep) {
     for (int offset : {-1, 0, 1, kWalked}) {
       const int changed = std::clamp(place + offset, 0, kWalked - 1);
       SCOPED_TRACE(testing::Message() << "place " << place << " changes place " << changed);
-      ASSERT_TRUE(Start(WalkedRooms())) << Console();
-      static int32_t maker, target;
-      maker = kPlacedIds + place;
-      target = kPlacedIds + changed;
-      g_react = [](int code, CInstance* self, CInstance*) {
-        if (code == 3 && self->id == maker) Command_InstanceChange(Find(target), kPersist, false);
+      ASSERT_TRUE(RunWalkedFrame([&](int code, int at) {
+        if (code == 3 && at == place) Command_InstanceChange(Find(kPlacedIds + changed), kPersist, false);
         if (code == 13) Record("as persist");
-      };
-      g_log.clear();
-      Frames(1);
+      })) << Console();
       Log steps;
       for (int k = 0; k < kWalked; ++k) {
         steps.push_back("step " + std::to_string(kPlacedIds + k));
@@ -826,8 +828,7 @@ TEST_F(GameLoopTest, AnInstanceChangedDuringTheStepPassGetsItsNewObjectsStep) {
       for (int k = 0; k < kWalked; ++k)
         if (k != changed) ended.push_back(k);
       EXPECT_EQ(StepLines({"end_step "}), Lines("end_step", ended));
-      EXPECT_EQ(Find(target)->object_index, kPersist);
-      g_react = nullptr;
+      EXPECT_EQ(Find(kPlacedIds + changed)->object_index, kPersist);
       FreeWorld();
       ResetWorld();
     }
