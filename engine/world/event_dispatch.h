@@ -167,14 +167,11 @@ class EventRun {
       function(self, self);
     }
   };
-  // For a walk of one object's instances: true when the handler's frame is in place for the
-  // object, so that Direct() performs the event on an instance of that object (object_index
-  // equal to it) for as long as the dispatch epoch stays where it is now. False when the object's
-  // instances take the full path (Perform).
-  bool Ready(int32_t objectIndex) {
-    if (objectIndex == objectIndex_ && DispatchEpoch() == epoch_) return true;
-    return Prepare(objectIndex);
-  }
+  // For a walk of one object's instances: true when Perform last put the handler's frame in place
+  // for the object, so that Direct() performs the event on an instance of that object
+  // (object_index equal to it) for as long as the dispatch epoch stays where it is now. A run
+  // resolves the handler only for an instance it performs on, as single events do.
+  bool Ready(int32_t objectIndex) const { return objectIndex == objectIndex_ && DispatchEpoch() == epoch_; }
   DirectCall Direct() const { return {function_, level_}; }
 
  private:

@@ -172,13 +172,13 @@ void ForEachListed(int32_t type, int32_t sub, int64_t stamp, Visit visit) {
 
 // The event on every eligible instance of the object's own list that passes the test, in list
 // order, as ForEachOwnInstance visiting each with run.Perform does, in stretches each as fast as
-// what holds at its start allows. While the run is ready for the object (see EventRun::Ready) and
-// no instance changed its object in this batch, every instance of the list is one of the object's,
-// and the handler is called directly up to the visit after which the dispatch epoch moved (as it
-// does with every change of the graph, of an instance list or an instance's object, of the room
-// request, of whether code runs); with every instance of the list made before the batch began,
-// which stays so while the list is unchanged, no creation stamp is read. Else each eligible
-// instance takes run.Perform. Tests run no game code.
+// what holds at its start allows. Each eligible instance takes run.Perform until the run is ready
+// for the object (see EventRun::Ready). From then on, while no instance changed its object in this
+// batch, every instance of the list is one of the object's, and the handler is called directly up
+// to the visit after which the dispatch epoch moved (as it does with every change of the graph, of
+// an instance list or an instance's object, of the room request, of whether code runs); with every
+// instance of the list made before the batch began, which stays so while the list is unchanged, no
+// creation stamp is read. Tests run no game code.
 template <class Test>
 void PerformOwn(CObject* object, EventRun& run, int64_t stamp, Test& test) {
   OwnWalk walk(object);
@@ -197,10 +197,11 @@ void PerformOwn(CObject* object, EventRun& run, int64_t stamp, Test& test) {
     run.Perform(i);
     return true;
   };
+  const auto directReady = [&] { return PendingObjectChanges.Count() == 0 && run.Ready(object->index); };
   while (!walk.Done()) {
     WalkStop stop;
-    if (PendingObjectChanges.Count() > 0 || !run.Ready(object->index))
-      stop = WalkStretch(walk.at, walk.end, full, [&] { return walk.ListChanged(); });
+    if (!directReady())
+      stop = WalkStretch(walk.at, walk.end, full, [&] { return walk.ListChanged() || directReady(); });
     else if (stamp >= event_batch::youngestStamp)
       stop = direct(std::true_type{});
     else

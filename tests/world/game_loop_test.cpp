@@ -835,6 +835,25 @@ TEST_F(GameLoopTest, AnInstanceChangedDuringTheStepPassGetsItsNewObjectsStep) {
   }
 }
 
+// A pass resolves an object's handler only for an instance it performs the event on, as single
+// events do: a Step pass that finds no live instance of the object leaves the handler unresolved,
+// so that a code table entry replaced after it is the one the next pass calls.
+TEST_F(GameLoopTest, APassThatPerformsNothingLeavesTheHandlerUnresolved) {
+  ASSERT_TRUE(Start({MakeRoom("rm_first", {Placed(kLogger, 100001)})})) << Console();
+  g_react = [](int code, CInstance* self, CInstance*) {
+    if (code == 2) self->SetMarked(true);  // destroyed in its Begin Step: no Step to perform
+  };
+  g_log.clear();
+  Frames(1);
+  EXPECT_EQ(StepLines({"step "}), Log{});
+  g_react = nullptr;
+  g_entries[3].code = [](CInstance* self, CInstance*) { Record("stand-in " + std::to_string(self->id)); };
+  const int32_t made = Room_GetCurrent()->AddInstance(0, 0, kLogger)->id;
+  g_log.clear();
+  Frames(1);
+  EXPECT_EQ(StepLines({"step ", "stand-in "}), Log{"stand-in " + std::to_string(made)});
+}
+
 TEST_F(GameLoopTest, AlarmsCountDownAndFire) {
   g_react = [](int code, CInstance* self, CInstance*) {
     if (code == 0 && self->id == 100001) self->alarm[0] = 2;
