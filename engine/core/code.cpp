@@ -103,7 +103,8 @@ bool Report(const std::vector<std::string>& problems, std::string* why) {
 }  // namespace
 
 bool CompiledGamePresent = false;
-bool CodeExecutionEnabled = true;
+constinit CodeExecutionSwitch CodeExecutionEnabled = true;
+uint64_t dispatch_epoch::value = 1;
 
 CCode::CCode(int32_t codeId, bool scriptFlag) : index(codeId) {
   if (CompiledGamePresent) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/core/data_image.h"
+#include "engine/core/dispatch_epoch.h"
 #include "engine/core/game_code.h"
 #include "engine/core/value.h"
 
@@ -17,8 +18,26 @@ class CInstance;
 
 // Set while the program carries a compiled game (a descriptor with code entries).
 extern bool CompiledGamePresent;
-// Cleared by "-oldexec": every Code_Execute then does nothing.
-extern bool CodeExecutionEnabled;
+// Whether game code runs, read as a flag: cleared by "-oldexec", and every Code_Execute then does
+// nothing. Every change moves the dispatch epoch, so that an event run that calls handlers
+// directly sees it without reading the flag for each one.
+class CodeExecutionSwitch {
+ public:
+  constexpr CodeExecutionSwitch(bool enabled) : enabled_(enabled) {}
+  CodeExecutionSwitch(const CodeExecutionSwitch&) = delete;
+  CodeExecutionSwitch& operator=(bool enabled) {
+    if (enabled != enabled_) {
+      enabled_ = enabled;
+      DispatchEpoch_Advance();
+    }
+    return *this;
+  }
+  constexpr operator bool() const { return enabled_; }
+
+ private:
+  bool enabled_;
+};
+extern CodeExecutionSwitch CodeExecutionEnabled;
 
 class VMBuffer {
  public:

@@ -179,7 +179,6 @@ EventRun::~EventRun() {
 
 void EventRun::Target(int32_t objectIndex) {
   objectIndex_ = objectIndex;
-  generation_ = 0;
   function_ = nullptr;
   CObject* object = Object_Lookup(objectIndex);
   if (!object) return;
@@ -187,7 +186,6 @@ void EventRun::Target(int32_t objectIndex) {
   if (!handler.event || !handler.function) return;
   function_ = handler.function;
   frame_ = handler.frame;
-  generation_ = Object_Generation();
 }
 
 void EventRun::Enter() {
@@ -200,16 +198,22 @@ void EventRun::Leave() {
   level_ = nullptr;
 }
 
-void EventRun::PerformSlow(CInstance* self) {
+bool EventRun::Prepare(int32_t objectIndex) {
   if (level_) Leave();
-  generation_ = 0;  // set again only with the frame put back in place
-  if (MainLoop().roomRequest == kRoomRequestNone && top != kDeepest) {
-    Target(self->object_index);
-    if (function_) {
-      Enter();
-      Call(self);
-      return;
-    }
+  epoch_ = 0;  // set again only with the frame put back in place
+  // Without code running the full path runs nothing, as the direct call would.
+  if (MainLoop().roomRequest != kRoomRequestNone || top == kDeepest || !CodeExecutionEnabled) return false;
+  Target(objectIndex);
+  if (!function_) return false;
+  Enter();
+  epoch_ = DispatchEpoch();
+  return true;
+}
+
+void EventRun::PerformSlow(CInstance* self) {
+  if (Prepare(self->object_index)) {
+    Call(self);
+    return;
   }
   Perform_Event_Self(self, self, type_, sub_);
 }

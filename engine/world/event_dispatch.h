@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "engine/core/code.h"
+#include "engine/core/dispatch_epoch.h"
 #include "engine/core/game_code.h"
 #include "engine/core/runtime_error.h"
 #include "engine/world/instance.h"
@@ -137,7 +138,7 @@ void Perform_Event_All(int32_t type, int32_t sub);
 // would (the step phases, drawing): the handler is resolved, and the current-event globals, the
 // depth and the relative flag are set, once for each run of instances of one object; nested
 // events save and restore their own as always. A pending room change, a handler that is not
-// compiled code or a change of the object graph takes the full path.
+// compiled code, code switched off or a change of the object graph takes the full path.
 class EventRun {
  public:
   EventRun(int32_t type, int32_t sub);
@@ -146,31 +147,46 @@ class EventRun {
   EventRun& operator=(const EventRun&) = delete;
 
   void Perform(CInstance* self) {
-    // A run holds a generation only while its frame is in place (see PerformSlow).
-    if (self->object_index == objectIndex_ && Object_Generation() == generation_ &&
-        MainLoop().roomRequest == kRoomRequestNone) [[likely]] {
+    // A run holds an epoch only while its frame is in place, code runs and no room change is
+    // pending, and the epoch moves with each of those and with the graph (see Prepare).
+    if (self->object_index == objectIndex_ && DispatchEpoch() == epoch_) [[likely]] {
       Call(self);
       return;
     }
     PerformSlow(self);
   }
 
+  // What performs the event on an instance of the object a run is ready for, as Perform would:
+  // kept by a walk in its own variables while the dispatch epoch stands.
+  struct DirectCall {
+    CompiledCodeFunction function;
+    EventFrame* level;
+    void operator()(CInstance* self) const {
+      level->relative = false;
+      ErrorPending = false;
+      function(self, self);
+    }
+  };
+  // For a walk of one object's instances: true when Perform last put the handler's frame in place
+  // for the object, so that Direct() performs the event on an instance of that object
+  // (object_index equal to it) for as long as the dispatch epoch stays where it is now. A run
+  // resolves the handler only for an instance it performs on, as single events do.
+  bool Ready(int32_t objectIndex) const { return objectIndex == objectIndex_ && DispatchEpoch() == epoch_; }
+  DirectCall Direct() const { return {function_, level_}; }
+
  private:
   void Target(int32_t objectIndex);
   void Enter();
   void Leave();
+  bool Prepare(int32_t objectIndex);
   void PerformSlow(CInstance* self);
-  // As CEvent::Execute and Code_Execute do around each handler.
-  void Call(CInstance* self) {
-    if (!CodeExecutionEnabled) return;
-    level_->relative = false;
-    ErrorPending = false;
-    function_(self, self);
-  }
+  // As CEvent::Execute and Code_Execute do around each handler (a run is ready only while code
+  // runs).
+  void Call(CInstance* self) { Direct()(self); }
 
   int32_t type_, sub_;
   int32_t objectIndex_ = -1;  // the object the handler was resolved for
-  uint64_t generation_ = 0;  // the object graph's while a handler's frame is in place; 0 (no generation) else
+  uint64_t epoch_ = 0;  // the dispatch epoch while a handler's frame is in place; 0 (no epoch) else
   CompiledCodeFunction function_ = nullptr;  // null: the full path
   EventFrame frame_;  // the frame the handler runs in
   EventFrame* level_ = nullptr;  // where the run's frame is in place (null: not entered)

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 
+#include "engine/core/dispatch_epoch.h"
 #include "engine/core/runtime_error.h"
 #include "engine/core/seams/physics_services.h"
 #include "engine/core/seams/resource_services.h"
@@ -100,6 +101,9 @@ void CInstance::CommitObjectChange() {
 }
 
 void CInstance::ChangeObject(int32_t objectIndex) {
+  // The instance stays in its old object's list until the batch ends: a run over that list sees
+  // the change through the epoch.
+  DispatchEpoch_Advance();
   PendingObjectChanges.AddUnique(this);
   // A second change within the batch keeps the object the instance had before the first.
   if (!pending_object) pending_object = object;

@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/dispatch_epoch.h"
+
 class CRoom;
 
 // Room requests
@@ -21,9 +23,30 @@ constexpr int kDefaultRoomSpeed = 60;        // frames per second without a room
 constexpr int64_t kMaxFrameWait = 1000000;   // a frame waits at most one second
 constexpr int64_t kMaxSleep = 3000000;       // a sleep is cut to three seconds
 
+// The pending room request (a room index or one of the requests above), read as a number. Every
+// write goes through the one assignment, which moves the dispatch epoch when the request changes:
+// an event run then sees a room change asked for by a handler without reading the request itself.
+class PendingRoomRequest {
+ public:
+  constexpr PendingRoomRequest(int32_t request = kRoomRequestNone) : value_(request) {}
+  constexpr PendingRoomRequest(const PendingRoomRequest&) = default;
+  PendingRoomRequest& operator=(int32_t request) {
+    if (request != value_) {
+      value_ = request;
+      DispatchEpoch_Advance();
+    }
+    return *this;
+  }
+  PendingRoomRequest& operator=(const PendingRoomRequest& other) { return *this = other.value_; }
+  constexpr operator int32_t() const { return value_; }
+
+ private:
+  int32_t value_;
+};
+
 struct MainLoopState {
   bool running = false;
-  int32_t roomRequest = kRoomRequestNone;
+  PendingRoomRequest roomRequest = kRoomRequestNone;
   bool framePacing = true;
   bool debuggerHold = false;
   bool drawingEnabled = true;

@@ -10,6 +10,7 @@
 #include "engine/core/code.h"
 #include "engine/core/console.h"
 #include "engine/core/data_image.h"
+#include "engine/core/dispatch_epoch.h"
 #include "engine/core/memory_manager.h"
 #include "engine/core/object_registry.h"
 #include "engine/core/runtime_error.h"
@@ -345,6 +346,7 @@ bool CObject::IsDescendantOf(int32_t ancestorIndex) {
 
 void CObject::AddInstance(CInstance* instance) {
   instances.AddTail(instance);
+  DispatchEpoch_Advance();
   // An array that was up to date stays so by appending.
   if (arrayVersion_ == instancesVersion_++) {
     instanceArray_.push_back(instance);
@@ -359,6 +361,7 @@ void CObject::AddInstance(CInstance* instance) {
 void CObject::RemoveInstance(CInstance* instance) {
   instances.Remove(instance);
   ++instancesVersion_;
+  DispatchEpoch_Advance();
   WalkChain(this, ParentByPointer, [&](CObject* o) {
     o->instancesRecursive.Remove(instance);
     return false;
@@ -392,6 +395,7 @@ uint64_t generation = 1;
 
 void Object_GraphChanged() {
   ++object_table::generation;
+  DispatchEpoch_Advance();
   if (!g_answersKept) return;
   g_answersKept = false;
   for (CObject* object : Table())

@@ -162,23 +162,40 @@ template <class Visit>
   }
 }
 
-// Calls visit on every instance of the list in order, reading the next one before each visit as
-// a walk of the links does (a visit may add instances). Walks the array view while the list is
-// unchanged, and the links from the next one on once it changed. kLines: the step lines of the
-// instances ahead that the walk asks the memory for (those its visits read).
-template <unsigned kLines = kBothStepLines, class Visit>
-void RoomInstanceList_ForEach(RoomInstanceList* list, Visit visit) {
+// The test of a walk that visits every instance.
+struct RoomInstanceList_AllPass {
+  bool operator()(const CInstance*) const { return true; }
+};
+
+// Calls visit on every instance of the list that passes the test (which runs no game code) in
+// order, reading the next one before each visit as a walk of the links does (a visit may add
+// instances; the list cannot change before it, so the next one is read only for the instances
+// that pass). Walks the array view while the list is unchanged, and the links from the next one on
+// once it changed. kLines: the step lines of the instances ahead that the walk asks the memory for
+// (those its visits read).
+template <unsigned kLines = kBothStepLines, class Passes, class Visit>
+void RoomInstanceList_ForEachPassing(RoomInstanceList* list, Passes passes, Visit visit) {
   const std::vector<CInstance*>& view = RoomInstanceList_View(list);
   const uint64_t version = list->version;
   // While the version stands the view is neither rebuilt nor moved, so its bounds are read once,
   // and the links are the view's order, so the next instance is the view's next entry.
   CInstance* const* at = view.data();
   CInstance* const* const end = at + view.size();
+  // Once the list changed: the rest of the walk through the links, tested as before.
+  const auto followLinks = [&](CInstance* next) __attribute__((always_inline)) {
+    if constexpr (std::is_same_v<Passes, RoomInstanceList_AllPass>) {
+      RoomInstanceList_FollowLinks(next, visit);
+    } else {
+      auto passingVisit = [&](CInstance* instance) {
+        if (passes(instance)) visit(instance);
+      };
+      RoomInstanceList_FollowLinks(next, passingVisit);
+    }
+  };
   // Up to the last kListWalkLookahead entries every visit has a next entry and one to ask the
   // memory for, so neither needs a test of the end.
   CInstance* const* const lookaheadEnd = end - std::min<ptrdiff_t>(end - at, kListWalkLookahead);
   for (; at != lookaheadEnd; ++at) {
-    CInstance* const next = at[1];
     // The lines asked of the memory ahead, so that they arrive while others are visited. The
     // addresses are worked out as numbers: nothing is read through them.
     const uintptr_t ahead = reinterpret_cast<uintptr_t>(at[kListWalkLookahead]);
@@ -186,14 +203,23 @@ void RoomInstanceList_ForEach(RoomInstanceList* list, Visit visit) {
       __builtin_prefetch(reinterpret_cast<const void*>(ahead + kInstanceStepLines[0]));
     if constexpr ((kLines & kSecondStepLine) != 0)
       __builtin_prefetch(reinterpret_cast<const void*>(ahead + kInstanceStepLines[1]));
+    if (!passes(*at)) continue;
+    CInstance* const next = at[1];
     if (RoomInstanceList_Visit(visit, *at, list, version)) [[unlikely]]
-      return RoomInstanceList_FollowLinks(next, visit);
+      return followLinks(next);
   }
   for (; at != end; ++at) {
+    if (!passes(*at)) continue;
     CInstance* const next = at + 1 != end ? at[1] : nullptr;
     if (RoomInstanceList_Visit(visit, *at, list, version)) [[unlikely]]
-      return RoomInstanceList_FollowLinks(next, visit);
+      return followLinks(next);
   }
+}
+
+// Calls visit on every instance of the list in order (see RoomInstanceList_ForEachPassing).
+template <unsigned kLines = kBothStepLines, class Visit>
+void RoomInstanceList_ForEach(RoomInstanceList* list, Visit visit) {
+  RoomInstanceList_ForEachPassing<kLines>(list, RoomInstanceList_AllPass{}, visit);
 }
 
 class CRoom {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "engine/core/list.h"
@@ -73,51 +74,89 @@ void ForEachListedObject(int32_t type, int32_t sub, Visit visit) {
   }
 }
 
-// Calls visit on every instance of the object's own list in order, reading the next one before
-// each visit as a walk of the list does (a visit may add instances). Walks the list's array view;
-// when the list changed, it goes on from the instance that was next. Asks the memory ahead for the
-// first step line of the instances (all that the eligibility, the run and most handlers read).
+// Where a stretch of a walk of an object's instances stopped: at the entry whose visit changed
+// what the stretch relied on (or at the end), and the entry that came after it then.
+struct WalkStop {
+  CInstance* const* at;
+  CInstance* next;
+};
+
+// Calls visit on the entries from at on, reading the next one before each visit as a walk of the
+// list does (a visit may add instances), up to the visit after which stops() holds. A visit that
+// returns a bool says with it whether it ran game code, which alone changes anything, so that
+// stops() is asked only after those. Asks the memory ahead for the first step line of the
+// instances (all that the eligibility, the run and most handlers read).
+template <class Visit, class Stops>
+[[gnu::always_inline]] inline WalkStop WalkStretch(CInstance* const* at, CInstance* const* end, Visit& visit,
+                                                   Stops stops) {
+  const auto changed = [&](CInstance* i) __attribute__((always_inline)) {
+    if constexpr (std::is_same_v<decltype(visit(i)), bool>)
+      return visit(i) && stops();
+    else
+      return visit(i), stops();
+  };
+  // Up to the last kListWalkLookahead entries every visit has a next entry and one to ask the
+  // memory for, so neither needs a test of the end.
+  CInstance* const* const lookaheadEnd = end - std::min<ptrdiff_t>(end - at, kListWalkLookahead);
+  for (; at != lookaheadEnd; ++at) {
+    CInstance* const next = at[1];
+    const uintptr_t ahead = reinterpret_cast<uintptr_t>(at[kListWalkLookahead]);
+    __builtin_prefetch(reinterpret_cast<const void*>(ahead + kInstanceStepLines[0]));
+    if (changed(*at)) [[unlikely]]
+      return {at, next};
+  }
+  for (; at != end; ++at) {
+    CInstance* const next = at + 1 != end ? at[1] : nullptr;
+    if (changed(*at)) [[unlikely]]
+      return {at, next};
+  }
+  return {end, nullptr};
+}
+
+// A walk of an object's own list through its array view, in stretches: while the list's version
+// stands the array is neither rebuilt nor moved, so its bounds are read again only after a change.
+struct OwnWalk {
+  explicit OwnWalk(CObject* walked) : object(walked) { Take(); }
+  bool Done() const { return at == end; }
+  bool ListChanged() const { return object->InstancesVersion() != version; }
+  // After a stretch stopped: the walk goes on from the instance that was next then. False when
+  // nothing is left.
+  bool GoOnAfter(const WalkStop& stop) {
+    if (stop.at == end) return false;
+    if (!ListChanged()) {
+      at = stop.at + 1;  // the array stands: the next one is the next entry
+      return at != end;
+    }
+    if (!stop.next) return false;
+    // The place of the next one, worked out as a number: the array may have moved.
+    const size_t k = size_t(stop.at - items) + 1;
+    Take();  // the same array, brought up to date
+    // Instances made meanwhile come after it: the next one is most often where it was.
+    at = k < size_t(end - items) && items[k] == stop.next ? items + k : std::find(items, end, stop.next);
+    return at != end;
+  }
+
+  CObject* object;
+  CInstance* const* items = nullptr;
+  CInstance* const* at = nullptr;
+  CInstance* const* end = nullptr;
+  uint64_t version = 0;
+
+ private:
+  void Take() {
+    const std::vector<CInstance*>& list = object->InstanceArray();
+    items = at = list.data();
+    end = items + list.size();
+    version = object->InstancesVersion();
+  }
+};
+
+// Calls visit on every instance of the object's own list in order (see WalkStretch); when the
+// list changed, it goes on from the instance that was next.
 template <class Visit>
 void ForEachOwnInstance(CObject* object, Visit visit) {
-  // While the version stands the array is neither rebuilt nor moved, so its bounds are read again
-  // only after a change.
-  const std::vector<CInstance*>* list = &object->InstanceArray();
-  CInstance* const* items = list->data();
-  CInstance* const* at = items;
-  CInstance* const* end = items + list->size();
-  uint64_t version = object->InstancesVersion();
-  for (;;) {
-    CInstance* next = nullptr;
-    // Up to the last kListWalkLookahead entries every visit has a next entry and one to ask the
-    // memory for, so neither needs a test of the end.
-    CInstance* const* const lookaheadEnd = end - std::min<ptrdiff_t>(end - at, kListWalkLookahead);
-    for (; at != lookaheadEnd; ++at) {
-      next = at[1];
-      const uintptr_t ahead = reinterpret_cast<uintptr_t>(at[kListWalkLookahead]);
-      __builtin_prefetch(reinterpret_cast<const void*>(ahead + kInstanceStepLines[0]));
-      visit(*at);
-      if (object->InstancesVersion() != version) [[unlikely]]
-        goto changed;
-    }
-    for (; at != end; ++at) {
-      next = at + 1 != end ? at[1] : nullptr;
-      visit(*at);
-      if (object->InstancesVersion() != version) [[unlikely]]
-        goto changed;
-    }
-    return;
-  changed:
-    if (!next) return;
-    {
-      // The place of the next one, worked out as a number: the array may have moved.
-      const size_t k = (reinterpret_cast<uintptr_t>(at) - reinterpret_cast<uintptr_t>(items)) / sizeof(*at) + 1;
-      list = &object->InstanceArray();  // the same array, brought up to date
-      items = list->data();
-      end = items + list->size();
-      version = object->InstancesVersion();
-      // Instances made meanwhile come after it: the next one is most often where it was.
-      at = k < list->size() && items[k] == next ? items + k : std::find(items, end, next);
-    }
+  OwnWalk walk(object);
+  while (!walk.Done() && walk.GoOnAfter(WalkStretch(walk.at, walk.end, visit, [&] { return walk.ListChanged(); }))) {
   }
 }
 
@@ -131,16 +170,53 @@ void ForEachListed(int32_t type, int32_t sub, int64_t stamp, Visit visit) {
   });
 }
 
+// The event on every eligible instance of the object's own list that passes the test, in list
+// order, as ForEachOwnInstance visiting each with run.Perform does, in stretches each as fast as
+// what holds at its start allows. Each eligible instance takes run.Perform until the run is ready
+// for the object (see EventRun::Ready). From then on, while no instance changed its object in this
+// batch, every instance of the list is one of the object's, and the handler is called directly up
+// to the visit after which the dispatch epoch moved (as it does with every change of the graph, of
+// an instance list or an instance's object, of the room request, of whether code runs); with every
+// instance of the list made before the batch began, which stays so while the list is unchanged, no
+// creation stamp is read. Tests run no game code.
+template <class Test>
+void PerformOwn(CObject* object, EventRun& run, int64_t stamp, Test& test) {
+  OwnWalk walk(object);
+  const auto direct = [&](auto allTaken) __attribute__((always_inline)) {
+    const EventRun::DirectCall call = run.Direct();
+    const uint64_t epoch = DispatchEpoch();
+    auto visit = [&](CInstance* i) __attribute__((always_inline)) {
+      if (!i->Live() || (!allTaken && !EventBatch_Takes(i, stamp)) || !test(i)) return false;
+      call(i);
+      return true;
+    };
+    return WalkStretch(walk.at, walk.end, visit, [&] { return DispatchEpoch() != epoch; });
+  };
+  auto full = [&](CInstance* i) {
+    if (!Eligible(i, stamp) || !test(i)) return false;
+    run.Perform(i);
+    return true;
+  };
+  const auto directReady = [&] { return PendingObjectChanges.Count() == 0 && run.Ready(object->index); };
+  while (!walk.Done()) {
+    WalkStop stop;
+    if (!directReady())
+      stop = WalkStretch(walk.at, walk.end, full, [&] { return walk.ListChanged() || directReady(); });
+    else if (stamp >= event_batch::youngestStamp)
+      stop = direct(std::true_type{});
+    else
+      stop = direct(std::false_type{});
+    if (!walk.GoOnAfter(stop)) return;
+  }
+}
+
 // The event on every eligible listed instance that passes the test, as its own other, one run
 // per object.
 template <class Test>
 void PerformListed(int32_t type, int32_t sub, int64_t stamp, Test test) {
   ForEachListedObject(type, sub, [&](CObject* object) {
     EventRun run(type, sub);
-    // The stamp by value, so that it stays in a register across the handlers.
-    ForEachOwnInstance(object, [&run, &test, stamp](CInstance* i) {
-      if (Eligible(i, stamp) && test(i)) run.Perform(i);
-    });
+    PerformOwn(object, run, stamp, test);
   });
 }
 
@@ -449,8 +525,8 @@ bool UpdateMotion(bool anyPath) {
   }
   const int64_t stamp = EventBatch_Begin();
   // The motion reads the second of the step lines; game code runs only at the end of a path.
-  RoomInstanceList_ForEach<kSecondStepLine>(&room->active, [&](CInstance* i) {
-    if (!Moves(i)) return false;
+  const auto moves = [](const CInstance* i) { return Moves(i); };
+  RoomInstanceList_ForEachPassing<kSecondStepLine>(&room->active, moves, [&](CInstance* i) {
     i->ApplyFrictionGravity();
     const bool endOfPath = i->path_index >= 0 && i->AdvancePath() && EventBatch_Takes(i, stamp);
     if (endOfPath) Perform_Event_Self(i, i, kEventOther, kOtherEndOfPath);

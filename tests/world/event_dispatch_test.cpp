@@ -2,7 +2,13 @@
 // every instance; scripts found by name and run by index.
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "engine/core/dispatch_epoch.h"
 #include "engine/core/script_arguments.h"
+#include "engine/world/commands.h"
+#include "engine/world/game_save.h"
+#include "engine/world/step.h"
 #include "tests/world/world_model_fixture.h"
 
 namespace {
@@ -139,6 +145,68 @@ TEST_F(WorldModelTest, ARunPerformsAsSingleEventsWould) {
   EXPECT_EQ(Event_Current().type, kEventAlarm);
   EXPECT_EQ(Event_Current().number, 4);
   EXPECT_TRUE(ArgumentRelative);
+}
+
+// What a run keeps between its instances stands only while the dispatch epoch does: each change
+// of it moves the epoch (the graph, an instance list, an instance's object, the room request by
+// each of its writers, code switched off or on), and a write that changes nothing leaves it. A run
+// then honours code switched off and on between two instances.
+TEST_F(WorldModelTest, EveryChangeARunKeepsMovesTheDispatchEpoch) {
+  ASSERT_TRUE(BuildAndLoad());
+  CInstance* a = Make(kOther);
+  CInstance* b = Make(kOther);
+  CInstance* doomed = nullptr;
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    bool moves;
+  };
+  const Case cases[] = {
+      {"a parent set", [] { Object_Lookup(kChild)->SetParent(kOther); }, true},
+      {"the graph marked changed", [] { Object_GraphChanged(); }, true},
+      {"an instance made", [&] { doomed = Make(kSolo); }, true},
+      {"an instance freed", [&] { Free(doomed); }, true},
+      {"an instance's object changed", [&] { b->ChangeObject(kSolo); }, true},
+      {"the pending changes ended", [] { ProcessInstanceChanges(); }, true},
+      {"a room request in the field", [] { MainLoop().roomRequest = 3; }, true},
+      {"the same request again", [] { MainLoop().roomRequest = 3; }, false},
+      {"the request withdrawn", [] { MainLoop().roomRequest = kRoomRequestNone; }, true},
+      {"no request again", [] { MainLoop().roomRequest = kRoomRequestNone; }, false},
+      {"game_end", [] { Command_GameEnd(); }, true},
+      {"game_restart", [] { Command_GameRestart(); }, true},
+      {"the game's end", [] { Game_End(); }, true},
+      {"a saved game asked for", [] { GameLoad_RequestFile("no such save"); }, true},
+      {"a whole state put back",
+       [] {
+         MainLoopState state;
+         state.roomRequest = 4;
+         MainLoop() = state;
+       },
+       true},
+      {"the loop reset", [] { MainLoop_Reset(); }, true},
+      {"code switched off", [] { CodeExecutionEnabled = false; }, true},
+      {"code switched off again", [] { CodeExecutionEnabled = false; }, false},
+      {"code switched on", [] { CodeExecutionEnabled = true; }, true},
+  };
+  for (const Case& c : cases) {
+    const uint64_t before = DispatchEpoch();
+    c.change();
+    EXPECT_EQ(DispatchEpoch() != before, c.moves) << c.name;
+  }
+  EXPECT_EQ(MainLoop().roomRequest, kRoomRequestNone);
+
+  SetRoom({a, b});
+  log.clear();
+  {
+    EventRun run(kEventStep, 0);
+    run.Perform(a);
+    CodeExecutionEnabled = false;
+    run.Perform(a);  // nothing runs while code is off
+    CodeExecutionEnabled = true;
+    run.Perform(a);
+  }
+  EXPECT_EQ(log, (std::vector<std::string>{"other_step self=100001 relative=0", "other_step self=100001 relative=0"}));
+  EXPECT_EQ(Event_Depth(), 0);
 }
 
 // Single events answered from the object's kept handler: a change of the graph (a parent set, a

@@ -24,7 +24,9 @@
 #include "engine/core/seams/resource_services.h"
 #include "engine/core/seams/world_services.h"
 #include "engine/core/variable_access.h"
+#include "engine/world/commands.h"
 #include "engine/world/event_dispatch.h"
+#include "engine/world/game_save.h"
 #include "engine/world/game_options.h"
 #include "engine/world/instance.h"
 #include "engine/world/instance_variables.h"
@@ -261,6 +263,9 @@ class GameLoopTest : public CodeTablesTest {
   void Frames(int n) {
     for (int i = 0; i < n && MainLoop().running; ++i) RunFrame();
   }
+  // See the Step pass tests below.
+  bool RunWalkedFrame(const std::function<void(int code, int place)>& react,
+                      const std::function<void()>& setUp = nullptr);
   static CInstance* Find(int32_t id) { return Instance_Lookup(id); }
   // The log from the first line that equals from.
   static std::vector<std::string> LogFrom(const std::string& from) {
@@ -654,6 +659,199 @@ TEST_F(GameLoopTest, AnimationEndHandlersMakingInstancesAtEachPlaceOfTheWalk) {
     FreeWorld();
     ResetWorld();
   }
+}
+
+namespace {
+
+// The places of a walk of 12 instances where a handler's change is tested: the first, the last
+// two that have kListWalkLookahead instances after them, and the last.
+constexpr int kWalked = 12;
+constexpr std::array<int, 4> kWalkPlaces = {0, kWalked - int(kListWalkLookahead) - 1, kWalked - int(kListWalkLookahead),
+                                            kWalked - 1};
+
+// Twelve loggers apart from each other (no collision, inside the room), and an empty second room.
+std::vector<datapack::Room> WalkedRooms() {
+  std::vector<datapack::RoomInstance> placed;
+  for (int k = 0; k < kWalked; ++k) placed.push_back(Placed(kLogger, kPlacedIds + k, k * 20, 0));
+  return {MakeRoom("rm_first", placed), MakeRoom("rm_second", {})};
+}
+
+// The lines of the first frame's step (up to its "--") that start with one of the prefixes.
+Log StepLines(std::initializer_list<const char*> prefixes) {
+  Log lines;
+  for (const std::string& line : g_log) {
+    if (line == "--") break;
+    for (const char* prefix : prefixes)
+      if (line.rfind(prefix, 0) == 0) lines.push_back(line);
+  }
+  return lines;
+}
+
+// "event id" for the placed instances at the given places, in order.
+Log Lines(const char* event, const std::vector<int>& places) {
+  Log lines;
+  for (int k : places) lines.push_back(std::string(event) + " " + std::to_string(kPlacedIds + k));
+  return lines;
+}
+std::vector<int> PlacesUpTo(int last) {
+  std::vector<int> places;
+  for (int k = 0; k <= last; ++k) places.push_back(k);
+  return places;
+}
+
+// Starts the walked rooms, lets setUp change their instances, and runs one frame in which every
+// handler of a placed instance is followed by react(code, the instance's place); then the game is
+// left as it ended for the test to read. False when the game did not start.
+bool GameLoopTest::RunWalkedFrame(const std::function<void(int code, int place)>& react,
+                                  const std::function<void()>& setUp) {
+  if (!Start(WalkedRooms())) return false;
+  if (setUp) setUp();
+  g_react = [react](int code, CInstance* self, CInstance*) {
+    if (self && self->id >= kPlacedIds && self->id < kPlacedIds + kWalked) react(code, int(self->id - kPlacedIds));
+  };
+  g_log.clear();
+  RunFrame();
+  g_react = nullptr;
+  return true;
+}
+
+}  // namespace
+
+// A room request made by a Step handler, in each of the ways there are, at each place of the walk:
+// the rest of the pass runs no Step (the request filters it) and the step ends there. Made and
+// withdrawn in the same handler, it stops nothing.
+TEST_F(GameLoopTest, RoomRequestsMadeDuringTheStepPassStopTheRestOfIt) {
+  struct Writer {
+    const char* name;
+    void (*request)();
+  };
+  const Writer writers[] = {
+      {"the field", [] { MainLoop().roomRequest = 1; }},
+      {"the world service", [] { WorldService().SetRoomRequest(1); }},
+      {"room_goto", [] { Command_RoomGoto(1); }},
+      {"room_restart", [] { Command_RoomRestart(); }},
+      {"game_end", [] { Command_GameEnd(); }},
+      {"game_restart", [] { Command_GameRestart(); }},
+      {"the world service's game end", [] { WorldService().Game_End(); }},
+      {"game_load", [] { GameLoad_RequestFile("no such save"); }},
+      {"made and withdrawn",
+       [] {
+         Command_RoomGoto(1);
+         WorldService().SetRoomRequest(kRoomRequestNone);
+       }},
+  };
+  for (const Writer& w : writers) {
+    for (int place : kWalkPlaces) {
+      SCOPED_TRACE(testing::Message() << w.name << " at place " << place);
+      ASSERT_TRUE(RunWalkedFrame([&](int code, int at) {
+        if (code == 3 && at == place) w.request();
+      })) << Console();
+      const bool withdrawn = std::string(w.name) == "made and withdrawn";
+      Log expected = Lines("step", withdrawn ? PlacesUpTo(kWalked - 1) : PlacesUpTo(place));
+      if (withdrawn) {
+        const Log ends = Lines("end_step", PlacesUpTo(kWalked - 1));
+        expected.insert(expected.end(), ends.begin(), ends.end());
+        expected.push_back("draw 12");
+      }
+      EXPECT_EQ(StepLines({"step ", "end_step ", "draw "}), expected);
+      FreeWorld();
+      ResetWorld();
+    }
+  }
+}
+
+// A room request made by an Alarm handler: the rest of the pass still fires the alarms of
+// persistent instances (Alarm events pass the filter for them) and of no others.
+TEST_F(GameLoopTest, ARoomRequestMadeDuringTheAlarmPassLetsPersistentInstancesThrough) {
+  for (int place : kWalkPlaces) {
+    SCOPED_TRACE(testing::Message() << "requested at place " << place);
+    const auto alarmsSet = [] {
+      for (int k = 0; k < kWalked; ++k) {
+        Find(kPlacedIds + k)->alarm[0] = 1;
+        Find(kPlacedIds + k)->persistent = k % 2 == 1;
+      }
+    };
+    ASSERT_TRUE(RunWalkedFrame(
+        [&](int code, int at) {
+          if (code == 1 && at == place) Command_RoomGoto(1);
+        },
+        alarmsSet))
+        << Console();
+    std::vector<int> fired = PlacesUpTo(place);
+    for (int k = place + 1; k < kWalked; ++k)
+      if (k % 2 == 1) fired.push_back(k);
+    EXPECT_EQ(StepLines({"alarm0 ", "step "}), Lines("alarm0", fired));
+    FreeWorld();
+    ResetWorld();
+  }
+}
+
+// Code switched off by a Step handler: no handler after it runs in the pass or the rest of the
+// step, and once it is on again every handler runs in the next step.
+TEST_F(GameLoopTest, CodeSwitchedOffDuringTheStepPassRunsNoMoreHandlers) {
+  for (int place : kWalkPlaces) {
+    SCOPED_TRACE(testing::Message() << "switched off at place " << place);
+    ASSERT_TRUE(RunWalkedFrame([&](int code, int at) {
+      if (code == 3 && at == place) CodeExecutionEnabled = false;
+    })) << Console();
+    CodeExecutionEnabled = true;
+    Log expected = Lines("step", PlacesUpTo(place));
+    expected.push_back("draw 12");
+    EXPECT_EQ(StepLines({"step ", "end_step ", "draw "}), expected);
+    g_log.clear();
+    Frames(1);
+    EXPECT_EQ(StepLines({"step ", "end_step "}).size(), size_t(2 * kWalked));
+    FreeWorld();
+    ResetWorld();
+  }
+}
+
+// A Step handler changes the object of an instance before it, itself, the one after it or the
+// last: one after it gets its new object's Step in its turn (it is still in the old object's list
+// until the batch ends), one already visited gets no second Step, and the others keep theirs.
+TEST_F(GameLoopTest, AnInstanceChangedDuringTheStepPassGetsItsNewObjectsStep) {
+  for (int place : kWalkPlaces) {
+    for (int offset : {-1, 0, 1, kWalked}) {
+      const int changed = std::clamp(place + offset, 0, kWalked - 1);
+      SCOPED_TRACE(testing::Message() << "place " << place << " changes place " << changed);
+      ASSERT_TRUE(RunWalkedFrame([&](int code, int at) {
+        if (code == 3 && at == place) Command_InstanceChange(Find(kPlacedIds + changed), kPersist, false);
+        if (code == 13) Record("as persist");
+      })) << Console();
+      Log steps;
+      for (int k = 0; k < kWalked; ++k) {
+        steps.push_back("step " + std::to_string(kPlacedIds + k));
+        if (k == changed && changed > place) steps.push_back("as persist");
+      }
+      EXPECT_EQ(StepLines({"step ", "as persist"}), steps);
+      std::vector<int> ended;
+      for (int k = 0; k < kWalked; ++k)
+        if (k != changed) ended.push_back(k);
+      EXPECT_EQ(StepLines({"end_step "}), Lines("end_step", ended));
+      EXPECT_EQ(Find(kPlacedIds + changed)->object_index, kPersist);
+      FreeWorld();
+      ResetWorld();
+    }
+  }
+}
+
+// A pass resolves an object's handler only for an instance it performs the event on, as single
+// events do: a Step pass that finds no live instance of the object leaves the handler unresolved,
+// so that a code table entry replaced after it is the one the next pass calls.
+TEST_F(GameLoopTest, APassThatPerformsNothingLeavesTheHandlerUnresolved) {
+  ASSERT_TRUE(Start({MakeRoom("rm_first", {Placed(kLogger, 100001)})})) << Console();
+  g_react = [](int code, CInstance* self, CInstance*) {
+    if (code == 2) self->SetMarked(true);  // destroyed in its Begin Step: no Step to perform
+  };
+  g_log.clear();
+  Frames(1);
+  EXPECT_EQ(StepLines({"step "}), Log{});
+  g_react = nullptr;
+  g_entries[3].code = [](CInstance* self, CInstance*) { Record("stand-in " + std::to_string(self->id)); };
+  const int32_t made = Room_GetCurrent()->AddInstance(0, 0, kLogger)->id;
+  g_log.clear();
+  Frames(1);
+  EXPECT_EQ(StepLines({"step ", "stand-in "}), Log{"stand-in " + std::to_string(made)});
 }
 
 TEST_F(GameLoopTest, AlarmsCountDownAndFire) {
