@@ -446,8 +446,7 @@ RefString* MakeStringOfLength(int32_t length) {
 
 }  // namespace
 
-void RefString::Release() {
-  if (--refCount > 0) return;
+void RefString::Free() {
   if (TextFollowsRecord(this)) return MemoryManager::Free(this);  // the record's destructor has nothing to do
   FreeRecordAndText(this);
 }
