@@ -186,7 +186,7 @@ Value& Function_CallByIndex(CInstance* self, CInstance* other, Value& result, in
   // which nothing can observe; an array or a pointer goes the full way.
   if (!Value_ReleaseInLine(&result)) [[unlikely]] {
     if (!result.Is(ValueKind::String)) return CallInFull(self, other, result, argc, index, args);
-    result.str->Release();
+    result.str->Free();  // its last count
   }
   BuiltinFunction* entry = &g_functions.entries[index];
   if (!entry) __builtin_unreachable();  // the index is inside an allocated table

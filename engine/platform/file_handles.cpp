@@ -69,7 +69,7 @@ void Report(const char* text) { ReportError(text, false); }
 // overwritten.
 void SetReal(Value& result, double v) {
   if (!result.Is(ValueKind::Real) && result.NeedsRelease()) [[unlikely]]
-    Value_Free(&result);
+    return result.SetReal(v);
   result = Value::MakeReal(v);
 }
 
@@ -344,14 +344,26 @@ int32_t RealSlotId(double d) {
 #endif
 }
 
-// The file open for reading behind the id in the first argument, or the report and null: a real
-// that truncates to an open slot's id is looked up in line.
-inline BufferedFile* ReadingArg(Value* args) {
-  if (args[0].Is(ValueKind::Real)) [[likely]] {
-    if (BufferedFile* file = g_files.reading[RealSlotId(args[0].real)]) [[likely]]
-      return file;
-  }
-  return ReadingFileOrReport(args);
+// The file open for reading behind the id in the first argument when it is a real that truncates
+// to an open slot's id, else null.
+BufferedFile* QuickReadingArg(const Value* args) {
+  return args[0].Is(ValueKind::Real) ? g_files.reading[RealSlotId(args[0].real)] : nullptr;
+}
+
+// The rest of a reading built-in whose id is not a quick one (out of line, so that the usual way
+// keeps nothing across a call).
+template <void (*read)(Value& result, BufferedFile* file)>
+[[gnu::noinline]] void ReadAfterLookingUp(Value& result, Value* args) {
+  if (BufferedFile* file = ReadingFileOrReport(args)) read(result, file);
+}
+
+// A built-in that reads the file open for reading behind its first argument with read, or
+// reports.
+template <void (*read)(Value& result, BufferedFile* file)>
+void ReadingBuiltin(Value& result, CInstance*, CInstance*, int, Value* args) {
+  if (BufferedFile* file = QuickReadingArg(args)) [[likely]]
+    return read(result, file);
+  ReadAfterLookingUp<read>(result, args);
 }
 
 BufferedFile* WritingArg(Value* args) {
@@ -360,13 +372,13 @@ BufferedFile* WritingArg(Value* args) {
   return slot ? slot->file : nullptr;
 }
 
-void F_FileTextEof(Value& result, CInstance*, CInstance*, int, Value* args) {
-  if (BufferedFile* file = ReadingArg(args)) SetReal(result, BufferedFile_Eof(file) ? 1 : 0);
+// The reads of the reading built-ins, each given its file. At the end: 1, else 0.
+[[gnu::always_inline]] inline void ReadEof(Value& result, BufferedFile* file) {
+  SetReal(result, BufferedFile_Eof(file) ? 1 : 0);
 }
 
-void F_FileTextEoln(Value& result, CInstance*, CInstance*, int, Value* args) {
-  if (BufferedFile* file = ReadingArg(args)) SetReal(result, BufferedFile_Eoln(file) ? 1 : 0);
-}
+// At the end or on a line end: 1, else 0.
+void ReadEoln(Value& result, BufferedFile* file) { SetReal(result, BufferedFile_Eoln(file) ? 1 : 0); }
 
 // The shared record of text n, made on first use (out of line: the reads that share it need no
 // more than a load).
@@ -375,9 +387,17 @@ void F_FileTextEoln(Value& result, CInstance*, CInstance*, int, Value* args) {
   return g_files.sharedTexts[n] = new RefString(kShared[n].data());
 }
 
-void SetSharedText(Value& result, SharedText n) {
+// The shared text n in a result that held something or before the text is made.
+[[gnu::noinline]] void SetSharedTextSlowly(Value& result, SharedText n) {
   RefString* record = g_files.sharedTexts[n];
   Value_SetStringShared(&result, record ? record : MakeSharedText(n));
+}
+
+[[gnu::always_inline]] inline void SetSharedText(Value& result, SharedText n) {
+  RefString* record = g_files.sharedTexts[n];
+  if (!record || result.NeedsRelease()) [[unlikely]]
+    return SetSharedTextSlowly(result, n);
+  Value_SetStringShared(&result, record);  // nothing to release: no call
 }
 
 // A text without zero bytes as a string. An empty line and the two line ends, which every readln
@@ -391,9 +411,10 @@ void SetTextResult(Value& result, std::string_view text) {
   Value_SetStringBytes(&result, b, length);
 }
 
-// A line read as a string: a text stops at its first zero byte (out of line: readln most often
-// reads just a line end).
-[[gnu::noinline]] void SetLineResult(Value& result, std::string_view line) {
+// The bytes through the next LF read as a string: a text stops at its first zero byte (out of
+// line: readln most often reads just a line end).
+[[gnu::noinline]] void SetLineResult(Value& result, BufferedFile* file) {
+  const std::string_view line = BufferedFile_ReadThroughLineFeed(file);
   const char* b = line.data();
   size_t length = line.size();
   if (length <= 2) {  // too short to be worth a call to find the zero
@@ -406,30 +427,25 @@ void SetTextResult(Value& result, std::string_view text) {
 }
 
 // The rest of the line, its line end left in place for readln (so it holds no line end).
-void F_FileTextReadString(Value& result, CInstance*, CInstance*, int, Value* args) {
-  BufferedFile* file = ReadingArg(args);
-  if (!file) return;
+[[gnu::always_inline]] inline void ReadString(Value& result, BufferedFile* file) {
   const std::string_view text = BufferedFile_ReadLineText(file);
   if (text.empty()) return SetSharedText(result, kEmptyText);
   Value_SetStringBytes(&result, text.data(), text.size());
 }
 
-void F_FileTextReadReal(Value& result, CInstance*, CInstance*, int, Value* args) {
-  if (BufferedFile* file = ReadingArg(args)) {
-    double v = 0;
-    BufferedFile_ReadReal(file, &v);
-    SetReal(result, v);
-  }
+// The number standing at the position, 0 when none does.
+void ReadReal(Value& result, BufferedFile* file) {
+  double v = 0;
+  BufferedFile_ReadReal(file, &v);
+  SetReal(result, v);
 }
 
 // Everything up to and including the next LF: most often just the line end a read of the line's
 // rest stopped at.
-void F_FileTextReadln(Value& result, CInstance*, CInstance*, int, Value* args) {
-  BufferedFile* file = ReadingArg(args);
-  if (!file) return;
+[[gnu::always_inline]] inline void ReadLine(Value& result, BufferedFile* file) {
   if (const int32_t lineEnd = BufferedFile_SkipLineEnd(file))
     return SetSharedText(result, lineEnd == 2 ? kCrLfText : kLfText);
-  SetLineResult(result, BufferedFile_ReadThroughLineFeed(file));
+  SetLineResult(result, file);
 }
 
 void F_FileTextWriteString(Value&, CInstance*, CInstance*, int, Value* args) {
@@ -579,11 +595,11 @@ constexpr NamedBuiltin kBuiltins[] = {
     {"file_text_open_write", F_FileTextOpenWrite, 1},
     {"file_text_open_append", F_FileTextOpenAppend, 1},
     {"file_text_close", F_FileTextClose, 1},
-    {"file_text_read_string", F_FileTextReadString, 1},
-    {"file_text_read_real", F_FileTextReadReal, 1},
-    {"file_text_readln", F_FileTextReadln, 1},
-    {"file_text_eof", F_FileTextEof, 1},
-    {"file_text_eoln", F_FileTextEoln, 1},
+    {"file_text_read_string", ReadingBuiltin<ReadString>, 1},
+    {"file_text_read_real", ReadingBuiltin<ReadReal>, 1},
+    {"file_text_readln", ReadingBuiltin<ReadLine>, 1},
+    {"file_text_eof", ReadingBuiltin<ReadEof>, 1},
+    {"file_text_eoln", ReadingBuiltin<ReadEoln>, 1},
     {"file_text_write_string", F_FileTextWriteString, 2},
     {"file_text_write_real", F_FileTextWriteReal, 2},
     {"file_text_writeln", F_FileTextWriteln, 1},
