@@ -180,9 +180,9 @@ std::string_view BufferedFile_ReadLineText(BufferedFile* file) {
   const char* data = reinterpret_cast<const char*>(file->bytes.data());
   const char* start = data + from;
   const char* limit = data + file->size;
-  // One search finds the line end or, first, a zero byte (the content's own end reads as one).
+  // One search finds the line end or, first, a zero byte (the one after the content included).
   const char* stop = FindLineEnd<true>(start, limit);
-  if (stop != limit && *stop == 0) [[unlikely]]
+  if (*stop == 0 && stop != limit) [[unlikely]]
     return ReadPastZero(file, start, stop);
   file->position = int32_t(stop - data);
   return {start, size_t(stop - start)};
