@@ -502,7 +502,7 @@ void SetStringRecord(Value* value, RefString* made) {
 
 void Value_SetStringBytes(Value* value, const char* bytes, size_t length) {
   const auto n = int32_t(std::min<size_t>(length, INT32_MAX));
-  if (!value->Is(ValueKind::Real) && value->NeedsRelease()) [[unlikely]]
+  if (value->NeedsRelease()) [[unlikely]]  // a real too, which releases nothing
     return SetStringBytesReleasing(value, bytes, n);
   RefString* made = MakeStringOfLength(n);
   SetStringRecord(value, made);

@@ -66,9 +66,9 @@ FileHandleTables g_files;
 void Report(const char* text) { ReportError(text, false); }
 
 // Value::SetReal in line: a result that holds nothing counted, as every call's does, is only
-// overwritten.
+// overwritten (a real one too goes the full way, which releases nothing).
 void SetReal(Value& result, double v) {
-  if (!result.Is(ValueKind::Real) && result.NeedsRelease()) [[unlikely]]
+  if (result.NeedsRelease()) [[unlikely]]
     return result.SetReal(v);
   result = Value::MakeReal(v);
 }
@@ -335,12 +335,12 @@ void F_FileTextClose(Value&, CInstance*, CInstance*, int, Value* args) {
 
 // The slot id (1 to 31) a real truncates to, or 0 (no slot) when it truncates to none: one
 // conversion and one compare where the conversion gives a fixed value out of range.
-int32_t RealSlotId(double d) {
+uint32_t RealSlotId(double d) {
 #if defined(__SSE2__)
   const auto id = uint32_t(_mm_cvttsd_si32(_mm_set_sd(d)));  // 0x80000000 out of range and for NaN
-  return id - 1 < uint32_t(kFileSlots) ? int32_t(id) : 0;
+  return id - 1 < uint32_t(kFileSlots) ? id : 0;
 #else
-  return d >= 1 && d < kFileSlots + 1 ? static_cast<int32_t>(d) : 0;
+  return d >= 1 && d < kFileSlots + 1 ? static_cast<uint32_t>(d) : 0;
 #endif
 }
 
