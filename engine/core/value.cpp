@@ -506,7 +506,6 @@ void Value_SetStringBytes(Value* value, const char* bytes, size_t length) {
     return SetStringBytesReleasing(value, bytes, n);
   RefString* made = MakeStringOfLength(n);
   SetStringRecord(value, made);
-  // The length read back from the record keeps one register less across the allocation.
   if (made->length > 0) std::memcpy(made->text, bytes, size_t(made->length));
 }
 
