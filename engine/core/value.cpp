@@ -327,18 +327,18 @@ Value* Value::Assign(const Value* source) {
   // Keep the source alive first: it may live inside what this value is about to release.
   const Value kept = *source;
   Retain(&kept);
-  if (NeedsRelease()) Value_Free(this);
+  if (!Value_ReleaseInLine(this)) Value_Free(this);
   Install(this, kept);
   return this;
 }
 
 void Value::SetReal(double v) {
-  if (NeedsRelease()) Value_Free(this);
+  if (!Value_ReleaseInLine(this)) Value_Free(this);
   *this = MakeReal(v);
 }
 
 void Value::SetUndefined() {
-  if (NeedsRelease()) Value_Free(this);
+  if (!Value_ReleaseInLine(this)) Value_Free(this);
   *this = MakeUndefined();
 }
 
@@ -445,6 +445,10 @@ RefString* MakeStringOfLength(int32_t length) {
 }
 
 }  // namespace
+
+void RefString::Release() {
+  if (--refCount <= 0) Free();
+}
 
 void RefString::Free() {
   if (TextFollowsRecord(this)) return MemoryManager::Free(this);  // the record's destructor has nothing to do

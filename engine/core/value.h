@@ -96,10 +96,7 @@ struct RefString {
 
   explicit RefString(const char* text);  // copies text (null gives a null text)
   explicit RefString(int32_t length);    // a block of length + 1 bytes for the caller to fill
-  // Counts down in line (most releases leave the record to other holders), then frees.
-  void Release() {
-    if (--refCount <= 0) Free();
-  }
+  void Release();
   // The deleting step of a record whose count has reached zero (lowest bit of flags: free it).
   void Delete(int32_t flags);
   // Frees the record with its text (its count has reached zero).
