@@ -157,29 +157,44 @@ namespace {
   MemoryManager::Free(copies);
 }
 
-}  // namespace
-
-Value& Function_CallByIndex(CInstance* self, CInstance* other, Value& result, int argc, int32_t index, Value** args) {
-  // Indexes come from references resolved and checked at load; anything else is refused here
-  // rather than calling through a stray pointer. One unsigned compare refuses negative ones too.
-  if (uint32_t(index) >= uint32_t(g_functions.count) || argc < 0) [[unlikely]]
-    return RefuseCall(result, index);
+// Every call the quick way below does not take: a refused index or count, more arguments than
+// fit the frame, a result holding an array or a pointer to release.
+[[gnu::noinline]] Value& CallInFull(CInstance* self, CInstance* other, Value& result, int argc, int32_t index,
+                                    Value** args) {
+  if (uint32_t(index) >= uint32_t(g_functions.count) || argc < 0) return RefuseCall(result, index);
   BuiltinFunction* entry = &g_functions.entries[index];
-  if (argc > kInlineArguments) [[unlikely]] {
-    CurrentBuiltin = entry;
-    RuntimeError_SetBuiltinName(entry->name);
-    if (!result.Is(ValueKind::Real) && result.NeedsRelease()) Value_Free(&result);
-    result = Value::MakeUndefined();
-    CallWithArgumentBlock(entry, self, other, result, argc, args);
-    return result;
-  }
   CurrentBuiltin = entry;
   RuntimeError_SetBuiltinName(entry->name);
   // The result is cleared before the arguments are copied: an argument may be the result itself.
   if (!result.Is(ValueKind::Real) && result.NeedsRelease()) Value_Free(&result);
   result = Value::MakeUndefined();
+  if (argc <= kInlineArguments) return Function_CallByIndex(self, other, result, argc, index, args);  // quick now
+  CallWithArgumentBlock(entry, self, other, result, argc, args);
+  return result;
+}
+
+}  // namespace
+
+Value& Function_CallByIndex(CInstance* self, CInstance* other, Value& result, int argc, int32_t index, Value** args) {
+  // Indexes come from references resolved and checked at load; anything else is refused (the
+  // full way) rather than calling through a stray pointer. One unsigned compare refuses negative
+  // ones too.
+  if (uint32_t(index) >= uint32_t(g_functions.count) || uint32_t(argc) > uint32_t(kInlineArguments)) [[unlikely]]
+    return CallInFull(self, other, result, argc, index, args);
+  // Most results need no call to be released. A string held by the result alone (a line read
+  // into the variable that held the last one) is released here, before the built-in is named,
+  // which nothing can observe; an array or a pointer goes the full way.
+  if (!Value_ReleaseInLine(&result)) [[unlikely]] {
+    if (!result.Is(ValueKind::String)) return CallInFull(self, other, result, argc, index, args);
+    result.str->Free();  // its last count
+  }
+  BuiltinFunction* entry = &g_functions.entries[index];
+  if (!entry) __builtin_unreachable();  // the index is inside an allocated table
+  CurrentBuiltin = entry;
+  RuntimeError_SetBuiltinName(entry->name);
+  result = Value::MakeUndefined();
   Value copies[kInlineArguments];
-  if (argc == 1) {  // the most common call copies its one argument without a loop
+  if (argc == 1) [[likely]] {  // the most common call copies its one argument without a loop
     std::memcpy(&copies[0], args[0], sizeof(Value));
   } else {
     for (int i = 0; i < argc; ++i) std::memcpy(&copies[i], args[i], sizeof(Value));

@@ -5,6 +5,7 @@
 #include <malloc.h>
 #include <sys/mman.h>
 
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -26,8 +27,8 @@
 namespace {
 
 // Module state ---------------------------------------------------------------
-// Three byte counters kept alike (the first is the one reported) and one block counter.
-int32_t g_bytes[3] = {0, 0, 0};
+// The bytes and the blocks handed out and not yet freed.
+int32_t g_bytes = 0;
 int32_t g_blocks = 0;
 bool g_initialised = false;
 bool g_headless = false;
@@ -47,12 +48,17 @@ __attribute__((no_sanitize("address"))) uint32_t ReadWord(const void* p, ptrdiff
   return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
 }
 
-// Both marks in one copy, which the compiler makes a plain load at any alignment: every free
-// asks this, so it costs one load rather than eight byte reads.
+// Both marks as they lie in memory, one after the other.
+constexpr uint64_t kBothMarks = std::endian::native == std::endian::little
+                                    ? uint64_t(MemoryManager::kMarkB) << 32 | MemoryManager::kMarkA
+                                    : uint64_t(MemoryManager::kMarkA) << 32 | MemoryManager::kMarkB;
+
+// Both marks in one copy, which the compiler makes a plain load and compare at any alignment:
+// every free asks this, so it costs one load rather than eight byte reads.
 __attribute__((no_sanitize("address"))) bool HasMarks(const void* data) {
-  uint32_t marks[2];
-  __builtin_memcpy(marks, static_cast<const unsigned char*>(data) - 12, sizeof(marks));
-  return marks[0] == MemoryManager::kMarkA && marks[1] == MemoryManager::kMarkB;
+  uint64_t marks = 0;
+  __builtin_memcpy(&marks, static_cast<const unsigned char*>(data) - 12, sizeof(marks));
+  return marks == kBothMarks;
 }
 
 // An inner pointer sits at a recorded distance (top bit set in the word before it) inside a
@@ -66,18 +72,12 @@ bool IsInner(const void* p) {
 }
 
 void CountUp(uint32_t size) {
-  const auto n = static_cast<int32_t>(size);
-  g_bytes[0] += n;
-  g_bytes[1] += n;
-  g_bytes[2] += n;
+  g_bytes += static_cast<int32_t>(size);
   ++g_blocks;
 }
 
 void CountDown(uint32_t size) {
-  const auto n = static_cast<int32_t>(size);
-  g_bytes[0] -= n;
-  g_bytes[1] -= n;
-  g_bytes[2] -= n;
+  g_bytes -= static_cast<int32_t>(size);
   --g_blocks;
 }
 
@@ -99,65 +99,117 @@ struct KeptBlock {
   KeptBlock* next;
 };
 
-// Set when the thread's cache has been given back at the thread's end (or the process's): frees
-// after that, as from static destructors, go straight to the C library. Trivially destroyed, so it
-// can be read at any time.
-thread_local bool t_smallBlocksClosed = false;
+// The state of the thread's cache: unused until the thread first frees a small block, which
+// arranges for the kept blocks to be given back at the thread's end (or the process's); closed
+// from then on, when frees, as from static destructors, go straight to the C library. One byte
+// that every allocation and free reads (trivially destroyed, so it can be read at any time).
+enum class CacheState : uint8_t { Unused, Open, Closed };
+thread_local CacheState t_cacheState = CacheState::Unused;
 
+// Trivially destroyed too: the blocks are given back by the closer below.
 struct SmallBlockCache {
   KeptBlock* first[kSmallClasses] = {};
   int count[kSmallClasses] = {};
-  ~SmallBlockCache() {
-    t_smallBlocksClosed = true;
+};
+thread_local SmallBlockCache t_smallBlocks;
+
+// Gives the thread's kept blocks back at its end: armed, so that its destructor is registered,
+// when the cache opens.
+struct SmallBlockCloser {
+  bool armed = false;
+  ~SmallBlockCloser() {
+    t_cacheState = CacheState::Closed;
+    SmallBlockCache& cache = t_smallBlocks;
     for (size_t c = 0; c < kSmallClasses; ++c) {
-      while (KeptBlock* block = first[c]) {
+      while (KeptBlock* block = cache.first[c]) {
         HOLDOUT_UNPOISON(block, (c + 1) * kSmallClassBytes);
-        first[c] = block->next;
+        cache.first[c] = block->next;
         std::free(block);
       }
-      count[c] = 0;
+      cache.count[c] = 0;
     }
   }
 };
-
-thread_local SmallBlockCache t_smallBlocks;
+thread_local SmallBlockCloser t_closer;
 
 // The class of a whole block of total bytes, or kSmallClasses when it is not small.
 size_t SmallClassOf(size_t total) {
   return total <= kSmallClasses * kSmallClassBytes ? (total - 1) / kSmallClassBytes : kSmallClasses;
 }
 
-void* TakeBlock(size_t total) {
+// A block of the C library for total bytes: always the whole class of a small one, since another
+// thread may keep the block when it is freed (out of line: the cache serves most requests).
+[[gnu::noinline]] void* FreshBlock(size_t total) {
   const size_t c = SmallClassOf(total);
-  if (c == kSmallClasses) return RawAlloc(total);
-  // Always the whole class: another thread may keep the block when it is freed.
-  if (t_smallBlocksClosed) return RawAlloc((c + 1) * kSmallClassBytes);
-  SmallBlockCache& cache = t_smallBlocks;
-  if (KeptBlock* block = cache.first[c]) {
-    HOLDOUT_UNPOISON(block, (c + 1) * kSmallClassBytes);
-    cache.first[c] = block->next;
-    --cache.count[c];
-    return block;
-  }
-  return RawAlloc((c + 1) * kSmallClassBytes);
+  return RawAlloc(c == kSmallClasses ? total : (c + 1) * kSmallClassBytes);
 }
 
-void GiveBackBlock(void* block, size_t total) {
+// A kept block for total bytes, or null.
+void* KeptBlockFor(size_t total) {
   const size_t c = SmallClassOf(total);
-  if (c == kSmallClasses || t_smallBlocksClosed) {
-    std::free(block);
-    return;
-  }
+  if (c == kSmallClasses || t_cacheState != CacheState::Open) return nullptr;
   SmallBlockCache& cache = t_smallBlocks;
-  if (cache.count[c] >= kKeptPerClass) {
-    std::free(block);
-    return;
-  }
+  KeptBlock* block = cache.first[c];
+  if (!block) return nullptr;
+  HOLDOUT_UNPOISON(block, (c + 1) * kSmallClassBytes);
+  cache.first[c] = block->next;
+  --cache.count[c];
+  return block;
+}
+
+// Puts a freed block of class c on its list, which has room.
+void Keep(void* block, size_t c) {
+  SmallBlockCache& cache = t_smallBlocks;
   auto* kept = static_cast<KeptBlock*>(block);
   kept->next = cache.first[c];
   cache.first[c] = kept;
   ++cache.count[c];
   HOLDOUT_POISON(block, (c + 1) * kSmallClassBytes);
+}
+
+// A freed block the open cache has no room for: kept when this is the thread's first free (the
+// cache opens, and its closer will give the blocks back at the thread's end), else handed to the
+// C library (out of line: most frees are kept).
+[[gnu::noinline]] void GiveBackBlockSlowly(void* block, size_t c) {
+  if (c < kSmallClasses && t_cacheState == CacheState::Unused) {
+    t_closer.armed = true;  // its first use registers its destructor
+    t_cacheState = CacheState::Open;
+    Keep(block, c);
+    return;
+  }
+  std::free(block);
+}
+
+void GiveBackBlock(void* block, size_t total) {
+  const size_t c = SmallClassOf(total);
+  if (c < kSmallClasses && t_cacheState == CacheState::Open && t_smallBlocks.count[c] < kKeptPerClass) [[likely]]
+    return Keep(block, c);
+  GiveBackBlockSlowly(block, c);
+}
+
+// A pointer without a header: an inner pointer is ignored, anything else goes to free() (out of
+// line: nearly every pointer freed is a tracked block).
+[[gnu::noinline]] void FreeUntracked(void* p) {
+  if (!IsInner(p)) std::free(p);
+}
+
+// Writes the header of a new block of size bytes at block and counts it; the data after it.
+void* StartBlock(void* block, size_t size, bool clear) {
+  auto* header = static_cast<Header*>(block);
+  header->size = static_cast<uint32_t>(size);
+  header->markA = MemoryManager::kMarkA;
+  header->markB = MemoryManager::kMarkB;
+  header->zero = 0;
+  void* data = header + 1;
+  CountUp(header->size);
+  if (clear) return std::memset(data, 0, size);
+  return data;
+}
+
+// An allocation that the thread's cache cannot serve (out of line: most are served).
+[[gnu::noinline]] void* AllocFresh(size_t size, bool clear) {
+  if (size > 0xffffffffu - MemoryManager::kHeaderSize) OutOfMemoryHandler(size);
+  return StartBlock(FreshBlock(size + MemoryManager::kHeaderSize), size, clear);
 }
 
 // The standard new handler is not told the size that failed: the allocation operators below
@@ -233,30 +285,21 @@ namespace MemoryManager {
 
 void* Alloc(size_t size, const char*, int, bool clear) {
   if (size == 0) return nullptr;
-  if (size > 0xffffffffu - kHeaderSize) OutOfMemoryHandler(size);
-  auto* header = static_cast<Header*>(TakeBlock(size + kHeaderSize));
-  header->size = static_cast<uint32_t>(size);
-  header->markA = kMarkA;
-  header->markB = kMarkB;
-  header->zero = 0;
-  void* data = header + 1;
-  if (clear) std::memset(data, 0, size);
-  CountUp(header->size);
-  return data;
+  if (size <= kSmallClasses * kSmallClassBytes - kHeaderSize) {
+    if (void* block = KeptBlockFor(size + kHeaderSize)) return StartBlock(block, size, clear);
+  }
+  return AllocFresh(size, clear);
 }
 
 void Free(void* p) {
   if (!p) return;
-  if (HasMarks(p)) {
-    auto* header = static_cast<Header*>(p) - 1;
-    const uint32_t size = header->size;
-    CountDown(size);
-    header->markA = 0;  // a stale pointer to a kept block is not taken for a live one
-    GiveBackBlock(header, size + kHeaderSize);
-    return;
-  }
-  if (IsInner(p)) return;
-  std::free(p);
+  if (!HasMarks(p)) [[unlikely]]
+    return FreeUntracked(p);
+  auto* header = static_cast<Header*>(p) - 1;
+  const uint32_t size = header->size;
+  CountDown(size);
+  header->markA = 0;  // a stale pointer to a kept block is not taken for a live one
+  GiveBackBlock(header, size + kHeaderSize);
 }
 
 bool IsTracked(const void* p) { return p && (HasMarks(p) || IsInner(p)); }
@@ -293,11 +336,11 @@ void* ReAllocPtr(void** pp, size_t size, const char* file, int line) {
   return *pp;
 }
 
-int32_t TotalBytes() { return g_bytes[0]; }
+int32_t TotalBytes() { return g_bytes; }
 int32_t BlockCount() { return g_blocks; }
 
 void ResetCounters() {
-  for (auto& c : g_bytes) c = 0;
+  g_bytes = 0;
   g_blocks = 0;
 }
 

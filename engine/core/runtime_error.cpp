@@ -31,7 +31,6 @@ constexpr const char* kMinusSignLine =
 // Module state ---------------------------------------------------------------
 std::string g_lastCaught;
 int g_caughtCount = 0;
-const char* g_builtinName = "";
 InterpretedCodeQuery g_interpreted = nullptr;
 // The dialog's record: the text it shows and whether Ignore is offered.
 struct DialogRecord {
@@ -94,6 +93,7 @@ bool AbortOnAllErrors = false;
 bool ChainedRun = false;
 RefString* LastErrorText = nullptr;
 StackTraceRecord* TraceStackHead = nullptr;
+const char* RuntimeErrorBuiltinName = "";
 
 void StackTraceRecord::Pop(StackTraceRecord* record) { TraceStackHead = record->previous; }
 
@@ -235,9 +235,6 @@ const char* RuntimeError_LastCaught() { return g_lastCaught.c_str(); }
 int RuntimeError_CaughtCount() { return g_caughtCount; }
 void RuntimeError_ReplaceLastCaught(const char* text) { g_lastCaught = text ? text : ""; }
 
-const char* RuntimeError_BuiltinName() { return g_builtinName; }
-void RuntimeError_SetBuiltinName(const char* name) { g_builtinName = name ? name : ""; }
-
 void RuntimeError_Reset() {
   CatchErrors = false;
   ErrorPending = false;
@@ -253,5 +250,5 @@ void RuntimeError_Reset() {
   g_dialog = DialogRecord{};
   g_lastCaught.clear();
   g_caughtCount = 0;
-  g_builtinName = "";
+  RuntimeErrorBuiltinName = "";
 }

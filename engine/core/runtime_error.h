@@ -86,9 +86,10 @@ int RuntimeError_CaughtCount();
 void RuntimeError_ReplaceLastCaught(const char* text);
 
 // The name of the built-in being called, for the argument and conversion messages; the built-in
-// table keeps it current. Never null ("" outside any built-in).
-const char* RuntimeError_BuiltinName();
-void RuntimeError_SetBuiltinName(const char* name);
+// table keeps it current (in line: every call sets it). Never null ("" outside any built-in).
+extern const char* RuntimeErrorBuiltinName;
+inline const char* RuntimeError_BuiltinName() { return RuntimeErrorBuiltinName; }
+inline void RuntimeError_SetBuiltinName(const char* name) { RuntimeErrorBuiltinName = name ? name : ""; }
 
 // Test hook: every flag and record back to its start state.
 void RuntimeError_Reset();

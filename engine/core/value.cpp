@@ -327,18 +327,18 @@ Value* Value::Assign(const Value* source) {
   // Keep the source alive first: it may live inside what this value is about to release.
   const Value kept = *source;
   Retain(&kept);
-  if (NeedsRelease()) Value_Free(this);
+  if (!Value_ReleaseInLine(this)) Value_Free(this);
   Install(this, kept);
   return this;
 }
 
 void Value::SetReal(double v) {
-  if (NeedsRelease()) Value_Free(this);
+  if (!Value_ReleaseInLine(this)) Value_Free(this);
   *this = MakeReal(v);
 }
 
 void Value::SetUndefined() {
-  if (NeedsRelease()) Value_Free(this);
+  if (!Value_ReleaseInLine(this)) Value_Free(this);
   *this = MakeUndefined();
 }
 
@@ -436,16 +436,23 @@ RefString* MakeStringOfLength(int32_t length) {
   return made;
 }
 
+// Frees a record whose text was allocated apart (out of line: most records hold their text).
+[[gnu::noinline]] void FreeRecordAndText(RefString* record) {
+  MemoryManager::Free(record->text);
+  record->text = nullptr;
+  record->length = 0;
+  record->Delete(1);
+}
+
 }  // namespace
 
 void RefString::Release() {
-  if (--refCount > 0) return;
-  if (!TextFollowsRecord(this)) {
-    MemoryManager::Free(text);
-    text = nullptr;
-    length = 0;
-  }
-  Delete(1);
+  if (--refCount <= 0) Free();
+}
+
+void RefString::Free() {
+  if (TextFollowsRecord(this)) return MemoryManager::Free(this);  // the record's destructor has nothing to do
+  FreeRecordAndText(this);
 }
 
 void RefString::Delete(int32_t deleteFlags) {
@@ -476,23 +483,34 @@ Value* Value_MakeString(Value* value, const char* text) {
   return value;
 }
 
-void Value_SetStringBytes(Value* value, const char* bytes, size_t length) {
-  RefString* made = MakeStringOfLength(int32_t(std::min<size_t>(length, INT32_MAX)));
-  if (made->length > 0) std::memcpy(made->text, bytes, size_t(made->length));
-  if (value->NeedsRelease()) Value_Free(value);
+namespace {
+
+// Makes value a string over the record made.
+void SetStringRecord(Value* value, RefString* made) {
   value->i64 = 0;
   value->flags = 0;
   value->kind = uint32_t(ValueKind::String);
   value->str = made;
 }
 
-void Value_SetStringShared(Value* value, RefString* refString) {
-  if (refString) ++refString->refCount;  // first, in case the value held the same record
-  if (value->NeedsRelease()) Value_Free(value);
-  value->i64 = 0;
-  value->flags = 0;
-  value->kind = uint32_t(ValueKind::String);
-  value->str = refString;
+// Value_SetStringBytes for a value that holds something to release, where the bytes may lie: they
+// are copied first (out of line: a built-in's result arrives holding nothing).
+[[gnu::noinline]] void SetStringBytesReleasing(Value* value, const char* bytes, int32_t length) {
+  RefString* made = MakeStringOfLength(length);
+  if (length > 0) std::memcpy(made->text, bytes, size_t(length));
+  Value_Free(value);
+  SetStringRecord(value, made);
+}
+
+}  // namespace
+
+void Value_SetStringBytes(Value* value, const char* bytes, size_t length) {
+  const auto n = int32_t(std::min<size_t>(length, INT32_MAX));
+  if (value->NeedsRelease()) [[unlikely]]  // a real too, which releases nothing
+    return SetStringBytesReleasing(value, bytes, n);
+  RefString* made = MakeStringOfLength(n);
+  SetStringRecord(value, made);
+  if (made->length > 0) std::memcpy(made->text, bytes, size_t(made->length));
 }
 
 const char* Value_GetStringText(const Value* value) {

@@ -99,6 +99,8 @@ struct RefString {
   void Release();
   // The deleting step of a record whose count has reached zero (lowest bit of flags: free it).
   void Delete(int32_t flags);
+  // Frees the record with its text (its count has reached zero).
+  void Free();
 
  private:
   ~RefString();
@@ -139,6 +141,20 @@ void DS_SetPrecision(double x);
 // caller that keeps the value overwrites it or sets it undefined at once.
 void Value_Free(Value* value);
 
+// Releases what value holds when that needs no call: nothing (a real, undefined, any kind that
+// holds no reference) or a string whose record another value holds too (counted down). True when
+// done, and the caller then overwrites the value; false, with nothing changed, for anything that
+// Value_Free must release.
+inline bool Value_ReleaseInLine(Value* value) {
+  if (value->Is(ValueKind::Real) || !value->NeedsRelease()) return true;
+  if (!value->Is(ValueKind::String)) return false;
+  RefString* record = value->str;
+  if (!record) return true;
+  if (record->refCount <= 1) return false;
+  --record->refCount;
+  return true;
+}
+
 // Strings ----------------------------------------------------------------------
 RefString* RefString_ReleasePtr(RefString* refString);
 // Releases value, then makes it a string over a copy of text (flags 0). False when no record
@@ -149,8 +165,16 @@ bool Value_SetString(Value* value, const char* text);
 void Value_SetStringBytes(Value* value, const char* bytes, size_t length);
 // As Value_SetString for a value that holds nothing: no release, flags untouched.
 Value* Value_MakeString(Value* value, const char* text);
-// Releases value and makes it share refString (count + 1).
-void Value_SetStringShared(Value* value, RefString* refString);
+// Releases value and makes it share refString (count + 1). In line: the texts shared over and
+// over (a line end read, an empty string) are set this way.
+inline void Value_SetStringShared(Value* value, RefString* refString) {
+  if (refString) ++refString->refCount;  // first, in case the value held the same record
+  if (value->NeedsRelease()) Value_Free(value);
+  value->i64 = 0;
+  value->flags = 0;
+  value->kind = uint32_t(ValueKind::String);
+  value->str = refString;
+}
 // The text of a string value with a record, else null.
 const char* Value_GetStringText(const Value* value);
 

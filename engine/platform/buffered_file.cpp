@@ -162,15 +162,29 @@ std::string_view BufferedFile_ReadLineRest(BufferedFile* file) {
   return {start, size_t(end - start)};
 }
 
+namespace {
+
+// The rest of ReadLineText when the text stopped at a zero byte: the line end is looked for on
+// from there (out of line: texts seldom hold zero bytes).
+[[gnu::noinline]] std::string_view ReadPastZero(BufferedFile* file, const char* start, const char* zero) {
+  const char* data = reinterpret_cast<const char*>(file->bytes.data());
+  file->position = int32_t(FindLineEnd<false>(zero, data + file->size) - data);
+  return {start, size_t(zero - start)};
+}
+
+}  // namespace
+
 std::string_view BufferedFile_ReadLineText(BufferedFile* file) {
   const int32_t from = file->position;
   if (from >= file->size) return {};
-  const char* start = reinterpret_cast<const char*>(file->bytes.data()) + from;
-  const char* limit = start + (file->size - from);
-  // One search finds the line end or, first, a zero byte; only then is the line end looked for on.
+  const char* data = reinterpret_cast<const char*>(file->bytes.data());
+  const char* start = data + from;
+  const char* limit = data + file->size;
+  // One search finds the line end or, first, a zero byte (the one after the content included).
   const char* stop = FindLineEnd<true>(start, limit);
-  const char* end = stop < limit && *stop == 0 ? FindLineEnd<false>(stop, limit) : stop;
-  file->position = from + int32_t(end - start);
+  if (*stop == 0 && stop != limit) [[unlikely]]
+    return ReadPastZero(file, start, stop);
+  file->position = int32_t(stop - data);
   return {start, size_t(stop - start)};
 }
 
@@ -178,15 +192,8 @@ std::string_view BufferedFile_ReadThroughLineFeed(BufferedFile* file) {
   const int32_t from = file->position;
   if (from >= file->size) return {};
   const uint8_t* bytes = file->bytes.data();
-  int32_t to = 0;
-  // Most often a read of the line's rest has left the position on its CR LF or LF.
-  if (bytes[from] == '\n') {
-    to = from + 1;
-  } else if (bytes[from] == '\r' && from + 1 < file->size && bytes[from + 1] == '\n') {
-    to = from + 2;
-  } else {
-    to = ThroughNextLineFeed(bytes, from, file->size);
-  }
+  const int32_t lineEnd = BufferedFile_LineEndAt(file);
+  const int32_t to = lineEnd ? from + lineEnd : ThroughNextLineFeed(bytes, from, file->size);
   file->position = to;
   return {reinterpret_cast<const char*>(bytes) + from, size_t(to - from)};
 }

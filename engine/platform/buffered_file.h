@@ -3,7 +3,9 @@
 // handle of the game and behind the engine's own whole-file readers.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -52,6 +54,25 @@ std::string_view BufferedFile_ReadLineRest(BufferedFile* file);
 // The same move, giving only the bytes before the first zero byte among them (where a text
 // stops).
 std::string_view BufferedFile_ReadLineText(BufferedFile* file);
+// The length of the LF (1) or CR LF (2) standing at the position, else 0: where a read of the
+// line's rest has most often left it. The two bytes are read as one; the second is at most the
+// zero byte after the content.
+inline int32_t BufferedFile_LineEndAt(const BufferedFile* file) {
+  const int32_t at = file->position;
+  if (at >= file->size) return 0;
+  const uint8_t* b = file->bytes.data() + at;
+  uint16_t two = 0;
+  std::memcpy(&two, b, 2);
+  constexpr uint8_t kCrLf[2] = {'\r', '\n'};
+  if (two == std::bit_cast<uint16_t>(kCrLf)) return 2;
+  return b[0] == '\n' ? 1 : 0;
+}
+// Moves past the LF or CR LF standing at the position; its length, or 0 with nothing moved.
+inline int32_t BufferedFile_SkipLineEnd(BufferedFile* file) {
+  const int32_t n = BufferedFile_LineEndAt(file);
+  file->position += n;
+  return n;
+}
 // The bytes from the position through the next LF (included) or to the end, the position moved
 // past them. Valid until the file changes.
 std::string_view BufferedFile_ReadThroughLineFeed(BufferedFile* file);

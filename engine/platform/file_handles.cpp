@@ -2,6 +2,10 @@
 // built-ins. Names are translated once at open; a write reaches the disk only at close.
 #include "engine/platform/file_handles.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -42,24 +46,30 @@ struct LegacyFile {
   bool atEnd = false;
 };
 
-// Module state: slot 0 of each table is never handed out. The texts that line reads give over and
-// over (an empty line, and the line ends readln stops at) are made once and shared by the values
-// that read them: a string's text never changes once it is shared.
+// The texts that line reads give over and over, by their place among the shared ones.
+enum SharedText { kEmptyText = 0, kCrLfText = 1, kLfText = 2 };
+
+// Module state: slot 0 of each table is never handed out. Every read looks its file up by id, so
+// the file of each text slot open for reading stands in a table of its own (null for any other
+// slot). The texts that line reads give over and over (an empty line, and the line ends readln
+// stops at) are made once and shared by the values that read them: a string's text never changes
+// once it is shared.
 struct FileHandleTables {
   BinaryFileSlot binary[kFileSlots + 1];
   TextFileSlot text[kFileSlots + 1];
+  BufferedFile* reading[kFileSlots + 1] = {};
   LegacyFile legacy;
-  RefString* sharedTexts[3] = {};  // "", "\r\n", "\n"
+  RefString* sharedTexts[3] = {};  // by SharedText: "", "\r\n", "\n"
 };
 FileHandleTables g_files;
 
 void Report(const char* text) { ReportError(text, false); }
 
 // Value::SetReal in line: a result that holds nothing counted, as every call's does, is only
-// overwritten.
+// overwritten (a real one too goes the full way, which releases nothing).
 void SetReal(Value& result, double v) {
-  if (!result.Is(ValueKind::Real) && result.NeedsRelease()) [[unlikely]]
-    Value_Free(&result);
+  if (result.NeedsRelease()) [[unlikely]]
+    return result.SetReal(v);
   result = Value::MakeReal(v);
 }
 
@@ -231,6 +241,7 @@ void PutText(int32_t id, const std::string& path, BufferedFile* file, TextState 
   slot.path = path;
   slot.file = file;
   slot.state = state;
+  g_files.reading[id] = state == TextState::Reading ? file : nullptr;
   SetReal(result, id);
 }
 
@@ -310,63 +321,100 @@ void F_FileTextClose(Value&, CInstance*, CInstance*, int, Value* args) {
   BufferedFile_Close(slot.file);
   slot.file = nullptr;
   slot.state = TextState::Free;
+  g_files.reading[id] = nullptr;
 }
 
-// The id in the first argument: a real that truncates to a slot's id taken in line, anything else
-// (other ids too) as every built-in takes a number.
-int32_t FileIdArg(Value* args) {
-  const Value& v = args[0];
-  if (v.Is(ValueKind::Real) && v.real >= 1 && v.real < kFileSlots + 1) [[likely]]
-    return static_cast<int32_t>(v.real);
-  return GetArgInt32(args, 0);
+// The id in the first argument taken as every built-in takes a number, its file looked up, and the
+// report when none is open for reading there (out of line: reads name an open file).
+[[gnu::noinline]] BufferedFile* ReadingFileOrReport(Value* args) {
+  const int32_t id = GetArgInt32(args, 0);
+  BufferedFile* file = ValidId(id) ? g_files.reading[id] : nullptr;
+  if (!file) Report("File is not opened for reading.");
+  return file;
 }
 
-BufferedFile* ReadingArg(Value* args) {
-  TextFileSlot* slot = TextSlotIn(FileIdArg(args), TextState::Reading);
-  if (!slot) Report("File is not opened for reading.");
-  return slot ? slot->file : nullptr;
+// The slot id (1 to 31) a real truncates to, or 0 (no slot) when it truncates to none: one
+// conversion and one compare where the conversion gives a fixed value out of range.
+uint32_t RealSlotId(double d) {
+#if defined(__SSE2__)
+  const auto id = uint32_t(_mm_cvttsd_si32(_mm_set_sd(d)));  // 0x80000000 out of range and for NaN
+  return id - 1 < uint32_t(kFileSlots) ? id : 0;
+#else
+  return d >= 1 && d < kFileSlots + 1 ? static_cast<uint32_t>(d) : 0;
+#endif
+}
+
+// The file open for reading behind the id in the first argument when it is a real that truncates
+// to an open slot's id, else null.
+BufferedFile* QuickReadingArg(const Value* args) {
+  return args[0].Is(ValueKind::Real) ? g_files.reading[RealSlotId(args[0].real)] : nullptr;
+}
+
+// The rest of a reading built-in whose id is not a quick one (out of line, so that the usual way
+// keeps nothing across a call).
+template <void (*read)(Value& result, BufferedFile* file)>
+[[gnu::noinline]] void ReadAfterLookingUp(Value& result, Value* args) {
+  if (BufferedFile* file = ReadingFileOrReport(args)) read(result, file);
+}
+
+// A built-in that reads the file open for reading behind its first argument with read, or
+// reports.
+template <void (*read)(Value& result, BufferedFile* file)>
+void ReadingBuiltin(Value& result, CInstance*, CInstance*, int, Value* args) {
+  if (BufferedFile* file = QuickReadingArg(args)) [[likely]]
+    return read(result, file);
+  ReadAfterLookingUp<read>(result, args);
 }
 
 BufferedFile* WritingArg(Value* args) {
-  TextFileSlot* slot = TextSlotIn(FileIdArg(args), TextState::Writing);
+  TextFileSlot* slot = TextSlotIn(GetArgInt32(args, 0), TextState::Writing);
   if (!slot) Report("File not opened for writing.");
   return slot ? slot->file : nullptr;
 }
 
-void F_FileTextEof(Value& result, CInstance*, CInstance*, int, Value* args) {
-  if (BufferedFile* file = ReadingArg(args)) SetReal(result, BufferedFile_Eof(file) ? 1 : 0);
+// The reads of the reading built-ins, each given its file. At the end: 1, else 0.
+[[gnu::always_inline]] inline void ReadEof(Value& result, BufferedFile* file) {
+  SetReal(result, BufferedFile_Eof(file) ? 1 : 0);
 }
 
-void F_FileTextEoln(Value& result, CInstance*, CInstance*, int, Value* args) {
-  if (BufferedFile* file = ReadingArg(args)) SetReal(result, BufferedFile_Eoln(file) ? 1 : 0);
-}
+// At the end or on a line end: 1, else 0.
+void ReadEoln(Value& result, BufferedFile* file) { SetReal(result, BufferedFile_Eoln(file) ? 1 : 0); }
 
-// A text without zero bytes as a string. An empty line and the two line ends, which every readln
-// gives, share one string each instead of making their own.
 // The shared record of text n, made on first use (out of line: the reads that share it need no
 // more than a load).
-[[gnu::noinline]] RefString* MakeSharedText(int n) {
+[[gnu::noinline]] RefString* MakeSharedText(SharedText n) {
   static constexpr std::string_view kShared[] = {"", "\r\n", "\n"};
   return g_files.sharedTexts[n] = new RefString(kShared[n].data());
 }
 
+// The shared text n in a result that held something or before the text is made.
+[[gnu::noinline]] void SetSharedTextSlowly(Value& result, SharedText n) {
+  RefString* record = g_files.sharedTexts[n];
+  Value_SetStringShared(&result, record ? record : MakeSharedText(n));
+}
+
+[[gnu::always_inline]] inline void SetSharedText(Value& result, SharedText n) {
+  RefString* record = g_files.sharedTexts[n];
+  if (!record || result.NeedsRelease()) [[unlikely]]
+    return SetSharedTextSlowly(result, n);
+  Value_SetStringShared(&result, record);  // nothing to release: no call
+}
+
+// A text without zero bytes as a string. An empty line and the two line ends, which every readln
+// gives, share one string each instead of making their own.
 void SetTextResult(Value& result, std::string_view text) {
   const char* b = text.data();
   const size_t length = text.size();
-  int shared = -1;
-  if (length == 0) shared = 0;
-  else if (length == 2 && b[0] == '\r' && b[1] == '\n') shared = 1;
-  else if (length == 1 && b[0] == '\n') shared = 2;
-  if (shared >= 0) {
-    RefString* record = g_files.sharedTexts[shared];
-    Value_SetStringShared(&result, record ? record : MakeSharedText(shared));
-    return;
-  }
+  if (length == 0) return SetSharedText(result, kEmptyText);
+  if (length == 2 && b[0] == '\r' && b[1] == '\n') return SetSharedText(result, kCrLfText);
+  if (length == 1 && b[0] == '\n') return SetSharedText(result, kLfText);
   Value_SetStringBytes(&result, b, length);
 }
 
-// A line read as a string: a text stops at its first zero byte.
-void SetLineResult(Value& result, std::string_view line) {
+// The bytes through the next LF read as a string: a text stops at its first zero byte (out of
+// line: readln most often reads just a line end).
+[[gnu::noinline]] void SetLineResult(Value& result, BufferedFile* file) {
+  const std::string_view line = BufferedFile_ReadThroughLineFeed(file);
   const char* b = line.data();
   size_t length = line.size();
   if (length <= 2) {  // too short to be worth a call to find the zero
@@ -378,22 +426,26 @@ void SetLineResult(Value& result, std::string_view line) {
   SetTextResult(result, {b, length});
 }
 
-// The rest of the line, its line end left in place for readln.
-void F_FileTextReadString(Value& result, CInstance*, CInstance*, int, Value* args) {
-  if (BufferedFile* file = ReadingArg(args)) SetTextResult(result, BufferedFile_ReadLineText(file));
+// The rest of the line, its line end left in place for readln (so it holds no line end).
+[[gnu::always_inline]] inline void ReadString(Value& result, BufferedFile* file) {
+  const std::string_view text = BufferedFile_ReadLineText(file);
+  if (text.empty()) return SetSharedText(result, kEmptyText);
+  Value_SetStringBytes(&result, text.data(), text.size());
 }
 
-void F_FileTextReadReal(Value& result, CInstance*, CInstance*, int, Value* args) {
-  if (BufferedFile* file = ReadingArg(args)) {
-    double v = 0;
-    BufferedFile_ReadReal(file, &v);
-    SetReal(result, v);
-  }
+// The number standing at the position, 0 when none does.
+void ReadReal(Value& result, BufferedFile* file) {
+  double v = 0;
+  BufferedFile_ReadReal(file, &v);
+  SetReal(result, v);
 }
 
-// Everything up to and including the next LF.
-void F_FileTextReadln(Value& result, CInstance*, CInstance*, int, Value* args) {
-  if (BufferedFile* file = ReadingArg(args)) SetLineResult(result, BufferedFile_ReadThroughLineFeed(file));
+// Everything up to and including the next LF: most often just the line end a read of the line's
+// rest stopped at.
+[[gnu::always_inline]] inline void ReadLine(Value& result, BufferedFile* file) {
+  if (const int32_t lineEnd = BufferedFile_SkipLineEnd(file))
+    return SetSharedText(result, lineEnd == 2 ? kCrLfText : kLfText);
+  SetLineResult(result, file);
 }
 
 void F_FileTextWriteString(Value&, CInstance*, CInstance*, int, Value* args) {
@@ -543,11 +595,11 @@ constexpr NamedBuiltin kBuiltins[] = {
     {"file_text_open_write", F_FileTextOpenWrite, 1},
     {"file_text_open_append", F_FileTextOpenAppend, 1},
     {"file_text_close", F_FileTextClose, 1},
-    {"file_text_read_string", F_FileTextReadString, 1},
-    {"file_text_read_real", F_FileTextReadReal, 1},
-    {"file_text_readln", F_FileTextReadln, 1},
-    {"file_text_eof", F_FileTextEof, 1},
-    {"file_text_eoln", F_FileTextEoln, 1},
+    {"file_text_read_string", ReadingBuiltin<ReadString>, 1},
+    {"file_text_read_real", ReadingBuiltin<ReadReal>, 1},
+    {"file_text_readln", ReadingBuiltin<ReadLine>, 1},
+    {"file_text_eof", ReadingBuiltin<ReadEof>, 1},
+    {"file_text_eoln", ReadingBuiltin<ReadEoln>, 1},
     {"file_text_write_string", F_FileTextWriteString, 2},
     {"file_text_write_real", F_FileTextWriteReal, 2},
     {"file_text_writeln", F_FileTextWriteln, 1},
@@ -588,6 +640,7 @@ void TextFiles_Reset() {
     BufferedFile_Close(slot.file);
     slot = TextFileSlot{};
   }
+  for (BufferedFile*& file : g_files.reading) file = nullptr;
   CloseLegacy(false);
   for (RefString*& shared : g_files.sharedTexts) shared = RefString_ReleasePtr(shared);
 }

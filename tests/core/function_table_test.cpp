@@ -71,6 +71,21 @@ void ArgumentRecorder(Value& result, CInstance*, CInstance*, int argc, Value* ar
   result = Value::MakeReal(argc);
 }
 
+// An owned object that notes, when it is deleted, the built-in being called and whether the
+// handler below has run yet.
+bool g_handlerRan = false;
+std::string g_deletedDuring;
+struct NamingProbe : COwnedObject {
+  ~NamingProbe() override {
+    g_deletedDuring = std::string(CurrentBuiltin ? CurrentBuiltin->name : "") + (g_handlerRan ? " after" : " before");
+  }
+};
+void ExpectUndefinedResult(Value& result, CInstance*, CInstance*, int, Value*) {
+  EXPECT_TRUE(result.Is(ValueKind::Undefined) && result.i64 == 0 && result.flags == 0);
+  g_handlerRan = true;
+  result = Value::MakeReal(1);
+}
+
 }  // namespace
 
 TEST_F(FunctionTableTest, GrowsByFiveHundredEntries) {
@@ -303,4 +318,66 @@ TEST_F(FunctionTableTest, ObjectArgumentsTakeTheRuntimesNumber) {
   EXPECT_EQ(GetArgInt64(&object, 0), 4);
   ObjectRuntimeServiceSlot().Set(nullptr);
   EXPECT_EQ(Caught(), 0);
+}
+
+// Whatever the result held is released exactly once before the handler sees it undefined: a
+// string held by the result alone (its text after its record or apart from it), one another
+// value holds too, one without a record, an array, an owned object (deleted with the built-in
+// already named, before its handler runs), and the plain kinds. A refused call releases it once
+// as well.
+TEST_F(FunctionTableTest, EveryKindOfOldResultIsReleasedOnceBeforeTheCall) {
+  Function_Add("first", Nothing, 0, false);
+  Function_Add("expect_undefined", ExpectUndefinedResult, -1, false);
+  Value argument = Value::MakeReal(3);
+  Value* args[] = {&argument};
+  for (const int32_t index : {1, 7}) {  // a call, and an index that names no entry
+    const bool refused = index == 7;
+    for (int kind = 0; kind < 8; ++kind) {
+      Value result = Value::MakeUndefined();
+      Value other = Value::MakeUndefined();
+      switch (kind) {
+        case 0: result = Value::MakeReal(5); break;
+        case 1: Value_SetStringBytes(&result, "a line", 6); break;  // text after the record
+        case 2: result = Str("apart"); break;                       // text apart from it
+        case 3:
+          other = Str("shared");
+          Value_SetStringShared(&result, other.str);
+          break;
+        case 4: result.kind = uint32_t(ValueKind::String); break;  // no record
+        case 5: Value_SetArrayElement(&result, &argument, 3); break;
+        case 6:
+          result = Value::MakePointer(new NamingProbe);
+          result.flags = kValueFlagOwned;
+          break;
+        case 7: result = Value::MakeInt64(9); break;
+      }
+      const int32_t blocks = MemoryManager::BlockCount();
+      g_handlerRan = false;
+      g_deletedDuring.clear();
+      for (const int argc : {1, 0, 2}) {
+        Value* many[] = {&argument, &argument};
+        Function_CallByIndex(nullptr, nullptr, result, argc, index, argc == 2 ? many : args);
+        if (refused) {
+          EXPECT_TRUE(result.Is(ValueKind::Undefined)) << kind;
+        } else {
+          EXPECT_TRUE(result.Is(ValueKind::Real) && result.real == 1) << kind;
+        }
+      }
+      if (kind == 3) {
+        EXPECT_EQ(other.str->refCount, 1) << "refused " << refused;
+        Value_Free(&other);
+      }
+      if (kind == 1 || kind == 2 || kind == 5) {
+        EXPECT_LT(MemoryManager::BlockCount(), blocks) << kind;
+      }
+      if (kind == 6) {
+        EXPECT_NE(g_deletedDuring, "") << "the owned object was not deleted";
+        if (!refused) {
+          EXPECT_EQ(g_deletedDuring, "expect_undefined before");
+        }
+      }
+      EXPECT_EQ(g_handlerRan, !refused) << kind;
+    }
+  }
+  EXPECT_EQ(Caught(), 8 * 3);
 }

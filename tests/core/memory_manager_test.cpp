@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -162,6 +163,35 @@ TEST_F(MemoryManagerTest, GrowingThroughTheSmallSizesKeepsTheBytes) {
     EXPECT_EQ(Blocks(), 1);
   }
   MemoryManager::Free(p);
+  EXPECT_EQ(Blocks(), 0);
+}
+
+// Blocks made by one thread and freed by another whose first act is that free: the counters
+// follow every block, a block it takes again from those it keeps is whole (and cleared when asked),
+// and what it keeps goes back to the C library when it ends (the leak check reports it otherwise).
+// A thread that only takes blocks leaves them to whoever frees them.
+TEST_F(MemoryManagerTest, BlocksCrossThreadsAndWhatAThreadKeepsGoesBackWhenItEnds) {
+  std::vector<void*> blocks;
+  for (size_t size : {1u, 40u, 100u, 240u, 300u})
+    for (int copy = 0; copy < 12; ++copy) blocks.push_back(MEM_ALLOC(size, false));
+  EXPECT_EQ(Blocks(), 60);
+  std::thread([&] {
+    for (void* p : blocks) MemoryManager::Free(p);
+    EXPECT_EQ(Blocks(), 0);
+    for (int round = 0; round < 3; ++round) {
+      auto* p = static_cast<unsigned char*>(MEM_ALLOC(40, true));
+      EXPECT_EQ(MemoryManager::BlockSize(p), 40u);
+      for (int i = 0; i < 40; ++i) ASSERT_EQ(p[i], 0) << "byte " << i;
+      std::memset(p, 0xA5, 40);
+      MemoryManager::Free(p);
+    }
+  }).join();
+  EXPECT_EQ(Blocks(), 0);
+  std::thread([&] {
+    for (int i = 0; i < 20; ++i) blocks[size_t(i)] = MEM_ALLOC(64, false);
+  }).join();
+  EXPECT_EQ(Blocks(), 20);
+  for (int i = 0; i < 20; ++i) MemoryManager::Free(blocks[size_t(i)]);
   EXPECT_EQ(Blocks(), 0);
 }
 

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -368,6 +370,72 @@ TEST_F(FileHandlesTest, WrongHandlesReportAndChangeNothing) {
   const std::string log = testing::internal::GetCapturedStdout();
   EXPECT_NE(log.find("ERROR!!! :: wrong type for filename\n"), std::string::npos);
   EXPECT_NE(log.find("ERROR!!! :: Failed to open file: nowhere.txt\n"), std::string::npos);
+}
+
+// Every form of an id finds the file that the plain number finds: a fraction truncates, the
+// integer kinds, a bool and a numeric text convert. Reals below, between and past the slots, ones
+// that are not finite, and ids of slots that are free or open for writing report; so does the id
+// of a file closed again, and every id after the tables are emptied.
+TEST_F(FileHandlesTest, IdsOfEveryFormFindTheFileOpenForReading) {
+  WriteAll(area_.Root() + "ids.txt", "ab\r\ncd");
+  ASSERT_EQ(Do("file_text_open_read", {S("ids.txt")}), "1");
+  ASSERT_EQ(Do("file_text_open_write", {S("out.txt")}), "2");
+  const struct {
+    const char* form;
+    std::function<Value()> id;
+    bool found;
+  } cases[] = {
+      {"1", [] { return N(1); }, true},
+      {"1.999", [] { return N(1.999); }, true},
+      {"int32 1", [] { return Value::MakeInt32(1); }, true},
+      {"int64 1", [] { return Value::MakeInt64(1); }, true},
+      {"int64 2^32 + 1", [] { return Value::MakeInt64((int64_t(1) << 32) + 1); }, true},
+      {"true", [] { return Value::MakeBool(true); }, true},
+      {"\"1\"", [] { return S("1"); }, true},
+      {"0.999", [] { return N(0.999); }, false},
+      {"0", [] { return N(0); }, false},
+      {"-0", [] { return N(-0.0); }, false},
+      {"-1", [] { return N(-1); }, false},
+      {"2 (writing)", [] { return N(2); }, false},
+      {"int32 2 (writing)", [] { return Value::MakeInt32(2); }, false},
+      {"3 (free)", [] { return N(3); }, false},
+      {"31.5 (free)", [] { return N(31.5); }, false},
+      {"32", [] { return N(32); }, false},
+      {"2^31 + 1", [] { return N(2147483649.0); }, false},
+      {"1e300", [] { return N(1e300); }, false},
+      {"-1e300", [] { return N(-1e300); }, false},
+      {"infinity", [] { return N(INFINITY); }, false},
+      {"-infinity", [] { return N(-INFINITY); }, false},
+      {"NaN", [] { return N(NAN); }, false},
+      {"false", [] { return Value::MakeBool(false); }, false},
+  };
+  for (const auto& c : cases) {
+    for (const char* call : {"file_text_eof", "file_text_eoln"}) {
+      ForgetReport();
+      EXPECT_EQ(Do(call, {c.id()}), c.found ? "0" : "undefined") << call << " " << c.form;
+      EXPECT_EQ(LastReport().find("File is not opened for reading.") != std::string::npos, !c.found)
+          << call << " " << c.form << ": " << LastReport();
+    }
+  }
+  // Reads through other forms move the same position.
+  EXPECT_EQ(Do("file_text_read_string", {Value::MakeInt32(1)}), "ab");
+  EXPECT_EQ(Do("file_text_readln", {Value::MakeBool(true)}), "\r\n");
+  EXPECT_EQ(Do("file_text_read_string", {S("1")}), "cd");
+  EXPECT_EQ(Do("file_text_eof", {N(1.5)}), "1");
+  // Closed, the id reports; opened again it reads from the start; after the tables are emptied
+  // it reports again.
+  Do("file_text_close", {N(1)});
+  for (const char* call : {"file_text_eof", "file_text_read_string", "file_text_readln"}) {
+    ForgetReport();
+    EXPECT_EQ(Do(call, {N(1)}), "undefined") << call;
+    EXPECT_NE(LastReport().find("File is not opened for reading."), std::string::npos) << call;
+  }
+  ASSERT_EQ(Do("file_text_open_read", {S("ids.txt")}), "1");
+  EXPECT_EQ(Do("file_text_readln", {N(1)}), "ab\r\n");
+  TextFiles_Reset();
+  ForgetReport();
+  EXPECT_EQ(Do("file_text_readln", {N(1)}), "undefined");
+  EXPECT_NE(LastReport().find("File is not opened for reading."), std::string::npos);
 }
 
 // Empty files open and read as empty in every form.
