@@ -402,6 +402,7 @@ void EndGame() {
   AudioService().Sound_StopAll();
   RenderService().GR_Text_Reset();
   RenderService().RenderStateCache_Reset();
+  RenderService().VertexFormat_Shutdown();
 }
 
 void LoadGame() {

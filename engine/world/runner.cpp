@@ -513,6 +513,7 @@ void PostQuitToMainWindow() {
 void SetReleaseMode(bool release) {
   g_runner.releaseMode = release;
   DataService().SetGridReleaseMode(release);
+  RenderService().VertexBuffer_SetReleaseMode(release);
 }
 
 void ReportTotalMemory() {
