@@ -2,6 +2,7 @@
 #include "engine/core/builtin_registrars.h"
 #include "engine/core/seams/render_services.h"
 #include "engine/render/builtin_images.h"
+#include "engine/render/d3d_builtins.h"
 #include "engine/render/display.h"
 #include "engine/render/graphics_builtins.h"
 #include "engine/render/graphics_device.h"
@@ -157,6 +158,7 @@ void Render_RegisterServices() {
   RenderServiceSlot().Set(&services);
   Shader_RegisterChunkReader();
   Runner_AddBuiltinRegistrar("Graphic", RegisterGraphicsFunctions);
+  Runner_AddBuiltinRegistrar("3D", RegisterD3DFunctions);
   Runner_AddBuiltinRegistrar("Shaders", RegisterShaderFunctions);
   Runner_AddBuiltinRegistrar("Shaders", RegisterVertexFormatFunctions);
   // Rendering registers before the byte buffers do: the vertex rows follow the buffer rows.
