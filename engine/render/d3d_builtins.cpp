@@ -1,4 +1,5 @@
-// The 3-D built-ins over the builder, the transforms, the render-state cache and the lights.
+// The 3-D built-ins over the builder, the models, the transforms, the render-state cache and the
+// lights.
 #include "engine/render/d3d_builtins.h"
 
 #include <cmath>
@@ -8,7 +9,9 @@
 #include "engine/core/runtime_error.h"
 #include "engine/core/value.h"
 #include "engine/render/batch.h"
+#include "engine/core/console.h"
 #include "engine/render/lights.h"
+#include "engine/render/model.h"
 #include "engine/render/prim3d.h"
 #include "engine/render/render_state_cache.h"
 #include "engine/render/textures.h"
@@ -253,6 +256,77 @@ D3D_BUILTIN(F_FrustumTestSphere) {
   result.SetReal(1);
 }
 
+// Models: the id is rounded in every call; the record adders keep the values of the table.
+ModelRecord MakeRecord(int32_t kind, int argc, Value* args, int count) {
+  ModelRecord r;
+  r.kind = kind;
+  for (int i = 0; i < count && i < 10; ++i) {
+    if (ModelRecord_IsInteger(kind, i))
+      r.integers[i] = I(argc, args, i + 1);
+    else
+      r.values[i] = F(argc, args, i + 1);
+  }
+  return r;
+}
+void AddRecord(int argc, Value* args, int32_t kind, int count) {
+  if (Graphics3DModel* m = Model_Get(I(argc, args, 0))) m->AddRecord(MakeRecord(kind, argc, args, count));
+}
+
+D3D_BUILTIN(F_D3DModelCreate) { result.SetReal(Model_Create()); }
+D3D_BUILTIN(F_D3DModelDestroy) { Model_Destroy(I(argc, args, 0)); }
+D3D_BUILTIN(F_D3DModelClear) { Model_Clear(I(argc, args, 0)); }
+D3D_BUILTIN(F_D3DModelLoad) {
+  if (argc < 2 || !IsReal(args[0]) || !args[1].Is(ValueKind::String)) {
+    result.SetReal(-1);
+    return;
+  }
+  const char* name = Value_GetStringText(&args[1]);
+  bool found = false;
+  // 1 only when the model loaded: a damaged file leaves it empty and answers 0.
+  const bool loaded = Model_Load(I(argc, args, 0), name ? name : "", &found);
+  if (!found) RunnerConsole.Output("d3d_model_load - unable to find file %s\n", name ? name : "");
+  result.SetReal(loaded ? 1 : 0);
+}
+D3D_BUILTIN(F_D3DModelSave) {
+  result.SetReal(-1);
+  if (argc < 2 || !IsReal(args[0]) || !args[1].Is(ValueKind::String)) return;
+  const char* name = Value_GetStringText(&args[1]);
+  // The result stays -1 whatever happens; a failure is said on the console.
+  if (!Model_Save(I(argc, args, 0), name ? name : ""))
+    RunnerConsole.Output("d3d_model_save - could not save the model to %s\n", name ? name : "");
+}
+D3D_BUILTIN(F_D3DModelDraw) { Model_Draw(I(argc, args, 0), A(1), A(2), A(3), Texture(argc, args, 4)); }
+D3D_BUILTIN(F_D3DModelPrimitiveBegin) {
+  if (Graphics3DModel* m = Model_Get(I(argc, args, 0))) {
+    ModelRecord r;
+    r.kind = kModelBegin;
+    r.values[0] = float(I(argc, args, 1));
+    m->AddRecord(r);
+  }
+}
+D3D_BUILTIN(F_D3DModelPrimitiveEnd) { AddRecord(argc, args, kModelEnd, 0); }
+D3D_BUILTIN(F_D3DModelVertex) { AddRecord(argc, args, kModelVertex, 3); }
+D3D_BUILTIN(F_D3DModelVertexColour) { AddRecord(argc, args, kModelVertexColour, 5); }
+D3D_BUILTIN(F_D3DModelVertexTexture) { AddRecord(argc, args, kModelVertexTexture, 5); }
+D3D_BUILTIN(F_D3DModelVertexTextureColour) { AddRecord(argc, args, kModelVertexTextureColour, 7); }
+D3D_BUILTIN(F_D3DModelVertexNormal) { AddRecord(argc, args, kModelVertexNormal, 6); }
+D3D_BUILTIN(F_D3DModelVertexNormalColour) { AddRecord(argc, args, kModelVertexNormalColour, 8); }
+D3D_BUILTIN(F_D3DModelVertexNormalTexture) { AddRecord(argc, args, kModelVertexNormalTexture, 8); }
+D3D_BUILTIN(F_D3DModelVertexNormalTextureColour) { AddRecord(argc, args, kModelVertexNormalTextureColour, 10); }
+D3D_BUILTIN(F_D3DModelBlock) { AddRecord(argc, args, kModelBlock, 8); }
+D3D_BUILTIN(F_D3DModelCylinder) {
+  AddRecord(argc, args, kModelCylinder, 10);
+  // The closed flag is a truth value.
+  if (Graphics3DModel* m = Model_Get(I(argc, args, 0))) m->records.back().integers[8] = B(argc, args, 9) ? 1 : 0;
+}
+D3D_BUILTIN(F_D3DModelCone) {
+  AddRecord(argc, args, kModelCone, 10);
+  if (Graphics3DModel* m = Model_Get(I(argc, args, 0))) m->records.back().integers[8] = B(argc, args, 9) ? 1 : 0;
+}
+D3D_BUILTIN(F_D3DModelEllipsoid) { AddRecord(argc, args, kModelEllipsoid, 9); }
+D3D_BUILTIN(F_D3DModelWall) { AddRecord(argc, args, kModelWall, 8); }
+D3D_BUILTIN(F_D3DModelFloor) { AddRecord(argc, args, kModelFloor, 8); }
+
 // Drawing utilities
 D3D_BUILTIN(F_DrawEnableAlphaBlend) {
   result.SetReal(0);
@@ -359,7 +433,32 @@ void RegisterD3DFunctions() {
       {"d3d_light_define_direction", F_D3DLightDefineDirection, 5},
       {"d3d_light_define_point", F_D3DLightDefinePoint, 6},
       {"d3d_light_enable", F_D3DLightEnable, 2},
-      // The model rows take their place here once models are built.
+      {"d3d_model_create", F_D3DModelCreate, 0},
+      {"d3d_model_destroy", F_D3DModelDestroy, 1},
+      {"d3d_model_clear", F_D3DModelClear, 1},
+      {"d3d_model_load", F_D3DModelLoad, 2},
+      {"d3d_model_save", F_D3DModelSave, 2},
+      {"d3d_model_draw", F_D3DModelDraw, 5},
+      {"d3d_model_primitive_begin", F_D3DModelPrimitiveBegin, 2},
+      {"d3d_model_primitive_end", F_D3DModelPrimitiveEnd, 1},
+      {"d3d_model_vertex", F_D3DModelVertex, 4},
+      {"d3d_model_vertex_color", F_D3DModelVertexColour, 6},
+      {"d3d_model_vertex_colour", F_D3DModelVertexColour, 6},
+      {"d3d_model_vertex_texture", F_D3DModelVertexTexture, 6},
+      {"d3d_model_vertex_texture_color", F_D3DModelVertexTextureColour, 8},
+      {"d3d_model_vertex_texture_colour", F_D3DModelVertexTextureColour, 8},
+      {"d3d_model_vertex_normal", F_D3DModelVertexNormal, 7},
+      {"d3d_model_vertex_normal_color", F_D3DModelVertexNormalColour, 9},
+      {"d3d_model_vertex_normal_colour", F_D3DModelVertexNormalColour, 9},
+      {"d3d_model_vertex_normal_texture", F_D3DModelVertexNormalTexture, 9},
+      {"d3d_model_vertex_normal_texture_color", F_D3DModelVertexNormalTextureColour, 11},
+      {"d3d_model_vertex_normal_texture_colour", F_D3DModelVertexNormalTextureColour, 11},
+      {"d3d_model_block", F_D3DModelBlock, 9},
+      {"d3d_model_cylinder", F_D3DModelCylinder, 11},
+      {"d3d_model_cone", F_D3DModelCone, 11},
+      {"d3d_model_ellipsoid", F_D3DModelEllipsoid, 10},
+      {"d3d_model_wall", F_D3DModelWall, 9},
+      {"d3d_model_floor", F_D3DModelFloor, 9},
       {"Kibo_EnableAlphaBlend", F_DrawEnableAlphaBlend, 1},
       {"draw_enable_alphablend", F_DrawEnableAlphaBlend, 1},
       {"draw_texture_flush", F_DrawTextureFlush, 0},

@@ -1,6 +1,6 @@
 // The 3-D built-ins: 3-D mode and render state, the immediate 3-D primitive and shapes,
-// projections, the world transform and its stack, matrices and the frustum, lights and the
-// drawing utilities, registered under "3D".
+// projections, the world transform and its stack, matrices and the frustum, lights, models and
+// the drawing utilities: 95 names registered under "3D".
 #pragma once
 
 struct FrustumPlane {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/render/batch.h"
+#include "engine/render/graphics_recorder.h"
 #include "engine/render/primitives.h"
 #include "engine/render/render_state_cache.h"
 #include "engine/render/textures.h"
@@ -146,6 +147,10 @@ void GR_Prim_VertexNormalTextureColour(float x, float y, float z, float nx, floa
 void GR_Prim_End() {
   const Prim3DState& p = g_prim;
   if (p.type < 1 || p.type > 6 || p.count <= 0) return;
+  if (GraphicsRecorder* recorder = GraphicsRecorder_Current()) {
+    recorder->Record(p.type, p.count, p.vertices);
+    return;
+  }
   void* room = GR_Batch_Reserve(PrimitiveType(p.type), GR_Texture_GetObject(p.texture), 36, p.count);
   std::memcpy(room, p.vertices, sizeof(Prim3DVertex) * size_t(p.count));
 }

@@ -90,7 +90,15 @@ TEST_F(D3DBuiltinsTest, NamesAreRegisteredInTheirOrder) {
       "d3d_transform_stack_push", "d3d_transform_stack_pop", "d3d_transform_stack_top", "d3d_transform_stack_discard",
       "d3d_transform_vertex", "matrix_get", "matrix_set", "matrix_build", "matrix_multiply", "frustum_build",
       "frustum_test_sphere", "d3d_light_define_ambient", "d3d_light_define_direction", "d3d_light_define_point",
-      "d3d_light_enable", "Kibo_EnableAlphaBlend", "draw_enable_alphablend", "draw_texture_flush", "draw_flush"};
+      "d3d_light_enable", "d3d_model_create", "d3d_model_destroy", "d3d_model_clear", "d3d_model_load",
+      "d3d_model_save", "d3d_model_draw", "d3d_model_primitive_begin", "d3d_model_primitive_end", "d3d_model_vertex",
+      "d3d_model_vertex_color", "d3d_model_vertex_colour", "d3d_model_vertex_texture",
+      "d3d_model_vertex_texture_color", "d3d_model_vertex_texture_colour", "d3d_model_vertex_normal",
+      "d3d_model_vertex_normal_color", "d3d_model_vertex_normal_colour", "d3d_model_vertex_normal_texture",
+      "d3d_model_vertex_normal_texture_color", "d3d_model_vertex_normal_texture_colour", "d3d_model_block",
+      "d3d_model_cylinder", "d3d_model_cone", "d3d_model_ellipsoid", "d3d_model_wall", "d3d_model_floor",
+      "Kibo_EnableAlphaBlend", "draw_enable_alphablend", "draw_texture_flush", "draw_flush"};
+  ASSERT_EQ(std::size(names), 95u);
   ASSERT_EQ(Function_Count(), int32_t(std::size(names)));
   for (int32_t i = 0; i < Function_Count(); ++i) {
     const BuiltinFunction* entry = nullptr;
