@@ -11,7 +11,7 @@
 #endif
 
 #include "engine/core/runtime_error.h"
-#include "engine/core/seams/physics_services.h"
+#include "engine/core/seams/particle_services.h"
 #include "engine/core/seams/resource_services.h"
 #include "engine/render/batch.h"
 #include "engine/render/display.h"
@@ -174,7 +174,7 @@ class DrawListWalk {
 };
 
 void DrawParticlesAt(float* depth) {
-  PhysicsServices& particles = PhysicsService();
+  ParticleServices& particles = ParticleService();
   GR_Set3DDepth(std::min(*depth, kDepthCeiling));
   particles.ParticleSystem_DrawAtDepth(*depth);
   *depth = particles.ParticleSystem_NextDepthBelow(*depth);
@@ -605,7 +605,7 @@ void GR_DrawView(const ViewBounds& bounds) {
 
   GR_Set3DDepth(12000.0f);
   DrawBackgrounds(*room, bounds, false);
-  const float particles = PhysicsService().ParticleSystem_HighestDepth();
+  const float particles = ParticleService().ParticleSystem_HighestDepth();
   if (room->TileCount() > 0)
     GR_DrawByDepth(bounds);
   else if (room->active.count > 0 && particles > -1e9f)
@@ -633,7 +633,7 @@ void GR_DrawInstances() {
 void GR_DrawInstancesAndParticles() {
   ResourceServices& resources = ResourceService();
   TransformState& transforms = Transforms();
-  float depth = PhysicsService().ParticleSystem_HighestDepth();
+  float depth = ParticleService().ParticleSystem_HighestDepth();
   DrawListWalk walk(Room_GetCurrent());
   const auto draw = [&](CInstance* instance)
                         __attribute__((always_inline)) { DrawDrawable<true>(instance, resources, transforms); };
@@ -659,7 +659,7 @@ void GR_DrawByDepth(const ViewBounds& bounds) {
   ResourceServices& resources = ResourceService();
   TransformState& transforms = Transforms();
   DrawListWalk walk(room);
-  float depth = PhysicsService().ParticleSystem_HighestDepth();
+  float depth = ParticleService().ParticleSystem_HighestDepth();
   {
     TileMerge tiles(room, bounds, resources, transforms);
     CInstance* instance = walk.SkipHidden();

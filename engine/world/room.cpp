@@ -4,9 +4,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "engine/core/code.h"
 #include "engine/core/data_image.h"
+#include "engine/core/seams/physics_services.h"
 #include "engine/core/seams/resource_services.h"
 #include "engine/world/game_data.h"
 #include "engine/world/header_chunk.h"
@@ -171,6 +173,8 @@ void CRoom::Clear() {
   persistent = false;
   colour = 0xC0C0C0;
   showColour = true;
+  // The world goes before the instances: its bodies let go of them first.
+  if (void* world = std::exchange(physicsWorldObject, nullptr)) PhysicsService().PhysicsWorld_Delete(world);
   physicsWorld = false;
   physicsGravityX = physicsGravityY = 0;
   physicsPixelsToMetres = 0;
@@ -235,6 +239,11 @@ bool CRoom::LoadFromChunk(const ChunkView& chunk, size_t entry, std::string* why
     physicsGravityX = int32_t(F32(in));
     physicsGravityY = int32_t(F32(in));
     physicsPixelsToMetres = F32(in);
+  }
+  if (physicsWorld && in.Ok()) {
+    physicsWorldObject = PhysicsService().PhysicsWorld_Create(physicsPixelsToMetres, speed);
+    if (physicsWorldObject)
+      PhysicsService().PhysicsWorld_SetGravity(physicsWorldObject, float(physicsGravityX), float(physicsGravityY));
   }
   if (roomVersion >= kLayerRoomVersion) layerList = in.U32();
   if (!in.Ok()) return Fail(why, "the entry", name);
@@ -360,6 +369,8 @@ void CRoom::Assign(const CRoom* source, bool createInstances) {
   physicsGravityX = source->physicsGravityX;
   physicsGravityY = source->physicsGravityY;
   physicsPixelsToMetres = source->physicsPixelsToMetres;
+  // The copy has the source's settings (scale, update speed, iterations, gravity), no bodies.
+  if (source->physicsWorldObject) physicsWorldObject = PhysicsService().PhysicsWorld_Copy(source->physicsWorldObject);
   backgrounds = source->backgrounds;
   viewsEnabled = source->viewsEnabled;
   clearWithWindowColour = source->clearWithWindowColour;
