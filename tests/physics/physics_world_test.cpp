@@ -1,0 +1,262 @@
+// The world of a room: made by the room reader and copied for the live room, its sub-steps per
+// game step, the write-back of bodies to instances, pausing, gravity, the sub-step cap, and
+// what its deletion leaves of the instances.
+#include <cmath>
+#include <numbers>
+
+#include "engine/core/seams/physics_services.h"
+#include "tests/physics/physics_test_support.h"
+
+namespace physics_world_test {
+using namespace physics_test;
+
+class PhysicsWorldTest : public PhysicsGameTest {};
+
+TEST_F(PhysicsWorldTest, TheRoomReaderMakesTheWorldAndTheLiveRoomCopiesIt) {
+  room_.gravityX = 2.7f, room_.gravityY = -9.9f, room_.pixelsToMetres = 0.25f;
+  const int32_t box = AddObject("oBox");
+  On(box, kEventCreate, 0, [](CInstance* self, CInstance*) {
+    Call("physics_world_update_iterations", self, {7});
+    BindBox(self, 4, 4, 1);
+  });
+  Place(box, 100, 100);
+  ASSERT_TRUE(Start());
+  auto* data = static_cast<CPhysicsWorld*>(Room_Data(0)->physicsWorldObject);
+  ASSERT_NE(data, nullptr);
+  CPhysicsWorld* live = World();
+  ASSERT_NE(live, nullptr);
+  EXPECT_NE(live, data);
+  EXPECT_EQ(live->scale, 0.25f);
+  EXPECT_EQ(live->updateSpeed, 30);
+  // The room's gravity is read as whole numbers.
+  EXPECT_EQ(live->World().GetGravity(), b2Vec2(2, -9));
+  EXPECT_EQ(live->iterations, 7);
+  EXPECT_EQ(data->iterations, 10);
+  EXPECT_EQ(data->World().GetBodyCount(), 0);
+  EXPECT_EQ(live->World().GetBodyCount(), 1);
+}
+
+TEST_F(PhysicsWorldTest, ARoomWithoutTheFlagHasNoWorld) {
+  room_.physics = false;
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(World(), nullptr);
+  EXPECT_EQ(Room_Data(0)->physicsWorldObject, nullptr);
+}
+
+class PhysicsWorldScaleTest : public PhysicsGameTest, public ::testing::WithParamInterface<float> {};
+
+TEST_P(PhysicsWorldScaleTest, AScaleThatIsNotAboveZeroMakesNoWorld) {
+  room_.pixelsToMetres = GetParam();
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(World(), nullptr);
+  EXPECT_EQ(Count("a world's scale must be a finite number above 0"), 1);
+}
+INSTANTIATE_TEST_SUITE_P(Scales, PhysicsWorldScaleTest, ::testing::Values(0.0f, -1.0f, NAN, INFINITY));
+
+// One game step of a body falling from rest under gravity 10: the update and room speeds give
+// the sub-steps, and the library's integrator (v += g h, then x += v h) shows how many there were.
+struct SubStepRow {
+  int updateSpeed, roomSpeed;
+  std::vector<double> steps;  // seconds
+};
+class PhysicsSubStepTest : public PhysicsGameTest, public ::testing::WithParamInterface<SubStepRow> {};
+
+TEST_P(PhysicsSubStepTest, UpdateAndRoomSpeedsGiveTheSubSteps) {
+  const SubStepRow& row = GetParam();
+  room_.speed = row.roomSpeed;
+  const int32_t box = AddObject("oBox");
+  const int speed = row.updateSpeed;
+  On(box, kEventCreate, 0, [speed](CInstance* self, CInstance*) {
+    BindBox(self, 4, 4, 1);
+    Call("physics_world_update_speed", self, {double(speed)});
+  });
+  const int32_t id = Place(box, 100, 100);
+  ASSERT_TRUE(Start());
+  CInstance* i = Instance_Lookup(id);
+  const float y0 = Body(i)->body->GetPosition().y;
+  Steps(1);
+  double v = 0, y = 0;
+  for (double h : row.steps) {
+    v += 10 * h;
+    y += v * h;
+  }
+  const b2Body* body = Body(i)->body;
+  EXPECT_NEAR(body->GetLinearVelocity().y, v, 1e-5);
+  EXPECT_NEAR(body->GetPosition().y - y0, y, 1e-5);
+  EXPECT_NEAR(Var(i, "phy_linear_velocity_y"), v / 0.1, 1e-3);
+  // The instance follows its body; the previous position is where the step began.
+  EXPECT_NEAR(i->y, (y0 + y) / 0.1, 1e-3);
+  EXPECT_NEAR(Var(i, "phy_position_yprevious"), y0 / 0.1, 1e-3);
+}
+INSTANTIATE_TEST_SUITE_P(Speeds, PhysicsSubStepTest,
+                         ::testing::Values(SubStepRow{60, 30, {1.0 / 60, 1.0 / 60}},
+                                           SubStepRow{50, 30, {1.0 / 50, (2.0 / 3) / 50}},
+                                           SubStepRow{30, 30, {1.0 / 30}}, SubStepRow{30, 60, {0.5 / 30}},
+                                           SubStepRow{90, 30, {1.0 / 90, 1.0 / 90, 1.0 / 90}},
+                                           SubStepRow{0, 30, {}}, SubStepRow{-30, 30, {}}));
+
+TEST_F(PhysicsWorldTest, ARoomSpeedOfZeroOrLessDoesNothingAndAHugeUpdateSpeedIsCapped) {
+  const int32_t box = AddObject("oBox");
+  On(box, kEventCreate, 0, [](CInstance* self, CInstance*) { BindBox(self, 4, 4, 1); });
+  const int32_t id = Place(box, 100, 100);
+  ASSERT_TRUE(Start());
+  CInstance* i = Instance_Lookup(id);
+  World()->Update(0, true);
+  World()->Update(-5, true);
+  EXPECT_EQ(Body(i)->body->GetLinearVelocity().y, 0);
+  EXPECT_EQ(i->y, 100);
+
+  World()->updateSpeed = 2000000000;
+  World()->Update(30, false);
+  World()->Update(30, false);
+  // 1000 sub-steps of 1 / 2e9 s each, not 66 million.
+  EXPECT_NEAR(Body(i)->body->GetLinearVelocity().y, 2 * 1000 * 10 / 2e9, 1e-9);
+  EXPECT_EQ(Count("an update makes at most 1000 sub-steps"), 1);
+}
+
+TEST_F(PhysicsWorldTest, AnOffsetBodyTurningCarriesItsInstanceRoundItsOrigin) {
+  room_.gravityY = 0;
+  const int32_t wheel = AddObject("oWheel");
+  On(wheel, kEventCreate, 0, [](CInstance* self, CInstance*) {
+    const double f = Call("physics_fixture_create", self, {});
+    Call("physics_fixture_set_circle_shape", self, {f, 4});
+    Call("physics_fixture_set_kinematic", self, {f});
+    // The instance lies 10 pixels right of the body origin.
+    EXPECT_EQ(Call("physics_fixture_bind_ext", self, {f, -1, 10, 0}), 0);
+    SetVar(self, "phy_angular_velocity", 90);
+  });
+  const int32_t id = Place(wheel, 100, 100);
+  ASSERT_TRUE(Start());
+  CInstance* i = Instance_Lookup(id);
+  const b2Vec2 origin = Body(i)->body->GetPosition();
+  EXPECT_NEAR(origin.x, 9.0, 1e-5);
+  EXPECT_NEAR(origin.y, 10.0, 1e-5);
+  for (int step = 1; step <= 10; ++step) {
+    Steps(1);
+    // 90 degrees a second, clockwise on the screen, at 30 steps a second.
+    const double a = step * 3.0 * std::numbers::pi / 180;
+    EXPECT_NEAR(Body(i)->body->GetAngle(), a, 1e-4);
+    EXPECT_NEAR(i->x, 90 + 10 * std::cos(a), 1e-3) << step;
+    EXPECT_NEAR(i->y, 100 + 10 * std::sin(a), 1e-3) << step;
+    EXPECT_NEAR(i->image_angle, -step * 3.0, 1e-3);
+    EXPECT_NEAR(Var(i, "phy_rotation"), step * 3.0, 1e-3);
+  }
+}
+
+TEST_F(PhysicsWorldTest, ImageAngleTurnsTheOtherWayFromTheBody) {
+  const int32_t block = AddObject("oBlock");
+  On(block, kEventCreate, 0, [](CInstance* self, CInstance*) { BindBox(self, 8, 4, 0); });
+  const int32_t id = Place(block, 50, 60, 1, 1, 30);
+  ASSERT_TRUE(Start());
+  CInstance* i = Instance_Lookup(id);
+  EXPECT_NEAR(Body(i)->body->GetAngle(), -30 * std::numbers::pi / 180, 1e-6);
+  EXPECT_NEAR(Var(i, "phy_rotation"), -30, 1e-4);
+  Steps(1);
+  EXPECT_NEAR(i->image_angle, 30, 1e-4);
+  EXPECT_TRUE(SetVar(i, "phy_rotation", 45));
+  Steps(1);
+  EXPECT_NEAR(i->image_angle, -45, 1e-4);
+  EXPECT_NEAR(i->x, 50, 1e-4);
+}
+
+TEST_F(PhysicsWorldTest, PausingStopsTheSimulation) {
+  const int32_t box = AddObject("oBox");
+  On(box, kEventCreate, 0, [](CInstance* self, CInstance*) { BindBox(self, 4, 4, 1); });
+  const int32_t id = Place(box, 100, 100);
+  ASSERT_TRUE(Start());
+  CInstance* i = Instance_Lookup(id);
+  Call("physics_pause_enable", i, {1});
+  EXPECT_TRUE(World()->paused);
+  Steps(3);
+  EXPECT_EQ(Body(i)->body->GetLinearVelocity().y, 0);
+  EXPECT_EQ(i->y, 100);
+  Call("physics_pause_enable", i, {0.5});  // not above 0.5: off
+  Steps(1);
+  EXPECT_GT(Body(i)->body->GetLinearVelocity().y, 0);
+}
+
+TEST_F(PhysicsWorldTest, GravityWakesSleepingDynamicBodiesUnlessItIsZero) {
+  const int32_t box = AddObject("oBox");
+  On(box, kEventCreate, 0, [](CInstance* self, CInstance*) {
+    const double f = Call("physics_fixture_create", self, {});
+    Call("physics_fixture_set_box_shape", self, {f, 4, 4});
+    Call("physics_fixture_set_density", self, {f, 1});
+    Call("physics_fixture_set_awake", self, {f, 0});
+    Call("physics_fixture_bind", self, {f, -1});
+  });
+  const int32_t id = Place(box, 100, 100);
+  ASSERT_TRUE(Start());
+  CInstance* i = Instance_Lookup(id);
+  EXPECT_EQ(Var(i, "phy_sleeping"), 1);
+  Call("physics_world_gravity", i, {0, 0});
+  EXPECT_EQ(Var(i, "phy_sleeping"), 1);
+  // A gravity that is not a number is refused; the body stays asleep.
+  Call("physics_world_gravity", i, {NAN, 10});
+  EXPECT_EQ(Var(i, "phy_sleeping"), 1);
+  EXPECT_EQ(World()->World().GetGravity(), b2Vec2(0, 0));
+  Call("physics_world_gravity", i, {0, 10});
+  EXPECT_EQ(Var(i, "phy_sleeping"), 0);
+}
+
+TEST_F(PhysicsWorldTest, DeletingAWorldLeavesNoInstanceWithABody) {
+  const int32_t box = AddObject("oBox");
+  On(box, kEventCreate, 0, [](CInstance* self, CInstance*) { BindBox(self, 4, 4, 1); });
+  const int32_t a = Place(box, 100, 100);
+  const int32_t b = Place(box, 200, 100);
+  ASSERT_TRUE(Start());
+  CRoom* room = Room_GetCurrent();
+  ASSERT_NE(Instance_Lookup(a)->physics_object, nullptr);
+  PhysicsService().PhysicsWorld_Delete(room->physicsWorldObject);
+  room->physicsWorldObject = nullptr;
+  EXPECT_EQ(Instance_Lookup(a)->physics_object, nullptr);
+  EXPECT_EQ(Instance_Lookup(b)->physics_object, nullptr);
+  // Without a world the scaled variables fail, the others need a body.
+  EXPECT_TRUE(std::isnan(Var(Instance_Lookup(a), "phy_mass")));
+  Steps(2);
+  EXPECT_TRUE(MainLoop().running);
+}
+
+TEST_F(PhysicsWorldTest, ThePhysicsVariablesReadAndWriteTheBody) {
+  room_.gravityY = 0;
+  const int32_t box = AddObject("oBox");
+  On(box, kEventCreate, 0, [](CInstance* self, CInstance*) { BindBox(self, 10, 10, 1); });
+  const int32_t id = Place(box, 100, 100);
+  ASSERT_TRUE(Start());
+  CInstance* i = Instance_Lookup(id);
+  EXPECT_NEAR(Var(i, "phy_position_x"), 100, 1e-4);
+  EXPECT_NEAR(Var(i, "phy_mass"), 4, 1e-5);  // 2 m x 2 m at density 1
+  EXPECT_NEAR(Var(i, "phy_inertia"), 4 * 8.0 / 12, 1e-4);
+  EXPECT_EQ(Var(i, "phy_dynamic"), 1);
+  EXPECT_EQ(Var(i, "phy_kinematic"), 0);
+  EXPECT_TRUE(SetVar(i, "phy_speed_x", 2));  // pixels per step
+  EXPECT_NEAR(Var(i, "phy_linear_velocity_x"), 60, 1e-3);
+  EXPECT_NEAR(Var(i, "phy_speed"), 2, 1e-4);
+  Steps(1);
+  EXPECT_NEAR(i->x, 102, 1e-3);
+  EXPECT_TRUE(SetVar(i, "phy_position_y", 300));
+  EXPECT_NEAR(Body(i)->body->GetPosition().y, 30, 1e-5);
+  EXPECT_TRUE(SetVar(i, "phy_fixed_rotation", 0.6));
+  EXPECT_EQ(Var(i, "phy_fixed_rotation"), 1);
+  EXPECT_TRUE(SetVar(i, "phy_active", 0.5));
+  EXPECT_EQ(Var(i, "phy_active"), 0);
+  // Read-only variables take no writes.
+  EXPECT_FALSE(SetVar(i, "phy_mass", 3));
+}
+
+TEST_F(PhysicsWorldTest, AStaticBodyGivenAVelocityBecomesKinematic) {
+  const int32_t block = AddObject("oBlock");
+  On(block, kEventCreate, 0, [](CInstance* self, CInstance*) { BindBox(self, 8, 8, 0); });
+  const int32_t id = Place(block, 100, 100);
+  ASSERT_TRUE(Start());
+  CInstance* i = Instance_Lookup(id);
+  EXPECT_EQ(Body(i)->body->GetType(), b2_staticBody);
+  EXPECT_TRUE(SetVar(i, "phy_angular_velocity", 45));
+  EXPECT_EQ(Body(i)->body->GetType(), b2_staticBody);
+  EXPECT_EQ(Var(i, "phy_angular_velocity"), 0);
+  EXPECT_TRUE(SetVar(i, "phy_linear_velocity_x", 30));
+  EXPECT_EQ(Var(i, "phy_kinematic"), 1);
+  Steps(1);
+  EXPECT_NEAR(i->x, 101, 1e-3);
+}
+
+}  // namespace physics_world_test
