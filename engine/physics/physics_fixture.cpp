@@ -319,4 +319,9 @@ bool PhysicsFixture_Delete(int32_t id) { return Registry().byId.erase(id) > 0; }
 
 void PhysicsFixtureHash_Clear() { Registry().byId.clear(); }
 
+void PhysicsFixture_Reset() {
+  PhysicsFixtureHash_Clear();
+  Registry().nextId = 1;
+}
+
 int32_t PhysicsFixture_Count() { return int32_t(Registry().byId.size()); }

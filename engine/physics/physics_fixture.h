@@ -79,4 +79,6 @@ CPhysicsFixture* PhysicsFixture_Find(int32_t id);
 bool PhysicsFixture_Delete(int32_t id);
 // Every fixture goes (at exit); ids keep counting on.
 void PhysicsFixtureHash_Clear();
+// Test hook: no fixtures, and the next id 1 again.
+void PhysicsFixture_Reset();
 int32_t PhysicsFixture_Count();

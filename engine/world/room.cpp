@@ -404,6 +404,7 @@ void CRoom::Assign(const CRoom* source, bool createInstances) {
         instance->SetImageAngle(r.angle);
         instance->image_blend = r.colour & 0xFFFFFFu;
         instance->image_alpha = float(double(r.colour >> 24) / 255.0);
+        instance->CreatePhysicsBody(this);
         instance->layer_id = FindInstanceLayer(r.id);
         RoomInstanceList_InsertByDepth(&active, instance);
         Instance_AddToIdTable(instance);

@@ -53,7 +53,7 @@ template <int... N>
 constexpr std::array<CompiledCodeFunction, sizeof...(N)> SlotTable(std::integer_sequence<int, N...>) {
   return {Slot<N>...};
 }
-constexpr int kHandlerSlots = 24;
+constexpr int kHandlerSlots = 48;
 inline const std::array<CompiledCodeFunction, kHandlerSlots> kSlots = SlotTable(std::make_integer_sequence<int, kHandlerSlots>{});
 
 class PhysicsGameTest : public CodeTablesTest {
@@ -62,7 +62,10 @@ class PhysicsGameTest : public CodeTablesTest {
     CodeTablesTest::SetUp();
     ResetWorld();
     ShowErrorDialogs = false;
+    // The error reports go to the same file as the runner's lines.
+    Console_Settings().outputFile = Console_Settings().debugOutputFile;
     Handlers().clear();
+    PhysicsFixture_Reset();
     ResourceServiceSlot().Set(&sprites_);
     Physics_RegisterServices();
     room_.name = "rm_physics";
@@ -75,7 +78,7 @@ class PhysicsGameTest : public CodeTablesTest {
     FreeWorld();
     ResourceServiceSlot().Set(nullptr);
     PhysicsServiceSlot().Set(nullptr);
-    PhysicsFixtureHash_Clear();
+    PhysicsFixture_Reset();
     Handlers().clear();
     CodeTablesTest::TearDown();
   }
