@@ -214,8 +214,9 @@ bool CPhysicsFixture::AddPoint(float x, float y) {
 }
 
 void CPhysicsFixture::SetDensity(float density) {
-  if (std::isnan(density)) {
-    RunnerConsole.Output("Physics: a fixture's density must be a number\n");
+  // The library asserts on a density that is negative or not a number.
+  if (!(density >= 0) || !Finite(density)) {
+    RunnerConsole.Output("Physics: a fixture's density must be a number of 0 or more\n");
     return;
   }
   definition.density = density;

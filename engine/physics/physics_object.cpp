@@ -186,7 +186,8 @@ float CPhysicsObject::GetRestitution(int32_t key) const {
 void CPhysicsObject::SetDensity(int32_t key, float density) {
   PhysicsFixtureRecord* r = Find(key);
   if (!r) return;
-  if (std::isnan(density) || (density > 0 && !Physics_ShapeTakesDensity(r->fixture->GetShape()))) {
+  // The library asserts on a negative density, or on a positive one for a shape without area.
+  if (!(density >= 0) || !Finite(density) || (density > 0 && !Physics_ShapeTakesDensity(r->fixture->GetShape()))) {
     RunnerConsole.Output("Physics: the fixture's shape cannot take that density\n");
     return;
   }

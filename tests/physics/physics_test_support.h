@@ -62,6 +62,8 @@ class PhysicsGameTest : public CodeTablesTest {
     CodeTablesTest::SetUp();
     ResetWorld();
     ShowErrorDialogs = false;
+    // Error reports show no dialog (the game data's options turn dialogs back on).
+    Settings().headless = true;
     // The error reports go to the same file as the runner's lines.
     Console_Settings().outputFile = Console_Settings().debugOutputFile;
     Handlers().clear();
