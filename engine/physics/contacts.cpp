@@ -1,15 +1,61 @@
 // The contact stack, its listener and the 32-bit collision filter.
 #include "engine/physics/contacts.h"
 
+#include <algorithm>
+
 #include "engine/core/console.h"
 #include "engine/physics/physics_object.h"
 #include "engine/physics/physics_world.h"
 
 namespace {
+
 constexpr size_t kGrowth = 10;
+
+size_t PairHash(const b2Fixture* low, const b2Fixture* high) {
+  const uint64_t k = uint64_t(reinterpret_cast<uintptr_t>(low)) * 0x9E3779B97F4A7C15ull ^
+                     uint64_t(reinterpret_cast<uintptr_t>(high)) * 0xC2B2AE3D27D4EB4Full;
+  return size_t(k ^ (k >> 29));
 }
 
+}  // namespace
+
 PhysicsContactStack::PhysicsContactStack() : entries_(kGrowth) {}
+
+int32_t PhysicsContactStack::FindEntry(const b2Fixture* a, const b2Fixture* b) const {
+  if (table_.empty()) return -1;
+  const b2Fixture* low = a < b ? a : b;
+  const b2Fixture* high = a < b ? b : a;
+  const size_t mask = table_.size() - 1;
+  for (size_t i = PairHash(low, high) & mask;; i = (i + 1) & mask) {
+    const PairSlot& slot = table_[i];
+    if (slot.generation != generation_) return -1;
+    if (slot.low == low && slot.high == high) return slot.entry;
+  }
+}
+
+void PhysicsContactStack::NoteEntry(int32_t index) {
+  if (size_t(count_) * 2 > table_.size()) RebuildTable(std::max<size_t>(64, table_.size() * 2));
+  const PhysicsContactEntry& e = entries_[size_t(index)];
+  const b2Fixture* low = e.fixtureA < e.fixtureB ? e.fixtureA : e.fixtureB;
+  const b2Fixture* high = e.fixtureA < e.fixtureB ? e.fixtureB : e.fixtureA;
+  const size_t mask = table_.size() - 1;
+  size_t i = PairHash(low, high) & mask;
+  while (table_[i].generation == generation_) i = (i + 1) & mask;
+  table_[i] = PairSlot{low, high, index, generation_};
+}
+
+void PhysicsContactStack::RebuildTable(size_t capacity) {
+  table_.assign(capacity, PairSlot{});
+  generation_ = 1;
+  for (int32_t i = 0; i + 1 < count_; ++i) {
+    const PhysicsContactEntry& e = entries_[size_t(i)];
+    const b2Fixture* low = e.fixtureA < e.fixtureB ? e.fixtureA : e.fixtureB;
+    const b2Fixture* high = e.fixtureA < e.fixtureB ? e.fixtureB : e.fixtureA;
+    size_t k = PairHash(low, high) & (capacity - 1);
+    while (table_[k].generation == generation_) k = (k + 1) & (capacity - 1);
+    table_[k] = PairSlot{low, high, i, generation_};
+  }
+}
 
 void PhysicsContactStack::Push(b2Contact* contact) {
   b2Fixture* a = contact->GetFixtureA();
@@ -17,8 +63,11 @@ void PhysicsContactStack::Push(b2Contact* contact) {
   b2WorldManifold world;
   contact->GetWorldManifold(&world);
   const b2Manifold& manifold = *contact->GetManifold();
-  for (int32_t i = 0; i < count_; ++i) {
-    PhysicsContactEntry& e = entries_[size_t(i)];
+  // A new update: the pairs of the last one are forgotten at once.
+  if (count_ == 0 && ++generation_ == 0) table_.assign(table_.size(), PairSlot{}), generation_ = 1;
+  const int32_t found = FindEntry(a, b);
+  if (found >= 0 && found < count_) {
+    PhysicsContactEntry& e = entries_[size_t(found)];
     if ((e.fixtureA == a && e.fixtureB == b) || (e.fixtureA == b && e.fixtureB == a)) {
       AddManifold(&e, manifold, world);
       return;
@@ -31,6 +80,7 @@ void PhysicsContactStack::Push(b2Contact* contact) {
   e.fixtureB = b;
   e.manifolds[0] = manifold;
   e.worldManifolds[0] = world;
+  NoteEntry(count_ - 1);
 }
 
 void PhysicsContactStack::AddManifold(PhysicsContactEntry* entry, const b2Manifold& manifold,

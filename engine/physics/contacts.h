@@ -36,8 +36,23 @@ class PhysicsContactStack {
   PhysicsContactEntry& At(int32_t i) { return entries_[size_t(i)]; }
 
  private:
+  // The entry of a fixture pair, found through a table of pair keys instead of a scan: a pile
+  // of bodies records thousands of contacts an update. The table holds the entries of the
+  // current update (those since the stack was last empty).
+  int32_t FindEntry(const b2Fixture* a, const b2Fixture* b) const;
+  void NoteEntry(int32_t index);
+  void RebuildTable(size_t capacity);
+  struct PairSlot {
+    const b2Fixture* low = nullptr;
+    const b2Fixture* high = nullptr;
+    int32_t entry = -1;
+    uint32_t generation = 0;
+  };
+
   std::vector<PhysicsContactEntry> entries_;
   int32_t count_ = 0;
+  std::vector<PairSlot> table_;
+  uint32_t generation_ = 1;
 };
 
 class CRunnerContactListener final : public b2ContactListener {

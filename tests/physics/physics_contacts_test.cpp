@@ -1,6 +1,7 @@
 // Collision events from the world's contacts: a resting pair raises its events once a step
 // whatever the sub-steps, a sensor once when the overlap begins, the collision variables by
 // manifold and point, and entries that an earlier event destroyed.
+#include <set>
 #include <string>
 
 #include "tests/physics/physics_test_support.h"
@@ -69,6 +70,29 @@ TEST_F(PhysicsContactsTest, ARestingPairRaisesEachEventOnceAStepWithSubSteps) {
   }
   EXPECT_NEAR(Instance_Lookup(b)->y, 100, 0.5);
   EXPECT_EQ(World()->Contacts().Count(), 0);
+}
+
+TEST_F(PhysicsContactsTest, ManyPairsEachKeepOneEntryWithAManifoldPerSubStep) {
+  const int32_t box = AddObject("oBox");
+  const int32_t ground = AddObject("oGround");
+  On(box, kEventCreate, 0, [](CInstance* self, CInstance*) {
+    BindBox(self, 4, 4, 1);
+    Call("physics_world_update_speed", self, {60});
+  });
+  On(ground, kEventCreate, 0, [](CInstance* self, CInstance*) { BindBox(self, 320, 8, 0); });
+  On(box, kEventCollision, ground, Record);
+  for (int k = 0; k < 70; ++k) Place(box, 5 + 9 * k, 104);
+  Place(ground, 320, 116);
+  ASSERT_TRUE(Start());
+  Run(3);
+  const std::vector<Hit> third = HitsIn(3);
+  ASSERT_EQ(third.size(), 70u);
+  std::set<int32_t> boxes;
+  for (const Hit& h : third) {
+    boxes.insert(h.self);
+    EXPECT_EQ(h.points, 4) << h.self;
+  }
+  EXPECT_EQ(boxes.size(), 70u);
 }
 
 TEST_F(PhysicsContactsTest, TheCollisionVariablesReadTheCurrentContactByManifoldAndPoint) {
