@@ -2,6 +2,7 @@
 // (reset, copy, run-time definitions). The live contents are in room_contents.cpp.
 #include "engine/world/room.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -44,6 +45,16 @@ float F32(ImageCursor& in) {
   float f;
   std::memcpy(&f, &bits, sizeof f);
   return f;
+}
+
+// A float of the file truncated to a whole number; one that is not a number, or beyond what an
+// int32 holds, would make the conversion undefined: 0, or the nearest end of the range.
+int32_t TruncatedF32(ImageCursor& in) {
+  const float f = F32(in);
+  if (std::isnan(f)) return 0;
+  if (f <= -2147483648.0f) return INT32_MIN;
+  if (f >= 2147483648.0f) return INT32_MAX;
+  return int32_t(f);
 }
 
 // A list in the image: a count and that many element offsets. Reads the offsets; false when the
@@ -236,8 +247,8 @@ bool CRoom::LoadFromChunk(const ChunkView& chunk, size_t entry, std::string* why
   if (Header().formatVersion >= kPhysicsFormatVersion) {
     physicsWorld = in.U32() != 0;
     in.Skip(16);  // the world's extent is not used
-    physicsGravityX = int32_t(F32(in));
-    physicsGravityY = int32_t(F32(in));
+    physicsGravityX = TruncatedF32(in);
+    physicsGravityY = TruncatedF32(in);
     physicsPixelsToMetres = F32(in);
   }
   if (physicsWorld && in.Ok()) {

@@ -21,7 +21,7 @@
 
 namespace physics_test {
 
-// Sprite 0 exists (16 x 16); no other.
+// Sprite 0 exists (16 x 16); no other. Path 0 runs 100 pixels to the right at normal speed.
 struct Sprites : ResourceServices {
   bool Sprite_GetInfo(int32_t index, SpriteInfo* out) override {
     if (index != 0) return false;
@@ -30,6 +30,14 @@ struct Sprites : ResourceServices {
     out->frameCount = 1;
     return true;
   }
+  bool Path_Exists(int32_t index) override { return index == 0; }
+  float Path_GetLength(int32_t index) override { return index == 0 ? 100 : 0; }
+  bool Path_GetPosition(int32_t index, float t, float* x, float* y, float* speed) override {
+    if (index != 0) return false;
+    *x = 100 * t, *y = 0, *speed = 100;
+    return true;
+  }
+  int32_t Path_Number() override { return 1; }
 };
 
 using HandlerCode = std::function<void(CInstance* self, CInstance* other)>;

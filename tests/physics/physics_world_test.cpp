@@ -36,6 +36,14 @@ TEST_F(PhysicsWorldTest, TheRoomReaderMakesTheWorldAndTheLiveRoomCopiesIt) {
   EXPECT_EQ(live->World().GetBodyCount(), 1);
 }
 
+TEST_F(PhysicsWorldTest, AGravityBeyondWholeNumbersIsKeptInRange) {
+  room_.gravityX = NAN, room_.gravityY = -1e30f;
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(Room_Data(0)->physicsGravityX, 0);
+  EXPECT_EQ(Room_Data(0)->physicsGravityY, INT32_MIN);
+  EXPECT_EQ(World()->World().GetGravity(), b2Vec2(0, -2147483648.0f));
+}
+
 TEST_F(PhysicsWorldTest, ARoomWithoutTheFlagHasNoWorld) {
   room_.physics = false;
   ASSERT_TRUE(Start());
@@ -173,6 +181,64 @@ TEST_F(PhysicsWorldTest, PausingStopsTheSimulation) {
   Call("physics_pause_enable", i, {0.5});  // not above 0.5: off
   Steps(1);
   EXPECT_GT(Body(i)->body->GetLinearVelocity().y, 0);
+}
+
+// Bodies that are not simulated follow their instance's path, paused or not; a dynamic body's
+// instance advances along it too but its body does not follow, and the write-back wins.
+TEST_F(PhysicsWorldTest, StaticAndKinematicBodiesFollowPathsEvenWhilePaused) {
+  room_.gravityY = 0;
+  static int ends = 0;
+  ends = 0;
+  const int32_t mover = AddObject("oMover");
+  const int32_t faller = AddObject("oFaller");
+  On(mover, kEventCreate, 0, [](CInstance* self, CInstance*) {
+    const double f = Call("physics_fixture_create", self, {});
+    Call("physics_fixture_set_box_shape", self, {f, 4, 4});
+    Call("physics_fixture_set_kinematic", self, {f});
+    Call("physics_fixture_bind", self, {f, -1});
+    Call("path_start", self, {0, 20, 0, 0});
+    Call("physics_pause_enable", self, {1});
+  });
+  On(mover, kEventOther, 8, [](CInstance*, CInstance*) { ++ends; });
+  On(faller, kEventCreate, 0, [](CInstance* self, CInstance*) {
+    BindBox(self, 4, 4, 1);
+    Call("path_start", self, {0, 20, 0, 0});
+  });
+  const int32_t m = Place(mover, 100, 100);
+  const int32_t d = Place(faller, 100, 300);
+  ASSERT_TRUE(Start());
+  Steps(2);
+  CInstance* i = Instance_Lookup(m);
+  EXPECT_NEAR(i->x, 140, 1e-3);
+  EXPECT_NEAR(Body(i)->body->GetPosition().x, 14, 1e-5);
+  // Paused: the dynamic body stays, and so does its instance, which advanced along the path.
+  EXPECT_NEAR(Instance_Lookup(d)->x, 140, 1e-3);
+  EXPECT_NEAR(Body(Instance_Lookup(d))->body->GetPosition().x, 10, 1e-5);
+  Steps(3);
+  EXPECT_EQ(ends, 1);
+  EXPECT_NEAR(Body(i)->body->GetPosition().x, 20, 1e-5);
+  Call("physics_pause_enable", i, {0});
+  Steps(1);
+  // Unpaused, the write-back puts the dynamic body's instance back on its body.
+  EXPECT_NEAR(Instance_Lookup(d)->x, 100, 1e-3);
+}
+
+TEST_F(PhysicsWorldTest, CreatingAWorldWhereThereIsOneChangesItsScaleAndSpeed) {
+  room_.speed = 45;
+  ASSERT_TRUE(Start());
+  CPhysicsWorld* world = World();
+  world->updateSpeed = 10;
+  Call("physics_world_create", nullptr, {0.5});
+  EXPECT_EQ(World(), world);
+  EXPECT_EQ(world->scale, 0.5f);
+  EXPECT_EQ(world->updateSpeed, 45);
+  // A room without one gets a new world.
+  PhysicsService().PhysicsWorld_Delete(Room_GetCurrent()->physicsWorldObject);
+  Room_GetCurrent()->physicsWorldObject = nullptr;
+  Call("physics_world_create", nullptr, {0.2});
+  ASSERT_NE(World(), nullptr);
+  EXPECT_EQ(World()->scale, 0.2f);
+  EXPECT_EQ(World()->World().GetGravity(), b2Vec2(0, 10));
 }
 
 TEST_F(PhysicsWorldTest, GravityWakesSleepingDynamicBodiesUnlessItIsZero) {
