@@ -2,6 +2,8 @@
 #include "engine/physics/contacts.h"
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 #include "engine/core/console.h"
 #include "engine/physics/physics_object.h"
@@ -17,14 +19,18 @@ size_t PairHash(const b2Fixture* low, const b2Fixture* high) {
   return size_t(k ^ (k >> 29));
 }
 
+// A fixture pair as a key, whichever fixture the library calls A.
+std::pair<const b2Fixture*, const b2Fixture*> Ordered(const b2Fixture* a, const b2Fixture* b) {
+  return std::less<const b2Fixture*>()(a, b) ? std::pair(a, b) : std::pair(b, a);
+}
+
 }  // namespace
 
 PhysicsContactStack::PhysicsContactStack() : entries_(kGrowth) {}
 
 int32_t PhysicsContactStack::FindEntry(const b2Fixture* a, const b2Fixture* b) const {
   if (table_.empty()) return -1;
-  const b2Fixture* low = a < b ? a : b;
-  const b2Fixture* high = a < b ? b : a;
+  const auto [low, high] = Ordered(a, b);
   const size_t mask = table_.size() - 1;
   for (size_t i = PairHash(low, high) & mask;; i = (i + 1) & mask) {
     const PairSlot& slot = table_[i];
@@ -34,10 +40,8 @@ int32_t PhysicsContactStack::FindEntry(const b2Fixture* a, const b2Fixture* b) c
 }
 
 void PhysicsContactStack::NoteEntry(int32_t index) {
-  if (size_t(count_) * 2 > table_.size()) RebuildTable(std::max<size_t>(64, table_.size() * 2));
   const PhysicsContactEntry& e = entries_[size_t(index)];
-  const b2Fixture* low = e.fixtureA < e.fixtureB ? e.fixtureA : e.fixtureB;
-  const b2Fixture* high = e.fixtureA < e.fixtureB ? e.fixtureB : e.fixtureA;
+  const auto [low, high] = Ordered(e.fixtureA, e.fixtureB);
   const size_t mask = table_.size() - 1;
   size_t i = PairHash(low, high) & mask;
   while (table_[i].generation == generation_) i = (i + 1) & mask;
@@ -47,14 +51,7 @@ void PhysicsContactStack::NoteEntry(int32_t index) {
 void PhysicsContactStack::RebuildTable(size_t capacity) {
   table_.assign(capacity, PairSlot{});
   generation_ = 1;
-  for (int32_t i = 0; i + 1 < count_; ++i) {
-    const PhysicsContactEntry& e = entries_[size_t(i)];
-    const b2Fixture* low = e.fixtureA < e.fixtureB ? e.fixtureA : e.fixtureB;
-    const b2Fixture* high = e.fixtureA < e.fixtureB ? e.fixtureB : e.fixtureA;
-    size_t k = PairHash(low, high) & (capacity - 1);
-    while (table_[k].generation == generation_) k = (k + 1) & (capacity - 1);
-    table_[k] = PairSlot{low, high, i, generation_};
-  }
+  for (int32_t i = 0; i + 1 < count_; ++i) NoteEntry(i);
 }
 
 void PhysicsContactStack::Push(b2Contact* contact) {
@@ -63,8 +60,12 @@ void PhysicsContactStack::Push(b2Contact* contact) {
   b2WorldManifold world;
   contact->GetWorldManifold(&world);
   const b2Manifold& manifold = *contact->GetManifold();
-  // A new update: the pairs of the last one are forgotten at once.
-  if (count_ == 0 && ++generation_ == 0) table_.assign(table_.size(), PairSlot{}), generation_ = 1;
+  // A new update: the pairs of the last one are forgotten at once (all of them, should the
+  // generation count come round to 0).
+  if (count_ == 0 && ++generation_ == 0) {
+    table_.assign(table_.size(), PairSlot{});
+    generation_ = 1;
+  }
   const int32_t found = FindEntry(a, b);
   if (found >= 0 && found < count_) {
     PhysicsContactEntry& e = entries_[size_t(found)];
@@ -80,6 +81,8 @@ void PhysicsContactStack::Push(b2Contact* contact) {
   e.fixtureB = b;
   e.manifolds[0] = manifold;
   e.worldManifolds[0] = world;
+  // The table stays at most half full; a rebuild notes every entry before this one.
+  if (size_t(count_) * 2 > table_.size()) RebuildTable(std::max<size_t>(64, table_.size() * 2));
   NoteEntry(count_ - 1);
 }
 
