@@ -214,6 +214,7 @@ TEST_F(PhysicsContactsTest, AnEventThatDestroysAnInstanceSilencesItsWaitingEntri
   EXPECT_EQ(fifth[0].other == b ? fifth[1].self : fifth[0].self, b);
   EXPECT_EQ(HitsIn(6).size(), 0u);
   EXPECT_EQ(Instance_Lookup(b), nullptr);
+  EXPECT_EQ(World()->World().GetBodyCount(), 2);  // the box's body went with it
 }
 
 TEST_F(PhysicsContactsTest, AFixtureRemovedByAnEventRaisesNoMoreEvents) {

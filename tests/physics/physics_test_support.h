@@ -131,10 +131,12 @@ class PhysicsGameTest : public CodeTablesTest {
     datapack::Header h;
     h.gameName = "physics";
     h.lastInstanceId = 100000 + int32_t(room_.instances.size()) + 10;
-    h.roomOrder = {0};
+    std::vector<datapack::Room> rooms = {room_};
+    rooms.insert(rooms.end(), moreRooms_.begin(), moreRooms_.end());
+    for (size_t r = 0; r < rooms.size(); ++r) h.roomOrder.push_back(int32_t(r));
     datapack::WriteHeader(out, h);
     datapack::WriteObjects(out, objects_);
-    datapack::WriteRooms(out, {room_});
+    datapack::WriteRooms(out, rooms);
     MainLoop().framePacing = false;
     return StartGame(d, out.Build());
   }
@@ -183,6 +185,7 @@ class PhysicsGameTest : public CodeTablesTest {
 
   std::vector<datapack::Object> objects_;
   datapack::Room room_;
+  std::vector<datapack::Room> moreRooms_;  // rooms 1 and on
   std::vector<std::string> names_;
   std::vector<CompiledCodeEntry> entries_;
   Sprites sprites_;

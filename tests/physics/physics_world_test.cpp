@@ -282,6 +282,39 @@ TEST_F(PhysicsWorldTest, DeletingAWorldLeavesNoInstanceWithABody) {
   EXPECT_TRUE(MainLoop().running);
 }
 
+// A kept room holds its world and its instances' bodies while another room runs. Deleting a
+// world that is not the current room's lets its own instances go of their bodies all the same,
+// and the end of the game deletes both rooms cleanly.
+TEST_F(PhysicsWorldTest, AWorldThatIsNotTheCurrentRoomsLetsItsInstancesGo) {
+  room_.persistent = true;
+  datapack::Room second = room_;
+  second.name = "rm_second";
+  second.persistent = false;
+  moreRooms_ = {second};
+  const int32_t box = AddObject("oBox");
+  On(box, kEventCreate, 0, [](CInstance* self, CInstance*) { BindBox(self, 4, 4, 1); });
+  Place(box, 100, 100);
+  ASSERT_TRUE(Start());
+  CRoom* kept = Room_GetCurrent();
+  MainLoop().roomRequest = 1;
+  Steps(2);
+  ASSERT_NE(Room_GetCurrent(), kept);
+  ASSERT_NE(World(), nullptr);
+  EXPECT_EQ(World()->World().GetBodyCount(), 0);
+  CInstance* held = kept->active.first;
+  ASSERT_NE(held, nullptr);
+  ASSERT_NE(Body(held), nullptr);
+  EXPECT_EQ(static_cast<void*>(Body(held)->World()), kept->physicsWorldObject);
+  PhysicsService().PhysicsWorld_Delete(kept->physicsWorldObject);
+  kept->physicsWorldObject = nullptr;
+  EXPECT_EQ(held->physics_object, nullptr);
+  // And a kept room that still has its world at the end of the game.
+  kept->physicsWorldObject = PhysicsService().PhysicsWorld_Create(0.1f, 30);
+  const double f = Call("physics_fixture_create", held, {});
+  Call("physics_fixture_set_circle_shape", held, {f, 4});
+  EXPECT_EQ(static_cast<CPhysicsWorld*>(kept->physicsWorldObject)->BindFixture(PhysicsFixture_Find(int32_t(f)), held, 0, 0), 0);
+}
+
 TEST_F(PhysicsWorldTest, ThePhysicsVariablesReadAndWriteTheBody) {
   room_.gravityY = 0;
   const int32_t box = AddObject("oBox");
