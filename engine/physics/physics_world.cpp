@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/console.h"
+#include "engine/core/profiler.h"
 #include "engine/core/runtime_error.h"
 #include "engine/physics/physics_fixture.h"
 #include "engine/physics/physics_object.h"
@@ -98,6 +99,7 @@ void CPhysicsWorld::DestroyBody(CPhysicsObject* object) {
 // Update -------------------------------------------------------------------------------------------
 
 void CPhysicsWorld::Update(int32_t roomSpeed, bool pathsPending) {
+  const ProfileScope section(kProfileEngine, kProfPhysicsWorldUpdate);
   if (roomSpeed <= 0) return;
   if (pathsPending) {
     if (CRoom* room = Room_GetCurrent()) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/core/profiler.h"
 #include "engine/core/seams/physics_services.h"
 #include "tests/physics/physics_test_support.h"
 
@@ -120,6 +121,27 @@ TEST_F(PhysicsWorldTest, ARoomSpeedOfZeroOrLessDoesNothingAndAHugeUpdateSpeedIsC
   // 1000 sub-steps of 1 / 2e9 s each, not 66 million.
   EXPECT_NEAR(Body(i)->body->GetLinearVelocity().y, 2 * 1000 * 10 / 2e9, 1e-9);
   EXPECT_EQ(Count("an update makes at most 1000 sub-steps"), 1);
+}
+
+TEST_F(PhysicsWorldTest, TheUpdateIsAProfilerSectionOnEveryWayOut) {
+  const int32_t box = AddObject("oBox");
+  On(box, kEventCreate, 0, [](CInstance* self, CInstance*) { BindBox(self, 4, 4, 1); });
+  Place(box, 100, 100);
+  ASSERT_TRUE(Start());
+  Profiler_ResetForTests();
+  Profiler.Init("profile.txt", 0);  // no interval: nothing is written
+  Profiler.BeginFrame();
+  World()->Update(30, false);
+  World()->Update(0, false);  // the early way out closes it too
+  World()->paused = true;
+  World()->Update(30, false);
+  EXPECT_TRUE(Profiler.stack.empty());  // every section opened was closed
+  int64_t calls = 0;
+  for (const ProfileRecord& r : Profiler.records)
+    if (r.key == (uint32_t(kProfileEngine) << 28 | kProfPhysicsWorldUpdate)) calls += int64_t(r.calls);
+  EXPECT_EQ(calls, 3);
+  Profiler.EndFrame();
+  Profiler_ResetForTests();
 }
 
 TEST_F(PhysicsWorldTest, AnOffsetBodyTurningCarriesItsInstanceRoundItsOrigin) {
