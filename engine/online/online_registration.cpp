@@ -1,7 +1,9 @@
 // The online services' side of the service interface that the areas below them call.
 #include "engine/core/seams/online_registration.h"
 
+#include "engine/core/builtin_registrars.h"
 #include "engine/core/seams/online_services.h"
+#include "engine/online/network_builtins.h"
 #include "engine/online/request_list.h"
 
 namespace {
@@ -14,6 +16,8 @@ class OnlineServicesImpl final : public OnlineServices {
   int32_t AsyncRequest_Add(HTTP_REQ_CONTEXT* record, bool atTail) override { return ::AsyncRequest_Add(record, atTail); }
   void AsyncRequests_Free() override { ::AsyncRequests_Free(); }
   int32_t AsyncRequest_PeekNextId() override { return ::AsyncRequest_PeekNextId(); }
+  void Network_Step() override { Network_Process(); }
+  void Network_Shutdown() override { ::Network_Shutdown(); }
 };
 
 }  // namespace
@@ -21,4 +25,5 @@ class OnlineServicesImpl final : public OnlineServices {
 void Online_RegisterServices() {
   static OnlineServicesImpl services;
   OnlineServiceSlot().Set(&services);
+  Runner_AddBuiltinRegistrar("Networking", RegisterNetworkFunctions);
 }
