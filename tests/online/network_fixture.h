@@ -146,6 +146,12 @@ for line in sys.stdin:
                 tcp.sendall(struct.pack('<IIII', A1, A2, 16, 0))
                 conf = recv_exact(12)
                 out('ok' if conf == struct.pack('<III', C1, C2, 12) else 'fail confirmation ' + conf.hex())
+        elif c == 'serve':   # the server's side: greeting, the answer checked, confirmation
+            tcp.sendall(b'Rivetwork-Connect\x00')
+            a = recv_exact(16)
+            if len(a) == 16 and struct.unpack('<III', a[:12]) == (A1, A2, 16):
+                tcp.sendall(struct.pack('<III', C1, C2, 12)); out('ok')
+            else: out('fail answer ' + a.hex())
         elif c == 'answer':  # the client's answer, without waiting for anything
             tcp.sendall(struct.pack('<IIII', A1, A2, 16, 0)); out('ok')
         elif c == 'confirm':
@@ -379,6 +385,7 @@ class NetworkTest : public ::testing::Test {
       usleep(1000);
     }
   }
+  static void Step() { Network_Process(); }
   static size_t EventCount() { return NetEvents().size(); }
 
   std::filesystem::path dir_;
