@@ -175,6 +175,12 @@ for line in sys.stdin:
                 d, a = s.recvfrom(70000)
                 ok = len(d) >= 8 and struct.unpack('<I', d[:4])[0] == crc(d[4:])
                 out('from %d %s %s' % (a[1], 'crc' if ok else 'nocrc', d.hex()))
+        elif c == 'relay':     # a b portA portB: what waits on a goes to portB from b, and back
+            a, b = udp[w[1]], udp[w[2]]; n = 0
+            for src, dst, port in ((a, b, int(w[4])), (b, a, int(w[3]))):
+                while select.select([src], [], [], 0)[0]:
+                    d, _ = src.recvfrom(70000); dst.sendto(d, ('127.0.0.1', port)); n += 1
+            out('moved %d' % n)
         elif c == 'udpcount':  # name: datagrams waiting now
             s = udp[w[1]]; n = 0
             while select.select([s], [], [], 0)[0]: s.recvfrom(70000); n += 1
