@@ -235,3 +235,51 @@ TEST_F(NetServerTest, AServerWorksWithHandlesPastTheSelectLimit) {
 }
 
 }  // namespace net_server_test
+
+namespace net_server_test {
+
+// What the debugger link was handed.
+struct DebugSeen {
+  int connected = 0, disconnected = 0;
+  std::vector<int64_t> packets;
+};
+DebugSeen g_debug;
+
+TEST_F(NetServerTest, ADebuggerServersPacketsGoToTheHooksTheDebuggerInstalls) {
+  g_debug = DebugSeen{};
+  DebugLinkHooks hooks;
+  hooks.packet = [](qxSocket* s, SocketBuffer* buffer, const uint8_t*, int64_t size) {
+    EXPECT_EQ(buffer, &s->debugBuffer);
+    EXPECT_GE(buffer->capacity, 0x20000);
+    g_debug.packets.push_back(size);
+  };
+  hooks.connected = [](qxSocket*) { ++g_debug.connected; };
+  hooks.disconnected = [](qxSocket*) { ++g_debug.disconnected; };
+  qxServer_SetDebugLink(hooks);
+  qxServer server(false);
+  const int port = FreePort();
+  ASSERT_EQ(server.Start(0, port, 4, true), 0);
+  PythonPeer peer;
+  const auto poll = [&server] { server.Process(); };
+  ASSERT_EQ(peer.Ask("connect " + std::to_string(port), poll), "ok");
+  ASSERT_EQ(peer.Ask("greet", poll), "ok");
+  EXPECT_EQ(g_debug.connected, 1);
+  EXPECT_TRUE(Printed("Client(-1) Connected: 127.0.0.1\n")) << "a debugger socket takes no slot";
+  EXPECT_EQ(peer.Ask("send " + Hex(Words({kDebugPacketMagic, kDebugPacketHeaderSize, 20}) + "12345678")), "ok");
+  for (int i = 0; i < 200 && g_debug.packets.empty(); ++i) {
+    server.Process();
+    usleep(1000);
+  }
+  EXPECT_EQ(g_debug.packets, std::vector<int64_t>{20});
+  EXPECT_EQ(peer.Ask("close"), "ok");
+  for (int i = 0; i < 200 && g_debug.disconnected == 0; ++i) {
+    server.Process();
+    usleep(1000);
+  }
+  EXPECT_EQ(g_debug.disconnected, 1);
+  EXPECT_EQ(server.clientCount, 0);
+  EXPECT_EQ(EventCount(), 0u) << "the game hears nothing of the debugger";
+  qxServer_SetDebugLink(DebugLinkHooks{});
+}
+
+}  // namespace net_server_test

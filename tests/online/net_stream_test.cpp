@@ -3,6 +3,7 @@
 // reads, and announced lengths past the cap.
 #include <gtest/gtest.h>
 
+#include "engine/world/command_line.h"
 #include "tests/online/network_fixture.h"
 
 namespace net_stream_test {
@@ -108,6 +109,40 @@ TEST_F(NetStreamTest, ADebuggerHeaderLengthBelowItsHeaderIsRefused) {
   Steps();
   EXPECT_EQ(EventCount(), 0u);
   EXPECT_TRUE(Printed("Packet of 4 bytes from 127.0.0.1 refused"));
+}
+
+}  // namespace net_stream_test
+
+namespace net_stream_test {
+
+TEST_F(NetStreamTest, NetworkDebugDumpsEveryPacketSentAndReceived) {
+  ParseCommandLineTokens({"-networkdebug"});
+  Settings_Reset();
+  // The command line resets the console: back to the test's file.
+  Console_Reset();
+  Console_Settings().silenceStdout = true;
+  Console_Settings().debugOutputFile = (dir_ / "console.txt").string();
+  ASSERT_TRUE(Network_Settings().hexDump) << "the switch";
+  ConnectToPeer();
+  EXPECT_EQ(Number("network_send_packet", {R(socket_), R(Bytes("hello, world!...")), R(16)}), 28);
+  EXPECT_TRUE(Printed("WRI : 00000000 ::  68 65 6c 6c 6f 2c 20 77 6f 72 6c 64 21 2e 2e 2e\t h e l l o . . w o r l d . . . .\n"))
+      << Console();
+  PeerSends(Framed("A1"));
+  ASSERT_TRUE(StepUntil([] { return EventCount() == 1; }));
+  EXPECT_TRUE(Printed("RCV : 00000000 ::  de c0 ad de 0c 00 00 00 02 00 00 00 41 31\t . . . . . . . . . . . . A 1\n"))
+      << Console();
+}
+
+TEST(NetSocketErrors, ErrnoValuesPrintTheirWinsockTexts) {
+  const std::pair<int, const char*> rows[] = {
+      {ECONNREFUSED, "Error (WSAECONNREFUSED): Connection refused.\n"},
+      {EWOULDBLOCK, "Error (WSAEWOULDBLOCK): operation would block\n"},
+      {EMFILE, "Error (WSAEMFILE): too many open files\n"},
+      {ETIMEDOUT, "Error (WSAETIMEDOUT): Connection timed out.\n"},
+      {EPROTONOSUPPORT, "Error (WSAEPROTONOSUPPORT): protocol not suppported\n"},
+  };
+  for (const auto& [error, text] : rows) EXPECT_STREQ(qxSocket_ErrorTextOf(qxSocket_ErrorCode(error)), text);
+  EXPECT_EQ(qxSocket_ErrorTextOf(qxSocket_ErrorCode(ENOENT)), nullptr) << "no row, nothing printed";
 }
 
 }  // namespace net_stream_test
