@@ -204,7 +204,10 @@ class PythonPeer {
       close(out[0]);
       const std::string a1 = std::to_string(kAnswerMarker1), a2 = std::to_string(kAnswerMarker2),
                         c1 = std::to_string(kConfirmMarker1), c2 = std::to_string(kConfirmMarker2);
-      execlp("python3", "python3", "-c", kPeerScript, a1.c_str(), a2.c_str(), c1.c_str(), c2.c_str(), nullptr);
+      // The system's interpreter when there is one: a version manager's shim costs a third of
+      // a second a start.
+      const char* python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
+      execlp(python, "python3", "-c", kPeerScript, a1.c_str(), a2.c_str(), c1.c_str(), c2.c_str(), nullptr);
       _exit(127);
     }
     close(in[0]);
