@@ -76,7 +76,7 @@ HttpState g_http;
 
 HttpRecord::HttpRecord(const char* url_, HttpKind kind_, ResultCallback result_, CleanupCallback cleanup_,
                        void* userData_)
-    : HTTP_REQ_CONTEXT(url_, kHttpRecordBlock, result_, cleanup_, userData_), kind(kind_) {}
+    : HTTP_REQ_CONTEXT(url_, 0, result_, cleanup_, userData_), kind(kind_) {}
 
 HttpRecord::~HttpRecord() {
   g_http.waiting.erase(std::remove(g_http.waiting.begin(), g_http.waiting.end(), this), g_http.waiting.end());
@@ -165,12 +165,13 @@ int64_t AnnouncedLength(const std::string& raw) {
 size_t OnBody(char* bytes, size_t size, size_t count, void* user) {
   auto* r = static_cast<HttpRecord*>(user);
   const int64_t n = int64_t(size * count);
-  if (r->body.empty()) {
-    // The announced length presizes the block, within reason: it is the peer's number.
+  if (r->body.capacity() == 0) {
+    // The record's block, presized by the announced length within reason: it is the peer's
+    // number.
     const int64_t length = AnnouncedLength(r->rawHeaders);
     int64_t capacity = kHttpRecordBlock;
     if (length > 0 && length + 1 > capacity) capacity = std::min<int64_t>(length + 1, kMaxPresize);
-    r->body.resize(size_t(capacity));
+    r->body.reserve(size_t(capacity));
     std::lock_guard<std::mutex> hold(r->lock);
     r->headersIn = true;
     r->announced = length >= 0 ? length : -1;
@@ -179,8 +180,10 @@ size_t OnBody(char* bytes, size_t size, size_t count, void* user) {
     r->abortWhy = "a response body is longer than 268435456 bytes";
     return 0;
   }
-  while (int64_t(r->body.size()) - r->bodyUsed < n) r->body.resize(r->body.size() * 3 / 2);
-  std::memcpy(r->body.data() + r->bodyUsed, bytes, size_t(n));
+  size_t capacity = r->body.capacity();
+  while (capacity - size_t(r->bodyUsed) < size_t(n)) capacity = capacity * 3 / 2;
+  r->body.reserve(capacity);
+  r->body.insert(r->body.end(), bytes, bytes + n);
   r->bodyUsed += n;
   std::lock_guard<std::mutex> hold(r->lock);
   r->received = r->bodyUsed;
@@ -287,11 +290,11 @@ void Finish(HttpRecord* r) {
   MemoryManager::Free(r->data);
   r->data = nullptr;
   r->dataCapacity = r->dataLength = 0;
-  if (!r->body.empty()) {
-    r->dataCapacity = int32_t(std::min<size_t>(r->body.size(), INT32_MAX));
+  if (r->bodyUsed > 0) {
+    r->dataCapacity = int32_t(std::min<int64_t>(r->bodyUsed, INT32_MAX));
     r->data = static_cast<uint8_t*>(MEM_ALLOC(size_t(r->dataCapacity), false));
-    std::memcpy(r->data, r->body.data(), size_t(r->bodyUsed));
-    r->dataLength = int32_t(r->bodyUsed);
+    std::memcpy(r->data, r->body.data(), size_t(r->dataCapacity));
+    r->dataLength = r->dataCapacity;
   }
   std::vector<uint8_t>().swap(r->body);
   r->contentLength = int32_t(std::clamp<int64_t>(r->announced, -1, INT32_MAX));

@@ -24,6 +24,7 @@
 #include "engine/online/http.h"
 #include "engine/online/request_list.h"
 #include "engine/platform/http_builtins.h"
+#include "tests/online/python_server.h"
 
 namespace http_test {
 
@@ -145,25 +146,7 @@ class HttpTest : public ::testing::Test {
   }
   // The server, with a certificate and key for TLS when given; its process and port.
   static pid_t StartServer(const std::vector<std::string>& tls, int* port) {
-    int out[2];
-    if (pipe(out) != 0) return -1;
-    const pid_t pid = fork();
-    if (pid == 0) {
-      dup2(out[1], 1);
-      close(out[0]);
-      const char* python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
-      if (tls.size() == 2) execlp(python, "python3", "-c", kServerScript, tls[0].c_str(), tls[1].c_str(), nullptr);
-      else execlp(python, "python3", "-c", kServerScript, nullptr);
-      _exit(127);
-    }
-    close(out[1]);
-    std::string line;
-    char c;
-    pollfd p{out[0], POLLIN, 0};
-    while (poll(&p, 1, 5000) > 0 && read(out[0], &c, 1) == 1 && c != '\n') line += c;
-    close(out[0]);
-    *port = line.empty() ? 0 : std::stoi(line);
-    return pid;
+    return StartPythonServer(kServerScript, tls, port);
   }
   static bool Run(std::vector<std::string> argv) {
     const pid_t pid = fork();
