@@ -53,6 +53,7 @@
 #include "engine/world/object.h"
 #include "engine/world/room.h"
 #include "engine/world/script.h"
+#include "engine/world/step.h"
 #include "engine/world/timeline.h"
 
 namespace fs = std::filesystem;
@@ -132,6 +133,7 @@ class RunnerWorldServices : public WorldServices {
   bool CurrentShaderIsFragment() override { return Event_ShaderContext().fragment; }
   const char* CurrentShaderName() override { return Event_ShaderContext().name; }
   const char* Event_Describe(int type, int sub) override { return ::Event_Describe(type, sub); }
+  void Async_PerformNow(int subNumber) override { Perform_AsyncEventNow(subNumber); }
   bool UnsetVariablesAreErrors() override { return Options().Flag(kOptionUnsetVariableErrors); }
   int Instances_Select(int target, InstanceSelect mode, std::vector<SelectedInstance>* out) override {
     return Instance_Select(target, mode, out);

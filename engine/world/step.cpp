@@ -690,7 +690,11 @@ void Handle_Async() {
 }
 
 void Deliver_AsyncEvent(int32_t number) {
-  if (!AsyncEventNumber(number)) return;
+  if (AsyncEventNumber(number)) Perform_AsyncEventNow(number);
+}
+
+void Perform_AsyncEventNow(int32_t number) {
+  if (number < 60 || number > 75) return;
   const int64_t stamp = EventBatch_Begin();
   // Past the room-change filter: a change asked for by one handler does not stop the delivery.
   ForEachListed(kEventOther, number, stamp,
