@@ -248,7 +248,7 @@ class Checker {
         const uint32_t type = (word >> 16) & 0xff;
         if (type > kVMString) break;
         const int64_t sz = VMTypeSize(type);
-        if (word & 0xff00) {
+        if (VM_DupIsSwap(word)) {
           if (type != kVMValue) break;  // a runtime error
           const size_t n = (word & 15) + ((word >> 4) & 15);
           if (!need(s.size() >= n, "the stack runs empty")) return false;

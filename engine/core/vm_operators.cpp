@@ -632,7 +632,11 @@ uint8_t* VM_DoNeg(uint32_t word, uint8_t* sp, const uint8_t*, VMContext* c) {
         case ValueKind::Bool: v.real = -v.real; break;
         case ValueKind::Int32: v.i32 = WrapSub<int32_t>(0, v.i32); break;
         case ValueKind::Int64: v.i64 = WrapSub<int64_t>(0, v.i64); break;
-        case ValueKind::String: VM_Error(c, "DoNeg :1: Execution Engine - Cannot operate on string type"); break;
+        case ValueKind::String:
+          VM_Error(c, "DoNeg :1: Execution Engine - Cannot operate on string type");
+          Value_Free(&v);
+          v = Value::MakeUndefined();
+          break;
         case ValueKind::Array: VM_Error(c, "DoNeg :1: illegal array use"); break;
         case ValueKind::Pointer: VM_Error(c, "DoNeg :1: illegal pointer use"); break;
         case ValueKind::Undefined: VM_Error(c, "DoNeg :1: undefined value"); break;
@@ -678,7 +682,11 @@ uint8_t* VM_DoNot(uint32_t word, uint8_t* sp, const uint8_t*, VMContext* c) {
         case ValueKind::Bool: v.real = double(~VM_TruncateToInt64(v.real)); break;
         case ValueKind::Int32: v.i32 = ~v.i32; break;
         case ValueKind::Int64: v.i64 = ~v.i64; break;
-        case ValueKind::String: VM_Error(c, "DoNot :: Execution Engine - Cannot operate on string type"); break;
+        case ValueKind::String:
+          VM_Error(c, "DoNot :: Execution Engine - Cannot operate on string type");
+          Value_Free(&v);
+          v = Value::MakeUndefined();
+          break;
         case ValueKind::Array: VM_Error(c, "DoNot :: illegal array use"); break;
         default: VM_Error(c, "DoNot :: Malformed variable"); break;
       }
@@ -929,7 +937,7 @@ uint8_t* VM_DoSet(uint32_t word, uint8_t* sp, const uint8_t*, VMContext* c) {
 
 uint8_t* VM_DoDup(uint32_t word, uint8_t* sp, const uint8_t*, VMContext* c) {
   const uint32_t type = (word >> 16) & 0xff;
-  if (word & 0xff00) {
+  if (VM_DupIsSwap(word)) {
     if (type > kVMString) return sp;
     if (type != kVMValue) {
       VM_Error(c, "Argument type %d currently unhandled by DoDup swap mode", int(type));

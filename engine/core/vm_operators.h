@@ -20,6 +20,9 @@ uint32_t VM_BinaryResultType(uint32_t word);
 constexpr uint32_t kCmpLess = 1, kCmpLessEqual = 2, kCmpEqual = 3, kCmpNotEqual = 4, kCmpGreaterEqual = 5,
                    kCmpGreater = 6;
 
+// The swap form of dup (bits 8-14 set, bit 15 clear); bit 15 alone asks for a copy of one item.
+inline bool VM_DupIsSwap(uint32_t word) { return (word & 0x8000) == 0 && (word & 0x7f00) != 0; }
+
 // A counted copy of a value into a slot that holds nothing (strings and arrays count up; a copy
 // never owns the object an owned pointer points at).
 void VM_CopyValue(Value* destination, const Value* source);
