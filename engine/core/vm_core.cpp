@@ -22,6 +22,7 @@
 VMContext* VMCurrentContext = nullptr;
 bool VMTraceFlag = false;
 uint32_t VMBranchCounter = 0;
+int64_t VMBranchBudget = -1;
 
 namespace {
 
@@ -129,8 +130,9 @@ uint8_t* DoRet(uint32_t word, uint8_t* sp, VMContext* c) {
 }
 
 // Pumps the window messages every 4096 branches.
-inline void CountBranch() {
+inline void CountBranch(VMContext* c) {
   if ((++VMBranchCounter & 0xfff) == 0) WorldService().ProcessMessages();
+  if (VMBranchBudget >= 0 && VMBranchBudget-- == 0) Stop(c);
 }
 
 QXObjectBase* AsObject(CInstance* instance) {
@@ -381,12 +383,12 @@ void VM_Run(VMContext* c, Value* result, bool releaseLocals) {
           VM_Write<int32_t>(sp, VM_Field(word));
           break;
         case kOpB:
-          CountBranch();
+          CountBranch(c);
           c->pc = at + 4 * VM_BranchOffset(word);
           break;
         case kOpBt:
         case kOpBf: {
-          CountBranch();
+          CountBranch(c);
           const int32_t v = VM_Read<int32_t>(sp);
           sp += 4;
           if ((v != 0) == (VM_Handler(word) == kOpBt)) c->pc = at + 4 * VM_BranchOffset(word);
@@ -550,4 +552,5 @@ void VM_Reset() {
   VMCurrentContext = nullptr;
   VMTraceFlag = false;
   VMBranchCounter = 0;
+  VMBranchBudget = -1;
 }

@@ -146,6 +146,8 @@ extern VMContext* VMCurrentContext;
 // Set by "-trace": "script = %s" at every run, "script call = %s" at every script call.
 extern bool VMTraceFlag;
 extern uint32_t VMBranchCounter;
+// Branches a run may still take before it stops (negative: no limit); the fuzz target bounds runs.
+extern int64_t VMBranchBudget;
 
 // Runs a code object to its end. flags bit 0: self goes on the scope chain for the run.
 void VM_Execute(CCode* code, CInstance* self, CInstance* other, Value* result, QXObjectBase* locals, int argc,
