@@ -78,28 +78,27 @@ class VMTest : public ::testing::Test {
     datapack::AssembledCode a;
     std::string error;
     EXPECT_TRUE(datapack::Assemble(name, source, &a, &error)) << error;
-    for (const auto& use : a.variables) {
-      auto& table = slots_[use.kind];
-      auto it = table.find(use.name);
-      if (it == table.end()) it = table.emplace(use.name, int32_t(table.size())).first;
-      Patch(a.bytecode, use.offset + 4, (Read(a.bytecode, use.offset + 4) & 0xf0000000u) | uint32_t(100000 + it->second));
-    }
-    for (const auto& use : a.functions) {
-      int32_t id = -1;
-      if (use.name.rfind("script", 0) == 0 && use.name != "script_execute")
-        id = 100000 + std::stoi(use.name.substr(6));
-      else if (use.name == "script_execute")
-        id = kScriptExecuteId;
-      else if (use.name.rfind("ext", 0) == 0)
-        id = 500000 + std::stoi(use.name.substr(3));
-      else
-        Function_Find(use.name.c_str(), &id);
-      Patch(a.bytecode, use.offset + 4, uint32_t(id));
-    }
-    for (const auto& [offset, text] : a.strings) {
-      Patch(a.bytecode, offset, uint32_t(strings_.size()));
-      strings_.push_back(text);
-    }
+    datapack::ResolveAssembledCode(
+        &a,
+        [&](const std::string& variable, int32_t kind) {
+          auto& table = slots_[kind];
+          auto it = table.find(variable);
+          if (it == table.end()) it = table.emplace(variable, int32_t(table.size())).first;
+          return 100000 + it->second;
+        },
+        [&](const std::string& function) {
+          int32_t id = -1;
+          if (function.rfind("script", 0) == 0 && function != "script_execute")
+            id = 100000 + std::stoi(function.substr(6));
+          else if (function == "script_execute")
+            id = kScriptExecuteId;
+          else if (function.rfind("ext", 0) == 0)
+            id = 500000 + std::stoi(function.substr(3));
+          else
+            Function_Find(function.c_str(), &id);
+          return id;
+        },
+        &strings_);
     codes_.push_back(std::make_unique<std::vector<uint8_t>>(a.bytecode));
     auto* code = new CCode(-1, false);
     owned_.push_back(code);

@@ -44,6 +44,29 @@ struct AssembledCode {
 // Assembles one entry; false with the line and the reason.
 bool Assemble(const std::string& name, const std::string& source, AssembledCode* out, std::string* error);
 
+// For code run without a loader (tests, benchmarks): the ids the loader would patch are filled
+// in by the callbacks (a variable's name and VARI scope, a function's name) and every text's
+// operand by its index in texts, which gets the text appended.
+template <class VariableId, class FunctionId>
+void ResolveAssembledCode(AssembledCode* code, VariableId variableId, FunctionId functionId,
+                          std::vector<std::string>* texts) {
+  auto put = [&](uint32_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) code->bytecode[at + size_t(i)] = uint8_t(v >> (8 * i));
+  };
+  auto get = [&](uint32_t at) {
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v |= uint32_t(code->bytecode[at + size_t(i)]) << (8 * i);
+    return v;
+  };
+  for (const AssembledCode::Use& use : code->variables)
+    put(use.offset + 4, (get(use.offset + 4) & 0xf0000000u) | (uint32_t(variableId(use.name, use.kind)) & 0x0fffffffu));
+  for (const AssembledCode::Use& use : code->functions) put(use.offset + 4, uint32_t(functionId(use.name)));
+  for (const auto& [offset, text] : code->strings) {
+    put(offset, uint32_t(texts->size()));
+    texts->push_back(text);
+  }
+}
+
 // Writes CODE (either form), then VARI and FUNC naming every use, with the texts in STRG.
 void WriteAssembledCode(GameDataWriter& out, std::vector<AssembledCode> entries, bool newForm);
 
