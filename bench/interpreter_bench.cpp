@@ -1,7 +1,7 @@
 // The bytecode interpreter on four kinds of work, each against the same work in Lua 5.4 measured
 // in the same run (bench/lua/interp.lua through lua5.4, when it is installed): fib by script
 // calls, an arithmetic loop on locals, string building, and an array loop. Prints each ratio
-// (interpreter time over Lua time; the goal is 1.0x or less).
+// (interpreter time over Lua time, both in processor time; the goal is 1.0x or less).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -269,7 +269,8 @@ int main(int argc, char** argv) {
   } pairs[] = {{"BM_Fib", "fib"}, {"BM_Arithmetic", "arithmetic"}, {"BM_Strings", "strings"}, {"BM_Arrays", "arrays"}};
   for (const auto& p : pairs) {
     auto it = lua.find(p.lua);
-    const double ours = reporter.Time(p.bench) * 1000;  // microseconds to nanoseconds
+    // Lua can only time itself in processor time; ours is taken the same way.
+    const double ours = reporter.CpuTime(p.bench) * 1000;  // microseconds to nanoseconds
     if (it == lua.end() || ours <= 0) continue;
     std::printf("%-12s interpreter / Lua 5.4 = %.2fx (goal <= 1.0x)\n", p.lua, ours / it->second);
   }

@@ -130,9 +130,114 @@ uint8_t* DoRet(uint32_t word, uint8_t* sp, VMContext* c) {
 }
 
 // Pumps the window messages every 4096 branches.
-inline void CountBranch(VMContext* c) {
-  if ((++VMBranchCounter & 0xfff) == 0) WorldService().ProcessMessages();
-  if (VMBranchBudget >= 0 && VMBranchBudget-- == 0) Stop(c);
+// True when the run must stop (its branch budget is spent).
+inline bool CountBranch(VMContext* c) {
+  if ((++VMBranchCounter & 0xfff) == 0) [[unlikely]]
+    WorldService().ProcessMessages();
+  if (VMBranchBudget >= 0 && VMBranchBudget-- == 0) [[unlikely]] {
+    Stop(c);
+    return true;
+  }
+  return false;
+}
+
+constexpr uint32_t kRealKindWord = uint32_t(ValueKind::Real);
+
+// The common shapes of real arithmetic and comparisons, done in line: both operands a double
+// slot or a real value. Anything else (another kind, a mode) takes the full handler.
+inline bool RealOperand(uint32_t type, const uint8_t* at, double* v) {
+  if (type == kVMDouble) {
+    *v = VM_Read<double>(at);
+    return true;
+  }
+  if (type != kVMValue || VM_Read<uint32_t>(at + 12) != kRealKindWord) return false;
+  *v = VM_Read<double>(at);
+  return true;
+}
+
+inline bool FastRealOperator(uint32_t word, uint8_t*& sp) {
+  if (word & 0xff00) return false;
+  const uint32_t t1 = VM_FirstType(word), t2 = VM_SecondType(word);
+  double right, left;
+  if (!RealOperand(t1, sp, &right)) return false;
+  uint8_t* leftAt = sp + (t1 == kVMDouble ? 8 : 16);
+  if (!RealOperand(t2, leftAt, &left)) return false;
+  uint8_t* end = leftAt + (t2 == kVMDouble ? 8 : 16);
+  double r;
+  switch (VM_Handler(word)) {
+    case kOpAdd: r = left + right; break;
+    case kOpSub: r = left - right; break;
+    case kOpMul: r = left * right; break;
+    case kOpDiv: r = left / right; break;
+    default: return false;
+  }
+  if (t1 == kVMValue || t2 == kVMValue) {
+    sp = end - 16;
+    VM_Write(sp, Value::MakeReal(r));
+  } else {
+    sp = end - 8;
+    VM_Write(sp, r);
+  }
+  return true;
+}
+
+inline bool FastRealCompare(uint32_t word, uint8_t*& sp) {
+  const uint32_t mode = (word >> 8) & 0xff;
+  if (mode < 1 || mode > 6) return false;
+  const uint32_t t1 = VM_FirstType(word), t2 = VM_SecondType(word);
+  double right, left;
+  if (!RealOperand(t1, sp, &right)) return false;
+  uint8_t* leftAt = sp + (t1 == kVMDouble ? 8 : 16);
+  if (!RealOperand(t2, leftAt, &left)) return false;
+  uint8_t* end = leftAt + (t2 == kVMDouble ? 8 : 16);
+  const double d = left - right, e = ValueEpsilon;
+  bool r;
+  switch (mode) {
+    case 1: r = d < -e; break;
+    case 2: r = d <= e; break;
+    case 3: r = d >= -e && d <= e; break;
+    case 4: r = !(d >= -e && d <= e); break;
+    case 5: r = d >= -e; break;
+    default: r = d > e; break;
+  }
+  sp = end - 4;
+  VM_Write<int32_t>(sp, r);
+  return true;
+}
+
+// A local that holds a real is copied as its 16 bytes.
+inline bool FastPushLocal(const uint8_t* operand, uint8_t*& sp, VMContext* c) {
+  const uint32_t n = (VM_Read<uint32_t>(operand) & 0x0fffffffu) - 100000u;
+  QXObjectBase* locals = c->locals;
+  if (!locals || n >= uint32_t(locals->slot_count)) return false;
+  const Value* slot = &locals->slots[n];
+  if (slot->kind != kRealKindWord) return false;
+  sp -= 16;
+  std::memcpy(sp, slot, 16);
+  return true;
+}
+
+// pop.v.v and pop.v.d to a local, whole value, real over a slot that holds nothing to release.
+inline bool FastPopLocal(uint32_t word, const uint8_t* operand, uint8_t*& sp, VMContext* c) {
+  if ((word & 0xffffu) != 0xfff9u) return false;  // the inline target -7
+  const uint32_t ref = VM_Read<uint32_t>(operand);
+  if ((ref & 0xa0000000u) != 0xa0000000u || (ref & 0x50000000u)) return false;
+  const uint32_t second = VM_SecondType(word);
+  if (VM_FirstType(word) != kVMValue || (second != kVMValue && second != kVMDouble)) return false;
+  const uint32_t n = (ref & 0x0fffffffu) - 100000u;
+  QXObjectBase* locals = c->locals;
+  if (!locals || n >= uint32_t(locals->slot_count)) return false;
+  Value* slot = &locals->slots[n];
+  if (slot->NeedsRelease() && slot->kind != kRealKindWord) return false;
+  if (second == kVMDouble) {
+    *slot = Value::MakeReal(VM_Read<double>(sp));
+    sp += 8;
+    return true;
+  }
+  if (VM_Read<uint32_t>(sp + 12) != kRealKindWord) return false;
+  std::memcpy(static_cast<void*>(slot), sp, 16);
+  sp += 16;
+  return true;
 }
 
 QXObjectBase* AsObject(CInstance* instance) {
@@ -368,53 +473,103 @@ void VM_Run(VMContext* c, Value* result, bool releaseLocals) {
       nullptr,          VM_DoCall,        nullptr,          nullptr,          nullptr,          nullptr,
       VM_DoPopNull,     VM_DoPopNull,
   };
+  // The program counter, code and stack limit live in locals; the context is brought up to date
+  // around every handler that reads or changes it, and read back after it.
+  static constexpr VMHandler kSlow[32] = {
+      VM_Push,         nullptr,         VM_ReadGlobal,   VM_PushBuiltin,  nullptr,         nullptr,
+      VM_DoDup,        VM_DoConv,       nullptr,         nullptr,         VM_DoArithmetic, VM_DoArithmetic,
+      nullptr,         nullptr,         VM_DoArithmetic, VM_DoArithmetic, VM_DoArithmetic, VM_DoNeg,
+      VM_DoNot,        VM_DoArithmetic, VM_DoArithmetic, nullptr,         nullptr,         nullptr,
+      nullptr,         VM_DoCall,       nullptr,         nullptr,         nullptr,         nullptr,
+      VM_DoPopNull,    VM_DoPopNull,
+  };
+  (void)kHandlers;
   for (;;) {
-    while (c->pc < c->codeSize) {
-      const int32_t at = c->pc;
-      c->currentOffset = at;
-      const uint32_t word = VM_Read<uint32_t>(c->code + at);
-      const uint8_t* operand = c->code + at + 4;
-      c->pc = at + 4;
-      if (word & 0x40000000u) c->pc += VM_InlineOperandSize(VM_FirstType(word));
-      VMCurrentContext = c;
-      switch (VM_Handler(word)) {
+    const uint8_t* code = c->code;
+    int32_t pc = c->pc;
+    int32_t size = c->codeSize;
+    uint8_t* limit = c->stack + kGrowMargin;
+    VMCurrentContext = c;
+    while (pc < size) {
+      const int32_t at = pc;
+      const uint32_t word = VM_Read<uint32_t>(code + at);
+      const uint8_t* operand = code + at + 4;
+      pc = at + 4;
+      if (word & 0x40000000u) pc += VM_InlineOperandSize(VM_FirstType(word));
+      const uint32_t handler = VM_Handler(word);
+      switch (handler) {
         case kOpPushI:
           sp -= 4;
           VM_Write<int32_t>(sp, VM_Field(word));
           break;
         case kOpB:
-          CountBranch(c);
-          c->pc = at + 4 * VM_BranchOffset(word);
+          if (CountBranch(c)) [[unlikely]]
+            goto stopped;
+          pc = at + 4 * VM_BranchOffset(word);
           break;
         case kOpBt:
         case kOpBf: {
-          CountBranch(c);
+          if (CountBranch(c)) [[unlikely]]
+            goto stopped;
           const int32_t v = VM_Read<int32_t>(sp);
           sp += 4;
-          if ((v != 0) == (VM_Handler(word) == kOpBt)) c->pc = at + 4 * VM_BranchOffset(word);
+          if ((v != 0) == (handler == kOpBt)) pc = at + 4 * VM_BranchOffset(word);
           break;
         }
-        case kOpPushEnv:
-          sp = DoPushEnv(word, sp, c);
-          break;
-        case kOpPopEnv:
-          sp = DoPopEnv(word, sp, c);
-          break;
-        case kOpRet:
-          sp = DoRet(word, sp, c);
-          break;
+        case kOpPushLocal:
+          if (FastPushLocal(operand, sp, c)) break;
+          goto slow;
+        case kOpPop:
+          if ((word & 0x40000000u) && FastPopLocal(word, operand, sp, c)) break;
+          goto slow;
+        case kOpAdd:
+        case kOpSub:
+        case kOpMul:
+        case kOpDiv:
+          if (FastRealOperator(word, sp)) break;
+          goto slow;
+        case kOpSet:
+          if (FastRealCompare(word, sp)) break;
+          goto slow;
+        default:
+          goto slow;
+      }
+      if (sp < limit) [[unlikely]] {
+        c->pc = pc;
+        sp = VM_GrowStack(sp, c);
+        limit = c->stack + kGrowMargin;
+        if (c->stopped) break;
+      }
+      continue;
+    slow:
+      c->pc = pc;
+      c->currentOffset = at;
+      VMCurrentContext = c;
+      switch (handler) {
+        case kOpPushEnv: sp = DoPushEnv(word, sp, c); break;
+        case kOpPopEnv: sp = DoPopEnv(word, sp, c); break;
+        case kOpRet: sp = DoRet(word, sp, c); break;
         case kOpExit:
           if (c->depth > 0)
             sp = VM_PopFrame(sp, c);
           else
             c->pc = c->codeSize;
           break;
-        default:
-          sp = kHandlers[VM_Handler(word)](word, sp, operand, c);
-          break;
+        case kOpPushLocal: sp = VM_ReadLocal(word, sp, operand, c); break;
+        case kOpPop: sp = VM_Pop(word, sp, operand, c); break;
+        case kOpAdd:
+        case kOpSub:
+        case kOpMul:
+        case kOpDiv: sp = VM_DoArithmetic(word, sp, operand, c); break;
+        case kOpSet: sp = VM_DoSet(word, sp, operand, c); break;
+        default: sp = kSlow[handler](word, sp, operand, c); break;
       }
       VMCurrentContext = c;
       if (sp - c->stack < kGrowMargin) [[unlikely]] sp = VM_GrowStack(sp, c);
+      pc = c->pc;
+      code = c->code;
+      size = c->codeSize;
+      limit = c->stack + kGrowMargin;
       if (c->stopped) [[unlikely]]
         break;
       if (ScriptExceptionPending) [[unlikely]] {
@@ -423,6 +578,8 @@ void VM_Run(VMContext* c, Value* result, bool releaseLocals) {
         break;
       }
     }
+    c->pc = pc;
+  stopped:
     if (c->stopped) {
       sp = LeaveEveryCall(sp, c);
       break;

@@ -90,8 +90,14 @@ Operand ReadOperand(uint32_t type, const uint8_t* at, uint32_t handler, int side
   const char* name = Info(handler).name;
   const bool plain = handler == kOpMul;
   const bool sharedSide = handler == kOpSub || (handler == kOpShl && side == 1);
-  char sideText[8];
-  std::snprintf(sideText, sizeof sideText, sharedSide ? "::" : ":%d:", side);
+  // The side's text is made only for a message.
+  char sideText[8] = "::";
+  if (!sharedSide) {
+    sideText[0] = ':';
+    sideText[1] = char('0' + side);
+    sideText[2] = ':';
+    sideText[3] = 0;
+  }
   auto fail = [&](const char* what) {
     if (plain)
       VM_Error(c, "%s", what);
