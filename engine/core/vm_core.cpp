@@ -32,6 +32,7 @@ struct VMState {
   int32_t nestedRuns = 0;
   bool withSet = false;
   uint32_t debuggerPolls = 0;
+  std::vector<QXObjectBase*> freeLocals;  // emptied locals objects, ready for the next call
   std::vector<RefString*> handles{nullptr};  // entry 0 stands for no record
   std::vector<uint32_t> freeHandles;
 };
@@ -56,7 +57,7 @@ bool InterpretedCode(InterpretedCodeInfo* out) {
   return true;
 }
 
-QXObjectBase* NewLocals(int32_t count) { return new QXObjectBase(std::max(count, 0)); }
+QXObjectBase* NewLocals(int32_t count) { return VM_NewLocals(count); }
 
 int32_t LocalsFor(const CCode* code) {
   return std::max<int32_t>(code && code->bytecode ? code->bytecode->localsCount : 0, g_vm.localCount);
@@ -92,7 +93,7 @@ uint8_t* LeaveCall(uint8_t*, VMContext* c, const Value* value) {
   EnterCode(c, f.savedCode);
   c->pc = f.savedPc;
   c->framePointer = f.savedFrameDistance < 0 ? nullptr : c->stack + c->stackSize - f.savedFrameDistance;
-  if (!c->localsBorrowed) delete c->locals;
+  if (!c->localsBorrowed) VM_FreeLocals(c->locals);
   c->locals = f.savedLocals;
   c->localsBorrowed = f.savedLocalsBorrowed;
   auto* args = reinterpret_cast<Value*>(firstArgument);
@@ -516,6 +517,22 @@ void VM_Run(VMContext* c, Value* result, bool releaseLocals) {
           if ((v != 0) == (handler == kOpBt)) pc = at + 4 * VM_BranchOffset(word);
           break;
         }
+        case kOpPush:
+          // Constants of 8 and 4 bytes.
+          if ((word >> 24) == 0xC0) {
+            const uint32_t type = VM_FirstType(word);
+            if (type == kVMDouble || type == kVMInt64) {
+              sp -= 8;
+              std::memcpy(sp, operand, 8);
+              break;
+            }
+            if (type == kVMInt32 || type == kVMBool || type == kVMFloat) {
+              sp -= 4;
+              std::memcpy(sp, operand, 4);
+              break;
+            }
+          }
+          goto slow;
         case kOpPushLocal:
           if (FastPushLocal(operand, sp, c)) break;
           goto slow;
@@ -555,6 +572,7 @@ void VM_Run(VMContext* c, Value* result, bool releaseLocals) {
           else
             c->pc = c->codeSize;
           break;
+        case kOpPush: sp = VM_Push(word, sp, operand, c); break;
         case kOpPushLocal: sp = VM_ReadLocal(word, sp, operand, c); break;
         case kOpPop: sp = VM_Pop(word, sp, operand, c); break;
         case kOpAdd:
@@ -599,7 +617,7 @@ void VM_Run(VMContext* c, Value* result, bool releaseLocals) {
   MemoryManager::Free(c->stack);
   c->stack = nullptr;
   if (releaseLocals && !c->localsBorrowed) {
-    delete c->locals;
+    VM_FreeLocals(c->locals);
     c->locals = nullptr;
   }
 }
@@ -653,7 +671,7 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, Value* result, Q
   if (c.parent) c.parent->child = nullptr;
   VMCurrentContext = c.parent;
   CurrentArguments = savedArguments;
-  if (!c.localsBorrowed) delete c.locals;
+  if (!c.localsBorrowed) VM_FreeLocals(c.locals);
 }
 
 void VM_RunCode(CInstance* self, CInstance* other, CCode* code, Value* result, int interpreterFlag) {
@@ -678,6 +696,34 @@ void VM_SetGameStrings(const VMGameStrings& strings) { g_vm.strings = strings; }
 const VMGameStrings& VM_GameStrings() { return g_vm.strings; }
 void VM_SetLocalVariableCount(int32_t count) { g_vm.localCount = std::max(count, 0); }
 int32_t VM_LocalVariableCount() { return g_vm.localCount; }
+
+QXObjectBase* VM_NewLocals(int32_t count) {
+  count = std::max(count, 0);
+  std::vector<QXObjectBase*>& pool = g_vm.freeLocals;
+  if (count > 0 && !pool.empty() && pool.back()->slot_count == count) {
+    QXObjectBase* locals = pool.back();
+    pool.pop_back();
+    return locals;
+  }
+  return new QXObjectBase(count);
+}
+
+void VM_FreeLocals(QXObjectBase* locals) {
+  if (!locals) return;
+  // Only an object with its slots as made, and no further variables, goes back to the pool.
+  constexpr size_t kPoolLimit = 256;
+  if (locals->slot_count == 0 || locals->slot_count != locals->slot_capacity || g_vm.freeLocals.size() >= kPoolLimit ||
+      locals->object_kind != QXObjectBase::kPlainObject) {
+    delete locals;
+    return;
+  }
+  for (int32_t i = 0; i < locals->slot_count; ++i) {
+    Value& slot = locals->slots[i];
+    if (slot.NeedsRelease()) Value_Free(&slot);
+    slot = Value::MakeUnset();
+  }
+  g_vm.freeLocals.push_back(locals);
+}
 
 uint32_t VM_StringHandle(RefString* string) {
   if (!string) return 0;
@@ -705,6 +751,7 @@ RefString* VM_StringPeek(uint32_t handle) { return handle < g_vm.handles.size() 
 size_t VM_StringHandlesInUse() { return g_vm.handles.size() - 1 - g_vm.freeHandles.size(); }
 
 void VM_Reset() {
+  for (QXObjectBase* locals : g_vm.freeLocals) delete locals;
   g_vm = VMState{};
   VMCurrentContext = nullptr;
   VMTraceFlag = false;

@@ -193,6 +193,10 @@ RefString* VM_StringPeek(uint32_t handle);
 // Handles in use (tests: every consumed item gives its handle back).
 size_t VM_StringHandlesInUse();
 
+// The locals object of a run or a call: count unset slots (kept in a pool between calls, emptied).
+QXObjectBase* VM_NewLocals(int32_t count);
+void VM_FreeLocals(QXObjectBase* locals);
+
 // Test hook: counters, flags and the current context back to their start.
 void VM_Reset();
 

@@ -539,7 +539,7 @@ uint8_t* CallScript(int32_t scriptIndex, int32_t argc, uint8_t* sp, VMContext* c
     c->locals = locals;
     c->localsBorrowed = 1;
   } else {
-    c->locals = new QXObjectBase(std::max<int32_t>(code->bytecode->localsCount, VM_LocalVariableCount()));
+    c->locals = VM_NewLocals(std::max<int32_t>(code->bytecode->localsCount, VM_LocalVariableCount()));
     c->localsBorrowed = 0;
   }
   ++c->depth;
