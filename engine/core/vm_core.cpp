@@ -35,6 +35,26 @@ struct VMState {
   std::vector<QXObjectBase*> freeLocals;  // emptied locals objects, ready for the next call
   std::vector<RefString*> handles{nullptr};  // entry 0 stands for no record
   std::vector<uint32_t> freeHandles;
+
+  VMState() = default;
+  VMState& operator=(VMState&& other) noexcept {
+    FreePool();
+    strings = other.strings;
+    localCount = other.localCount;
+    nestedRuns = other.nestedRuns;
+    withSet = other.withSet;
+    debuggerPolls = other.debuggerPolls;
+    freeLocals = std::move(other.freeLocals);
+    other.freeLocals.clear();
+    handles = std::move(other.handles);
+    freeHandles = std::move(other.freeHandles);
+    return *this;
+  }
+  ~VMState() { FreePool(); }
+  void FreePool() {
+    for (QXObjectBase* locals : freeLocals) delete locals;
+    freeLocals.clear();
+  }
 };
 VMState g_vm;
 
@@ -685,7 +705,10 @@ void VM_Init() {
   g_vm.debuggerPolls = 0;
   VM_CreateWithSet();
 }
-void VM_FreeWithSet() { g_vm.withSet = false; }
+void VM_FreeWithSet() {
+  g_vm.withSet = false;
+  g_vm.FreePool();
+}
 
 void VM_Install() {
   Code_SetBytecodeRunner(VM_RunCode);
@@ -751,7 +774,6 @@ RefString* VM_StringPeek(uint32_t handle) { return handle < g_vm.handles.size() 
 size_t VM_StringHandlesInUse() { return g_vm.handles.size() - 1 - g_vm.freeHandles.size(); }
 
 void VM_Reset() {
-  for (QXObjectBase* locals : g_vm.freeLocals) delete locals;
   g_vm = VMState{};
   VMCurrentContext = nullptr;
   VMTraceFlag = false;

@@ -246,10 +246,11 @@ uint8_t* CallBuiltin(int32_t index, int32_t argc, uint8_t* sp, VMContext* c) {
   BuiltinHandler handler = nullptr;
   int32_t count = 0, flag = 0;
   Function_GetInfo(index, &entry, &handler, &count, &flag);
-  Value result = Value::MakeReal(0);
+  // The result arrives undefined, as every built-in expects it (and as compiled calls hand it).
+  Value result = Value::MakeUndefined();
   if (!entry || !handler) {
     VM_Error(c, "DoCall :: built-in function index %d is past the table (%d entries)", index, Function_Count());
-    return ReplaceArguments(sp, argc, result);
+    return ReplaceArguments(sp, argc, Value::MakeReal(0));
   }
   CurrentBuiltin = const_cast<BuiltinFunction*>(entry);
   RuntimeError_SetBuiltinName(entry->name);
