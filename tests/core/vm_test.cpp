@@ -417,3 +417,17 @@ TEST_F(VMTest, TheLoadCheckRefusesUnsafeCode) {
   EXPECT_FALSE(VM_CheckCode(reinterpret_cast<const uint8_t*>(cut), 8, limits, &why));
   EXPECT_NE(why.find("runs past the end"), std::string::npos) << why;
 }
+
+// An instance freed while interpreted with-statements are running leaves the instances they have
+// still to visit; a run that ends inside a with-statement frees what the statement had left.
+TEST_F(VMTest, FreedInstancesLeaveTheWithBlocks) {
+  int a = 0, b = 0, c = 0;
+  auto* ia = reinterpret_cast<CInstance*>(&a);
+  auto* ib = reinterpret_cast<CInstance*>(&b);
+  auto* ic = reinterpret_cast<CInstance*>(&c);
+  WithBlock* block = WithBlock_New(this);
+  block->pending = {ia, ib, ic};
+  WithIterator_Forget(ib);
+  EXPECT_EQ(block->pending, (std::vector<CInstance*>{ia, ic}));
+  WithBlock_FreeOwnedBy(this);  // frees it: ASan would report the block otherwise
+}

@@ -164,7 +164,8 @@ class BareRunnerTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
 
   // A game of one room whose creation code is roomCode, with the scripts before it.
-  std::string Write(const std::vector<std::pair<std::string, std::string>>& scripts, const std::string& roomCode) {
+  std::string Write(const std::vector<std::pair<std::string, std::string>>& scripts, const std::string& roomCode,
+                    int instances = 0) {
     std::vector<datapack::AssembledCode> code;
     for (const auto& [name, source] : scripts) {
       datapack::AssembledCode a;
@@ -186,6 +187,13 @@ class BareRunnerTest : public ::testing::Test {
     datapack::Room r;
     r.name = "room0";
     r.creationCode = int32_t(scripts.size());
+    // Instances of object 0, in the room's list in id order.
+    if (instances > 0) {
+      datapack::Object thing;
+      thing.name = "thing";
+      datapack::WriteObjects(out, {thing});
+    }
+    for (int k = 0; k < instances; ++k) r.instances.push_back(datapack::RoomInstance{16 * k, 0, 0, 100001 + k});
     datapack::WriteRooms(out, {r});
     datapack::WriteAssembledCode(out, code, true);
     const std::string path = (dir_ / "game.win").string();
@@ -247,5 +255,29 @@ TEST_F(BareRunnerTest, DamagedCodeIsRefusedWithItsReason) {
     std::string out;
     EXPECT_NE(Run(game, &out), kStopped) << out;
     EXPECT_NE(out.find(c.reason), std::string::npos) << out;
+  }
+}
+
+// A with-statement over an object: two instances are visited in list order, three or more in
+// reverse list order; an instance destroyed during the statement is not visited afterwards.
+TEST_F(BareRunnerTest, WithStatementsVisitInTheirOrder) {
+  const char* kVisit =
+      "push.s \"ids\"\nconv.s.v\npop.v.v global.text\n"
+      "pushi.e 0\npushenv end\nbody:\n"
+      "pushglb.v text\npush.s \" \"\nconv.s.v\nadd.v.v\npush.v self.id\ncall.i string 1\nadd.v.v\npop.v.v global.text\n"
+      "end:\npopenv body\npushglb.v text\ncall.i show_debug_message 1\npopz.v\n";
+  const struct {
+    int instances;
+    const char* printed;
+  } cases[] = {
+      {2, "ids 100001 100002\n"},
+      {3, "ids 100003 100002 100001\n"},
+      {0, "ids\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.instances);
+    std::string out;
+    EXPECT_EQ(Run(Write({}, kVisit, c.instances), &out), kStopped) << out;
+    EXPECT_NE(out.find(c.printed), std::string::npos) << out;
   }
 }
