@@ -201,8 +201,10 @@ class BareRunnerTest : public ::testing::Test {
     return path;
   }
 
-  int Run(const std::string& game, std::string* out) {
-    return RunUntil(HoldoutBinary(), {"-game", game, "-noerrors"}, "Entering main loop.", out);
+  int Run(const std::string& game, std::string* out, const std::vector<std::string>& more = {}) {
+    std::vector<std::string> args = {"-game", game, "-noerrors"};
+    args.insert(args.end(), more.begin(), more.end());
+    return RunUntil(HoldoutBinary(), args, "Entering main loop.", out);
   }
 
   fs::path dir_;
@@ -280,4 +282,13 @@ TEST_F(BareRunnerTest, WithStatementsVisitInTheirOrder) {
     EXPECT_EQ(Run(Write({}, kVisit, c.instances), &out), kStopped) << out;
     EXPECT_NE(out.find(c.printed), std::string::npos) << out;
   }
+}
+
+// "-trace" names every run and every script call.
+TEST_F(BareRunnerTest, TraceNamesRunsAndScriptCalls) {
+  const std::string game = Write({{"twice", "pushbltn.v argument0\npush.d 2\nmul.d.v\nret.v"}},
+                                 "push.d 1\nconv.d.v\ncall.i twice 1\npopz.v\n");
+  std::string out;
+  EXPECT_EQ(Run(game, &out, {"-trace"}), kStopped) << out;
+  EXPECT_NE(out.find("script = gml_RoomCC_room0_Create\nscript call = twice\n"), std::string::npos) << out;
 }
