@@ -15,7 +15,7 @@
 namespace {
 
 // The with frame as an item of the typed stack.
-constexpr uint8_t kWithItem = 20;
+constexpr uint8_t kWithItem = kVMCheckWithItem;
 
 using Stack = std::vector<uint8_t>;
 
@@ -42,6 +42,13 @@ bool Accepts(uint32_t wanted, uint8_t item) {
 class Checker {
  public:
   Checker(const uint8_t* code, uint32_t length, const VMCheckLimits& limits) : code_(code), length_(length), limits_(limits) {}
+
+  // The stack state at pc after a successful Run.
+  bool StateAt(uint32_t pc, std::vector<uint8_t>* types) const {
+    if (pc % 4 || pc / 4 >= states_.size() || !states_[pc / 4]) return false;
+    *types = *states_[pc / 4];
+    return true;
+  }
 
   bool Run(std::string* why) {
     if (length_ % 4 != 0) return Fail(why, 0, "the code's length is not a whole number of words");
@@ -383,6 +390,15 @@ bool VM_CheckCode(const uint8_t* code, uint32_t length, const VMCheckLimits& lim
     return false;
   }
   return Checker(code, length, limits).Run(why);
+}
+
+bool VM_StackTypesAt(const uint8_t* code, uint32_t length, uint32_t pc, std::vector<uint8_t>* types) {
+  if (!code) return false;
+  VMCheckLimits everything;
+  everything.stringCount = everything.builtinVariableCount = everything.functionCount = INT32_MAX;
+  everything.scriptCount = everything.variableSlots = INT32_MAX;
+  Checker checker(code, length, everything);
+  return checker.Run(nullptr) && checker.StateAt(pc, types);
 }
 
 bool VM_TranslateOldBytecode(uint8_t* code, uint32_t length) {

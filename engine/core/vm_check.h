@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct VMCheckLimits {
   int64_t stringCount = 0;
@@ -22,6 +23,12 @@ constexpr int32_t kVMCheckMaxDepth = 4096;
 
 // False with the reason ("at 12: ...") when the code cannot run safely.
 bool VM_CheckCode(const uint8_t* code, uint32_t length, const VMCheckLimits& limits, std::string* why);
+
+// The typed stack (stack type codes bottom first; 20 a with frame) with which the instruction at
+// pc starts, for code that passes the check; false when pc is no instruction start that a path
+// reaches. A run that stops early releases what its stack holds by it.
+constexpr uint8_t kVMCheckWithItem = 20;
+bool VM_StackTypesAt(const uint8_t* code, uint32_t length, uint32_t pc, std::vector<uint8_t>* types);
 
 // Rewrites older-form bytecode in place; false when an instruction runs past the end.
 bool VM_TranslateOldBytecode(uint8_t* code, uint32_t length);

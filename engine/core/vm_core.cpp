@@ -128,10 +128,50 @@ uint8_t* LeaveCall(uint8_t*, VMContext* c, const Value* value) {
   return slot;
 }
 
-// Every frame of a stopped run is left without running more code.
+// The items of the running code's operand stack, from sp up to its frame, are released by the
+// typed stack the load check gives for next (the instruction that would have run next). Nothing
+// is released unless the types account for exactly those bytes.
+void ReleaseOperands(uint8_t* sp, VMContext* c, int32_t next) {
+  uint8_t* end = c->framePointer;
+  if (!end || sp >= end || !c->code) return;
+  std::vector<uint8_t> types;
+  if (next >= c->codeSize) return;  // the end: nothing further is typed
+  if (!VM_StackTypesAt(c->code, uint32_t(c->codeSize), uint32_t(next), &types)) return;
+  int64_t bytes = 0;
+  for (uint8_t t : types) bytes += t == kVMCheckWithItem ? kVMWithFrameSize : VMTypeSize(t);
+  if (bytes != end - sp) return;
+  uint8_t* at = sp;
+  for (size_t i = types.size(); i-- > 0;) {
+    const uint8_t t = types[i];
+    if (t == kVMValue) {
+      Value v = VM_Read<Value>(at);
+      if (v.NeedsRelease()) Value_Free(&v);
+    } else if (t == kVMString || t == kVMDebugString) {
+      if (RefString* s = VM_StringTake(VM_Read<uint32_t>(at))) s->Release();
+    }
+    at += t == kVMCheckWithItem ? kVMWithFrameSize : VMTypeSize(t);
+  }
+}
+
+int32_t NextInstruction(const VMContext* c) {
+  const int32_t at = c->currentOffset;
+  if (at < 0 || at + 4 > c->codeSize) return c->codeSize;
+  const uint32_t word = VM_Read<uint32_t>(c->code + at);
+  return at + 4 + ((word & 0x40000000u) ? VM_InlineOperandSize(VM_FirstType(word)) : 0);
+}
+
+// Every frame of a stopped run is left without running more code; what each level's operand
+// stack holds is released.
 uint8_t* LeaveEveryCall(uint8_t* sp, VMContext* c) {
-  while (c->depth > 0) sp = LeaveCall(sp, c, nullptr);
-  return sp;
+  int32_t next = c->typedAt >= 0 ? c->typedAt : NextInstruction(c);
+  for (;;) {
+    ReleaseOperands(sp, c, next);
+    if (c->depth == 0) break;
+    sp = LeaveCall(sp, c, nullptr);
+    // The caller goes on after its call: its result (the real 0) is typed there as well.
+    next = c->pc;
+  }
+  return c->framePointer ? c->framePointer : sp;
 }
 
 uint8_t* DoRet(uint32_t word, uint8_t* sp, VMContext* c) {
@@ -524,14 +564,18 @@ void VM_Run(VMContext* c, Value* result, bool releaseLocals) {
           VM_Write<int32_t>(sp, VM_Field(word));
           break;
         case kOpB:
-          if (CountBranch(c)) [[unlikely]]
+          if (CountBranch(c)) [[unlikely]] {
+            c->typedAt = at;
             goto stopped;
+          }
           pc = at + 4 * VM_BranchOffset(word);
           break;
         case kOpBt:
         case kOpBf: {
-          if (CountBranch(c)) [[unlikely]]
+          if (CountBranch(c)) [[unlikely]] {
+            c->typedAt = at;
             goto stopped;
+          }
           const int32_t v = VM_Read<int32_t>(sp);
           sp += 4;
           if ((v != 0) == (handler == kOpBt)) pc = at + 4 * VM_BranchOffset(word);
@@ -573,7 +617,9 @@ void VM_Run(VMContext* c, Value* result, bool releaseLocals) {
       }
       if (sp < limit) [[unlikely]] {
         c->pc = pc;
+        c->typedAt = pc;  // should the block not grow: the stack is as the next instruction finds it
         sp = VM_GrowStack(sp, c);
+        c->typedAt = -1;
         limit = c->stack + kGrowMargin;
         if (c->stopped) break;
       }
@@ -626,12 +672,14 @@ void VM_Run(VMContext* c, Value* result, bool releaseLocals) {
     sp = VM_PopFrame(sp, c);
   }
   CurrentArguments.count = startCount;
-  if (result && c->resultReady && !c->stopped) {
-    if (result->NeedsRelease()) Value_Free(result);
-    std::memcpy(result, sp, sizeof(Value));
-  } else if (c->resultReady) {
+  if (c->resultReady && !c->stopped) {
     Value v = VM_Read<Value>(sp);
-    if (v.NeedsRelease()) Value_Free(&v);
+    if (result) {
+      if (result->NeedsRelease()) Value_Free(result);
+      std::memcpy(static_cast<void*>(result), &v, sizeof(Value));
+    } else if (v.NeedsRelease()) {
+      Value_Free(&v);
+    }
   }
   WithBlock_FreeOwnedBy(c);
   MemoryManager::Free(c->stack);
@@ -654,9 +702,11 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, Value* result, Q
   while (size < needed) size += kVMStackStep;
   if (size > kVMMaxStackBytes || g_vm.nestedRuns >= kVMMaxNestedRuns) {
     c.name = code->name;
+    c.typedAt = -1;
     VM_StackOverflow(&c);
     return;
   }
+  c.typedAt = -1;
   c.stackSize = int32_t(size);
   c.stack = static_cast<uint8_t*>(MEM_ALLOC(size_t(size), true));
   uint8_t* first = c.stack + size - 16 - 16 * argc;

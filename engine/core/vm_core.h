@@ -138,7 +138,9 @@ struct VMContext {
   // Set by an error that returns (caught or chained) and by a stack overflow: the run stops after
   // the instruction and every frame of it is left.
   bool stopped;
-  bool resultReady;  // a ret at depth 0 left the run's result on top of the stack
+  bool resultReady;
+  // Where a stop left the stack typed, when not after the instruction being executed (-1).
+  int32_t typedAt;  // a ret at depth 0 left the run's result on top of the stack
 };
 
 // The innermost run (none outside bytecode).

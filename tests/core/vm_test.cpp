@@ -431,3 +431,21 @@ TEST_F(VMTest, FreedInstancesLeaveTheWithBlocks) {
   EXPECT_EQ(block->pending, (std::vector<CInstance*>{ia, ic}));
   WithBlock_FreeOwnedBy(this);  // frees it: ASan would report the block otherwise
 }
+
+// A run stopped by an error releases what its stack holds at every level, by the typed stack of
+// the load check: strings and values below the failing instruction, in the callee and the caller.
+TEST_F(VMTest, AStoppedRunReleasesItsStack) {
+  world_.scripts = {Make("gml_Script_fails",
+                         "push.s \"callee\"\nconv.s.v\npush.s \"text\"\npush.i 1\npush.i 0\ndiv.i.i\npopz.i\npopz.s\n"
+                         "popz.v\npush.d 1\nconv.d.v\nret.v")};
+  std::string error;
+  Value v = Run("push.s \"caller\"\nconv.s.v\npush.s \"arg\"\nconv.s.v\ncall.i script0 1\nadd.v.v\nret.v", &error);
+  EXPECT_EQ(error, "DoDiv :: Divide by zero");
+  EXPECT_TRUE(v.Is(ValueKind::Undefined));
+  EXPECT_EQ(VM_StringHandlesInUse(), 0u);
+  // Stopped by its branch budget inside a loop that holds a value.
+  VMBranchBudget = 100;
+  v = Run("push.s \"held\"\nconv.s.v\nloop:\nb loop\n", &error);
+  VMBranchBudget = -1;
+  EXPECT_TRUE(v.Is(ValueKind::Undefined));
+}
