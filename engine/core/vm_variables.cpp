@@ -146,8 +146,8 @@ bool WriteVariable(VMContext* c, const Reference& r, Value* value, bool* reporte
     case -8: {
       QXObjectBase* locals = c->locals;
       if (!locals) return r.target == -8 ? Variable_SetValue(AsObject(c->self), r.id, r.index, value) : true;
-      if (!locals->slots && locals->slot_count == 0 && r.target != -8 && c->localsBorrowed)
-        return Variable_SetValue(locals, r.id, r.index, value);
+      // Locals without slots (code of the older form) keep their variables by id in the list.
+      if (!locals->slots && r.target != -8) return Variable_SetValue(locals, r.id, r.index, value);
       Value* slot = LocalSlot(c, r.id, true);
       if (!slot) {
         *reported = true;

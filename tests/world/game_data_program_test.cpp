@@ -165,7 +165,7 @@ class BareRunnerTest : public ::testing::Test {
 
   // A game of one room whose creation code is roomCode, with the scripts before it.
   std::string Write(const std::vector<std::pair<std::string, std::string>>& scripts, const std::string& roomCode,
-                    int instances = 0) {
+                    int instances = 0, bool newForm = true) {
     std::vector<datapack::AssembledCode> code;
     for (const auto& [name, source] : scripts) {
       datapack::AssembledCode a;
@@ -180,6 +180,7 @@ class BareRunnerTest : public ::testing::Test {
     datapack::GameDataWriter out;
     datapack::Header h;
     h.roomOrder = {0};
+    if (!newForm) h.formatVersion = 14;
     datapack::WriteHeader(out, h);
     std::vector<datapack::Script> records;
     for (size_t k = 0; k < scripts.size(); ++k) records.push_back(datapack::Script{true, scripts[k].first, int32_t(k), ""});
@@ -195,7 +196,7 @@ class BareRunnerTest : public ::testing::Test {
     }
     for (int k = 0; k < instances; ++k) r.instances.push_back(datapack::RoomInstance{16 * k, 0, 0, 100001 + k});
     datapack::WriteRooms(out, {r});
-    datapack::WriteAssembledCode(out, code, true);
+    datapack::WriteAssembledCode(out, code, newForm);
     const std::string path = (dir_ / "game.win").string();
     EXPECT_TRUE(datapack::WriteFile(path, out.Build()));
     return path;
@@ -291,4 +292,16 @@ TEST_F(BareRunnerTest, TraceNamesRunsAndScriptCalls) {
   std::string out;
   EXPECT_EQ(Run(game, &out, {"-trace"}), kStopped) << out;
   EXPECT_NE(out.find("script = gml_RoomCC_room0_Create\nscript call = twice\n"), std::string::npos) << out;
+}
+
+// Code of the older form: its numbering is rewritten at load and its locals live by name.
+TEST_F(BareRunnerTest, OlderFormCodeRunsAsTheCurrentForm) {
+  const std::string game = Write({{"twice", "push.v self.argument0\npush.d 2\nmul.d.v\nret.v"}},
+                                 "push.d 0\npop.v.d local.i\nloop:\npush.v local.i\npush.d 4\nset.d.v lt\nbf done\n"
+                                 "push.v local.i\npush.d 1\nadd.d.v\npop.v.v local.i\nb loop\ndone:\n"
+                                 "push.v local.i\ncall.i twice 1\ncall.i show_debug_message 1\npopz.v\n",
+                                 0, false);
+  std::string out;
+  EXPECT_EQ(Run(game, &out), kStopped) << out;
+  EXPECT_NE(out.find("\n8\n"), std::string::npos) << out;
 }

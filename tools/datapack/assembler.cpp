@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 #include <sstream>
+#include <stdexcept>
 
 namespace datapack {
 
@@ -422,7 +423,41 @@ bool Assemble(const std::string& name, const std::string& source, AssembledCode*
   return true;
 }
 
+namespace {
+
+// The older form numbers the handlers differently (and has no short local, global and built-in
+// pushes); the loader rewrites it to the current numbering.
+bool ToOlderNumbering(std::vector<uint8_t>& code, std::string* why) {
+  for (size_t at = 0; at + 4 <= code.size();) {
+    uint32_t word = 0;
+    std::memcpy(&word, code.data() + at, 4);
+    const uint32_t op = word >> 24, low = op & 31;
+    uint32_t old = 0;
+    if (low == 0) old = 0;
+    else if (low >= 5 && low <= 20) old = low - 4;
+    else if (low == 21) old = 16 + ((word >> 8) & 0xff);
+    else if (low >= 22 && low <= 29) old = low + 1;
+    else if (low == 30 || low == 31) old = 31;  // popz is the older form's handler 31 below the break word
+    else {
+      *why = "instruction at " + std::to_string(at) + " has no older form";
+      return false;
+    }
+    if (low == 21) word &= 0xffff00ffu;
+    word = (word & 0x00ffffffu) | ((op & 0xe0u) | old) << 24;
+    std::memcpy(code.data() + at, &word, 4);
+    at += 4 + ((op & 0x40) ? size_t(InlineSize(int((word >> 16) & 15))) : 0);
+  }
+  return true;
+}
+
+}  // namespace
+
 void WriteAssembledCode(GameDataWriter& out, std::vector<AssembledCode> entries, bool newForm) {
+  if (!newForm)
+    for (AssembledCode& e : entries) {
+      std::string why;
+      if (!ToOlderNumbering(e.bytecode, &why)) throw std::invalid_argument("datapack: " + e.name + ": " + why);
+    }
   for (AssembledCode& e : entries)
     for (const auto& [offset, text] : e.strings) {
       const uint32_t index = out.StringIndex(text);
