@@ -45,6 +45,11 @@ class Checker {
 
   // The stack state at pc after a successful Run.
   bool StateAt(uint32_t pc, std::vector<uint8_t>* types) const {
+    if (pc == length_) {
+      if (!endSeen_ || !endAgrees_) return false;
+      *types = endState_;
+      return true;
+    }
     if (pc % 4 || pc / 4 >= states_.size() || !states_[pc / 4]) return false;
     *types = *states_[pc / 4];
     return true;
@@ -93,7 +98,16 @@ class Checker {
   // Records the stack at a successor; a join must agree with what reached it before.
   bool Reach(std::string* why, uint32_t from, int64_t at, const Stack& stack) {
     if (!IsStart(at)) return Fail(why, from, "a branch lands between instructions or outside the code");
-    if (at == length_) return true;
+    if (at == length_) {
+      // Paths may leave the code with different stacks; the state there is known only when they agree.
+      if (!endSeen_) {
+        endState_ = stack;
+        endSeen_ = true;
+      } else if (endState_ != stack) {
+        endAgrees_ = false;
+      }
+      return true;
+    }
     std::optional<Stack>& seen = states_[size_t(at / 4)];
     if (seen) {
       if (*seen != stack) return Fail(why, uint32_t(at), "paths arrive with different stacks");
@@ -359,7 +373,7 @@ class Checker {
         s.pop_back();
         return Reach(why, at, next, s);
       case 0x9C:  // ret
-        if (t1 <= kVMString && !Pop(why, at, s, t1)) return false;
+        if (t1 <= kVMDebugString && !Pop(why, at, s, t1)) return false;
         return true;
       case 0x9D:
         return true;
@@ -381,6 +395,9 @@ class Checker {
   std::vector<uint8_t> starts_;
   std::vector<std::optional<Stack>> states_;
   std::vector<uint32_t> work_;
+  Stack endState_;
+  bool endSeen_ = false;
+  bool endAgrees_ = true;
 };
 
 }  // namespace

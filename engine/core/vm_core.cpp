@@ -128,19 +128,18 @@ uint8_t* LeaveCall(uint8_t*, VMContext* c, const Value* value) {
   return slot;
 }
 
-// The items of the running code's operand stack, from sp up to its frame, are released by the
-// typed stack the load check gives for next (the instruction that would have run next). Nothing
-// is released unless the types account for exactly those bytes.
-void ReleaseOperands(uint8_t* sp, VMContext* c, int32_t next) {
-  uint8_t* end = c->framePointer;
-  if (!end || sp >= end || !c->code) return;
+// The items of the running code's operand stack from `from` up to `to` are released by the typed
+// stack the load check gives at pc, less its top `drop` items. Nothing is released unless the
+// types account for exactly those bytes.
+void ReleaseTyped(uint8_t* from, uint8_t* to, VMContext* c, int32_t pc, size_t drop) {
+  if (!to || from >= to || !c->code || pc < 0 || pc > c->codeSize) return;
   std::vector<uint8_t> types;
-  if (next >= c->codeSize) return;  // the end: nothing further is typed
-  if (!VM_StackTypesAt(c->code, uint32_t(c->codeSize), uint32_t(next), &types)) return;
+  if (!VM_StackTypesAt(c->code, uint32_t(c->codeSize), uint32_t(pc), &types) || types.size() < drop) return;
+  types.resize(types.size() - drop);
   int64_t bytes = 0;
   for (uint8_t t : types) bytes += t == kVMCheckWithItem ? kVMWithFrameSize : VMTypeSize(t);
-  if (bytes != end - sp) return;
-  uint8_t* at = sp;
+  if (bytes != to - from) return;
+  uint8_t* at = from;
   for (size_t i = types.size(); i-- > 0;) {
     const uint8_t t = types[i];
     if (t == kVMValue) {
@@ -152,6 +151,8 @@ void ReleaseOperands(uint8_t* sp, VMContext* c, int32_t next) {
     at += t == kVMCheckWithItem ? kVMWithFrameSize : VMTypeSize(t);
   }
 }
+
+void ReleaseOperands(uint8_t* sp, VMContext* c, int32_t next) { ReleaseTyped(sp, c->framePointer, c, next, 0); }
 
 int32_t NextInstruction(const VMContext* c) {
   const int32_t at = c->currentOffset;
@@ -178,8 +179,14 @@ uint8_t* DoRet(uint32_t word, uint8_t* sp, VMContext* c) {
   const uint32_t type = VM_FirstType(word);
   // Whatever the type, a Value goes back (a typed slot becomes one, ".e" the undefined value).
   Value v = Value::MakeUndefined();
+  const bool hasSlot = type != kVMError && VMTypeSize(type) > 0;
   if (type != kVMError) sp = VMSlotToValue(&v, type, sp);
   v.flags = type == kVMValue ? v.flags : 0;
+  // Valid code returns from an empty stack; anything left below the value is released.
+  if (sp < c->framePointer) [[unlikely]] {
+    ReleaseTyped(sp, c->framePointer, c, c->currentOffset, hasSlot ? 1 : 0);
+    sp = c->framePointer;
+  }
   if (c->depth == 0) {
     sp -= 16;
     VM_Write(sp, v);
@@ -633,6 +640,10 @@ void VM_Run(VMContext* c, Value* result, bool releaseLocals) {
         case kOpPopEnv: sp = DoPopEnv(word, sp, c); break;
         case kOpRet: sp = DoRet(word, sp, c); break;
         case kOpExit:
+          if (sp < c->framePointer) [[unlikely]] {
+            ReleaseTyped(sp, c->framePointer, c, at, 0);
+            sp = c->framePointer;
+          }
           if (c->depth > 0)
             sp = VM_PopFrame(sp, c);
           else
@@ -667,6 +678,11 @@ void VM_Run(VMContext* c, Value* result, bool releaseLocals) {
     if (c->stopped) {
       sp = LeaveEveryCall(sp, c);
       break;
+    }
+    // The end of the code: valid code leaves an empty stack; anything left is released.
+    if (!c->resultReady && sp < c->framePointer) [[unlikely]] {
+      ReleaseTyped(sp, c->framePointer, c, c->codeSize, 0);
+      sp = c->framePointer;
     }
     if (c->depth == 0) break;
     sp = VM_PopFrame(sp, c);

@@ -615,6 +615,7 @@ uint8_t* VM_DoArithmetic(uint32_t word, uint8_t* sp, const uint8_t*, VMContext* 
 
 uint8_t* VM_DoNeg(uint32_t word, uint8_t* sp, const uint8_t*, VMContext* c) {
   const uint32_t t = VM_FirstType(word);
+  if (t > kVMString) return sp;  // types without a slot are left as they are, in every form
   const uint32_t mode = (word >> 8) & 15;
   if (mode != 0 && t == kVMValue) {
     Value v = VM_Read<Value>(sp), n = Value::MakeReal(0);
@@ -658,6 +659,7 @@ uint8_t* VM_DoNeg(uint32_t word, uint8_t* sp, const uint8_t*, VMContext* c) {
 
 uint8_t* VM_DoNot(uint32_t word, uint8_t* sp, const uint8_t*, VMContext* c) {
   const uint32_t t = VM_FirstType(word);
+  if (t > kVMString) return sp;  // types without a slot are left as they are, in every form
   const uint32_t mode = (word >> 8) & 15;
   if (mode != 0) {
     Value v = SlotAsValue(t, sp);

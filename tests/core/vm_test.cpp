@@ -449,3 +449,21 @@ TEST_F(VMTest, AStoppedRunReleasesItsStack) {
   VMBranchBudget = -1;
   EXPECT_TRUE(v.Is(ValueKind::Undefined));
 }
+
+// Code that ends, returns or exits with items left on its stack releases them.
+TEST_F(VMTest, ItemsLeftOnTheStackAreReleased) {
+  const char* sources[] = {
+      "push.f 1.5\nconv.f.s\n",
+      "push.s \"a\"\nconv.s.v\npush.d 1\nconv.d.v\nret.v\n",
+      "push.s \"a\"\nexit.i\n",
+  };
+  for (const char* source : sources) {
+    SCOPED_TRACE(source);
+    Value v = Run(source);
+    Value_Free(&v);
+    EXPECT_EQ(VM_StringHandlesInUse(), 0u);
+  }
+  world_.scripts = {Make("gml_Script_leaves", "push.s \"left\"\nconv.s.v\npush.d 2\nconv.d.v\nret.v")};
+  Value v = Run("call.i script0 0\nret.v");
+  EXPECT_EQ(v.real, 2.0);
+}

@@ -1,7 +1,9 @@
 // CODE entries through the load check; what it accepts runs under a branch budget, with errors
-// caught, and must neither crash nor touch memory outside its stack.
+// caught, and must neither crash nor touch memory outside its stack, and must give back every
+// string it made (the check's typed stack and the run agree on every item).
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "engine/core/code.h"
@@ -28,10 +30,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   c.bytecode->data = code.data();
   c.bytecode->size = int32_t(code.size());
   c.bytecode->localsCount = 16;
+  const size_t before = VM_StringHandlesInUse();
   VMBranchBudget = 10000;
   Value result = Value::MakeUndefined();
   VM_Execute(&c, nullptr, nullptr, &result, nullptr, 0, nullptr, 0, nullptr);
   if (result.NeedsRelease()) Value_Free(&result);
   VMBranchBudget = -1;
+  if (VM_StringHandlesInUse() != before) std::abort();
   return 0;
 }
