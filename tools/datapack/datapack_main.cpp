@@ -19,7 +19,8 @@ constexpr const char* kUsage =
     "       datapack --help\n"
     "Writes a game data file OUTPUT with a header (and an options chunk with -options).\n"
     "-script assembles FILE as script NAME; -code assembles FILE as the creation code of room 0.\n"
-    "With code, OUTPUT.qxdebug gets the sources and line tables.\n";
+    "With code, the debug file beside OUTPUT (its extension replaced by .qxdebug) gets the sources\n"
+    "and line tables.\n";
 
 // A refused command line: why, then the usage text, on the error stream.
 int Refuse(const char* why, const std::string& what) {
@@ -131,8 +132,13 @@ int main(int argc, char** argv) {
     rooms[0] = room;
     datapack::WriteRooms(out, rooms);
     datapack::WriteAssembledCode(out, code, header.formatVersion >= 15);
-    if (!datapack::WriteFile(std::string(output) + ".qxdebug", datapack::BuildAssembledDebugInfo(code))) {
-      std::fprintf(stderr, "datapack: cannot write %s.qxdebug\n", output);
+    // Beside the data, as the runner looks for it: the file's extension replaced.
+    std::string debugPath = output;
+    const size_t dot = debugPath.find_last_of('.'), slash = debugPath.find_last_of("/\\");
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) debugPath.resize(dot);
+    debugPath += ".qxdebug";
+    if (!datapack::WriteFile(debugPath, datapack::BuildAssembledDebugInfo(code))) {
+      std::fprintf(stderr, "datapack: cannot write %s\n", debugPath.c_str());
       return 1;
     }
   }
