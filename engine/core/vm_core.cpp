@@ -273,6 +273,43 @@ inline bool FastRealCompare(uint32_t word, uint8_t*& sp) {
   return true;
 }
 
+// conv between a real value and a double or int32 slot (the int32 truncated, NaN and values
+// outside it the minimum, as the full handler does).
+inline bool FastConv(uint32_t word, uint8_t*& sp) {
+  if (word & 0x0300) return false;
+  const uint32_t from = VM_FirstType(word), to = VM_SecondType(word);
+  if (from == kVMValue) {
+    if (VM_Read<uint32_t>(sp + 12) != kRealKindWord) return false;
+    const double d = VM_Read<double>(sp);
+    if (to == kVMInt32) {
+      const int32_t i = !(d > -2147483649.0 && d < 2147483648.0) ? INT32_MIN : int32_t(d);
+      sp += 12;
+      VM_Write(sp, i);
+      return true;
+    }
+    if (to == kVMDouble) {
+      sp += 8;
+      VM_Write(sp, d);
+      return true;
+    }
+    return false;
+  }
+  if (to != kVMValue) return false;
+  if (from == kVMDouble) {
+    const double d = VM_Read<double>(sp);
+    sp -= 8;
+    VM_Write(sp, Value::MakeReal(d));
+    return true;
+  }
+  if (from == kVMInt32) {
+    const int32_t i = VM_Read<int32_t>(sp);
+    sp -= 12;
+    VM_Write(sp, Value::MakeReal(i));
+    return true;
+  }
+  return false;
+}
+
 // A local that holds a real is copied as its 16 bytes.
 inline bool FastPushLocal(const uint8_t* operand, uint8_t*& sp, VMContext* c) {
   const uint32_t n = (VM_Read<uint32_t>(operand) & 0x0fffffffu) - 100000u;
@@ -618,6 +655,9 @@ void VM_Run(VMContext* c, Value* result, bool releaseLocals) {
           goto slow;
         case kOpSet:
           if (FastRealCompare(word, sp)) break;
+          goto slow;
+        case kOpConv:
+          if (FastConv(word, sp)) break;
           goto slow;
         default:
           goto slow;
