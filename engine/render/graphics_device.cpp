@@ -1,4 +1,5 @@
 // The graphics device, the frame bracket, clears and resets.
+#include "engine/core/profiler.h"
 #include "engine/render/graphics_device.h"
 
 #include <SDL2/SDL.h>
@@ -18,6 +19,7 @@
 #include "engine/render/splash.h"
 #include "engine/render/surfaces.h"
 #include "engine/render/textures.h"
+#include "engine/render/vertex_buffer.h"
 #include "engine/render/transforms.h"
 #include "engine/world/command_line.h"
 #include "engine/world/header_chunk.h"
@@ -338,12 +340,14 @@ void GR_D3D_LeaveFullscreen() {
 
 bool GR_StartFrame() {
   if (!GR_Device()) return false;
+  const ProfileScope section(kProfileEngine, kProfStartFrame);
   GR_D3D_BeginScene();
   return true;
 }
 
 bool GR_EndFrame(bool present) {
   if (!GR_Device()) return false;
+  const ProfileScope section(kProfileEngine, kProfEndFrame);
   GR_D3D_EndScene();
   if (!present) return true;
   const int64_t start = GetTimeMicros();
@@ -444,6 +448,7 @@ void GR_Shutdown() {
   GR_Surface_FreeAll();
   GR_Texture_Free(GR_Texture_White());
   GR_Splash_Free();
+  VertexBuffer_ReleaseDeviceBuffers();
   GR_VBPool_FreeAll();
   GR_D3D_Release();
 }
