@@ -79,6 +79,8 @@ class GameDataWriter {
   // trailing STRG chunk (a count, the offsets of the texts, then each text after its length), when
   // any were used.
   std::vector<uint8_t> Build();
+  // The index of a text in the trailing STRG chunk (pooled once).
+  uint32_t StringIndex(const std::string& text) { return PoolText(text); }
 
  private:
   friend class ChunkWriter;
