@@ -126,18 +126,17 @@ bool ScriptedPlayer::WaitUntil(const std::function<bool()>& condition, int steps
 }
 
 void ScriptedPlayer::ClickAt(int x, int y) {
-  game_.MouseMove(x, y);
+  pointer_ = game_.MoveMouse(x, y);
   game_.Step();
   game_.Click();
   game_.Step();
-  pointer_ = {x, y};
 }
 
 bool ScriptedPlayer::ClickButton(int object, int which) {
   const std::vector<CInstance*> found = game_.Instances(object);
   if (which < 0 || which >= int(found.size())) return false;
   CInstance* button = found[size_t(which)];
-  game_.MouseMove(int(std::lround(button->x)), int(std::lround(button->y)));
+  pointer_ = game_.MoveMouse(int(std::lround(button->x)), int(std::lround(button->y)));
   if (!game_.Step()) return false;
   game_.Click();
   return game_.Step();

@@ -46,10 +46,10 @@ class ScriptedPlayer {
   bool WaitUntil(const std::function<bool()>& condition, int steps);
   bool Wait(int steps) { return game_.Step(steps); }
 
-  // A left click on the instance of a button object (in room coordinates of a room without views,
-  // as the menus are); false when there is none or the game ended.
+  // A left click on the instance of a button object, at its position in room coordinates; false
+  // when there is none or the game ended.
   bool ClickButton(int object, int which = 0);
-  // A click at a room point of a room without views.
+  // A click at a room point.
   void ClickAt(int x, int y);
   // Answers the open window by a click on one of its button objects, waiting up to steps for it
   // to show; false when no such button came.
