@@ -12,6 +12,7 @@
 
 #include "engine/core/list.h"
 #include "engine/core/seams/online_services.h"
+#include "engine/core/seams/particle_services.h"
 #include "engine/core/seams/physics_services.h"
 #include "engine/core/seams/platform_services.h"
 #include "engine/core/seams/render_services.h"
@@ -478,7 +479,7 @@ void DoAStep() {
   Handle_Step(kStepEnd);
   if (!PhaseDone()) return;
 
-  PhysicsService().Particle_UpdateAll();
+  ParticleService().Particle_UpdateAll();
 
   if (CRoom* room = Room_GetCurrent()) room->RemoveMarked();
   if (loop.drawingEnabled) {
