@@ -1,4 +1,5 @@
 // The interpreter's run loop, frames, stack growth, branches, returns and the with-statement.
+#include "engine/core/profiler.h"
 #include "engine/core/vm_core.h"
 
 #include <algorithm>
@@ -101,6 +102,7 @@ uint8_t* LeaveCall(uint8_t*, VMContext* c, const Value* value) {
   Value result = value ? *value : Value::MakeReal(0);
   --c->depth;
   auto* frame = reinterpret_cast<VMFrame*>(c->framePointer);
+  if (frame->profiled && g_profilerActive) Profiler.Pop();
   uint8_t* firstArgument = c->framePointer + sizeof(VMFrame);
   if (!frame->savedCode) {
     uint8_t* slot = firstArgument - 16;

@@ -100,7 +100,7 @@ struct VMFrame {
   int32_t savedLocalsBorrowed;
   int32_t argumentShift;  // bytes the arguments moved down to sit on an 8-byte boundary
   int32_t argumentCount;  // the callee's
-  int32_t unused;
+  int32_t profiled;       // the call opened a profiler section
   QXObjectBase* savedLocals;
   int64_t savedArgumentDistance;  // from the start of the stack block
 };

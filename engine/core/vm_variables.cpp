@@ -1,4 +1,5 @@
 // Push, pop and call instructions of the interpreter.
+#include "engine/core/profiler.h"
 #include "engine/core/vm_variables.h"
 
 #include <algorithm>
@@ -257,6 +258,7 @@ uint8_t* CallBuiltin(int32_t index, int32_t argc, uint8_t* sp, VMContext* c) {
   StackTraceRecord record{TraceStackHead, entry->name, -1};
   TraceStackHead = &record;
   {
+    const ProfileScope section(kProfileBuiltin, uint32_t(index));
     AlignedArguments args(sp, argc);
     handler(result, c->self, c->other, argc, args.values());
   }
@@ -524,6 +526,8 @@ uint8_t* CallScript(int32_t scriptIndex, int32_t argc, uint8_t* sp, VMContext* c
   f.savedLocalsBorrowed = c->localsBorrowed;
   f.argumentShift = shift;
   f.argumentCount = argc;
+  f.profiled = g_profilerActive ? 1 : 0;
+  if (f.profiled) Profiler.Push(kProfileCode, uint32_t(code->index));
   f.savedLocals = c->locals;
   f.savedArgumentDistance = reinterpret_cast<uint8_t*>(CurrentArguments.values) - c->stack;
   std::memcpy(static_cast<void*>(frame), &f, sizeof f);
