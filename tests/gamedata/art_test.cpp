@@ -5,6 +5,7 @@
 // probes' check.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <map>
 #include <set>
@@ -31,6 +32,8 @@ const Manifest& RealManifest() {
   }();
   return m;
 }
+
+const Manifest& Small();
 
 TEST(ArtTest, EverySpriteAndBackgroundOfTheScreensIsDrawnNoneFallsBackToAFill) {
   const Manifest& m = RealManifest();
@@ -91,6 +94,29 @@ TEST(ArtTest, TwoGenerationsGiveTheSameBytesInSeconds) {
   const std::map<std::string, std::string> a = gamedata::GenerateSources(m), b = gamedata::GenerateSources(m);
   EXPECT_EQ(a, b);
   EXPECT_NE(a.at("art_probes.h").find("inline constexpr Probe spr_main_menu{"), std::string::npos);
+}
+
+// The window's icon is the game's badge: 64 x 64, opaque in the middle, clear in the corners.
+TEST(ArtTest, TheWindowIconIsDrawnFromTheArt) {
+  const std::string source = gamedata::WindowIconSource(RealManifest());
+  EXPECT_NE(source.find("*width = 64;"), std::string::npos);
+  const size_t start = source.find("kIcon[] = {");
+  ASSERT_NE(start, std::string::npos);
+  std::vector<int> bytes;
+  for (size_t i = start + 11; i < source.size() && source[i] != '}';) {
+    if (std::isdigit(static_cast<unsigned char>(source[i]))) {
+      size_t used = 0;
+      bytes.push_back(std::stoi(source.substr(i), &used));
+      i += used;
+    } else {
+      ++i;
+    }
+  }
+  ASSERT_EQ(bytes.size(), 64u * 64u * 4u);
+  EXPECT_EQ(bytes[(32 * 64 + 32) * 4 + 3], 255);  // the middle
+  EXPECT_EQ(bytes[3], 0);                         // the top-left corner
+  // Without art, no icon.
+  EXPECT_NE(gamedata::WindowIconSource(Small()).find("*rgba = nullptr;"), std::string::npos);
 }
 
 // A small manifest with a two-frame sprite and a background, for the descriptions' cases.

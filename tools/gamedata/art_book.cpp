@@ -370,6 +370,13 @@ std::shared_ptr<const ArtBook> LoadArtBookTexts(const std::vector<std::pair<std:
         const std::string key = kv.first.Scalar();
         if (key == "styles") {
           continue;
+        } else if (key == "icon") {
+          const std::string source = Scalar(file, kv.second, "icon");
+          auto it = sources.find(source);
+          if (it == sources.end()) throw ManifestError(At(file, kv.second), "no icon source " + source);
+          if (!book->icon.empty()) throw ManifestError(At(file, kv.second), "the window icon is given twice");
+          book->icon = it->second;
+          book->iconWhere = At(file, kv.second);
         } else if (key == "parts") {
           if (!kv.second.IsSequence()) throw ManifestError(At(file, kv.second), "parts is a list of SVG files");
           for (const auto& p : kv.second) {

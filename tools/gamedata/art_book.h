@@ -62,6 +62,8 @@ struct ArtBook {
   std::map<std::string, ArtEntry> entries;  // by sprite or background name
   std::map<std::string, std::string> parts;  // a part's SVG by its id
   std::vector<std::string> files;            // the descriptions and sources read
+  std::string icon;                          // the window icon's SVG ("icon: source.svg"; "" none)
+  Where iconWhere;
 };
 
 // Reads every *.yaml of an art folder against the manifest: an entry must name a sprite or

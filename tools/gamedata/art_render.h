@@ -27,6 +27,10 @@ class ArtFaces {
 Image RenderArtFrame(const ArtBook& book, const ArtEntry& e, int frame, int frames, int width, int height,
                      ArtFaces& faces);
 
+// The generated window_icon.cpp: Game_GetWindowIcon with the art's icon (its description's "icon:"
+// source) rendered at 64 x 64, or with no icon when the art has none.
+std::string WindowIconSource(const Manifest& m);
+
 // An SVG text rendered as it stands (no template) at a size; false with a message when it does not.
 bool RenderSvg(const std::string& svg, int width, int height, Image* out, std::string* error);
 

@@ -6,6 +6,7 @@
 
 #include "tools/datapack/datapack.h"
 #include "tools/gamedata/art_book.h"
+#include "tools/gamedata/art_render.h"
 #include "tools/gamedata/creation_code.h"
 #include "tools/gamedata/fonts.h"
 #include "tools/gamedata/images.h"
@@ -336,7 +337,8 @@ std::map<std::string, std::string> GenerateSources(const Manifest& m) {
           {"game_code_table.cpp", CodeTableSource(m, table)},
           {"room_code.cpp", RoomCodeSource(m)},
           {"index_check.cpp", IndexCheckSource(m)},
-          {"art_probes.h", ArtProbesHeader(m)}};
+          {"art_probes.h", ArtProbesHeader(m)},
+          {"window_icon.cpp", WindowIconSource(m)}};
 }
 
 namespace {
