@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/profiler.h"
 #include "engine/core/memory_manager.h"
 #include "engine/resources/bitmap32.h"
 #include "engine/resources/sprite.h"
+#include "engine/resources/vector_sprite.h"
 
 namespace {
 
@@ -129,7 +131,15 @@ void CSprite::ComputeBoundingBox() {
     bboxLeft = bboxTop = bboxRight = bboxBottom = 0;
     return;
   }
-  // Vector sprites take their frames' bounds from the vector data's own reader.
+  if (kind == kSpriteVector) {
+    if (vector) {
+      bboxLeft = int32_t(vector->minX);
+      bboxTop = int32_t(vector->minY);
+      bboxRight = int32_t(vector->maxX);
+      bboxBottom = int32_t(vector->maxY);
+    }
+    return;
+  }
   if (kind != kSpriteBitmap || bitmaps.empty()) return;
   int32_t left = width - 1, top = height - 1, right = 0, bottom = 0;
   for (const std::unique_ptr<CBitmap32>& bitmap : bitmaps) {
@@ -246,6 +256,7 @@ void CSprite::CreateCollisionMask(bool separate, int32_t mode, const CollisionRe
 // Pixel tests ------------------------------------------------------------------------------
 
 bool CSprite::PreciseCollision(const SpritePlacement& mine, const CSprite* other, const SpritePlacement& theirs) const {
+  const ProfileScope section(kProfileEngine, kProfPreciseCollision);
   if (!other || frameCount < 1 || other->frameCount < 1) return false;
   const int32_t left = std::max(mine.box.left, theirs.box.left), right = std::min(mine.box.right, theirs.box.right);
   const int32_t top = std::max(mine.box.top, theirs.box.top), bottom = std::min(mine.box.bottom, theirs.box.bottom);
