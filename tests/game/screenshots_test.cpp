@@ -1,5 +1,5 @@
 // Pictures of the real game, taken from its frames as a player reaches them: the main menu, the
-// options panel, the encounter screen and the crafting screen. Each shot first checks that the
+// options panel, the encounter screen and the crafting screen; and the window's icon. Each shot first checks that the
 // screen shows its drawn art where the art note says (a button's face, a panel's plate), then is
 // written as a PNG into the test's own folder, or into HOLDOUT_SCREENSHOT_DIR when that is set
 // (the docs/ pictures are written so: HOLDOUT_SCREENSHOT_DIR=$PWD/docs ctest -R Screenshots).
@@ -12,6 +12,8 @@
 #include <fstream>
 #include <string>
 
+#include "engine/render/main_window.h"
+#include "game/game_descriptor.h"
 #include "tests/game/encounter_test_support.h"
 #include "tests/game/upgrade_test_support.h"
 #include "tools/gamedata/texture_pages.h"
@@ -101,6 +103,34 @@ TEST(ScreenshotsTest, TheCraftingScreen) {
     h.MoveMouse(640, 300);
     ASSERT_TRUE(h.Step(10));
     Shoot(h, "crafting_screen.png");
+  });
+  EXPECT_EQ(code, 0) << game.Console();
+}
+
+// The program hands the window the game's badge before the window is made; set on the running
+// window it shows at once, and a picture no icon could be is refused.
+TEST(ScreenshotsTest, TheWindowCarriesTheGamesIcon) {
+  GameHarness game;
+  const int code = game.Run([](GameHarness& h) {
+    const unsigned char* icon = nullptr;
+    int width = 0, height = 0;
+    Game_GetWindowIcon(&icon, &width, &height);
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(width, 64);
+    EXPECT_EQ(height, 64);
+    bool shown = false, cleared = true, huge = true;
+    h.OnGameThread([&] {
+      GR_Window_SetIcon(icon, width, height);
+      shown = GR_Window_HasIcon();
+      GR_Window_SetIcon(icon, 1 << 20, 1 << 20);
+      huge = GR_Window_HasIcon();
+      GR_Window_SetIcon(nullptr, 0, 0);
+      cleared = !GR_Window_HasIcon();
+      GR_Window_SetIcon(icon, width, height);
+    });
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(huge);
+    EXPECT_TRUE(cleared);
   });
   EXPECT_EQ(code, 0) << game.Console();
 }
