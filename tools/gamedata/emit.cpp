@@ -5,6 +5,8 @@
 #include <sstream>
 
 #include "tools/datapack/datapack.h"
+#include "tools/gamedata/art_book.h"
+#include "tools/gamedata/art_render.h"
 #include "tools/gamedata/creation_code.h"
 #include "tools/gamedata/fonts.h"
 #include "tools/gamedata/images.h"
@@ -336,7 +338,9 @@ std::map<std::string, std::string> GenerateSources(const Manifest& m) {
           {"game_handlers.h", HandlersHeader(table)},
           {"game_code_table.cpp", CodeTableSource(m, table)},
           {"room_code.cpp", RoomCodeSource(m)},
-          {"index_check.cpp", IndexCheckSource(m)}};
+          {"index_check.cpp", IndexCheckSource(m)},
+          {"art_probes.h", ArtProbesHeader(m)},
+          {"window_icon.cpp", WindowIconSource(m)}};
 }
 
 namespace {
