@@ -35,7 +35,9 @@ TEST(GameSoundsTest, EffectsAreLoadedAndLoopsAreStreamsOfWholeSeconds) {
       EXPECT_EQ(sound->channels, 1);
       EXPECT_GE(sound->totalSamples, 8 * 22050);
       EXPECT_FLOAT_EQ(sound->length, float(sound->totalSamples) / 22050.0f);
-      if (i == res::snd_heli) EXPECT_EQ(sound->totalSamples, 8 * 22050);
+      if (i == res::snd_heli) {
+        EXPECT_EQ(sound->totalSamples, 8 * 22050);
+      }
       ++loops;
     }
     EXPECT_EQ(loops, 10);  // the eight music tracks, snd_ending and snd_heli

@@ -332,7 +332,7 @@ struct ScoreEvent {
   int channel, key, velocity;
 };
 
-std::mutex g_synthesising;  // FluidSynth's set-up is not known to be safe on several threads
+std::mutex g_synthesising;
 
 void Quiet(int, const char*, void*) {}
 
@@ -361,20 +361,26 @@ std::vector<int16_t> RenderScore(const Score& s, int rate) {
 
   std::vector<float> left(rendered), right(rendered);
   {
-    std::lock_guard<std::mutex> lock(g_synthesising);
-    for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG}) fluid_set_log_function(level, Quiet, nullptr);
-    std::unique_ptr<fluid_settings_t, void (*)(fluid_settings_t*)> settings(new_fluid_settings(), delete_fluid_settings);
-    if (!settings) throw std::runtime_error("FluidSynth cannot start");
-    fluid_settings_setnum(settings.get(), "synth.sample-rate", rate);
-    fluid_settings_setint(settings.get(), "synth.chorus.active", 0);  // its LFO would not repeat with the loop
-    fluid_settings_setint(settings.get(), "synth.reverb.active", 1);
-    fluid_settings_setint(settings.get(), "synth.cpu-cores", 1);
-    fluid_settings_setint(settings.get(), "synth.polyphony", 256);
-    fluid_settings_setnum(settings.get(), "synth.gain", 0.3);
-    std::unique_ptr<fluid_synth_t, void (*)(fluid_synth_t*)> synth(new_fluid_synth(settings.get()), delete_fluid_synth);
-    if (!synth) throw std::runtime_error("FluidSynth cannot start a synthesiser");
-    if (fluid_synth_sfload(synth.get(), GAMEDATA_SOUNDFONT, 1) == FLUID_FAILED)
-      throw std::runtime_error("FluidSynth cannot load the sound font " GAMEDATA_SOUNDFONT);
+    std::unique_ptr<fluid_settings_t, void (*)(fluid_settings_t*)> settings(nullptr, delete_fluid_settings);
+    std::unique_ptr<fluid_synth_t, void (*)(fluid_synth_t*)> synth(nullptr, delete_fluid_synth);
+    {
+      // Made one at a time: FluidSynth's first synthesiser sets up tables every one shares.
+      std::lock_guard<std::mutex> lock(g_synthesising);
+      for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
+        fluid_set_log_function(level, Quiet, nullptr);
+      settings.reset(new_fluid_settings());
+      if (!settings) throw std::runtime_error("FluidSynth cannot start");
+      fluid_settings_setnum(settings.get(), "synth.sample-rate", rate);
+      fluid_settings_setint(settings.get(), "synth.chorus.active", 0);  // its LFO would not repeat with the loop
+      fluid_settings_setint(settings.get(), "synth.reverb.active", 1);
+      fluid_settings_setint(settings.get(), "synth.cpu-cores", 1);
+      fluid_settings_setint(settings.get(), "synth.polyphony", 256);
+      fluid_settings_setnum(settings.get(), "synth.gain", 0.3);
+      synth.reset(new_fluid_synth(settings.get()));
+      if (!synth) throw std::runtime_error("FluidSynth cannot start a synthesiser");
+      if (fluid_synth_sfload(synth.get(), GAMEDATA_SOUNDFONT, 1) == FLUID_FAILED)
+        throw std::runtime_error("FluidSynth cannot load the sound font " GAMEDATA_SOUNDFONT);
+    }
     for (const ScorePart& p : s.parts) {
       if (p.channel != kDrumChannel) fluid_synth_program_change(synth.get(), p.channel, p.program);
       fluid_synth_cc(synth.get(), p.channel, 7, 110);
