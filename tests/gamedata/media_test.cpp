@@ -128,6 +128,59 @@ TEST(SoundsTest, OneSourceOfEachKindGivesTheSameBytesTwiceAndVoicesDoNotDependOn
   EXPECT_EQ(gamedata::SynthesiseSound(book, "snd_voice_roger"), alone);
 }
 
+// A score's parts laid out over its chords: a pad holds the chord's tones in the octave from E up
+// with the lowest an octave down, a pattern steps through the sounding chord's tones ("-" holds,
+// "." rests, past the last tone an octave up), a melody keeps its own beats, drums their steps.
+TEST(SoundsTest, AScoreLaysItsPartsOverItsChords) {
+  const std::vector<gamedata::SoundBlock> blocks = gamedata::ReadSoundBlocks(
+      "a.txt",
+      "score snd_x\n  tempo 120\n  beats 4\n  loop\n  chords Am F,G7\n"
+      "  part pad program 48 velocity 80 octave 4 pad\n"
+      "  part bass octave 2 root pattern 4 \"0 - 3 .\"\n"
+      "  part tune melody \"A4:1.5 r:0.5 C5:2 | G4:4\" from 1\n"
+      "  drum kick steps 4 hits \"x.o.\"\n");
+  ASSERT_EQ(blocks.size(), 1u);
+  const gamedata::Score score = gamedata::ReadScore(blocks[0]);
+  EXPECT_EQ(score.bars, 2);
+  ASSERT_EQ(score.chords.size(), 3u);
+  EXPECT_EQ(score.chords[1].beat, 4);
+  EXPECT_EQ(score.chords[1].beats, 2);
+  EXPECT_EQ(score.chords[2].tones, (std::vector<int>{0, 4, 7, 10}));
+  EXPECT_EQ(gamedata::ScoreLength(score, 22050), size_t(4 * 22050));  // two bars of two seconds
+  ASSERT_EQ(score.parts.size(), 4u);
+  auto keys = [](const gamedata::ScorePart& p, double beat) {
+    std::vector<int> k;
+    for (const gamedata::ScoreNote& n : p.notes)
+      if (n.beat == beat) k.push_back(n.key);
+    std::sort(k.begin(), k.end());
+    return k;
+  };
+  // Am in the octave from E4: E4 A4 C5, and E3 below; G7 from E4: F4 G4 B4 D5, and F3.
+  EXPECT_EQ(keys(score.parts[0], 0), (std::vector<int>{52, 64, 69, 72}));
+  EXPECT_EQ(keys(score.parts[0], 6), (std::vector<int>{53, 65, 67, 71, 74}));
+  EXPECT_EQ(score.parts[0].program, 48);
+  // The bass: A2 held two steps, then the fourth tone of Am (A3), a rest; in the second bar F2,
+  // then G2's chord (G7) gives its fourth tone, F3.
+  const gamedata::ScorePart& bass = score.parts[1];
+  ASSERT_EQ(bass.notes.size(), 4u);
+  EXPECT_EQ(bass.notes[0].key, 45);
+  EXPECT_NEAR(bass.notes[0].beats, 1.9, 1e-9);
+  EXPECT_EQ(bass.notes[1].key, 57);
+  EXPECT_EQ(bass.notes[2].key, 41);
+  EXPECT_EQ(bass.notes[3].key, 53);
+  EXPECT_EQ(bass.notes[3].beat, 6);
+  const gamedata::ScorePart& tune = score.parts[2];
+  ASSERT_EQ(tune.notes.size(), 3u);
+  EXPECT_EQ(tune.notes[1].key, 72);
+  EXPECT_EQ(tune.notes[1].beat, 2);
+  EXPECT_EQ(tune.notes[2].beat, 4);
+  const gamedata::ScorePart& drums = score.parts[3];
+  EXPECT_EQ(drums.channel, 9);
+  ASSERT_EQ(drums.notes.size(), 4u);  // x and o in each bar
+  EXPECT_EQ(drums.notes[1].beat, 2);
+  EXPECT_LT(drums.notes[1].velocity, drums.notes[0].velocity);
+}
+
 // The three takes of each civilian's line are spoken differently: not the same samples, and not
 // one take with a little noise (the takes hardly correlate).
 TEST(SoundsTest, TheThreeTakesOfEachCivilianLineDiffer) {
@@ -236,6 +289,12 @@ TEST(MediaManifestTest, BadSoundSourcesAreRefusedWithTheirFileAndLine) {
       {"a huge frequency", "effect snd_b\n  layer sine freq 1e400\n", "art/sounds/b.txt:2: layer: \"1e400\" is not a number"},
       {"a key without its value", "effect snd_b\n  layer sine freq\n", "art/sounds/b.txt:2: layer: needs 3 argument(s)"},
       {"too many repeats", "effect snd_b\n  layer sine repeat 65\n", "art/sounds/b.txt:2: layer: \"65\" is outside 1 to 64"},
+      {"too many copies of layers", "effect snd_b\n" + [] {
+         std::string layers;
+         for (int i = 0; i < 5; ++i) layers += "  layer noise repeat 64\n";
+         return layers;
+       }(),
+       "art/sounds/b.txt:1: effect snd_b plays more than 256 layers with their repeats"},
       {"words outside the plain set", "voice snd_b\n  say \"[[h@l'oU]]\"\n",
        "art/sounds/b.txt:2: say: words are 1 to 240 letters, digits, spaces and . , ! ? ' -"},
       {"a speaker that is a path", "voice snd_b\n  say hi\n  speaker ../../etc/x\n",

@@ -168,6 +168,10 @@ EffectDescription ReadEffect(const SoundBlock& block) {
     }
   }
   if (e.layers.empty()) throw ManifestError(block.where, "effect " + block.name + " has no layer");
+  size_t copies = 0;
+  for (const EffectLayer& l : e.layers) copies += size_t(l.repeat);
+  if (copies > kMaxEffectCopies)
+    throw ManifestError(block.where, "effect " + block.name + " plays more than 256 layers with their repeats");
   return e;
 }
 

@@ -50,6 +50,7 @@ struct EffectDescription {
 
 inline constexpr double kMaxEffectSeconds = 15;
 inline constexpr size_t kMaxEffectLayers = 32;
+inline constexpr size_t kMaxEffectCopies = 256;  // layers counted with their repeats
 
 // The description of an "effect" block; refuses (ManifestError) an unknown key or a number out of
 // its range.
