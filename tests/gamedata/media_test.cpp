@@ -118,7 +118,7 @@ TEST(SoundsTest, TheSeamMeasureFindsALoopThatStopsShort) {
 
 TEST(SoundsTest, OneSourceOfEachKindGivesTheSameBytesTwiceAndVoicesDoNotDependOnOrder) {
   const gamedata::SoundBook& book = RealBook();
-  for (const char* name : {"snd_tension", "snd_ending_truth", "snd_zomb1", "snd_heli", "snd_npc_theyre_coming_2"}) {
+  for (const char* name : {"snd_aggressive", "snd_ending_died", "snd_zomb1", "snd_heli", "snd_npc_theyre_coming_2"}) {
     SCOPED_TRACE(name);
     EXPECT_EQ(gamedata::MakeSoundAsset(book, name).bytes, gamedata::MakeSoundAsset(book, name).bytes);
   }
@@ -502,19 +502,19 @@ namespace {
 TEST(SoundsTest, KeptLoopsGiveTheSameBytesAndADamagedOneIsMadeAgain) {
   const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("holdout-sound-cache-" + std::to_string(getpid()));
   std::filesystem::remove_all(folder);
-  const std::vector<uint8_t> fresh = gamedata::MakeSoundAsset(RealBook(), "snd_tension_slow").bytes;
+  const std::vector<uint8_t> fresh = gamedata::MakeSoundAsset(RealBook(), "snd_heli").bytes;
   gamedata::SetSoundCacheFolder(folder.string());
-  EXPECT_EQ(gamedata::MakeSoundAssetCached(RealBook(), "snd_tension_slow").bytes, fresh);  // made and kept
+  EXPECT_EQ(gamedata::MakeSoundAssetCached(RealBook(), "snd_heli").bytes, fresh);  // made and kept
   std::vector<std::filesystem::path> kept;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) kept.push_back(entry.path());
   ASSERT_EQ(kept.size(), 1u);
   EXPECT_EQ(kept[0].extension(), ".ogg");
-  EXPECT_EQ(gamedata::MakeSoundAssetCached(RealBook(), "snd_tension_slow").bytes, fresh);  // read back
+  EXPECT_EQ(gamedata::MakeSoundAssetCached(RealBook(), "snd_heli").bytes, fresh);  // read back
   // Effects are not kept.
   EXPECT_EQ(gamedata::MakeSoundAssetCached(RealBook(), "snd_select").bytes, gamedata::MakeSoundAsset(RealBook(), "snd_select").bytes);
   // A kept file cut short (a run stopped while writing it) is not taken.
   std::filesystem::resize_file(kept[0], fresh.size() / 2);
-  EXPECT_EQ(gamedata::MakeSoundAssetCached(RealBook(), "snd_tension_slow").bytes, fresh);
+  EXPECT_EQ(gamedata::MakeSoundAssetCached(RealBook(), "snd_heli").bytes, fresh);
   EXPECT_EQ(std::filesystem::file_size(kept[0]), fresh.size());
   size_t files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) files += entry.is_regular_file() ? 1 : 0;

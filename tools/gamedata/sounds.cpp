@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <numbers>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 
@@ -31,6 +31,11 @@ void Append(std::vector<uint8_t>& out, const unsigned char* data, long size) { o
 
 // The cache folder of encoded loops.
 std::string g_cacheFolder;
+
+// The sounds made in this process, by their source: a second image of the same sources (the
+// tests build several) takes them from here.
+std::mutex g_madeLock;
+std::map<std::string, SoundAsset> g_made;
 
 // FNV-1a over bytes, 64 bits.
 uint64_t Digest(const void* data, size_t size, uint64_t h = 14695981039346656037ull) {
@@ -109,6 +114,13 @@ SoundBook ReadSoundBook(const Manifest& m) {
         throw ManifestError(block.where, "describes \"" + block.name + "\", which no manifest declares as a sound");
       const auto [at, fresh] = described.emplace(block.name, block.where);
       if (!fresh) throw ManifestError(block.where, "\"" + block.name + "\" is described twice (first at " + at->second.Text() + ")");
+      std::string& source = book.sources[block.name];
+      source = block.kind + " " + block.name + "\n";
+      for (const SoundLine& line : block.lines) {
+        source += line.key;
+        for (const std::string& arg : line.args) source += "\x1f" + arg;
+        source += "\n";
+      }
       bool loop = false;
       if (block.kind == "effect") {
         EffectDescription e = ReadEffect(block);
@@ -241,8 +253,23 @@ SoundAsset MakeSoundAsset(const SoundBook& book, const std::string& name) {
 }
 
 SoundAsset MakeSoundAssetCached(const SoundBook& book, const std::string& name) {
-  if (!IsOggSound(name)) return MakeSoundAsset(book, name);
-  return SoundAsset{kSoundFlagsOgg, ".ogg", CachedOgg(name, SynthesiseSound(book, name), int(SoundSeed(name) & 0x7FFFFFFF))};
+  // A sound already made in this process from the same source is not made again; with a cache
+  // folder, a loop is left to the folder (which checks what it keeps).
+  const auto source = book.sources.find(name);
+  const bool keep = source != book.sources.end() && (g_cacheFolder.empty() || !IsOggSound(name));
+  const std::string key = keep ? source->second : std::string();
+  if (!key.empty()) {
+    std::lock_guard<std::mutex> lock(g_madeLock);
+    if (const auto made = g_made.find(key); made != g_made.end()) return made->second;
+  }
+  SoundAsset asset = !IsOggSound(name) ? MakeSoundAsset(book, name)
+                                       : SoundAsset{kSoundFlagsOgg, ".ogg",
+                                                    CachedOgg(name, SynthesiseSound(book, name), int(SoundSeed(name) & 0x7FFFFFFF))};
+  if (!key.empty()) {
+    std::lock_guard<std::mutex> lock(g_madeLock);
+    g_made.emplace(key, asset);
+  }
+  return asset;
 }
 
 void WriteSoundChunks(datapack::GameDataWriter& out, const Manifest& m) {

@@ -36,6 +36,7 @@ struct SoundBook {
   std::map<std::string, EffectDescription> effects;
   std::map<std::string, VoiceDescription> voices;
   std::map<std::string, Score> scores;
+  std::map<std::string, std::string> sources;  // each sound's block as read: what its sound is made from
 };
 // The sources of the manifest's sound texts (art/sounds/*, art/music/*); refuses (ManifestError) a
 // sound described twice, a description of a sound the manifest does not declare, a declared sound
@@ -63,7 +64,8 @@ SoundAsset MakeSoundAsset(const SoundBook& book, const std::string& name);
 // digest of its samples and of the encoder's version, so a run whose loops did not change skips
 // the encoder and gives the same bytes; a kept file that is not a whole Ogg stream is made again.
 void SetSoundCacheFolder(const std::string& folder);
-// The asset as MakeSoundAsset makes it, through the cache folder when one is set.
+// The asset as MakeSoundAsset makes it, through the cache folder when one is set; a sound made
+// before in this process from the same source is taken as it was made.
 SoundAsset MakeSoundAssetCached(const SoundBook& book, const std::string& name);
 
 // SOND and AUDO: every sound by index (empty slots stay empty), each with its own audio file at
