@@ -52,6 +52,8 @@ std::vector<uint8_t> BuildImage(const Manifest& m) {
   options.constants = m.header.constants;
   for (int option : m.header.options) options.flags |= uint64_t(1) << option;
   datapack::WriteOptions(out, options);
+  // The game declares no extension packages: an empty table.
+  datapack::WriteExtensions(out, {});
   WriteSoundChunks(out, m);
   WritePathChunk(out, m);
 
