@@ -243,47 +243,67 @@ TEST_F(ExtensionsTest, ALibraryPostsMapsFromACallAndFromItsOwnThread) {
   EXPECT_EQ(online_.posts.size(), 2u);
 }
 
-// A whole game: the init function before the first room, the room's bytecode calling a library
-// function by name, the final function at the end; a script shadows the package's own "boot".
-TEST(ExtensionGame, InitCallsAndFinalRunAroundTheGame) {
+// A whole game: the init function before the first room, the room's bytecode calling library
+// functions by name (one posts a map from a thread of its own), the event reaching an instance
+// with async_load holding the map, the final function at the end; a script shadows the package's
+// own "boot".
+TEST(ExtensionGame, InitCallsEventsAndFinalRunAroundTheGame) {
   const fs::path dir = fs::temp_directory_path() / ("extension_game_" + std::to_string(::getpid()));
   fs::create_directories(dir);
-  std::vector<datapack::AssembledCode> code(2);
+  std::vector<datapack::AssembledCode> code(3);
   std::string error;
   ASSERT_TRUE(datapack::Assemble("gml_Script_boot", "push.s \"script boot\"\nconv.s.v\ncall.i show_debug_message 1\npopz.v\n",
                                  &code[0], &error))
       << error;
   ASSERT_TRUE(datapack::Assemble("gml_RoomCC_room0_Create",
                                  "push.d 3\nconv.d.v\npush.d 4\nconv.d.v\ncall.i lib_add 2\ncall.i show_debug_message 1\n"
-                                 "popz.v\ncall.i game_end 0\npopz.v\n",
+                                 "popz.v\npush.d 70\nconv.d.v\ncall.i post_later 1\npopz.v\n",
                                  &code[1], &error))
+      << error;
+  ASSERT_TRUE(datapack::Assemble("gml_Object_listener_Other_70",
+                                 // Arguments are pushed last first.
+                                 "push.s \"where\"\nconv.s.v\npushbltn.v async_load\ncall.i ds_map_find_value 2\n"
+                                 "call.i show_debug_message 1\npopz.v\n"
+                                 "push.s \"extra\"\nconv.s.v\npushbltn.v async_load\ncall.i ds_map_find_value 2\n"
+                                 "call.i show_debug_message 1\npopz.v\ncall.i game_end 0\npopz.v\n",
+                                 &code[2], &error))
       << error;
   datapack::GameDataWriter out;
   datapack::Header h;
   h.roomOrder = {0};
   datapack::WriteHeader(out, h);
   datapack::ExtensionFile file = LibraryFile({Fn("boot", 1, "ext_init"), Fn("halt", 2, "ext_final"),
-                                              Fn("lib_add", 3, "ext_add", {2, 2})});
+                                              Fn("lib_add", 3, "ext_add", {2, 2}),
+                                              Fn("register", 4, "ext_RegisterCallbacks", {2, 2, 2, 2}),
+                                              Fn("post_later", 5, "ext_post_from_thread", {2})});
   file.initName = "boot";
   file.finalName = "halt";
   datapack::WriteExtensions(out, {Package("tools", {file})});
   datapack::WriteScripts(out, {datapack::Script{true, "boot", 0, ""}});
+  datapack::Object listener;
+  listener.name = "listener";
+  listener.events[7].push_back(datapack::ObjectEvent{70, 2});  // Other 70
+  datapack::WriteObjects(out, {listener});
   datapack::Room r;
   r.name = "room0";
   r.creationCode = 1;
+  r.instances = {datapack::RoomInstance{}};
   datapack::WriteRooms(out, {r});
   datapack::WriteAssembledCode(out, code, true);
   const std::string game = (dir / "game.win").string();
   ASSERT_TRUE(datapack::WriteFile(game, out.Build()));
   std::string output;
   EXPECT_EQ(RunUntil(HoldoutBinary(), {"-game", game, "-noerrors"}, "", &output), 0) << output;
-  const size_t boot = output.find("script boot\n"), sum = output.find("\n7\n"), final = output.find("library final\n");
+  const size_t boot = output.find("script boot\n"), sum = output.find("\n7\n"), where = output.find("thread\n5\n"),
+               final = output.find("library final\n");
   EXPECT_NE(boot, std::string::npos) << output;
   EXPECT_EQ(output.find("library init"), std::string::npos) << output;
   ASSERT_NE(sum, std::string::npos) << output;
+  ASSERT_NE(where, std::string::npos) << output;
   ASSERT_NE(final, std::string::npos) << output;
   EXPECT_LT(boot, sum);
-  EXPECT_LT(sum, final);
+  EXPECT_LT(sum, where);
+  EXPECT_LT(where, final);
   fs::remove_all(dir);
 }
 
