@@ -1,10 +1,12 @@
 // The engine entry points of libraries' RegisterCallbacks, safe from any thread.
 #include "engine/platform/extension_callbacks.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/seams/data_services.h"
@@ -14,6 +16,9 @@ namespace {
 
 // Maps made on another thread are numbered from here until the game thread makes them.
 constexpr int32_t kStagedBase = 0x40000000;
+constexpr int32_t kStagedIds = 0x3FFFFFFF;
+// Staged maps made but not yet posted; past this many, the oldest are forgotten.
+constexpr size_t kMaxUnpostedStaged = 65536;
 
 struct Entry {
   std::string key;
@@ -29,12 +34,16 @@ struct Operation {
   int32_t subNumber = 0;
 };
 
-// Module state: the game thread's id, and what other threads queued.
+// Module state: the game thread's id, what other threads queued, and (game thread only) the
+// real maps made for staged ids that have not been posted yet: a library may make a map in one
+// step and fill or post it in a later one.
 struct CallbackState {
   std::thread::id gameThread = std::this_thread::get_id();
   std::mutex lock;
-  int32_t staged = 0;  // staged maps made so far (since the last application)
+  int32_t nextStaged = 0;
   std::vector<Operation> queue;
+  std::unordered_map<int32_t, int32_t> made;
+  std::vector<int32_t> madeOrder;
 };
 CallbackState g_callbacks;
 
@@ -100,7 +109,8 @@ int32_t ExtensionCallback_CreateDsMap(int32_t count, ...) {
     return map;
   }
   std::lock_guard<std::mutex> guard(g_callbacks.lock);
-  const int32_t staged = kStagedBase + g_callbacks.staged++;
+  const int32_t staged = kStagedBase + g_callbacks.nextStaged;
+  g_callbacks.nextStaged = (g_callbacks.nextStaged + 1) % kStagedIds;
   for (Entry& e : entries) g_callbacks.queue.push_back(Operation{Operation::kAdd, staged, std::move(e), 0});
   // An empty staged map still has to be made: an add of nothing marks it.
   if (entries.empty()) g_callbacks.queue.push_back(Operation{Operation::kAdd, staged, Entry{}, 0});
@@ -126,34 +136,43 @@ void ExtensionCallbacks_Register(void* entry) {
 
 void ExtensionCallbacks_ApplyQueued() {
   std::vector<Operation> queue;
-  int32_t staged = 0;
   {
     std::lock_guard<std::mutex> guard(g_callbacks.lock);
     queue.swap(g_callbacks.queue);
-    staged = g_callbacks.staged;
-    g_callbacks.staged = 0;
   }
   if (queue.empty()) return;
-  std::vector<int32_t> made(size_t(staged), -1);
-  const auto resolve = [&](int32_t map) {
+  const auto resolve = [](int32_t map) {
     if (map < kStagedBase) return map;
-    const size_t i = size_t(map - kStagedBase);
-    if (i >= made.size()) return -1;  // a staged id of an earlier application, or forged
-    if (made[i] < 0) made[i] = NewMap(0);
-    return made[i];
+    auto it = g_callbacks.made.find(map);
+    if (it != g_callbacks.made.end()) return it->second;
+    const int32_t real = NewMap(0);
+    g_callbacks.made.emplace(map, real);
+    g_callbacks.madeOrder.push_back(map);
+    return real;
   };
   for (const Operation& op : queue) {
     const int32_t map = resolve(op.map);
     if (op.kind == Operation::kPost) {
       if (DataService().DsMapExists(map)) OnlineService().AsyncEvent_PostMap(map, op.subNumber);
+      if (op.map >= kStagedBase) g_callbacks.made.erase(op.map);  // posted: the game owns it now
     } else if (!op.entry.key.empty()) {
       AddNow(map, op.entry);
     }
+  }
+  // Staged maps never posted are forgotten, oldest first, past the cap.
+  std::vector<int32_t>& order = g_callbacks.madeOrder;
+  order.erase(std::remove_if(order.begin(), order.end(), [](int32_t id) { return !g_callbacks.made.count(id); }),
+              order.end());
+  while (order.size() > kMaxUnpostedStaged) {
+    g_callbacks.made.erase(order.front());
+    order.erase(order.begin());
   }
 }
 
 void ExtensionCallbacks_Reset() {
   std::lock_guard<std::mutex> guard(g_callbacks.lock);
   g_callbacks.queue.clear();
-  g_callbacks.staged = 0;
+  g_callbacks.nextStaged = 0;
+  g_callbacks.made.clear();
+  g_callbacks.madeOrder.clear();
 }

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/core/console.h"
@@ -241,6 +242,19 @@ TEST_F(ExtensionsTest, ALibraryPostsMapsFromACallAndFromItsOwnThread) {
   EXPECT_EQ(online_.posts, (std::vector<std::string>{"70 call 5 library", "71 thread 5 library"}));
   ExtensionCallbacks_ApplyQueued();
   EXPECT_EQ(online_.posts.size(), 2u);
+
+  // A map made on another thread in one step and filled and posted in a later one is the same map.
+  int32_t staged = -1;
+  std::thread([&] { staged = ExtensionCallback_CreateDsMap(1, "where", "later", 0.0); }).join();
+  ExtensionCallbacks_ApplyQueued();
+  std::thread([&] {
+    ExtensionCallback_AddReal(staged, "extra", 9);
+    ExtensionCallback_AddString(staged, "who", "worker");
+    ExtensionCallback_PostMap(staged, 72);
+  }).join();
+  ExtensionCallbacks_ApplyQueued();
+  ASSERT_EQ(online_.posts.size(), 3u);
+  EXPECT_EQ(online_.posts[2], "72 later 9 worker");
 }
 
 // A whole game: the init function before the first room, the room's bytecode calling library
