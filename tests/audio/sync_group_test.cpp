@@ -200,6 +200,41 @@ TEST_F(SyncGroupTest, PositionCountsWhatHasBeenPlayed) {
   EXPECT_EQ(OggAudio().SyncGroup(g)->samplesQueued.load(), 3 * kMonoHalf);
 }
 
+TEST_F(SyncGroupTest, RequestsAndADrySourceRestarted) {
+  const Member a = MakeMember(20000, 440, 0.3);
+  const int g = Audio_CreateSyncGroup(true);
+  Audio_PlayInSyncGroup(g, Add(a));
+  Audio_StartSyncGroup(g);
+  ASSERT_TRUE(WaitPlaying(g));
+  OggSyncGroup* group = OggAudio().SyncGroup(g);
+  const ALuint source = group->source;
+  const auto reaches = [&](auto done) {
+    for (int i = 0; i < 2500; ++i) {
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+  };
+  // Both halves played before the thread could refill: it refills, plays again and counts it.
+  Render(int(3 * kMonoHalf));
+  ASSERT_TRUE(reaches([&] { return group->refillFailures.load() == 1; }));
+  ASSERT_TRUE(reaches([&] { return audio_test::SourceInt(source, AL_SOURCE_STATE) == AL_PLAYING; }));
+  EXPECT_EQ(audio_test::SourceInt(source, AL_BUFFERS_QUEUED), 2);
+  Audio_PauseSyncGroup(g);
+  EXPECT_TRUE(reaches([&] { return audio_test::SourceInt(source, AL_SOURCE_STATE) == AL_PAUSED; }));
+  Audio_ResumeSyncGroup(g);
+  EXPECT_TRUE(reaches([&] { return audio_test::SourceInt(source, AL_SOURCE_STATE) == AL_PLAYING; }));
+  Audio_StopSyncGroup(g);
+  EXPECT_FALSE(Audio_SyncGroupIsPlaying(g));
+  ASSERT_TRUE(reaches([&] { return audio_test::SourceInt(source, AL_SOURCE_STATE) == AL_STOPPED; }));
+  EXPECT_TRUE(reaches([&] { return audio_test::SourceInt(source, AL_BUFFERS_QUEUED) == 0; }));
+  // Stopped: nothing more is mixed, and the source is not restarted.
+  const size_t mixed = HalfCount();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(HalfCount(), mixed);
+  EXPECT_EQ(group->refillFailures.load(), 1);
+}
+
 TEST_F(SyncGroupTest, MembersUpToTheCapacityOfOneFormat) {
   const Member mono = MakeMember(4000, 440, 0.3), stereo = MakeMember(4000, 440, 0.3, 2);
   const int sm = Add(mono), ss = Add(stereo);
