@@ -27,13 +27,14 @@
 #include "engine/core/seams/audio_services.h"
 #include "engine/core/seams/data_services.h"
 #include "engine/core/seams/online_services.h"
-#include "engine/core/seams/physics_services.h"
+#include "engine/core/seams/particle_services.h"
 #include "engine/core/seams/platform_services.h"
 #include "engine/core/seams/render_services.h"
 #include "engine/core/seams/resource_services.h"
 #include "engine/core/seams/world_services.h"
 #include "engine/core/variable_access.h"
 #include "engine/core/variable_names.h"
+#include "engine/core/vm_core.h"
 #include "engine/world/action_builtins.h"
 #include "engine/world/command_line.h"
 #include "engine/world/event_dispatch.h"
@@ -53,6 +54,7 @@
 #include "engine/world/object.h"
 #include "engine/world/room.h"
 #include "engine/world/script.h"
+#include "engine/world/step.h"
 #include "engine/world/timeline.h"
 
 namespace fs = std::filesystem;
@@ -122,6 +124,16 @@ class RunnerWorldServices : public WorldServices {
   int Script_Find(const char* name) override { return ::Script_Find(name); }
   int Room_Find(const char* name) override { return ::Room_Find(name); }
   int Object_Find(const char* name) override { return ::Object_Find(name); }
+  bool Script_Exists(int index) override { return ::Script_Exists(index); }
+  CCode* Script_Code(int index) override {
+    const CScript* script = Script_Data(index);
+    return script ? script->GetCode() : nullptr;
+  }
+  const char* Script_GetName(int index) override { return ::Script_GetName(index); }
+  bool Script_Perform(int index, CInstance* self, CInstance* other, int argc, Value* result, Value* args) override {
+    return ::Script_Perform(index, self, other, argc, result, args);
+  }
+  QXObjectBase* Instance_Variables(CInstance* instance) override { return instance; }
   const CompiledCodeEntry* Script_CompiledEntry(int index) override {
     const CScript* script = Script_Data(index);
     return script ? script->compiledEntry : nullptr;
@@ -132,6 +144,7 @@ class RunnerWorldServices : public WorldServices {
   bool CurrentShaderIsFragment() override { return Event_ShaderContext().fragment; }
   const char* CurrentShaderName() override { return Event_ShaderContext().name; }
   const char* Event_Describe(int type, int sub) override { return ::Event_Describe(type, sub); }
+  void Async_PerformNow(int subNumber) override { Perform_AsyncEventNow(subNumber); }
   bool UnsetVariablesAreErrors() override { return Options().Flag(kOptionUnsetVariableErrors); }
   int Instances_Select(int target, InstanceSelect mode, std::vector<SelectedInstance>* out) override {
     return Instance_Select(target, mode, out);
@@ -145,6 +158,8 @@ class RunnerWorldServices : public WorldServices {
 void HandCodeToTheRegistry() {
   const GameDataState& data = GameData();
   Code_SetCompiledGame(&data.descriptor);
+  // Bytecode code objects run in the interpreter, which the error report asks about its code.
+  VM_Install();
   if (!data.hasCode) return;
   CodeChunkSource source;
   source.image = data.image;
@@ -158,6 +173,12 @@ void HandCodeToTheRegistry() {
     source.lineTableTable = debug.dbgiTable;
   }
   Code_SetChunkSource(source);
+  VMGameStrings strings;
+  strings.image = data.image.Data();
+  strings.imageSize = data.image.Size();
+  strings.table = data.stringEntries;
+  strings.count = data.stringCount;
+  VM_SetGameStrings(strings);
 }
 
 // A game whose code does not fit its data does not start: the reasons go into a fatal report
@@ -259,7 +280,7 @@ bool InitSubsystems() {
   RenderService().GR_Draw_ResetCirclePrecision();
   Constant_InitBuiltins(Settings().steam || g_runner.chainedRun);
   RenderService().GR_Window_InitViewRects();
-  PhysicsService().Particle_Init();
+  ParticleService().Particle_Init();
   GameState_Init();
   AudioService().Sound_Init();
   Variable_InitBuiltins();
@@ -323,10 +344,12 @@ bool Run() {
   RunnerConsole.Output("Start Frame\n");
   RenderService().GR_StartFrame();
   RunnerConsole.Output("Part Create Textures\n");
-  PhysicsService().Particle_CreateTextures();
+  ParticleService().Particle_CreateTextures();
   RunnerConsole.Output("Debug Init Remote Interface\n");
   OnlineService().Debug_InitRemoteInterface();
   RunnerConsole.Output("VM Init\n");
+  VM_Init();
+  VMTraceFlag = Settings().trace;
   RunnerConsole.Output("Create Score Form\n");
   RunnerConsole.Output("Create Load Form\n");
   RunnerConsole.Output("Create Error Form\n");
@@ -345,6 +368,7 @@ bool DoTheWork() {
   std::string why;
   if (!Code_CheckCompiledGame(&why)) return RefuseToStart(why);
   const GameDataState& data = GameData();
+  VM_SetLocalVariableCount(data.localVariableCount);
   Variable_CreateGlobalObject(std::max(data.descriptor.globalVariableCount, data.globalVariableCount),
                               std::max(data.descriptor.instanceVariableCount, data.instanceVariableCount));
   AbortOnAllErrors = Options().Flag(kOptionFatalErrors);
@@ -425,7 +449,7 @@ void FreeWorldAndResources() {
   Instance_FreeAll();
   FreeCarriedInstances();
   Object_Free();
-  PhysicsService().Particle_Free();
+  ParticleService().Particle_Free();
   ResourceService().Sprite_Free();
   ResourceService().Background_Free();
   ResourceService().Font_Free();
@@ -448,6 +472,7 @@ void Shutdown() {
   // Every run registers its built-ins again while it reads its game's header.
   Function_Free();
   Code_Shutdown();
+  VM_FreeWithSet();
   Code_Variable_Free();
   Motion_GridFreeAll();
   RenderService().VertexFormat_ReleaseCache();
@@ -515,6 +540,7 @@ void PostQuitToMainWindow() {
 void SetReleaseMode(bool release) {
   g_runner.releaseMode = release;
   DataService().SetGridReleaseMode(release);
+  RenderService().VertexBuffer_SetReleaseMode(release);
 }
 
 void ReportTotalMemory() {
