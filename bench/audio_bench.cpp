@@ -1,5 +1,6 @@
 // Audio benchmarks on OpenAL's null device: DecompressOgg of ten seconds of stereo against a
-// bare ov_read loop over the same bytes, and the per-frame tick of 128 looping voices on 32
+// bare ov_read loop over the same bytes, a sync-group member's block (decoded and mixed with a
+// gain ramp) against decoding the block alone, and the per-frame tick of 128 looping voices on 32
 // emitters against the OpenAL calls the tick cannot do without (gain, state and position per
 // voice).
 #include <AL/al.h>
@@ -15,6 +16,7 @@
 #include "engine/audio/audio_engine.h"
 #include "engine/audio/ogg_memory.h"
 #include "engine/audio/sound_hardware.h"
+#include "engine/audio/sync_group.h"
 #include "engine/world/game_options.h"
 #include "tests/audio/sound_files.h"
 
@@ -76,6 +78,38 @@ void BM_BareOvRead(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * kRate * kSeconds * 4);
 }
 
+// One 64 KB block of the stream into block, rewinding at its end, as a group member decodes.
+void DecodeBlock(OggVorbis_File* file, char* block) {
+  int done = 0, bitstream = 0;
+  while (done < 65536) {
+    const long n = ov_read(file, block + done, 65536 - done, &bitstream);
+    if (n <= 0) {
+      ov_raw_seek(file, 0);
+      continue;
+    }
+    done += int(n);
+  }
+}
+
+template <bool kMix>
+void SyncMemberBlock(benchmark::State& state) {
+  OggMemorySource source{TheOgg().data(), uint32_t(TheOgg().size()), 0};
+  OggVorbis_File file;
+  if (ov_open_callbacks(&source, &file, nullptr, 0, OggMemCallbacks) != 0) state.SkipWithError("no stream");
+  std::vector<char> block(65536);
+  std::vector<int16_t> half(32768, 0);
+  for (auto _ : state) {
+    DecodeBlock(&file, block.data());
+    if (kMix) OggSyncGroup_MixInto(half.data(), reinterpret_cast<const int16_t*>(block.data()), 65536, 0.25f, 0.75f);
+    benchmark::DoNotOptimize(half.data());
+    benchmark::DoNotOptimize(block.data());
+  }
+  ov_clear(&file);
+  state.SetBytesProcessed(int64_t(state.iterations()) * 65536);
+}
+void BM_SyncMemberBlock(benchmark::State& state) { SyncMemberBlock<true>(state); }
+void BM_DecodeBlockOnly(benchmark::State& state) { SyncMemberBlock<false>(state); }
+
 std::vector<uint8_t>& TickWav() {
   static std::vector<uint8_t> wav = StereoWav(kRate);
   return wav;
@@ -125,6 +159,8 @@ void BM_AnchorSourceCalls(benchmark::State& state) {
 
 BENCHMARK(BM_DecompressOgg)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareOvRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SyncMemberBlock)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DecodeBlockOnly)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AudioTick)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AnchorSourceCalls)->Unit(benchmark::kMicrosecond);
 
@@ -139,6 +175,8 @@ int main(int argc, char** argv) {
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("DecompressOgg / bare ov_read: %.2fx\n", reporter.Ratio("BM_DecompressOgg", "BM_BareOvRead"));
+  std::printf("sync-group member block (decode + ramped mix) / decode alone: %.2fx\n",
+              reporter.Ratio("BM_SyncMemberBlock", "BM_DecodeBlockOnly"));
   std::printf("Audio_Tick of 128 voices / their OpenAL calls: %.2fx\n",
               reporter.Ratio("BM_AudioTick", "BM_AnchorSourceCalls"));
   Hardware().Quit();

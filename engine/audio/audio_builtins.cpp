@@ -10,14 +10,16 @@
 #include "engine/audio/legacy_sound.h"
 #include "engine/audio/mci_music.h"
 #include "engine/audio/ogg_stream.h"
+#include "engine/audio/sync_group.h"
 #include "engine/core/console.h"
 #include "engine/core/function_table.h"
 #include "engine/world/command_line.h"
 
 namespace {
 
-// The debug overlay's flag for the audio channel display.
+// The debug overlay's flags for the audio channel display and the sync-group display.
 constexpr uint32_t kOverlayAudioChannels = 16;
+constexpr uint32_t kOverlaySyncGroup = 32;
 
 #define AUDIO_BUILTIN(name) void name(Value& r, CInstance*, CInstance*, int, [[maybe_unused]] Value* a)
 
@@ -334,6 +336,43 @@ AUDIO_BUILTIN(F_GetRecorderCount) {
 AUDIO_BUILTIN(F_GetRecorderInfo) {
   if (Begin(r)) Real(r, Audio_GetRecorderInfo(I(a, 0)));
 }
+AUDIO_BUILTIN(F_CreateSyncGroup) {
+  if (Begin(r)) Real(r, Audio_CreateSyncGroup(I(a, 0) > 0));
+}
+AUDIO_BUILTIN(F_DestroySyncGroup) {
+  if (Begin(r)) Audio_DestroySyncGroup(I(a, 0));
+}
+// The two further arguments are not read.
+AUDIO_BUILTIN(F_PlayInSyncGroup) {
+  if (!Begin(r)) return;
+  const int group = I(a, 0);
+  Real(r, Audio_PlayInSyncGroup(group, I(a, 1)));
+}
+AUDIO_BUILTIN(F_StartSyncGroup) {
+  if (Begin(r)) Audio_StartSyncGroup(I(a, 0));
+}
+AUDIO_BUILTIN(F_PauseSyncGroup) {
+  if (Begin(r)) Audio_PauseSyncGroup(I(a, 0));
+}
+AUDIO_BUILTIN(F_ResumeSyncGroup) {
+  if (Begin(r)) Audio_ResumeSyncGroup(I(a, 0));
+}
+AUDIO_BUILTIN(F_StopSyncGroup) {
+  if (Begin(r)) Audio_StopSyncGroup(I(a, 0));
+}
+AUDIO_BUILTIN(F_SyncGroupGetTrackPos) {
+  if (Begin(r)) Real(r, Audio_SyncGroupGetTrackPos(I(a, 0)));
+}
+// The sync-group display replaces whatever the debug overlay showed; -1 turns everything off.
+AUDIO_BUILTIN(F_SyncGroupDebug) {
+  if (!Begin(r)) return;
+  const int group = I(a, 0);
+  Settings().debugOverlayFlags = group == -1 ? 0 : kOverlaySyncGroup;
+  Audio_SyncGroupDebug(group);
+}
+AUDIO_BUILTIN(F_SyncGroupIsPlaying) {
+  if (Begin(r)) Bool(r, Audio_SyncGroupIsPlaying(I(a, 0)));
+}
 AUDIO_BUILTIN(F_CreateStream) {
   if (Begin(r)) Real(r, Audio_CreateStream(GetArgString(a, 0)));
 }
@@ -355,8 +394,7 @@ struct SoundBuiltin {
   bool flag;
 };
 
-// The audio engine's built-ins in their fixed order. The rows of sync groups join in their place
-// (after the listener rows) when those are built.
+// The audio engine's built-ins in their fixed order.
 constexpr SoundBuiltin kAudioBuiltins[] = {
     {"audio_listener_position", F_ListenerPosition, 3, true},
     {"audio_listener_velocity", F_ListenerVelocity, 3, true},
@@ -438,6 +476,16 @@ constexpr SoundBuiltin kAudioBuiltins[] = {
     {"audio_set_listener_mask", F_SetListenerMask, 1, true},
     {"audio_get_listener_info", F_GetListenerInfo, 1, true},
     {"audio_get_listener_count", F_GetListenerCount, 0, true},
+    {"audio_create_sync_group", F_CreateSyncGroup, 1, false},
+    {"audio_destroy_sync_group", F_DestroySyncGroup, 1, false},
+    {"audio_play_in_sync_group", F_PlayInSyncGroup, 4, false},
+    {"audio_start_sync_group", F_StartSyncGroup, 1, false},
+    {"audio_pause_sync_group", F_PauseSyncGroup, 1, false},
+    {"audio_resume_sync_group", F_ResumeSyncGroup, 1, false},
+    {"audio_stop_sync_group", F_StopSyncGroup, 1, false},
+    {"audio_sync_group_get_track_pos", F_SyncGroupGetTrackPos, 1, false},
+    {"audio_sync_group_debug", F_SyncGroupDebug, 1, false},
+    {"audio_sync_group_is_playing", F_SyncGroupIsPlaying, 1, false},
     {"audio_create_stream", F_CreateStream, 1, false},
     {"audio_destroy_stream", F_DestroyStream, 1, false},
     {"audio_debug", F_Debug, 1, false},

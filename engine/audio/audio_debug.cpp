@@ -4,7 +4,13 @@
 
 #include <AL/al.h>
 
+#include <mutex>
+#include <vector>
+
 #include "engine/audio/audio_engine.h"
+#include "engine/audio/ogg_channel.h"
+#include "engine/audio/ogg_stream.h"
+#include "engine/audio/sync_group.h"
 #include "engine/render/debug_overlay.h"
 
 namespace {
@@ -60,5 +66,59 @@ void Audio_DebugDraw() {
       DebugOverlay_DrawRect(x + bytes * 100 / float(size), y, 1, row, kAudioDebugMarker);
     }
     y += row;
+  }
+}
+
+void Audio_SyncGroupDebugDraw() {
+  if (Audio_IsActive()) OggAudio().SyncGroupDebugDraw();
+}
+
+void COggAudio::SyncGroupDebugDraw() {
+  OggSyncGroup* group = SyncGroup(debugSyncGroup_);
+  if (!group) return;
+  const float h = DebugOverlay().lineHeight;
+  struct Member {
+    int soundId;
+    int64_t total;
+  };
+  std::vector<Member> members;
+  {
+    std::lock_guard<std::mutex> guard(group->lock);
+    for (int i = 0; i < group->memberCount; ++i)
+      members.push_back({group->soundIds[size_t(i)], group->members[size_t(i)]->totalSamples});
+  }
+  DebugOverlay_PrintOutlined(10, kAudioDebugTop, kSyncDebugOutline, 0xFFFFFFFFu, "Audio Sync Debug %d, %d channels, %d fails",
+                             group->index, int(members.size()), group->refillFailures.load());
+  float y = kAudioDebugTop + 2 * h;
+  const ALint queued = SourceInt(group->source, AL_BUFFERS_QUEUED);
+  const ALint state = SourceInt(group->source, AL_SOURCE_STATE);
+  AudioSound* first = members.empty() ? nullptr : Audio_FindSound(members[0].soundId);
+  const int firstChannels = first ? first->channels : 1;
+  for (int i = 0; i < queued; ++i) DebugOverlay_DrawRect(10 + 105.0f * float(i), y, 100, h, kAudioDebugBox);
+  if (queued > 0) {
+    const float at = float(SourceInt(group->source, AL_SAMPLE_OFFSET)) * 100 * 2 * float(firstChannels) / 65536;
+    DebugOverlay_DrawRect(10 + at, y, 1, h, kAudioDebugMarker);
+  }
+  DebugOverlay_PrintOutlined(10, y, kSyncDebugOutline, 0xFFFFFFFFu, "%d buffers queued", int(queued));
+  y += 2 * h;
+  const bool open = state == AL_PLAYING || state == AL_PAUSED || state == AL_STOPPED;
+  const int64_t samplesQueued = group->samplesQueued.load();
+  for (size_t i = 0; i < members.size(); ++i) {
+    AudioSound* sound = Audio_FindSound(members[i].soundId);
+    int rate = 44100;
+    if (sound) {
+      if (sound->sampleRate == 0) ReadStreamInfo(sound);
+      if (sound->sampleRate > 0) rate = sound->sampleRate;
+    }
+    uint32_t colour = !sound || sound->gain <= kSyncGroupSilentGain ? kSyncDebugSilent : kSyncDebugHeard;
+    if (state == AL_INITIAL) colour = kSyncDebugInitial;
+    if (state == AL_PAUSED) colour = kSyncDebugPaused;
+    if (state == AL_STOPPED) colour = kSyncDebugStopped;
+    const int64_t total = members[i].total;
+    const char* name = sound && sound->fileName ? sound->fileName->c_str() : "NULL";
+    DebugOverlay_PrintOutlined(10, y, kSyncDebugOutline, colour, "Channel %d : %s : %lld bytes %d channels %d hz synclen %lld (%lld)",
+                               int(i), name, (long long)(open ? total : 0), sound ? sound->channels : 1, rate,
+                               (long long)total, (long long)(total > 0 ? samplesQueued % total : 0));
+    y += h;
   }
 }

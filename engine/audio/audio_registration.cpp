@@ -25,6 +25,7 @@ class AudioServicesImpl final : public AudioServices {
   int Audio_Find(const char* name) override { return Audio_FindByName(name); }
   void Sound_StopAll() override { Audio_StopAll(true); }
   void Audio_DebugDraw() override { ::Audio_DebugDraw(); }
+  void Audio_SyncGroupDebugDraw() override { ::Audio_SyncGroupDebugDraw(); }
 
   bool Audio_EngineSelected() override { return Options().Flag(kOptionNewAudioEngine); }
   bool Audio_Exists(int id) override { return ::Audio_Exists(id); }

@@ -6,6 +6,7 @@
 #include <tremor/ivorbisfile.h>
 
 #include <cstdint>
+#include <climits>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -58,6 +59,10 @@ class SOggChannel {
   int buffersConsumed = 0;
   int startOffsetMs = 0;
   float startOffsetSeconds = 0;
+  // Sync-group members: the gain the last block was mixed at (ramps start there) and the
+  // stream's length in samples.
+  float lastMixGain = 1;
+  int64_t totalSamples = INT64_MAX;
 
   void Start(bool loop, int milliseconds);
   void Seek(int milliseconds);

@@ -14,6 +14,7 @@
 #include "engine/audio/audio_engine.h"
 #include "engine/audio/ogg_channel.h"
 #include "engine/audio/ogg_memory.h"
+#include "engine/audio/sync_group.h"
 #include "engine/core/console.h"
 #include "engine/core/seams/platform_services.h"
 #include "engine/world/thread.h"
@@ -399,14 +400,17 @@ OggStreamManager* COggAudio::Manager(int source, int* channel) {
   return manager && manager->running && *channel < int(manager->channels.size()) ? manager : nullptr;
 }
 
-int COggAudio::PlaySound(int source, AudioSound* sound, bool loop, float startSeconds, int listenerMask, int syncGroup) {
+int COggAudio::PlaySound(int source, AudioSound* sound, bool loop, float startSeconds, int listenerMask, int syncGroup,
+                         int soundId) {
   if (sound->streamedFromFile && sound->resolvedPath.empty()) {
     RunnerConsole.Output("COggAudio::PlaySound- could not find audio file for sound %s\n",
                          sound->fileName ? sound->fileName->c_str() : "");
     return -1;
   }
-  // No sync groups are made here yet: any other group index finds an empty table.
-  if (syncGroup != -1) return -1;
+  if (syncGroup != -1) {
+    OggSyncGroup* group = SyncGroup(syncGroup);
+    return group ? group->Add(sound, soundId, loop, startSeconds, listenerMask) : -1;
+  }
   if (source < 0 || source >= sourceCount_ || managerCount_ == 0) return -1;
   OggStreamManager* manager = managers_[source % kOggManagerCount];
   if (!manager) return -1;
@@ -472,6 +476,9 @@ bool COggAudio::ChannelPosition(int source, int* buffersConsumed, float* startSe
 }
 
 void COggAudio::ReleaseFinished() {
+  // The groups' threads mix at the gains the sounds had at the last frame.
+  for (OggSyncGroup* group : syncGroups_)
+    if (group) group->PublishGains();
   auto& voices = Audio().voices;
   for (int m = 0; m < managerCount_; ++m) {
     OggStreamManager* manager = managers_[m];
@@ -502,6 +509,9 @@ void COggAudio::ReadStreamInfo(AudioSound* sound) {
 }
 
 void COggAudio::Shutdown() {
+  for (int g = 0; g < int(syncGroups_.size()); ++g) DestroySyncGroup(g);
+  syncGroups_.clear();
+  debugSyncGroup_ = -1;
   for (int m = 0; m < kOggManagerCount; ++m) {
     if (managers_[m]) managers_[m]->Shutdown();
     delete managers_[m];

@@ -5,10 +5,12 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 struct AudioSound;
 class SOggChannel;
 class OggStreamManager;
+class OggSyncGroup;
 
 // Bytes in one of a channel's two buffers.
 constexpr int kOggStreamBufferBytes = 65536;
@@ -19,8 +21,10 @@ class COggAudio {
   ~COggAudio();
   // Records the counts for n sources and makes the (not yet started) managers.
   void CreateManagers(int managers, int sources);
-  // Starts a sound on the channel of source s; the channel index, or -1 when it cannot play.
-  int PlaySound(int source, AudioSound* sound, bool loop, float startSeconds, int listenerMask, int syncGroup);
+  // Starts a sound on the channel of source s, or adds it to sync group g (soundId names it
+  // there); the channel or member index, or -1 when it cannot play.
+  int PlaySound(int source, AudioSound* sound, bool loop, float startSeconds, int listenerMask, int syncGroup,
+                int soundId = -1);
   void Stop(int source);
   void Seek(int source, float seconds);
   void Pause(int source);
@@ -37,6 +41,18 @@ class COggAudio {
   void Shutdown();
   int ManagerCount() const { return managerCount_; }
   bool ManagerRunning(int manager) const;
+  int ChannelsPerManager() const { return channelCount_; }
+
+  // Sync groups: a table of slots (8, growing by 8, the first empty one reused).
+  int AddSyncGroup(bool loop);
+  // The group in slot g, or null for a slot outside the table or empty.
+  OggSyncGroup* SyncGroup(int g);
+  void DestroySyncGroup(int g);
+  int SyncGroupSlots() const { return int(syncGroups_.size()); }
+  void SetDebugSyncGroup(int g) { debugSyncGroup_ = g; }
+  int DebugSyncGroup() const { return debugSyncGroup_; }
+  // The sync-group overlay of the selected group (audio_debug.cpp).
+  void SyncGroupDebugDraw();
 
  private:
   OggStreamManager* Manager(int source, int* channel);
@@ -45,6 +61,8 @@ class COggAudio {
   int managerCount_ = 0;
   int channelCount_ = 0;  // per manager
   int sourceCount_ = 0;
+  std::vector<OggSyncGroup*> syncGroups_;
+  int debugSyncGroup_ = -1;
 };
 COggAudio& OggAudio();
 

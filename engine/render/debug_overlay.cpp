@@ -173,6 +173,7 @@ void DebugOverlay_Draw() {
   }
   if (flags & kOverlayMenu) DebugOverlay_DrawMenu();
   if (flags & kOverlayAudio) AudioService().Audio_DebugDraw();
+  if (flags & kOverlaySyncGroups) AudioService().Audio_SyncGroupDebugDraw();
   DebugOverlay_EndDraw();
   g_overlay.started = false;
 }

@@ -138,7 +138,12 @@ TEST_F(AudioBuiltinsTest, RegistersTheSoundCdAndAudioRowsInOrderWithTheirCountsA
       {"audio_sound_set_listener_mask", 2, 1},   {"audio_emitter_get_listener_mask", 1, 1},
       {"audio_emitter_set_listener_mask", 2, 1}, {"audio_get_listener_mask", 0, 1},
       {"audio_set_listener_mask", 1, 1},         {"audio_get_listener_info", 1, 1},
-      {"audio_get_listener_count", 0, 1},        {"audio_create_stream", 1, 0},
+      {"audio_get_listener_count", 0, 1},        {"audio_create_sync_group", 1, 0},
+      {"audio_destroy_sync_group", 1, 0},        {"audio_play_in_sync_group", 4, 0},
+      {"audio_start_sync_group", 1, 0},          {"audio_pause_sync_group", 1, 0},
+      {"audio_resume_sync_group", 1, 0},         {"audio_stop_sync_group", 1, 0},
+      {"audio_sync_group_get_track_pos", 1, 0},  {"audio_sync_group_debug", 1, 0},
+      {"audio_sync_group_is_playing", 1, 0},     {"audio_create_stream", 1, 0},
       {"audio_destroy_stream", 1, 0},            {"audio_debug", 1, 0},
   };
   ASSERT_EQ(Function_Count(), int32_t(std::size(expected)));
@@ -317,6 +322,43 @@ TEST_F(AudioBuiltinsTest, EmittersListenerAndMasksThroughTheTable) {
   DataService().DsMapDestroy(info);
 }
 
+TEST_F(AudioBuiltinsTest, SyncGroupsThroughTheTable) {
+  const int ogg = AddAsset(audio_test::CachedOgg(44100, 44100, 440, 1), 102);
+  const int wav = AddWav();
+  const int g = int(Call("audio_create_sync_group", {1}));
+  ASSERT_EQ(g, 0);
+  EXPECT_EQ(Call("audio_sync_group_is_playing", {double(g)}), 0);
+  Call("audio_start_sync_group", {double(g)});  // no members: nothing starts
+  EXPECT_EQ(Call("audio_sync_group_is_playing", {double(g)}), 0);
+  EXPECT_EQ(Call("audio_play_in_sync_group", {double(g), double(ogg), 7, 8}), 0);
+  EXPECT_EQ(Call("audio_play_in_sync_group", {double(g), double(wav), 0, 0}), -1);
+  EXPECT_TRUE(Printed("Error: cannot play uncompressed sounds in a sync group\n"));
+  EXPECT_EQ(Call("audio_play_in_sync_group", {double(g), 999, 0, 0}), -1);
+  EXPECT_TRUE(Printed("Error: no sound exists for soundid 999\n"));
+  EXPECT_EQ(Call("audio_play_in_sync_group", {5, double(ogg), 0, 0}), -1);  // no such group
+  Call("audio_start_sync_group", {double(g)});
+  EXPECT_EQ(Call("audio_sync_group_is_playing", {double(g)}), 1);
+  EXPECT_GE(Call("audio_sync_group_get_track_pos", {double(g)}), 0);
+  EXPECT_EQ(Call("audio_sync_group_get_track_pos", {99}), -1);
+  Call("audio_stop_sync_group", {double(g)});
+  EXPECT_EQ(Call("audio_sync_group_is_playing", {double(g)}), 0);
+  Call("audio_destroy_sync_group", {double(g)});
+  EXPECT_EQ(Call("audio_sync_group_is_playing", {double(g)}), 0);
+  EXPECT_EQ(Call("audio_create_sync_group", {0}), g);  // the slot is free again
+
+  const struct {
+    uint32_t before;
+    double group;
+    uint32_t after;
+  } cases[] = {{2 | 16, -1, 0}, {2 | 8, 3, 32}, {32, 0, 32}, {16, -1, 0}};
+  for (const auto& c : cases) {
+    Settings().debugOverlayFlags = c.before;
+    Call("audio_sync_group_debug", {c.group});
+    EXPECT_EQ(Settings().debugOverlayFlags, c.after) << c.group;
+    EXPECT_EQ(OggAudio().DebugSyncGroup(), int(c.group));
+  }
+}
+
 TEST_F(AudioBuiltinsTest, AudioDebugReplacesTheOverlayFlagWord) {
   const struct {
     uint32_t before;
@@ -347,6 +389,7 @@ TEST_F(AudioBuiltinsTest, NoAudioLeavesPresetResultsAndTheEngineAlone) {
       {"audio_get_listener_mask", {}},             {"audio_music_is_playing", {}},
       {"audio_group_name", {0}},                   {"audio_get_listener_info", {0}},
       {"audio_create_play_queue", {4, 8000, 0}},   {"audio_get_recorder_count", {}},
+      {"audio_create_sync_group", {1}},            {"audio_sync_group_get_track_pos", {0}},
   };
   // The table's call clears the result first, so the handlers are called as a caller with a
   // preset result would.

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/audio/audio_debug.h"
+#include "engine/audio/sync_group.h"
 #include "engine/core/seams/audio_services.h"
 #include "engine/render/builtin_images.h"
 #include "engine/render/debug_overlay.h"
@@ -31,10 +32,11 @@ static_assert(sizeof(OV) == 24);
 struct Text {
   int x, y;
   std::string text;
+  uint32_t colour = 0xFFFFFFFFu;
   bool operator==(const Text&) const = default;
 };
 std::ostream& operator<<(std::ostream& out, const Text& t) {
-  return out << "(" << t.x << "," << t.y << " \"" << t.text << "\")";
+  return out << "(" << t.x << "," << t.y << " \"" << t.text << "\" " << std::hex << t.colour << std::dec << ")";
 }
 struct Rect {
   float x, y, w, h;
@@ -60,7 +62,8 @@ class AudioDebugTest : public RecordingDeviceTestOn<LoopbackAudioTest> {
     RecordingDeviceTestOn<LoopbackAudioTest>::TearDown();
   }
 
-  // The white texts (the outline's copies left out) and the rectangles of the draws so far.
+  // The texts (the copies in the outline colour left out: with the default, every text that is
+  // not white) and the rectangles of the draws so far.
   void Drawn(std::vector<Text>* texts, std::vector<Rect>* rects) {
     GR_Batch_Flush();
     std::map<std::pair<int, int>, char> glyphs;  // by the glyph's place on the image
@@ -81,11 +84,12 @@ class AudioDebugTest : public RecordingDeviceTestOn<LoopbackAudioTest> {
         continue;
       }
       for (size_t i = 0; i + 6 <= v.size(); i += 6) {
-        if (v[i].colour != 0xFFFFFFFFu) continue;
+        if (outline_ == 0 ? v[i].colour != 0xFFFFFFFFu : v[i].colour == outline_) continue;
         const auto g = glyphs.find({int(std::lround(v[i].u * 256)), int(std::lround(v[i].v * 128))});
         ASSERT_NE(g, glyphs.end()) << "a quad that is no glyph";
-        if (texts->empty() || v[i].x != lastRight || int(v[i].y) != texts->back().y)
-          texts->push_back({int(v[i].x), int(v[i].y), ""});
+        if (texts->empty() || v[i].x != lastRight || int(v[i].y) != texts->back().y ||
+            v[i].colour != texts->back().colour)
+          texts->push_back({int(v[i].x), int(v[i].y), "", v[i].colour});
         texts->back().text += g->second;
         lastRight = v[i + 1].x;
       }
@@ -94,6 +98,7 @@ class AudioDebugTest : public RecordingDeviceTestOn<LoopbackAudioTest> {
     calls_.clear();
   }
   static int Width(const char* text) { return DebugOverlay_TextWidth(text, 100); }
+  uint32_t outline_ = 0;
 };
 
 std::string Format(const char* format, int value) {
@@ -211,6 +216,98 @@ TEST_F(AudioDebugTest, EachPlayingSourceGetsItsRowOfFieldsAndBufferBoxes) {
   Drawn(&texts, &rects);
   EXPECT_TRUE(texts.empty());
   EXPECT_TRUE(rects.empty());
+}
+
+// The words of each line joined again (spaces draw nothing), with the colour as given to the
+// overlay (its vertices carry red and blue swapped).
+std::vector<Text> Lines(const std::vector<Text>& words) {
+  std::vector<Text> lines;
+  for (const Text& w : words) {
+    const uint32_t colour = (w.colour & 0xff00ff00u) | (w.colour & 0xffu) << 16 | (w.colour >> 16 & 0xffu);
+    if (!lines.empty() && lines.back().y == w.y && lines.back().colour == colour)
+      lines.back().text += " " + w.text;
+    else
+      lines.push_back({w.x, w.y, w.text, colour});
+  }
+  return lines;
+}
+
+TEST_F(AudioDebugTest, TheSelectedSyncGroupShowsItsQueueAndAMemberLineEach) {
+  outline_ = kSyncDebugOutline;
+  const int loud = AddAsset(audio_test::CachedOgg(50000, 44100, 441, 1), 102);
+  const int quiet = AddAsset(audio_test::CachedOgg(30000, 44100, 441, 1), 102);
+  Audio().assets[size_t(quiet)]->gain = 0.005f;
+  const int g = Audio_CreateSyncGroup(true);
+  ASSERT_EQ(Audio_PlayInSyncGroup(g, loud), 0);
+  ASSERT_EQ(Audio_PlayInSyncGroup(g, quiet), 1);
+  OggSyncGroup* group = OggAudio().SyncGroup(g);
+  const ALuint source = group->source;
+  const auto draw = [&](int selected, uint32_t flags) {
+    Audio_SyncGroupDebug(selected);
+    DebugOverlay_Flags() = flags;
+    DebugOverlay_StartFrame();
+    DebugOverlay_Draw();
+    std::vector<Text> texts;
+    std::vector<Rect> rects;
+    Drawn(&texts, &rects);
+    return std::make_pair(Lines(texts), rects);
+  };
+  // Not started: the source is initial and no member is open yet.
+  const std::string never = std::to_string(INT64_MAX);
+  auto [texts, rects] = draw(g, kOverlaySyncGroups);
+  const std::vector<Text> initial = {
+      {10, 100, "Audio Sync Debug 0, 2 channels, 0 fails"},
+      {10, 130, "0 buffers queued"},
+      {10, 160, "Channel 0 : sound0 : 0 bytes 1 channels 44100 hz synclen " + never + " (0)", kSyncDebugInitial},
+      {10, 175, "Channel 1 : sound1 : 0 bytes 1 channels 44100 hz synclen " + never + " (0)", kSyncDebugInitial},
+  };
+  EXPECT_EQ(texts, initial);
+  EXPECT_TRUE(rects.empty());
+
+  Audio_StartSyncGroup(g);
+  for (int i = 0; i < 2500 && SourceInt(source, AL_SOURCE_STATE) != AL_PLAYING; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ASSERT_EQ(SourceInt(source, AL_SOURCE_STATE), AL_PLAYING);
+  Render(5000);
+  const ALint offset = SourceInt(source, AL_SAMPLE_OFFSET);
+  ASSERT_GT(offset, 0);
+  std::tie(texts, rects) = draw(g, kOverlaySyncGroups);
+  // Two halves queued: 65536 samples; the members are 50000 and 30000 samples long.
+  const std::vector<Text> playing = {
+      {10, 100, "Audio Sync Debug 0, 2 channels, 0 fails"},
+      {10, 130, "2 buffers queued"},
+      {10, 160, "Channel 0 : sound0 : 50000 bytes 1 channels 44100 hz synclen 50000 (15536)", kSyncDebugHeard},
+      {10, 175, "Channel 1 : sound1 : 30000 bytes 1 channels 44100 hz synclen 30000 (5536)", kSyncDebugSilent},
+  };
+  EXPECT_EQ(texts, playing);
+  ASSERT_EQ(rects.size(), 3u);
+  EXPECT_EQ(rects[0].x, 10);
+  EXPECT_EQ(rects[1].x, 115);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(rects[size_t(i)].y, 130);
+    EXPECT_EQ(rects[size_t(i)].w, 100);
+    EXPECT_EQ(rects[size_t(i)].h, 15);
+    EXPECT_EQ(rects[size_t(i)].colour, kAudioDebugBox);
+  }
+  EXPECT_NEAR(rects[2].x, 10 + float(offset) * 100 * 2 / 65536, 0.01);
+  EXPECT_EQ(rects[2].w, 1);
+  EXPECT_EQ(rects[2].colour, kAudioDebugMarker);
+
+  Audio_PauseSyncGroup(g);
+  for (int i = 0; i < 2500 && SourceInt(source, AL_SOURCE_STATE) != AL_PAUSED; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  std::tie(texts, rects) = draw(g, kOverlaySyncGroups);
+  ASSERT_EQ(texts.size(), 4u);
+  EXPECT_EQ(texts[2].colour, kSyncDebugPaused);
+  EXPECT_EQ(texts[3].colour, kSyncDebugPaused);
+
+  // Another group selected, none, or the bit cleared: nothing of this group is drawn.
+  for (const auto& [selected, flags] : {std::pair{-1, kOverlaySyncGroups}, std::pair{5, kOverlaySyncGroups},
+                                        std::pair{g, kOverlayAudio}}) {
+    std::tie(texts, rects) = draw(selected, flags);
+    EXPECT_TRUE(std::none_of(texts.begin(), texts.end(),
+                             [](const Text& t) { return t.text.rfind("Audio Sync", 0) == 0; }));
+  }
 }
 
 }  // namespace

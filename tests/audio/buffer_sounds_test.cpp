@@ -2,7 +2,13 @@
 // and rates, the byte buffer kept in use, samples that come out of a loopback device as they went
 // in, queued buffers reported in playing order and at the queue's end, and the recording built-ins
 // on a machine whose OpenAL has no capture device (the null back end).
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <cstring>
 
 #include "engine/audio/buffer_sounds.h"
@@ -152,6 +158,92 @@ TEST_F(BufferSoundTest, RecordingOnAMachineWithoutCaptureDevices) {
   EXPECT_TRUE(Printed("audio_stop_recording : recorder 0 is not currently recording"));
   Audio_DeliverRecordings();
   EXPECT_TRUE(maps_.posted.empty());
+}
+
+// Capture from a file. OpenAL reads its driver list once per process, so the recording runs in a
+// child process of this suite: playback on the null back end, capture on the ALSA back end over a
+// configuration of the test's own whose default PCM is ALSA's file plugin reading the samples
+// written here, on its null device. That device reports a huge sample count at once, which the
+// delivery must not size its buffers by.
+int16_t FileSample(size_t i) { return int16_t(int(i * 37 % 60001) - 30000); }
+constexpr size_t kFileSamples = 40000;
+
+TEST_F(BufferSoundTest, DISABLED_CaptureChildDeliversTheFilesSamples) {
+  ASSERT_NE(std::getenv("ALSA_CONFIG_PATH"), nullptr) << "run by RecordingFromAFileComesOutInOrder";
+  const int count = Audio_GetRecorderCount();
+  ASSERT_GE(count, 1);
+  const int info = Audio_GetRecorderInfo(0);
+  ASSERT_GE(info, 0);
+  const int recorder = Audio_StartRecording(0);
+  ASSERT_EQ(recorder, 0) << Console();
+  std::vector<int16_t> captured;
+  size_t events = 0;
+  for (int frame = 0; frame < 200 && captured.size() < kFileSamples; ++frame) {
+    Audio_Tick();
+    for (; events < maps_.posted.size(); ++events) {
+      const std::string& line = maps_.posted[events];
+      ASSERT_EQ(line.rfind("73 ", 0), 0u) << line;
+      const size_t at = line.find("buffer_id=");
+      ASSERT_NE(at, std::string::npos) << line;
+      const int32_t id = int32_t(std::stol(line.substr(at + 10)));
+      const IBuffer* b = GetBufferById(id);
+      ASSERT_NE(b, nullptr) << line;
+      const size_t len = size_t(std::stol(line.substr(line.find("data_len=") + 9)));
+      EXPECT_NE(line.find("channel_index=0"), std::string::npos) << line;
+      EXPECT_GT(len, 0u);
+      EXPECT_LE(len, size_t(2 * kRecordingBufferSamples)) << line;
+      EXPECT_EQ(size_t(b->usedSize), len);
+      const auto* samples = reinterpret_cast<const int16_t*>(b->data);
+      captured.insert(captured.end(), samples, samples + len / 2);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_GE(captured.size(), kFileSamples);
+  size_t wrong = 0;
+  for (size_t i = 0; i < kFileSamples; ++i) wrong += captured[i] != FileSample(i);
+  EXPECT_EQ(wrong, 0u);
+  EXPECT_EQ(Audio_StopRecording(recorder), 0);
+  EXPECT_EQ(Audio_StopRecording(recorder), -1);
+  const size_t posted = maps_.posted.size();
+  Audio_Tick();
+  EXPECT_EQ(maps_.posted.size(), posted);  // nothing more from a closed recorder
+  DataService().DsMapDestroy(info);
+}
+
+TEST_F(BufferSoundTest, RecordingFromAFileComesOutInOrder) {
+  const auto raw = dir_ / "in.raw";
+  std::vector<int16_t> samples(kFileSamples);
+  for (size_t i = 0; i < kFileSamples; ++i) samples[i] = FileSample(i);
+  audio_test::WriteFile(raw, Bytes(samples));
+  const auto conf = dir_ / "asound.conf";
+  std::ofstream(conf) << "pcm.!default {\n  type file\n  slave.pcm \"silent\"\n  file \"/dev/null\"\n  infile \""
+                      << raw.string() << "\"\n  format \"raw\"\n}\npcm.silent {\n  type null\n}\n";
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e)
+    if (std::strncmp(*e, "ALSOFT_DRIVERS=", 15) != 0 && std::strncmp(*e, "ALSA_CONFIG_PATH=", 17) != 0) env.push_back(*e);
+  env.push_back("ALSOFT_DRIVERS=null,alsa");
+  env.push_back("ALSA_CONFIG_PATH=" + conf.string());
+  std::vector<std::string> args = {"/proc/self/exe", "--gtest_also_run_disabled_tests",
+                                   "--gtest_filter=BufferSoundTest.DISABLED_CaptureChildDeliversTheFilesSamples"};
+  std::vector<char*> argv, envp;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  const std::string out = (dir_ / "child.txt").string();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  pid_t pid;
+  ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  const auto text = audio_test::ReadFile(out);
+  const std::string report(text.begin(), text.end());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << report;
+  EXPECT_NE(report.find("[  PASSED  ] 1 test"), std::string::npos) << report;
 }
 
 double Rms(const std::vector<float>& s) {

@@ -23,6 +23,8 @@ struct AudioServices {
   virtual void Sound_StopAll() {}
   // The debug overlay's audio channel display, drawn inside the overlay's drawing.
   virtual void Audio_DebugDraw() {}
+  // The sync-group display of the selected group, likewise.
+  virtual void Audio_SyncGroupDebugDraw() {}
 
   // For the sound resource built-ins, which choose between the audio engine's assets and the
   // legacy sounds by the engine flag of the game's options.
