@@ -16,6 +16,7 @@
 #include "engine/world/instance.h"
 #include "engine/world/main_loop.h"
 #include "engine/world/runner.h"
+#include "tests/builtin_call.h"
 #include "tests/audio/audio_test_support.h"
 #include "tools/datapack/datapack.h"
 
@@ -60,15 +61,7 @@ struct Rows {
 Rows g_rows;
 
 Value CallRow(const char* name, std::vector<double> reals) {
-  int32_t id = -1;
-  EXPECT_TRUE(Function_Find(name, &id)) << name;
-  std::vector<Value> args;
-  for (double d : reals) args.push_back(Value::MakeReal(d));
-  std::vector<Value*> pointers;
-  for (Value& v : args) pointers.push_back(&v);
-  Value result = Value::MakeUndefined();
-  if (id >= 0) Function_CallByIndex(nullptr, nullptr, result, int(args.size()), id, pointers.data());
-  return result;
+  return CallBuiltinByName(name, reals);
 }
 std::string TextRow(const char* name, std::vector<double> reals) {
   Value v = CallRow(name, std::move(reals));

@@ -21,6 +21,7 @@
 #include "engine/world/instance.h"
 #include "engine/world/main_loop.h"
 #include "engine/world/runner.h"
+#include "tests/builtin_call.h"
 #include "tests/audio/audio_test_support.h"
 #include "tests/audio/recording_mci.h"
 #include "tools/datapack/datapack.h"
@@ -36,15 +37,7 @@ std::vector<uint8_t> LegacyWav(int frames = 22050) {
 
 // Calls a built-in through the table with real arguments; the result.
 Value CallBuiltin(const char* name, std::vector<double> reals) {
-  int32_t id = -1;
-  EXPECT_TRUE(Function_Find(name, &id)) << name;
-  std::vector<Value> args;
-  for (double d : reals) args.push_back(Value::MakeReal(d));
-  std::vector<Value*> pointers;
-  for (Value& v : args) pointers.push_back(&v);
-  Value result = Value::MakeUndefined();
-  if (id >= 0) Function_CallByIndex(nullptr, nullptr, result, int(args.size()), id, pointers.data());
-  return result;
+  return CallBuiltinByName(name, reals);
 }
 
 // The text of the error reported since the last call (empty when none), forgetting it.

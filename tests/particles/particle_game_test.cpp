@@ -18,6 +18,7 @@
 #include "engine/world/event_dispatch.h"
 #include "engine/world/game_data.h"
 #include "engine/world/runner.h"
+#include "tests/builtin_call.h"
 #include "tests/render/render_test_support.h"
 #include "tools/datapack/datapack.h"
 
@@ -31,15 +32,7 @@ int g_steps = 0;
 double g_system = -1, g_countAfterStep = -1;
 
 double Call(const char* name, std::vector<double> reals) {
-  int32_t id = -1;
-  EXPECT_TRUE(Function_Find(name, &id)) << name;
-  std::vector<Value> args;
-  for (double d : reals) args.push_back(Value::MakeReal(d));
-  std::vector<Value*> pointers;
-  for (Value& v : args) pointers.push_back(&v);
-  Value result = Value::MakeUndefined();
-  if (id >= 0) Function_CallByIndex(nullptr, nullptr, result, int(args.size()), id, pointers.data());
-  return result.real;
+  return CallBuiltinByName(name, reals).real;
 }
 
 void ControlCreate(CInstance*, CInstance*) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/builtin_call.h"
 #include "engine/core/function_table.h"
 #include "engine/core/random.h"
 #include "engine/core/runtime_error.h"
@@ -35,14 +36,7 @@ class ParticleTest : public ::testing::Test {
   static Value Call(const char* name, std::vector<double> reals) {
     int32_t id = -1;
     if (!Function_Find("part_type_create", &id)) RegisterParticleFunctions();
-    EXPECT_TRUE(Function_Find(name, &id)) << name;
-    std::vector<Value> args;
-    for (double d : reals) args.push_back(Value::MakeReal(d));
-    std::vector<Value*> pointers;
-    for (Value& v : args) pointers.push_back(&v);
-    Value result = Value::MakeUndefined();
-    if (id >= 0) Function_CallByIndex(nullptr, nullptr, result, int(args.size()), id, pointers.data());
-    return result;
+    return CallBuiltinByName(name, reals);
   }
   static double Real(const char* name, std::vector<double> reals) { return Call(name, std::move(reals)).real; }
 

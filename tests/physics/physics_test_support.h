@@ -17,6 +17,7 @@
 #include "engine/physics/physics_fixture.h"
 #include "engine/physics/physics_object.h"
 #include "engine/physics/physics_world.h"
+#include "tests/builtin_call.h"
 #include "tests/world/code_tables_fixture.h"
 
 namespace physics_test {
@@ -145,15 +146,7 @@ class PhysicsGameTest : public CodeTablesTest {
   }
 
   static Value CallValue(const char* name, CInstance* self, std::vector<double> reals) {
-    int32_t id = -1;
-    EXPECT_TRUE(Function_Find(name, &id)) << name;
-    std::vector<Value> args;
-    for (double d : reals) args.push_back(Value::MakeReal(d));
-    std::vector<Value*> pointers;
-    for (Value& v : args) pointers.push_back(&v);
-    Value result = Value::MakeUndefined();
-    if (id >= 0) Function_CallByIndex(self, self, result, int(args.size()), id, pointers.data());
-    return result;
+    return CallBuiltinByName(name, reals, self);
   }
   static double Call(const char* name, CInstance* self, std::vector<double> reals) {
     return CallValue(name, self, std::move(reals)).real;
