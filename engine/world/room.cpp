@@ -2,6 +2,8 @@
 // (reset, copy, run-time definitions). The live contents are in room_contents.cpp.
 #include "engine/world/room.h"
 
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -125,6 +127,15 @@ bool ReadTileList(const DataImage& image, uint32_t at, std::vector<RoomTileRecor
   return true;
 }
 
+// A float truncated toward zero as a 32-bit number, when it is one.
+bool FitsWhole(float value, int32_t* out) {
+  const double v = value;
+  if (!(v > -2147483649.0 && v < 2147483648.0)) return false;  // NaN fails both
+
+  *out = int32_t(value);
+  return true;
+}
+
 bool Fail(std::string* why, const char* what, const std::string& name) {
   *why = std::string(what) + " of room " + (name.empty() ? "<unnamed>" : name) + " lies outside the data";
   return false;
@@ -232,9 +243,13 @@ bool CRoom::LoadFromChunk(const ChunkView& chunk, size_t entry, std::string* why
   if (Header().formatVersion >= kPhysicsFormatVersion) {
     physicsWorld = in.U32() != 0;
     in.Skip(16);  // the world's extent is not used
-    physicsGravityX = int32_t(F32(in));
-    physicsGravityY = int32_t(F32(in));
+    const float gravityX = F32(in), gravityY = F32(in);
     physicsPixelsToMetres = F32(in);
+    // The gravity is kept whole: a value that is no number or lies outside 32 bits is damage.
+    if (!FitsWhole(gravityX, &physicsGravityX) || !FitsWhole(gravityY, &physicsGravityY)) {
+      *why = "room " + name + " has a physics gravity that is no whole 32-bit number";
+      return false;
+    }
   }
   if (roomVersion >= kLayerRoomVersion) layerList = in.U32();
   if (!in.Ok()) return Fail(why, "the entry", name);
@@ -302,7 +317,13 @@ bool CRoom::LoadFromChunk(const ChunkView& chunk, size_t entry, std::string* why
       RoomLayerRecord layer;
       layer.id = l.S32();
       layer.kind = l.S32();
-      layer.depth = (l.S32() + 1) * 100;
+      // The depth word counts hundreds from -100; computed in 64 bits, a depth outside 32 bits is damage.
+      const int64_t depth = (int64_t(l.S32()) + 1) * 100;
+      if (depth < INT32_MIN || depth > INT32_MAX) {
+        *why = "room " + name + " has a layer depth outside 32 bits";
+        return false;
+      }
+      layer.depth = int32_t(depth);
       if (layer.id > Layer_NextId()) Layer_SetNextId(layer.id);
       if (layer.kind == kLayerBackground) {
         RoomLayerElement e;
