@@ -277,7 +277,8 @@ int GameHarness::Run(const std::function<void(GameHarness&)>& script, const std:
   return code;
 }
 
-void GameHarness::SeedSecureIni(const std::string& file, const std::map<std::string, IniValue>& entries) {
+void GameHarness::SeedSecureIni(const std::string& file, const std::map<std::string, IniValue>& entries,
+                                const std::string& otherMachine) {
   std::string json = "{ ";
   for (const auto& [key, value] : entries) {
     if (json.size() > 2) json += ", ";
@@ -291,7 +292,7 @@ void GameHarness::SeedSecureIni(const std::string& file, const std::map<std::str
   Base64_Encode(json.c_str(), count, encoded.data());
   const std::filesystem::path folder = saveArea_ / kGameFolder;
   std::filesystem::create_directories(folder);
-  std::ofstream(folder / file, std::ios::binary) << SecureMap_MakeHeader(GetDeviceId()) << encoded.data();
+  std::ofstream(folder / file, std::ios::binary) << SecureMap_MakeHeader(otherMachine.empty() ? GetDeviceId() : otherMachine) << encoded.data();
 }
 
 void GameHarness::KeyDown(int vk) { IO_OnKeyDown(vk, false); }

@@ -42,8 +42,10 @@ class GameHarness {
   // A value of a seeded secure ini file: a real or a text.
   using IniValue = std::variant<double, std::string>;
   // Writes a secure ini file ("[section]key" to its value) into the save area as the game's
-  // store writes it, bound to this machine. Call it before Run to start from a seeded save area.
-  void SeedSecureIni(const std::string& file, const std::map<std::string, IniValue>& entries);
+  // store writes it, bound to this machine (or to the machine of another id given). Call it
+  // before Run to start from a seeded save area.
+  void SeedSecureIni(const std::string& file, const std::map<std::string, IniValue>& entries,
+                     const std::string& otherMachine = "");
 
   // Starts the game with extra command-line arguments and runs the script against it; returns
   // the runner's exit code. The script first wakes after the first step.
