@@ -12,6 +12,7 @@
 #include "engine/render/textures.h"
 #include "engine/resources/bitmap.h"
 #include "engine/resources/bitmap32.h"
+#include "engine/resources/vector_sprite.h"
 #include "engine/world/game_data.h"
 
 namespace {
@@ -50,6 +51,7 @@ void CSprite::FreeOwnEntries() {
 }
 
 void CSprite::Reset() {
+  FreeVectorData();
   kindData = SpriteKindData{};
   vectorFromData = false;
   if (ownsPageEntries) FreeOwnEntries();
@@ -125,6 +127,11 @@ bool CSprite::LoadFromChunk(const DataImage& image, size_t entry, const char** e
     }
     if (kind == kSpriteVector) {
       vectorFromData = true;
+      static thread_local std::string reason;
+      if (!LoadVector(image, kindData.offset, image.Size(), xOrigin, yOrigin, &reason)) {
+        *error = reason.c_str();
+        return false;
+      }
       return true;
     }
     if (kind != kSpriteSkeletal) {
@@ -248,7 +255,15 @@ int64_t CSprite::GetTexture(int32_t frame) const {
 
 CollisionRect CSprite::GetFrameBounds(int32_t frame) const {
   CollisionRect r;
-  if (frame < 0 || frame >= frameCount || kind != kSpriteBitmap) return r;
+  if (frame < 0 || frame >= frameCount) return r;
+  if (kind == kSpriteVector) {
+    if (vector && size_t(frame) < vector->frames.size()) {
+      const VectorFrame& f = vector->frames[size_t(frame)];
+      r = {int32_t(f.minX), int32_t(f.minY), int32_t(f.maxX), int32_t(f.maxY)};
+    }
+    return r;
+  }
+  if (kind != kSpriteBitmap) return r;
   if (hasPageEntries) {
     const TexturePageEntry* e = size_t(frame) < pageEntries.size() ? pageEntries[size_t(frame)] : nullptr;
     if (e) r = {e->targetX, e->targetY, e->targetX + e->sourceWidth, e->targetY + e->sourceHeight};
@@ -309,6 +324,7 @@ bool Sprite_Load(const ChunkView& chunk) {
 void Sprite_InitTextures() {
   for (std::unique_ptr<CSprite>& sprite : g_table.sprites) {
     if (!sprite) continue;
+    sprite->CreateVectorTextures();
     sprite->CreateTextures();
     sprite->BuildPageEntries();
   }

@@ -17,6 +17,7 @@ class DataImage;
 class TBitmap;
 struct ChunkView;
 struct TexturePageEntry;
+struct VectorData;
 
 enum SpriteKind : int32_t { kSpriteBitmap = 0, kSpriteVector = 1, kSpriteSkeletal = 2 };
 enum BBoxMode : int32_t { kBBoxAutomatic = 0, kBBoxFullImage = 1, kBBoxManual = 2 };
@@ -81,6 +82,15 @@ class CSprite {
   // image strip are cut at the image width divided by the frame count (below 1 counts as 1).
   bool LoadFromFile(const SpriteLoadOptions& options);
   bool LoadVectorFile(const char* path, int32_t xOrigin, int32_t yOrigin);
+  // Vector data (vector_sprite.cpp): the block at [offset, end) of an image read with the origin;
+  // false with the reason in *error when it is damaged (the sprite is then left as it was).
+  bool LoadVector(const DataImage& image, size_t offset, size_t end, int32_t xOrigin, int32_t yOrigin,
+                  std::string* error);
+  // The run-length masks of the vector data expanded (precise sprites only).
+  void SetVectorMasks();
+  // The bitmap and gradient textures of the vector data (made once).
+  void CreateVectorTextures();
+  void FreeVectorData();
   bool LoadPNG(const uint8_t* data, size_t length, const SpriteLoadOptions& options);
   bool LoadJPEG(const uint8_t* data, size_t length, const SpriteLoadOptions& options);
   bool LoadGIF(const uint8_t* data, size_t length, const SpriteLoadOptions& options);
@@ -139,6 +149,11 @@ class CSprite {
   void DrawTiled(int32_t frame, float x, float y, float xscale, float yscale, bool tileH, bool tileV,
                  float areaLeft, float areaTop, float areaWidth, float areaHeight, uint32_t colour,
                  float alpha) const;
+  // Vector frames (vector_sprite_draw.cpp); the angle in degrees.
+  void DrawVector(int32_t frame, float xOrigin, float yOrigin, float x, float y, float xscale, float yscale,
+                  float angle, uint32_t colour, float alpha) const;
+  void DrawVectorTiled(int32_t frame, float x, float y, float xscale, float yscale, float areaLeft, float areaTop,
+                       float areaWidth, float areaHeight, uint32_t colour, float alpha) const;
 
   int32_t bboxMode = kBBoxAutomatic;
   int32_t bboxLeft = 0, bboxTop = 0, bboxRight = 0, bboxBottom = 0;
@@ -168,6 +183,7 @@ class CSprite {
   int32_t index = 0;
   int32_t kind = kSpriteBitmap;
   bool vectorFromData = false;
+  std::unique_ptr<VectorData> vector;  // kind 1: items and frames
 
  private:
   void FreeOwnEntries();

@@ -6,6 +6,7 @@
 #include "engine/core/memory_manager.h"
 #include "engine/resources/bitmap32.h"
 #include "engine/resources/sprite.h"
+#include "engine/resources/vector_sprite.h"
 
 namespace {
 
@@ -129,7 +130,15 @@ void CSprite::ComputeBoundingBox() {
     bboxLeft = bboxTop = bboxRight = bboxBottom = 0;
     return;
   }
-  // Vector sprites take their frames' bounds from the vector data's own reader.
+  if (kind == kSpriteVector) {
+    if (vector) {
+      bboxLeft = int32_t(vector->minX);
+      bboxTop = int32_t(vector->minY);
+      bboxRight = int32_t(vector->maxX);
+      bboxBottom = int32_t(vector->maxY);
+    }
+    return;
+  }
   if (kind != kSpriteBitmap || bitmaps.empty()) return;
   int32_t left = width - 1, top = height - 1, right = 0, bottom = 0;
   for (const std::unique_ptr<CBitmap32>& bitmap : bitmaps) {

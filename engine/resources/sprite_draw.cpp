@@ -50,7 +50,8 @@ void CSprite::Draw(int32_t frame, float x, float y, float xscale, float yscale, 
   const TransformState& view = Transforms();
   if (!(view.mode3D || view.gameProjection || kind == kSpriteSkeletal || NearVisibleRoom(x, y, extent, extent)))
     return;
-  if (kind != kSpriteBitmap) return;  // vector and skeletal frames draw through their own modules
+  if (kind == kSpriteVector) return DrawVector(f, float(xOrigin), float(yOrigin), x, y, xscale, yscale, angle, colour, alpha);
+  if (kind != kSpriteBitmap) return;  // skeletal frames draw through their own module
   const float a = Radians(angle);
   DrawFrame(
       f, [&](TexturePageEntry* e) { return GR_TPE_DrawExt(e, float(xOrigin), float(yOrigin), x, y, xscale, yscale, a, colour, alpha); },
@@ -64,6 +65,8 @@ void CSprite::DrawSimple(int32_t frame, float x, float y) const {
   if (!(SurfaceIsTarget() || Transforms().gameProjection || kind == kSpriteSkeletal ||
         NearVisibleRoom(x, y, extent, extent)))
     return;
+  // A vector frame drawn simply ignores the draw colour and alpha.
+  if (kind == kSpriteVector) return DrawVector(f, float(xOrigin), float(yOrigin), x, y, 1, 1, 0, 0xFFFFFFFF, 1);
   if (kind != kSpriteBitmap) return;
   const float left = x - float(xOrigin), top = y - float(yOrigin);
   DrawFrame(
@@ -73,8 +76,10 @@ void CSprite::DrawSimple(int32_t frame, float x, float y) const {
 
 void CSprite::DrawStretched(int32_t frame, float x, float y, float w, float h, uint32_t colour, float alpha) const {
   const int32_t f = WrapFrame(frame);
-  if (f < 0 || w <= 0 || h <= 0 || width <= 0 || height <= 0 || kind != kSpriteBitmap) return;
+  if (f < 0 || w <= 0 || h <= 0 || width <= 0 || height <= 0) return;
   const float xs = w / float(width), ys = h / float(height);
+  if (kind == kSpriteVector) return DrawVector(f, 0, 0, x, y, xs, ys, 0, colour, alpha);
+  if (kind != kSpriteBitmap) return;
   DrawFrame(
       f, [&](TexturePageEntry* e) { return GR_TPE_DrawExt(e, 0, 0, x, y, xs, ys, 0, colour, alpha); },
       [&](int t) { return GR_Texture_DrawExt(t, 0, 0, x, y, xs, ys, 0, colour, alpha); });
@@ -116,7 +121,10 @@ void CSprite::DrawTiled(int32_t frame, float x, float y, float xscale, float ysc
                         float areaLeft, float areaTop, float areaWidth, float areaHeight, uint32_t colour,
                         float alpha) const {
   const int32_t f = WrapFrame(frame);
-  if (f < 0 || kind != kSpriteBitmap) return;
+  if (f < 0) return;
+  if (kind == kSpriteVector)
+    return DrawVectorTiled(f, x, y, xscale, yscale, areaLeft, areaTop, areaWidth, areaHeight, colour, alpha);
+  if (kind != kSpriteBitmap) return;
   const float ox = float(xOrigin), oy = float(yOrigin);
   DrawFrame(
       f, [&](TexturePageEntry* e) { return GR_TPE_DrawTiled(e, ox, oy, x, y, xscale, yscale, tileH, tileV, areaLeft, areaTop, areaWidth, areaHeight, colour, alpha); },

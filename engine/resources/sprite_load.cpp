@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "engine/core/console.h"
+#include "engine/core/data_image.h"
 #include "engine/core/memory_manager.h"
 #include "engine/core/memory_stream.h"
 #include "engine/core/seams/data_services.h"
@@ -85,12 +86,19 @@ bool CSprite::LoadFromFile(const SpriteLoadOptions& o) {
   return LoadPNG(bytes, length, o);
 }
 
-bool CSprite::LoadVectorFile(const char* path, int32_t /*xOrigin*/, int32_t /*yOrigin*/) {
+bool CSprite::LoadVectorFile(const char* path, int32_t xOrig, int32_t yOrig) {
   MemoryStream file(0);
   file.LoadFromFile(path, 0);
   if (!file.GetBuffer() || file.GetSize() <= 0) return false;
-  // Vector sprite data is not read by this runner yet: the load fails and the slot goes back.
-  return false;
+  const DataImage bytes(file.GetBuffer(), size_t(file.GetSize()));
+  std::string error;
+  if (!LoadVector(bytes, 0, bytes.Size(), xOrig, yOrig, &error)) {
+    OutputConsole.Output("Unable to load vector sprite %s: %s\n", path, error.c_str());
+    return false;
+  }
+  kind = kSpriteVector;
+  CreateVectorTextures();
+  return true;
 }
 
 bool CSprite::LoadPNG(const uint8_t* data, size_t length, const SpriteLoadOptions& o) {

@@ -27,6 +27,7 @@
 #include "engine/world/script.h"
 #include "engine/world/timeline.h"
 #include "tests/fuzz/fuzz_setup.h"
+#include "tests/resources/vector_blocks.h"
 #include "tools/datapack/datapack.h"
 
 namespace {
@@ -194,7 +195,12 @@ std::vector<std::vector<uint8_t>> Seeds() {
     skeleton.atlasText = "a";
     datapack::Sprite emptySprite;
     emptySprite.present = false;
-    datapack::WriteSprites(sprt, {sprite, emptySprite, skeleton});
+    datapack::Sprite vectorSprite;
+    vectorSprite.name = "vector";
+    vectorSprite.kind = 1;
+    vectorSprite.precise = true;
+    vectorSprite.vectorData = datapack::vector::Write(vector_blocks::ClippedSquares());
+    datapack::WriteSprites(sprt, {sprite, emptySprite, skeleton, vectorSprite});
     datapack::Background background;
     background.name = "background";
     background.page = entries[1];

@@ -1,6 +1,6 @@
 // A whole game for the resource built-ins, run by the runner on SDL's offscreen driver: one texture
-// page holding a data-file sprite frame (trimmed inside its frame) and a background, a vector and
-// a skeletal sprite, paths, a compiled script, a controller object whose Create event runs the
+// page holding a data-file sprite frame (trimmed inside its frame) and a background, a vector
+// sprite (a 10 x 10 red square) and a skeletal sprite, paths, a compiled script, a controller object whose Create event runs the
 // test's scenario and whose image-loaded event (60) records async_load, and a room. Files go into
 // a scratch save area; the program's side is its current folder.
 #pragma once
@@ -37,6 +37,7 @@
 #include "engine/world/timeline.h"
 #include "tests/platform/save_area_fixture.h"
 #include "tests/resources/image_encoders.h"
+#include "tests/resources/vector_blocks.h"
 #include "tests/world/code_tables_fixture.h"
 
 namespace resource_game {
@@ -152,7 +153,7 @@ inline std::vector<uint8_t> GameImage() {
   sprites[kSprData].masks = {std::vector<uint8_t>(size_t(kFrameW * kFrameH), 1)};
   sprites[kSprVector].name = "spr_vector";
   sprites[kSprVector].kind = 1;
-  sprites[kSprVector].vectorData = std::vector<uint8_t>(16, 0);
+  sprites[kSprVector].vectorData = datapack::vector::Write(vector_blocks::RedSquare());
   sprites[kSprSkeleton].name = "spr_skeleton";
   sprites[kSprSkeleton].kind = 2;
   sprites[kSprSkeleton].skeletonJson = "{}";

@@ -4,6 +4,7 @@
 
 #include "engine/render/textures.h"
 #include "tests/resources/resource_data_fixture.h"
+#include "tests/resources/vector_blocks.h"
 
 namespace {
 
@@ -158,7 +159,7 @@ TEST_F(SpriteDataTest, TheRadiusOfAnySizeAndOrigin) {
 TEST_F(SpriteDataTest, VectorAndSkeletalEntriesKeepTheirData) {
   datapack::Sprite vector = Bitmap("spr_vector", 16, 16);
   vector.kind = 1;
-  vector.vectorData = {1, 2, 3, 4, 5, 6, 7, 8};
+  vector.vectorData = datapack::vector::Write(vector_blocks::RedSquare());
   datapack::Sprite skeleton = Bitmap("spr_skeleton", 32, 32);
   skeleton.kind = 2;
   skeleton.skeletonJson = "{\"bones\":[]}";
@@ -170,10 +171,13 @@ TEST_F(SpriteDataTest, VectorAndSkeletalEntriesKeepTheirData) {
   const CSprite* v = Sprite_Get(0);
   EXPECT_EQ(v->kind, kSpriteVector);
   EXPECT_TRUE(v->vectorFromData);
-  EXPECT_EQ(v->frameCount, 0);
+  EXPECT_EQ(v->frameCount, 1);
   EXPECT_EQ(v->GetTexture(0), -1);
   ASSERT_NE(v->kindData.offset, 0u);
-  EXPECT_EQ(0, std::memcmp(image_.data() + v->kindData.offset, vector.vectorData.data(), 8));
+  EXPECT_EQ(0, std::memcmp(image_.data() + v->kindData.offset, vector.vectorData.data(), vector.vectorData.size()));
+  // Not precise: the entry's own box and origin stay.
+  EXPECT_EQ(v->width, 10);
+  EXPECT_EQ(v->bboxRight, vector.bboxRight);
 
   const CSprite* k = Sprite_Get(1);
   EXPECT_EQ(k->kind, kSpriteSkeletal);

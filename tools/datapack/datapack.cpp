@@ -755,3 +755,169 @@ void WriteFonts(GameDataWriter& out, const std::vector<Font>& fonts, const std::
 }
 
 }  // namespace datapack
+
+// Vector blocks ---------------------------------------------------------------------------------
+
+namespace datapack::vector {
+namespace {
+
+struct Words {
+  std::vector<uint8_t> bytes;
+  void U32(uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes.push_back(uint8_t(v >> (8 * i)));
+  }
+  void S32(int32_t v) { U32(uint32_t(v)); }
+  void F32(float f) {
+    uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    U32(bits);
+  }
+  void Colour(uint32_t argb) {
+    bytes.insert(bytes.end(), {uint8_t(argb >> 16), uint8_t(argb >> 8), uint8_t(argb), uint8_t(argb >> 24)});
+  }
+  void Raw(const std::vector<uint8_t>& data) { bytes.insert(bytes.end(), data.begin(), data.end()); }
+  void Pad() {
+    while (bytes.size() % 4) bytes.push_back(0);
+  }
+  void Floats(const std::vector<float>& v) {
+    for (float f : v) F32(f);
+  }
+  void Indices(const std::vector<uint32_t>& v) {
+    for (uint32_t i : v) U32(i);
+  }
+  void Matrix(const Matrix2x3& m) {
+    for (float f : m) F32(f);
+  }
+};
+
+}  // namespace
+
+std::vector<uint8_t> Write(const Block& b) {
+  Words w;
+  if (b.version == 4 && b.jpegTables.empty()) {
+    w.U32(0);
+  } else {
+    w.U32(0x80000000u | uint32_t(b.jpegTables.size()));
+    w.S32(b.version);
+  }
+  w.Raw(b.jpegTables);
+  w.Pad();
+  w.U32(uint32_t(b.items.size()));
+  for (const Item& item : b.items) {
+    w.S32(item.kind);
+    w.S32(item.id);
+    if (item.kind == 1) {
+      for (int k = 0; k < 4; ++k) w.F32(0);
+      w.U32(uint32_t(item.subShapes.size()));
+      for (const SubShape& s : item.subShapes) {
+        w.U32(uint32_t(s.fills.size()));
+        w.U32(uint32_t(s.lineColours.size()));
+        w.U32(uint32_t(s.meshes.size()));
+        for (const Fill& f : s.fills) {
+          w.S32(f.kind);
+          if (f.kind == 1) {
+            w.Colour(f.colour);
+          } else if (f.kind == 2) {
+            w.S32(f.gradientKind);
+            w.Matrix(f.matrix);
+            for (int k = 0; k < 3; ++k) w.U32(0);
+            w.U32(uint32_t(f.stops.size()));
+            for (const auto& [ratio, colour] : f.stops) {
+              w.S32(ratio);
+              w.Colour(colour);
+            }
+          } else if (f.kind == 3) {
+            w.S32(f.bitmapFillKind);
+            w.S32(f.bitmapId);
+            w.Matrix(f.matrix);
+            for (int k = 0; k < 3; ++k) w.U32(0);
+          }
+        }
+        for (uint32_t c : s.lineColours) w.Colour(c);
+        for (const Mesh& m : s.meshes) {
+          w.S32(-1);
+          w.S32(m.fill);
+          w.S32(m.line);
+          w.U32(uint32_t(m.fillPoints.size() / 2));
+          w.U32(uint32_t(m.pairs.size()));
+          w.U32(uint32_t(m.fillTriangles.size() / 3));
+          w.U32(uint32_t(m.linePoints.size() / 2));
+          w.U32(uint32_t(m.lineTriangles.size() / 3));
+          if (b.version >= 5) {
+            w.U32(uint32_t(m.fillFringeEdges.size() / 2));
+            w.U32(uint32_t(m.fillFringeOffsets.size() / 2));
+          }
+          if (b.version >= 6) {
+            w.U32(uint32_t(m.lineFringeEdges.size() / 2));
+            w.U32(uint32_t(m.lineFringeOffsets.size() / 2));
+          }
+          w.Floats(m.fillPoints);
+          w.Indices(m.pairs);
+          w.Indices(m.fillTriangles);
+          w.Floats(m.linePoints);
+          w.Indices(m.lineTriangles);
+          if (b.version >= 5) {
+            w.Indices(m.fillFringeEdges);
+            w.Floats(m.fillFringeOffsets);
+          }
+          if (b.version >= 6) {
+            w.Indices(m.lineFringeEdges);
+            w.Floats(m.lineFringeOffsets);
+          }
+        }
+      }
+    } else if (item.kind == 2) {
+      w.S32(item.format);
+      w.S32(item.width);
+      w.S32(item.height);
+      w.U32(uint32_t(item.data.size()));
+      w.U32(uint32_t(item.alpha.size()));
+      w.U32(uint32_t(item.palette.size()));
+      w.Raw(item.data);
+      w.Raw(item.alpha);
+      w.Raw(item.palette);
+      w.Pad();
+    }
+  }
+  w.U32(30);
+  w.U32(uint32_t(b.frames.size()));
+  for (float f : b.bounds) w.F32(f);
+  w.U32(uint32_t(b.maskRuns.size()));
+  w.S32(b.maskWidth);
+  w.S32(b.maskHeight);
+  for (const Frame& f : b.frames) {
+    w.U32(uint32_t(f.objects.size()));
+    for (float v : f.bounds) w.F32(v);
+    for (const Object& o : f.objects) {
+      w.S32(o.itemId);
+      w.S32(o.itemIndex);
+      w.S32(o.depth);
+      w.S32(o.clipDepth);
+      for (int32_t v : o.multiply) w.S32(v);
+      for (int32_t v : o.add) w.S32(v);
+      for (int k = 0; k < 4; ++k) w.F32(0);
+      w.Matrix(o.matrix);
+      for (int k = 0; k < 3; ++k) w.U32(0);
+    }
+  }
+  for (const std::vector<uint8_t>& runs : b.maskRuns) {
+    w.U32(uint32_t(runs.size()));
+    w.Raw(runs);
+    w.Pad();
+  }
+  return w.bytes;
+}
+
+std::vector<uint8_t> MaskRuns(const std::vector<uint8_t>& pixels) {
+  std::vector<uint8_t> runs;
+  for (size_t i = 0; i < pixels.size();) {
+    const uint8_t value = pixels[i] ? 1 : 0;
+    size_t n = 1;
+    while (n < 128 && i + n < pixels.size() && (pixels[i + n] ? 1 : 0) == value) ++n;
+    runs.push_back(uint8_t(value << 7 | (n - 1)));
+    i += n;
+  }
+  return runs;
+}
+
+}  // namespace datapack::vector

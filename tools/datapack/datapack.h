@@ -390,6 +390,67 @@ struct Sprite {
 void WriteSprites(ChunkWriter& chunk, const std::vector<Sprite>& sprites);
 void WriteSprites(GameDataWriter& out, const std::vector<Sprite>& sprites);
 
+// A vector sprite's block (the kind data of a kind-1 sprite, or a ".qxs" file). Coordinates are
+// twentieths of a pixel; colours are 0xAARRGGBB and written as the bytes red, green, blue, alpha;
+// matrices are the stored 2 x 3 form {m0 ... m5}.
+namespace vector {
+using Matrix2x3 = std::array<float, 6>;
+constexpr Matrix2x3 kIdentity = {1, 0, 0, 0, 1, 0};
+struct Fill {
+  int32_t kind = 1;  // 1 solid, 2 gradient, 3 bitmap, other: no fill
+  uint32_t colour = 0xFFFFFFFF;
+  int32_t gradientKind = 0;  // 0 linear, 1 radial
+  std::vector<std::pair<int32_t, uint32_t>> stops;  // {ratio, colour}
+  int32_t bitmapFillKind = 0;
+  int32_t bitmapId = 0;
+  Matrix2x3 matrix = kIdentity;
+};
+struct Mesh {
+  int32_t fill = -1, line = -1;
+  std::vector<float> fillPoints;  // x, y pairs
+  std::vector<uint32_t> fillTriangles, fillFringeEdges;
+  std::vector<float> fillFringeOffsets;
+  std::vector<float> linePoints;
+  std::vector<uint32_t> lineTriangles, lineFringeEdges;
+  std::vector<float> lineFringeOffsets;
+  std::vector<uint32_t> pairs;  // not drawn
+};
+struct SubShape {
+  std::vector<Fill> fills;
+  std::vector<uint32_t> lineColours;
+  std::vector<Mesh> meshes;
+};
+struct Item {
+  int32_t kind = 1;  // 1 shape, 2 bitmap, other: kind and id only
+  int32_t id = 1;
+  std::vector<SubShape> subShapes;
+  int32_t format = 6;  // bitmap: 0-9
+  int32_t width = 0, height = 0;
+  std::vector<uint8_t> data, alpha, palette;
+};
+struct Object {
+  int32_t itemId = 1, itemIndex = 0, depth = 1, clipDepth = 0;
+  std::array<int32_t, 4> multiply = {256, 256, 256, 256}, add = {0, 0, 0, 0};
+  Matrix2x3 matrix = kIdentity;
+};
+struct Frame {
+  std::array<float, 4> bounds = {};  // min x, max x, min y, max y
+  std::vector<Object> objects;
+};
+struct Block {
+  int32_t version = 7;  // 4: the header word 0 and no version word
+  std::vector<uint8_t> jpegTables;
+  std::vector<Item> items;
+  std::array<float, 4> bounds = {};  // min x, max x, min y, max y, all frames
+  std::vector<Frame> frames;
+  int32_t maskWidth = 0, maskHeight = 0;
+  std::vector<std::vector<uint8_t>> maskRuns;
+};
+std::vector<uint8_t> Write(const Block& block);
+// One mask as run-length bytes: each byte covers (b & 0x7F) + 1 pixels of value b >> 7.
+std::vector<uint8_t> MaskRuns(const std::vector<uint8_t>& pixels);
+}  // namespace vector
+
 // BGND: backgrounds by index; an absent one leaves its slot empty; an unset page label writes 0.
 struct Background {
   bool present = true;
