@@ -353,7 +353,8 @@ TEST(HudTest, TheStripShowsOnTheLeftOfTheMap) {
     h.MoveMouse(600, 300);
     h.Step(2);
     EXPECT_EQ(h.Pixel(int(kX0) + 288, int(kY0) + 684), game_test::SpriteFramePixel(res::fill::spr_hud_main));
-    EXPECT_TRUE(h.SaveFrame(std::filesystem::current_path() / "hud_strip.png"));
+    // Into the harness's own temporary folder: no test writes beside the program.
+    EXPECT_TRUE(h.SaveFrame(h.SaveArea().parent_path() / "hud_strip.png"));
   });
   EXPECT_EQ(code, 0) << game.Console();
 }
