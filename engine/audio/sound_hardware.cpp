@@ -1,5 +1,6 @@
 // The sound back end over ALUT: device and context at start, error checks per frame, shutdown;
 // the legacy sounds' buffers, sources, fades and slot table, and the music glue.
+#include "engine/core/profiler.h"
 #include "engine/audio/sound_hardware.h"
 
 #include <AL/alut.h>
@@ -268,6 +269,7 @@ void Sound_StartHardware() {
 
 void Sound_Tick() {
   if (NoAudio()) return;
+  const ProfileScope section(kProfileEngine, kProfSoundTick);
   if (g_hardware) g_hardware->Tick();
   Audio_Tick();
 }

@@ -1,4 +1,5 @@
 // Code objects, their registry and execution, compiled script calls and the with-iterator.
+#include "engine/core/profiler.h"
 #include "engine/core/code.h"
 
 #include <algorithm>
@@ -187,6 +188,7 @@ bool Code_Execute(CInstance* self, CInstance* other, CCode* code, Value* result,
       if (code->compiledEntry) {
         if (code->compiledEntry->code) code->compiledEntry->code(self, other);
       } else if (code->bytecode && code->bytecode->size > 0 && g_code.runner) {
+        const ProfileScope section(kProfileCode, uint32_t(code->index));
         g_code.runner(self, other, code, result, interpreterFlag);
       }
       break;

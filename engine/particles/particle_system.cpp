@@ -1,4 +1,5 @@
 // Particle systems: the system table, particle creation, emitters and the per-step update.
+#include "engine/core/profiler.h"
 #include "engine/particles/particle_system.h"
 
 #include <algorithm>
@@ -406,6 +407,7 @@ void ParticleSystem_Update(int32_t id) {
 }
 
 void ParticleSystem_UpdateAll() {
+  const ProfileScope section(kProfileEngine, kProfParticleSystemUpdateAll);
   for (int32_t id = 0; id < ParticleSystem_Count(); ++id) {
     const ParticleSystem* s = ParticleSystem_Get(id);
     if (s && s->automaticUpdate) ParticleSystem_Update(id);

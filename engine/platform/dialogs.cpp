@@ -75,6 +75,7 @@ class PlatformLayerServices : public PlatformServices {
   }
   std::string GetSaveAreaPrefix() override { return ::GetSaveAreaPrefix(); }
   std::string GetTempDirectory() override { return ::GetTempDirectory(); }
+  int32_t GetOSType() override { return ::GetOSType(); }
   void File_CreatePathDirectories(const std::string& path) override { ::File_CreatePathDirectories(path.c_str()); }
   void SaveArea_SetNames(const std::string& folder, const std::string& gameName) override {
     ::SaveArea_SetNames(folder, gameName);

@@ -1,4 +1,5 @@
 // The vertex batch and the vertex-buffer pool.
+#include "engine/core/profiler.h"
 #include "engine/render/batch.h"
 
 #include <algorithm>
@@ -294,6 +295,7 @@ void* GR_Batch_Reserve(PrimitiveType primitive, GRTexture* texture, int key, int
 }
 
 void GR_Batch_Flush() {
+  const ProfileScope section(kProfileEngine, kProfGraphicsFlush);
   if (g_batch.type >= 0) {
     GR_SetStageTexture(g_batch.stage, g_batch.texture);
     if (g_batch.dropped > 0) {

@@ -1,4 +1,5 @@
 // The graphics device, the frame bracket, clears and resets.
+#include "engine/core/profiler.h"
 #include "engine/render/graphics_device.h"
 
 #include <SDL2/SDL.h>
@@ -338,12 +339,14 @@ void GR_D3D_LeaveFullscreen() {
 
 bool GR_StartFrame() {
   if (!GR_Device()) return false;
+  const ProfileScope section(kProfileEngine, kProfStartFrame);
   GR_D3D_BeginScene();
   return true;
 }
 
 bool GR_EndFrame(bool present) {
   if (!GR_Device()) return false;
+  const ProfileScope section(kProfileEngine, kProfEndFrame);
   GR_D3D_EndScene();
   if (!present) return true;
   const int64_t start = GetTimeMicros();

@@ -1,4 +1,5 @@
 // The frame's drawing of the current room.
+#include "engine/core/profiler.h"
 #include "engine/render/screen_drawing.h"
 
 #include <algorithm>
@@ -527,6 +528,7 @@ void GR_ScreenDrawing_Reset() {
 }
 
 void GR_DrawScreen() {
+  const ProfileScope section(kProfileEngine, kProfDrawRoom);
   const GraphicsDeviceState& device = GR_DeviceState();
   const int W = device.backBufferWidth, H = device.backBufferHeight;
   AppSurfaceUpkeep(W, H);
@@ -595,6 +597,7 @@ void GR_DrawScreen() {
 }
 
 void GR_DrawView(const ViewBounds& bounds) {
+  const ProfileScope section(kProfileEngine, kProfDrawTheRoom);
   CRoom* room = Room_GetCurrent();
   if (!room) return;
   SetBounds(bounds);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/profiler.h"
 #include "engine/core/memory_manager.h"
 #include "engine/resources/bitmap32.h"
 #include "engine/resources/sprite.h"
@@ -255,6 +256,7 @@ void CSprite::CreateCollisionMask(bool separate, int32_t mode, const CollisionRe
 // Pixel tests ------------------------------------------------------------------------------
 
 bool CSprite::PreciseCollision(const SpritePlacement& mine, const CSprite* other, const SpritePlacement& theirs) const {
+  const ProfileScope section(kProfileEngine, kProfPreciseCollision);
   if (!other || frameCount < 1 || other->frameCount < 1) return false;
   const int32_t left = std::max(mine.box.left, theirs.box.left), right = std::min(mine.box.right, theirs.box.right);
   const int32_t top = std::max(mine.box.top, theirs.box.top), bottom = std::min(mine.box.bottom, theirs.box.bottom);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/profiler.h"
 #include "engine/core/console.h"
 #include "engine/render/quads.h"
 #include "engine/render/surfaces.h"
@@ -44,6 +45,8 @@ void CSprite::DrawFrame(int32_t f, EntryDraw entryDraw, TextureDraw textureDraw)
 
 void CSprite::Draw(int32_t frame, float x, float y, float xscale, float yscale, float angle, uint32_t colour,
                    float alpha) const {
+  if (frameCount <= 0) return;
+  const ProfileScope section(kProfileEngine, kProfSpriteDraw);
   const int32_t f = WrapFrame(frame);
   if (f < 0) return;
   const float extent = std::max(std::fabs(float(radius) * xscale), std::fabs(float(radius) * yscale));
@@ -59,6 +62,7 @@ void CSprite::Draw(int32_t frame, float x, float y, float xscale, float yscale, 
 }
 
 void CSprite::DrawSimple(int32_t frame, float x, float y) const {
+  const ProfileScope section(kProfileEngine, kProfSpriteDrawSimple);
   const int32_t f = WrapFrame(frame);
   if (f < 0) return;
   const float extent = float(radius);

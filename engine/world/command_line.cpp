@@ -127,7 +127,7 @@ void ApplySwitches(const std::vector<std::string>& tokens) {
       s.headless = true;
     } else if (token == "-profiledump") {
       s.profileDumpFile = argument();
-      s.profileDumpFrames = std::atoi(argument().c_str());
+      s.profileDumpSeconds = std::atoi(argument().c_str());
     } else if (token.rfind("rwplayer:", 0) == 0) {
       s.launchArguments = LaunchArgumentsOf(token.c_str());
     } else if (token == "-sleepmargin") {

@@ -35,7 +35,7 @@ struct RunnerSettings {
   std::string debugOutputFile;
   bool headless = false;
   std::string profileDumpFile;
-  int32_t profileDumpFrames = 0;
+  int32_t profileDumpSeconds = 0;
   std::string launchArguments;
   int32_t sleepMargin = 10;
   bool sleepMarginGiven = false;

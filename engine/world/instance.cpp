@@ -1,5 +1,6 @@
 // Game instances: construction from an object, the setters that keep motion and the bounding box
 // consistent, the instance-id table, the batch stamp, the pending lists and target selection.
+#include "engine/core/profiler.h"
 #include "engine/world/instance.h"
 
 #include <algorithm>
@@ -474,7 +475,13 @@ bool CInstance::GetMaskSprite(SpriteInfo* out, int32_t* index) const {
   return ResourceService().Sprite_GetInfo(*index, out);
 }
 
+bool CInstance::CollisionInstanceProfiled(CInstance* other, bool precise) {
+  const ProfileScope section(kProfileEngine, kProfCollisionInstance);
+  return CollisionInstanceTest(other, precise);
+}
+
 void CInstance::ComputeBoundingBox() {
+  const ProfileScope section(kProfileEngine, kProfComputeBoundingBox);
   SpriteInfo sprite;
   int32_t index = -1;
   if (!GetMaskSprite(&sprite, &index)) {

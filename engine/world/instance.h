@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/core/profiler.h"
 #include "engine/core/list.h"
 #include "engine/core/script_object.h"
 #include "engine/core/seams/resource_services.h"
@@ -85,6 +86,12 @@ class CInstance : public QXObjectBase {
   bool CollisionEllipse(float x1, float y1, float x2, float y2, bool precise);
   bool CollisionLine(float x1, float y1, float x2, float y2, bool precise);
   bool CollisionInstance(CInstance* other, bool precise) {
+    if (g_profilerActive) return CollisionInstanceProfiled(other, precise);
+    return CollisionInstanceTest(other, precise);
+  }
+  // The test itself, timed as its own section while profiling.
+  bool CollisionInstanceProfiled(CInstance* other, bool precise);
+  bool CollisionInstanceTest(CInstance* other, bool precise) {
     // The box rejection inline: the collision phase tests every pair of two objects' instances.
     if (other == this || marked_ || other->marked_) return false;
     FreshBox();

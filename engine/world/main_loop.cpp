@@ -1,5 +1,7 @@
 // The main loop: frame pacing, the frame with its step, the room request, and the game and room
 // start and end sequences with their persistent rooms and carried instances.
+#include "engine/core/profiler.h"
+#include "engine/world/game_data.h"
 #include "engine/world/game_save.h"
 #include "engine/world/main_loop.h"
 
@@ -195,6 +197,11 @@ void Run_Start() {
   g_loop.running = true;
   g_loop.debuggerHold = false;
   EnterMainLoop();
+  if (!Settings().profileDumpFile.empty()) {
+    Profiler_SetClock(GetTimeMicros);
+    Profiler_SetGame(GameData().path.c_str(), PlatformService().GetOSType());
+    Profiler.Init(Settings().profileDumpFile.c_str(), Settings().profileDumpSeconds);
+  }
 }
 
 void EnterMainLoop() {
@@ -209,11 +216,20 @@ void EnterMainLoop() {
 }
 
 int RunFrame() {
+  Profiler.BeginFrame();
   const int64_t now = GetTimeMicros();
   if (now < g_loop.frameDue) g_loop.frameDue = now;
-  const int64_t wait = Frame_Wait(now, g_loop.frameDue, CurrentRoomSpeed());
-  if (g_loop.framePacing) SleepMicroseconds(wait);
-  if (!g_loop.running) return kDefaultRoomSpeed;
+  // The profiler's own time of the last frame is not the game's.
+  const int64_t measured = g_profilerActive ? now - g_profilerPreviousOverhead : now;
+  const int64_t wait = Frame_Wait(measured, g_loop.frameDue, CurrentRoomSpeed());
+  if (g_loop.framePacing) {
+    const ProfileScope section(kProfileEngine, kProfRoomSpeedSync);
+    SleepMicroseconds(wait);
+  }
+  if (!g_loop.running) {
+    Profiler.EndFrame();
+    return kDefaultRoomSpeed;
+  }
 
   g_loop.frameDue = now + wait;
   if (g_loop.frameDue / 1000000 > g_loop.frameWindowStart / 1000000) {
@@ -237,7 +253,10 @@ int RunFrame() {
     }
 
     RenderService().GR_StartFrame();
+    const bool profiled = g_profilerActive;
+    if (profiled) Profiler.PushStep();
     DoAStep();
+    if (profiled && g_profilerActive) Profiler.PopStep();
     PlatformService().IO_DrawVirtualButtons();
     if (g_frameHook) g_frameHook();
     RenderService().GR_EndFrame(g_loop.roomRequest < 0 && g_loop.drawingEnabled);
@@ -264,6 +283,7 @@ int RunFrame() {
         break;
     }
   }
+  Profiler.EndFrame();
   return CurrentRoomSpeed();
 }
 

@@ -1,5 +1,6 @@
 // The runner's process lifecycle: entry, unflattening, module initialisation, the logged
 // start-up, the outer loop of runs, shutdown and relaunch.
+#include "engine/core/profiler.h"
 #include "engine/world/runner.h"
 
 #include <sys/stat.h>
@@ -413,7 +414,7 @@ void DrawSplash(int frame) {
 void SaveOnExit() {
   PlatformService().IO_EndRecording();
   AudioService().Sound_StopLegacyBackend();
-  OnlineService().Profiler_Dump();
+  Profiler.DumpAtExit();
 }
 
 void FreeWorldAndResources() {
@@ -458,7 +459,7 @@ void Shutdown() {
   PlatformService().OpenFiles_Free();
   GameData_Free();
   AudioService().Sound_Free();
-  OnlineService().Profiler_Free();
+  Profiler.Free();
   OnlineService().AsyncRequests_Free();
   RenderService().GR_Shutdown();
   if (RenderService().GR_Window_Exists()) RenderService().GR_Window_Destroy();
@@ -497,6 +498,7 @@ void Relaunch() {
 }
 
 void ProcessMessages() {
+  const ProfileScope section(kProfileEngine, kProfProcessMessages);
   if (MainLoop().quitPosted) {
     MainLoop().quitPosted = false;
     MainLoop().running = false;

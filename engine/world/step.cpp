@@ -1,5 +1,6 @@
 // One game step: animation, the event phases in their fixed order with the pending instance
 // changes applied after each, motion, particles, drawing and background scrolling.
+#include "engine/core/profiler.h"
 #include "engine/world/step.h"
 
 #include <algorithm>
@@ -491,6 +492,7 @@ void DoAStep() {
 }
 
 void ProcessInstanceChanges() {
+  const ProfileScope section(kProfileEngine, kProfUpdateActiveLists);
   if (PendingObjectChanges.Count() > 0) {
     for (void* item : PendingObjectChanges) static_cast<CInstance*>(item)->CommitObjectChange();
     PendingObjectChanges.Clear();
@@ -517,6 +519,7 @@ void ProcessInstanceChanges() {
 }
 
 bool UpdateMotion(bool anyPath) {
+  const ProfileScope section(kProfileEngine, kProfHandleInstanceMovement);
   CRoom* room = Room_GetCurrent();
   if (!room) return false;
   if (room->physicsWorldObject) {
@@ -538,7 +541,10 @@ bool UpdateMotion(bool anyPath) {
 
 // Phases ------------------------------------------------------------------------------------
 
-void Handle_Step(int32_t sub) { PerformForList(kEventStep, sub); }
+void Handle_Step(int32_t sub) {
+  const ProfileScope section(kProfileEngine, kProfHandleStep);
+  PerformForList(kEventStep, sub);
+}
 
 void Handle_Timelines() {
   const int64_t stamp = EventBatch_Begin();
@@ -552,6 +558,7 @@ void Handle_Timelines() {
 }
 
 void Handle_Alarms() {
+  const ProfileScope section(kProfileEngine, kProfHandleAlarm);
   const int64_t stamp = EventBatch_Begin();
   for (int32_t k = 0; k < kAlarmCount; ++k) {
     PerformListed(kEventAlarm, k, stamp, [&](CInstance* i) {
@@ -610,6 +617,7 @@ void Handle_Joystick() {
 }
 
 void Handle_Mouse() {
+  const ProfileScope section(kProfileEngine, kProfHandleMouse);
   if (!RenderService().GR_Window_IsVisible()) return;
   PlatformServices& io = PlatformService();
   StepMouse& m = g_step.mouse;
@@ -647,6 +655,7 @@ void Handle_Mouse() {
 }
 
 void Handle_Other() {
+  const ProfileScope section(kProfileEngine, kProfHandleOther);
   CRoom* room = Room_GetCurrent();
   if (!room) return;
   const Rect roomRect{0, 0, double(room->width), double(room->height)};
@@ -688,6 +697,7 @@ void Deliver_AsyncEvent(int32_t number) {
 }
 
 void Handle_Collision() {
+  const ProfileScope section(kProfileEngine, kProfHandleCollision);
   int32_t count = 0;
   CollisionPairs_Get(&count);
   for (int32_t p = 0; p < count; ++p) {

@@ -100,7 +100,7 @@ TEST_F(CommandLineTest, SwitchesChangeTheirSettings) {
   EXPECT_EQ(s.debugOutputFile, "do.log");
   EXPECT_TRUE(s.headless);
   EXPECT_EQ(s.profileDumpFile, "p.txt");
-  EXPECT_EQ(s.profileDumpFrames, 120);
+  EXPECT_EQ(s.profileDumpSeconds, 120);
   EXPECT_EQ(s.sleepMargin, 4);
   EXPECT_TRUE(s.sleepMarginGiven);
   EXPECT_FALSE(s.singleVertexBuffer);
@@ -133,7 +133,7 @@ TEST_F(CommandLineTest, MissingArgumentsAreEmpty) {
   EXPECT_EQ(Settings().gameFile, "");
   ParseCommandLine("x -profiledump out.txt");
   EXPECT_EQ(Settings().profileDumpFile, "out.txt");
-  EXPECT_EQ(Settings().profileDumpFrames, 0);
+  EXPECT_EQ(Settings().profileDumpSeconds, 0);
   ParseCommandLine("x -sleepmargin 12abc");
   EXPECT_EQ(Settings().sleepMargin, 12);
 }

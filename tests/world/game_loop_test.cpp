@@ -18,6 +18,7 @@
 #include "engine/core/builtin_variable.h"
 #include "engine/core/code.h"
 #include "engine/core/function_table.h"
+#include "engine/core/profiler.h"
 #include "engine/core/runtime_error.h"
 #include "engine/core/seams/platform_services.h"
 #include "engine/core/seams/render_services.h"
@@ -1248,4 +1249,40 @@ TEST_F(WholeGameTest, HeadlessEndsRightAfterTheFirstRoomCreationCode) {
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   EXPECT_EQ(lines, (Log{"create 100001", "instance_cc 100001", "create 100002", "game_start 100001",
                         "room_cc rm_first"}));
+}
+
+// "-profiledump" with a bare name: the table is written as the game runs, at its interval, and
+// once more at exit; a file that cannot be written gives its line and the game goes on.
+TEST_F(WholeGameTest, AProfileDumpIsWrittenAtItsIntervalAndAtExit) {
+  // Every reading moves the clock on by 150 ms, so a one-second interval passes within frames.
+  Timing_SetClock({[] { return g_fakeNow += 150000; }, [](int64_t ms) { g_fakeNow += ms * 1000; }});
+  g_react = TwoRoomReactions;
+  const std::string log = (dir_ / "console.txt").string();
+  EXPECT_EQ(RunGame({"holdout", "-debugoutput", log, "-profiledump", "profile.txt", "1"}), 0) << Console();
+  std::ifstream in(dir_ / "profile.txt");
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_GE(lines.size(), 9u) << Console();
+  EXPECT_NE(lines[0].find(" (Win32)"), std::string::npos) << lines[0];
+  EXPECT_EQ(lines[1], "");
+  EXPECT_EQ(lines[2].rfind("Frame Count:", 0), 0u);
+  // The final dump counts the frames that closed: the one that ends the game closes none.
+  EXPECT_EQ(std::stoi(lines[2].substr(30)), 3) << lines[2];
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("[DoAStep] ", 0) == 0; }));
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("[HandleStep] ", 0) == 0; }));
+  const std::string console = Console();
+  size_t dumps = 0;
+  for (size_t at = console.find("Dumping profile data to profile.txt"); at != std::string::npos;
+       at = console.find("Dumping profile data to profile.txt", at + 1))
+    ++dumps;
+  EXPECT_GE(dumps, 2u) << console;  // at least one interval, and the exit
+  Profiler_ResetForTests();
+
+  // A path through a plain file cannot be written: the line, and the game still ends well.
+  std::ofstream(dir_ / "plain") << "x";
+  EXPECT_EQ(RunGame({"holdout", "-debugoutput", log, "-profiledump", (dir_ / "plain" / "profile.txt").string(), "1"}),
+            0);
+  EXPECT_NE(Console().find("...FAILED to open file"), std::string::npos) << Console();
+  Profiler_ResetForTests();
+  Timing_SetClock({});
 }

@@ -81,7 +81,6 @@ struct RecordingResources : ResourceServices {
 };
 struct RecordingOnline : OnlineServices {
   void Network_Shutdown() override { g_calls.push_back("network freed"); }
-  void Profiler_Free() override { g_calls.push_back("profiler freed"); }
 };
 
 int g_framesUntilEnd = 0;
@@ -161,7 +160,7 @@ TEST_F(RunnerTest, StartsAndShutsDownModulesInOrder) {
                                          "device", "input"};
   const std::vector<std::string> shutdown = {"platform freed", "network freed",  "high scores saved",
                                              "particles freed", "sprites freed", "textures freed",
-                                             "sound freed",    "profiler freed", "graphics freed",
+                                             "sound freed",    "graphics freed",
                                              "window destroyed"};
   for (const auto* order : {&init, &shutdown})
     for (size_t i = 1; i < order->size(); ++i)

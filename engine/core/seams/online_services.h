@@ -74,10 +74,6 @@ struct OnlineServices {
   virtual void Network_Shutdown() {}
   virtual void Steam_Shutdown() {}
 
-  // Frame profiler
-  virtual void Profiler_Dump() {}
-  virtual void Profiler_Free() {}
-
   // Map ids that the async_load and iap_data variables read (-1: none)
   virtual int AsyncLoadMap() { return -1; }
   virtual int IAPDataMap() { return -1; }

@@ -132,6 +132,8 @@ struct PlatformServices {
   virtual void RegisterOSVariables() {}
   // The temporary folder (temp_directory).
   virtual std::string GetTempDirectory() { return std::string(); }
+  // The os_type the game sees (0: Windows, which this runner reports for the games it plays).
+  virtual int32_t GetOSType() { return 0; }
 
   // What the step asks of input (keys by code 0 to 255, buttons 1 left, 2 right, 3 middle)
   virtual void IO_StartStep() {}
