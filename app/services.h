@@ -4,6 +4,7 @@
 #include "engine/core/seams/audio_services.h"
 #include "engine/core/seams/data_services.h"
 #include "engine/core/seams/online_registration.h"
+#include "engine/core/seams/particle_services.h"
 #include "engine/core/seams/physics_services.h"
 #include "engine/core/seams/render_services.h"
 #include "engine/core/seams/resource_services.h"
@@ -16,5 +17,6 @@ inline void App_RegisterServices() {
   Data_RegisterServices();
   Online_RegisterServices();
   Audio_RegisterServices();
+  Particles_RegisterServices();
   Physics_RegisterServices();
 }

@@ -6,6 +6,7 @@
 #include "engine/audio/audio_data.h"
 #include "engine/audio/audio_emitter.h"
 #include "engine/audio/audio_engine.h"
+#include "engine/audio/buffer_sounds.h"
 #include "engine/audio/legacy_sound.h"
 #include "engine/audio/mci_music.h"
 #include "engine/audio/ogg_stream.h"
@@ -301,6 +302,38 @@ AUDIO_BUILTIN(F_GroupSetGain) {
   const float gain = F(a, 1);
   Audio_SetGroupGain(group, gain, I(a, 2));
 }
+AUDIO_BUILTIN(F_CreateBufferSound) {
+  if (!Begin(r)) return;
+  const int buffer = I(a, 0), format = I(a, 1), rate = I(a, 2), offset = I(a, 3), length = I(a, 4);
+  Real(r, Audio_CreateBufferSound(buffer, format, rate, offset, length, I(a, 5)));
+}
+AUDIO_BUILTIN(F_FreeBufferSound) {
+  if (Begin(r)) Real(r, Audio_FreeBufferSound(I(a, 0)));
+}
+AUDIO_BUILTIN(F_CreatePlayQueue) {
+  if (!Begin(r)) return;
+  const int format = I(a, 0), rate = I(a, 1);
+  Real(r, Audio_CreatePlayQueue(format, rate, I(a, 2)));
+}
+AUDIO_BUILTIN(F_FreePlayQueue) {
+  if (Begin(r)) Real(r, Audio_FreePlayQueue(I(a, 0)));
+}
+AUDIO_BUILTIN(F_QueueSound) {
+  if (!Begin(r)) return;
+  const int queue = I(a, 0), buffer = I(a, 1), offset = I(a, 2);
+  Real(r, Audio_QueueBufferSound(queue, buffer, offset, I(a, 3)));
+}
+AUDIO_BUILTIN(F_StartRecording) {
+  if (Begin(r)) Real(r, Audio_StartRecording(I(a, 0)));
+}
+// Closes a recorder even with "-noaudio".
+AUDIO_BUILTIN(F_StopRecording) { Real(r, Audio_StopRecording(I(a, 0))); }
+AUDIO_BUILTIN(F_GetRecorderCount) {
+  if (Begin(r)) Real(r, Audio_GetRecorderCount());
+}
+AUDIO_BUILTIN(F_GetRecorderInfo) {
+  if (Begin(r)) Real(r, Audio_GetRecorderInfo(I(a, 0)));
+}
 AUDIO_BUILTIN(F_CreateStream) {
   if (Begin(r)) Real(r, Audio_CreateStream(GetArgString(a, 0)));
 }
@@ -322,8 +355,8 @@ struct SoundBuiltin {
   bool flag;
 };
 
-// The audio engine's built-ins in their fixed order. The rows of buffer sounds, play queues,
-// recording and sync groups join in their places when those are built.
+// The audio engine's built-ins in their fixed order. The rows of sync groups join in their place
+// (after the listener rows) when those are built.
 constexpr SoundBuiltin kAudioBuiltins[] = {
     {"audio_listener_position", F_ListenerPosition, 3, true},
     {"audio_listener_velocity", F_ListenerVelocity, 3, true},
@@ -388,6 +421,15 @@ constexpr SoundBuiltin kAudioBuiltins[] = {
     {"audio_group_name", F_GroupName, 1, false},
     {"audio_group_stop_all", F_GroupStopAll, 1, false},
     {"audio_group_set_gain", F_GroupSetGain, 3, false},
+    {"audio_create_buffer_sound", F_CreateBufferSound, 6, false},
+    {"audio_free_buffer_sound", F_FreeBufferSound, 1, false},
+    {"audio_create_play_queue", F_CreatePlayQueue, 3, false},
+    {"audio_free_play_queue", F_FreePlayQueue, 1, false},
+    {"audio_queue_sound", F_QueueSound, 4, false},
+    {"audio_start_recording", F_StartRecording, 1, false},
+    {"audio_stop_recording", F_StopRecording, 1, false},
+    {"audio_get_recorder_count", F_GetRecorderCount, 0, false},
+    {"audio_get_recorder_info", F_GetRecorderInfo, 1, false},
     {"audio_sound_get_listener_mask", F_SoundGetListenerMask, 1, true},
     {"audio_sound_set_listener_mask", F_SoundSetListenerMask, 2, true},
     {"audio_emitter_get_listener_mask", F_EmitterGetListenerMask, 1, true},

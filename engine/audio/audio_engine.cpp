@@ -1,6 +1,7 @@
 // The audio engine over OpenAL: sound and voice tables, voice allocation and stealing, the three
 // play operations, stops, pauses, gain fades, pitch, lengths, track positions and the tick.
 #include "engine/audio/audio_engine.h"
+#include "engine/audio/buffer_sounds.h"
 
 #include <AL/al.h>
 #include <AL/alc.h>
@@ -171,6 +172,11 @@ void SetSourcePlace(ALuint source, float x, float y, float z, float vx, float vy
 
 }  // namespace
 
+unsigned Audio_SourceOf(const AudioVoice* voice) { return SourceOf(voice); }
+void Audio_BindVoice(AudioVoice* voice, int soundId, double loop, float priority) {
+  BindVoice(voice, soundId, loop, priority);
+}
+
 // ALUT's memory reader does not stop at the end of the image it is given: a WAV image goes to it
 // only when every chunk ALUT walks to reach the samples lies inside the image.
 bool Audio_WaveImageFits(const uint8_t* data, uint32_t size) {
@@ -276,6 +282,7 @@ void Audio_Shutdown() {
   if (!g_engine.active) return;
   // Load threads create buffers: they end before anything they touch is freed.
   AudioGroup_DestroyAll();
+  BufferSounds_Reset();
   Audio_FreeSourcesAndVoices();
   FreeSoundTable(g_engine.assets);
   FreeSoundTable(g_engine.bufferSounds);
@@ -321,6 +328,8 @@ void Audio_Tick() {
   }
 
   AudioEmitter_UpdateAll();
+  Audio_DeliverRecordings();
+  Audio_UpdatePlayQueues();
   Audio_CheckError("Audio_Tick End");
 }
 
@@ -405,6 +414,8 @@ AudioVoice* Audio_AllocVoice(int soundId, float priority) {
 }
 
 void Audio_ReleaseVoice(AudioVoice* voice) {
+  // A queue's buffers still on the source are reported as shut down before it lets go of them.
+  if (IsQueueId(voice->soundId) && HasSource(voice)) Audio_UpdatePlayQueue(voice, voice->soundId, true);
   voice->active = false;
   voice->stopCountdown = 0;
   voice->stopPending = false;

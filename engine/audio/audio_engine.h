@@ -50,6 +50,11 @@ struct AudioSound {
   float startPosition = 0;
   int group = 0;
   bool isPlayQueue = false;
+  // Buffer sounds: the byte buffer their samples came from. Play queues: the sample format and
+  // channel layout of what they queue.
+  int byteBuffer = -1;
+  int queueFormat = 0;
+  int queueChannels = 0;
 
   bool Streamed() const { return streamedFromFile || compressed; }
 };
@@ -147,6 +152,10 @@ void Audio_ReleaseVoice(AudioVoice* voice);
 void Audio_PrepareSound(AudioSound* sound, int group);
 // True when the voice is active and sounding (streamed, or its source playing or paused).
 bool Audio_VoiceIsPlaying(const AudioVoice* voice);
+// The OpenAL source a voice plays on (0: none), and a voice given to a sound as its play.
+unsigned Audio_SourceOf(const AudioVoice* voice);
+void Audio_BindVoice(AudioVoice* voice, int soundId, double loop, float priority);
+
 // The pending OpenAL error (0 when none), logged with the label.
 int Audio_CheckError(const char* label);
 // Fade frames for a time in milliseconds at the current room's speed (30 without a room).

@@ -1,6 +1,7 @@
 // The registrars of the built-ins, by category.
 #include "engine/core/builtin_registrars.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@ namespace {
 struct RegistrarEntry {
   std::string category;
   BuiltinRegistrar registrar;
+  int rank;
 };
 std::vector<RegistrarEntry>& Registrars() {
   static std::vector<RegistrarEntry> registrars;
@@ -17,16 +19,23 @@ std::vector<RegistrarEntry>& Registrars() {
 
 }  // namespace
 
-void Runner_AddBuiltinRegistrar(const char* category, BuiltinRegistrar registrar) {
+void Runner_AddBuiltinRegistrar(const char* category, BuiltinRegistrar registrar, int rank) {
   // Services are registered again by every RunnerMain; a registrar is still called once.
   for (const RegistrarEntry& entry : Registrars())
     if (entry.category == category && entry.registrar == registrar) return;
-  Registrars().push_back(RegistrarEntry{category, registrar});
+  Registrars().push_back(RegistrarEntry{category, registrar, rank});
 }
 
 void Runner_ClearBuiltinRegistrars() { Registrars().clear(); }
 
 void Runner_CallBuiltinRegistrars(const char* category) {
+  std::vector<const RegistrarEntry*> ranked;
   for (const RegistrarEntry& entry : Registrars())
-    if (entry.category == category) entry.registrar();
+    if (entry.category == category) ranked.push_back(&entry);
+  std::stable_sort(ranked.begin(), ranked.end(),
+                   [](const RegistrarEntry* a, const RegistrarEntry* b) { return a->rank < b->rank; });
+  // Copied first: a registrar may add others.
+  std::vector<BuiltinRegistrar> calls;
+  for (const RegistrarEntry* entry : ranked) calls.push_back(entry->registrar);
+  for (BuiltinRegistrar call : calls) call();
 }

@@ -5,7 +5,10 @@
 #pragma once
 
 using BuiltinRegistrar = void (*)();
-void Runner_AddBuiltinRegistrar(const char* category, BuiltinRegistrar registrar);
+// Areas register from the ground up, but a category's rows keep an order of their own (the
+// buffer rows before the vertex rows, say): a registrar's rank places it inside its category,
+// lower ranks first, registrars of equal rank in the order they were added.
+void Runner_AddBuiltinRegistrar(const char* category, BuiltinRegistrar registrar, int rank = 0);
 void Runner_ClearBuiltinRegistrars();
-// Calls the registrars added under the category, in the order they were added.
+// Calls the registrars added under the category, by rank.
 void Runner_CallBuiltinRegistrars(const char* category);

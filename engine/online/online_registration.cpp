@@ -1,7 +1,10 @@
 // The online services' side of the service interface that the areas below them call.
 #include "engine/core/seams/online_registration.h"
 
+#include "engine/core/builtin_registrars.h"
 #include "engine/core/seams/online_services.h"
+#include "engine/online/http.h"
+#include "engine/online/network_builtins.h"
 #include "engine/online/request_list.h"
 
 namespace {
@@ -9,11 +12,33 @@ namespace {
 class OnlineServicesImpl final : public OnlineServices {
  public:
   int AsyncLoadMap() override { return AsyncLoad_Map(); }
-  void Async_Process(void (*deliver)(int eventNumber)) override { Handle_AsyncRequests(deliver); }
+  void Async_Process(void (*deliver)(int eventNumber)) override {
+    HTTP_PollThreads();
+    Handle_AsyncRequests(deliver);
+  }
   void AsyncEvent_PostMap(int mapId, int subNumber) override { ::AsyncEvent_PostMap(mapId, subNumber); }
   int32_t AsyncRequest_Add(HTTP_REQ_CONTEXT* record, bool atTail) override { return ::AsyncRequest_Add(record, atTail); }
-  void AsyncRequests_Free() override { ::AsyncRequests_Free(); }
+  void AsyncRequests_Free() override {
+    // No record may go while its worker still writes it.
+    HTTP_JoinAll();
+    ::AsyncRequests_Free();
+  }
+  bool HTTP_Get(const char* url, int, HTTP_REQ_CONTEXT::ResultCallback result,
+                HTTP_REQ_CONTEXT::CleanupCallback cleanup, void* userData) override {
+    return ::HTTP_Get(url, result, cleanup, userData);
+  }
+  bool HTTP_Post(const char* url, const char* body, HTTP_REQ_CONTEXT::ResultCallback result,
+                 HTTP_REQ_CONTEXT::CleanupCallback cleanup, void* userData) override {
+    return ::HTTP_Post(url, body, result, cleanup, userData);
+  }
+  bool HTTP_Request(const char* url, const char* method, const char* headers, const char* body, int32_t bodyLength,
+                    HTTP_REQ_CONTEXT::ResultCallback result, HTTP_REQ_CONTEXT::CleanupCallback cleanup,
+                    void* userData) override {
+    return ::HTTP_Request(url, method, headers, body, bodyLength, result, cleanup, userData);
+  }
   int32_t AsyncRequest_PeekNextId() override { return ::AsyncRequest_PeekNextId(); }
+  void Network_Step() override { Network_Process(); }
+  void Network_Shutdown() override { ::Network_Shutdown(); }
 };
 
 }  // namespace
@@ -21,4 +46,5 @@ class OnlineServicesImpl final : public OnlineServices {
 void Online_RegisterServices() {
   static OnlineServicesImpl services;
   OnlineServiceSlot().Set(&services);
+  Runner_AddBuiltinRegistrar("Networking", RegisterNetworkFunctions);
 }

@@ -130,6 +130,12 @@ void Handle_AsyncRequests(void (*perform)(int subNumber)) {
 
 int32_t AsyncLoad_Map() { return g_requests.asyncLoad; }
 
+int32_t AsyncLoad_Set(int32_t mapId) {
+  const int32_t previous = g_requests.asyncLoad;
+  g_requests.asyncLoad = mapId;
+  return previous;
+}
+
 int32_t AsyncRequest_PeekNextId() { return g_requests.counter; }
 
 void AsyncRequests_Free() {

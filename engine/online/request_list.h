@@ -20,6 +20,8 @@ void AsyncEvent_PostMapAndBuffer(int32_t mapId, int32_t bufferId, int32_t subNum
 void Handle_AsyncRequests(void (*perform)(int subNumber));
 // The map of the event being performed, -1 at every other time.
 int32_t AsyncLoad_Map();
+// Names the map of an event performed outside the delivery (-1: none); the name it replaces.
+int32_t AsyncLoad_Set(int32_t mapId);
 // The id the next record gets.
 int32_t AsyncRequest_PeekNextId();
 // Deletes every record still in the list (with its cleanup), undelivered.

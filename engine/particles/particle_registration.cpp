@@ -1,7 +1,7 @@
-// The particle side of the physics service that start-up, the step, room start and the room draw
-// call, and the particle built-ins' place in start-up.
+// The particle service that start-up, the step, room start and the room draw call, and the
+// particle built-ins' place in start-up.
 #include "engine/core/builtin_registrars.h"
-#include "engine/core/seams/physics_services.h"
+#include "engine/core/seams/particle_services.h"
 #include "engine/particles/effects.h"
 #include "engine/particles/particle_builtins.h"
 #include "engine/particles/particle_draw.h"
@@ -9,7 +9,7 @@
 
 namespace {
 
-class PhysicsServicesImpl final : public PhysicsServices {
+class ParticleServicesImpl final : public ParticleServices {
  public:
   void Particle_Init() override { Particles_Init(); }
   void Particle_CreateTextures() override { ParticleTextures_Create(); }
@@ -83,8 +83,8 @@ class PhysicsServicesImpl final : public PhysicsServices {
 
 }  // namespace
 
-void Physics_RegisterServices() {
-  static PhysicsServicesImpl services;
-  PhysicsServiceSlot().Set(&services);
+void Particles_RegisterServices() {
+  static ParticleServicesImpl services;
+  ParticleServiceSlot().Set(&services);
   Runner_AddBuiltinRegistrar("Particle", RegisterParticleFunctions);
 }

@@ -216,7 +216,8 @@ void F_ApplicationGetPosition(Value& result, CInstance*, CInstance*, int, Value*
     Value_SetArrayElement(&result, &element, i);
   }
 }
-void F_RwlReleaseMode(Value&, CInstance*, CInstance*, int, Value* args) { SetReleaseMode(GetArgReal(args, 0) < 0.5); }
+// An argument below 0.5 keeps the checked accessors; release mode (true) takes the fast ones.
+void F_RwlReleaseMode(Value&, CInstance*, CInstance*, int, Value* args) { SetReleaseMode(!(GetArgReal(args, 0) < 0.5)); }
 
 // Running another game -------------------------------------------------------------------------
 

@@ -77,11 +77,21 @@ void MakeDeviceBuffer(GRVertexBuffer* record, bool dynamic) {
   g_batch.bytesMade += bytes;
 }
 
-// Draws n vertices of the batch or of a submitted buffer with one call.
-void DrawVertices(int type, int n, GRVertexBuffer* record, uint32_t fvf, int stride) {
+// Draws n vertices of the batch or of a submitted buffer with one call; the vertices of a vertex
+// format go through its declaration (none, none drawn).
+void DrawVertices(int type, int n, GRVertexBuffer* record, uint32_t fvf, int stride, VertexFormat* format) {
   const int primitives = PrimitiveCount(type, n);
   if (primitives < 1) return;
   RenderDevice* device = GR_Device();
+  if (fvf & kVertexFormatIdBit) {
+    DeviceVertexDeclaration* declaration = format ? format->Declaration() : nullptr;
+    if (!declaration) {
+      if (record) GRVertexBuffer_Unlock(record);
+      return;
+    }
+    if (device) device->SetVertexDeclaration(declaration);
+    fvf = 0;
+  }
   const PrimitiveType drawType = type >= 1 && type <= 6 ? PrimitiveType(type) : PrimitiveType::PointList;
   const int drawPrimitives = type >= 1 && type <= 6 ? primitives : n;
   if (!record) {
@@ -130,7 +140,10 @@ uint32_t GR_Batch_KeyFVF(int key) {
 }
 
 int GR_FVFStride(uint32_t fvf) {
-  if (fvf & kVertexFormatIdBit) return 0;  // vertex formats are not known here yet
+  if (fvf & kVertexFormatIdBit) {
+    const VertexFormat* format = VertexFormat_Find(int64_t(fvf));
+    return format ? format->stride : 0;
+  }
   int stride = 0;
   if ((fvf & 0xE) == 0x2) stride += 12;
   if ((fvf & 0xE) == 0x4) stride += 16;
@@ -148,7 +161,7 @@ int GR_Batch_Method() {
 
 bool GRVertexBuffer_Create(GRVertexBuffer* record, int format, int size, int flags) {
   record->format = format;
-  record->stride = GR_FVFStride(uint32_t(format));
+  record->stride = record->vertexFormat ? record->vertexFormat->stride : GR_FVFStride(uint32_t(format));
   record->capacity = size;
   record->frameStamp = 0;
   record->flags = flags & kVBCountsBytes;
@@ -201,7 +214,7 @@ void GRVertexBuffer_Submit(PrimitiveType type, int n, GRTexture* texture, GRVert
   if (!record || n <= 0) return;
   GR_Batch_Flush();
   GR_SetStageTexture(g_batch.stage, texture);
-  DrawVertices(int(type), n, record, GR_Batch_KeyFVF(record->format), record->stride);
+  DrawVertices(int(type), n, record, GR_Batch_KeyFVF(record->format), record->stride, record->vertexFormat.get());
 }
 
 void GRVertexBuffer_Release(GRVertexBuffer* record) {
@@ -212,12 +225,16 @@ void GRVertexBuffer_Release(GRVertexBuffer* record) {
 
 bool GRVertexBuffer_IsValid(GRVertexBuffer*) { return true; }
 
-GRVertexBuffer* GR_VBPool_Find(int n, uint32_t format) {
+GRVertexBuffer* GR_VBPool_Find(int n, uint32_t format, int stride) {
+  if (stride < 0) stride = GR_FVFStride(format);
+  // Formats of one id may differ in stride (a format deleted under a buffer, its slot reused).
   for (GRVertexBuffer* b = g_batch.head; b; b = b->next)
-    if (uint32_t(b->format) == format && b->capacity - b->used >= n && b->frameStamp + 4 < g_batch.frame) return b;
+    if (uint32_t(b->format) == format && b->stride == stride && b->capacity - b->used >= n &&
+        b->frameStamp + 4 < g_batch.frame)
+      return b;
   auto* record = new GRVertexBuffer;
   record->format = int32_t(format);
-  record->stride = GR_FVFStride(format);
+  record->stride = stride;
   record->capacity = std::max(n, g_batch.minPoolSize);
   MakeDeviceBuffer(record, true);
   Append(record);
@@ -226,13 +243,14 @@ GRVertexBuffer* GR_VBPool_Find(int n, uint32_t format) {
 }
 
 // Flushes and opens a new batch for a request of n vertices.
-static void OpenBatch(int type, GRTexture* texture, int key, int n) {
+static void OpenBatch(int type, GRTexture* texture, int key, const std::shared_ptr<VertexFormat>& format, int n) {
   GR_Batch_Flush();
   g_batch.type = type;
   g_batch.texture = texture;
   g_batch.key = key;
+  g_batch.format = format;
   g_batch.fvf = GR_Batch_KeyFVF(key);
-  g_batch.stride = GR_FVFStride(g_batch.fvf);
+  g_batch.stride = format ? format->stride : GR_FVFStride(g_batch.fvf);
   g_batch.method = GR_Batch_Method();
   g_batch.closed = !IsListType(type);
   g_batch.current = nullptr;
@@ -265,18 +283,19 @@ static void OpenBatch(int type, GRTexture* texture, int key, int n) {
     if (int64_t(g_batch.single->used) + needed > g_batch.single->capacity) g_batch.single->used = 0;  // the ring wraps
     g_batch.current = g_batch.single;
   } else {
-    g_batch.current = GR_VBPool_Find(n, g_batch.fvf);
+    g_batch.current = GR_VBPool_Find(n, g_batch.fvf, g_batch.stride);
   }
   GRVertexBuffer_Lock(g_batch.current);
   g_batch.base = g_batch.current->lockPointer;
 }
 
-void* GR_Batch_Reserve(PrimitiveType primitive, GRTexture* texture, int key, int n) {
+static void* Reserve(PrimitiveType primitive, GRTexture* texture, int key, const std::shared_ptr<VertexFormat>& format,
+                     int n) {
   const int type = int(primitive);
   if (n < 0) n = 0;
   const bool join = texture == g_batch.texture && type == g_batch.type && key == g_batch.key &&
-                    RenderStates().DirtyMask() == 0 && !g_batch.closed && HasRoom(n);
-  if (!join) OpenBatch(type, texture, key, n);
+                    format == g_batch.format && RenderStates().DirtyMask() == 0 && !g_batch.closed && HasRoom(n);
+  if (!join) OpenBatch(type, texture, key, format, n);
 
   if (g_batch.method == 2 && g_batch.stride > 0) {
     uint8_t* room = g_batch.base + size_t(g_batch.stride) * size_t(g_batch.systemCount);
@@ -294,6 +313,18 @@ void* GR_Batch_Reserve(PrimitiveType primitive, GRTexture* texture, int key, int
   return g_batch.base + size_t(offset) * size_t(g_batch.stride);
 }
 
+void* GR_Batch_Reserve(PrimitiveType type, GRTexture* texture, int key, int n) {
+  if (uint32_t(key) & kVertexFormatIdBit) return Reserve(type, texture, key, VertexFormat_Share(key), n);
+  static const std::shared_ptr<VertexFormat> kNone;
+  return Reserve(type, texture, key, kNone, n);
+}
+
+void* GR_Batch_ReserveFormat(PrimitiveType type, GRTexture* texture, const std::shared_ptr<VertexFormat>& format,
+                             int n) {
+  if (!format) return Scratch(std::max(n, 0), 4);
+  return Reserve(type, texture, format->id, format, n);
+}
+
 void GR_Batch_Flush() {
   const ProfileScope section(kProfileEngine, kProfGraphicsFlush);
   if (g_batch.type >= 0) {
@@ -302,18 +333,19 @@ void GR_Batch_Flush() {
       RunnerConsole.Output("Vertex buffer could not be mapped: %d vertices not drawn\n", g_batch.dropped);
       g_batch.dropped = 0;
     } else if (g_batch.method == 2) {
-      DrawVertices(g_batch.type, g_batch.systemCount, nullptr, g_batch.fvf, g_batch.stride);
+      DrawVertices(g_batch.type, g_batch.systemCount, nullptr, g_batch.fvf, g_batch.stride, g_batch.format.get());
       g_batch.systemCount = 0;
     } else if (GRVertexBuffer* b = g_batch.current) {
       int n = b->used - b->lockStart;
       if (b->flags & kVBCountsBytes) n /= g_batch.stride;
-      DrawVertices(g_batch.type, n, b, g_batch.fvf, g_batch.stride);
+      DrawVertices(g_batch.type, n, b, g_batch.fvf, g_batch.stride, g_batch.format.get());
       if (GR_DeviceState().batchWorkaround && !(b->flags & kVBCountsBytes)) b->used = b->capacity;
     }
     g_batch.type = -1;
     g_batch.closed = true;
     g_batch.texture = kNoBatchTexture;
     g_batch.key = 0;
+    g_batch.format.reset();
   }
   RenderStates().Apply();
 }

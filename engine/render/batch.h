@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/render/device/render_device.h"
+#include "engine/render/vertex_format.h"
 
 struct GRTexture;
 
@@ -31,6 +32,8 @@ struct GRVertexBuffer {
   int32_t capacity = 0;   // vertices (or bytes)
   uint8_t* lockPointer = nullptr;
   uint64_t frameStamp = 0;
+  // The vertex format of a frozen vertex buffer (its own, which a delete leaves alive).
+  std::shared_ptr<VertexFormat> vertexFormat;
 };
 
 constexpr int kBatchInitialCapacity = 294912;  // bytes of the ring buffer and the system block
@@ -42,6 +45,7 @@ struct BatchState {
   int type = -1;  // -1: no open batch
   GRTexture* texture = nullptr;
   int key = 0;
+  std::shared_ptr<VertexFormat> format;  // of a key naming a vertex format
   bool closed = true;
   int stride = 0;
   uint32_t fvf = 0;
@@ -71,6 +75,8 @@ BatchState& Batch();
 // Room for n vertices of the key's layout (16, 24, 36 bytes, an FVF code, or a vertex-format
 // id). Never null. The caller writes all n before its next renderer call that can flush.
 void* GR_Batch_Reserve(PrimitiveType type, GRTexture* texture, int key, int n);
+// The same for vertices of a vertex format held by the caller (which may have left the table).
+void* GR_Batch_ReserveFormat(PrimitiveType type, GRTexture* texture, const std::shared_ptr<VertexFormat>& format, int n);
 // Draws the open batch, closes it, and sends the render and sampler states changed meanwhile.
 void GR_Batch_Flush();
 // Takes back the last n vertices reserved.
@@ -82,7 +88,7 @@ void GR_VBPool_FreeAll();
 void GR_Batch_Reset();
 // A texture being freed: the open batch draws untextured instead.
 void GR_Batch_ForgetTexture(GRTexture* texture);
-// The FVF code of a key, and the bytes per vertex of an FVF code.
+// The FVF code of a key, and the bytes per vertex of an FVF code or a vertex-format id.
 uint32_t GR_Batch_KeyFVF(int key);
 int GR_FVFStride(uint32_t fvf);
 // The method the settings ask for: 0 ring buffer, 1 pool, 2 system memory.
@@ -95,4 +101,5 @@ void GRVertexBuffer_Update(GRVertexBuffer* record, const void* data, int size);
 void GRVertexBuffer_Submit(PrimitiveType type, int n, GRTexture* texture, GRVertexBuffer* record);
 void GRVertexBuffer_Release(GRVertexBuffer* record);
 bool GRVertexBuffer_IsValid(GRVertexBuffer* record);
-GRVertexBuffer* GR_VBPool_Find(int n, uint32_t format);
+// A pool buffer of the format with room for n vertices of the stride (-1: the format's own).
+GRVertexBuffer* GR_VBPool_Find(int n, uint32_t format, int stride = -1);

@@ -19,6 +19,7 @@
 #include "engine/render/splash.h"
 #include "engine/render/surfaces.h"
 #include "engine/render/textures.h"
+#include "engine/render/vertex_buffer.h"
 #include "engine/render/transforms.h"
 #include "engine/world/command_line.h"
 #include "engine/world/header_chunk.h"
@@ -447,6 +448,7 @@ void GR_Shutdown() {
   GR_Surface_FreeAll();
   GR_Texture_Free(GR_Texture_White());
   GR_Splash_Free();
+  VertexBuffer_ReleaseDeviceBuffers();
   GR_VBPool_FreeAll();
   GR_D3D_Release();
 }

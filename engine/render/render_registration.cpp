@@ -2,6 +2,7 @@
 #include "engine/core/builtin_registrars.h"
 #include "engine/core/seams/render_services.h"
 #include "engine/render/builtin_images.h"
+#include "engine/render/d3d_builtins.h"
 #include "engine/render/display.h"
 #include "engine/render/graphics_builtins.h"
 #include "engine/render/graphics_device.h"
@@ -17,6 +18,8 @@
 #include "engine/render/surfaces.h"
 #include "engine/render/text.h"
 #include "engine/render/textures.h"
+#include "engine/render/vertex_buffer.h"
+#include "engine/render/vertex_format.h"
 #include "engine/world/header_chunk.h"
 
 namespace {
@@ -132,6 +135,20 @@ class RenderServicesImpl final : public RenderServices {
   bool GR_Surface_WritePixels(int id, const unsigned char* pixels) override {
     return ::GR_Surface_WritePixels(id, pixels);
   }
+
+  bool VertexBuffer_Get(int id, VertexBufferView* out) override {
+    const Buffer_Vertex* b = ::VertexBuffer_Get(id);
+    if (!b) return false;
+    out->data = b->data.get();
+    out->frozen = b->frozen;
+    out->vertexSize = b->format ? b->format->stride : 0;
+    // Only whole vertices inside the block are read, whatever the unchecked writers counted.
+    out->vertexCount = b->format ? b->DrawableVertices() : b->vertexCount;
+    return true;
+  }
+  void VertexBuffer_SetReleaseMode(bool release) override { VertexBuffer_RegisterWriters(!release); }
+  void VertexFormat_FreeAll() override { ::VertexFormat_FreeAll(); }
+  void VertexFormat_Shutdown() override { ::VertexFormat_Shutdown(); }
 };
 
 }  // namespace
@@ -141,5 +158,9 @@ void Render_RegisterServices() {
   RenderServiceSlot().Set(&services);
   Shader_RegisterChunkReader();
   Runner_AddBuiltinRegistrar("Graphic", RegisterGraphicsFunctions);
+  Runner_AddBuiltinRegistrar("3D", RegisterD3DFunctions);
   Runner_AddBuiltinRegistrar("Shaders", RegisterShaderFunctions);
+  Runner_AddBuiltinRegistrar("Shaders", RegisterVertexFormatFunctions);
+  // Rendering registers before the byte buffers do: the vertex rows follow the buffer rows.
+  Runner_AddBuiltinRegistrar("Buffers", RegisterVertexFunctions, 1);
 }

@@ -12,7 +12,7 @@
 #endif
 
 #include "engine/core/runtime_error.h"
-#include "engine/core/seams/physics_services.h"
+#include "engine/core/seams/particle_services.h"
 #include "engine/core/seams/resource_services.h"
 #include "engine/render/batch.h"
 #include "engine/render/display.h"
@@ -175,7 +175,7 @@ class DrawListWalk {
 };
 
 void DrawParticlesAt(float* depth) {
-  PhysicsServices& particles = PhysicsService();
+  ParticleServices& particles = ParticleService();
   GR_Set3DDepth(std::min(*depth, kDepthCeiling));
   particles.ParticleSystem_DrawAtDepth(*depth);
   *depth = particles.ParticleSystem_NextDepthBelow(*depth);
@@ -608,7 +608,7 @@ void GR_DrawView(const ViewBounds& bounds) {
 
   GR_Set3DDepth(12000.0f);
   DrawBackgrounds(*room, bounds, false);
-  const float particles = PhysicsService().ParticleSystem_HighestDepth();
+  const float particles = ParticleService().ParticleSystem_HighestDepth();
   if (room->TileCount() > 0)
     GR_DrawByDepth(bounds);
   else if (room->active.count > 0 && particles > -1e9f)
@@ -636,7 +636,7 @@ void GR_DrawInstances() {
 void GR_DrawInstancesAndParticles() {
   ResourceServices& resources = ResourceService();
   TransformState& transforms = Transforms();
-  float depth = PhysicsService().ParticleSystem_HighestDepth();
+  float depth = ParticleService().ParticleSystem_HighestDepth();
   DrawListWalk walk(Room_GetCurrent());
   const auto draw = [&](CInstance* instance)
                         __attribute__((always_inline)) { DrawDrawable<true>(instance, resources, transforms); };
@@ -662,7 +662,7 @@ void GR_DrawByDepth(const ViewBounds& bounds) {
   ResourceServices& resources = ResourceService();
   TransformState& transforms = Transforms();
   DrawListWalk walk(room);
-  float depth = PhysicsService().ParticleSystem_HighestDepth();
+  float depth = ParticleService().ParticleSystem_HighestDepth();
   {
     TileMerge tiles(room, bounds, resources, transforms);
     CInstance* instance = walk.SkipHidden();

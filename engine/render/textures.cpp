@@ -10,7 +10,7 @@
 #include <unordered_set>
 
 #include "engine/core/console.h"
-#include "engine/core/seams/physics_services.h"
+#include "engine/core/seams/particle_services.h"
 #include "engine/render/batch.h"
 #include "engine/render/debug_overlay.h"
 #include "engine/render/graphics_device.h"
@@ -519,7 +519,7 @@ void GRTexture_ReleaseDevice(GRTexture* texture) {
 void GRTexture_Free(GRTexture* texture) {
   if (!texture) return;
   ForgetEverywhere(texture);
-  PhysicsService().Particle_ForgetTexture(texture);
+  ParticleService().Particle_ForgetTexture(texture);
   if (texture->previous) texture->previous->next = texture->next;
   else if (g_textures.list == texture) g_textures.list = texture->next;
   if (texture->next) texture->next->previous = texture->previous;

@@ -15,7 +15,7 @@
 #include "engine/core/random.h"
 #include "engine/core/runtime_error.h"
 #include "engine/core/seams/audio_services.h"
-#include "engine/core/seams/physics_services.h"
+#include "engine/core/seams/particle_services.h"
 #include "engine/core/seams/platform_services.h"
 #include "engine/core/seams/render_services.h"
 #include "engine/core/seams/resource_services.h"
@@ -760,32 +760,32 @@ bool EmitterSlot(int32_t slot) {
 
 // The system, made first when there is none.
 int32_t ParticleSystem() {
-  if (g_particles.system < 0) g_particles.system = PhysicsService().ParticleSystem_Create();
+  if (g_particles.system < 0) g_particles.system = ParticleService().ParticleSystem_Create();
   return g_particles.system;
 }
 
 // The type of the slot, made first when the slot has none.
 int32_t ParticleType(int32_t slot) {
   int32_t& type = g_particles.types[slot];
-  if (type < 0) type = PhysicsService().ParticleType_Create();
+  if (type < 0) type = ParticleService().ParticleType_Create();
   return type;
 }
 
 HANDLER(F_ActionPartSystCreate) {
   const float depth = GetArgFloat(args, 0);
   const int32_t system = ParticleSystem();
-  PhysicsService().ParticleSystem_Clear(system);
-  PhysicsService().ParticleSystem_Depth(system, depth);
+  ParticleService().ParticleSystem_Clear(system);
+  ParticleService().ParticleSystem_Depth(system, depth);
   for (int k = 0; k < kActionSlots; ++k) g_particles.types[k] = g_particles.emitters[k] = -1;
 }
 
 HANDLER(F_ActionPartSystDestroy) {
-  if (g_particles.system >= 0) PhysicsService().ParticleSystem_Destroy(g_particles.system);
+  if (g_particles.system >= 0) ParticleService().ParticleSystem_Destroy(g_particles.system);
   g_particles.system = -1;
 }
 
 HANDLER(F_ActionPartSystClear) {
-  if (g_particles.system >= 0) PhysicsService().ParticleSystem_ParticlesClear(g_particles.system);
+  if (g_particles.system >= 0) ParticleService().ParticleSystem_ParticlesClear(g_particles.system);
 }
 
 HANDLER(F_ActionPartTypeCreateOld) {
@@ -795,7 +795,7 @@ HANDLER(F_ActionPartTypeCreateOld) {
   ParticleSystem();
   if (!TypeSlot(slot)) return;
   const int32_t type = ParticleType(slot);
-  PhysicsServices& p = PhysicsService();
+  ParticleServices& p = ParticleService();
   p.ParticleType_Shape(type, shape);
   p.ParticleType_Size(type, sizeMin, sizeMax, 0, 0);
   p.ParticleType_Colour2(type, colour1, colour2);
@@ -807,7 +807,7 @@ HANDLER(F_ActionPartTypeCreate) {
   ParticleSystem();
   if (!TypeSlot(slot)) return;
   const int32_t type = ParticleType(slot);
-  PhysicsServices& p = PhysicsService();
+  ParticleServices& p = ParticleService();
   p.ParticleType_Shape(type, shape);
   p.ParticleType_Sprite(type, sprite, true, false, false);
   p.ParticleType_Size(type, sizeMin, sizeMax, increment, 0);
@@ -820,7 +820,7 @@ HANDLER(F_ActionPartTypeColour) {
   ParticleSystem();
   if (!TypeSlot(slot)) return;
   const int32_t type = ParticleType(slot);
-  PhysicsServices& p = PhysicsService();
+  ParticleServices& p = ParticleService();
   if (changing != 0) p.ParticleType_Colour2(type, colour1, colour2);
   else p.ParticleType_ColourMix(type, colour1, colour2);
   p.ParticleType_Alpha2(type, alpha1, alpha2);
@@ -829,7 +829,7 @@ HANDLER(F_ActionPartTypeColour) {
 HANDLER(F_ActionPartTypeLife) {
   const int32_t slot = GetArgInt32(args, 0), minimum = GetArgInt32(args, 1), maximum = GetArgInt32(args, 2);
   ParticleSystem();
-  if (TypeSlot(slot)) PhysicsService().ParticleType_Life(ParticleType(slot), minimum, maximum);
+  if (TypeSlot(slot)) ParticleService().ParticleType_Life(ParticleType(slot), minimum, maximum);
 }
 
 HANDLER(F_ActionPartTypeSpeed) {
@@ -840,15 +840,15 @@ HANDLER(F_ActionPartTypeSpeed) {
   ParticleSystem();
   if (!TypeSlot(slot)) return;
   const int32_t type = ParticleType(slot);
-  PhysicsService().ParticleType_Speed(type, speedMin, speedMax, -friction, 0);
-  PhysicsService().ParticleType_Direction(type, directionMin, directionMax, 0, 0);
+  ParticleService().ParticleType_Speed(type, speedMin, speedMax, -friction, 0);
+  ParticleService().ParticleType_Direction(type, directionMin, directionMax, 0, 0);
 }
 
 HANDLER(F_ActionPartTypeGravity) {
   const int32_t slot = GetArgInt32(args, 0);
   const float amount = GetArgFloat(args, 1), direction = GetArgFloat(args, 2);
   ParticleSystem();
-  if (TypeSlot(slot)) PhysicsService().ParticleType_Gravity(ParticleType(slot), amount, direction);
+  if (TypeSlot(slot)) ParticleService().ParticleType_Gravity(ParticleType(slot), amount, direction);
 }
 
 HANDLER(F_ActionPartTypeSecondary) {
@@ -857,8 +857,8 @@ HANDLER(F_ActionPartTypeSecondary) {
   ParticleSystem();
   if (!TypeSlot(slot) || !TypeSlot(stepSlot) || !TypeSlot(deathSlot)) return;
   const int32_t type = ParticleType(slot);
-  PhysicsService().ParticleType_Step(type, stepNumber, g_particles.types[stepSlot]);
-  PhysicsService().ParticleType_Death(type, deathNumber, g_particles.types[deathSlot]);
+  ParticleService().ParticleType_Step(type, stepNumber, g_particles.types[stepSlot]);
+  ParticleService().ParticleType_Death(type, deathNumber, g_particles.types[deathSlot]);
 }
 
 HANDLER(F_ActionPartEmitCreate) {
@@ -868,15 +868,15 @@ HANDLER(F_ActionPartEmitCreate) {
   const int32_t system = ParticleSystem();
   if (!EmitterSlot(slot)) return;
   int32_t& emitter = g_particles.emitters[slot];
-  if (emitter < 0) emitter = PhysicsService().ParticleSystem_EmitterCreate(system);
-  PhysicsService().ParticleSystem_EmitterRegion(system, emitter, xmin, xmax, ymin, ymax, shape, 0);
+  if (emitter < 0) emitter = ParticleService().ParticleSystem_EmitterCreate(system);
+  ParticleService().ParticleSystem_EmitterRegion(system, emitter, xmin, xmax, ymin, ymax, shape, 0);
 }
 
 HANDLER(F_ActionPartEmitDestroy) {
   const int32_t slot = GetArgInt32(args, 0);
   const int32_t system = ParticleSystem();
   if (!EmitterSlot(slot)) return;
-  if (g_particles.emitters[slot] >= 0) PhysicsService().ParticleSystem_EmitterDestroy(system, g_particles.emitters[slot]);
+  if (g_particles.emitters[slot] >= 0) ParticleService().ParticleSystem_EmitterDestroy(system, g_particles.emitters[slot]);
 }
 
 template <bool Stream>
@@ -890,8 +890,8 @@ HANDLER(F_ActionPartEmit) {
     return;
   }
   const int32_t type = g_particles.types[typeSlot];
-  if (Stream) PhysicsService().ParticleSystem_EmitterStream(system, emitter, type, number);
-  else PhysicsService().ParticleSystem_EmitterBurst(system, emitter, type, number);
+  if (Stream) ParticleService().ParticleSystem_EmitterStream(system, emitter, type, number);
+  else ParticleService().ParticleSystem_EmitterBurst(system, emitter, type, number);
 }
 
 // Drawing and the rest --------------------------------------------------------------
@@ -1018,7 +1018,7 @@ HANDLER(F_ActionEffect) {
   const int32_t size = GetArgInt32(args, 3), colour = GetArgInt32(args, 4);
   const bool above = GetArgBool(args, 5);
   RelativePosition(self, &x, &y);
-  PhysicsService().Effect_Create(above, kind, x, y, size, colour);
+  ParticleService().Effect_Create(above, kind, x, y, size, colour);
 }
 
 HANDLER(F_ActionSetCursor) {

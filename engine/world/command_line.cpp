@@ -8,6 +8,7 @@
 #include "engine/core/memory_manager.h"
 #include "engine/core/runtime_error.h"
 #include "engine/core/seams/physics_services.h"
+#include "engine/online/net_socket.h"
 
 namespace {
 
@@ -112,6 +113,7 @@ void ApplySwitches(const std::vector<std::string>& tokens) {
       s.debugOverlayFlags |= 0x10;
     } else if (token == "-networkdebug") {
       s.networkDebug = true;
+      Network_Settings().hexDump = true;
     } else if (token == "-vanillaGFX") {
       s.autoWorkaround = false;
     } else if (token == "-playback") {

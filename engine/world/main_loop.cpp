@@ -15,7 +15,7 @@
 #include "engine/core/code.h"
 #include "engine/core/console.h"
 #include "engine/core/seams/audio_services.h"
-#include "engine/core/seams/physics_services.h"
+#include "engine/core/seams/particle_services.h"
 #include "engine/core/seams/platform_services.h"
 #include "engine/core/seams/render_services.h"
 #include "engine/world/command_line.h"
@@ -317,7 +317,7 @@ void StartGame() {
 void StartRoom(int32_t room, bool gameStart) {
   g_loop.roomRequest = kRoomRequestNone;
   if (gameStart) PlatformService().IO_Clear();
-  PhysicsService().Effects_Clear();
+  ParticleService().Effects_Clear();
 
   if (room >= MainLoop_LiveRoomCount()) g_liveRooms.resize(size_t(room) + 1);
   g_loop.currentRoomIndex = room;
@@ -422,6 +422,7 @@ void EndGame() {
   AudioService().Sound_StopAll();
   RenderService().GR_Text_Reset();
   RenderService().RenderStateCache_Reset();
+  RenderService().VertexFormat_Shutdown();
 }
 
 void LoadGame() {

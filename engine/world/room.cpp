@@ -6,9 +6,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "engine/core/code.h"
 #include "engine/core/data_image.h"
+#include "engine/core/seams/physics_services.h"
 #include "engine/core/seams/resource_services.h"
 #include "engine/world/game_data.h"
 #include "engine/world/header_chunk.h"
@@ -44,6 +46,16 @@ float F32(ImageCursor& in) {
   float f;
   std::memcpy(&f, &bits, sizeof f);
   return f;
+}
+
+// A float of the file truncated to a whole number; one that is not a number, or beyond what an
+// int32 holds, would make the conversion undefined: 0, or the nearest end of the range.
+int32_t TruncatedF32(ImageCursor& in) {
+  const float f = F32(in);
+  if (std::isnan(f)) return 0;
+  if (f <= -2147483648.0f) return INT32_MIN;
+  if (f >= 2147483648.0f) return INT32_MAX;
+  return int32_t(f);
 }
 
 // A list in the image: a count and that many element offsets. Reads the offsets; false when the
@@ -127,15 +139,6 @@ bool ReadTileList(const DataImage& image, uint32_t at, std::vector<RoomTileRecor
   return true;
 }
 
-// A float truncated toward zero as a 32-bit number, when it is one.
-bool FitsWhole(float value, int32_t* out) {
-  const double v = value;
-  if (!(v > -2147483649.0 && v < 2147483648.0)) return false;  // NaN fails both
-
-  *out = int32_t(value);
-  return true;
-}
-
 bool Fail(std::string* why, const char* what, const std::string& name) {
   *why = std::string(what) + " of room " + (name.empty() ? "<unnamed>" : name) + " lies outside the data";
   return false;
@@ -182,6 +185,8 @@ void CRoom::Clear() {
   persistent = false;
   colour = 0xC0C0C0;
   showColour = true;
+  // The world goes before the instances: its bodies let go of them first.
+  if (void* world = std::exchange(physicsWorldObject, nullptr)) PhysicsService().PhysicsWorld_Delete(world);
   physicsWorld = false;
   physicsGravityX = physicsGravityY = 0;
   physicsPixelsToMetres = 0;
@@ -243,13 +248,14 @@ bool CRoom::LoadFromChunk(const ChunkView& chunk, size_t entry, std::string* why
   if (Header().formatVersion >= kPhysicsFormatVersion) {
     physicsWorld = in.U32() != 0;
     in.Skip(16);  // the world's extent is not used
-    const float gravityX = F32(in), gravityY = F32(in);
+    physicsGravityX = TruncatedF32(in);
+    physicsGravityY = TruncatedF32(in);
     physicsPixelsToMetres = F32(in);
-    // The gravity is kept whole: a value that is no number or lies outside 32 bits is damage.
-    if (!FitsWhole(gravityX, &physicsGravityX) || !FitsWhole(gravityY, &physicsGravityY)) {
-      *why = "room " + name + " has a physics gravity that is no whole 32-bit number";
-      return false;
-    }
+  }
+  if (physicsWorld && in.Ok()) {
+    physicsWorldObject = PhysicsService().PhysicsWorld_Create(physicsPixelsToMetres, speed);
+    if (physicsWorldObject)
+      PhysicsService().PhysicsWorld_SetGravity(physicsWorldObject, float(physicsGravityX), float(physicsGravityY));
   }
   if (roomVersion >= kLayerRoomVersion) layerList = in.U32();
   if (!in.Ok()) return Fail(why, "the entry", name);
@@ -381,6 +387,8 @@ void CRoom::Assign(const CRoom* source, bool createInstances) {
   physicsGravityX = source->physicsGravityX;
   physicsGravityY = source->physicsGravityY;
   physicsPixelsToMetres = source->physicsPixelsToMetres;
+  // The copy has the source's settings (scale, update speed, iterations, gravity), no bodies.
+  if (source->physicsWorldObject) physicsWorldObject = PhysicsService().PhysicsWorld_Copy(source->physicsWorldObject);
   backgrounds = source->backgrounds;
   viewsEnabled = source->viewsEnabled;
   clearWithWindowColour = source->clearWithWindowColour;
@@ -414,6 +422,7 @@ void CRoom::Assign(const CRoom* source, bool createInstances) {
         instance->SetImageAngle(r.angle);
         instance->image_blend = r.colour & 0xFFFFFFu;
         instance->image_alpha = float(double(r.colour >> 24) / 255.0);
+        instance->CreatePhysicsBody(this);
         instance->layer_id = FindInstanceLayer(r.id);
         RoomInstanceList_InsertByDepth(&active, instance);
         Instance_AddToIdTable(instance);

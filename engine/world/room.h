@@ -302,7 +302,8 @@ class CRoom {
   bool physicsWorld = false;
   int32_t physicsGravityX = 0, physicsGravityY = 0;
   float physicsPixelsToMetres = 0;
-  // The live room's physics world, made and owned by the physics module; null without one.
+  // The room's physics world (engine/physics makes it through the physics seam; the room
+  // deletes it), or null: a room resource's holds the settings its live rooms copy.
   void* physicsWorldObject = nullptr;
 
   // Live instances (the active list in depth order) and the ids the last creating copy made

@@ -27,7 +27,7 @@
 #include "engine/core/seams/audio_services.h"
 #include "engine/core/seams/data_services.h"
 #include "engine/core/seams/online_services.h"
-#include "engine/core/seams/physics_services.h"
+#include "engine/core/seams/particle_services.h"
 #include "engine/core/seams/platform_services.h"
 #include "engine/core/seams/render_services.h"
 #include "engine/core/seams/resource_services.h"
@@ -53,6 +53,7 @@
 #include "engine/world/object.h"
 #include "engine/world/room.h"
 #include "engine/world/script.h"
+#include "engine/world/step.h"
 #include "engine/world/timeline.h"
 
 namespace fs = std::filesystem;
@@ -132,6 +133,7 @@ class RunnerWorldServices : public WorldServices {
   bool CurrentShaderIsFragment() override { return Event_ShaderContext().fragment; }
   const char* CurrentShaderName() override { return Event_ShaderContext().name; }
   const char* Event_Describe(int type, int sub) override { return ::Event_Describe(type, sub); }
+  void Async_PerformNow(int subNumber) override { Perform_AsyncEventNow(subNumber); }
   bool UnsetVariablesAreErrors() override { return Options().Flag(kOptionUnsetVariableErrors); }
   int Instances_Select(int target, InstanceSelect mode, std::vector<SelectedInstance>* out) override {
     return Instance_Select(target, mode, out);
@@ -259,7 +261,7 @@ bool InitSubsystems() {
   RenderService().GR_Draw_ResetCirclePrecision();
   Constant_InitBuiltins(Settings().steam || g_runner.chainedRun);
   RenderService().GR_Window_InitViewRects();
-  PhysicsService().Particle_Init();
+  ParticleService().Particle_Init();
   GameState_Init();
   AudioService().Sound_Init();
   Variable_InitBuiltins();
@@ -323,7 +325,7 @@ bool Run() {
   RunnerConsole.Output("Start Frame\n");
   RenderService().GR_StartFrame();
   RunnerConsole.Output("Part Create Textures\n");
-  PhysicsService().Particle_CreateTextures();
+  ParticleService().Particle_CreateTextures();
   RunnerConsole.Output("Debug Init Remote Interface\n");
   OnlineService().Debug_InitRemoteInterface();
   RunnerConsole.Output("VM Init\n");
@@ -425,7 +427,7 @@ void FreeWorldAndResources() {
   Instance_FreeAll();
   FreeCarriedInstances();
   Object_Free();
-  PhysicsService().Particle_Free();
+  ParticleService().Particle_Free();
   ResourceService().Sprite_Free();
   ResourceService().Background_Free();
   ResourceService().Font_Free();
@@ -515,6 +517,7 @@ void PostQuitToMainWindow() {
 void SetReleaseMode(bool release) {
   g_runner.releaseMode = release;
   DataService().SetGridReleaseMode(release);
+  RenderService().VertexBuffer_SetReleaseMode(release);
 }
 
 void ReportTotalMemory() {

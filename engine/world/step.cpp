@@ -12,6 +12,7 @@
 
 #include "engine/core/list.h"
 #include "engine/core/seams/online_services.h"
+#include "engine/core/seams/particle_services.h"
 #include "engine/core/seams/physics_services.h"
 #include "engine/core/seams/platform_services.h"
 #include "engine/core/seams/render_services.h"
@@ -478,7 +479,7 @@ void DoAStep() {
   Handle_Step(kStepEnd);
   if (!PhaseDone()) return;
 
-  PhysicsService().Particle_UpdateAll();
+  ParticleService().Particle_UpdateAll();
 
   if (CRoom* room = Room_GetCurrent()) room->RemoveMarked();
   if (loop.drawingEnabled) {
@@ -689,7 +690,11 @@ void Handle_Async() {
 }
 
 void Deliver_AsyncEvent(int32_t number) {
-  if (!AsyncEventNumber(number)) return;
+  if (AsyncEventNumber(number)) Perform_AsyncEventNow(number);
+}
+
+void Perform_AsyncEventNow(int32_t number) {
+  if (number < 60 || number > 75) return;
   const int64_t stamp = EventBatch_Begin();
   // Past the room-change filter: a change asked for by one handler does not stop the delivery.
   ForEachListed(kEventOther, number, stamp,

@@ -22,6 +22,9 @@ void Handle_Other();
 void Handle_Async();
 void Handle_Collision();
 void Deliver_AsyncEvent(int32_t number);
+// Any asynchronous event (60 to 75) performed now, networking's (68) among them, which the
+// request list never delivers.
+void Perform_AsyncEventNow(int32_t number);
 // Notes which joysticks answer; the window module asks again when devices change.
 void Joystick_Detect();
 

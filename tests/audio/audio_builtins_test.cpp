@@ -129,7 +129,12 @@ TEST_F(AudioBuiltinsTest, RegistersTheSoundCdAndAudioRowsInOrderWithTheirCountsA
       {"audio_group_load", 1, 0},                {"audio_group_unload", 1, 0},
       {"audio_group_is_loaded", 1, 0},           {"audio_group_load_progress", 1, 0},
       {"audio_group_name", 1, 0},                {"audio_group_stop_all", 1, 0},
-      {"audio_group_set_gain", 3, 0},            {"audio_sound_get_listener_mask", 1, 1},
+      {"audio_group_set_gain", 3, 0},
+      {"audio_create_buffer_sound", 6, 0},       {"audio_free_buffer_sound", 1, 0},
+      {"audio_create_play_queue", 3, 0},         {"audio_free_play_queue", 1, 0},
+      {"audio_queue_sound", 4, 0},               {"audio_start_recording", 1, 0},
+      {"audio_stop_recording", 1, 0},            {"audio_get_recorder_count", 0, 0},
+      {"audio_get_recorder_info", 1, 0},         {"audio_sound_get_listener_mask", 1, 1},
       {"audio_sound_set_listener_mask", 2, 1},   {"audio_emitter_get_listener_mask", 1, 1},
       {"audio_emitter_set_listener_mask", 2, 1}, {"audio_get_listener_mask", 0, 1},
       {"audio_set_listener_mask", 1, 1},         {"audio_get_listener_info", 1, 1},
@@ -341,6 +346,7 @@ TEST_F(AudioBuiltinsTest, NoAudioLeavesPresetResultsAndTheEngineAlone) {
       {"audio_get_name", {double(sound)}},         {"audio_emitter_create", {}},
       {"audio_get_listener_mask", {}},             {"audio_music_is_playing", {}},
       {"audio_group_name", {0}},                   {"audio_get_listener_info", {0}},
+      {"audio_create_play_queue", {4, 8000, 0}},   {"audio_get_recorder_count", {}},
   };
   // The table's call clears the result first, so the handlers are called as a caller with a
   // preset result would.
@@ -358,6 +364,15 @@ TEST_F(AudioBuiltinsTest, NoAudioLeavesPresetResultsAndTheEngineAlone) {
     EXPECT_TRUE(v.Is(ValueKind::Int32) && v.i32 == 77) << c.name;
   }
   EXPECT_FALSE(Printed("deprecated function"));
+  EXPECT_FALSE(Printed("create queue"));
+  // Stopping a recording is the one call that still acts.
+  int32_t stop = -1;
+  ASSERT_TRUE(Function_Find("audio_stop_recording", &stop));
+  Value v = Value::MakeInt32(77);
+  Value recorder = Value::MakeReal(3);
+  Function_CallByIndex(nullptr, nullptr, v, 1, stop, std::vector<Value*>{&recorder}.data());
+  EXPECT_EQ(v.real, -1);
+  EXPECT_TRUE(Printed("audio_stop_recording : recorder 3 is not currently recording"));
   Settings().audioEnabled = true;
   for (auto& v : Audio().voices) EXPECT_FALSE(v->active);
 }

@@ -11,17 +11,17 @@
 
 namespace {
 
-bool Get(QXObjectBase*, int32_t, Value*) { return true; }
-bool Set(QXObjectBase*, int32_t, Value*) { return true; }
+bool GetAnything(QXObjectBase*, int32_t, Value*) { return true; }
+bool SetAnything(QXObjectBase*, int32_t, Value*) { return true; }
 
 class VariableNamesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Code_Variable_Reset();
     Variable_ClearBuiltins();
-    Variable_AddBuiltin("x", Get, Set);
-    Variable_AddBuiltin("room", Get, Set);
-    Variable_AddBuiltin("id", Get, nullptr);
+    Variable_AddBuiltin("x", GetAnything, SetAnything);
+    Variable_AddBuiltin("room", GetAnything, SetAnything);
+    Variable_AddBuiltin("id", GetAnything, nullptr);
   }
   void TearDown() override {
     Code_Variable_Reset();
@@ -67,7 +67,7 @@ TEST_F(VariableNamesTest, BuiltinsResolveFirstAndNewNamesAppendOnce) {
 TEST_F(VariableNamesTest, BuiltinTableRefusesPastItsCapacity) {
   Variable_ClearBuiltins();
   for (int i = 0; i < kBuiltinVariableCapacity + 2; ++i)
-    Variable_AddBuiltin(("v" + std::to_string(i)).c_str(), Get, i % 2 ? Set : nullptr);
+    Variable_AddBuiltin(("v" + std::to_string(i)).c_str(), GetAnything, i % 2 ? SetAnything : nullptr);
   EXPECT_EQ(Variable_BuiltinCount(), kBuiltinVariableCapacity);
   EXPECT_EQ(Variable_FindBuiltin("v499"), 499);
   EXPECT_EQ(Variable_FindBuiltin("v500"), -1);

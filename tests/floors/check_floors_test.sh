@@ -31,6 +31,10 @@ cases=(
   'engine/audio/audio_engine.cpp|#include "engine/render/colour.h"|0'
   'engine/particles/effects.cpp|#include "engine/core/seams/audio_services.h"|0'
   'engine/world/room.cpp|#include "engine/world/instance.h"|0'
+  'engine/particles/effects.cpp|#include "engine/physics/physics_world.h"|1'
+  'engine/physics/contacts.cpp|#include "engine/platform/dialogs.h"|1'
+  'engine/physics/physics_world.cpp|#include "engine/particles/particle_system.h"|0'
+  'engine/platform/dialogs.cpp|#include "engine/physics/physics_world.h"|0'
 )
 n=0
 for entry in "${cases[@]}"; do
@@ -56,10 +60,10 @@ done
 # A new folder of sources that is on no floor.
 n=$((n + 1))
 cp -al "$work/base" "$work/case$n"
-mkdir -p "$work/case$n/engine/physics"
-echo '#include "engine/core/value.h"' >"$work/case$n/engine/physics/world.cpp"
+mkdir -p "$work/case$n/engine/scripting"
+echo '#include "engine/core/value.h"' >"$work/case$n/engine/scripting/vm.cpp"
 out=$("$check" "$work/case$n" 2>&1)
-[[ $? == 1 && $out == *"engine/physics/: an area that is on no floor"* ]] || fail "an area on no floor: $out"
+[[ $? == 1 && $out == *"engine/scripting/: an area that is on no floor"* ]] || fail "an area on no floor: $out"
 
 # Without the order line nothing can be checked: that is an error, not a pass.
 n=$((n + 1))

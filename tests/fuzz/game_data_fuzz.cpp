@@ -12,6 +12,7 @@
 #include "engine/core/console.h"
 #include "engine/core/constants.h"
 #include "engine/core/function_table.h"
+#include "engine/core/seams/physics_services.h"
 #include "engine/core/seams/resource_services.h"
 #include "engine/core/variable_names.h"
 #include "engine/render/shaders.h"
@@ -240,6 +241,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   Fuzz_Setup("seed", Seeds);
   GameData_SetCodeNameLookups(ResolvingLookups());
   Resources_RegisterServices();
+  // Rooms with the physics flag make their worlds from the file's scale and gravity.
+  Physics_RegisterServices();
   Object_Register();
   Script_Register();
   Room_Register();

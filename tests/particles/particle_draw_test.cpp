@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "engine/core/seams/physics_services.h"
+#include "engine/core/seams/particle_services.h"
 #include "engine/core/seams/resource_services.h"
 #include "engine/particles/particle_draw.h"
 #include "engine/particles/particle_system.h"
@@ -205,15 +205,15 @@ TEST_F(ParticleDrawTest, DrawingEndsAtADeadParticleAnUnknownShapeOrAForgottenTex
     const int32_t second = ParticleType_Create();
     ParticleType_Shape(type_, shape);
     ParticleType_Shape(second, 1);
-    PhysicsServiceSlot().Set(nullptr);
-    Physics_RegisterServices();
+    ParticleServiceSlot().Set(nullptr);
+    Particles_RegisterServices();
     if (shape == 2) GRTexture_Free(ParticleTextures_Get(2));
     EXPECT_EQ(ParticleTextures_Get(2) == nullptr, shape == 2);
     GR_Clear(0xFF000000u, 1.0f, 0, 7);
     Add(8, 8, 0xFFFFFF);
     Add(40, 20, 0xFFFFFF, second);
     p = Drawn();
-    PhysicsServiceSlot().Set(nullptr);
+    ParticleServiceSlot().Set(nullptr);
     EXPECT_EQ(Red(At(p, 40, 20)), 0);
   }
 }

@@ -9,7 +9,7 @@
 
 #include "engine/core/code.h"
 #include "engine/core/function_table.h"
-#include "engine/core/seams/physics_services.h"
+#include "engine/core/seams/particle_services.h"
 #include "engine/core/seams/render_services.h"
 #include "engine/core/seams/resource_services.h"
 #include "engine/core/seams/world_services.h"
@@ -124,7 +124,7 @@ class ParticleGameTest : public ::testing::Test {
   void TearDown() override {
     RenderServiceSlot().Set(nullptr);
     ResourceServiceSlot().Set(nullptr);
-    PhysicsServiceSlot().Set(nullptr);
+    ParticleServiceSlot().Set(nullptr);
     GameData_ResetChunkReaders();
     GameData_Reset();
     GR_ScreenDrawing_Reset();
@@ -146,7 +146,7 @@ TEST_F(ParticleGameTest, ASystemIsDrawnBetweenTheInstancesAroundItsDepth) {
   g_descriptor.dataImageSize = uint32_t(g_image.size());
   Render_RegisterServices();
   Resources_RegisterServices();
-  Physics_RegisterServices();
+  Particles_RegisterServices();
   std::filesystem::create_directories(dir_);
   std::vector<std::string> args = {"holdout", "-noerrors", "-debugoutput", (dir_ / "console.txt").string()};
   std::vector<char*> argv;

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "engine/core/function_table.h"
+#include "engine/core/seams/data_services.h"
+#include "engine/core/seams/render_services.h"
 #include "engine/data/ds_map.h"
 #include "engine/platform/achievement_cache.h"
 #include "engine/platform/input.h"
@@ -393,3 +395,28 @@ TEST_F(PlatformServicesTest, UnsupportedFamiliesAnswerAsTheirTablesSay) {
 }
 
 }  // namespace
+
+namespace platform_release_mode_test {
+
+// What the release-mode switch hands to the areas it reaches.
+struct Switches : RenderServices, DataServices {
+  std::vector<bool> vertex, grid;
+  void VertexBuffer_SetReleaseMode(bool release) override { vertex.push_back(release); }
+  void SetGridReleaseMode(bool release) override { grid.push_back(release); }
+};
+
+// rwl_release_mode with a true argument (0.5 or more) takes the fast handlers; below 0.5 the
+// checked ones come back.
+TEST_F(PlatformServicesTest, ReleaseModeReachesTheVertexWritersAndTheGridAccessors) {
+  Switches switches;
+  RenderServiceSlot().Set(&switches);
+  DataServiceSlot().Set(&switches);
+  for (double x : {1.0, 0.0, 0.5, 0.49}) Do("rwl_release_mode", {Value::MakeReal(x)});
+  const std::vector<bool> expected = {true, false, true, false};
+  EXPECT_EQ(switches.vertex, expected);
+  EXPECT_EQ(switches.grid, expected);
+  RenderServiceSlot().Set(nullptr);
+  DataServiceSlot().Set(nullptr);
+}
+
+}  // namespace platform_release_mode_test

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/seams/physics_services.h"
+#include "engine/core/seams/particle_services.h"
 #include "engine/core/seams/resource_services.h"
 #include "tests/render/render_test_support.h"
 
@@ -77,7 +77,7 @@ class FakeResources final : public ResourceServices {
 };
 
 // Particle systems at fixed depths, each drawing one rectangle.
-class FakeParticles final : public PhysicsServices {
+class FakeParticles final : public ParticleServices {
  public:
   struct System {
     float depth;

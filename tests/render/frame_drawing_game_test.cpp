@@ -239,7 +239,7 @@ class FrameDrawingGameTest : public ::testing::Test {
   void TearDown() override {
     RenderServiceSlot().Set(nullptr);
     ResourceServiceSlot().Set(nullptr);
-    PhysicsServiceSlot().Set(nullptr);
+    ParticleServiceSlot().Set(nullptr);
     GameData_ResetChunkReaders();
     GameData_Reset();
     GR_ScreenDrawing_Reset();
@@ -263,7 +263,7 @@ class FrameDrawingGameTest : public ::testing::Test {
     g_descriptor.dataImageSize = uint32_t(g_image.size());
     Render_RegisterServices();
     ResourceServiceSlot().Set(&resources_);
-    PhysicsServiceSlot().Set(&particles_);
+    ParticleServiceSlot().Set(&particles_);
     std::vector<std::string> args = {"holdout", "-noerrors", "-debugoutput", (dir_ / "console.txt").string()};
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());

@@ -51,6 +51,13 @@ class FakeVertexBuffer final : public DeviceVertexBuffer {
   bool dynamic_;
 };
 
+// A vertex declaration of the recording device: the elements it was made of.
+class FakeDeclaration final : public DeviceVertexDeclaration {
+ public:
+  explicit FakeDeclaration(std::vector<DeviceVertexElement> e) : elements(std::move(e)) {}
+  std::vector<DeviceVertexElement> elements;
+};
+
 // A shader of the recording device: the uniforms the test gave it.
 class FakeShader final : public DeviceShader {
  public:
@@ -162,8 +169,14 @@ class RecordingDevice final : public RenderDevice {
     f->mapped = false;
     return was;
   }
-  void DrawPrimitive(PrimitiveType type, DeviceVertexBuffer* b, int offset, int stride, uint32_t,
+  std::unique_ptr<DeviceVertexDeclaration> CreateVertexDeclaration(const DeviceVertexElement* e, int n) override {
+    if (failDeclarations) return nullptr;
+    return std::make_unique<FakeDeclaration>(std::vector<DeviceVertexElement>(e, e + n));
+  }
+  void SetVertexDeclaration(DeviceVertexDeclaration* d) override { declarationSet = d; }
+  void DrawPrimitive(PrimitiveType type, DeviceVertexBuffer* b, int offset, int stride, uint32_t fvf,
                      int count) override {
+    NoteLayout(fvf);
     auto* f = static_cast<FakeVertexBuffer*>(b);
     if (f->mapped) ++drawsWhileMapped;
     lastVertices.assign(f->bytes.begin() + offset,
@@ -174,7 +187,8 @@ class RecordingDevice final : public RenderDevice {
   void Clear(uint32_t flags, uint32_t argb, float, uint32_t) override {
     log_->push_back({DeviceCall::Clear, int(flags), 0, argb, {}});
   }
-  void DrawPrimitiveUP(PrimitiveType type, int count, const void* vertices, int stride, uint32_t) override {
+  void DrawPrimitiveUP(PrimitiveType type, int count, const void* vertices, int stride, uint32_t fvf) override {
+    NoteLayout(fvf);
     const auto* p = static_cast<const uint8_t*>(vertices);
     lastVertices.assign(p, p + size_t(Device_VertexCount(type, count)) * size_t(stride));
     if (keepAllVertices) drawnVertices.push_back(lastVertices);
@@ -215,8 +229,16 @@ class RecordingDevice final : public RenderDevice {
   DeviceShader* shaderSet = nullptr;
   int shaderSets = 0;
   std::vector<ShaderUpload> shaderUploads;
+  bool failDeclarations = false;
+  DeviceVertexDeclaration* declarationSet = nullptr;
+  uint32_t lastFVF = 0;                                  // the format code of the last draw
+  DeviceVertexDeclaration* lastDeclaration = nullptr;  // and its declaration when that was 0
 
  private:
+  void NoteLayout(uint32_t fvf) {
+    lastFVF = fvf;
+    lastDeclaration = fvf == 0 ? declarationSet : nullptr;
+  }
   // Keeps the texels of a 32-bit texture of at most 2^22 of them (larger ones, such as the
   // largest glyph-cache pages, would only weigh on the tests' memory and are not read back).
   static void Keep(FakeTexture* f, int x, int y, int w, int h, const void* pixels) {

@@ -38,7 +38,7 @@ class ScreenDrawingTest : public RecordingDeviceTest {
     GR_DeviceState().keepAspect = false;
     GR_DeviceState().sceneDepth = 1;
     ResourceServiceSlot().Set(&resources_);
-    PhysicsServiceSlot().Set(&particles_);
+    ParticleServiceSlot().Set(&particles_);
     particles_.log = &resources_.log;
     room_ = std::make_unique<CRoom>();
     room_->width = 64, room_->height = 48;
@@ -51,7 +51,7 @@ class ScreenDrawingTest : public RecordingDeviceTest {
     room_.reset();
     Instance_Reset();
     ResourceServiceSlot().Set(nullptr);
-    PhysicsServiceSlot().Set(nullptr);
+    ParticleServiceSlot().Set(nullptr);
     GR_Surface_Reset();
     GR_GUI_Reset();
     GR_Display_Reset();

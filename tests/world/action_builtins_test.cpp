@@ -13,7 +13,7 @@
 #include "engine/core/random.h"
 #include "engine/core/runtime_error.h"
 #include "engine/core/seams/audio_services.h"
-#include "engine/core/seams/physics_services.h"
+#include "engine/core/seams/particle_services.h"
 #include "engine/core/seams/platform_services.h"
 #include "engine/core/seams/render_services.h"
 #include "engine/core/seams/resource_services.h"
@@ -81,7 +81,7 @@ struct RecordingRender : RenderServices {
 };
 
 // Particle systems, types and emitters numbered from 10, 20 and 30; every call recorded.
-struct RecordingParticles : PhysicsServices {
+struct RecordingParticles : ParticleServices {
   int32_t ParticleSystem_Create() override {
     calls.push_back("system create");
     return 10;
@@ -143,7 +143,7 @@ class ActionBuiltinsTest : public WorldModelTest {
     room_.DeleteAllInstances();
     ResourceServiceSlot().Set(nullptr);
     RenderServiceSlot().Set(nullptr);
-    PhysicsServiceSlot().Set(nullptr);
+    ParticleServiceSlot().Set(nullptr);
     PlatformServiceSlot().Set(nullptr);
     AudioServiceSlot().Set(nullptr);
     Options_Reset();
@@ -456,7 +456,7 @@ TEST_F(ActionBuiltinsTest, CreatingRunsTheCreateEventAfterTheMotionIsSet) {
 
 TEST_F(ActionBuiltinsTest, ParticleSlotsStartAtZeroAndAreCheckedAgainstTheirSixteen) {
   RecordingParticles particles;
-  PhysicsServiceSlot().Set(&particles);
+  ParticleServiceSlot().Set(&particles);
   // Before any system is made every slot is 0: the burst uses emitter 0 and type 0, making the
   // system first.
   Call("action_partemit_burst", nullptr, {0, 0, 5});

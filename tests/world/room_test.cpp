@@ -285,8 +285,9 @@ TEST_F(RoomTest, DamagedRoomChunksFailTheLoad) {
 }
 
 // A layer's depth word and the physics gravity are outside input: the depth is counted in 64
-// bits and the gravity tested before it is made whole, and what does not fit in 32 bits is damage.
-TEST_F(RoomTest, LayerDepthsAndGravitiesOutside32BitsAreDamage) {
+// bits and a depth outside 32 bits is damage; a gravity that is no number reads 0, one beyond 32
+// bits the nearest end.
+TEST_F(RoomTest, LayerDepthsOutside32BitsAreDamageAndGravitiesAreKeptInRange) {
   const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
   const struct Case {
     int32_t depthIndex;
@@ -301,18 +302,14 @@ TEST_F(RoomTest, LayerDepthsAndGravitiesOutside32BitsAreDamage) {
       {21474836, 0, 0, false},     // (index + 1) * 100 passes 2^31 - 1
       {INT32_MAX, 0, 0, false},
       {INT32_MIN, 0, 0, false},
-      {0, nan, 0, false},
-      {0, 0, inf, false},
-      {0, -inf, 0, false},
-      {0, 1.7e38f, 0, false},
-      {0, 0, -1.7e38f, false},
-      {0, 2147483648.0f, 0, false},
+      {0, nan, inf, true, 100, 0, INT32_MAX},
+      {0, -inf, 1.7e38f, true, 100, INT32_MIN, INT32_MAX},
+      {0, -1.7e38f, 2147483648.0f, true, 100, INT32_MIN, INT32_MAX},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.depthIndex << " " << c.gravityX << " " << c.gravityY);
     datapack::Room r = Named("rm_hostile");
     r.version = 2;
-    r.physics = true;
     r.gravityX = c.gravityX;
     r.gravityY = c.gravityY;
     datapack::RoomLayer layer;
@@ -327,7 +324,7 @@ TEST_F(RoomTest, LayerDepthsAndGravitiesOutside32BitsAreDamage) {
       EXPECT_EQ(Room_Data(0)->physicsGravityX, c.gx);
       EXPECT_EQ(Room_Data(0)->physicsGravityY, c.gy);
     } else {
-      EXPECT_TRUE(Printed("Chunk ROOM is damaged: room rm_hostile has a")) << Console();
+      EXPECT_TRUE(Printed("Chunk ROOM is damaged: room rm_hostile has a layer depth outside 32 bits")) << Console();
     }
     Console_Reset();
     Console_Settings().silenceStdout = true;

@@ -21,7 +21,7 @@
 #include "engine/core/runtime_error.h"
 #include "engine/core/seams/audio_services.h"
 #include "engine/core/seams/online_services.h"
-#include "engine/core/seams/physics_services.h"
+#include "engine/core/seams/particle_services.h"
 #include "engine/core/seams/platform_services.h"
 #include "engine/core/seams/render_services.h"
 #include "engine/core/seams/resource_services.h"
@@ -71,7 +71,7 @@ struct RecordingAudio : AudioServices {
   void Sound_Init() override { g_calls.push_back("sound"); }
   void Sound_Free() override { g_calls.push_back("sound freed"); }
 };
-struct RunnerPhysics : PhysicsServices {
+struct RunnerPhysics : ParticleServices {
   void Particle_Init() override { g_calls.push_back("particles"); }
   void Particle_Free() override { g_calls.push_back("particles freed"); }
 };
@@ -109,7 +109,7 @@ class RunnerTest : public ::testing::Test {
     RenderServiceSlot().Set(&render_);
     PlatformServiceSlot().Set(&platform_);
     AudioServiceSlot().Set(&audio_);
-    PhysicsServiceSlot().Set(&physics_);
+    ParticleServiceSlot().Set(&physics_);
     ResourceServiceSlot().Set(&resources_);
     OnlineServiceSlot().Set(&online_);
     g_framesUntilEnd = 3;
@@ -121,7 +121,7 @@ class RunnerTest : public ::testing::Test {
     RenderServiceSlot().Set(nullptr);
     PlatformServiceSlot().Set(nullptr);
     AudioServiceSlot().Set(nullptr);
-    PhysicsServiceSlot().Set(nullptr);
+    ParticleServiceSlot().Set(nullptr);
     ResourceServiceSlot().Set(nullptr);
     OnlineServiceSlot().Set(nullptr);
     Settings_Reset();

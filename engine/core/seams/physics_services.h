@@ -1,7 +1,6 @@
-// What the world model asks of the particle systems and the physics world. The particle calls
-// are implemented by engine/particles/ (particle_registration.cpp), which registers them at
-// start-up; the physics world's, by engine/physics/ once it is built (until then the defaults
-// answer).
+// What the world model asks of a room's physics world, its bodies and fixture definitions;
+// implemented by engine/physics/ (physics_registration.cpp), which registers it at start-up.
+// Until then the defaults answer: no world is made and no body.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +8,6 @@
 #include "engine/core/seams/service_slot.h"
 
 class CInstance;
-struct GRTexture;
 
 // What a body's fixture takes from its object.
 struct PhysicsFixtureSettings {
@@ -30,9 +28,6 @@ enum class PhysicsVariable {
 struct PhysicsServices {
   virtual ~PhysicsServices() = default;
 
-  virtual void Particle_Init() {}
-  virtual void Particle_CreateTextures() {}
-  virtual void Particle_Free() {}
   virtual void Physics_SetAssertHandler() {}
   // The variable of an instance's physics object (its body in the room's world); false, out
   // untouched, when there is no body or the room has no world where the variable needs one.
@@ -41,59 +36,13 @@ struct PhysicsServices {
     return false;
   }
   virtual bool PhysicsVariable_Set(void* /*physicsObject*/, PhysicsVariable /*which*/, double /*value*/) { return false; }
-  // Once per step: every particle system moves on.
-  virtual void Particle_UpdateAll() {}
-  // Room start: the effects of the last room go.
-  virtual void Effects_Clear() {}
-  // The automatically drawn particle systems by depth, for the frame's depth merge: the highest
-  // depth, the highest strictly below a depth (-1e9 when there is none), and drawing every
-  // system within 0.01 of a depth.
-  virtual float ParticleSystem_HighestDepth() { return -1e9f; }
-  virtual float ParticleSystem_NextDepthBelow(float /*depth*/) { return -1e9f; }
-  virtual void ParticleSystem_DrawAtDepth(float /*depth*/) {}
-  // A texture is being freed: the particle shapes stop using it.
-  virtual void Particle_ForgetTexture(GRTexture* /*texture*/) {}
-  // What the action built-ins make and set of particle systems, types and effects (ids as the
-  // particle built-ins give them; the defaults make nothing and answer -1).
-  virtual void Effect_Create(bool /*above*/, int32_t /*kind*/, float /*x*/, float /*y*/, int32_t /*size*/,
-                             int32_t /*colour*/) {}
-  virtual int32_t ParticleSystem_Create() { return -1; }
-  virtual bool ParticleSystem_Exists(int32_t /*system*/) { return false; }
-  virtual void ParticleSystem_Destroy(int32_t /*system*/) {}
-  virtual void ParticleSystem_Clear(int32_t /*system*/) {}
-  virtual void ParticleSystem_Depth(int32_t /*system*/, float /*depth*/) {}
-  virtual void ParticleSystem_ParticlesClear(int32_t /*system*/) {}
-  virtual void ParticleSystem_ParticlesCreateColour(int32_t /*system*/, float /*x*/, float /*y*/, int32_t /*type*/,
-                                                    int32_t /*colour*/, int32_t /*number*/) {}
-  virtual int32_t ParticleSystem_EmitterCreate(int32_t /*system*/) { return -1; }
-  virtual void ParticleSystem_EmitterDestroy(int32_t /*system*/, int32_t /*emitter*/) {}
-  virtual void ParticleSystem_EmitterRegion(int32_t /*system*/, int32_t /*emitter*/, float /*xmin*/, float /*xmax*/,
-                                            float /*ymin*/, float /*ymax*/, int32_t /*shape*/,
-                                            int32_t /*distribution*/) {}
-  virtual void ParticleSystem_EmitterBurst(int32_t /*system*/, int32_t /*emitter*/, int32_t /*type*/,
-                                           int32_t /*number*/) {}
-  virtual void ParticleSystem_EmitterStream(int32_t /*system*/, int32_t /*emitter*/, int32_t /*type*/,
-                                            int32_t /*number*/) {}
-  virtual int32_t ParticleType_Create() { return -1; }
-  virtual void ParticleType_Shape(int32_t /*type*/, int32_t /*shape*/) {}
-  virtual void ParticleType_Sprite(int32_t /*type*/, int32_t /*sprite*/, bool /*animate*/, bool /*stretch*/,
-                                   bool /*random*/) {}
-  virtual void ParticleType_Size(int32_t /*type*/, float /*min*/, float /*max*/, float /*increment*/,
-                                 float /*wiggle*/) {}
-  virtual void ParticleType_Life(int32_t /*type*/, int32_t /*min*/, int32_t /*max*/) {}
-  virtual void ParticleType_Speed(int32_t /*type*/, float /*min*/, float /*max*/, float /*increment*/,
-                                  float /*wiggle*/) {}
-  virtual void ParticleType_Direction(int32_t /*type*/, float /*min*/, float /*max*/, float /*increment*/,
-                                      float /*wiggle*/) {}
-  virtual void ParticleType_Gravity(int32_t /*type*/, float /*amount*/, float /*direction*/) {}
-  virtual void ParticleType_Colour2(int32_t /*type*/, int32_t /*start*/, int32_t /*end*/) {}
-  virtual void ParticleType_ColourMix(int32_t /*type*/, int32_t /*colour1*/, int32_t /*colour2*/) {}
-  virtual void ParticleType_Alpha2(int32_t /*type*/, float /*start*/, float /*end*/) {}
-  virtual void ParticleType_Step(int32_t /*type*/, int32_t /*number*/, int32_t /*spawned*/) {}
-  virtual void ParticleType_Death(int32_t /*type*/, int32_t /*number*/, int32_t /*spawned*/) {}
-
-  // A room's physics world (the handle a room keeps): its scale in metres per pixel, one step
-  // that moves its instances, and the destruction of an instance's body.
+  // A room's physics world (the handle a room keeps): made with a scale in metres per pixel and
+  // an update speed, copied for a live room (settings only), deleted with its room; its gravity,
+  // its scale, one step that moves its instances, and the destruction of an instance's body.
+  virtual void* PhysicsWorld_Create(float /*scale*/, int32_t /*updateSpeed*/) { return nullptr; }
+  virtual void* PhysicsWorld_Copy(void* /*world*/) { return nullptr; }
+  virtual void PhysicsWorld_Delete(void* /*world*/) {}
+  virtual void PhysicsWorld_SetGravity(void* /*world*/, float /*x*/, float /*y*/) {}
   virtual float PhysicsWorld_GetScale(void* /*world*/) { return 0; }
   virtual void PhysicsWorld_Update(void* /*world*/, int32_t /*roomSpeed*/, bool /*anyPath*/) {}
   virtual void PhysicsWorld_DestroyBody(void* /*world*/, void* /*physicsObject*/) {}
@@ -118,6 +67,5 @@ inline ServiceSlot<PhysicsServices>& PhysicsServiceSlot() {
 }
 inline PhysicsServices& PhysicsService() { return PhysicsServiceSlot().Get(); }
 
-// Puts the particle systems' and the physics world's implementation into the slot and adds
-// their built-ins to start-up.
+// Puts the physics world's implementation into the slot and adds its built-ins to start-up.
 void Physics_RegisterServices();

@@ -152,6 +152,11 @@ struct RenderServices {
     bool frozen = false;
   };
   virtual bool VertexBuffer_Get(int /*id*/, VertexBufferView* /*out*/) { return false; }
+  // The release-mode switch (rwl_release_mode): the vertex writers, vertex_submit and
+  // vertex_freeze take their unchecked handlers while release is true.
+  virtual void VertexBuffer_SetReleaseMode(bool /*release*/) {}
+  // The game's end: every vertex format freed and a format being built dropped.
+  virtual void VertexFormat_Shutdown() {}
   virtual void RenderStateCache_Reset() {}
 };
 

@@ -69,6 +69,11 @@ struct WorldServices {
   // The event in words for messages.
   virtual const char* Event_Describe(int /*type*/, int /*sub*/) { return "<Unknown Event>"; }
 
+  // Performs the asynchronous event of that sub-number now, on every instance whose object has
+  // it, as the asynchronous phase does; the caller has made async_load name the event's map.
+  // Networking events run so, inside the step or the built-in that notices them.
+  virtual void Async_PerformNow(int /*subNumber*/) {}
+
   // The game option that makes reading an unset variable an error.
   virtual bool UnsetVariablesAreErrors() { return false; }
 

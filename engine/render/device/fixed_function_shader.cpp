@@ -2,7 +2,10 @@
 #include "engine/render/device/fixed_function_shader.h"
 
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "engine/render/device/render_device.h"
 
 namespace {
 
@@ -180,6 +183,14 @@ GLuint GLShader_Link(GLuint vertex, GLuint fragment, std::string* error) {
     const std::string name = "in_TextureCoord" + std::to_string(set);
     gl::glBindAttribLocation(program, kAttribTexCoord0 + set, name.c_str());
   }
+  // The further usages of the games' own vertex layouts.
+  const std::pair<DeclUsage, const char*> further[] = {{DeclUsage::BlendWeight, "in_BlendWeight"},
+                                                       {DeclUsage::Tangent, "in_Tangent"},
+                                                       {DeclUsage::Binormal, "in_Binormal"},
+                                                       {DeclUsage::Fog, "in_Fog"},
+                                                       {DeclUsage::Depth, "in_Depth"}};
+  for (const auto& [usage, name] : further)
+    gl::glBindAttribLocation(program, GLuint(Device_AttributeLocation(usage, 0)), name);
   gl::glLinkProgram(program);
   gl::glDeleteShader(vertex);
   gl::glDeleteShader(fragment);

@@ -244,6 +244,25 @@ struct GLLayout {
   intptr_t base = -1;
 };
 
+// A game's vertex layout: its own vertex array object, with the attribute pointers of its
+// elements set again only when a draw names another buffer or base.
+class GLVertexDeclaration final : public DeviceVertexDeclaration {
+ public:
+  GLVertexDeclaration(GLRenderDevice* owner, std::vector<DeviceVertexElement> elements)
+      : elements(std::move(elements)), owner_(owner) {}
+  ~GLVertexDeclaration() override;
+  void Orphan() {
+    owner_ = nullptr;
+    layout.vao = 0;
+  }
+  std::vector<DeviceVertexElement> elements;
+  GLLayout layout;
+  int stride = -1;
+
+ private:
+  GLRenderDevice* owner_;
+};
+
 // A game shader pair linked into one program, with its reflected uniforms and their locations.
 class GLShader final : public DeviceShader {
  public:
@@ -267,6 +286,8 @@ class GLShader final : public DeviceShader {
   GLRenderDevice* owner_;
   GLuint program_;
 };
+
+int LayoutIndex(uint32_t fvf);
 
 class GLRenderDevice final : public RenderDevice {
  public:
@@ -312,6 +333,12 @@ class GLRenderDevice final : public RenderDevice {
   void DrawPrimitive(PrimitiveType type, DeviceVertexBuffer* buffer, int offset, int stride, uint32_t fvf,
                      int primitiveCount) override;
   void ForgetBuffer(GLVertexBuffer* buffer);
+  std::unique_ptr<DeviceVertexDeclaration> CreateVertexDeclaration(const DeviceVertexElement* elements,
+                                                                 int count) override;
+  void SetVertexDeclaration(DeviceVertexDeclaration* declaration) override {
+    declaration_ = static_cast<GLVertexDeclaration*>(declaration);
+  }
+  void ForgetDeclaration(GLVertexDeclaration* declaration);
   bool UpdateTexture(DeviceTexture* texture, int x, int y, int width, int height, const void* pixels) override;
   bool ReadTexture(DeviceTexture* texture, int x, int y, int width, int height, uint32_t* out) override;
   void SetTexture(int stage, DeviceTexture* texture) override;
@@ -349,8 +376,12 @@ class GLRenderDevice final : public RenderDevice {
   // every slot's target.
   GLuint DrawFramebuffer();
   void BindDrawFramebuffer() { gl::glBindFramebuffer(GL_FRAMEBUFFER, DrawFramebuffer()); }
-  // Binds a layout's vertex array with its attributes on `buffer` from byte `base`.
+  // Binds a layout's vertex array with its attributes on `buffer` from byte `base`; the format
+  // code 0 takes the declaration set.
   void UseLayout(uint32_t fvf, GLuint buffer, intptr_t base, int stride);
+  void UseDeclaration(GLVertexDeclaration* declaration, GLuint buffer, intptr_t base, int stride);
+  // A format code the draws can read: a fixed layout, or 0 with a declaration set.
+  bool Drawable(uint32_t fvf) const { return fvf == 0 ? declaration_ != nullptr : LayoutIndex(fvf) >= 0; }
   void DrawArrays(PrimitiveType type, int first, int count);
   // The draw target's (slot 0's, else the back buffer's) depth-stencil, made now if it is not
   // there yet and holding the values of any clear it missed.
@@ -369,6 +400,8 @@ class GLRenderDevice final : public RenderDevice {
   GLuint stream_ = 0;
   GLLayout layouts_[3];
   std::vector<GLVertexBuffer*> buffers_;  // live vertex buffers, released with the device
+  std::vector<GLVertexDeclaration*> declarations_;  // live declarations, released with the device
+  GLVertexDeclaration* declaration_ = nullptr;
   DeviceTexture* targets_[kMaxRenderTargets] = {};
   GLuint combinedFbo_ = 0, drawFbo_ = 0;
   GLuint samplers_[kSamplerStages] = {};
@@ -400,6 +433,10 @@ GLVertexBuffer::~GLVertexBuffer() {
   if (owner_) owner_->ForgetBuffer(this);
 }
 
+GLVertexDeclaration::~GLVertexDeclaration() {
+  if (owner_) owner_->ForgetDeclaration(this);
+}
+
 int LayoutIndex(uint32_t fvf) {
   switch (fvf) {
     case kFVF_PositionColour: return 0;
@@ -427,6 +464,10 @@ GLRenderDevice::~GLRenderDevice() {
     const GLuint id = buffer->Id();
     gl::glDeleteBuffers(1, &id);
     buffer->Orphan();
+  }
+  for (GLVertexDeclaration* declaration : declarations_) {
+    gl::glDeleteVertexArrays(1, &declaration->layout.vao);
+    declaration->Orphan();
   }
   const GLuint fbos[] = {readFbo_, combinedFbo_, drawFbo_};
   gl::glDeleteFramebuffers(3, fbos);
@@ -464,6 +505,8 @@ bool GLRenderDevice::Init(const DevicePresentParams& params, std::string* error)
   // Attributes a layout lacks read these constants (context state, not array state).
   gl::glVertexAttrib3f(kAttribNormal, 0.0f, 0.0f, 0.0f);
   gl::glVertexAttrib2f(kAttribTexCoord0, 0.0f, 0.0f);
+  // A game's layout without a colour draws in opaque white, as the original device's does.
+  gl::glVertexAttrib4f(kAttribColour, 1.0f, 1.0f, 1.0f, 1.0f);
   gl::glBindVertexArray(layouts_[0].vao);
   gl::glGenBuffers(1, &stream_);
   gl::glGenSamplers(kSamplerStages, samplers_);
@@ -780,7 +823,37 @@ void GLRenderDevice::ClearRect(GLbitfield mask, uint32_t argb, float z, uint32_t
   gl::glStencilMask(states_[size_t(DeviceRenderState::StencilWriteMask)]);
 }
 
+void GLRenderDevice::UseDeclaration(GLVertexDeclaration* declaration, GLuint buffer, intptr_t base, int stride) {
+  GLLayout& layout = declaration->layout;
+  gl::glBindVertexArray(layout.vao);
+  if (layout.buffer == buffer && layout.base == base && declaration->stride == stride) return;
+  layout.buffer = buffer;
+  layout.base = base;
+  declaration->stride = stride;
+  gl::glBindBuffer(GL_ARRAY_BUFFER, buffer);
+  for (const DeviceVertexElement& e : declaration->elements) {
+    const auto at = reinterpret_cast<const void*>(size_t(base) + size_t(e.offset));
+    const auto location = GLuint(e.location);
+    gl::glEnableVertexAttribArray(location);
+    switch (e.type) {
+      case VertexElementType::Colour:
+        gl::glVertexAttribPointer(location, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride, at);
+        break;
+      case VertexElementType::UByte4:
+        gl::glVertexAttribPointer(location, 4, GL_UNSIGNED_BYTE, GL_FALSE, stride, at);
+        break;
+      default:
+        gl::glVertexAttribPointer(location, GLint(e.type), GL_FLOAT, GL_FALSE, stride, at);
+        break;
+    }
+  }
+}
+
 void GLRenderDevice::UseLayout(uint32_t fvf, GLuint buffer, intptr_t base, int stride) {
+  if (fvf == 0) {
+    UseDeclaration(declaration_, buffer, base, stride);
+    return;
+  }
   GLLayout& layout = layouts_[LayoutIndex(fvf)];
   gl::glBindVertexArray(layout.vao);
   if (layout.buffer == buffer && layout.base == base) return;
@@ -980,7 +1053,7 @@ void GLRenderDevice::SetShaderConstantsI(DeviceShader* shader, int uniform, cons
 void GLRenderDevice::DrawPrimitiveUP(PrimitiveType type, int primitiveCount, const void* vertices, int stride,
                                      uint32_t fvf) {
   const int count = Device_VertexCount(type, primitiveCount);
-  if (count <= 0 || !vertices || stride <= 0 || lost_ || LayoutIndex(fvf) < 0) return;
+  if (count <= 0 || !vertices || stride <= 0 || lost_ || !Drawable(fvf)) return;
   const GLsizeiptr size = GLsizeiptr(count) * stride;
   gl::glBindBuffer(GL_ARRAY_BUFFER, stream_);
   gl::glBufferData(GL_ARRAY_BUFFER, size, nullptr, GL_STREAM_DRAW);  // orphan the last draw's data
@@ -1004,11 +1077,40 @@ std::unique_ptr<DeviceVertexBuffer> GLRenderDevice::CreateVertexBuffer(int bytes
   return buffer;
 }
 
+std::unique_ptr<DeviceVertexDeclaration> GLRenderDevice::CreateVertexDeclaration(const DeviceVertexElement* elements,
+                                                                                 int count) {
+  if (count < 0 || (count > 0 && !elements)) return nullptr;
+  bool taken[kVertexAttributeLocations] = {};
+  for (int i = 0; i < count; ++i) {
+    const DeviceVertexElement& e = elements[i];
+    const int type = int(e.type);
+    if (e.location < 0 || e.location >= kVertexAttributeLocations || taken[e.location] || e.offset < 0 || type < 1 ||
+        type > 6)
+      return nullptr;
+    taken[e.location] = true;
+  }
+  auto declaration =
+      std::make_unique<GLVertexDeclaration>(this, std::vector<DeviceVertexElement>(elements, elements + count));
+  gl::glGenVertexArrays(1, &declaration->layout.vao);
+  declarations_.push_back(declaration.get());
+  return declaration;
+}
+
+void GLRenderDevice::ForgetDeclaration(GLVertexDeclaration* declaration) {
+  declarations_.erase(std::remove(declarations_.begin(), declarations_.end(), declaration), declarations_.end());
+  if (declaration_ == declaration) declaration_ = nullptr;
+  SDL_GL_MakeCurrent(window_, context_);
+  gl::glBindVertexArray(layouts_[0].vao);
+  gl::glDeleteVertexArrays(1, &declaration->layout.vao);
+}
+
 void GLRenderDevice::ForgetBuffer(GLVertexBuffer* buffer) {
   buffers_.erase(std::remove(buffers_.begin(), buffers_.end(), buffer), buffers_.end());
   const GLuint id = buffer->Id();
   for (GLLayout& layout : layouts_)
     if (layout.buffer == id) layout.buffer = 0, layout.base = -1;
+  for (GLVertexDeclaration* declaration : declarations_)
+    if (declaration->layout.buffer == id) declaration->layout.buffer = 0, declaration->layout.base = -1;
   SDL_GL_MakeCurrent(window_, context_);
   gl::glDeleteBuffers(1, &id);
 }
@@ -1039,7 +1141,7 @@ void GLRenderDevice::DrawPrimitive(PrimitiveType type, DeviceVertexBuffer* buffe
                                    uint32_t fvf, int primitiveCount) {
   auto* b = static_cast<GLVertexBuffer*>(buffer);
   const int count = Device_VertexCount(type, primitiveCount);
-  if (!b || b->mapped || count <= 0 || stride <= 0 || offset < 0 || lost_ || LayoutIndex(fvf) < 0) return;
+  if (!b || b->mapped || count <= 0 || stride <= 0 || offset < 0 || lost_ || !Drawable(fvf)) return;
   if (int64_t(offset) + int64_t(count) * stride > b->Size()) return;
   // Offsets on the stride keep the attribute pointers as they are and start the draw further in.
   if (offset % stride == 0) {

@@ -136,6 +136,49 @@ class DeviceVertexBuffer {
   virtual bool Dynamic() const = 0;
 };
 
+// Vertex layouts a game describes itself: each element lies at an offset inside the vertex and
+// feeds one attribute location. Types: one to four floats, a packed A8R8G8B8 colour (read as
+// four normalised channels) and four unsigned bytes (read as 0..255).
+enum class VertexElementType : uint8_t { Float1 = 1, Float2, Float3, Float4, Colour, UByte4 };
+struct DeviceVertexElement {
+  int offset = 0;
+  VertexElementType type = VertexElementType::Float1;
+  int location = 0;
+};
+constexpr int kVertexAttributeLocations = 16;
+
+// The usages of the original device's vertex declarations, by their numbers.
+enum class DeclUsage : uint8_t {
+  Position = 0, BlendWeight = 1, BlendIndices = 2, Normal = 3, PointSize = 4, TexCoord = 5, Tangent = 6,
+  Binormal = 7, TessFactor = 8, PositionT = 9, Colour = 10, Fog = 11, Depth = 12, Sample = 13
+};
+// The attribute location of a usage and its index: position 0, colour 1, normal 2, texture
+// coordinates 0-7 at 3-10, blend weight 11, tangent 12, binormal 13, fog 14, depth 15 (each with
+// index 0); -1 for anything else, which no shader can receive. Game shaders name them
+// in_Position, in_Colour, in_Normal, in_TextureCoord (or in_TextureCoord0) .. in_TextureCoord7,
+// in_BlendWeight, in_Tangent, in_Binormal, in_Fog and in_Depth.
+constexpr int Device_AttributeLocation(DeclUsage usage, int index) {
+  if (usage == DeclUsage::TexCoord) return index >= 0 && index < 8 ? 3 + index : -1;
+  if (index != 0) return -1;
+  switch (usage) {
+    case DeclUsage::Position: return 0;
+    case DeclUsage::Colour: return 1;
+    case DeclUsage::Normal: return 2;
+    case DeclUsage::BlendWeight: return 11;
+    case DeclUsage::Tangent: return 12;
+    case DeclUsage::Binormal: return 13;
+    case DeclUsage::Fog: return 14;
+    case DeclUsage::Depth: return 15;
+    default: return -1;
+  }
+}
+
+// A vertex layout made by the device from elements.
+class DeviceVertexDeclaration {
+ public:
+  virtual ~DeviceVertexDeclaration() = default;
+};
+
 // How a lock treats what the device may still be reading: None waits for it, Discard gives a
 // fresh buffer (dynamic buffers only), NoOverwrite promises not to touch it and never waits.
 enum class LockMode { None, Discard, NoOverwrite };
@@ -231,6 +274,15 @@ class RenderDevice {
   virtual bool UnlockVertexBuffer(DeviceVertexBuffer* buffer) = 0;
   virtual void DrawPrimitive(PrimitiveType type, DeviceVertexBuffer* buffer, int offset, int stride, uint32_t fvf,
                              int primitiveCount) = 0;
+
+  // A layout of elements with distinct locations inside kVertexAttributeLocations; null when the
+  // device refuses them. Draws given the format code 0 read their vertices through the layout set
+  // (nothing is drawn while none is).
+  virtual std::unique_ptr<DeviceVertexDeclaration> CreateVertexDeclaration(const DeviceVertexElement* /*elements*/,
+                                                                         int /*count*/) {
+    return nullptr;
+  }
+  virtual void SetVertexDeclaration(DeviceVertexDeclaration* /*declaration*/) {}
 
   // Drawing: a clear of the current viewport, and immediate primitives from user memory.
   virtual void Clear(uint32_t flags, uint32_t argb, float z, uint32_t stencil) = 0;

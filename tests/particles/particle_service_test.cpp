@@ -1,26 +1,26 @@
-// The particle calls of the physics service, as the action built-ins and the world model make
-// them: they reach the same systems, types and effects as the particle built-ins.
-#include "engine/core/seams/physics_services.h"
+// The particle service, as the action built-ins and the world model call it: it reaches the
+// same systems, types and effects as the particle built-ins.
+#include "engine/core/seams/particle_services.h"
 #include "engine/world/main_loop.h"
 #include "engine/world/room.h"
 #include "tests/particles/particle_test_support.h"
 
 namespace {
 
-class PhysicsServiceTest : public ParticleTest {
+class ParticleServiceTest : public ParticleTest {
  protected:
   void SetUp() override {
     ParticleTest::SetUp();
-    Physics_RegisterServices();
+    Particles_RegisterServices();
   }
   void TearDown() override {
-    PhysicsServiceSlot().Set(nullptr);
+    ParticleServiceSlot().Set(nullptr);
     ParticleTest::TearDown();
   }
 };
 
-TEST_F(PhysicsServiceTest, ActionCallsMakeAndSetParticles) {
-  PhysicsServices& service = PhysicsService();
+TEST_F(ParticleServiceTest, ActionCallsMakeAndSetParticles) {
+  ParticleServices& service = ParticleService();
   const int32_t spawned = service.ParticleType_Create();
   const int32_t type = service.ParticleType_Create();
   ASSERT_TRUE(ParticleType_Exists(type));
