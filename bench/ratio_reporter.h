@@ -11,7 +11,10 @@
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+    for (const Run& run : runs) {
+      times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+      cpuTimes_[run.benchmark_name()] = run.GetAdjustedCPUTime();
+    }
     ConsoleReporter::ReportRuns(runs);
   }
   // Time of a over time of b (the medians when repetitions were asked for); 0 when either did
@@ -30,6 +33,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
     return it != times_.end() ? it->second : 0;
   }
 
+  // The same in processor time (against an anchor that can only measure processor time).
+  double CpuTime(const std::string& name) const {
+    auto it = cpuTimes_.find(name + "_median");
+    if (it == cpuTimes_.end()) it = cpuTimes_.find(name);
+    return it != cpuTimes_.end() ? it->second : 0;
+  }
+
  private:
   std::map<std::string, double> times_;
+  std::map<std::string, double> cpuTimes_;
 };

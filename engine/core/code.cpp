@@ -31,6 +31,7 @@ struct CodeState {
   std::vector<std::string> loadProblems;
   // The with-statements running now, innermost last: an instance freed meanwhile leaves their lists.
   std::vector<WithIterator*> withLoops;
+  std::vector<WithBlock*> withBlocks;
 };
 CodeState g_code;
 
@@ -359,6 +360,29 @@ void WithIterator_Forget(const CInstance* instance) {
       if (*entry != instance) *kept++ = *entry;
     it->cursor = kept;
   }
+  for (WithBlock* block : g_code.withBlocks) std::erase(block->pending, instance);
+}
+
+WithBlock* WithBlock_New(const void* owner) {
+  auto* block = new WithBlock;
+  block->owner = owner;
+  g_code.withBlocks.push_back(block);
+  return block;
+}
+
+void WithBlock_Free(WithBlock* block) {
+  if (!block) return;
+  std::erase(g_code.withBlocks, block);
+  delete block;
+}
+
+void WithBlock_FreeOwnedBy(const void* owner) {
+  std::vector<WithBlock*>& blocks = g_code.withBlocks;
+  for (size_t i = blocks.size(); i-- > 0;) {
+    if (blocks[i]->owner != owner) continue;
+    delete blocks[i];
+    blocks.erase(blocks.begin() + long(i));
+  }
 }
 
 void Code_Reset() {
@@ -372,6 +396,8 @@ void Code_Reset() {
   g_code.runner = nullptr;
   g_code.loadProblems.clear();
   g_code.withLoops.clear();
+  for (WithBlock* block : g_code.withBlocks) delete block;
+  g_code.withBlocks.clear();
   CompiledGamePresent = false;
   CodeExecutionEnabled = true;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/data_image.h"
 #include "engine/core/dispatch_epoch.h"
@@ -150,8 +151,19 @@ struct WithIterator {
 int WithIterator_Begin(WithIterator* it, CInstance** self, CInstance** other, int target);
 bool WithIterator_Next(WithIterator* it, CInstance** self);
 void WithIterator_End(WithIterator* it, CInstance** self, CInstance** other);
-// An instance being freed: the running with-statements will not visit it.
+// An instance being freed: the running with-statements (compiled and interpreted) will not visit it.
 void WithIterator_Forget(const CInstance* instance);
+
+// The instances an interpreted with-statement has still to visit, the next one last; made and
+// freed by the interpreter, known here so that a freed instance leaves it too.
+struct WithBlock {
+  std::vector<CInstance*> pending;
+  const void* owner = nullptr;  // the run that made it
+};
+WithBlock* WithBlock_New(const void* owner);
+void WithBlock_Free(WithBlock* block);
+// Frees every block a run made and left (a run that ended inside a with-statement).
+void WithBlock_FreeOwnedBy(const void* owner);
 
 // A with-statement over target: body runs once per instance with self and other set.
 template <class Body>

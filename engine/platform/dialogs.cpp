@@ -1,5 +1,7 @@
 // Message boxes and the error dialog over SDL's message boxes.
 #include "engine/platform/dialogs.h"
+#include "engine/platform/extension_callbacks.h"
+#include "engine/platform/extensions.h"
 
 #include <SDL.h>
 
@@ -117,6 +119,7 @@ class PlatformLayerServices : public PlatformServices {
   }
   void PlatformServices_RegisterPauseEvent() override { ::PlatformServices_RegisterPauseEvent(); }
   void ProcessScriptCallbackQueue() override {
+    ExtensionCallbacks_ApplyQueued();
     ::ProcessScriptCallbackQueue();
     PushNotifications_Process();
   }
@@ -178,6 +181,13 @@ class PlatformLayerServices : public PlatformServices {
     ::Extension_ExternalCall(index, argumentCount, args, result);
   }
   void Extension_ExternalFree(const char* library) override { ::Extension_ExternalFree(library); }
+  bool Extension_RunInit() override { return ::Extension_RunInit(); }
+  bool Extension_RunFinal() override { return ::Extension_RunFinal(); }
+  int Extension_FindFunction(const char* name) override { return ::Extension_FindFunction(name); }
+  void Extension_CallFunction(int32_t index, int argc, Value* args, Value* result) override {
+    // An id that names no binding gives real 0; a function without a body leaves the result.
+    if (!::Extension_CallFunction(index, argc, args, result)) result->SetReal(0);
+  }
   void IO_DrawVirtualButtons() override { ::IO_DrawVirtualButtons(); }
 
   // Gamepads and joysticks
@@ -767,4 +777,5 @@ void Platform_RegisterServices() {
   Runner_AddBuiltinRegistrar("Kibo", RegisterWin8Functions);
   Window_RegisterBuiltins();
   GameData_AddOptionsIniReader(IO_LoadVirtualButtons);
+  Extension_RegisterChunkReader();
 }

@@ -1,5 +1,6 @@
 // Functions of external shared libraries: definitions over dlopen/dlsym, calls through libffi.
 #include "engine/platform/external_library.h"
+#include "engine/platform/extension_callbacks.h"
 
 #include <dlfcn.h>
 #include <ffi.h>
@@ -133,7 +134,10 @@ int32_t Extension_DefineFunction(const char* library, const char* name, int32_t 
   if (ffi_prep_cif(&f->cif, FFI_DEFAULT_ABI, unsigned(argumentCount), resultIsText ? &ffi_type_pointer : &ffi_type_double,
                    f->argumentTypes) != FFI_OK)
     return -1;
+  void* entry = f->entry;
   g_functions.push_back(std::move(f));
+  // A library that wants to post events gets the engine's entry points at once.
+  if (std::strstr(name, "RegisterCallbacks")) ExtensionCallbacks_Register(entry);
   return static_cast<int32_t>(g_functions.size()) - 1;
 }
 

@@ -186,6 +186,10 @@ void IO_StartStep() {
   ZeroEdges();
   if (IO_RecordGetMode() == InputRecordMode::Playback) {
     IO_PlaybackReadFrame();
+    // The frame holds the pointer as the first mouse device's: the room's mouse reads it there,
+    // as it does from live input.
+    g_state.deviceX[0] = g_state.mouseX;
+    g_state.deviceY[0] = g_state.mouseY;
     return;
   }
   IO_UpdateState();

@@ -302,6 +302,42 @@ void MainWindow_Reset() {
 uint8_t GR_Window_GetFocusFlag() { return *FocusByte(); }
 void GR_Window_SetFocusFlag(uint8_t focus) { *FocusByte() = focus; }
 
+namespace {
+
+struct WindowIcon {
+  const uint8_t* rgba = nullptr;
+  int width = 0, height = 0;
+  bool shown = false;
+};
+WindowIcon& Icon() {
+  static WindowIcon icon;
+  return icon;
+}
+
+void ApplyIcon() {
+  WindowIcon& icon = Icon();
+  SDL_Window* window = MainWindow().window;
+  icon.shown = false;
+  if (!window || !icon.rgba || icon.width <= 0 || icon.height <= 0) return;
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(icon.rgba), icon.width, icon.height, 32,
+                                                            icon.width * 4, SDL_PIXELFORMAT_RGBA32);
+  if (!surface) return;
+  SDL_SetWindowIcon(window, surface);
+  SDL_FreeSurface(surface);
+  icon.shown = true;
+}
+
+}  // namespace
+
+void GR_Window_SetIcon(const uint8_t* rgba, int width, int height) {
+  // A picture larger than any icon is refused: the caller's numbers size the read.
+  const bool usable = rgba && width > 0 && height > 0 && width <= 512 && height <= 512;
+  Icon() = WindowIcon{usable ? rgba : nullptr, usable ? width : 0, usable ? height : 0, false};
+  ApplyIcon();
+}
+
+bool GR_Window_HasIcon() { return Icon().shown; }
+
 bool GR_Window_Create(int width, int height) {
   MainWindowState& w = g_window;
   if (!w.videoStarted) {
@@ -360,6 +396,7 @@ bool GR_Window_Create(int width, int height) {
     return false;
   }
   ApplyCaption();
+  ApplyIcon();
   GR_Window_ApplySizeLimits();
 
   w.showCursorOption = Options().Flag(kOptionShowCursor);

@@ -64,6 +64,11 @@ void GR_Window_ApplySizeLimits();
 bool GR_Window_Exists();
 // Shows the current cursor, or none, as the show-cursor option says.
 void GR_Window_ApplyCursor();
+// The picture the window shows as its icon (RGBA rows from the top, kept by the caller for the
+// program's life), set before the window is made or at any time after; a size of 0 clears it.
+void GR_Window_SetIcon(const uint8_t* rgba, int width, int height);
+// Whether the window carries an icon.
+bool GR_Window_HasIcon();
 int GR_Window_GetWidth();
 int GR_Window_GetHeight();
 // Re-reads the client size from the window (every scene start).

@@ -26,6 +26,9 @@
 #include "engine/core/seams/render_services.h"
 #include "engine/core/seams/resource_services.h"
 #include "engine/core/variable_names.h"
+#include "engine/core/builtin_variable.h"
+#include "engine/core/vm_check.h"
+#include "engine/world/script.h"
 #include "engine/world/command_line.h"
 #include "engine/world/game_options.h"
 #include "engine/world/header_chunk.h"
@@ -89,6 +92,8 @@ CodeNameLookups RegistryLookups() {
   l.functionFind = Function_Find;
   l.variableLoadLocals = Code_Variable_LoadLocals;
   l.variableSetVersionMode = Code_Variable_SetVersionMode;
+  l.translateOldBytecode = VM_TranslateOldBytecode;
+  l.checkBytecode = true;
   return l;
 }
 
@@ -714,10 +719,19 @@ bool ResolveFunctionNames(const ChunkView& chunk) {
   return true;
 }
 
+// The CODE chunk of the walk, checked once every chunk that patches its operands was read.
+struct CodeChunkNote {
+  bool present = false;
+  ChunkView chunk;
+};
+CodeChunkNote g_codeNote;
+
 bool LoadCodeChunk(const ChunkView& chunk) {
   uint32_t count = 0;
   size_t table = 0;
   if (!ReadCountedTable(chunk, &count, &table)) return false;
+  g_codeNote.present = true;
+  g_codeNote.chunk = chunk;
   const DataImage& image = chunk.image;
   const bool newForm = Header().newCodeForms;
   for (uint32_t i = 0; i < count; ++i) {
@@ -741,6 +755,46 @@ bool LoadCodeChunk(const ChunkView& chunk) {
       return GameData_ChunkError(chunk, "a code entry or its bytecode lies outside the data");
     if (!newForm && g_lookups.translateOldBytecode && !g_lookups.translateOldBytecode(image.Data() + code, length))
       return GameData_ChunkError(chunk, "a code entry holds an instruction the interpreter does not know");
+  }
+  return true;
+}
+
+// Every CODE entry is checked before any of it runs: data files are untrusted.
+bool CheckCodeChunk() {
+  if (!g_codeNote.present || !g_lookups.checkBytecode) return true;
+  const ChunkView& chunk = g_codeNote.chunk;
+  uint32_t count = 0;
+  size_t table = 0;
+  if (!ReadCountedTable(chunk, &count, &table)) return false;
+  const DataImage& image = chunk.image;
+  const bool newForm = Header().newCodeForms;
+  VMCheckLimits limits;
+  limits.stringCount = g_data.stringCount;
+  limits.builtinVariableCount = Variable_BuiltinCount();
+  limits.functionCount = Function_Count();
+  limits.scriptCount = Script_Count();
+  limits.variableSlots = std::max({int64_t(g_data.globalVariableCount), int64_t(g_data.instanceVariableCount),
+                                   int64_t(g_data.localVariableCount), int64_t(Code_Variable_Count()),
+                                   int64_t(g_data.descriptor.globalVariableCount),
+                                   int64_t(g_data.descriptor.instanceVariableCount)});
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t entry = 0;
+    image.ReadU32(table + 4 * size_t(i), &entry);
+    ImageCursor in(image, entry, image.Size());
+    const char* name = in.Text();
+    const uint32_t length = in.U32();
+    size_t code = in.Position();
+    if (newForm) {
+      in.U16();
+      in.U16();
+      const size_t field = in.Position();
+      code = size_t(int64_t(field) + in.S32());
+    }
+    std::string why;
+    if (!VM_CheckCode(image.Data() + code, length, limits, &why)) {
+      const std::string what = "entry " + std::to_string(i) + " (" + (name ? name : "") + ") " + why;
+      return GameData_ChunkError(chunk, what.c_str());
+    }
   }
   return true;
 }
@@ -790,6 +844,7 @@ bool LoadGameData() {
 bool ProcessChunks(uint8_t* image, size_t size) {
   RunnerConsole.Output("initialise everything!\n");
   ResetAllTables();
+  g_codeNote = CodeChunkNote{};
   Options_SetDefaults();
   g_data.texturePageTable = 0;
   g_data.textureIds.clear();
@@ -819,6 +874,7 @@ bool ProcessChunks(uint8_t* image, size_t size) {
       },
       &failedAt);
   if (!ReportWalk(status, data, failedAt, "The game data")) return false;
+  if (!CheckCodeChunk()) return false;
 
   if (Header().scriptObjects) ObjectRuntimeService().JS_DefineResourceNames();
 

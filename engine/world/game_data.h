@@ -55,6 +55,8 @@ struct CodeNameLookups {
   void (*variableSetVersionMode)(bool newForms) = nullptr;
   // The interpreter's rewrite of one older-form bytecode entry to the current numbering.
   bool (*translateOldBytecode)(uint8_t* code, uint32_t length) = nullptr;
+  // Whether every CODE entry is checked (after the walk) before the game may start.
+  bool checkBytecode = false;
 };
 void GameData_SetCodeNameLookups(const CodeNameLookups& lookups);
 // Back to the registry's and the function table's lookups.

@@ -34,6 +34,7 @@
 #include "engine/core/seams/world_services.h"
 #include "engine/core/variable_access.h"
 #include "engine/core/variable_names.h"
+#include "engine/core/vm_core.h"
 #include "engine/world/action_builtins.h"
 #include "engine/world/command_line.h"
 #include "engine/world/event_dispatch.h"
@@ -123,6 +124,16 @@ class RunnerWorldServices : public WorldServices {
   int Script_Find(const char* name) override { return ::Script_Find(name); }
   int Room_Find(const char* name) override { return ::Room_Find(name); }
   int Object_Find(const char* name) override { return ::Object_Find(name); }
+  bool Script_Exists(int index) override { return ::Script_Exists(index); }
+  CCode* Script_Code(int index) override {
+    const CScript* script = Script_Data(index);
+    return script ? script->GetCode() : nullptr;
+  }
+  const char* Script_GetName(int index) override { return ::Script_GetName(index); }
+  bool Script_Perform(int index, CInstance* self, CInstance* other, int argc, Value* result, Value* args) override {
+    return ::Script_Perform(index, self, other, argc, result, args);
+  }
+  QXObjectBase* Instance_Variables(CInstance* instance) override { return instance; }
   const CompiledCodeEntry* Script_CompiledEntry(int index) override {
     const CScript* script = Script_Data(index);
     return script ? script->compiledEntry : nullptr;
@@ -147,6 +158,8 @@ class RunnerWorldServices : public WorldServices {
 void HandCodeToTheRegistry() {
   const GameDataState& data = GameData();
   Code_SetCompiledGame(&data.descriptor);
+  // Bytecode code objects run in the interpreter, which the error report asks about its code.
+  VM_Install();
   if (!data.hasCode) return;
   CodeChunkSource source;
   source.image = data.image;
@@ -160,6 +173,12 @@ void HandCodeToTheRegistry() {
     source.lineTableTable = debug.dbgiTable;
   }
   Code_SetChunkSource(source);
+  VMGameStrings strings;
+  strings.image = data.image.Data();
+  strings.imageSize = data.image.Size();
+  strings.table = data.stringEntries;
+  strings.count = data.stringCount;
+  VM_SetGameStrings(strings);
 }
 
 // A game whose code does not fit its data does not start: the reasons go into a fatal report
@@ -329,6 +348,8 @@ bool Run() {
   RunnerConsole.Output("Debug Init Remote Interface\n");
   OnlineService().Debug_InitRemoteInterface();
   RunnerConsole.Output("VM Init\n");
+  VM_Init();
+  VMTraceFlag = Settings().trace;
   RunnerConsole.Output("Create Score Form\n");
   RunnerConsole.Output("Create Load Form\n");
   RunnerConsole.Output("Create Error Form\n");
@@ -347,6 +368,7 @@ bool DoTheWork() {
   std::string why;
   if (!Code_CheckCompiledGame(&why)) return RefuseToStart(why);
   const GameDataState& data = GameData();
+  VM_SetLocalVariableCount(data.localVariableCount);
   Variable_CreateGlobalObject(std::max(data.descriptor.globalVariableCount, data.globalVariableCount),
                               std::max(data.descriptor.instanceVariableCount, data.instanceVariableCount));
   AbortOnAllErrors = Options().Flag(kOptionFatalErrors);
@@ -450,6 +472,7 @@ void Shutdown() {
   // Every run registers its built-ins again while it reads its game's header.
   Function_Free();
   Code_Shutdown();
+  VM_FreeWithSet();
   Code_Variable_Free();
   Motion_GridFreeAll();
   RenderService().VertexFormat_ReleaseCache();

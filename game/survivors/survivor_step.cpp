@@ -139,6 +139,14 @@ void Work(CInstance* self, CInstance* other, bool craftingTable) {
     Slot(self, var::secondary_target) = 0;
     Slot(self, var::interaction_target) = Own(self, var::secondary_interaction_target);
     Slot(self, var::secondary_interaction_target) = kNoone;
+    // The walk goes on to the object the door stood before: the goal left from the last plan may
+    // be the door's own cell (the last one outside the object, when the object lies next to the
+    // door), and planning to that again would end where the survivor already stands.
+    const GameValue kept = Own(self, var::interaction_target);
+    if (!IsNoone(kept) && Exists(self, other, kept)) {
+      Slot(self, var::new_target_x) = BuiltinOf(Target(kept), builtin_x);
+      Slot(self, var::new_target_y) = BuiltinOf(Target(kept), builtin_y);
+    }
     CallBuiltin(self, other, builtin_show_debug_message,
                 {("set secondary int target [t2]: " + String(Own(self, var::interaction_target))).c_str()});
     handedOver = true;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
@@ -178,6 +179,40 @@ TEST(DatapackCommand, WritesAFileTheRunnerLoads) {
   out.clear();
   EXPECT_EQ(RunUntil(tool, {file, "-window", "320"}, "", &out), 2);
   EXPECT_NE(out.find("usage: datapack"), std::string::npos);
+  std::filesystem::remove_all(dir);
+}
+
+// -script and -code assemble their files into the game, which the bare runner then plays, with
+// the debug file beside it; an assembly error names the file and line and writes nothing.
+TEST(DatapackCommand, AssemblesScriptsAndRoomCode) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("datapack_code_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  auto write = [&](const char* name, const char* text) {
+    const std::string path = (dir / name).string();
+    FILE* f = std::fopen(path.c_str(), "w");
+    std::fputs(text, f);
+    std::fclose(f);
+    return path;
+  };
+  const std::string script = write("half.asm", "pushbltn.v argument0\npush.d 2\ndiv.d.v\nret.v\n");
+  const std::string room = write("room.asm",
+                                 ".line 1\npush.d 84\nconv.d.v\ncall.i half 1\ncall.i show_debug_message 1\npopz.v\n");
+  const std::string bad = write("bad.asm", "push.d 1\nfrobnicate.v\n");
+  const std::string file = (dir / "made.win").string();
+  const std::string tool = std::string(HOLDOUT_TEST_BINARY_DIR) + "/tools/datapack/datapack";
+  std::string out;
+  ASSERT_EQ(RunUntil(tool, {file, "-script", "half", script, "-code", room}, "", &out), 0) << out;
+  EXPECT_TRUE(std::filesystem::exists(dir / "made.qxdebug"));
+  out.clear();
+  EXPECT_EQ(RunUntil(HoldoutBinary(), {"-game", file}, "Entering main loop.", &out), kStopped) << out;
+  EXPECT_NE(out.find("\n42\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("Process Chunk: DBGI"), std::string::npos) << out;  // the debug file was read
+  std::filesystem::remove(file);
+  out.clear();
+  EXPECT_EQ(RunUntil(tool, {file, "-code", bad}, "", &out), 1);
+  EXPECT_NE(out.find("bad.asm: line 2: unknown instruction frobnicate"), std::string::npos) << out;
+  EXPECT_FALSE(std::filesystem::exists(file));
   std::filesystem::remove_all(dir);
 }
 

@@ -2,6 +2,7 @@
 // every argument count up to 16, and a call counter that shows whether a call reached it.
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 namespace {
 int g_calls = 0;
@@ -52,6 +53,56 @@ double ext_mix(double a, const char* s, double b, const char* t) {
 const char* ext_null_text() {
   ++g_calls;
   return nullptr;
+}
+
+// Extension packages: init and final functions that say when they ran, and the engine's four
+// entry points kept from a RegisterCallbacks export to post maps from a call or from a thread.
+double ext_init() {
+  std::printf("library init\n");
+  std::fflush(stdout);
+  return 1;
+}
+double ext_final() {
+  std::printf("library final\n");
+  std::fflush(stdout);
+  return 1;
+}
+
+using PostMap = void (*)(int, int);
+using CreateMap = int (*)(int, ...);
+using AddReal = void (*)(int, const char*, double);
+using AddString = void (*)(int, const char*, const char*);
+PostMap g_post = nullptr;
+CreateMap g_create = nullptr;
+AddReal g_addReal = nullptr;
+AddString g_addString = nullptr;
+
+void ext_RegisterCallbacks(void* post, void* create, void* addReal, void* addString) {
+  g_post = reinterpret_cast<PostMap>(post);
+  g_create = reinterpret_cast<CreateMap>(create);
+  g_addReal = reinterpret_cast<AddReal>(addReal);
+  g_addString = reinterpret_cast<AddString>(addString);
+}
+
+// Posts a map as event sub, made on the calling thread or on a thread of the library's own.
+// Ids that name no map are used too: the engine ignores them.
+static void PostFrom(const char* where, int sub) {
+  const int map = g_create(2, "where", where, 0.0, "count", static_cast<const char*>(nullptr), 2.0);
+  g_addReal(map, "extra", 5);
+  g_addString(map, "who", "library");
+  g_addReal(987654, "ghost", 1);
+  g_post(-7, sub);
+  g_post(map, sub);
+}
+double ext_post_now(double sub) {
+  if (!g_post) return -1;
+  PostFrom("call", int(sub));
+  return 1;
+}
+double ext_post_from_thread(double sub) {
+  if (!g_post) return -1;
+  std::thread([sub] { PostFrom("thread", int(sub)); }).join();
+  return 1;
 }
 
 }  // extern "C"

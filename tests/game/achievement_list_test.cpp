@@ -19,7 +19,7 @@ namespace achievement_list_test {
 namespace {
 
 using game_test::OpenMenu;
-using game_test::SpriteFramePixel;
+using game_test::ProbePixel;
 using game_test::TextLog;
 
 double Real(const GameValue& v) { return Value_ToReal(&*v); }
@@ -27,14 +27,16 @@ double Real(const GameValue& v) { return Value_ToReal(&*v); }
 // The tile centres of the panel at home.
 constexpr int kTileX[] = {522, 640, 758}, kTileY[] = {401, 482, 563};
 
-// What tile i shows, by the frame's fill just inside its bottom-left corner (below where a tooltip
-// over the row reaches): the achievement's picture (its frame i), or the pad plain or lit.
+// What tile i shows, by the colour the art notes give at the tiles' probe (on the plate at the
+// foot of the tile, below where a tooltip over the row reaches): the achievement's picture (its
+// frame i), or the pad plain or lit. Both sprites have their probe at the same point.
 enum class Tile { Picture, Pad, LitPad, Other };
 Tile Shown(GameHarness& h, int i) {
-  const uint32_t p = h.Pixel(kTileX[i % 3] - 55 + 3, kTileY[i / 3] - 37 + 70) & 0xFFFFFF;
-  if (p == (SpriteFramePixel(res::fill::spr_achievements, i, 9) & 0xFFFFFF)) return Tile::Picture;
-  if (p == (SpriteFramePixel(res::fill::spr_achiv_pad, 0, 2) & 0xFFFFFF)) return Tile::Pad;
-  if (p == (SpriteFramePixel(res::fill::spr_achiv_pad, 1, 2) & 0xFFFFFF)) return Tile::LitPad;
+  const res::Probe &picture = res::probe::spr_achievements, &pad = res::probe::spr_achiv_pad;
+  const uint32_t p = h.Pixel(kTileX[i % 3] - 55 + picture.x, kTileY[i / 3] - 37 + picture.y) & 0xFFFFFF;
+  if (p == (ProbePixel(picture, i) & 0xFFFFFF)) return Tile::Picture;
+  if (p == (ProbePixel(pad, 0) & 0xFFFFFF)) return Tile::Pad;
+  if (p == (ProbePixel(pad, 1) & 0xFFFFFF)) return Tile::LitPad;
   return Tile::Other;
 }
 

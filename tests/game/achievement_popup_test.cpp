@@ -121,7 +121,10 @@ TEST(AchievementPopupTest, ThePanelDarkensTheWindowBehindItWithAWhiteOutlineAndS
     h.OnGameThread([&] { GR_AppSurface_GetRect(&gx, &gy, &unused, &unused); });
     const int left = gx + w - 400, right = gx + w - 30, middle = left + 120;
     // Inside the panel left of the picture, over the main menu's art; and below the panel.
-    const uint32_t behind = h.WindowPixel(left + 5, gy + 60), below = h.WindowPixel(left + 5, gy + 110);
+    const uint32_t behind = h.WindowPixel(left + 5, gy + 60);
+    // The menu's art behind is not flat: the rows below the panel wherever its top turns out to be.
+    uint32_t belowRows[3] = {};
+    for (int r = 0; r < 3; ++r) belowRows[r] = h.WindowPixel(left + 5, gy + 109 + r);
     ASSERT_NE(behind & 0xFFFFFF, 0u);
 
     h.Call(res::ach_get, {3});
@@ -131,6 +134,7 @@ TEST(AchievementPopupTest, ThePanelDarkensTheWindowBehindItWithAWhiteOutlineAndS
     int top = gy + 9;
     while (top < gy + 12 && (h.WindowPixel(middle, top) & 0xFFFFFF) != 0xFFFFFF) ++top;
     ASSERT_LT(top, gy + 12) << "no outline at the panel's top";
+    const uint32_t below = belowRows[top - (gy + 9)];
     const uint32_t dark = h.WindowPixel(left + 5, top + 50);
     for (int shift : {0, 8, 16}) EXPECT_LE(std::abs(int(Channel(dark, shift)) - int(Channel(behind, shift) * 2 / 10)), 2) << shift;
     EXPECT_EQ(h.WindowPixel(left + 5, top + 100), below);
@@ -139,7 +143,8 @@ TEST(AchievementPopupTest, ThePanelDarkensTheWindowBehindItWithAWhiteOutlineAndS
       EXPECT_EQ(h.WindowPixel(x, y) & 0xFFFFFF, 0xFFFFFFu) << x << "," << y - top;
     EXPECT_NE(h.WindowPixel(middle, top + 93) & 0xFFFFFF, 0xFFFFFFu);
     // The picture: frame 3 of spr_achievements.
-    EXPECT_EQ(h.WindowPixel(left + 13, top + 13), game_test::SpriteFramePixel(res::fill::spr_achievements, 3, 9));
+    const res::Probe& picture = res::probe::spr_achievements;
+    EXPECT_EQ(h.WindowPixel(left + 10 + picture.x, top + 10 + picture.y), game_test::ProbePixel(picture, 3));
   });
   EXPECT_EQ(code, 0) << game.Console();
 }

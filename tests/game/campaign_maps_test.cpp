@@ -77,7 +77,8 @@ TEST(CampaignMapsTest, TheBaseAfterItsStart) {
     }
     ExpectStock(settings, 100484, 10, 1);
     ExpectSettings(h, settings);
-    ExpectCounts(h, {{res::obj_wall, 5}, {res::obj_closed_area, 5}, {res::obj_closed_area_invisible, 1},
+    // One closed area: the tables stand on open cells, so that a survivor can be sent to each.
+    ExpectCounts(h, {{res::obj_wall, 5}, {res::obj_closed_area, 1}, {res::obj_closed_area_invisible, 1},
                      {res::obj_soldier_spawn, 6}, {res::obj_zombie_spawn, 0}, {res::obj_spawn_controller, 0},
                      {res::obj_base_table_map, 1}, {res::obj_base_table_save, 1}, {res::obj_base_table_statistic, 1},
                      {res::obj_base_days_counter, 1}, {res::obj_base_tutorial, 1}, {res::obj_base_bug, 1},

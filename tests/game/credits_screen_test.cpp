@@ -26,7 +26,6 @@ using game_test::ConsoleMark;
 using game_test::OpenMenu;
 using game_test::PageLog;
 using game_test::MenuSoundLog;
-using game_test::SpriteFramePixel;
 using game_test::Text;
 using game_test::TextLog;
 
@@ -164,7 +163,8 @@ TEST(CreditsScreenTest, EightEntriesSlideInAndLightUpOnlyAtRestInsideBoxesWiderT
     bool line = false;
     for (int y = 344 + 88; y <= 344 + 90; ++y) line |= (h.Pixel(640, y) & 0xFFFFFF) == 0x800000u;
     EXPECT_TRUE(line);
-    EXPECT_EQ(h.Pixel(640 + 12 - 22 + 3, 344 + 53 - 24 + 3) & 0xFFFFFF, SpriteFramePixel(res::fill::spr_credits_and) & 0xFFFFFF);
+    const res::Probe& medallion = res::probe::spr_credits_and;
+    EXPECT_EQ(h.Pixel(640 + 12 - 22 + medallion.x, 344 + 53 - 24 + medallion.y) & 0xFFFFFF, game_test::ProbePixel(medallion) & 0xFFFFFF);
 
     // A click opens the entry's page; an entry without one opens nothing.
     PageLog opened;

@@ -22,7 +22,6 @@ namespace {
 using game_test::Builtin;
 using game_test::ClearRunFiles;
 using game_test::Files;
-using game_test::SpriteFramePixel;
 using game_test::WriteBytes;
 
 double Real(const GameValue& v) { return Value_ToReal(&*v); }
@@ -37,26 +36,26 @@ std::vector<CInstance*> Exactly(GameHarness& h, int object) {
   return found;
 }
 
-// The frame of a placeholder sprite shown at (x, y): which of its frames' fills lies just inside
-// its top-left corner (-1 for none).
-int FrameShown(GameHarness& h, int sprite, unsigned fill, int frames, double x, double y) {
-  const int left = int(x - Real(Builtin(h, "sprite_get_xoffset", {sprite}))) + 3;
-  const int top = int(y - Real(Builtin(h, "sprite_get_yoffset", {sprite}))) + 3;
+// The frame of a drawn sprite shown at (x, y): which of its frames' colours its art note gives at
+// its probe (-1 for none).
+int FrameShown(GameHarness& h, int sprite, const res::Probe& probe, int frames, double x, double y) {
+  const int left = int(x - Real(Builtin(h, "sprite_get_xoffset", {sprite}))) + probe.x;
+  const int top = int(y - Real(Builtin(h, "sprite_get_yoffset", {sprite}))) + probe.y;
   const uint32_t shown = h.Pixel(left, top) & kRgb;
   for (int f = 0; f < frames; ++f)
-    if (shown == (SpriteFramePixel(fill, f, frames) & kRgb)) return f;
+    if (shown == (game_test::ProbePixel(probe, f) & kRgb)) return f;
   return -1;
 }
 
 struct Card {
   int object, sprite;
-  unsigned fill;
+  const res::Probe& probe;
   double x;
   int difficulty;
 };
-const Card kCards[] = {{res::obj_dif_easy, res::spr_dif_easy, res::fill::spr_dif_easy, 320, 1},
-                       {res::obj_dif_normal, res::spr_dif_normal, res::fill::spr_dif_normal, 640, 2},
-                       {res::obj_dif_hard, res::spr_dif_hard, res::fill::spr_dif_hard, 960, 3}};
+const Card kCards[] = {{res::obj_dif_easy, res::spr_dif_easy, res::probe::spr_dif_easy, 320, 1},
+                       {res::obj_dif_normal, res::spr_dif_normal, res::probe::spr_dif_normal, 640, 2},
+                       {res::obj_dif_hard, res::spr_dif_hard, res::probe::spr_dif_hard, 960, 3}};
 
 // A run's working files: the world map's, the campaign's and the campaign maps' own.
 const std::vector<std::string> kRunFiles = {
@@ -93,7 +92,7 @@ TEST(DifficultyChoiceTest, ACardInTheDifficultyRoomStartsANewRunThroughTheTransi
       h.MoveMouse(int(card.x), 352);
       ASSERT_TRUE(h.Step(2));
       for (const Card& c : kCards)
-        EXPECT_EQ(FrameShown(h, c.sprite, c.fill, 2, c.x, 352), c.object == card.object ? 1 : 0) << c.object;
+        EXPECT_EQ(FrameShown(h, c.sprite, c.probe, 2, c.x, 352), c.object == card.object ? 1 : 0) << c.object;
 
       // An earlier run's files; the options, a survival squad and a survival map's file are no
       // part of a campaign.
@@ -148,7 +147,7 @@ TEST(DifficultyChoiceTest, AfterTheSurvivalPickerTheTitleBringsTheCardsAndACardO
       }
       // The engine draws the title's own sprite.
       ASSERT_TRUE(h.Step());
-      EXPECT_EQ(FrameShown(h, res::spr_dif, res::fill::spr_dif, 1, 640, 100), 0);
+      EXPECT_EQ(FrameShown(h, res::spr_dif, res::probe::spr_dif, 1, 640, 100), 0);
 
       // Only the squad builder's own file may come with its screen.
       std::set<std::string> files = Files(h);

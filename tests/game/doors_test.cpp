@@ -84,7 +84,7 @@ TEST(DoorsTest, AClosedDoorShowsItsTypesFramesAnOpenOneOnlyItsFaintHighlightUnde
     Hover hover;
     constexpr int x = 858, y = 154;
     const Probe door = FrameProbe(x, y, 5, 23, 11, 46);
-    const Probe label = CornerProbe(x, y, 51, 17, 53, 34);
+    const Probe label{x - 51 + res::probe::spr_door_text.x, y - 17 + res::probe::spr_door_text.y};  // its art note's point
     h.Step();
     const uint32_t floor = PixelAt(h, door);
     CInstance* d = h.Create(res::obj_door, x, y);
@@ -102,7 +102,7 @@ TEST(DoorsTest, AClosedDoorShowsItsTypesFramesAnOpenOneOnlyItsFaintHighlightUnde
         {"open", 0, 1, false, floor},
         {"open, under the cursor", 0, 1, true, Over(floor, frame(1), 0.3)},
     };
-    const uint32_t text = SpriteFramePixel(res::fill::spr_door_text);
+    const uint32_t text = game_test::ProbePixel(res::probe::spr_door_text);
     for (const Case& c : cases) {
       SCOPED_TRACE(c.what);
       h.SetVar(d, var::type, c.type);

@@ -549,10 +549,10 @@ TEST(EncounterMapsTest, TheWorkshopsCarIsRepairedAndThePlantsEngineerFreedByTheS
       int room, object, worker;
       double total;
       int task;
-      double gain;
+      double gain, below;
     } scenes[] = {
-        {"workshop car", res::r_nmap_workshop, res::obj_car_workshop_repair, res::obj_engineer, 40, 1, 80},
-        {"trapped engineer", res::r_nmap_plant, res::obj_int_engineer, res::obj_medic, 60, 5, 1},
+        {"workshop car", res::r_nmap_workshop, res::obj_car_workshop_repair, res::obj_engineer, 40, 1, 80, 44},
+        {"trapped engineer", res::r_nmap_plant, res::obj_int_engineer, res::obj_medic, 60, 5, 1, 88},
     };
     for (const Scene& s : scenes) {
       SCOPED_TRACE(s.what);
@@ -566,7 +566,8 @@ TEST(EncounterMapsTest, TheWorkshopsCarIsRepairedAndThePlantsEngineerFreedByTheS
       const double tx = target->x, ty = target->y;
       const double before = Real(h.Call(res::task, {double(s.task)}));
       const size_t engineers = h.Instances(res::obj_engineer).size();
-      CInstance* worker = h.Create(s.worker, tx + 22, ty + 88);
+      // In the row of cells below the lowest one the object's box reaches.
+      CInstance* worker = h.Create(s.worker, tx + 22, ty + s.below);
       ASSERT_NE(worker, nullptr);
       h.SetVar(target, var::quest_progress, s.total - 1);
       h.SetVar(target, var::interaction_length, 10);  // the last cycle shortened

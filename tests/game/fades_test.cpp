@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "engine/world/instance.h"
+#include "art_probes.h"
 #include "game_index.h"
 #include "game_vars.h"
 #include "tests/game/game_harness.h"
@@ -20,7 +21,7 @@ using game_test::Builtin;
 
 double Real(const GameValue& v) { return Value_ToReal(&*v); }
 
-// A res::fill colour (blue-green-red) as a frame pixel (0xAARRGGBB) under a black cover of the
+// An art probe's colour (blue-green-red) as a frame pixel (0xAARRGGBB) under a black cover of the
 // given alpha.
 uint32_t Covered(unsigned fill, double cover) {
   auto channel = [&](unsigned c) { return uint32_t(std::lround(c * (1 - cover))); };
@@ -33,8 +34,8 @@ bool Near(uint32_t a, uint32_t b) {
   return true;
 }
 
-// rm_win's background shows its plain fill at the room's bottom-right corner.
-constexpr int kCornerX = 1279, kCornerY = 687;
+// rm_win's background at the point its art note gives a colour for (the star in its sky).
+const int kCornerX = res::probe::bg_win_demo.x, kCornerY = res::probe::bg_win_demo.y;
 
 TEST(FadesTest, TheCoverLiftsOverOneSecondOfFramesAtSixtyAndAtThirtyStepsASecond) {
   GameHarness game(GameHarness::Frames::kDrawn);
@@ -51,7 +52,7 @@ TEST(FadesTest, TheCoverLiftsOverOneSecondOfFramesAtSixtyAndAtThirtyStepsASecond
     // rm_win runs at 30 steps a second: 30 frames, each a thirtieth lighter.
     ASSERT_TRUE(h.GotoRoom(res::rm_win));
     ASSERT_TRUE(h.Step());
-    EXPECT_EQ(h.Pixel(kCornerX, kCornerY), Covered(res::fill::bg_win_demo, 0));
+    EXPECT_EQ(h.Pixel(kCornerX, kCornerY), Covered(res::probe::bg_win_demo.colour[0], 0));
     CInstance* fade = h.Create(res::obj_fade_in, 0, 0);
     ASSERT_NE(fade, nullptr);
     EXPECT_EQ(Real(h.Var(fade, var::al)), 1);
@@ -59,14 +60,14 @@ TEST(FadesTest, TheCoverLiftsOverOneSecondOfFramesAtSixtyAndAtThirtyStepsASecond
       ASSERT_TRUE(h.Step());
       const double al = Real(h.Var(fade, var::al));
       EXPECT_NEAR(al, 1 - frame / 30.0, 1e-9) << frame;
-      EXPECT_TRUE(Near(h.Pixel(kCornerX, kCornerY), Covered(res::fill::bg_win_demo, al))) << frame;
+      EXPECT_TRUE(Near(h.Pixel(kCornerX, kCornerY), Covered(res::probe::bg_win_demo.colour[0], al))) << frame;
       // Each frame leaves the draw alpha at 1 and the colour black.
       EXPECT_EQ(Real(Builtin(h, "draw_get_alpha")), 1) << frame;
       EXPECT_EQ(Real(Builtin(h, "draw_get_colour")), 0) << frame;
     }
     // The thirtieth frame draws no cover and ends the fade.
     ASSERT_TRUE(h.Step());
-    EXPECT_EQ(h.Pixel(kCornerX, kCornerY), Covered(res::fill::bg_win_demo, 0));
+    EXPECT_EQ(h.Pixel(kCornerX, kCornerY), Covered(res::probe::bg_win_demo.colour[0], 0));
     EXPECT_TRUE(fade->Marked());
     ASSERT_TRUE(h.Step());
     EXPECT_TRUE(h.Instances(res::obj_fade_in).empty());
@@ -85,7 +86,7 @@ TEST(FadesTest, TheFadeOutRestartsTheRoomInItsTwentiethStepBeforeDrawingFullBlac
     for (int step = 1; step < 20; ++step) {
       ASSERT_TRUE(h.Step());
       EXPECT_NEAR(Real(h.Var(fade, var::alpha)), step * 0.05, 1e-9) << step;
-      EXPECT_TRUE(Near(h.Pixel(kCornerX, kCornerY), Covered(res::fill::bg_win_demo, step * 0.05))) << step;
+      EXPECT_TRUE(Near(h.Pixel(kCornerX, kCornerY), Covered(res::probe::bg_win_demo.colour[0], step * 0.05))) << step;
       EXPECT_EQ(Real(h.Global(var::change_encounters_music)), 1) << step;
     }
     const uint32_t last = h.Pixel(kCornerX, kCornerY);
@@ -99,7 +100,7 @@ TEST(FadesTest, TheFadeOutRestartsTheRoomInItsTwentiethStepBeforeDrawingFullBlac
     ASSERT_TRUE(h.Step());
     EXPECT_EQ(h.Room(), res::rm_win);
     EXPECT_TRUE(h.Instances(res::obj_fade_out).empty());
-    EXPECT_EQ(h.Pixel(kCornerX, kCornerY), Covered(res::fill::bg_win_demo, 0));
+    EXPECT_EQ(h.Pixel(kCornerX, kCornerY), Covered(res::probe::bg_win_demo.colour[0], 0));
   });
   EXPECT_EQ(code, 0) << game.Console();
 }

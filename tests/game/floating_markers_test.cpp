@@ -134,29 +134,31 @@ TEST(FloatingMarkersTest, TheAmountBesideTheIconUnlessAnIconAlone) {
 TEST(FloatingMarkersTest, APopupFollowsItsOwnerThenFades) {
   GameHarness game(GameHarness::Frames::kDrawn);
   const int code = game.Run([](GameHarness& h) {
+    // Two cells west of the usual ground, so that the whole marker lies inside the view.
+    constexpr double kPopX = kX - 132;
     ASSERT_TRUE(EnterTestMap(h));
     for (double speed : {30.0, 60.0}) {
       SCOPED_TRACE(speed);
       effects_test::Set(h, nullptr, "room_speed", speed);
-      CInstance* owner = h.Create(res::obj_soldier_encounter, kX, kY);
+      CInstance* owner = h.Create(res::obj_soldier_encounter, kPopX, kY);
       h.Call(res::new_pop, {2, double(owner->id)});
       const std::vector<CInstance*> pops = h.Instances(res::obj_popup);
       ASSERT_EQ(pops.size(), 1u);
       CInstance* pop = pops[0];
       const double id = pop->id;
-      EXPECT_EQ(pop->x, kX);
+      EXPECT_EQ(pop->x, kPopX);
       EXPECT_EQ(pop->y, kY - 20);
       const int opaque = int(4 * speed);
       for (int step = 1; step <= opaque; ++step) {
-        effects_test::Set(h, owner, "x", kX + step / 10.0);
+        effects_test::Set(h, owner, "x", kPopX + step / 10.0);
         h.Step();
         ASSERT_EQ(Real(h.Var(pop, var::al)), 1) << step;
       }
-      EXPECT_NEAR(pop->x, kX + opaque / 10.0, 1e-4) << "it follows";
+      EXPECT_NEAR(pop->x, kPopX + opaque / 10.0, 1e-4) << "it follows";
       EXPECT_EQ(pop->y, kY - 20);
-      // Drawn over the map at full alpha, frame 2 of six: inside its top-left corner.
-      EXPECT_EQ(h.Pixel(int(pop->x) - 223 + 3, int(pop->y) - 112 + 3),
-                game_test::SpriteFramePixel(res::fill::spr_popup, 2, 6));
+      // Drawn over the map at full alpha, frame 2 of six: its badge at the art's probe.
+      const res::Probe& badge = res::probe::spr_popup;
+      EXPECT_EQ(h.Pixel(int(pop->x) - 223 + badge.x, int(pop->y) - 112 + badge.y), game_test::ProbePixel(badge, 2));
       for (int step = 1; step <= 33; ++step) {
         h.Step();
         ASSERT_TRUE(Exists(h, id)) << step;

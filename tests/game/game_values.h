@@ -17,6 +17,7 @@
 #include "engine/core/variable_access.h"
 #include "engine/platform/dialogs.h"
 #include "game/game_descriptor.h"
+#include "art_probes.h"
 #include "game_index.h"
 #include "game_vars.h"
 #include "tests/game/game_harness.h"
@@ -150,6 +151,12 @@ inline uint32_t SpriteFramePixel(unsigned fill, int frame = 0, int frames = 1) {
   const int step = frames > 1 ? std::min(20, 120 / (frames - 1)) * frame : 0;
   auto lift = [&](unsigned c) { return uint32_t(std::min(255, int(c) + step)); };
   return 0xFF000000u | lift(fill & 0xFF) << 16 | lift(fill >> 8 & 0xFF) << 8 | lift(fill >> 16 & 0xFF);
+}
+
+// The colour (0xAARRGGBB, opaque) the art note of a drawn sprite gives at its probe in a frame.
+inline uint32_t ProbePixel(const res::Probe& p, int frame = 0) {
+  const unsigned c = p.colour[frame >= 0 && frame < p.frames ? frame : 0];
+  return 0xFF000000u | (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
 }
 
 // How many times a piece stands in a text.

@@ -352,7 +352,8 @@ TEST(HudTest, TheStripShowsOnTheLeftOfTheMap) {
     HoldStill(h, zombie);
     h.MoveMouse(600, 300);
     h.Step(2);
-    EXPECT_EQ(h.Pixel(int(kX0) + 288, int(kY0) + 684), game_test::SpriteFramePixel(res::fill::spr_hud_main));
+    const res::Probe& strip = res::probe::spr_hud_main;
+    EXPECT_EQ(h.Pixel(int(kX0) + strip.x, int(kY0) + strip.y), game_test::ProbePixel(strip));
     // Into the harness's own temporary folder: no test writes beside the program.
     EXPECT_TRUE(h.SaveFrame(h.SaveArea().parent_path() / "hud_strip.png"));
   });

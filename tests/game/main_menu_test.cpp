@@ -30,7 +30,6 @@ using game_test::OpenMenu;
 using game_test::PageLog;
 using game_test::SaveFolder;
 using game_test::MenuSoundLog;
-using game_test::SpriteFramePixel;
 using game_test::TextLog;
 using game_test::WriteBytes;
 
@@ -49,17 +48,16 @@ CInstance* Only(GameHarness& h, int object) {
   return found;
 }
 
-// A placeholder sprite drawn with its origin at (x, y): the frame's fill just inside its top-left
-// corner, clear of its border and label.
+// A drawn sprite with its origin at (x, y): the colour its art note gives at its probe.
 struct Sprite {
   int width, height, originX, originY;
-  unsigned fill;
+  const res::Probe& probe;
   int frames;
 };
 uint32_t ShownAt(GameHarness& h, const Sprite& s, double x, double y) {
-  return h.Pixel(int(std::lround(x)) - s.originX + 3, int(std::lround(y)) - s.originY + 3) & kRgb;
+  return h.Pixel(int(std::lround(x)) - s.originX + s.probe.x, int(std::lround(y)) - s.originY + s.probe.y) & kRgb;
 }
-uint32_t Frame(const Sprite& s, int frame) { return SpriteFramePixel(s.fill, frame, s.frames) & kRgb; }
+uint32_t Frame(const Sprite& s, int frame) { return game_test::ProbePixel(s.probe, frame) & kRgb; }
 
 int AmbientVoice() {
   for (const auto& v : Audio().voices)
@@ -71,11 +69,11 @@ TEST(MainMenuTest, TheColumnStandsUnderTheStripAndRisesWithThePointerWithTheShad
   GameHarness game(GameHarness::Frames::kDrawn);
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(OpenMenu(h));
-    const Sprite story{408, 100, 204, 50, res::fill::spr_btn_menu_story, 2};
-    const Sprite quit{109, 51, 54, 25, res::fill::spr_btn_menu_quit, 2};
-    const Sprite shading{881, 81, 0, 0, res::fill::bg_menu_shading_top, 1};
-    const Sprite strip{835, 300, 417, 0, res::fill::spr_main_menu, 1};
-    const Sprite tag{126, 60, 126, 0, res::fill::spr_tag, 1};
+    const Sprite story{408, 100, 204, 50, res::probe::spr_btn_menu_story, 2};
+    const Sprite quit{109, 51, 54, 25, res::probe::spr_btn_menu_quit, 2};
+    const Sprite shading{881, 81, 0, 0, res::probe::bg_menu_shading_top, 1};
+    const Sprite strip{835, 300, 417, 0, res::probe::spr_main_menu, 1};
+    const Sprite tag{126, 60, 126, 0, res::probe::spr_tag, 1};
 
     // Pointer above the band: every row at its room position, the shading not shown.
     h.MoveMouse(600, 100);
@@ -161,7 +159,7 @@ TEST(MainMenuTest, AHighlightSoundsOnceAndTheLinkButtonsOpenTheGamesPages) {
     EXPECT_EQ(sounds.Count(res::snd_anvil), 2u);
 
     // The link buttons: at (10, 68, 127; 635) over everything, lit and sounding under the pointer.
-    const Sprite fb{52, 49, 0, 0, res::fill::spr_social_fb, 2};
+    const Sprite fb{52, 49, 0, 0, res::probe::spr_social_fb, 2};
     const int objects[] = {res::obj_soc_fb, res::obj_soc_tw, res::obj_soc_yt};
     const double xs[] = {10, 68, 127};
     for (int i = 0; i < 3; ++i) {
@@ -408,7 +406,7 @@ TEST(MainMenuTest, OnePressActsOnceAndOnlyAtHomeAndTheButtonsSlideAwayAndBack) {
 TEST(MainMenuTest, ThePlaceholderCampaignRoomShowsItsMessageAndReturnsToTheMenu) {
   GameHarness game(GameHarness::Frames::kDrawn);
   const int code = game.Run([](GameHarness& h) {
-    const Sprite back{105, 105, 52, 52, res::fill::spr_navigator_return, 2};
+    const Sprite back{105, 105, 52, 52, res::probe::spr_navigator_return, 2};
     enum Way { kReleaseOver, kEscape };
     for (const Way way : {kReleaseOver, kEscape}) {
       ASSERT_TRUE(h.GotoRoom(res::r_campaign));

@@ -25,7 +25,7 @@ using game_test::Decode;
 using game_test::OpenMenu;
 using game_test::Saved;
 using game_test::MenuSoundLog;
-using game_test::SpriteFramePixel;
+using game_test::ProbePixel;
 
 double Real(const GameValue& v) { return Value_ToReal(&*v); }
 double Option(GameHarness& h, int n) { return Real(h.Call(res::options_value, {n})); }
@@ -61,10 +61,11 @@ CInstance* OpenPanel(GameHarness& h) {
 std::pair<bool, bool> Ticks(GameHarness& h) {
   h.MoveMouse(10, 10);
   EXPECT_TRUE(h.Step());
-  const uint32_t ticked = SpriteFramePixel(res::fill::spr_check_box, 1, 2) & 0xFFFFFF;
-  const uint32_t plain = SpriteFramePixel(res::fill::spr_check_box, 0, 2) & 0xFFFFFF;
-  const uint32_t a = h.Pixel(kFullScreenBox.x - 15 + 3, kFullScreenBox.y - 15 + 3) & 0xFFFFFF;
-  const uint32_t b = h.Pixel(kWindowedBox.x - 15 + 3, kWindowedBox.y - 15 + 3) & 0xFFFFFF;
+  const res::Probe& p = res::probe::spr_check_box;
+  const uint32_t ticked = ProbePixel(p, 1) & 0xFFFFFF;
+  const uint32_t plain = ProbePixel(p, 0) & 0xFFFFFF;
+  const uint32_t a = h.Pixel(kFullScreenBox.x - 15 + p.x, kFullScreenBox.y - 15 + p.y) & 0xFFFFFF;
+  const uint32_t b = h.Pixel(kWindowedBox.x - 15 + p.x, kWindowedBox.y - 15 + p.y) & 0xFFFFFF;
   EXPECT_TRUE(a == ticked || a == plain) << std::hex << a;
   EXPECT_TRUE(b == ticked || b == plain) << std::hex << b;
   return {a == ticked, b == ticked};

@@ -253,10 +253,11 @@ TEST(PopupWindowTest, DrawsTheFrozenFrameUnderAVeilWithTheCardOnTop) {
               (std::vector<double>{349, kTop + 364, -1, 280, 0}));
     EXPECT_EQ(text.Text(2), kTestMapText);
 
-    // The picture's plain corner shows frame 0; the card's own corner below it.
-    EXPECT_EQ(Rgb(h.Pixel(349 - 121 + 243 - 3, kTop + 262 - 70 + 141 - 3)),
-              Rgb(effects_test::FramePixel(res::fill::spr_popup_window_image, 0, 13)));
-    EXPECT_EQ(Rgb(h.Pixel(349 - 158 + 316 - 3, kTop + 344 - 229 + 458 - 3)), Rgb(effects_test::FramePixel(res::fill::spr_popup_window_bg)));
+    // The picture shows frame 0 at its art's probe; the card's own probe, on its header, above it.
+    const res::Probe& image = res::probe::spr_popup_window_image;
+    const res::Probe& plate = res::probe::spr_popup_window_bg;
+    EXPECT_EQ(Rgb(h.Pixel(349 - 121 + image.x, kTop + 262 - 70 + image.y)), Rgb(game_test::ProbePixel(image, 0)));
+    EXPECT_EQ(Rgb(h.Pixel(349 - 158 + plate.x, kTop + 344 - 229 + plate.y)), Rgb(game_test::ProbePixel(plate)));
     // Far from the card the frozen frame shows at a fifth of its brightness.
     const int cornerX = 960 + 15 + 291, cornerY = 640 + 14 - kTop;  // in the view
     const uint32_t frozen = RgbOfSurface(Real(Builtin(h, "surface_getpixel", {surface, cornerX, cornerY})));

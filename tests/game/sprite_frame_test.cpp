@@ -8,17 +8,15 @@
 #include "engine/world/instance.h"
 #include "game_index.h"
 #include "tests/game/game_harness.h"
+#include "tests/game/game_values.h"
 
 namespace sprite_frame_test {
 
 namespace {
 
 // A res::fill colour (blue-green-red) as an opaque frame pixel (0xAARRGGBB).
-uint32_t FramePixel(unsigned fill) {
-  return 0xFF000000u | (fill & 0xFFu) << 16 | (fill & 0xFF00u) | (fill >> 16 & 0xFFu);
-}
 
-TEST(SpriteFrameTest, TheMainMenuShowsItsFillAtItsPlainCorner) {
+TEST(SpriteFrameTest, TheMainMenuShowsItsStripWhereItsArtNoteSays) {
   GameHarness game(GameHarness::Frames::kDrawn);
   const int code = game.Run([](GameHarness& h) {
     // Into the menu the way the game goes: a left press leaves the logo, which puts the draw
@@ -30,12 +28,13 @@ TEST(SpriteFrameTest, TheMainMenuShowsItsFillAtItsPlainCorner) {
     h.Step(2);
     const auto menus = h.Instances(res::obj_main_menu);
     ASSERT_EQ(menus.size(), 1u);
-    // spr_main_menu: 835 x 300 with its origin at (417, 0); the corner's last pixel.
-    const int right = int(menus[0]->x) - 417 + 834, bottom = int(menus[0]->y) + 299;
-    EXPECT_EQ(h.Pixel(right, bottom), FramePixel(res::fill::spr_main_menu));
-    EXPECT_EQ(h.Pixel(right - 5, bottom - 5), FramePixel(res::fill::spr_main_menu));
-    // Just outside the sprite the fill is gone.
-    EXPECT_NE(h.Pixel(right + 1, bottom), FramePixel(res::fill::spr_main_menu));
+    // spr_main_menu: 835 x 300 with its origin at (417, 0); the colour its art note gives at its
+    // probe, in the skyline's dark.
+    const res::Probe& p = res::probe::spr_main_menu;
+    const int left = int(menus[0]->x) - 417, top = int(menus[0]->y);
+    EXPECT_EQ(h.Pixel(left + p.x, top + p.y), game_test::ProbePixel(p));
+    // Just left of the strip, on the same row, the black band behind it.
+    EXPECT_EQ(h.Pixel(left - 1, top + p.y) & 0xFFFFFF, 0u);
   });
   EXPECT_EQ(code, 0) << game.Console();
 }

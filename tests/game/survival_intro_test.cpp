@@ -30,7 +30,6 @@ using game_test::DrawLog;
 using game_test::Files;
 using game_test::OpenMenu;
 using game_test::MenuSoundLog;
-using game_test::SpriteFramePixel;
 
 double Real(const GameValue& v) { return Value_ToReal(&*v); }
 
@@ -171,11 +170,12 @@ const MapCard kMapCards[] = {{res::obj_mission_new, 320, 2, res::r_map_survivor}
 
 // The frame of the picker's sprite shown at a card's place (-1 for none).
 int CardFrame(GameHarness& h, double x) {
-  const int left = int(x - Real(Builtin(h, "sprite_get_xoffset", {res::spr_mission_select}))) + 3;
-  const int top = int(344 - Real(Builtin(h, "sprite_get_yoffset", {res::spr_mission_select}))) + 3;
+  const res::Probe& p = res::probe::spr_mission_select;
+  const int left = int(x - Real(Builtin(h, "sprite_get_xoffset", {res::spr_mission_select}))) + p.x;
+  const int top = int(344 - Real(Builtin(h, "sprite_get_yoffset", {res::spr_mission_select}))) + p.y;
   const uint32_t shown = h.Pixel(left, top) & kRgb;
   for (int f = 0; f < 6; ++f)
-    if (shown == (SpriteFramePixel(res::fill::spr_mission_select, f, 6) & kRgb)) return f;
+    if (shown == (game_test::ProbePixel(p, f) & kRgb)) return f;
   return -1;
 }
 

@@ -249,7 +249,8 @@ TEST(ResourceTipTest, TheTipBoxIsAsWideAsItsResourceNeedsWithItsIconAndItsTextSh
       }
       ASSERT_NE(at(box, tip.width - 2, 8), at(box, tip.width + 2, 8)) << "no edge at the box's width";
       // The icon: the resource's frame of the popups sprite, inside its edge.
-      EXPECT_EQ(at(shown, iconLeft + 4, iconTop + 50), game_test::SpriteFramePixel(res::fill::spr_tutor_popups, tip.icon, 6) & 0xFFFFFF);
+      const res::Probe& icon = res::probe::spr_tutor_popups;
+      EXPECT_EQ(at(shown, iconLeft + icon.x, iconTop + icon.y), game_test::ProbePixel(icon, tip.icon) & 0xFFFFFF);
       // The use text, below the name, starts lower by the resource's shift.
       int first = 0;
       for (int py = 16; py < kDown && !first; ++py)

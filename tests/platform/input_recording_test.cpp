@@ -144,6 +144,32 @@ void PushKey(SDL_Scancode sc, bool down) {
 }  // namespace
 
 // The frame layout, field by field, against the tool's reading of it.
+// A played-back frame's pointer is the mouse the game reads (mouse_x and the views' mouse come
+// from the first mouse device), as live input's is.
+TEST(InputRecordFrame, PlaybackMovesTheMouseTheGameReads) {
+  const fs::path file = fs::temp_directory_path() / ("pointer_" + std::to_string(::getpid()) + ".rec");
+  InputState recorded{};
+  recorded.mouseX = 123;
+  recorded.mouseY = 45;
+  uint8_t frame[kInputRecordFrameSize];
+  InputRecord_Encode(recorded, frame);
+  {
+    std::FILE* out = std::fopen(file.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(std::fwrite(frame, 1, sizeof frame, out), sizeof frame);
+    std::fclose(out);
+  }
+  Input_Reset();
+  IO_RecordOpen(InputRecordMode::Playback, file.c_str());
+  IO_StartStep();
+  EXPECT_EQ(IO_GetMouseX(0), 123);
+  EXPECT_EQ(IO_GetMouseY(0), 45);
+  IO_RecordClose();
+  IO_RecordOpen(InputRecordMode::None, nullptr);
+  Input_Reset();
+  fs::remove(file);
+}
+
 TEST(InputRecordFrame, FieldsSitWhereTheFileFormatPutsThem) {
   InputState s{};
   s.lastChar = 0x20AC;

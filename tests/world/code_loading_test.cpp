@@ -53,6 +53,10 @@ class CodeLoadingTest : public CodeTablesTest {
   void SetUp() override {
     CodeTablesTest::SetUp();
     MainLoop_Reset();
+    // The entries' bytes are markers that these tests follow into the code objects, not code.
+    CodeNameLookups lookups = GameData_CodeNameLookups();
+    lookups.checkBytecode = false;
+    GameData_SetCodeNameLookups(lookups);
   }
 };
 

@@ -345,6 +345,10 @@ TEST_F(GameDataTest, VariableNamesReachTheRegistry) {
   datapack::Functions func;
   func.localTables = {{"gml_Script_a", {"i"}}};
   datapack::WriteFunctions(out, func);
+  // The instructions only carry the names; they are no code to run.
+  CodeNameLookups lookups = GameData_CodeNameLookups();
+  lookups.checkBytecode = false;
+  GameData_SetCodeNameLookups(lookups);
   ASSERT_TRUE(Load(out.Build())) << Console();
   EXPECT_STREQ(Code_Variable_GetScopedName("", -5, 100000), "score");
   EXPECT_STREQ(Code_Variable_GetScopedName("", -1, 100001), "hp");

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "tests/world/game_data_program.h"
+#include "tools/datapack/assembler.h"
 #include "tools/datapack/datapack.h"
 
 namespace fs = std::filesystem;
@@ -141,8 +142,166 @@ TEST_F(ProgramTest, HeadlessRefusalStillSaysWhy) {
   b[4] ^= 2;
   const std::string game = Write("bad.win", b);
   std::string out;
-  EXPECT_EQ(Run({"-game", game, "-headless"}, &out), 1) << out;
+  EXPECT_EQ(Run({"-game", game, "-noerrors"}, &out), 1) << out;
   EXPECT_NE(out.find("its length field says"), std::string::npos) << out;
 }
 
 }  // namespace
+
+// Whole games in the bare runner: a data file's own code runs (scripts called from room creation
+// code, loops on locals, texts built and printed), and damaged code is refused before it runs.
+namespace bare_runner_test {
+
+namespace fs = std::filesystem;
+
+class BareRunnerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("bare_runner_" + std::to_string(::getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // A game of one room whose creation code is roomCode, with the scripts before it.
+  std::string Write(const std::vector<std::pair<std::string, std::string>>& scripts, const std::string& roomCode,
+                    int instances = 0, bool newForm = true) {
+    std::vector<datapack::AssembledCode> code;
+    for (const auto& [name, source] : scripts) {
+      datapack::AssembledCode a;
+      std::string error;
+      EXPECT_TRUE(datapack::Assemble("gml_Script_" + name, source, &a, &error)) << error;
+      code.push_back(a);
+    }
+    datapack::AssembledCode room;
+    std::string error;
+    EXPECT_TRUE(datapack::Assemble("gml_RoomCC_room0_Create", roomCode, &room, &error)) << error;
+    code.push_back(room);
+    datapack::GameDataWriter out;
+    datapack::Header h;
+    h.roomOrder = {0};
+    if (!newForm) h.formatVersion = 14;
+    datapack::WriteHeader(out, h);
+    std::vector<datapack::Script> records;
+    for (size_t k = 0; k < scripts.size(); ++k) records.push_back(datapack::Script{true, scripts[k].first, int32_t(k), ""});
+    if (!records.empty()) datapack::WriteScripts(out, records);
+    datapack::Room r;
+    r.name = "room0";
+    r.creationCode = int32_t(scripts.size());
+    // Instances of object 0, in the room's list in id order.
+    if (instances > 0) {
+      datapack::Object thing;
+      thing.name = "thing";
+      datapack::WriteObjects(out, {thing});
+    }
+    for (int k = 0; k < instances; ++k) r.instances.push_back(datapack::RoomInstance{16 * k, 0, 0, 100001 + k});
+    datapack::WriteRooms(out, {r});
+    datapack::WriteAssembledCode(out, code, newForm);
+    const std::string path = (dir_ / "game.win").string();
+    EXPECT_TRUE(datapack::WriteFile(path, out.Build()));
+    return path;
+  }
+
+  int Run(const std::string& game, std::string* out, const std::vector<std::string>& more = {}) {
+    std::vector<std::string> args = {"-game", game, "-noerrors"};
+    args.insert(args.end(), more.begin(), more.end());
+    return RunUntil(HoldoutBinary(), args, "Entering main loop.", out);
+  }
+
+  fs::path dir_;
+};
+
+}  // namespace bare_runner_test
+
+using bare_runner_test::BareRunnerTest;
+
+TEST_F(BareRunnerTest, RunsTheDataFilesOwnCode) {
+  const std::string game = Write({{"twice", "pushbltn.v argument0\npush.d 2\nmul.d.v\nret.v"},
+                                  {"fib",
+                                   "pushbltn.v argument0\npush.d 2\nset.d.v lt\nbf big\npushbltn.v argument0\nret.v\n"
+                                   "big:\npushbltn.v argument0\npush.d 1\nsub.d.v\ncall.i fib 1\n"
+                                   "pushbltn.v argument0\npush.d 2\nsub.d.v\ncall.i fib 1\nadd.v.v\nret.v"}},
+                                 "push.d 0\npop.v.d local.i\npush.s \"n=\"\nconv.s.v\npop.v.v global.text\n"
+                                 "loop:\npushloc.v i\npush.d 3\nset.d.v lt\nbf done\n"
+                                 "pushglb.v text\npushloc.v i\ncall.i string 1\nadd.v.v\npop.v.v global.text\n"
+                                 "pushloc.v i\npush.d 1\nadd.d.v\npop.v.v local.i\nb loop\n"
+                                 "done:\npushglb.v text\ncall.i show_debug_message 1\npopz.v\n"
+                                 "push.d 20\nconv.d.v\ncall.i twice 1\ncall.i show_debug_message 1\npopz.v\n"
+                                 "push.d 15\nconv.d.v\ncall.i fib 1\ncall.i show_debug_message 1\npopz.v\n");
+  std::string out;
+  EXPECT_EQ(Run(game, &out), kStopped) << out;
+  EXPECT_NE(out.find("n=012\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("\n40\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("\n610\n"), std::string::npos) << out;
+}
+
+TEST_F(BareRunnerTest, AnErrorNamesTheCodeAndEndsTheRun) {
+  const std::string game = Write({}, "push.i 1\npush.i 0\ndiv.i.i\npopz.i\n");
+  std::string out;
+  EXPECT_NE(Run(game, &out), kStopped) << out;
+  EXPECT_NE(out.find("DoDiv :: Divide by zero"), std::string::npos) << out;
+  EXPECT_NE(out.find("at gml_RoomCC_room0_Create"), std::string::npos) << out;
+}
+
+TEST_F(BareRunnerTest, DamagedCodeIsRefusedWithItsReason) {
+  const struct {
+    const char* code;
+    const char* reason;
+  } cases[] = {
+      {"add.d.d\n", "Chunk CODE is damaged: entry 0 (gml_RoomCC_room0_Create) at 0: the stack runs empty"},
+      {"push.i 1\nconv.d.v\npopz.v\n", "Chunk CODE is damaged: entry 0 (gml_RoomCC_room0_Create) at 8: a stack item is taken as another type"},
+      {"call.i no_such_function 0\npopz.v\n", "Unable to find function no_such_function"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    const std::string game = Write({}, c.code);
+    std::string out;
+    EXPECT_NE(Run(game, &out), kStopped) << out;
+    EXPECT_NE(out.find(c.reason), std::string::npos) << out;
+  }
+}
+
+// A with-statement over an object: two instances are visited in list order, three or more in
+// reverse list order; an instance destroyed during the statement is not visited afterwards.
+TEST_F(BareRunnerTest, WithStatementsVisitInTheirOrder) {
+  const char* kVisit =
+      "push.s \"ids\"\nconv.s.v\npop.v.v global.text\n"
+      "pushi.e 0\npushenv end\nbody:\n"
+      "pushglb.v text\npush.s \" \"\nconv.s.v\nadd.v.v\npush.v self.id\ncall.i string 1\nadd.v.v\npop.v.v global.text\n"
+      "end:\npopenv body\npushglb.v text\ncall.i show_debug_message 1\npopz.v\n";
+  const struct {
+    int instances;
+    const char* printed;
+  } cases[] = {
+      {2, "ids 100001 100002\n"},
+      {3, "ids 100003 100002 100001\n"},
+      {0, "ids\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.instances);
+    std::string out;
+    EXPECT_EQ(Run(Write({}, kVisit, c.instances), &out), kStopped) << out;
+    EXPECT_NE(out.find(c.printed), std::string::npos) << out;
+  }
+}
+
+// "-trace" names every run and every script call.
+TEST_F(BareRunnerTest, TraceNamesRunsAndScriptCalls) {
+  const std::string game = Write({{"twice", "pushbltn.v argument0\npush.d 2\nmul.d.v\nret.v"}},
+                                 "push.d 1\nconv.d.v\ncall.i twice 1\npopz.v\n");
+  std::string out;
+  EXPECT_EQ(Run(game, &out, {"-trace"}), kStopped) << out;
+  EXPECT_NE(out.find("script = gml_RoomCC_room0_Create\nscript call = twice\n"), std::string::npos) << out;
+}
+
+// Code of the older form: its numbering is rewritten at load and its locals live by name.
+TEST_F(BareRunnerTest, OlderFormCodeRunsAsTheCurrentForm) {
+  const std::string game = Write({{"twice", "push.v self.argument0\npush.d 2\nmul.d.v\nret.v"}},
+                                 "push.d 0\npop.v.d local.i\nloop:\npush.v local.i\npush.d 4\nset.d.v lt\nbf done\n"
+                                 "push.v local.i\npush.d 1\nadd.d.v\npop.v.v local.i\nb loop\ndone:\n"
+                                 "push.v local.i\ncall.i twice 1\ncall.i show_debug_message 1\npopz.v\n",
+                                 0, false);
+  std::string out;
+  EXPECT_EQ(Run(game, &out), kStopped) << out;
+  EXPECT_NE(out.find("\n8\n"), std::string::npos) << out;
+}

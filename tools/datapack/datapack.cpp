@@ -419,6 +419,33 @@ void WriteScripts(GameDataWriter& out, const std::vector<Script>& scripts) {
   }
 }
 
+void WriteExtensions(GameDataWriter& out, const std::vector<ExtensionPackage>& packages) {
+  ChunkWriter& c = out.AddChunk("EXTN");
+  const std::vector<uint32_t> packageSlots = WriteOffsetTable(c, packages.size());
+  for (size_t p = 0; p < packages.size(); ++p) {
+    const ExtensionPackage& package = packages[p];
+    if (!package.present) continue;
+    c.SetOffset(packageSlots[p], c.Here());
+    c.Text(package.name).Text(package.secondText).Text(package.thirdText);
+    const std::vector<uint32_t> fileSlots = WriteOffsetTable(c, package.files.size());
+    for (size_t f = 0; f < package.files.size(); ++f) {
+      const ExtensionFile& file = package.files[f];
+      if (!file.present) continue;
+      c.SetOffset(fileSlots[f], c.Here());
+      c.Text(file.fileName).Text(file.finalName).Text(file.initName).S32(file.kind);
+      const std::vector<uint32_t> functionSlots = WriteOffsetTable(c, file.functions.size());
+      for (size_t n = 0; n < file.functions.size(); ++n) {
+        const ExtensionFunction& fn = file.functions[n];
+        if (!fn.present) continue;
+        c.SetOffset(functionSlots[n], c.Here());
+        c.Text(fn.name).S32(fn.id).S32(fn.callKind).S32(fn.resultType).Text(fn.externalName);
+        c.S32(fn.argumentCount >= 0 ? fn.argumentCount : int32_t(fn.argumentTypes.size()));
+        for (int32_t type : fn.argumentTypes) c.S32(type);
+      }
+    }
+  }
+}
+
 void WriteTimeLines(GameDataWriter& out, const std::vector<TimeLine>& timelines) {
   ChunkWriter& c = out.AddChunk("TMLN");
   const std::vector<uint32_t> slots = WriteOffsetTable(c, timelines.size());

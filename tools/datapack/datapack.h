@@ -79,6 +79,8 @@ class GameDataWriter {
   // trailing STRG chunk (a count, the offsets of the texts, then each text after its length), when
   // any were used.
   std::vector<uint8_t> Build();
+  // The index of a text in the trailing STRG chunk (pooled once).
+  uint32_t StringIndex(const std::string& text) { return PoolText(text); }
 
  private:
   friend class ChunkWriter;
@@ -450,6 +452,27 @@ std::vector<uint8_t> Write(const Block& block);
 // One mask as run-length bytes: each byte covers (b & 0x7F) + 1 pixels of value b >> 7.
 std::vector<uint8_t> MaskRuns(const std::vector<uint8_t>& pixels);
 }  // namespace vector
+
+// EXTN: extension packages by index; an absent package, file or function leaves its slot 0.
+struct ExtensionFunction {
+  bool present = true;
+  std::string name, externalName;
+  int32_t id = 0, callKind = 11, resultType = 2;
+  std::vector<int32_t> argumentTypes;  // 1 text, 2 real
+  int32_t argumentCount = -1;          // -1: as many as the types
+};
+struct ExtensionFile {
+  bool present = true;
+  std::string fileName, finalName, initName;
+  int32_t kind = 1;
+  std::vector<ExtensionFunction> functions;
+};
+struct ExtensionPackage {
+  bool present = true;
+  std::string name, secondText, thirdText;
+  std::vector<ExtensionFile> files;
+};
+void WriteExtensions(GameDataWriter& out, const std::vector<ExtensionPackage>& packages);
 
 // BGND: backgrounds by index; an absent one leaves its slot empty; an unset page label writes 0.
 struct Background {

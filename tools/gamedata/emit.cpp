@@ -5,6 +5,8 @@
 #include <sstream>
 
 #include "tools/datapack/datapack.h"
+#include "tools/gamedata/art_book.h"
+#include "tools/gamedata/art_render.h"
 #include "tools/gamedata/creation_code.h"
 #include "tools/gamedata/fonts.h"
 #include "tools/gamedata/images.h"
@@ -52,6 +54,8 @@ std::vector<uint8_t> BuildImage(const Manifest& m) {
   options.constants = m.header.constants;
   for (int option : m.header.options) options.flags |= uint64_t(1) << option;
   datapack::WriteOptions(out, options);
+  // The game declares no extension packages: an empty table.
+  datapack::WriteExtensions(out, {});
   WriteSoundChunks(out, m);
   WritePathChunk(out, m);
 
@@ -334,7 +338,9 @@ std::map<std::string, std::string> GenerateSources(const Manifest& m) {
           {"game_handlers.h", HandlersHeader(table)},
           {"game_code_table.cpp", CodeTableSource(m, table)},
           {"room_code.cpp", RoomCodeSource(m)},
-          {"index_check.cpp", IndexCheckSource(m)}};
+          {"index_check.cpp", IndexCheckSource(m)},
+          {"art_probes.h", ArtProbesHeader(m)},
+          {"window_icon.cpp", WindowIconSource(m)}};
 }
 
 namespace {

@@ -2,6 +2,8 @@
 // placed on the texture pages and written as SPRT and BGND.
 #include "tools/gamedata/images.h"
 
+#include "tools/gamedata/art_render.h"
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -110,6 +112,13 @@ void DrawGlow(Image& image, int ox, int oy, Rgb colour = Rgb{255, 255, 255}) {
     }
 }
 
+// The drawn art of a sprite or background, when it has one.
+const ArtEntry* FindArt(const Manifest& m, const std::string& name) {
+  if (!m.art) return nullptr;
+  auto it = m.art->entries.find(name);
+  return it == m.art->entries.end() ? nullptr : &it->second;
+}
+
 }  // namespace
 
 Rgb FillColour(const std::string& name) {
@@ -198,11 +207,14 @@ void LabelFace::Draw(Image& image, const std::string& text, int x, int y, int pi
         if (px < 0 || py < 0 || px >= image.width || py >= image.height) continue;
         const int a = g.coverage[size_t(row) * size_t(g.width) + size_t(col)];
         if (a == 0) continue;
+        // Straight-alpha "over": on an opaque pixel the plain blend, on a clear one the glyph.
         uint8_t* p = image.At(px, py);
-        p[0] = uint8_t((p[0] * (255 - a) + colour.r * a) / 255);
-        p[1] = uint8_t((p[1] * (255 - a) + colour.g * a) / 255);
-        p[2] = uint8_t((p[2] * (255 - a) + colour.b * a) / 255);
-        p[3] = std::max<uint8_t>(p[3], uint8_t(a));
+        const int under = p[3] * (255 - a) / 255, out = a + under;
+        if (out == 0) continue;
+        p[0] = uint8_t((colour.r * a + p[0] * under) / out);
+        p[1] = uint8_t((colour.g * a + p[1] * under) / out);
+        p[2] = uint8_t((colour.b * a + p[2] * under) / out);
+        p[3] = uint8_t(out);
       }
     pen += g.advance;
   }
@@ -285,9 +297,19 @@ PlacedArt AddArt(const Manifest& m, TexturePages& pages) {
     workers.emplace_back([&, t] {
       try {
         LabelFace face(LabelFontFile());
-        for (size_t i = t; i < jobs.size(); i += threads)
-          drawn[i] = jobs[i].sprite ? DrawSpriteFrame(*jobs[i].sprite, jobs[i].frame, face)
-                                    : DrawBackground(*jobs[i].background, face);
+        ArtFaces artFaces;
+        for (size_t i = t; i < jobs.size(); i += threads) {
+          const std::string& name = jobs[i].sprite ? jobs[i].sprite->name : jobs[i].background->name;
+          const ArtEntry* drawnArt = FindArt(m, name);
+          if (drawnArt && jobs[i].sprite)
+            drawn[i] = RenderArtFrame(*m.art, *drawnArt, jobs[i].frame, jobs[i].sprite->frames, jobs[i].sprite->width,
+                                      jobs[i].sprite->height, artFaces);
+          else if (drawnArt)
+            drawn[i] = RenderArtFrame(*m.art, *drawnArt, 0, 1, jobs[i].background->width, jobs[i].background->height, artFaces);
+          else
+            drawn[i] = jobs[i].sprite ? DrawSpriteFrame(*jobs[i].sprite, jobs[i].frame, face)
+                                      : DrawBackground(*jobs[i].background, face);
+        }
       } catch (...) {
         std::lock_guard lock(failureMutex);
         if (!failure) failure = std::current_exception();

@@ -6,12 +6,15 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace gamedata {
+
+struct ArtBook;  // tools/gamedata/art_book.h
 
 // Where an entry was declared ("objects.yaml:12").
 struct Where {
@@ -216,6 +219,8 @@ struct Manifest {
   int lastInstanceId = 100000;
   std::set<std::string> resourceNames;  // every declared resource, of every kind
   std::vector<std::string> files;  // the manifest files read, in order
+  // The drawn art (LoadArtBook); without it every sprite and background is a labelled fill.
+  std::shared_ptr<const ArtBook> art;
 };
 
 // Reads game.yaml and every other *.yaml of a folder (in name order), the maps' legend

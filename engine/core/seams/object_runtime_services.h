@@ -9,6 +9,12 @@
 #include "engine/core/seams/service_slot.h"
 #include "engine/core/value.h"
 
+class CInstance;
+
+// Set by the runtime while an exception of script code is pending; the interpreter reads it
+// after every instruction.
+inline bool ScriptExceptionPending = false;
+
 struct ObjectRuntimeServices {
   virtual ~ObjectRuntimeServices() = default;
 
@@ -34,6 +40,49 @@ struct ObjectRuntimeServices {
   virtual void JS_CallSetter(QXObjectBase* /*accessor*/, Value* /*value*/) {}
   // A new script object whose "[[Call_Cpp]]" property holds the built-in's handler; false (out
   // untouched) without the runtime.
+  // The conversions the interpreter's script-object forms apply: 0 on success, 1 when the value
+  // cannot be converted. Without the runtime numbers, bools and texts convert as plain values.
+  virtual int JS_ToNumber(Value* out, const Value* in) {
+    switch (in->Kind()) {
+      case ValueKind::Real:
+      case ValueKind::Bool:
+        *out = Value::MakeReal(in->real);
+        return 0;
+      case ValueKind::Int32:
+        *out = Value::MakeReal(in->i32);
+        return 0;
+      case ValueKind::Int64:
+        *out = Value::MakeReal(double(in->i64));
+        return 0;
+      case ValueKind::String:
+        *out = Value::MakeReal(ScriptTextToNumber(Value_GetStringText(in) ? Value_GetStringText(in) : ""));
+        return 0;
+      case ValueKind::Undefined:
+        *out = Value::MakeReal(__builtin_nan(""));
+        return 0;
+      default:
+        return 1;
+    }
+  }
+  virtual bool JS_ToBoolean(const Value* in) {
+    switch (in->Kind()) {
+      case ValueKind::Real:
+      case ValueKind::Bool:
+        return in->real != 0 && in->real == in->real;
+      case ValueKind::Int32:
+        return in->i32 != 0;
+      case ValueKind::Int64:
+        return in->i64 != 0;
+      case ValueKind::String:
+        return Value_GetStringText(in) && *Value_GetStringText(in);
+      case ValueKind::Object:
+        return true;
+      default:
+        return false;
+    }
+  }
+  // The instance an object stands for as self in a with-statement (none without the runtime).
+  virtual CInstance* JS_ObjectAsInstance(QXObjectBase* /*object*/) { return nullptr; }
   virtual bool VM_MakeBuiltinFunctionObject(BuiltinHandler /*handler*/, Value* /*out*/) { return false; }
 };
 

@@ -197,6 +197,11 @@ struct PlatformServices {
   virtual void Extension_ExternalFree(const char* /*library*/) {}
   // The index of an extension function by its name (case-sensitive); -1 when none.
   virtual int Extension_FindFunction(const char* /*name*/) { return -1; }
+  // Calls extension function index (bytecode's call ids from 500000 on) with argc values;
+  // the result is written (real 0 when nothing was called).
+  virtual void Extension_CallFunction(int32_t /*index*/, int /*argc*/, Value* /*args*/, Value* result) {
+    result->SetReal(0);
+  }
   virtual void Gamepad_PostDiscoveredEvents() {}
 
  protected:

@@ -9,6 +9,9 @@
 
 #include "engine/core/seams/service_slot.h"
 
+#include "engine/core/value.h"
+
+class CCode;
 class CInstance;
 class QXObjectBase;
 struct CompiledCodeEntry;
@@ -56,6 +59,19 @@ struct WorldServices {
   virtual int Room_Find(const char* /*name*/) { return -1; }
   // The compiled entry of a prepared script; null when the script is absent or not compiled.
   virtual const CompiledCodeEntry* Script_CompiledEntry(int /*index*/) { return nullptr; }
+  // Whether a script of that index exists, and its code object (null when none).
+  virtual bool Script_Exists(int /*index*/) { return false; }
+  virtual CCode* Script_Code(int /*index*/) { return nullptr; }
+  virtual const char* Script_GetName(int /*index*/) { return "<undefined>"; }
+  // Runs a script that has no bytecode (a compiled one): the argc values are released after the
+  // call; false for a bad index.
+  virtual bool Script_Perform(int /*index*/, CInstance* /*self*/, CInstance* /*other*/, int /*argc*/, Value* result,
+                              Value* /*args*/) {
+    if (result) result->SetReal(0);
+    return false;
+  }
+  // The holder of an instance's variables (the same object seen through its base).
+  virtual QXObjectBase* Instance_Variables(CInstance* /*instance*/) { return nullptr; }
 
   // The event being run, for the error report: type (-1 shader compilation, 100000 a timeline
   // moment), sub-number (the time step of a moment), object (the timeline of a moment), the

@@ -1,0 +1,890 @@
+// The interpreter's run loop, frames, stack growth, branches, returns and the with-statement.
+#include "engine/core/profiler.h"
+#include "engine/core/vm_core.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <vector>
+
+#include "engine/core/code.h"
+#include "engine/core/console.h"
+#include "engine/core/list.h"
+#include "engine/core/memory_manager.h"
+#include "engine/core/runtime_error.h"
+#include "engine/core/script_arguments.h"
+#include "engine/core/script_object.h"
+#include "engine/core/seams/object_runtime_services.h"
+#include "engine/core/seams/platform_services.h"
+#include "engine/core/seams/world_services.h"
+#include "engine/core/variable_access.h"
+#include "engine/core/vm_check.h"
+
+VMContext* VMCurrentContext = nullptr;
+bool VMTraceFlag = false;
+uint32_t VMBranchCounter = 0;
+int64_t VMBranchBudget = -1;
+
+namespace {
+
+struct VMState {
+  VMGameStrings strings;
+  int32_t localCount = 0;
+  int32_t nestedRuns = 0;
+  bool withSet = false;
+  uint32_t debuggerPolls = 0;
+  std::vector<QXObjectBase*> freeLocals;  // emptied locals objects, ready for the next call
+  std::vector<RefString*> handles{nullptr};  // entry 0 stands for no record
+  std::vector<uint32_t> freeHandles;
+
+  VMState() = default;
+  VMState& operator=(VMState&& other) noexcept {
+    FreePool();
+    strings = other.strings;
+    localCount = other.localCount;
+    nestedRuns = other.nestedRuns;
+    withSet = other.withSet;
+    debuggerPolls = other.debuggerPolls;
+    freeLocals = std::move(other.freeLocals);
+    other.freeLocals.clear();
+    handles = std::move(other.handles);
+    freeHandles = std::move(other.freeHandles);
+    return *this;
+  }
+  ~VMState() { FreePool(); }
+  void FreePool() {
+    for (QXObjectBase* locals : freeLocals) delete locals;
+    freeLocals.clear();
+  }
+};
+VMState g_vm;
+
+constexpr int32_t kGrowMargin = 1024;
+
+void Stop(void* context) {
+  auto* c = static_cast<VMContext*>(context);
+  c->stopped = true;
+  c->pc = c->codeSize;
+}
+
+// What the error report says about the running code.
+bool InterpretedCode(InterpretedCodeInfo* out) {
+  const VMContext* c = VMCurrentContext;
+  if (!c) return false;
+  out->name = c->name ? c->name : "";
+  out->line = -1;
+  out->sourceLine = "";
+  out->hasDebugInfo = false;
+  return true;
+}
+
+QXObjectBase* NewLocals(int32_t count) { return VM_NewLocals(count); }
+
+int32_t LocalsFor(const CCode* code) {
+  return std::max<int32_t>(code && code->bytecode ? code->bytecode->localsCount : 0, g_vm.localCount);
+}
+
+// Loads the code object's program into the context.
+void EnterCode(VMContext* c, CCode* code) {
+  c->codeObject = code;
+  c->code = code->bytecode ? code->bytecode->data : nullptr;
+  c->codeSize = code->bytecode ? code->bytecode->size : 0;
+  c->name = code->name ? code->name : "";
+  c->debugTable = code->lineTable.get();
+  c->debugSource = code->source;
+  // The newer layout names an entry offset inside the code; the loader has checked it.
+  c->pc = 0;
+}
+
+// Leaves the current call: the callee's locals and arguments go, the caller's state comes back,
+// and the value at valueAt (16 bytes, or real 0 when null) replaces the arguments.
+uint8_t* LeaveCall(uint8_t*, VMContext* c, const Value* value) {
+  Value result = value ? *value : Value::MakeReal(0);
+  --c->depth;
+  auto* frame = reinterpret_cast<VMFrame*>(c->framePointer);
+  if (frame->profiled && g_profilerActive) Profiler.Pop();
+  uint8_t* firstArgument = c->framePointer + sizeof(VMFrame);
+  if (!frame->savedCode) {
+    uint8_t* slot = firstArgument - 16;
+    VM_Write(slot, result);
+    return slot;
+  }
+  const VMFrame f = *frame;
+  c->self = f.savedSelf;
+  c->other = f.savedOther;
+  EnterCode(c, f.savedCode);
+  c->pc = f.savedPc;
+  c->framePointer = f.savedFrameDistance < 0 ? nullptr : c->stack + c->stackSize - f.savedFrameDistance;
+  if (!c->localsBorrowed) VM_FreeLocals(c->locals);
+  c->locals = f.savedLocals;
+  c->localsBorrowed = f.savedLocalsBorrowed;
+  auto* args = reinterpret_cast<Value*>(firstArgument);
+  for (int32_t i = 0; i < f.argumentCount; ++i) {
+    if (args[i].NeedsRelease()) Value_Free(&args[i]);
+    args[i] = Value::MakeUndefined();
+  }
+  CurrentArguments.values = reinterpret_cast<Value*>(c->stack + f.savedArgumentDistance);
+  CurrentArguments.count = f.savedArgumentCount;
+  uint8_t* slot = firstArgument + 16 * f.argumentCount + f.argumentShift - 16;
+  VM_Write(slot, result);
+  return slot;
+}
+
+// The items of the running code's operand stack from `from` up to `to` are released by the typed
+// stack the load check gives at pc, less its top `drop` items. Nothing is released unless the
+// types account for exactly those bytes.
+void ReleaseTyped(uint8_t* from, uint8_t* to, VMContext* c, int32_t pc, size_t drop) {
+  if (!to || from >= to || !c->code || pc < 0 || pc > c->codeSize) return;
+  std::vector<uint8_t> types;
+  if (!VM_StackTypesAt(c->code, uint32_t(c->codeSize), uint32_t(pc), &types) || types.size() < drop) return;
+  types.resize(types.size() - drop);
+  int64_t bytes = 0;
+  for (uint8_t t : types) bytes += t == kVMCheckWithItem ? kVMWithFrameSize : VMTypeSize(t);
+  if (bytes != to - from) return;
+  uint8_t* at = from;
+  for (size_t i = types.size(); i-- > 0;) {
+    const uint8_t t = types[i];
+    if (t == kVMValue) {
+      Value v = VM_Read<Value>(at);
+      if (v.NeedsRelease()) Value_Free(&v);
+    } else if (t == kVMString || t == kVMDebugString) {
+      if (RefString* s = VM_StringTake(VM_Read<uint32_t>(at))) s->Release();
+    }
+    at += t == kVMCheckWithItem ? kVMWithFrameSize : VMTypeSize(t);
+  }
+}
+
+void ReleaseOperands(uint8_t* sp, VMContext* c, int32_t next) { ReleaseTyped(sp, c->framePointer, c, next, 0); }
+
+int32_t NextInstruction(const VMContext* c) {
+  const int32_t at = c->currentOffset;
+  if (at < 0 || at + 4 > c->codeSize) return c->codeSize;
+  const uint32_t word = VM_Read<uint32_t>(c->code + at);
+  return at + 4 + ((word & 0x40000000u) ? VM_InlineOperandSize(VM_FirstType(word)) : 0);
+}
+
+// Every frame of a stopped run is left without running more code; what each level's operand
+// stack holds is released.
+uint8_t* LeaveEveryCall(uint8_t* sp, VMContext* c) {
+  int32_t next = c->typedAt >= 0 ? c->typedAt : NextInstruction(c);
+  for (;;) {
+    ReleaseOperands(sp, c, next);
+    if (c->depth == 0) break;
+    sp = LeaveCall(sp, c, nullptr);
+    // The caller goes on after its call: its result (the real 0) is typed there as well.
+    next = c->pc;
+  }
+  return c->framePointer ? c->framePointer : sp;
+}
+
+uint8_t* DoRet(uint32_t word, uint8_t* sp, VMContext* c) {
+  const uint32_t type = VM_FirstType(word);
+  // Whatever the type, a Value goes back (a typed slot becomes one, ".e" the undefined value).
+  Value v = Value::MakeUndefined();
+  const bool hasSlot = type != kVMError && VMTypeSize(type) > 0;
+  if (type != kVMError) sp = VMSlotToValue(&v, type, sp);
+  v.flags = type == kVMValue ? v.flags : 0;
+  // Valid code returns from an empty stack; anything left below the value is released.
+  if (sp < c->framePointer) [[unlikely]] {
+    ReleaseTyped(sp, c->framePointer, c, c->currentOffset, hasSlot ? 1 : 0);
+    sp = c->framePointer;
+  }
+  if (c->depth == 0) {
+    sp -= 16;
+    VM_Write(sp, v);
+    c->resultReady = true;
+    c->pc = c->codeSize;
+    return sp;
+  }
+  return LeaveCall(sp, c, &v);
+}
+
+// Pumps the window messages every 4096 branches.
+// True when the run must stop (its branch budget is spent).
+inline bool CountBranch(VMContext* c) {
+  if ((++VMBranchCounter & 0xfff) == 0) [[unlikely]]
+    WorldService().ProcessMessages();
+  if (VMBranchBudget >= 0 && VMBranchBudget-- == 0) [[unlikely]] {
+    Stop(c);
+    return true;
+  }
+  return false;
+}
+
+constexpr uint32_t kRealKindWord = uint32_t(ValueKind::Real);
+
+// The common shapes of real arithmetic and comparisons, done in line: both operands a double
+// slot or a real value. Anything else (another kind, a mode) takes the full handler.
+inline bool RealOperand(uint32_t type, const uint8_t* at, double* v) {
+  if (type == kVMDouble) {
+    *v = VM_Read<double>(at);
+    return true;
+  }
+  if (type != kVMValue || VM_Read<uint32_t>(at + 12) != kRealKindWord) return false;
+  *v = VM_Read<double>(at);
+  return true;
+}
+
+inline bool FastRealOperator(uint32_t word, uint8_t*& sp) {
+  if (word & 0xff00) return false;
+  const uint32_t t1 = VM_FirstType(word), t2 = VM_SecondType(word);
+  double right, left;
+  if (!RealOperand(t1, sp, &right)) return false;
+  uint8_t* leftAt = sp + (t1 == kVMDouble ? 8 : 16);
+  if (!RealOperand(t2, leftAt, &left)) return false;
+  uint8_t* end = leftAt + (t2 == kVMDouble ? 8 : 16);
+  double r;
+  switch (VM_Handler(word)) {
+    case kOpAdd: r = left + right; break;
+    case kOpSub: r = left - right; break;
+    case kOpMul: r = left * right; break;
+    case kOpDiv: r = left / right; break;
+    default: return false;
+  }
+  if (t1 == kVMValue || t2 == kVMValue) {
+    sp = end - 16;
+    VM_Write(sp, Value::MakeReal(r));
+  } else {
+    sp = end - 8;
+    VM_Write(sp, r);
+  }
+  return true;
+}
+
+inline bool FastRealCompare(uint32_t word, uint8_t*& sp) {
+  const uint32_t mode = (word >> 8) & 0xff;
+  if (mode < 1 || mode > 6) return false;
+  const uint32_t t1 = VM_FirstType(word), t2 = VM_SecondType(word);
+  double right, left;
+  if (!RealOperand(t1, sp, &right)) return false;
+  uint8_t* leftAt = sp + (t1 == kVMDouble ? 8 : 16);
+  if (!RealOperand(t2, leftAt, &left)) return false;
+  uint8_t* end = leftAt + (t2 == kVMDouble ? 8 : 16);
+  const double d = left - right, e = ValueEpsilon;
+  bool r;
+  switch (mode) {
+    case 1: r = d < -e; break;
+    case 2: r = d <= e; break;
+    case 3: r = d >= -e && d <= e; break;
+    case 4: r = !(d >= -e && d <= e); break;
+    case 5: r = d >= -e; break;
+    default: r = d > e; break;
+  }
+  sp = end - 4;
+  VM_Write<int32_t>(sp, r);
+  return true;
+}
+
+// conv between a real value and a double or int32 slot (the int32 truncated, NaN and values
+// outside it the minimum, as the full handler does).
+inline bool FastConv(uint32_t word, uint8_t*& sp) {
+  if (word & 0x0300) return false;
+  const uint32_t from = VM_FirstType(word), to = VM_SecondType(word);
+  if (from == kVMValue) {
+    if (VM_Read<uint32_t>(sp + 12) != kRealKindWord) return false;
+    const double d = VM_Read<double>(sp);
+    if (to == kVMInt32) {
+      const int32_t i = !(d > -2147483649.0 && d < 2147483648.0) ? INT32_MIN : int32_t(d);
+      sp += 12;
+      VM_Write(sp, i);
+      return true;
+    }
+    if (to == kVMDouble) {
+      sp += 8;
+      VM_Write(sp, d);
+      return true;
+    }
+    return false;
+  }
+  if (to != kVMValue) return false;
+  if (from == kVMDouble) {
+    const double d = VM_Read<double>(sp);
+    sp -= 8;
+    VM_Write(sp, Value::MakeReal(d));
+    return true;
+  }
+  if (from == kVMInt32) {
+    const int32_t i = VM_Read<int32_t>(sp);
+    sp -= 12;
+    VM_Write(sp, Value::MakeReal(i));
+    return true;
+  }
+  return false;
+}
+
+// A local that holds a real is copied as its 16 bytes.
+inline bool FastPushLocal(const uint8_t* operand, uint8_t*& sp, VMContext* c) {
+  const uint32_t n = (VM_Read<uint32_t>(operand) & 0x0fffffffu) - 100000u;
+  QXObjectBase* locals = c->locals;
+  if (!locals || n >= uint32_t(locals->slot_count)) return false;
+  const Value* slot = &locals->slots[n];
+  if (slot->kind != kRealKindWord) return false;
+  sp -= 16;
+  std::memcpy(sp, slot, 16);
+  return true;
+}
+
+// pop.v.v and pop.v.d to a local, whole value, real over a slot that holds nothing to release.
+inline bool FastPopLocal(uint32_t word, const uint8_t* operand, uint8_t*& sp, VMContext* c) {
+  if ((word & 0xffffu) != 0xfff9u) return false;  // the inline target -7
+  const uint32_t ref = VM_Read<uint32_t>(operand);
+  if ((ref & 0xa0000000u) != 0xa0000000u || (ref & 0x50000000u)) return false;
+  const uint32_t second = VM_SecondType(word);
+  if (VM_FirstType(word) != kVMValue || (second != kVMValue && second != kVMDouble)) return false;
+  const uint32_t n = (ref & 0x0fffffffu) - 100000u;
+  QXObjectBase* locals = c->locals;
+  if (!locals || n >= uint32_t(locals->slot_count)) return false;
+  Value* slot = &locals->slots[n];
+  if (slot->NeedsRelease() && slot->kind != kRealKindWord) return false;
+  if (second == kVMDouble) {
+    *slot = Value::MakeReal(VM_Read<double>(sp));
+    sp += 8;
+    return true;
+  }
+  if (VM_Read<uint32_t>(sp + 12) != kRealKindWord) return false;
+  std::memcpy(static_cast<void*>(slot), sp, 16);
+  sp += 16;
+  return true;
+}
+
+QXObjectBase* AsObject(CInstance* instance) {
+  return instance ? WorldService().Instance_Variables(instance) : nullptr;
+}
+
+uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, VMContext* c) {
+  const int32_t jump = c->currentOffset + 4 * VM_BranchOffset(word);
+  if (word & 0x800000) {
+    // The script-object form: the object on top becomes self.
+    Value object;
+    std::memcpy(&object, sp, sizeof object);
+    sp += 16;
+    // Objects are the script-object runtime's; without it no object can be made self.
+    if (!object.Is(ValueKind::Object) || !ObjectRuntimeService().IsEnabled()) {
+      if (object.NeedsRelease()) Value_Free(&object);
+      VM_Error(c, "FOo");
+      sp -= kVMWithFrameSize;
+      VM_Write(sp, VMWithFrame{nullptr, c->other, c->self});
+      return sp;
+    }
+    sp -= kVMWithFrameSize;
+    VM_Write(sp, VMWithFrame{nullptr, c->other, c->self});
+    c->other = c->self;
+    c->self = ObjectRuntimeService().JS_ObjectAsInstance(object.obj);
+    if (object.NeedsRelease()) Value_Free(&object);
+    return sp;
+  }
+  const int32_t t = VM_Read<int32_t>(sp);
+  sp += 4;
+  if (t == kTargetGlobal || t == kTargetLocal) {
+    VM_Error(c, t == kTargetGlobal ? "Cannot use global in with statement" : "Cannot use local in with statement");
+    // The statement is skipped with a frame that restores nothing new.
+    sp -= kVMWithFrameSize;
+    VM_Write(sp, VMWithFrame{nullptr, c->other, c->self});
+    c->pc = jump;
+    return sp;
+  }
+  sp -= kVMWithFrameSize;
+  VM_Write(sp, VMWithFrame{nullptr, c->other, c->self});
+  auto skip = [&] {
+    c->pc = jump;
+    return sp;
+  };
+  switch (t) {
+    case kTargetSelf:
+    case kTargetGlobalOrSelf:
+      c->other = c->self;
+      return sp;
+    case kTargetOther:
+      std::swap(c->self, c->other);
+      return sp;
+    case kTargetNoone:
+      return skip();
+    default:
+      break;
+  }
+  if (t < 0 && t != kTargetAll) return skip();
+  if (t != kTargetAll && t < kFirstInstanceId) c->other = c->self;
+  std::vector<SelectedInstance> found;
+  WorldService().Instances_Select(t, InstanceSelect::With, &found);
+  if (found.empty()) return skip();
+  if (t >= kFirstInstanceId) {
+    c->other = c->self;
+    c->self = found[0].instance;
+    return sp;
+  }
+  c->other = c->self;
+  const size_t n = found.size();
+  if (n == 1) {
+    c->self = found[0].instance;
+    return sp;
+  }
+  WithBlock* block = WithBlock_New(c);
+  // Two instances are visited in list order, three or more in reverse list order.
+  if (n == 2) {
+    block->pending.push_back(found[1].instance);
+    c->self = found[0].instance;
+  } else {
+    for (size_t i = 0; i + 1 < n; ++i) block->pending.push_back(found[i].instance);
+    c->self = found[n - 1].instance;
+  }
+  VMWithFrame frame = VM_Read<VMWithFrame>(sp);
+  frame.block = block;
+  VM_Write(sp, frame);
+  return sp;
+}
+
+uint8_t* DoPopEnv(uint32_t word, uint8_t* sp, VMContext* c) {
+  VMWithFrame frame = VM_Read<VMWithFrame>(sp);
+  auto end = [&] {
+    WithBlock_Free(frame.block);
+    c->self = frame.savedSelf;
+    c->other = frame.savedOther;
+    return sp + kVMWithFrameSize;
+  };
+  if (((word >> 16) & 0xff) == 0xf0) return end();
+  if (frame.block && !frame.block->pending.empty()) {
+    c->self = frame.block->pending.back();
+    frame.block->pending.pop_back();
+    c->pc = c->currentOffset + 4 * VM_BranchOffset(word);
+    return sp;
+  }
+  return end();
+}
+
+}  // namespace
+
+int32_t VMTypeSize(uint32_t type) {
+  static constexpr int8_t kSizes[16] = {8, 4, 4, 8, 4, 16, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0};
+  return kSizes[type & 15];
+}
+
+int32_t VM_InlineOperandSize(uint32_t type) {
+  static constexpr int8_t kSizes[16] = {8, 4, 4, 8, 4, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0};
+  return kSizes[type & 15];
+}
+
+uint8_t* VMSlotToValue(Value* destination, uint32_t type, uint8_t* slot) {
+  switch (type) {
+    case kVMDouble:
+      destination->real = VM_Read<double>(slot);
+      destination->kind = uint32_t(ValueKind::Real);
+      return slot + 8;
+    case kVMFloat:
+      destination->real = VM_Read<float>(slot);
+      destination->kind = uint32_t(ValueKind::Real);
+      return slot + 4;
+    case kVMInt32:
+      destination->real = VM_Read<int32_t>(slot);
+      destination->kind = uint32_t(ValueKind::Real);
+      return slot + 4;
+    case kVMInt64:
+      destination->real = double(VM_Read<int64_t>(slot));
+      destination->kind = uint32_t(ValueKind::Real);
+      return slot + 8;
+    case kVMBool:
+      destination->real = VM_Read<int32_t>(slot);
+      destination->kind = uint32_t(ValueKind::Bool);
+      return slot + 4;
+    case kVMValue: {
+      const uint32_t flags = destination->flags;
+      std::memcpy(destination, slot, 16);
+      destination->flags = flags;
+      return slot + 16;
+    }
+    case kVMString:
+    case kVMDebugString:
+      destination->i64 = 0;
+      destination->str = VM_StringTake(VM_Read<uint32_t>(slot));
+      destination->kind = uint32_t(ValueKind::String);
+      return slot + 4;
+    case kVMUndefined:
+      destination->real = 0;
+      destination->kind = uint32_t(ValueKind::Undefined);
+      return slot;
+    default:
+      return slot;
+  }
+}
+
+void VM_Error(VMContext* context, const char* format, ...) {
+  char message[1024];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(message, sizeof message, format, args);
+  va_end(args);
+  VMRuntimeError(Stop, context, "%s", message);
+  // A chained run returns from the report: the code stops as it does while errors are caught.
+  if (context) Stop(context);
+}
+
+void VM_StackOverflow(VMContext* context) {
+  const char* name = context && context->name ? context->name : "";
+  if (WorldService().Headless())
+    OutputConsole.Output("Stack overflow...: %s\n", name);
+  else
+    PlatformService().ShowMessageBox(name, "Stack overflow...");
+  if (context) Stop(context);
+}
+
+namespace {
+
+// One more step of stack below everything: every byte moves up by the step. False (after the
+// overflow) when the block may not grow.
+bool GrowOnce(VMContext* c, ptrdiff_t* move) {
+  if (int64_t(c->stackSize) + kVMStackStep > kVMMaxStackBytes) {
+    VM_StackOverflow(c);
+    return false;
+  }
+  const int32_t newSize = c->stackSize + kVMStackStep;
+  auto* block = static_cast<uint8_t*>(MEM_ALLOC(size_t(newSize), true));
+  std::memcpy(block + kVMStackStep, c->stack, size_t(c->stackSize));
+  *move = (block + kVMStackStep) - c->stack;
+  uint8_t* oldStart = c->stack;
+  uint8_t* oldEnd = c->stack + c->stackSize;
+  auto* args = reinterpret_cast<uint8_t*>(CurrentArguments.values);
+  if (args >= oldStart && args <= oldEnd) CurrentArguments.values = reinterpret_cast<Value*>(args + *move);
+  if (c->framePointer) c->framePointer += *move;
+  MemoryManager::Free(c->stack);
+  c->stack = block;
+  c->stackSize = newSize;
+  return true;
+}
+
+}  // namespace
+
+uint8_t* VM_GrowStack(uint8_t* sp, VMContext* c) {
+  if (sp - c->stack >= kGrowMargin) return sp;
+  ptrdiff_t move = 0;
+  return GrowOnce(c, &move) ? sp + move : sp;
+}
+
+uint8_t* VM_EnsureRoom(uint8_t* sp, VMContext* c, int64_t bytes) {
+  while (!c->stopped && sp - c->stack < bytes + kGrowMargin) {
+    ptrdiff_t move = 0;
+    if (!GrowOnce(c, &move)) break;
+    sp += move;
+  }
+  return sp;
+}
+
+uint8_t* VM_PopFrame(uint8_t* sp, VMContext* context) { return LeaveCall(sp, context, nullptr); }
+
+void VM_Run(VMContext* c, Value* result, bool releaseLocals) {
+  uint8_t* sp = c->framePointer;
+  const int32_t startCount = CurrentArguments.count;
+  static constexpr VMHandler kHandlers[32] = {
+      VM_Push,          VM_ReadLocal,     VM_ReadGlobal,    VM_PushBuiltin,   nullptr,          VM_Pop,
+      VM_DoDup,         VM_DoConv,        VM_DoArithmetic,  VM_DoArithmetic,  VM_DoArithmetic,  VM_DoArithmetic,
+      VM_DoArithmetic,  VM_DoArithmetic,  VM_DoArithmetic,  VM_DoArithmetic,  VM_DoArithmetic,  VM_DoNeg,
+      VM_DoNot,         VM_DoArithmetic,  VM_DoArithmetic,  VM_DoSet,         nullptr,          nullptr,
+      nullptr,          VM_DoCall,        nullptr,          nullptr,          nullptr,          nullptr,
+      VM_DoPopNull,     VM_DoPopNull,
+  };
+  // The program counter, code and stack limit live in locals; the context is brought up to date
+  // around every handler that reads or changes it, and read back after it.
+  static constexpr VMHandler kSlow[32] = {
+      VM_Push,         nullptr,         VM_ReadGlobal,   VM_PushBuiltin,  nullptr,         nullptr,
+      VM_DoDup,        VM_DoConv,       nullptr,         nullptr,         VM_DoArithmetic, VM_DoArithmetic,
+      nullptr,         nullptr,         VM_DoArithmetic, VM_DoArithmetic, VM_DoArithmetic, VM_DoNeg,
+      VM_DoNot,        VM_DoArithmetic, VM_DoArithmetic, nullptr,         nullptr,         nullptr,
+      nullptr,         VM_DoCall,       nullptr,         nullptr,         nullptr,         nullptr,
+      VM_DoPopNull,    VM_DoPopNull,
+  };
+  (void)kHandlers;
+  for (;;) {
+    const uint8_t* code = c->code;
+    int32_t pc = c->pc;
+    int32_t size = c->codeSize;
+    uint8_t* limit = c->stack + kGrowMargin;
+    VMCurrentContext = c;
+    while (pc < size) {
+      const int32_t at = pc;
+      const uint32_t word = VM_Read<uint32_t>(code + at);
+      const uint8_t* operand = code + at + 4;
+      pc = at + 4;
+      if (word & 0x40000000u) pc += VM_InlineOperandSize(VM_FirstType(word));
+      const uint32_t handler = VM_Handler(word);
+      switch (handler) {
+        case kOpPushI:
+          sp -= 4;
+          VM_Write<int32_t>(sp, VM_Field(word));
+          break;
+        case kOpB:
+          if (CountBranch(c)) [[unlikely]] {
+            c->typedAt = at;
+            goto stopped;
+          }
+          pc = at + 4 * VM_BranchOffset(word);
+          break;
+        case kOpBt:
+        case kOpBf: {
+          if (CountBranch(c)) [[unlikely]] {
+            c->typedAt = at;
+            goto stopped;
+          }
+          const int32_t v = VM_Read<int32_t>(sp);
+          sp += 4;
+          if ((v != 0) == (handler == kOpBt)) pc = at + 4 * VM_BranchOffset(word);
+          break;
+        }
+        case kOpPush:
+          // Constants of 8 and 4 bytes.
+          if ((word >> 24) == 0xC0) {
+            const uint32_t type = VM_FirstType(word);
+            if (type == kVMDouble || type == kVMInt64) {
+              sp -= 8;
+              std::memcpy(sp, operand, 8);
+              break;
+            }
+            if (type == kVMInt32 || type == kVMBool || type == kVMFloat) {
+              sp -= 4;
+              std::memcpy(sp, operand, 4);
+              break;
+            }
+          }
+          goto slow;
+        case kOpPushLocal:
+          if (FastPushLocal(operand, sp, c)) break;
+          goto slow;
+        case kOpPop:
+          if ((word & 0x40000000u) && FastPopLocal(word, operand, sp, c)) break;
+          goto slow;
+        case kOpAdd:
+        case kOpSub:
+        case kOpMul:
+        case kOpDiv:
+          if (FastRealOperator(word, sp)) break;
+          goto slow;
+        case kOpSet:
+          if (FastRealCompare(word, sp)) break;
+          goto slow;
+        case kOpConv:
+          if (FastConv(word, sp)) break;
+          goto slow;
+        default:
+          goto slow;
+      }
+      if (sp < limit) [[unlikely]] {
+        c->pc = pc;
+        c->typedAt = pc;  // should the block not grow: the stack is as the next instruction finds it
+        sp = VM_GrowStack(sp, c);
+        c->typedAt = -1;
+        limit = c->stack + kGrowMargin;
+        if (c->stopped) break;
+      }
+      continue;
+    slow:
+      c->pc = pc;
+      c->currentOffset = at;
+      VMCurrentContext = c;
+      switch (handler) {
+        case kOpPushEnv: sp = DoPushEnv(word, sp, c); break;
+        case kOpPopEnv: sp = DoPopEnv(word, sp, c); break;
+        case kOpRet: sp = DoRet(word, sp, c); break;
+        case kOpExit:
+          if (sp < c->framePointer) [[unlikely]] {
+            ReleaseTyped(sp, c->framePointer, c, at, 0);
+            sp = c->framePointer;
+          }
+          if (c->depth > 0)
+            sp = VM_PopFrame(sp, c);
+          else
+            c->pc = c->codeSize;
+          break;
+        case kOpPush: sp = VM_Push(word, sp, operand, c); break;
+        case kOpPushLocal: sp = VM_ReadLocal(word, sp, operand, c); break;
+        case kOpPop: sp = VM_Pop(word, sp, operand, c); break;
+        case kOpAdd:
+        case kOpSub:
+        case kOpMul:
+        case kOpDiv: sp = VM_DoArithmetic(word, sp, operand, c); break;
+        case kOpSet: sp = VM_DoSet(word, sp, operand, c); break;
+        default: sp = kSlow[handler](word, sp, operand, c); break;
+      }
+      VMCurrentContext = c;
+      if (sp - c->stack < kGrowMargin) [[unlikely]] sp = VM_GrowStack(sp, c);
+      pc = c->pc;
+      code = c->code;
+      size = c->codeSize;
+      limit = c->stack + kGrowMargin;
+      if (c->stopped) [[unlikely]]
+        break;
+      if (ScriptExceptionPending) [[unlikely]] {
+        // No handler of this run can catch it without the runtime: every frame is left.
+        c->stopped = true;
+        break;
+      }
+    }
+    c->pc = pc;
+  stopped:
+    if (c->stopped) {
+      sp = LeaveEveryCall(sp, c);
+      break;
+    }
+    // The end of the code: valid code leaves an empty stack; anything left is released.
+    if (!c->resultReady && sp < c->framePointer) [[unlikely]] {
+      ReleaseTyped(sp, c->framePointer, c, c->codeSize, 0);
+      sp = c->framePointer;
+    }
+    if (c->depth == 0) break;
+    sp = VM_PopFrame(sp, c);
+  }
+  CurrentArguments.count = startCount;
+  if (c->resultReady && !c->stopped) {
+    Value v = VM_Read<Value>(sp);
+    if (result) {
+      if (result->NeedsRelease()) Value_Free(result);
+      std::memcpy(static_cast<void*>(result), &v, sizeof(Value));
+    } else if (v.NeedsRelease()) {
+      Value_Free(&v);
+    }
+  }
+  WithBlock_FreeOwnedBy(c);
+  MemoryManager::Free(c->stack);
+  c->stack = nullptr;
+  if (releaseLocals && !c->localsBorrowed) {
+    VM_FreeLocals(c->locals);
+    c->locals = nullptr;
+  }
+}
+
+void VM_Execute(CCode* code, CInstance* self, CInstance* other, Value* result, QXObjectBase* locals, int argc,
+                Value* args, int flags, void* argumentsObject) {
+  if (!code) return;
+  if (VMTraceFlag) OutputConsole.Output("script = %s\n", code->name ? code->name : "");
+  if (argc < 0 || !args) argc = 0;
+  VMContext c{};
+  // Arguments at the top of the block, its last 16 bytes left free; the root frame below them.
+  const int64_t needed = 16 + 16 * int64_t(argc) + int64_t(sizeof(VMFrame)) + kGrowMargin;
+  int64_t size = kVMStackStep;
+  while (size < needed) size += kVMStackStep;
+  if (size > kVMMaxStackBytes || g_vm.nestedRuns >= kVMMaxNestedRuns) {
+    c.name = code->name;
+    c.typedAt = -1;
+    VM_StackOverflow(&c);
+    return;
+  }
+  c.typedAt = -1;
+  c.stackSize = int32_t(size);
+  c.stack = static_cast<uint8_t*>(MEM_ALLOC(size_t(size), true));
+  uint8_t* first = c.stack + size - 16 - 16 * argc;
+  if (argc > 0) std::memcpy(first, args, 16 * size_t(argc));
+  auto* root = reinterpret_cast<VMFrame*>(first - sizeof(VMFrame));
+  std::memset(static_cast<void*>(root), 0, sizeof(VMFrame));
+  root->savedFrameDistance = -1;
+  root->argumentCount = argc;
+  const ArgumentBlock savedArguments = CurrentArguments;
+  CurrentArguments = ArgumentBlock{reinterpret_cast<Value*>(first), argc};
+  c.self = self;
+  c.other = other;
+  EnterCode(&c, code);
+  c.framePointer = reinterpret_cast<uint8_t*>(root);
+  c.parent = VMCurrentContext;
+  if (VMCurrentContext) VMCurrentContext->child = &c;
+  VMCurrentContext = &c;
+  if (locals) {
+    c.locals = locals;
+    c.localsBorrowed = 1;
+  } else {
+    c.locals = NewLocals(LocalsFor(code));
+    c.localsBorrowed = 0;
+  }
+  (void)argumentsObject;
+  const bool pushScope = (flags & 1) && ObjectRuntimeService().IsEnabled();
+  if (pushScope) Variable_PushScope(AsObject(self));
+  ++g_vm.nestedRuns;
+  VM_Run(&c, result, false);
+  --g_vm.nestedRuns;
+  if (pushScope) Variable_PopScope();
+  if (c.parent) c.parent->child = nullptr;
+  VMCurrentContext = c.parent;
+  CurrentArguments = savedArguments;
+  if (!c.localsBorrowed) VM_FreeLocals(c.locals);
+}
+
+void VM_RunCode(CInstance* self, CInstance* other, CCode* code, Value* result, int interpreterFlag) {
+  // The argument block of the caller (Script_Perform sets one) becomes the code's arguments.
+  VM_Execute(code, self, other, result, nullptr, CurrentArguments.count, CurrentArguments.values, interpreterFlag,
+             nullptr);
+}
+
+void VM_CreateWithSet() { g_vm.withSet = true; }
+void VM_Init() {
+  g_vm.debuggerPolls = 0;
+  VM_CreateWithSet();
+}
+void VM_FreeWithSet() {
+  g_vm.withSet = false;
+  g_vm.FreePool();
+}
+
+void VM_Install() {
+  Code_SetBytecodeRunner(VM_RunCode);
+  RuntimeError_SetInterpretedCodeQuery(InterpretedCode);
+}
+
+void VM_SetGameStrings(const VMGameStrings& strings) { g_vm.strings = strings; }
+const VMGameStrings& VM_GameStrings() { return g_vm.strings; }
+void VM_SetLocalVariableCount(int32_t count) { g_vm.localCount = std::max(count, 0); }
+int32_t VM_LocalVariableCount() { return g_vm.localCount; }
+
+QXObjectBase* VM_NewLocals(int32_t count) {
+  count = std::max(count, 0);
+  std::vector<QXObjectBase*>& pool = g_vm.freeLocals;
+  if (count > 0 && !pool.empty() && pool.back()->slot_count == count) {
+    QXObjectBase* locals = pool.back();
+    pool.pop_back();
+    return locals;
+  }
+  return new QXObjectBase(count);
+}
+
+void VM_FreeLocals(QXObjectBase* locals) {
+  if (!locals) return;
+  // Only an object with its slots as made, and no further variables, goes back to the pool.
+  constexpr size_t kPoolLimit = 256;
+  if (locals->slot_count == 0 || locals->slot_count != locals->slot_capacity || g_vm.freeLocals.size() >= kPoolLimit ||
+      locals->object_kind != QXObjectBase::kPlainObject) {
+    delete locals;
+    return;
+  }
+  for (int32_t i = 0; i < locals->slot_count; ++i) {
+    Value& slot = locals->slots[i];
+    if (slot.NeedsRelease()) Value_Free(&slot);
+    slot = Value::MakeUnset();
+  }
+  g_vm.freeLocals.push_back(locals);
+}
+
+uint32_t VM_StringHandle(RefString* string) {
+  if (!string) return 0;
+  if (!g_vm.freeHandles.empty()) {
+    const uint32_t h = g_vm.freeHandles.back();
+    g_vm.freeHandles.pop_back();
+    g_vm.handles[h] = string;
+    return h;
+  }
+  g_vm.handles.push_back(string);
+  return uint32_t(g_vm.handles.size() - 1);
+}
+
+RefString* VM_StringTake(uint32_t handle) {
+  if (handle == 0 || handle >= g_vm.handles.size()) return nullptr;
+  RefString* s = g_vm.handles[handle];
+  if (!s) return nullptr;
+  g_vm.handles[handle] = nullptr;
+  g_vm.freeHandles.push_back(handle);
+  return s;
+}
+
+RefString* VM_StringPeek(uint32_t handle) { return handle < g_vm.handles.size() ? g_vm.handles[handle] : nullptr; }
+
+size_t VM_StringHandlesInUse() { return g_vm.handles.size() - 1 - g_vm.freeHandles.size(); }
+
+void VM_Reset() {
+  g_vm = VMState{};
+  VMCurrentContext = nullptr;
+  VMTraceFlag = false;
+  VMBranchCounter = 0;
+  VMBranchBudget = -1;
+}

@@ -1,0 +1,469 @@
+// The interpreter over assembled code: operators by type pair, conversions, comparisons, swaps,
+// pushes and pops by target, calls of built-ins, scripts, script_execute and extensions, deep
+// recursion, the older opcode numbering, and the load check refusing what cannot run safely.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/code.h"
+#include "engine/core/function_table.h"
+#include "engine/core/runtime_error.h"
+#include "engine/core/script_arguments.h"
+#include "engine/core/script_object.h"
+#include "engine/core/seams/platform_services.h"
+#include "engine/core/seams/world_services.h"
+#include "engine/core/value.h"
+#include "engine/core/variable_access.h"
+#include "engine/core/vm_check.h"
+#include "engine/core/vm_core.h"
+#include "tools/datapack/assembler.h"
+
+namespace {
+
+// The world as these tests see it: instances are plain objects, scripts the test's code objects.
+struct TestWorld : WorldServices {
+  std::vector<CCode*> scripts;
+  bool Script_Exists(int index) override { return index >= 0 && size_t(index) < scripts.size(); }
+  CCode* Script_Code(int index) override { return Script_Exists(index) ? scripts[size_t(index)] : nullptr; }
+  const char* Script_GetName(int index) override { return Script_Exists(index) ? scripts[size_t(index)]->name : ""; }
+  QXObjectBase* Instance_Variables(CInstance* instance) override { return reinterpret_cast<QXObjectBase*>(instance); }
+};
+
+struct TestPlatform : PlatformServices {
+  void Extension_CallFunction(int32_t index, int argc, Value* args, Value* result) override {
+    result->SetReal(1000 * index + (argc > 0 ? args[0].real : 0));
+  }
+};
+
+void Twice(Value& result, CInstance*, CInstance*, int, Value* args) { result = Value::MakeReal(2 * GetArgReal(args, 0)); }
+void Join(Value& result, CInstance*, CInstance*, int argc, Value* args) {
+  std::string s;
+  for (int i = 0; i < argc; ++i) s += GetArgString(args, i);
+  Value_SetString(&result, s.c_str());
+}
+
+class VMTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RuntimeError_Reset();
+    VM_Reset();
+    Function_Free();
+    Function_Add("twice", Twice, 1, false);
+    Function_Add("join", Join, -1, false);
+    Variable_CreateGlobalObject(16, 16);
+    WorldServiceSlot().Set(&world_);
+    PlatformServiceSlot().Set(&platform_);
+    CatchErrors = true;
+    self_ = std::make_unique<QXObjectBase>(16, QXObjectBase::kInstance);
+  }
+  void TearDown() override {
+    CatchErrors = false;
+    WorldServiceSlot().Set(nullptr);
+    PlatformServiceSlot().Set(nullptr);
+    for (CCode* c : owned_) delete c;
+    Variable_Reset();
+    Function_Free();
+    VM_Reset();
+    RuntimeError_Reset();
+  }
+
+  // Assembles, fills the ids the loader would (slots by first use, functions by name, texts into
+  // a string table) and makes a code object of it.
+  CCode* Make(const std::string& name, const std::string& source) {
+    datapack::AssembledCode a;
+    std::string error;
+    EXPECT_TRUE(datapack::Assemble(name, source, &a, &error)) << error;
+    datapack::ResolveAssembledCode(
+        &a,
+        [&](const std::string& variable, int32_t kind) {
+          auto& table = slots_[kind];
+          auto it = table.find(variable);
+          if (it == table.end()) it = table.emplace(variable, int32_t(table.size())).first;
+          return 100000 + it->second;
+        },
+        [&](const std::string& function) {
+          int32_t id = -1;
+          if (function.rfind("script", 0) == 0 && function != "script_execute")
+            id = 100000 + std::stoi(function.substr(6));
+          else if (function == "script_execute")
+            id = kScriptExecuteId;
+          else if (function.rfind("ext", 0) == 0)
+            id = 500000 + std::stoi(function.substr(3));
+          else
+            Function_Find(function.c_str(), &id);
+          return id;
+        },
+        &strings_);
+    codes_.push_back(std::make_unique<std::vector<uint8_t>>(a.bytecode));
+    auto* code = new CCode(-1, false);
+    owned_.push_back(code);
+    names_.push_back(std::make_unique<std::string>(name));
+    code->name = names_.back()->c_str();
+    code->bytecode = std::make_unique<VMBuffer>();
+    code->bytecode->data = codes_.back()->data();
+    code->bytecode->size = int32_t(codes_.back()->size());
+    code->bytecode->localsCount = 8;
+    return code;
+  }
+
+  // The string table image of every text the code pushes.
+  void InstallStrings() {
+    image_.assign(4 * strings_.size(), 0);
+    for (size_t i = 0; i < strings_.size(); ++i) {
+      Patch(image_, uint32_t(4 * i), uint32_t(image_.size()));
+      const uint32_t n = uint32_t(strings_[i].size());
+      for (int k = 0; k < 4; ++k) image_.push_back(uint8_t(n >> (8 * k)));
+      image_.insert(image_.end(), strings_[i].begin(), strings_[i].end());
+    }
+    VMGameStrings s;
+    s.image = image_.data();
+    s.imageSize = image_.size();
+    s.table = 0;
+    s.count = uint32_t(strings_.size());
+    VM_SetGameStrings(s);
+  }
+
+  static uint32_t Read(const std::vector<uint8_t>& b, uint32_t at) {
+    uint32_t v;
+    std::memcpy(&v, b.data() + at, 4);
+    return v;
+  }
+  static void Patch(std::vector<uint8_t>& b, uint32_t at, uint32_t v) { std::memcpy(b.data() + at, &v, 4); }
+
+  // Runs code on self and returns its result; error gets the caught error ("" when none).
+  Value Run(const std::string& source, std::string* error = nullptr, std::vector<Value> args = {}) {
+    CCode* code = Make("gml_Script_test", source);
+    InstallStrings();
+    std::string why;
+    VMCheckLimits limits;
+    limits.stringCount = int64_t(strings_.size());
+    limits.functionCount = Function_Count();
+    limits.scriptCount = int64_t(world_.scripts.size());
+    limits.variableSlots = 64;
+    EXPECT_TRUE(VM_CheckCode(code->bytecode->data, uint32_t(code->bytecode->size), limits, &why)) << why;
+    const int before = RuntimeError_CaughtCount();
+    Value result = Value::MakeUndefined();
+    auto* self = reinterpret_cast<CInstance*>(self_.get());
+    VM_Execute(code, self, self, &result, nullptr, int(args.size()), args.data(), 0, nullptr);
+    if (error) *error = RuntimeError_CaughtCount() > before ? RuntimeError_LastCaught() : "";
+    return result;
+  }
+
+  static std::string Text(const Value& v) {
+    const char* t = Value_GetStringText(&v);
+    return t ? t : "";
+  }
+
+  TestWorld world_;
+  TestPlatform platform_;
+  std::unique_ptr<QXObjectBase> self_;
+  std::map<int32_t, std::map<std::string, int32_t>> slots_;
+  std::vector<std::string> strings_;
+  std::vector<uint8_t> image_;
+  std::vector<std::unique_ptr<std::vector<uint8_t>>> codes_;
+  std::vector<std::unique_ptr<std::string>> names_;
+  std::vector<CCode*> owned_;
+};
+
+struct Case {
+  const char* source;
+  ValueKind kind;
+  double real;         // the payload of a real, bool, int32 or int64 result
+  const char* error;   // "" when none is raised
+};
+
+}  // namespace
+
+TEST_F(VMTest, OperatorsByTypePair) {
+  const Case cases[] = {
+      // int32 with int32 stays an int32 and wraps.
+      {"push.i 2147483647\npush.i 1\nadd.i.i\nconv.i.v\nret.v", ValueKind::Real, -2147483648.0, ""},
+      {"push.i 7\npush.d 0.5\nadd.d.i\nconv.d.v\nret.v", ValueKind::Real, 7.5, ""},
+      {"push.d 1.5\npush.l 2\nmul.l.d\nconv.d.v\nret.v", ValueKind::Real, 3.0, ""},
+      {"push.l 5\npush.i 2\nsub.i.l\nconv.l.v\nret.v", ValueKind::Real, 3.0, ""},
+      // A real value with a double constant gives a real value.
+      {"push.d 2\nconv.d.v\npush.d 3\nadd.d.v\nret.v", ValueKind::Real, 5.0, ""},
+      {"push.d 1\npush.d 0\ndiv.d.d\nconv.d.v\nret.v", ValueKind::Real, INFINITY, ""},
+      {"push.i 1\npush.i 0\ndiv.i.i\nconv.i.v\nret.v", ValueKind::Real, 0.0, "DoDiv :: Divide by zero"},
+      // The minimum divided by -1 wraps; its remainder is 0.
+      {"push.i -2147483648\npush.i -1\ndiv.i.i\nconv.i.v\nret.v", ValueKind::Real, -2147483648.0, ""},
+      {"push.i -2147483648\npush.i -1\nmod.i.i\nconv.i.v\nret.v", ValueKind::Real, 0.0, ""},
+      {"push.l -9223372036854775808\npush.l -1\nrem.l.l\nconv.l.v\nret.v", ValueKind::Real, -9223372036854775808.0, ""},
+      // rem is the integer quotient: 7.9 by 2.5 is 7 / 2.
+      {"push.d 7.9\npush.d 2.5\nrem.d.d\nconv.d.v\nret.v", ValueKind::Real, 3.0, ""},
+      {"push.d 5\npush.d 0.5\nrem.d.d\nconv.d.v\nret.v", ValueKind::Real, 0.0, "DoRem :: Divide by zero"},
+      {"push.d 5.5\npush.d 2\nmod.d.d\nconv.d.v\nret.v", ValueKind::Real, 1.5, ""},
+      {"push.d 1\npush.d 1e-11\nmod.d.d\nconv.d.v\nret.v", ValueKind::Real, 0.0, "DoMod :: Divide by zero"},
+      {"push.d 6\npush.d 3\nand.d.d\nconv.d.v\nret.v", ValueKind::Real, 2.0, ""},
+      {"push.b 1\npush.b 0\nor.b.b\nconv.b.v\nret.v", ValueKind::Bool, 1.0, ""},
+      {"push.b 1\npush.b 1\nxor.b.b\nconv.b.v\nret.v", ValueKind::Bool, 0.0, ""},
+      // Shift counts: an int32 by int32 shift takes the count modulo 32, wider ones modulo 64.
+      {"push.i 1\npush.i 33\nshl.i.i\nconv.i.v\nret.v", ValueKind::Real, 2.0, ""},
+      {"push.l 1\npush.l 65\nshl.l.l\nconv.l.v\nret.v", ValueKind::Real, 2.0, ""},
+      {"push.i -8\npush.i 1\nshr.i.i\nconv.i.v\nret.v", ValueKind::Real, -4.0, ""},
+      // NaN truncates to the minimum.
+      {"push.d 0\npush.d 0\ndiv.d.d\npush.d 1\nand.d.d\nconv.d.v\nret.v", ValueKind::Real, 0.0, ""},
+      {"push.s \"ab\"\npush.s \"cd\"\nadd.s.s\nconv.s.v\nret.v", ValueKind::String, 0, ""},
+      {"push.s \"a\"\nconv.s.v\npush.d 1\nconv.d.v\nadd.v.v\nret.v", ValueKind::Real, 0.0, "DoAdd :: Execution Error"},
+      {"pushi.e 0\nconv.i.v\npush.d 1\nconv.d.v\npopz.v\nneg.v\nret.v", ValueKind::Real, 0.0, ""},
+      {"push.s \"x\"\nconv.s.v\nneg.v\nret.v", ValueKind::String, 0, "DoNeg :1: Execution Engine - Cannot operate on string type"},
+      {"push.s \"x\"\nconv.s.v\npush.d 1\nsub.d.v\nret.v", ValueKind::Real, 0, "DoSub :: Execution Engine - Cannot operate on string type"},
+      {"push.d 1\nconv.d.v\npush.s \"x\"\nconv.s.v\ndiv.v.v\nret.v", ValueKind::Real, 0, "DoDiv :1: Execution Engine - Cannot operate on string type"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    std::string error;
+    Value v = Run(c.source, &error);
+    EXPECT_EQ(error, c.error);
+    if (*c.error) {
+      Value_Free(&v);
+      continue;
+    }
+    EXPECT_EQ(v.Kind(), c.kind);
+    if (c.kind == ValueKind::Real || c.kind == ValueKind::Bool) {
+      EXPECT_EQ(v.real, c.real);
+    }
+    Value_Free(&v);
+  }
+  EXPECT_EQ(VM_StringHandlesInUse(), 0u);
+}
+
+TEST_F(VMTest, StringsJoinRepeatAndNegativeZero) {
+  Value v = Run("push.s \"ab\"\nconv.s.v\npush.s \"cd\"\nconv.s.v\nadd.v.v\nret.v");
+  EXPECT_EQ(Text(v), "abcd");
+  Value_Free(&v);
+  v = Run("push.i 3\npush.s \"xy\"\nmul.s.i\nconv.s.v\nret.v");
+  EXPECT_EQ(Text(v), "xyxyxy");
+  Value_Free(&v);
+  v = Run("push.i -1\npush.s \"xy\"\nmul.s.i\nconv.s.v\nret.v");
+  EXPECT_EQ(Text(v), "");
+  Value_Free(&v);
+  v = Run("push.d 0\nneg.d\nconv.d.v\nret.v");
+  EXPECT_TRUE(std::signbit(v.real));
+}
+
+TEST_F(VMTest, ConversionsAndComparisons) {
+  const Case cases[] = {
+      {"push.f 2.5\nconv.f.d\nconv.d.v\nret.v", ValueKind::Real, 2.0, ""},  // float to double truncates
+      {"push.f 2.5\nconv.f.v\nret.v", ValueKind::Real, 2.5, ""},
+      {"push.s \"true\"\nconv.s.b\nconv.b.v\nret.v", ValueKind::Bool, 1.0, ""},
+      {"push.s \"True\"\nconv.s.b\nconv.b.v\nret.v", ValueKind::Bool, 0.0, ""},
+      {"push.d 0.5\nconv.d.b\nconv.b.v\nret.v", ValueKind::Bool, 0.0, ""},
+      {"push.d 0.51\nconv.d.b\nconv.b.v\nret.v", ValueKind::Bool, 1.0, ""},
+      {"push.d 1e300\nconv.d.i\nconv.i.v\nret.v", ValueKind::Real, -2147483648.0, ""},
+      {"push.s \"42\"\nconv.s.i\nconv.i.v\nret.v", ValueKind::Real, 42.0, ""},
+      {"push.d 0.1\npush.d 0.2\nadd.d.d\npush.d 0.3\nset.d.d eq\nconv.b.v\nret.v", ValueKind::Bool, 1.0, ""},
+      {"push.s \"a\"\npush.s \"a\"\nset.s.s lt\nconv.b.v\nret.v", ValueKind::Bool, 0.0, ""},
+      {"push.s \"a\"\npush.s \"a\"\nset.s.s le\nconv.b.v\nret.v", ValueKind::Bool, 1.0, ""},
+      {"push.s \"a\"\nconv.s.v\npush.d 1\nset.d.v eq\nconv.b.v\nret.v", ValueKind::Bool, 0.0, ""},
+      {"push.s \"a\"\nconv.s.v\npush.d 1\nset.d.v ne\nconv.b.v\nret.v", ValueKind::Bool, 1.0, ""},
+      {"push.d 3\nconv.d.s\nconv.s.v\nret.v", ValueKind::String, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    std::string error;
+    Value v = Run(c.source, &error);
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(v.Kind(), c.kind);
+    if (c.kind == ValueKind::Real || c.kind == ValueKind::Bool) {
+      EXPECT_EQ(v.real, c.real);
+    }
+    Value_Free(&v);
+  }
+  EXPECT_EQ(VM_StringHandlesInUse(), 0u);
+}
+
+TEST_F(VMTest, PushPopAndReadErrors) {
+  std::string error;
+  Value v = Run(
+      "push.d 5\npop.v.d self.hp\n"
+      "push.d 2\npop.v.d global.score\n"
+      "push.v self.hp\npush.v global.score\nadd.v.v\npop.v.v local.sum\n"
+      "push.d 9\npushi.e -1\npushi.e 3\npop.v.d stack.list[]\n"
+      "pushi.e -1\npushi.e 3\npush.v stack.list[]\npushloc.v sum\nadd.v.v\nret.v",
+      &error);
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(v.real, 16.0);
+  v = Run("pushloc.v nothing\nret.v", &error);
+  EXPECT_EQ(error, "local variable <unknown variable>(100001, -2147483648) not set before reading it.");
+  v = Run("push.v local.nothing\nret.v", &error);
+  EXPECT_NE(error.find("not set before reading it."), std::string::npos) << error;
+  v = Run("push.d 1\npop.v.d all.hp\n", &error);
+  EXPECT_EQ(error, "Pop :: Execution Error - Variable references invalid object (-3).<unknown variable>");
+  // A bool of 5 stored through first type int32 is a bool of 1.
+  v = Run("pushi.e -1\npush.b 5\npop.i.b stack.flag\npush.v self.flag\nret.v", &error);
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(v.Kind(), ValueKind::Bool);
+  EXPECT_EQ(v.real, 1.0);
+}
+
+TEST_F(VMTest, SwapsAndDups) {
+  std::string error;
+  // pop.e.i 1 0 exchanges the two int32s on top: 1 - 10 becomes 10 - 1.
+  Value v = Run("push.i 1\npush.i 10\npop.e.i 1 0\nsub.i.i\nconv.i.v\nret.v", &error);
+  EXPECT_EQ(v.real, 9.0);
+  v = Run("push.i 3\npush.i 4\ndup.i 1 pick\nadd.i.i\nadd.i.i\nconv.i.v\nret.v", &error);
+  EXPECT_EQ(v.real, 10.0);
+  v = Run("push.s \"q\"\nconv.s.v\ndup.v 0\nadd.v.v\nret.v", &error);
+  EXPECT_EQ(Text(v), "qq");
+  Value_Free(&v);
+}
+
+TEST_F(VMTest, CallsOfBuiltinsScriptsAndExtensions) {
+  world_.scripts = {Make("gml_Script_first", "push.d 3\nconv.d.v\nret.v")};
+  std::string error;
+  Value v = Run("push.d 21\nconv.d.v\ncall.i twice 1\nret.v", &error);
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(v.real, 42.0);
+  v = Run("call.i script0 0\nret.v", &error);
+  EXPECT_EQ(v.real, 3.0);
+  v = Run("push.d 7\nconv.d.v\npush.d 0\nconv.d.v\ncall.i script_execute 2\nret.v", &error);
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(v.real, 3.0);
+  // Id 500000 is extension 0.
+  v = Run("push.d 5\nconv.d.v\ncall.i ext0 1\nret.v", &error);
+  EXPECT_EQ(v.real, 5.0);
+  v = Run("push.d 5\nconv.d.v\ncall.i ext2 1\nret.v", &error);
+  EXPECT_EQ(v.real, 2005.0);
+  v = Run("push.s \"b\"\nconv.s.v\npush.s \"a\"\nconv.s.v\ncall.i join 2\nret.v", &error);
+  EXPECT_EQ(Text(v), "ab");
+  Value_Free(&v);
+  // A script off its end returns real 0; ret.e an undefined value.
+  world_.scripts = {Make("gml_Script_none", "push.d 1\npopz.d"), Make("gml_Script_undef", "ret.e")};
+  v = Run("call.i script0 0\nret.v", &error);
+  EXPECT_EQ(v.Kind(), ValueKind::Real);
+  EXPECT_EQ(v.real, 0.0);
+  v = Run("call.i script1 0\nret.v", &error);
+  EXPECT_EQ(v.Kind(), ValueKind::Undefined);
+}
+
+TEST_F(VMTest, DeepRecursionAndOverflow) {
+  // Each call's frame stays on the interpreter's stack, which grows.
+  world_.scripts = {Make("gml_Script_down",
+                         "push.v self.depth\npush.d 1\nsub.d.v\npop.v.v self.depth\n"
+                         "push.v self.depth\npush.d 0\nset.d.v gt\nbf done\ncall.i script0 0\npopz.v\n"
+                         "done:\npush.v self.depth\nret.v")};
+  std::string error;
+  Value v = Run("push.d 5000\npop.v.d self.depth\ncall.i script0 0\nret.v", &error);
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(v.real, 0.0);
+  testing::internal::CaptureStdout();
+  v = Run("push.d 100000\npop.v.d self.depth\ncall.i script0 0\nret.v", &error);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("Stack overflow..."), std::string::npos) << out;
+}
+
+TEST_F(VMTest, OldOpcodeNumberingIsRewritten) {
+  // Old numbering: 0x08 was add (new 12), 0x11 the first comparison ("<", mode 1), 0x9E exit.
+  std::vector<uint8_t> code(16, 0);
+  const uint32_t words[] = {0x08220000u, 0x11220000u, 0x9E000000u};
+  std::memcpy(code.data(), words, 12);
+  ASSERT_TRUE(VM_TranslateOldBytecode(code.data(), 12));
+  uint32_t w[3];
+  std::memcpy(w, code.data(), 12);
+  EXPECT_EQ(w[0], 0x0C220000u);
+  EXPECT_EQ(w[1], 0x15220100u);
+  EXPECT_EQ(w[2], 0x9D000000u);
+  const uint32_t pushD = 0xC0000000u;
+  std::memcpy(code.data(), &pushD, 4);
+  EXPECT_FALSE(VM_TranslateOldBytecode(code.data(), 8));  // an operand past the end
+}
+
+TEST_F(VMTest, TheLoadCheckRefusesUnsafeCode) {
+  const struct {
+    const char* source;
+    const char* reason;
+  } cases[] = {
+      {"add.d.d\nret.v", "the stack runs empty"},
+      {"push.i 1\nconv.d.v\nret.v", "a stack item is taken as another type"},
+      {"push.i 1\nbt end\npush.d 1\nend:\nexit.i", "paths arrive with different stacks"},
+      {"popenv.break", "popenv without a with frame"},
+      {"call.i nowhere 0\nret.v", "a call names no function"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    CCode* code = Make("gml_Script_bad", c.source);
+    VMCheckLimits limits;
+    limits.functionCount = Function_Count();
+    limits.variableSlots = 64;
+    std::string why;
+    EXPECT_FALSE(VM_CheckCode(code->bytecode->data, uint32_t(code->bytecode->size), limits, &why));
+    EXPECT_NE(why.find(c.reason), std::string::npos) << why;
+  }
+  {
+    std::string deep;
+    for (int i = 0; i <= kVMCheckMaxDepth; ++i) deep += "push.i 1\n";
+    CCode* code = Make("gml_Script_deep", deep);
+    VMCheckLimits limits;
+    std::string why;
+    EXPECT_FALSE(VM_CheckCode(code->bytecode->data, uint32_t(code->bytecode->size), limits, &why));
+    EXPECT_NE(why.find("the stack grows past its limit"), std::string::npos) << why;
+  }
+  // A branch between instructions, an unknown opcode, a cut operand.
+  const uint32_t between[] = {0xC0000000u, 0, 0, 0xB6FFFFFFu};
+  const uint32_t unknown[] = {0x01000000u};
+  const uint32_t cut[] = {0xC0000000u, 0};
+  std::string why;
+  VMCheckLimits limits;
+  EXPECT_FALSE(VM_CheckCode(reinterpret_cast<const uint8_t*>(between), 16, limits, &why));
+  EXPECT_NE(why.find("lands between"), std::string::npos) << why;
+  EXPECT_FALSE(VM_CheckCode(reinterpret_cast<const uint8_t*>(unknown), 4, limits, &why));
+  EXPECT_NE(why.find("unknown opcode 0x01"), std::string::npos) << why;
+  EXPECT_FALSE(VM_CheckCode(reinterpret_cast<const uint8_t*>(cut), 8, limits, &why));
+  EXPECT_NE(why.find("runs past the end"), std::string::npos) << why;
+}
+
+// An instance freed while interpreted with-statements are running leaves the instances they have
+// still to visit; a run that ends inside a with-statement frees what the statement had left.
+TEST_F(VMTest, FreedInstancesLeaveTheWithBlocks) {
+  int a = 0, b = 0, c = 0;
+  auto* ia = reinterpret_cast<CInstance*>(&a);
+  auto* ib = reinterpret_cast<CInstance*>(&b);
+  auto* ic = reinterpret_cast<CInstance*>(&c);
+  WithBlock* block = WithBlock_New(this);
+  block->pending = {ia, ib, ic};
+  WithIterator_Forget(ib);
+  EXPECT_EQ(block->pending, (std::vector<CInstance*>{ia, ic}));
+  WithBlock_FreeOwnedBy(this);  // frees it: ASan would report the block otherwise
+}
+
+// A run stopped by an error releases what its stack holds at every level, by the typed stack of
+// the load check: strings and values below the failing instruction, in the callee and the caller.
+TEST_F(VMTest, AStoppedRunReleasesItsStack) {
+  world_.scripts = {Make("gml_Script_fails",
+                         "push.s \"callee\"\nconv.s.v\npush.s \"text\"\npush.i 1\npush.i 0\ndiv.i.i\npopz.i\npopz.s\n"
+                         "popz.v\npush.d 1\nconv.d.v\nret.v")};
+  std::string error;
+  Value v = Run("push.s \"caller\"\nconv.s.v\npush.s \"arg\"\nconv.s.v\ncall.i script0 1\nadd.v.v\nret.v", &error);
+  EXPECT_EQ(error, "DoDiv :: Divide by zero");
+  EXPECT_TRUE(v.Is(ValueKind::Undefined));
+  EXPECT_EQ(VM_StringHandlesInUse(), 0u);
+  // Stopped by its branch budget inside a loop that holds a value.
+  VMBranchBudget = 100;
+  v = Run("push.s \"held\"\nconv.s.v\nloop:\nb loop\n", &error);
+  VMBranchBudget = -1;
+  EXPECT_TRUE(v.Is(ValueKind::Undefined));
+}
+
+// Code that ends, returns or exits with items left on its stack releases them.
+TEST_F(VMTest, ItemsLeftOnTheStackAreReleased) {
+  const char* sources[] = {
+      "push.f 1.5\nconv.f.s\n",
+      "push.s \"a\"\nconv.s.v\npush.d 1\nconv.d.v\nret.v\n",
+      "push.s \"a\"\nexit.i\n",
+  };
+  for (const char* source : sources) {
+    SCOPED_TRACE(source);
+    Value v = Run(source);
+    Value_Free(&v);
+    EXPECT_EQ(VM_StringHandlesInUse(), 0u);
+  }
+  world_.scripts = {Make("gml_Script_leaves", "push.s \"left\"\nconv.s.v\npush.d 2\nconv.d.v\nret.v")};
+  Value v = Run("call.i script0 0\nret.v");
+  EXPECT_EQ(v.real, 2.0);
+}

@@ -1,0 +1,140 @@
+// Pictures of the real game, taken from its frames as a player reaches them: the main menu, the
+// options panel, the encounter screen and the crafting screen; and the window's icon. Each shot first checks that the
+// screen shows its drawn art where the art note says (a button's face, a panel's plate), then is
+// written as a PNG into the test's own folder, or into HOLDOUT_SCREENSHOT_DIR when that is set
+// (the docs/ pictures are written so: HOLDOUT_SCREENSHOT_DIR=$PWD/docs ctest -R Screenshots).
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "engine/render/main_window.h"
+#include "game/game_descriptor.h"
+#include "tests/game/encounter_test_support.h"
+#include "tests/game/upgrade_test_support.h"
+#include "tools/gamedata/texture_pages.h"
+
+namespace screenshots_test {
+
+namespace {
+
+using encounter_test::EnterEncounters;
+using encounter_test::ReachMenu;
+
+std::filesystem::path ShotFolder() {
+  const char* folder = std::getenv("HOLDOUT_SCREENSHOT_DIR");
+  return folder && *folder ? std::filesystem::path(folder) : std::filesystem::path(testing::TempDir());
+}
+
+// The frame as the player sees it, opaque (the frame keeps what its translucent art left in its
+// alpha, which a picture viewer would show as a checkerboard).
+void Shoot(GameHarness& h, const std::string& name) {
+  const std::filesystem::path file = ShotFolder() / name;
+  ASSERT_TRUE(h.SaveFrame(file)) << file;
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_file(&image, file.c_str())) << file;
+  image.format = PNG_FORMAT_RGBA;
+  gamedata::Image frame(int(image.width), int(image.height));
+  ASSERT_TRUE(png_image_finish_read(&image, nullptr, frame.rgba.data(), 0, nullptr)) << file;
+  EXPECT_EQ(frame.width, 1280);
+  EXPECT_EQ(frame.height, 688);
+  for (size_t i = 3; i < frame.rgba.size(); i += 4) frame.rgba[i] = 255;
+  const std::vector<uint8_t> png = gamedata::EncodePng(frame);
+  EXPECT_GT(png.size(), 10000u) << "a picture of a screen that shows little";
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+  ASSERT_TRUE(out.good()) << file;
+}
+
+// The art's probe of a sprite's frame drawn with its origin at (x, y), as the frame shows it.
+void ExpectProbe(GameHarness& h, const res::Probe& p, int frame, double x, double y, int originX, int originY) {
+  const int px = int(std::lround(x)) - originX + p.x, py = int(std::lround(y)) - originY + p.y;
+  EXPECT_EQ(h.Pixel(px, py) & 0xFFFFFF, game_test::ProbePixel(p, frame) & 0xFFFFFF) << px << ", " << py;
+}
+
+TEST(ScreenshotsTest, TheMainMenuAndItsOptionsPanel) {
+  GameHarness game(GameHarness::Frames::kDrawn);
+  const int code = game.Run([](GameHarness& h) {
+    ASSERT_TRUE(ReachMenu(h));
+    h.MoveMouse(640, 360);  // over Campaign, lit, the column hardly lifted
+    ASSERT_TRUE(h.Step(90));
+    // (Campaign's foot lies under the strip's shading; the button below it shows plain.)
+    const std::vector<CInstance*> play = h.Instances(res::obj_btn_menu_play);
+    ASSERT_EQ(play.size(), 1u);
+    ExpectProbe(h, res::probe::spr_btn_menu_sandbox, 0, play[0]->x, play[0]->y, 118, 42);
+    Shoot(h, "main_menu.png");
+    h.MoveMouse(10, 10);  // the column at home
+    ASSERT_TRUE(h.Step());
+    h.MoveMouse(640, 544);
+    h.Click();
+    ASSERT_TRUE(h.Step(60));
+    ASSERT_EQ(h.Instances(res::obj_options_details).size(), 1u);
+    h.MoveMouse(900, 600);
+    ASSERT_TRUE(h.Step(2));
+    Shoot(h, "options_panel.png");
+  });
+  EXPECT_EQ(code, 0) << game.Console();
+}
+
+TEST(ScreenshotsTest, TheEncounterScreen) {
+  GameHarness game(GameHarness::Frames::kDrawn);
+  const int code = game.Run([](GameHarness& h) {
+    ASSERT_TRUE(ReachMenu(h));
+    h.SetGlobal(var::difficulty, 2);
+    ASSERT_NE(EnterEncounters(h), nullptr);
+    h.MoveMouse(500, 240);
+    ASSERT_TRUE(h.Step(30));
+    Shoot(h, "encounter_screen.png");
+  });
+  EXPECT_EQ(code, 0) << game.Console();
+}
+
+TEST(ScreenshotsTest, TheCraftingScreen) {
+  GameHarness game(GameHarness::Frames::kDrawn);
+  const int code = game.Run([](GameHarness& h) {
+    CInstance* s = upgrade_test::MapWithSoldier(h);
+    ASSERT_TRUE(s);
+    upgrade_test::Open(h, s, 1);
+    h.MoveMouse(640, 300);
+    ASSERT_TRUE(h.Step(10));
+    Shoot(h, "crafting_screen.png");
+  });
+  EXPECT_EQ(code, 0) << game.Console();
+}
+
+// The program hands the window the game's badge before the window is made; set on the running
+// window it shows at once, and a picture no icon could be is refused.
+TEST(ScreenshotsTest, TheWindowCarriesTheGamesIcon) {
+  GameHarness game;
+  const int code = game.Run([](GameHarness& h) {
+    const unsigned char* icon = nullptr;
+    int width = 0, height = 0;
+    Game_GetWindowIcon(&icon, &width, &height);
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(width, 64);
+    EXPECT_EQ(height, 64);
+    bool shown = false, cleared = true, huge = true;
+    h.OnGameThread([&] {
+      GR_Window_SetIcon(icon, width, height);
+      shown = GR_Window_HasIcon();
+      GR_Window_SetIcon(icon, 1 << 20, 1 << 20);
+      huge = GR_Window_HasIcon();
+      GR_Window_SetIcon(nullptr, 0, 0);
+      cleared = !GR_Window_HasIcon();
+      GR_Window_SetIcon(icon, width, height);
+    });
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(huge);
+    EXPECT_TRUE(cleared);
+  });
+  EXPECT_EQ(code, 0) << game.Console();
+}
+
+}  // namespace
+
+}  // namespace screenshots_test

@@ -1,0 +1,120 @@
+// The survival mode entered by clicks alone, from the logo to the repair map: Play, the intro
+// picture, a map card, a difficulty card, four hires and the squad builder's start. The same session is kept
+// as an input recording (the runner's -record file, gzipped), and replaying it with -playback
+// must end where the clicks did: the same room, squad and squad file.
+//
+// To record it again after a change that alters the session on purpose:
+//   HOLDOUT_PLAY_RECORD=/tmp/survival_start.rec test_play --gtest_filter='*ByClicks*'
+//   gzip -9 -c /tmp/survival_start.rec > tests/play/recordings/survival_start.rec.gz
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/platform/input_recording.h"
+#include "tests/play/play_support.h"
+
+namespace recording_test {
+
+namespace {
+
+using namespace play;
+
+constexpr int kMenuSteps = 120;
+
+// The end both runs must reach.
+void ExpectTheRepairMapWithTheDefaultSquad(GameHarness& h) {
+  EXPECT_EQ(h.Room(), res::r_map_repair);
+  EXPECT_EQ(h.Instances(res::abs_survivor).size(), 4u);
+  const auto squad = h.ReadSecureIni("survival.ini");
+  ASSERT_TRUE(squad.has_value());
+  ASSERT_TRUE(squad->count("[squad]size"));
+  EXPECT_EQ(Real(squad->at("[squad]size")), 4);
+}
+
+TEST(RecordingTest, TheSurvivalModeIsEnteredByClicks) {
+  GameHarness game;
+  std::vector<std::string> arguments;
+  if (const char* record = std::getenv("HOLDOUT_PLAY_RECORD")) arguments = {"-record", record};
+  const int code = game.Run(
+      [](GameHarness& h) {
+        ScriptedPlayer player(h);
+        ASSERT_TRUE(BootToMenu(h));
+        // The button column slides in and rises with the pointer in its band; Play takes a press
+        // once it is home and still.
+        h.MoveMouse(640, 560);
+        ASSERT_TRUE(player.WaitUntil([&] { return !h.Instances(res::obj_btn_menu_play).empty(); }, kMenuSteps));
+        CInstance* play = h.Instances(res::obj_btn_menu_play)[0];
+        double lastX = -1, lastY = -1;
+        int still = 0;
+        ASSERT_TRUE(player.WaitUntil(
+            [&] {
+              still = (play->x == lastX && play->y == lastY && Real(h.Var(play, var::dx_current)) == 0) ? still + 1 : 0;
+              lastX = play->x, lastY = play->y;
+              return still >= 5;
+            },
+            kMenuSteps));
+        ASSERT_TRUE(player.ClickButton(res::obj_btn_menu_play));
+        ASSERT_TRUE(player.WaitUntil([&] { return h.Room() == res::room_intro2; }, kMenuSteps))
+            << "play at " << play->x << ", " << play->y << " box " << play->bbox_left << ".." << play->bbox_right << " x "
+            << play->bbox_top << ".." << play->bbox_bottom << " pressed " << Real(h.Var(play, var::pressed)) << " disabled "
+            << Real(h.Var(play, var::disabled)) << " dx " << Real(h.Var(play, var::dx_current)) << " mouse "
+            << game_test::Mouse(h).first << ", " << game_test::Mouse(h).second;
+        // The intro picture gives way to the map picker at a click.
+        ASSERT_TRUE(player.WaitUntil([&] { return h.Instances(res::obj_fade_in).empty(); }, kMenuSteps));
+        player.ClickAt(5, 680);
+        ASSERT_TRUE(player.WaitUntil([&] { return !h.Instances(res::obj_mission_old).empty(); }, kMenuSteps));
+        ASSERT_TRUE(player.ClickButton(res::obj_mission_old));
+        ASSERT_TRUE(player.WaitUntil([&] { return !h.Instances(res::obj_dif_easy).empty(); }, kMenuSteps));
+        ASSERT_TRUE(player.ClickButton(res::obj_dif_easy));
+        ASSERT_TRUE(player.WaitUntil([&] { return h.Room() == res::room_team; }, kMenuSteps));
+        // Two soldiers, an engineer and a medic hired, then START under the row.
+        ASSERT_TRUE(player.Wait(10));
+        for (const int hire : {res::obj_hire_sold, res::obj_hire_sold, res::obj_hire_eng, res::obj_hire_medic})
+          ASSERT_TRUE(player.ClickButton(hire));
+        player.ClickAt(640, 576);
+        ASSERT_TRUE(player.WaitUntil([&] { return h.Room() == res::r_map_repair; }, kMenuSteps));
+        ASSERT_TRUE(h.Step(5));
+        ExpectTheRepairMapWithTheDefaultSquad(h);
+      },
+      arguments);
+  EXPECT_EQ(code, 0) << game.Console();
+}
+
+// The kept recording, unpacked into the save area; empty when it cannot be read.
+std::filesystem::path Unpack(const std::filesystem::path& packed, const std::filesystem::path& into) {
+  gzFile in = gzopen(packed.c_str(), "rb");
+  if (!in) return {};
+  std::ofstream out(into, std::ios::binary);
+  char buffer[1 << 16];
+  int n = 0;
+  while ((n = gzread(in, buffer, sizeof buffer)) > 0) out.write(buffer, n);
+  gzclose(in);
+  return n < 0 ? std::filesystem::path() : into;
+}
+
+TEST(RecordingTest, TheKeptRecordingReplaysToTheSameEnd) {
+  GameHarness game;
+  const std::filesystem::path file =
+      Unpack(std::filesystem::path(HOLDOUT_PLAY_RECORDINGS) / "survival_start.rec.gz", game.SaveArea() / "survival_start.rec");
+  ASSERT_FALSE(file.empty());
+  const uintmax_t frames = std::filesystem::file_size(file) / kInputRecordFrameSize;
+  ASSERT_GT(frames, 100u);
+  const int code = game.Run(
+      [frames](GameHarness& h) {
+        // The recording holds every step's input from the first; the replay only watches.
+        h.Step(int(frames) - h.Steps());
+        ExpectTheRepairMapWithTheDefaultSquad(h);
+      },
+      {"-playback", file.string()});
+  EXPECT_EQ(code, 0) << game.Console();
+}
+
+}  // namespace
+
+}  // namespace recording_test

@@ -1,0 +1,93 @@
+// The survival maps played: the player's first order starts the wave timer, and the first wave
+// comes in at the entry points and reaches the squad within a bounded number of steps; a mission
+// is lost (a lone medic left to the waves).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/play/play_support.h"
+
+namespace waves_test {
+
+namespace {
+
+using namespace play;
+
+// The first wave is planned 45 seconds after the first press (at 30 steps a second).
+constexpr int kFirstWaveSteps = 45 * 30;
+constexpr int kReachLimit = 1500;  // steps for the first zombie to come within a bite of the squad
+constexpr double kBite = 88;
+
+bool EnterMap(GameHarness& h, int room) {
+  if (!BootToMenu(h)) return false;
+  game_test::MarkHintsSeen(h);
+  h.SetGlobal(var::spawn_position, 0);
+  return h.GotoRoom(room) && h.Step(2);
+}
+
+// The nearest distance between a zombie and a survivor (huge when either side is empty).
+double Closest(GameHarness& h) {
+  double best = 1e9;
+  for (CInstance* z : h.Instances(res::abs_zombie))
+    for (CInstance* s : h.Instances(res::abs_survivor)) best = std::min(best, double(std::hypot(z->x - s->x, z->y - s->y)));
+  return best;
+}
+
+class WavesTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(WavesTest, TheFirstWaveReachesTheSquadInBoundedSteps) {
+  const int room = GetParam();
+  GameHarness game;
+  SeedSurvivalSquad(game);
+  const int code = game.Run([room](GameHarness& h) {
+    ASSERT_TRUE(EnterMap(h, room));
+    ScriptedPlayer player(h);
+    const size_t squad = player.Squad().size();
+    ASSERT_EQ(squad, 4u);
+    // The first order: the first soldier steps to the cell beside it, which starts the timer.
+    CInstance* first = player.Squad()[0];
+    ASSERT_TRUE(player.Select(0));
+    ASSERT_TRUE(player.OrderTo(first->x + 44, first->y));
+    ASSERT_TRUE(player.WaitUntil([&] { return !h.Instances(res::abs_zombie).empty(); }, kFirstWaveSteps + 60))
+        << "no zombie came";
+    const int came = h.Steps();
+    ASSERT_TRUE(player.WaitUntil([&] { return Closest(h) <= kBite; }, kReachLimit))
+        << "the first wave never came within a bite of the squad; closest " << Closest(h);
+    EXPECT_LE(h.Steps() - came, kReachLimit);
+    EXPECT_EQ(h.Room(), room);
+  });
+  EXPECT_EQ(code, 0) << game.Console();
+}
+
+INSTANTIATE_TEST_SUITE_P(SurvivalMaps, WavesTest, ::testing::Values(res::r_map_repair, res::r_map_survivor));
+
+// The loss: a squad of one medic, left where it stands, falls to the waves; the map goes back to
+// the main menu.
+TEST(MissionEndTest, ALoneMedicFallsToTheWavesAndTheMissionIsLost) {
+  GameHarness game;
+  game.SeedSecureIni("survival.ini", {{"[squad]size", 1.0}, {"[squad]unit0", 200.0}});
+  const int code = game.Run([](GameHarness& h) {
+    ASSERT_TRUE(EnterMap(h, res::r_map_repair));
+    ScriptedPlayer player(h);
+    ASSERT_EQ(player.Squad().size(), 1u);
+    ASSERT_TRUE(player.Select(0));
+    CInstance* medic = player.Squad()[0];
+    ASSERT_TRUE(player.OrderTo(medic->x + 44, medic->y));
+    EXPECT_TRUE(player.WaitUntil([&] { return h.Instances(res::abs_survivor).empty(); }, kFirstWaveSteps + 6000));
+    // Through the transition screen, a click at a time, back to the main menu.
+    ASSERT_TRUE(player.WaitUntil([&] { return h.Room() == res::r_transition || h.Room() == res::r_menu; }, 600));
+    for (int clicks = 0; clicks < 20 && h.Room() == res::r_transition; ++clicks) {
+      player.ClickAt(640, 344);
+      player.Wait(30);
+    }
+    EXPECT_EQ(h.Room(), res::r_menu);
+  });
+  EXPECT_EQ(code, 0) << game.Console();
+}
+
+}  // namespace
+
+}  // namespace waves_test
