@@ -1,4 +1,6 @@
-// The game's data image: generating it from the manifest (read, settle, write), and starting the
+// The game's data image: generating it from the manifest (read, settle, write; the sounds made once
+// in the process, so the later runs take them as made), making every sound from its source on
+// one thread, and starting the
 // real game up to its first room (window, device, every module, the image's chunks, the first
 // room's instances and creation code), each against reading the generated image file whole, the
 // honest floor of any way to get the image; the start-up also against a plain loop decoding every
@@ -33,6 +35,7 @@
 #include "game/game_descriptor.h"
 #include "tools/gamedata/emit.h"
 #include "tools/gamedata/manifest.h"
+#include "tools/gamedata/sounds.h"
 
 namespace {
 
@@ -47,6 +50,16 @@ void BM_GenerateImage(benchmark::State& state) {
     auto sources = gamedata::GenerateSources(m);
     benchmark::DoNotOptimize(sources.size());
   }
+}
+
+// Every sound made from its source on one thread, nothing kept from a run before (the image's
+// generation makes them on a few threads, and once per process).
+void BM_MakeEverySound(benchmark::State& state) {
+  const gamedata::Manifest m = gamedata::LoadManifest(kData);
+  const gamedata::SoundBook book = gamedata::ReadSoundBook(m);
+  for (auto _ : state)
+    for (const gamedata::Sound& s : m.sounds)
+      if (!s.name.empty()) benchmark::DoNotOptimize(gamedata::MakeSoundAsset(book, s.name).bytes.data());
 }
 
 void BM_ReadImageFile(benchmark::State& state) {
@@ -226,6 +239,7 @@ void BM_BareWindowAndGLContext(benchmark::State& state) {
 }
 
 BENCHMARK(BM_GenerateImage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MakeEverySound)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_ReadImageFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodePagesWithLibpng)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartToFirstRoom)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
@@ -250,6 +264,8 @@ int main(int argc, char** argv) {
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("generating the image / reading the image file: %.1f\n", reporter.Ratio("BM_GenerateImage", "BM_ReadImageFile"));
+  std::printf("making every sound on one thread / reading the image file: %.1f\n",
+              reporter.Ratio("BM_MakeEverySound/iterations:2", "BM_ReadImageFile"));
   std::printf("starting the game to its first room / reading the image file: %.1f\n",
               reporter.Ratio("BM_StartToFirstRoom/iterations:10/manual_time", "BM_ReadImageFile"));
   std::printf("starting the game to its first room / decoding every texture page with libpng: %.2fx (goal: at most 0.5x)\n",

@@ -1,6 +1,7 @@
 // The game's sounds as the running game holds them: every effect became an OpenAL buffer through
-// the runner's WAV loader, every loop is an Ogg stream of eight seconds at 22050 Hz, and a loop
-// started looping is still playing after more than one pass.
+// the runner's WAV loader, every loop is an Ogg stream at 22050 Hz of at least eight seconds (the
+// helicopter's rotor exactly eight), and a loop started looping is still playing after more than
+// one pass.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -14,7 +15,7 @@
 
 namespace game_sounds_test {
 
-TEST(GameSoundsTest, EffectsAreLoadedAndLoopsAreEightSecondStreams) {
+TEST(GameSoundsTest, EffectsAreLoadedAndLoopsAreStreamsOfWholeSeconds) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
     ASSERT_FALSE(Audio_NoAudio());
@@ -32,8 +33,11 @@ TEST(GameSoundsTest, EffectsAreLoadedAndLoopsAreEightSecondStreams) {
       Audio_ReadStreamInfo(sound);
       EXPECT_EQ(sound->sampleRate, 22050);
       EXPECT_EQ(sound->channels, 1);
-      EXPECT_EQ(sound->totalSamples, 8 * 22050);
-      EXPECT_FLOAT_EQ(sound->length, 8.0f);
+      EXPECT_GE(sound->totalSamples, 8 * 22050);
+      EXPECT_FLOAT_EQ(sound->length, float(sound->totalSamples) / 22050.0f);
+      if (i == res::snd_heli) {
+        EXPECT_EQ(sound->totalSamples, 8 * 22050);
+      }
       ++loops;
     }
     EXPECT_EQ(loops, 10);  // the eight music tracks, snd_ending and snd_heli

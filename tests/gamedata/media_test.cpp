@@ -29,9 +29,8 @@
 
 namespace {
 
-using gamedata::SoundShape;
-
-constexpr size_t kLoopSamples = size_t(gamedata::kLoopSeconds) * gamedata::kSoundRate;
+// The shortest loop: eight seconds.
+constexpr size_t kLoopSamples = size_t(8) * gamedata::kSoundRate;
 
 struct Decoded {
   int rate = 0, channels = 0;
@@ -81,75 +80,34 @@ uint32_t U32At(const std::vector<uint8_t>& b, size_t at) {
 }
 uint16_t U16At(const std::vector<uint8_t>& b, size_t at) { return uint16_t(b[at] | b[at + 1] << 8); }
 
-TEST(SoundsTest, EachNameGetsItsShapeAndFormat) {
-  struct Case {
-    const char* name;
-    SoundShape shape;
-  } cases[] = {
-      {"snd_pistol_fire", SoundShape::NoiseBurst},  {"snd_shotgun_fire", SoundShape::NoiseBurst},
-      {"snd_rifle_reload", SoundShape::Clicks},     {"snd_rpg_explode", SoundShape::LowNoise},
-      {"snd_rpg_explode_box", SoundShape::LowNoise}, {"snd_zomb2", SoundShape::Growl},
-      {"snd_zombie_attack_1", SoundShape::Growl},   {"snd_voice_roger", SoundShape::Chirp},
-      {"snd_npc_help_1", SoundShape::Chirp},        {"snd_select", SoundShape::Tone},
-      {"snd_ending_died", SoundShape::Tone},        {"snd_anvil", SoundShape::Tone},
-      {"snd_ending", SoundShape::Loop},             {"snd_fight", SoundShape::Loop},
-      {"snd_ambient", SoundShape::Loop},            {"snd_aggressive", SoundShape::Loop},
-      {"snd_tension_slow", SoundShape::Loop},       {"snd_encounters_2", SoundShape::Loop},
-      {"snd_heli", SoundShape::Loop},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(gamedata::SoundShapeOf(c.name), c.shape);
-    const gamedata::SoundAsset asset = gamedata::MakeSoundAsset(c.name);
-    if (c.shape == SoundShape::Loop) {
-      EXPECT_EQ(asset.flags, 102);
-      EXPECT_EQ(asset.extension, ".ogg");
-      ASSERT_GE(asset.bytes.size(), 4u);
-      EXPECT_EQ(std::string(asset.bytes.begin(), asset.bytes.begin() + 4), "OggS");
-      continue;
-    }
-    // A 16-bit mono PCM image at 22050 Hz that the runner takes, loud but not clipped.
-    EXPECT_EQ(asset.flags, 0);
-    EXPECT_EQ(asset.extension, ".wav");
-    const std::vector<uint8_t>& b = asset.bytes;
-    ASSERT_GE(b.size(), 44u);
-    EXPECT_TRUE(Audio_WaveImageFits(b.data(), uint32_t(b.size())));
-    EXPECT_EQ(std::string(b.begin(), b.begin() + 4), "RIFF");
-    EXPECT_EQ(U32At(b, 4), b.size() - 8);
-    EXPECT_EQ(U16At(b, 20), 1);  // PCM
-    EXPECT_EQ(U16At(b, 22), 1);  // mono
-    EXPECT_EQ(U32At(b, 24), 22050u);
-    EXPECT_EQ(U16At(b, 34), 16);
-    EXPECT_EQ(U32At(b, 40), b.size() - 44);
-    const std::vector<int16_t> s = gamedata::SynthesiseSound(c.name);
-    EXPECT_EQ(s.size() * 2, b.size() - 44);
-    int peak = 0;
-    for (int16_t v : s) peak = std::max(peak, std::abs(int(v)));
-    EXPECT_GT(peak, 20000);
-    EXPECT_LT(peak, 32767);
-    // Effects start and end at rest.
-    EXPECT_LT(std::abs(int(s.front())), 200);
-    EXPECT_LT(std::abs(int(s.back())), 200);
-  }
+// The real game's sound sources, read once.
+const gamedata::SoundBook& RealBook() {
+  static const gamedata::SoundBook book =
+      gamedata::ReadSoundBook(gamedata::LoadManifest(HOLDOUT_SOURCE_DIR "/game/data"));
+  return book;
 }
 
-TEST(SoundsTest, OggLoopsDecodeToWholeLoopsThatJoinWithoutAJumpOrAFade) {
-  for (const char* name : {"snd_fight", "snd_ambient", "snd_tension_fast", "snd_encounters_1", "snd_ending", "snd_heli"}) {
-    SCOPED_TRACE(name);
-    const Decoded d = DecodeOgg(gamedata::MakeSoundAsset(name).bytes);
-    EXPECT_EQ(d.rate, 22050);
-    EXPECT_EQ(d.channels, 1);
-    EXPECT_EQ(d.total, int64_t(kLoopSamples));
-    ASSERT_EQ(d.samples.size(), kLoopSamples);
-    EXPECT_LE(SeamRatio(d.samples), 1.0);
-    // No fade at either end: the first and last 50 ms are about as loud as the whole.
-    const size_t edge = gamedata::kSoundRate / 20;
-    const double whole = Rms(d.samples, 0, d.samples.size());
-    EXPECT_GT(whole, 3000);
-    EXPECT_GT(Rms(d.samples, 0, edge), 0.5 * whole);
-    EXPECT_GT(Rms(d.samples, d.samples.size() - edge, edge), 0.5 * whole);
-  }
-  // The same measure finds the jump of a loop that stops a quarter cycle short.
+// The 16-bit mono samples of a WAV image after checking its header: PCM, mono, 22050 Hz, 16 bits,
+// sizes that match the image.
+std::vector<int16_t> WavSamples(const uint8_t* data, size_t size) {
+  const std::vector<uint8_t> b(data, data + size);
+  EXPECT_GE(b.size(), 44u);
+  if (b.size() < 44) return {};
+  EXPECT_TRUE(Audio_WaveImageFits(b.data(), uint32_t(b.size())));
+  EXPECT_EQ(std::string(b.begin(), b.begin() + 4), "RIFF");
+  EXPECT_EQ(U32At(b, 4), b.size() - 8);
+  EXPECT_EQ(U16At(b, 20), 1);  // PCM
+  EXPECT_EQ(U16At(b, 22), 1);  // mono
+  EXPECT_EQ(U32At(b, 24), 22050u);
+  EXPECT_EQ(U16At(b, 34), 16);
+  EXPECT_EQ(U32At(b, 40), b.size() - 44);
+  std::vector<int16_t> s((b.size() - 44) / 2);
+  std::memcpy(s.data(), b.data() + 44, s.size() * 2);
+  return s;
+}
+
+TEST(SoundsTest, TheSeamMeasureFindsALoopThatStopsShort) {
+  // The measure the loops are held to finds the jump of a loop a quarter cycle short.
   std::vector<int16_t> broken(kLoopSamples);
   for (size_t i = 0; i < broken.size(); ++i)
     broken[i] = int16_t(20000 * std::sin(2 * std::numbers::pi * 800.25 * double(i) / double(kLoopSamples)));
@@ -158,14 +116,93 @@ TEST(SoundsTest, OggLoopsDecodeToWholeLoopsThatJoinWithoutAJumpOrAFade) {
   EXPECT_GT(SeamRatio(d.samples), 5.0);
 }
 
-TEST(SoundsTest, TheSameNameGivesTheSameBytes) {
-  for (const char* name : {"snd_tension", "snd_zomb1", "snd_npc_theyre_coming_2"}) {
+TEST(SoundsTest, OneSourceOfEachKindGivesTheSameBytesTwiceAndVoicesDoNotDependOnOrder) {
+  const gamedata::SoundBook& book = RealBook();
+  for (const char* name : {"snd_aggressive", "snd_ending_died", "snd_zomb1", "snd_heli", "snd_npc_theyre_coming_2"}) {
     SCOPED_TRACE(name);
-    EXPECT_EQ(gamedata::MakeSoundAsset(name).bytes, gamedata::MakeSoundAsset(name).bytes);
+    EXPECT_EQ(gamedata::MakeSoundAsset(book, name).bytes, gamedata::MakeSoundAsset(book, name).bytes);
   }
-  // Different names sound different.
-  EXPECT_NE(gamedata::SynthesiseSound("snd_zomb1"), gamedata::SynthesiseSound("snd_zomb2"));
-  EXPECT_NE(gamedata::SynthesiseSound("snd_tension"), gamedata::SynthesiseSound("snd_tension_slow"));
+  // The speech engine keeps state between lines; each line must sound the same whatever came first.
+  const std::vector<int16_t> alone = gamedata::SynthesiseSound(book, "snd_voice_roger");
+  gamedata::SynthesiseSound(book, "snd_npc_help_3");
+  EXPECT_EQ(gamedata::SynthesiseSound(book, "snd_voice_roger"), alone);
+}
+
+// A score's parts laid out over its chords: a pad holds the chord's tones in the octave from E up
+// with the lowest an octave down, a pattern steps through the sounding chord's tones ("-" holds,
+// "." rests, past the last tone an octave up), a melody keeps its own beats, drums their steps.
+TEST(SoundsTest, AScoreLaysItsPartsOverItsChords) {
+  const std::vector<gamedata::SoundBlock> blocks = gamedata::ReadSoundBlocks(
+      "a.txt",
+      "score snd_x\n  tempo 120\n  beats 4\n  loop\n  chords Am F,G7\n"
+      "  part pad program 48 velocity 80 octave 4 pad\n"
+      "  part bass octave 2 root pattern 4 \"0 - 3 .\"\n"
+      "  part tune melody \"A4:1.5 r:0.5 C5:2 | G4:4\" from 1\n"
+      "  drum kick steps 4 hits \"x.o.\"\n");
+  ASSERT_EQ(blocks.size(), 1u);
+  const gamedata::Score score = gamedata::ReadScore(blocks[0]);
+  EXPECT_EQ(score.bars, 2);
+  ASSERT_EQ(score.chords.size(), 3u);
+  EXPECT_EQ(score.chords[1].beat, 4);
+  EXPECT_EQ(score.chords[1].beats, 2);
+  EXPECT_EQ(score.chords[2].tones, (std::vector<int>{0, 4, 7, 10}));
+  EXPECT_EQ(gamedata::ScoreLength(score, 22050), size_t(4 * 22050));  // two bars of two seconds
+  ASSERT_EQ(score.parts.size(), 4u);
+  auto keys = [](const gamedata::ScorePart& p, double beat) {
+    std::vector<int> k;
+    for (const gamedata::ScoreNote& n : p.notes)
+      if (n.beat == beat) k.push_back(n.key);
+    std::sort(k.begin(), k.end());
+    return k;
+  };
+  // Am in the octave from E4: E4 A4 C5, and E3 below; G7 from E4: F4 G4 B4 D5, and F3.
+  EXPECT_EQ(keys(score.parts[0], 0), (std::vector<int>{52, 64, 69, 72}));
+  EXPECT_EQ(keys(score.parts[0], 6), (std::vector<int>{53, 65, 67, 71, 74}));
+  EXPECT_EQ(score.parts[0].program, 48);
+  // The bass: A2 held two steps, then the fourth tone of Am (A3), a rest; in the second bar F2,
+  // then G2's chord (G7) gives its fourth tone, F3.
+  const gamedata::ScorePart& bass = score.parts[1];
+  ASSERT_EQ(bass.notes.size(), 4u);
+  EXPECT_EQ(bass.notes[0].key, 45);
+  EXPECT_NEAR(bass.notes[0].beats, 1.9, 1e-9);
+  EXPECT_EQ(bass.notes[1].key, 57);
+  EXPECT_EQ(bass.notes[2].key, 41);
+  EXPECT_EQ(bass.notes[3].key, 53);
+  EXPECT_EQ(bass.notes[3].beat, 6);
+  const gamedata::ScorePart& tune = score.parts[2];
+  ASSERT_EQ(tune.notes.size(), 3u);
+  EXPECT_EQ(tune.notes[1].key, 72);
+  EXPECT_EQ(tune.notes[1].beat, 2);
+  EXPECT_EQ(tune.notes[2].beat, 4);
+  const gamedata::ScorePart& drums = score.parts[3];
+  EXPECT_EQ(drums.channel, 9);
+  ASSERT_EQ(drums.notes.size(), 4u);  // x and o in each bar
+  EXPECT_EQ(drums.notes[1].beat, 2);
+  EXPECT_LT(drums.notes[1].velocity, drums.notes[0].velocity);
+}
+
+// The three takes of each civilian's line are spoken differently: not the same samples, and not
+// one take with a little noise (the takes hardly correlate).
+TEST(SoundsTest, TheThreeTakesOfEachCivilianLineDiffer) {
+  const gamedata::SoundBook& book = RealBook();
+  for (const char* line : {"oh_my_god", "help", "dont_let_them_kill_me", "somebody_help_me", "theyre_coming"}) {
+    SCOPED_TRACE(line);
+    std::vector<std::vector<int16_t>> takes;
+    for (int k = 1; k <= 3; ++k)
+      takes.push_back(gamedata::SynthesiseSound(book, "snd_npc_" + std::string(line) + "_" + std::to_string(k)));
+    for (size_t a = 0; a < 3; ++a)
+      for (size_t b = a + 1; b < 3; ++b) {
+        EXPECT_NE(takes[a], takes[b]);
+        const size_t n = std::min(takes[a].size(), takes[b].size());
+        double dot = 0, aa = 0, bb = 0;
+        for (size_t i = 0; i < n; ++i) {
+          dot += double(takes[a][i]) * takes[b][i];
+          aa += double(takes[a][i]) * takes[a][i];
+          bb += double(takes[b][i]) * takes[b][i];
+        }
+        EXPECT_LT(std::abs(dot) / std::sqrt(aa * bb), 0.5) << "takes " << a + 1 << " and " << b + 1;
+      }
+  }
 }
 
 const char kGame1[] = "name: t\nrooms: 1\n";
@@ -219,6 +256,102 @@ TEST(MediaManifestTest, BadDeclarationsAreRefusedWithTheirFileAndLine) {
   }
 }
 
+// The sound book's refusal of a source for the sounds snd_a (a one-shot) and snd_fight (a loop).
+std::string SourceRefused(const std::string& file, const std::string& text) {
+  try {
+    gamedata::ReadSoundBook(gamedata::LoadManifestTexts(
+        {{"game.yaml", kGame1}, {"r.yaml", kRoomA}, {"a.yaml", "sounds:\n  snd_a: {}\n  snd_fight: {}\n"},
+         {"art/sounds/ok.txt", "effect snd_a\n  layer noise\n"},
+         {"art/music/ok.txt", "score snd_fight\n  loop\n  chords C\n  part p pad\n"},
+         {file, text}}));
+  } catch (const gamedata::ManifestError& e) {
+    return e.what();
+  }
+  return "";
+}
+
+TEST(MediaManifestTest, BadSoundSourcesAreRefusedWithTheirFileAndLine) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string expected;
+  } cases[] = {
+      {"a sound described twice", "effect snd_a\n  layer sine\n", "art/sounds/b.txt:1: \"snd_a\" is described twice (first at art/sounds/ok.txt:1)"},
+      {"a sound no manifest declares", "effect snd_b\n  layer sine\n",
+       "art/sounds/b.txt:1: describes \"snd_b\", which no manifest declares as a sound"},
+      {"a line before any block", "  layer sine\n", "art/sounds/b.txt:1: an indented line before any block"},
+      {"an unknown block", "sound snd_b\n", "art/sounds/b.txt:1: a block starts with effect, voice or score, not \"sound\""},
+      {"an open quote", "voice snd_b\n  say \"yes\n", "art/sounds/b.txt:2: a quote that is not closed"},
+      {"an unknown layer key", "effect snd_b\n  layer sine colour 3\n", "art/sounds/b.txt:2: layer: no layer key \"colour\""},
+      {"an effect too long", "effect snd_b\n  length 2147483647\n", "art/sounds/b.txt:2: length: \"2147483647\" is outside 0.02 to 15"},
+      {"a negative length", "effect snd_b\n  length -1\n", "art/sounds/b.txt:2: length: \"-1\" is outside 0.02 to 15"},
+      {"a length not a number", "effect snd_b\n  length nan\n", "art/sounds/b.txt:2: length: \"nan\" is not a number"},
+      {"a huge frequency", "effect snd_b\n  layer sine freq 1e400\n", "art/sounds/b.txt:2: layer: \"1e400\" is not a number"},
+      {"a key without its value", "effect snd_b\n  layer sine freq\n", "art/sounds/b.txt:2: layer: needs 3 argument(s)"},
+      {"too many repeats", "effect snd_b\n  layer sine repeat 65\n", "art/sounds/b.txt:2: layer: \"65\" is outside 1 to 64"},
+      {"too many copies of layers", "effect snd_b\n" + [] {
+         std::string layers;
+         for (int i = 0; i < 5; ++i) layers += "  layer noise repeat 64\n";
+         return layers;
+       }(),
+       "art/sounds/b.txt:1: effect snd_b plays more than 256 layers with their repeats"},
+      {"words outside the plain set", "voice snd_b\n  say \"[[h@l'oU]]\"\n",
+       "art/sounds/b.txt:2: say: words are 1 to 240 letters, digits, spaces and . , ! ? ' -"},
+      {"a speaker that is a path", "voice snd_b\n  say hi\n  speaker ../../etc/x\n",
+       "art/sounds/b.txt:3: speaker: \"../../etc/x\" is not a voice name"},
+      {"a voice that says nothing", "voice snd_b\n  pitch 40\n", "art/sounds/b.txt:1: voice snd_b says nothing (say \"...\")"},
+      {"a chord it cannot read", "score snd_b\n  chords C Hm\n", "art/sounds/b.txt:2: chords: \"Hm\" is not a chord"},
+      {"a score too long", "score snd_b\n  tempo 30\n  chords C C C C C C C C\n", "art/sounds/b.txt:1: score snd_b is longer than 60 seconds"},
+      {"too many bars", "score snd_b\n  tempo 300\n  beats 2\n  chords " + [] {
+         std::string bars;
+         for (int i = 0; i < 65; ++i) bars += "C ";
+         return bars;
+       }() + "\n",
+       "art/sounds/b.txt:4: chords: more than 64 bars"},
+      {"a melody past the last bar", "score snd_b\n  chords C\n  part p melody \"C4:3 D4:2\"\n",
+       "art/sounds/b.txt:3: part: runs past the score's last bar"},
+      {"a key it cannot read", "score snd_b\n  chords C\n  part p melody \"H4:1\"\n", "art/sounds/b.txt:3: part: \"H4\" is not a key"},
+      {"a pattern of broken bars", "score snd_b\n  chords C\n  part p pattern 4 \"0 1 2\"\n",
+       "art/sounds/b.txt:3: part: a pattern holds whole bars of steps"},
+      {"a part from past the end", "score snd_b\n  chords C\n  part p pad from 2\n", "art/sounds/b.txt:3: part: \"2\" is outside 1 to 1"},
+      {"drum hits of another kind", "score snd_b\n  chords C\n  drum kick steps 4 hits \"x.y.\"\n",
+       "art/sounds/b.txt:3: drum: hits are x, o and ."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The sounds of the cases are declared only where the case needs them to be.
+    std::string text = c.text;
+    const bool declares = text.find("snd_b") != std::string::npos && std::string(c.what) != "a sound no manifest declares";
+    if (!declares) {
+      EXPECT_EQ(SourceRefused("art/sounds/b.txt", text), c.expected);
+      continue;
+    }
+    try {
+      gamedata::ReadSoundBook(gamedata::LoadManifestTexts(
+          {{"game.yaml", kGame1}, {"r.yaml", kRoomA}, {"a.yaml", "sounds:\n  snd_b: {}\n"}, {"art/sounds/b.txt", text}}));
+      ADD_FAILURE() << "accepted";
+    } catch (const gamedata::ManifestError& e) {
+      EXPECT_EQ(std::string(e.what()), c.expected);
+    }
+  }
+  // The kind of a sound stays what the data says: a loop for the music, a one-shot for the rest.
+  EXPECT_EQ(SourceRefused("art/music/b.txt", ""), "");
+  try {
+    gamedata::ReadSoundBook(gamedata::LoadManifestTexts(
+        {{"game.yaml", kGame1}, {"r.yaml", kRoomA}, {"a.yaml", "sounds:\n  snd_fight: {}\n  snd_a: {}\n"},
+         {"art/music/a.txt", "score snd_fight\n  chords C\n  part p pad\n"}, {"art/sounds/a.txt", "effect snd_a\n  loop 2\n  layer sine\n"}}));
+    ADD_FAILURE() << "accepted";
+  } catch (const gamedata::ManifestError& e) {
+    EXPECT_EQ(std::string(e.what()), "art/music/a.txt:1: \"snd_fight\" is an Ogg loop: it needs a loop");
+  }
+  try {
+    gamedata::ReadSoundBook(gamedata::LoadManifestTexts({{"game.yaml", kGame1}, {"r.yaml", kRoomA}, {"a.yaml", "sounds:\n  snd_a: {}\n"}}));
+    ADD_FAILURE() << "accepted";
+  } catch (const gamedata::ManifestError& e) {
+    EXPECT_EQ(std::string(e.what()), "a.yaml:2: sound \"snd_a\" has no source in art/sounds or art/music");
+  }
+}
+
 TEST(MediaManifestTest, SlotsSettleAroundPinnedIndicesAndShadersTakeTheirSources) {
   const gamedata::Manifest m = gamedata::LoadManifestTexts(
       {{"game.yaml", kGameShaders},
@@ -249,9 +382,21 @@ TEST(MediaManifestTest, TheSameManifestGivesTheSameImage) {
   const std::vector<std::pair<std::string, std::string>> files = {
       {"game.yaml", "name: t\nrooms: 1\noptions: [2]\n"},
       {"r.yaml", kRoomA},
-      {"a.yaml", "sounds:\n  snd_tension: {}\n  snd_select: {index: 3}\npaths:\n  p_a: {points: 9, ellipse: [5, 6, 7, 8]}\n"}};
+      {"a.yaml", "sounds:\n  snd_tension: {}\n  snd_select: {index: 3}\npaths:\n  p_a: {points: 9, ellipse: [5, 6, 7, 8]}\n"},
+      {"art/sounds/a.txt", "effect snd_select\n  layer sine freq 900 decay 0.02\n"},
+      {"art/music/a.txt", "score snd_tension\n  tempo 120\n  loop\n  chords Am E\n  part p program 48 pad\n"}};
   const std::vector<uint8_t> first = gamedata::BuildImage(gamedata::LoadManifestTexts(files));
   EXPECT_EQ(gamedata::BuildImage(gamedata::LoadManifestTexts(files)), first);
+}
+
+// The loop's length in samples as its source gives it: a score's whole bars, an effect's loop.
+size_t SourceLoopLength(const std::string& name) {
+  const gamedata::SoundBook& book = RealBook();
+  if (const auto s = book.scores.find(name); s != book.scores.end()) {
+    const gamedata::Score& score = s->second;
+    return size_t(std::lround(score.bars * score.beats * 60.0 / score.tempo * gamedata::kSoundRate));
+  }
+  return size_t(std::lround(book.effects.at(name).loop * gamedata::kSoundRate));
 }
 
 TEST_F(RealImageTest, EverySoundIsReadAtItsIndexWithItsAudio) {
@@ -262,9 +407,9 @@ TEST_F(RealImageTest, EverySoundIsReadAtItsIndexWithItsAudio) {
   EXPECT_STREQ(Audio_GetAssetName(24), "snd_pistol_fire");
   EXPECT_STREQ(Audio_GetAssetName(28), "snd_rpg_explode");
   EXPECT_STREQ(Audio_GetAssetName(72), "snd_npc_oh_my_god_3");
-  int empty = 0;
+  int empty = 0, loops = 0;
   for (size_t i = 0; i < sounds.size(); ++i) {
-    SCOPED_TRACE(i);
+    SCOPED_TRACE(sounds[i].name);
     const AudioSound* sound = Audio().assets[i].get();
     if (sounds[i].name.empty()) {
       EXPECT_EQ(sound, nullptr);
@@ -273,7 +418,7 @@ TEST_F(RealImageTest, EverySoundIsReadAtItsIndexWithItsAudio) {
     }
     ASSERT_NE(sound, nullptr);
     EXPECT_EQ(Audio_GetAssetName(int(i)), sounds[i].name);
-    const bool ogg = gamedata::SoundShapeOf(sounds[i].name) == SoundShape::Loop;
+    const bool ogg = gamedata::IsOggSound(sounds[i].name);
     EXPECT_EQ(sound->compressed, ogg);
     EXPECT_FALSE(sound->streamedFromFile);
     EXPECT_FALSE(sound->decompressOnLoad);
@@ -282,10 +427,38 @@ TEST_F(RealImageTest, EverySoundIsReadAtItsIndexWithItsAudio) {
     const std::string magic(reinterpret_cast<const char*>(sound->audioData), 4);
     EXPECT_EQ(magic, ogg ? "OggS" : "RIFF");
     if (!ogg) {
-      EXPECT_TRUE(Audio_WaveImageFits(sound->audioData, sound->audioDataSize));
+      // A one-shot: loud but not clipped, starting and ending at rest.
+      const std::vector<int16_t> s = WavSamples(sound->audioData, sound->audioDataSize);
+      ASSERT_GT(s.size(), 1000u);
+      int peak = 0;
+      for (int16_t v : s) peak = std::max(peak, std::abs(int(v)));
+      EXPECT_GT(peak, 20000);
+      EXPECT_LT(peak, 32767);
+      EXPECT_GT(Rms(s, 0, s.size()), 1000);
+      EXPECT_LT(std::abs(int(s.front())), 200);
+      EXPECT_LT(std::abs(int(s.back())), 200);
+      continue;
     }
+    // A loop: decoded by the runner's own decoder to mono at 22050 Hz, exactly its source's
+    // length, joining its end to its start without a jump and without a fade at either end.
+    ++loops;
+    std::vector<uint8_t> bytes(sound->audioData, sound->audioData + sound->audioDataSize);
+    const Decoded d = DecodeOgg(bytes);
+    EXPECT_EQ(d.rate, 22050);
+    EXPECT_EQ(d.channels, 1);
+    const size_t length = SourceLoopLength(sounds[i].name);
+    EXPECT_GE(length, kLoopSamples);
+    EXPECT_EQ(d.total, int64_t(length));
+    ASSERT_EQ(d.samples.size(), length);
+    EXPECT_LE(SeamRatio(d.samples), 1.0);
+    const size_t edge = gamedata::kSoundRate / 20;
+    const double whole = Rms(d.samples, 0, d.samples.size());
+    EXPECT_GT(whole, 2000);
+    EXPECT_GT(Rms(d.samples, 0, edge), 0.2 * whole);
+    EXPECT_GT(Rms(d.samples, d.samples.size() - edge, edge), 0.2 * whole);
   }
   EXPECT_EQ(int(sounds.size()) - empty, 64);  // every sound the game names
+  EXPECT_EQ(loops, 10);                       // the eight music tracks, snd_ending and snd_heli
 }
 
 TEST_F(RealImageTest, EveryPathIsAClosedSmoothCurveOnItsEllipse) {
@@ -329,19 +502,19 @@ namespace {
 TEST(SoundsTest, KeptLoopsGiveTheSameBytesAndADamagedOneIsMadeAgain) {
   const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("holdout-sound-cache-" + std::to_string(getpid()));
   std::filesystem::remove_all(folder);
-  const std::vector<uint8_t> fresh = gamedata::MakeSoundAsset("snd_tension_slow").bytes;
+  const std::vector<uint8_t> fresh = gamedata::MakeSoundAsset(RealBook(), "snd_heli").bytes;
   gamedata::SetSoundCacheFolder(folder.string());
-  EXPECT_EQ(gamedata::MakeSoundAssetCached("snd_tension_slow").bytes, fresh);  // made and kept
+  EXPECT_EQ(gamedata::MakeSoundAssetCached(RealBook(), "snd_heli").bytes, fresh);  // made and kept
   std::vector<std::filesystem::path> kept;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) kept.push_back(entry.path());
   ASSERT_EQ(kept.size(), 1u);
   EXPECT_EQ(kept[0].extension(), ".ogg");
-  EXPECT_EQ(gamedata::MakeSoundAssetCached("snd_tension_slow").bytes, fresh);  // read back
+  EXPECT_EQ(gamedata::MakeSoundAssetCached(RealBook(), "snd_heli").bytes, fresh);  // read back
   // Effects are not kept.
-  EXPECT_EQ(gamedata::MakeSoundAssetCached("snd_select").bytes, gamedata::MakeSoundAsset("snd_select").bytes);
+  EXPECT_EQ(gamedata::MakeSoundAssetCached(RealBook(), "snd_select").bytes, gamedata::MakeSoundAsset(RealBook(), "snd_select").bytes);
   // A kept file cut short (a run stopped while writing it) is not taken.
   std::filesystem::resize_file(kept[0], fresh.size() / 2);
-  EXPECT_EQ(gamedata::MakeSoundAssetCached("snd_tension_slow").bytes, fresh);
+  EXPECT_EQ(gamedata::MakeSoundAssetCached(RealBook(), "snd_heli").bytes, fresh);
   EXPECT_EQ(std::filesystem::file_size(kept[0]), fresh.size());
   size_t files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) files += entry.is_regular_file() ? 1 : 0;

@@ -813,6 +813,10 @@ Manifest LoadManifestTexts(const std::vector<std::pair<std::string, std::string>
       loader.sourceFiles[file] = text;
       continue;
     }
+    if (file.rfind("art/sounds/", 0) == 0 || file.rfind("art/music/", 0) == 0) {
+      loader.m.soundTexts.emplace_back(file, text);
+      continue;
+    }
     const YAML::Node root = Parse(file, text);
     loader.text = &text;
     try {
@@ -839,7 +843,8 @@ Manifest LoadManifest(const std::string& folder) {
     if ((a == "game.yaml") != (b == "game.yaml")) return a == "game.yaml";
     return a < b;
   });
-  for (const char* sub : {"maps", "shaders"}) {
+  // The maps and shaders stand in the data folder, the sounds' sources in the art folder beside it.
+  for (const char* sub : {"maps", "shaders", "../art/sounds", "../art/music"}) {
     const std::filesystem::path dir = std::filesystem::path(folder) / sub;
     if (!std::filesystem::is_directory(dir)) continue;
     std::vector<std::string> subNames;
@@ -849,8 +854,9 @@ Manifest LoadManifest(const std::string& folder) {
     names.insert(names.end(), subNames.begin(), subNames.end());
   }
   std::vector<std::pair<std::string, std::string>> texts;
-  for (const std::string& name : names) {
-    std::ifstream in(std::filesystem::path(folder) / name, std::ios::binary);
+  for (const std::string& path : names) {
+    std::ifstream in(std::filesystem::path(folder) / path, std::ios::binary);
+    const std::string name = path.rfind("../", 0) == 0 ? path.substr(3) : path;
     if (!in) throw ManifestError(Where{name, 0}, "cannot be read");
     std::ostringstream text;
     text << in.rdbuf();

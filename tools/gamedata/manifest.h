@@ -221,14 +221,17 @@ struct Manifest {
   std::vector<std::string> files;  // the manifest files read, in order
   // The drawn art (LoadArtBook); without it every sprite and background is a labelled fill.
   std::shared_ptr<const ArtBook> art;
+  // The sounds' sources (tools/gamedata/sounds.h): {"art/sounds/x.txt" or "art/music/x.txt", text}.
+  std::vector<std::pair<std::string, std::string>> soundTexts;
 };
 
 // Reads game.yaml and every other *.yaml of a folder (in name order), the maps' legend
-// (maps/legend.yaml), the maps the rooms name and the shaders' sources (shaders/), and settles the
-// indices.
+// (maps/legend.yaml), the maps the rooms name, the shaders' sources (shaders/) and the sounds'
+// sources (../art/sounds/ and ../art/music/ beside the folder), and settles the indices.
 Manifest LoadManifest(const std::string& folder);
 // The same from texts already in memory: {file name, text}, game.yaml among them; files under
-// "maps/" are the legend and the grids, files under "shaders/" the shaders' sources.
+// "maps/" are the legend and the grids, files under "shaders/" the shaders' sources, files under
+// "art/sounds/" and "art/music/" the sounds' sources.
 Manifest LoadManifestTexts(const std::vector<std::pair<std::string, std::string>>& files);
 
 // An event's part of its trace name ("Create_0", "Collision_12": a collision gives the other

@@ -3,6 +3,7 @@
 #include <vorbis/vorbisenc.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -10,194 +11,31 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <numbers>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 
 #include "tools/datapack/datapack.h"
 #include "tools/gamedata/manifest.h"
+#include "tools/gamedata/sound_dsp.h"
+#include "tools/gamedata/sound_text.h"
 
 namespace gamedata {
 
 namespace {
 
-constexpr double kTwoPi = 2 * std::numbers::pi;
-
 bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
-bool EndsWith(const std::string& s, const std::string& suffix) {
-  return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-bool Contains(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
-
-// FNV-1a: the seed every choice of a sound is taken from.
-uint32_t NameHash(const std::string& name) {
-  uint32_t h = 2166136261u;
-  for (unsigned char c : name) h = (h ^ c) * 16777619u;
-  return h;
-}
-
-// A small deterministic noise source (xorshift32), values in [-1, 1).
-class Noise {
- public:
-  explicit Noise(uint32_t seed) : state_(seed ? seed : 0x9E3779B9u) {}
-  double Next() {
-    state_ ^= state_ << 13;
-    state_ ^= state_ >> 17;
-    state_ ^= state_ << 5;
-    return double(state_) / 2147483648.0 - 1.0;
-  }
-
- private:
-  uint32_t state_;
-};
-
-int16_t ToSample(double v) { return int16_t(std::lround(std::clamp(v, -1.0, 1.0) * 32767.0)); }
-
-// Scales a signal so that its peak stands at the given level.
-void Normalise(std::vector<double>& s, double peak) {
-  double most = 0;
-  for (double v : s) most = std::max(most, std::abs(v));
-  if (most > 0)
-    for (double& v : s) v *= peak / most;
-}
-
-std::vector<int16_t> ToSamples(const std::vector<double>& s) {
-  std::vector<int16_t> out(s.size());
-  std::transform(s.begin(), s.end(), out.begin(), ToSample);
-  return out;
-}
-
-// A short ramp at both ends of an effect, so that it starts and stops without a click.
-void Edges(std::vector<double>& s, double seconds) {
-  const size_t n = std::min(s.size() / 2, size_t(seconds * kSoundRate));
-  for (size_t i = 0; i < n; ++i) {
-    const double g = double(i) / double(n);
-    s[i] *= g;
-    s[s.size() - 1 - i] *= g;
-  }
-}
-
-std::vector<double> Effect(SoundShape shape, uint32_t h) {
-  Noise noise(h);
-  auto sized = [](double seconds) { return std::vector<double>(size_t(seconds * kSoundRate)); };
-  std::vector<double> s;
-  switch (shape) {
-    case SoundShape::NoiseBurst: {  // a shot: a noise crack over a low thump
-      s = sized(0.25);
-      for (size_t i = 0; i < s.size(); ++i) {
-        const double t = double(i) / kSoundRate;
-        s[i] = noise.Next() * std::exp(-t / 0.05) + 0.6 * std::sin(kTwoPi * 90 * t) * std::exp(-t / 0.08);
-      }
-      break;
-    }
-    case SoundShape::Clicks: {  // a reload: three metallic clicks
-      s = sized(0.5);
-      for (int c = 0; c < 3; ++c) {
-        const size_t at = size_t((0.02 + 0.16 * c) * kSoundRate);
-        const double pitch = 1800 + 300 * c + double(h % 200);
-        for (size_t i = 0; i < size_t(0.03 * kSoundRate) && at + i < s.size(); ++i) {
-          const double t = double(i) / kSoundRate;
-          s[at + i] += (0.5 * noise.Next() + std::sin(kTwoPi * pitch * t)) * std::exp(-t / 0.006);
-        }
-      }
-      break;
-    }
-    case SoundShape::LowNoise: {  // an explosion: low-passed noise dying away
-      s = sized(1.0);
-      double low = 0;
-      for (size_t i = 0; i < s.size(); ++i) {
-        const double t = double(i) / kSoundRate;
-        low += 0.04 * (noise.Next() - low);
-        s[i] = low * std::exp(-t / 0.3) + 0.3 * std::sin(kTwoPi * 45 * t) * std::exp(-t / 0.2);
-      }
-      break;
-    }
-    case SoundShape::Growl: {  // a zombie: a rough low sawtooth, throbbing
-      s = sized(0.8);
-      const double pitch = 70 + double(h % 40);
-      double low = 0;
-      for (size_t i = 0; i < s.size(); ++i) {
-        const double t = double(i) / kSoundRate;
-        const double saw = 2 * (pitch * t - std::floor(pitch * t + 0.5));
-        low += 0.1 * (noise.Next() - low);
-        const double throb = 0.6 + 0.4 * std::sin(kTwoPi * 9 * t);
-        s[i] = (0.7 * saw + 0.8 * low) * throb * std::min(1.0, t / 0.05);
-      }
-      break;
-    }
-    case SoundShape::Chirp: {  // a voice: a gliding, wavering tone
-      s = sized(0.35);
-      const double from = 300 + double(h % 300), to = from * (1.3 + double((h >> 9) % 50) / 100);
-      double phase = 0;
-      for (size_t i = 0; i < s.size(); ++i) {
-        const double t = double(i) / kSoundRate, u = t / 0.35;
-        const double f = (from + (to - from) * u) * (1 + 0.03 * std::sin(kTwoPi * 6 * t));
-        phase += kTwoPi * f / kSoundRate;
-        s[i] = (std::sin(phase) + 0.3 * std::sin(2 * phase)) * std::sin(std::numbers::pi * u);
-      }
-      break;
-    }
-    default: {  // a tone with its octave, fading out
-      s = sized(0.3);
-      const double pitch = 330 * std::pow(2.0, double(h % 24) / 12);
-      for (size_t i = 0; i < s.size(); ++i) {
-        const double t = double(i) / kSoundRate;
-        s[i] = (std::sin(kTwoPi * pitch * t) + 0.35 * std::sin(kTwoPi * 2 * pitch * t)) * std::exp(-t / 0.12);
-      }
-      break;
-    }
-  }
-  Edges(s, 0.004);
-  Normalise(s, 0.8);
-  return s;
-}
-
-// A loop of whole cycles: every partial and the pulse have a whole number of periods in the loop,
-// so the sample after the last is the first again. With whole cycles each sine is a step through
-// one table of the loop's length.
-std::vector<double> Loop(const std::string& name, uint32_t h) {
-  constexpr size_t n = size_t(kLoopSeconds) * kSoundRate;
-  static const std::vector<double> sine = [] {
-    std::vector<double> t(n);
-    for (size_t i = 0; i < n; ++i) t[i] = std::sin(kTwoPi * double(i) / double(n));
-    return t;
-  }();
-  // Cycles per loop of a frequency, rounded to the loop's grid (1/8 Hz).
-  auto cycles = [](double hz) { return std::max<size_t>(1, size_t(std::lround(hz * kLoopSeconds))); };
-  std::vector<std::pair<size_t, double>> partials;  // cycles per loop, amplitude
-  size_t pulses = 16;
-  if (name == "snd_heli") {
-    // Rotor: odd harmonics of a low hum, thumping twelve times a second.
-    const size_t base = cycles(36);
-    for (size_t k = 1; k <= 9; k += 2) partials.push_back({base * k, 1.0 / double(k)});
-    pulses = 12 * kLoopSeconds;
-  } else {
-    const size_t root = cycles(55 * std::pow(2.0, double(h % 12) / 12));
-    const double hz = double(root) / kLoopSeconds;
-    const bool minor = (h >> 4) % 2 == 0;
-    partials = {{root, 0.5}, {cycles(hz * 1.5), 0.3}, {root * 2, 0.25}, {cycles(hz * (minor ? 2.4 : 2.5)), 0.15},
-                {root * 4, 0.08}};
-    if (Contains(name, "fast") || Contains(name, "fight") || Contains(name, "aggressive"))
-      pulses = 32;
-    else if (Contains(name, "slow") || Contains(name, "ambient") || Contains(name, "ending"))
-      pulses = 8;
-  }
-  std::vector<double> s(n);
-  for (size_t i = 0; i < n; ++i) {
-    double v = 0;
-    for (const auto& [c, a] : partials) v += a * sine[c * i % n];
-    const double cosine = sine[(pulses * i + n / 4) % n];
-    s[i] = v * (0.55 + 0.45 * (0.5 - 0.5 * cosine));
-  }
-  Normalise(s, 0.7);
-  return s;
-}
 
 void Append(std::vector<uint8_t>& out, const unsigned char* data, long size) { out.insert(out.end(), data, data + size); }
 
 
 // The cache folder of encoded loops.
 std::string g_cacheFolder;
+
+// The sounds made in this process, by their source: a second image of the same sources (the
+// tests build several) takes them from here.
+std::mutex g_madeLock;
+std::map<std::string, SoundAsset> g_made;
 
 // FNV-1a over bytes, 64 bits.
 uint64_t Digest(const void* data, size_t size, uint64_t h = 14695981039346656037ull) {
@@ -259,22 +97,56 @@ constexpr unsigned kMaxSoundThreads = 4;
 
 void SetSoundCacheFolder(const std::string& folder) { g_cacheFolder = folder; }
 
-SoundShape SoundShapeOf(const std::string& name) {
-  if (name == "snd_fight" || name == "snd_ambient" || name == "snd_aggressive" || StartsWith(name, "snd_tension") ||
-      StartsWith(name, "snd_encounters_") || name == "snd_ending" || name == "snd_heli")
-    return SoundShape::Loop;
-  if (EndsWith(name, "_fire")) return SoundShape::NoiseBurst;
-  if (EndsWith(name, "_reload")) return SoundShape::Clicks;
-  if (Contains(name, "explode")) return SoundShape::LowNoise;
-  if (StartsWith(name, "snd_zomb")) return SoundShape::Growl;
-  if (StartsWith(name, "snd_voice_") || StartsWith(name, "snd_npc_")) return SoundShape::Chirp;
-  return SoundShape::Tone;
+bool IsOggSound(const std::string& name) {
+  return name == "snd_fight" || name == "snd_ambient" || name == "snd_aggressive" || StartsWith(name, "snd_tension") ||
+         StartsWith(name, "snd_encounters_") || name == "snd_ending" || name == "snd_heli";
 }
 
-std::vector<int16_t> SynthesiseSound(const std::string& name) {
-  const SoundShape shape = SoundShapeOf(name);
-  const uint32_t h = NameHash(name);
-  return ToSamples(shape == SoundShape::Loop ? Loop(name, h) : Effect(shape, h));
+SoundBook ReadSoundBook(const Manifest& m) {
+  std::map<std::string, const Sound*> declared;
+  for (const Sound& s : m.sounds)
+    if (!s.name.empty()) declared[s.name] = &s;
+  SoundBook book;
+  std::map<std::string, Where> described;
+  for (const auto& [file, text] : m.soundTexts) {
+    for (const SoundBlock& block : ReadSoundBlocks(file, text)) {
+      if (!declared.count(block.name))
+        throw ManifestError(block.where, "describes \"" + block.name + "\", which no manifest declares as a sound");
+      const auto [at, fresh] = described.emplace(block.name, block.where);
+      if (!fresh) throw ManifestError(block.where, "\"" + block.name + "\" is described twice (first at " + at->second.Text() + ")");
+      std::string& source = book.sources[block.name];
+      source = block.kind + " " + block.name + "\n";
+      for (const SoundLine& line : block.lines) {
+        source += line.key;
+        for (const std::string& arg : line.args) source += "\x1f" + arg;
+        source += "\n";
+      }
+      bool loop = false;
+      if (block.kind == "effect") {
+        EffectDescription e = ReadEffect(block);
+        loop = e.loop > 0;
+        book.effects.emplace(block.name, std::move(e));
+      } else if (block.kind == "voice") {
+        book.voices.emplace(block.name, ReadVoice(block));
+      } else {
+        Score s = ReadScore(block);
+        loop = s.loop;
+        book.scores.emplace(block.name, std::move(s));
+      }
+      if (loop != IsOggSound(block.name))
+        throw ManifestError(block.where, "\"" + block.name + "\" is " + (IsOggSound(block.name) ? "an Ogg loop: it needs a loop" : "a one-shot: it cannot loop"));
+    }
+  }
+  for (const auto& [name, sound] : declared)
+    if (!described.count(name))
+      throw ManifestError(sound->where, "sound \"" + name + "\" has no source in art/sounds or art/music");
+  return book;
+}
+
+std::vector<int16_t> SynthesiseSound(const SoundBook& book, const std::string& name) {
+  if (const auto e = book.effects.find(name); e != book.effects.end()) return SynthesiseEffect(e->second, kSoundRate);
+  if (const auto v = book.voices.find(name); v != book.voices.end()) return SpeakVoice(v->second, kSoundRate);
+  return RenderScore(book.scores.at(name), kSoundRate);
 }
 
 std::vector<uint8_t> WavImage(const std::vector<int16_t>& samples, int rate) {
@@ -373,35 +245,60 @@ std::vector<uint8_t> EncodeOgg(const std::vector<int16_t>& samples, int rate, in
   return out;
 }
 
-SoundAsset MakeSoundAsset(const std::string& name) {
-  const std::vector<int16_t> samples = SynthesiseSound(name);
-  if (SoundShapeOf(name) == SoundShape::Loop)
-    return SoundAsset{kSoundFlagsOgg, ".ogg", EncodeOgg(samples, kSoundRate, int(NameHash(name) & 0x7FFFFFFF))};
+SoundAsset MakeSoundAsset(const SoundBook& book, const std::string& name) {
+  const std::vector<int16_t> samples = SynthesiseSound(book, name);
+  if (IsOggSound(name))
+    return SoundAsset{kSoundFlagsOgg, ".ogg", EncodeOgg(samples, kSoundRate, int(SoundSeed(name) & 0x7FFFFFFF))};
   return SoundAsset{kSoundFlagsWav, ".wav", WavImage(samples, kSoundRate)};
 }
 
-SoundAsset MakeSoundAssetCached(const std::string& name) {
-  if (SoundShapeOf(name) != SoundShape::Loop) return MakeSoundAsset(name);
-  return SoundAsset{kSoundFlagsOgg, ".ogg", CachedOgg(name, SynthesiseSound(name), int(NameHash(name) & 0x7FFFFFFF))};
+SoundAsset MakeSoundAssetCached(const SoundBook& book, const std::string& name) {
+  // A sound already made in this process from the same source is not made again; with a cache
+  // folder, a loop is left to the folder (which checks what it keeps).
+  const auto source = book.sources.find(name);
+  const bool keep = source != book.sources.end() && (g_cacheFolder.empty() || !IsOggSound(name));
+  const std::string key = keep ? source->second : std::string();
+  if (!key.empty()) {
+    std::lock_guard<std::mutex> lock(g_madeLock);
+    if (const auto made = g_made.find(key); made != g_made.end()) return made->second;
+  }
+  SoundAsset asset = !IsOggSound(name) ? MakeSoundAsset(book, name)
+                                       : SoundAsset{kSoundFlagsOgg, ".ogg",
+                                                    CachedOgg(name, SynthesiseSound(book, name), int(SoundSeed(name) & 0x7FFFFFFF))};
+  if (!key.empty()) {
+    std::lock_guard<std::mutex> lock(g_madeLock);
+    g_made.emplace(key, asset);
+  }
+  return asset;
 }
 
 void WriteSoundChunks(datapack::GameDataWriter& out, const Manifest& m) {
-  // Each sound is made on its own; the threads take every n-th one.
+  const SoundBook book = ReadSoundBook(m);
   std::vector<SoundAsset> assets(m.sounds.size());
   std::vector<std::exception_ptr> failures(m.sounds.size());
+  auto make = [&](size_t i) {
+    try {
+      assets[i] = MakeSoundAssetCached(book, m.sounds[i].name);
+    } catch (...) {
+      failures[i] = std::current_exception();
+    }
+  };
+  // The voices first, on this thread alone: each is spoken by a forked child, and a child forked
+  // while other threads run may inherit a lock that one of them holds.
+  std::vector<size_t> rest;
+  for (size_t i = 0; i < m.sounds.size(); ++i) {
+    if (m.sounds[i].name.empty()) continue;
+    if (book.voices.count(m.sounds[i].name)) make(i);
+    else rest.push_back(i);
+  }
+  // Then the others on a few threads, each taking the next sound not yet taken.
+  std::atomic<size_t> next{0};
   const unsigned threads =
-      std::max(1u, std::min({kMaxSoundThreads, std::thread::hardware_concurrency(), unsigned(m.sounds.size())}));
+      std::max(1u, std::min({kMaxSoundThreads, std::thread::hardware_concurrency(), unsigned(rest.size())}));
   std::vector<std::thread> workers;
   for (unsigned t = 0; t < threads; ++t)
-    workers.emplace_back([&, t] {
-      for (size_t i = t; i < m.sounds.size(); i += threads) {
-        if (m.sounds[i].name.empty()) continue;
-        try {
-          assets[i] = MakeSoundAssetCached(m.sounds[i].name);
-        } catch (...) {
-          failures[i] = std::current_exception();
-        }
-      }
+    workers.emplace_back([&] {
+      for (size_t k; (k = next++) < rest.size();) make(rest[k]);
     });
   for (std::thread& w : workers) w.join();
   for (const std::exception_ptr& failure : failures)
