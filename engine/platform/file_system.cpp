@@ -159,13 +159,17 @@ void F_FileExists(Value& result, CInstance*, CInstance*, int, Value* args) {
   SetReal(result, name && (LoadSave_SaveFileExists(name) || LoadSave_FileExists(name)) ? 1.0 : 0.0);
 }
 
+// The changes answer 0 when they refuse (a name outside the save area, the program's side) as
+// when they fail: a caller always gets a number to test.
 void F_FileDelete(Value& result, CInstance*, CInstance*, int, Value* args) {
+  SetReal(result, 0.0);
   const char* name = GetArgString(args, 0);
   if (!name || !LoadSave_SaveFileExists(name)) return;  // the program's side is never changed
   SetReal(result, SaveArea_Contains(LoadSave_TranslateWritePath(name)) && File_DeleteUTF8(name) ? 1.0 : 0.0);
 }
 
 void F_FileRename(Value& result, CInstance*, CInstance*, int, Value* args) {
+  SetReal(result, 0.0);
   const char* from = GetArgString(args, 0);
   const char* to = GetArgString(args, 1);
   if (!from || !to || !LoadSave_SaveFileExists(from)) return;
@@ -249,7 +253,9 @@ void F_DirectoryCreate(Value& result, CInstance*, CInstance*, int, Value* args) 
   SetReal(result, !path.empty() && Directory_Create(path.c_str()) ? 1.0 : 0.0);
 }
 
-void F_DirectoryDestroy(Value&, CInstance*, CInstance*, int, Value* args) {
+// 1 when the folder was deleted, else 0.
+void F_DirectoryDestroy(Value& result, CInstance*, CInstance*, int, Value* args) {
+  SetReal(result, 0.0);
   const char* name = GetArgString(args, 0);
   if (!name) return;
   const std::string path = LoadSave_TranslateWritePath(name);
@@ -263,7 +269,7 @@ void F_DirectoryDestroy(Value&, CInstance*, CInstance*, int, Value* args) {
   }
   struct stat info {};
   if (::lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return;
-  DeleteDirectoryRecursive(path.c_str());
+  SetReal(result, DeleteDirectoryRecursive(path.c_str()) ? 1.0 : 0.0);
 }
 
 void F_FileFindFirst(Value& result, CInstance*, CInstance*, int, Value* args) {
@@ -287,7 +293,10 @@ void F_FileFindNext(Value& result, CInstance*, CInstance*, int, Value*) {
   Value_SetString(&result, "");
 }
 
-void F_FileFindClose(Value&, CInstance*, CInstance*, int, Value*) { FileFind_Reset(); }
+void F_FileFindClose(Value& result, CInstance*, CInstance*, int, Value*) {
+  FileFind_Reset();
+  SetReal(result, 0.0);
+}
 
 void F_FileAttributes(Value& result, CInstance*, CInstance*, int, Value* args) {
   const char* name = GetArgString(args, 0);

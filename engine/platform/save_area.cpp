@@ -477,3 +477,5 @@ void SaveArea_SetNames(const std::string& folder, const std::string& /*gameName*
 void SaveArea_Reset() {
   g_area = SaveAreaState{};
 }
+
+void SaveArea_SetDataFileDirectory(const std::string& folder) { g_area.dataFileDirectory = folder; }

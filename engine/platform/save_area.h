@@ -116,3 +116,6 @@ void SaveArea_SetNames(const std::string& folder, const std::string& gameName);
 
 // Test hook: roots forgotten, both whitelists emptied.
 void SaveArea_Reset();
+// Test hook: the program's side is read from folder (with its final "/") in place of the game
+// data file's folder, until the next reset.
+void SaveArea_SetDataFileDirectory(const std::string& folder);

@@ -150,10 +150,7 @@ void CSprite::LoadStrip(std::vector<uint32_t>&& pixels, int32_t imageWidth, int3
   Reset();
   transparent = removeBack;
   smooth = smoothEdges;
-  // Alpha kept is the image's own: neither flag touches it.
-  auto whole = std::make_unique<CBitmap32>(std::move(pixels), imageWidth, imageHeight, removeBack && !keepAlpha,
-                                           smoothEdges && !keepAlpha, keepAlpha);
-  if (!whole->IsValid() || imageWidth < 1 || imageHeight < 1) {
+  if (imageWidth < 1 || imageHeight < 1) {
     OutputConsole.Output("CSprite::LoadStrip :: Unable to load sprite data\n");
     return;
   }
@@ -165,20 +162,31 @@ void CSprite::LoadStrip(std::vector<uint32_t>&& pixels, int32_t imageWidth, int3
                          imageWidth, imageWidth);
     frames = imageWidth;
   }
-  frameCount = frames;
-  width = imageWidth / frames;
-  height = imageHeight;
+  const int32_t frameWidth = imageWidth / frames;
   // Each frame becomes a texture and a page entry of its own: a frame larger than either holds
-  // is refused, as backgrounds are, with a red placeholder of the size that fits.
+  // is refused, as backgrounds are, with a red placeholder of the size that fits. The test comes
+  // before the background removal and the smoothing, which would otherwise pass over the whole
+  // image only for it to be thrown away.
   const int32_t limit = std::min<int32_t>(GR_GetMaxTextureSize(), INT16_MAX);
-  if (width > limit || height > limit) {
+  if (frameWidth > limit || imageHeight > limit) {
     OutputConsole.Output("Error creating sprite: image width or height exceeds maximum texture size of %d\n", limit);
-    whole.reset();
-    width = std::min(width, limit);
-    height = std::min(height, limit);
+    std::vector<uint32_t>().swap(pixels);
+    frameCount = frames;
+    width = std::min(frameWidth, limit);
+    height = std::min(imageHeight, limit);
     for (int32_t k = 0; k < frames; ++k) bitmaps.push_back(std::make_unique<CBitmap32>(width, height, kPlaceholderRed));
     return;
   }
+  // Alpha kept is the image's own: neither flag touches it.
+  auto whole = std::make_unique<CBitmap32>(std::move(pixels), imageWidth, imageHeight, removeBack && !keepAlpha,
+                                           smoothEdges && !keepAlpha, keepAlpha);
+  if (!whole->IsValid()) {
+    OutputConsole.Output("CSprite::LoadStrip :: Unable to load sprite data\n");
+    return;
+  }
+  frameCount = frames;
+  width = frameWidth;
+  height = imageHeight;
   if (frames == 1) {
     bitmaps.push_back(std::move(whole));
     return;

@@ -2,6 +2,7 @@
 // (reset, copy, run-time definitions). The live contents are in room_contents.cpp.
 #include "engine/world/room.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -322,7 +323,13 @@ bool CRoom::LoadFromChunk(const ChunkView& chunk, size_t entry, std::string* why
       RoomLayerRecord layer;
       layer.id = l.S32();
       layer.kind = l.S32();
-      layer.depth = (l.S32() + 1) * 100;
+      // The depth word counts hundreds from -100; computed in 64 bits, a depth outside 32 bits is damage.
+      const int64_t depth = (int64_t(l.S32()) + 1) * 100;
+      if (depth < INT32_MIN || depth > INT32_MAX) {
+        *why = "room " + name + " has a layer depth outside 32 bits";
+        return false;
+      }
+      layer.depth = int32_t(depth);
       if (layer.id > Layer_NextId()) Layer_SetNextId(layer.id);
       if (layer.kind == kLayerBackground) {
         RoomLayerElement e;

@@ -1,6 +1,8 @@
 // What work on a map object costs the squad, paid when the work starts and given back, exactly as
 // paid, when an order interrupts it. The buildables start for nothing, so they give nothing back
 // either: a refund of more than was paid would turn every interrupted build into free components.
+// The vaccine computer and table and the tutorial's car are never refunded: what is paid for them
+// stays paid.
 #include "game/foundation/game_support.h"
 
 namespace {
@@ -14,17 +16,18 @@ constexpr double kAntibiotics = 3, kWood = 4, kComponents = 5;
 struct Cost {
   int object;
   double resource, cost, text, seconds;
+  bool refunded;
 };
 constexpr double kOutOfComponents = 67, kNeedAntibiotics = 24, kOutOfWood = 65;
 constexpr Cost kCosts[] = {
-    {res::obj_mine, kComponents, 0, kOutOfComponents, 2},
-    {res::obj_turret, kComponents, 0, kOutOfComponents, 2},
-    {res::obj_light_tower, kComponents, 0, kOutOfComponents, 2},
-    {res::obj_int_computer_vaccine, kAntibiotics, 5, kNeedAntibiotics, 3},
-    {res::obj_int_vaccine_table, kAntibiotics, 5, kNeedAntibiotics, 3},
-    {res::obj_window, kWood, 10, kOutOfWood, 2},
-    {res::obj_car_quest, kComponents, 5, kOutOfComponents, 2},
-    {res::obj_car_tutorial_head, kComponents, 5, kOutOfComponents, 2},
+    {res::obj_mine, kComponents, 0, kOutOfComponents, 2, true},
+    {res::obj_turret, kComponents, 0, kOutOfComponents, 2, true},
+    {res::obj_light_tower, kComponents, 0, kOutOfComponents, 2, true},
+    {res::obj_int_computer_vaccine, kAntibiotics, 5, kNeedAntibiotics, 3, false},
+    {res::obj_int_vaccine_table, kAntibiotics, 5, kNeedAntibiotics, 3, false},
+    {res::obj_window, kWood, 10, kOutOfWood, 2, true},
+    {res::obj_car_quest, kComponents, 5, kOutOfComponents, 2, true},
+    {res::obj_car_tutorial_head, kComponents, 5, kOutOfComponents, 2, false},
 };
 
 const Cost* CostOf(const GameValue& kind) {
@@ -56,11 +59,12 @@ GAME_SCRIPT(resource_consume) {
   return result;
 }
 
-// (kind): gives the kind's cost back to the squad; the kinds that cost nothing give nothing.
+// (kind): gives the kind's cost back to the squad; the kinds that cost nothing, and those never
+// refunded, give nothing.
 GAME_SCRIPT(resource_refund) {
   const Cost* c = CostOf(Argument(argc, args, 0));
   trace.Line(1);
-  if (!c || c->cost == 0) return result;
+  if (!c || !c->refunded || c->cost == 0) return result;
   trace.Line(2);
   CallScript(self, other, res::interface_add_resource, {c->resource, c->cost});
   return result;

@@ -1,6 +1,6 @@
 // The world map's pause: the map keeps running behind a black veil that fades in with the pause
-// title and the in-game menu. Escape (or the menu's play) closes it and gives the map its input
-// back, unless an encounter window still holds it.
+// title and the in-game menu. Escape (or the menu's play) closes it, with a question of the menu
+// that is open, and gives the map its input back, unless an encounter window still holds it.
 #include "game/foundation/game_support.h"
 #include "game/frontend/pause_menu.h"
 
@@ -54,6 +54,9 @@ GAME_EVENT(obj_pause_encounters, KeyPress_27) {
   if (!Truth(CallBuiltin(self, other, builtin_instance_exists, {res::obj_window_encounters_simple})))
     SetSlotOf(res::obj_encounters, var::disabled, 0);
   trace.Line(2);
+  // An open question goes first, as the tactical map's resume does: its close puts the menu
+  // back, which then goes with the pause.
+  CallScript(self, other, res::destroy_objects, {res::obj_confirm_menu, res::obj_confirm_exit});
   CallBuiltin(self, other, builtin_instance_destroy);
   CallScript(self, other, res::destroy_objects, {res::obj_btn_menu});
 }

@@ -2,6 +2,8 @@
 // the index the code was built with, the first room runs, and game_end ends the run with exit 0.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "engine/core/math_builtins.h"
@@ -15,6 +17,8 @@
 #include "engine/platform/input.h"
 #include "game_vars.h"
 #include "tests/game/game_harness.h"
+#include "tests/game/game_values.h"
+#include "tests/game/save_files.h"
 
 namespace boot_test {
 
@@ -40,6 +44,29 @@ TEST(BootTest, TheImageStartsInRoomIntroAndEndsCleanlyAfterTenSteps) {
   EXPECT_TRUE(checked) << game.Console();
   EXPECT_EQ(code, 0) << game.Console();
   EXPECT_EQ(game.Steps(), 10);  // the end is asked for between the tenth step and the next
+}
+
+// Harnesses one after another in one process each start in their own save area: the options the
+// start-up writes land in the second harness's folder, not in the first's (gone with it) nor in
+// the working folder, and a file planted beside the first program is not seen by the second.
+TEST(BootTest, EachHarnessOfAProcessStartsInItsOwnSaveArea) {
+  std::filesystem::path firstArea;
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    GameHarness game;
+    if (run == 0) {
+      firstArea = game.SaveArea();
+      std::ofstream(game.ProgramSide() / "planted.txt") << "beside the first program";
+    }
+    const int code = game.Run([&](GameHarness& h) {
+      h.Step(2);
+      const std::filesystem::path folder = game_test::SaveFolder(h);
+      EXPECT_EQ(folder.string().rfind(h.SaveArea().string(), 0), 0u) << folder;
+      EXPECT_EQ(Value_ToReal(&*game_test::Builtin(h, "file_exists", {"planted.txt"})), run == 0 ? 1 : 0);
+    });
+    EXPECT_EQ(code, 0) << game.Console();
+  }
+  EXPECT_FALSE(std::filesystem::exists(firstArea));
 }
 
 TEST(BootTest, RunUntilStopsWhenThePredicateHoldsOrTheStepsRunOut) {

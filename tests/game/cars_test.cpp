@@ -152,8 +152,9 @@ TEST(CarsTest, ASurvivorPaysEachCycleAndLetsAFinishedRepairGoUnpaid) {
       h.Call(res::destroy_objects, {double(s->id), double(car->id), res::obj_bubble});
       h.Step();
     }
-    // A new order before the cycle ends gives the 5 paid back, for either wreck.
-    for (const auto& [object, back] : {std::pair{res::obj_car_quest, 5.0}, std::pair{res::obj_car_tutorial_head, 5.0}}) {
+    // A new order before the cycle ends gives the 5 paid back for the survival wreck; the tutorial's
+    // car is never refunded.
+    for (const auto& [object, back] : {std::pair{res::obj_car_quest, 5.0}, std::pair{res::obj_car_tutorial_head, 0.0}}) {
       SetResource(h, kComponents, 0);
       h.Call(res::resource_refund, {object});
       EXPECT_EQ(Resource(h, kComponents), back) << object;

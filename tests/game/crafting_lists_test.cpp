@@ -881,3 +881,58 @@ TEST(CraftingListsTest, DebugOutlinesAreTheHitRectangles) {
 }  // namespace
 
 }  // namespace crafting_lists_test
+
+namespace crafting_lists_test {
+namespace {
+// The encounter shelter's crafting table as the base's: a press on the middle of a locked shotgun
+// level buys it with 45 of the squad's 88 components (no message: the level is unlocked), and a
+// second press puts it into its slot; a rifle the same in the other slot, with what is left.
+TEST(CraftingListsTest, TheShelterTableBuysWithOnePressAndEquipsWithTheNext) {
+  GameHarness game;
+  const int code = game.Run([](GameHarness& h) {
+    for (int room : {res::r_map_base, res::r_nmap_shelter}) {
+      SCOPED_TRACE(room);
+      ASSERT_TRUE(map_objects_test::EnterMap(h, room));
+      game_test::MarkHintsSeen(h);
+      Clear(h, res::abs_survivor);
+      h.Step();
+      CInstance* s = OpenFor(h, res::obj_soldier, [&](CInstance* s) {
+        h.SetVar(s, var::equip_primary_type, 3);
+        h.SetVar(s, var::equip_primary, -1);
+        h.SetVar(s, var::equip_secondary_type, 2);
+        h.SetVar(s, var::equip_secondary, -1);
+        h.SetVar(s, var::equip_current, 1);
+        for (int c : {2, 3})
+          for (int l = 0; l < 3; ++l) SetLock(h, res::weapon_is_locked, s, {c, l}, 1);
+      });
+      ASSERT_TRUE(s);
+      SetResource(h, 5, 88);
+      std::vector<CInstance*> lists = h.Instances(res::obj_crafting_weapon_list);
+      ASSERT_EQ(lists.size(), 2u);
+      for (CInstance* list : lists) {
+        const int c = int(Real(h.Var(list, var::weapon_type)));
+        SCOPED_TRACE(c);
+        // The middle of each row's icon is the row's, not a mod's.
+        for (int l = 0; l < 3; ++l) {
+          PointRow(h, list, 15 * c + 3 * l);
+          EXPECT_EQ(Real(h.Global(var::mod_mouse_over)), -1) << l;
+          EXPECT_EQ(Real(h.Var(list, var::weapon_highlight)), l);
+        }
+        const double before = Resource(h, 5), price = Real(h.Call(res::weapon_get_metal, {c, 0}));
+        PointRow(h, list, 15 * c);
+        Press(h);
+        EXPECT_EQ(Real(h.Call(res::weapon_is_locked, {double(s->id), c, 0})), 0);
+        EXPECT_EQ(Resource(h, 5), before - price);
+        EXPECT_EQ(Real(h.Var(s, c == 3 ? var::equip_primary : var::equip_secondary)), -1) << "bought, not yet in the slot";
+        PointRow(h, list, 15 * c);
+        Press(h);
+        EXPECT_EQ(Real(h.Var(s, c == 3 ? var::equip_primary : var::equip_secondary)), 0) << "the second press equips it";
+        EXPECT_EQ(Real(h.Var(s, var::equip_current)), c == 3 ? 1 : 2);
+      }
+      CloseFor(h, s);
+    }
+  });
+  EXPECT_EQ(code, 0) << game.Console();
+}
+}  // namespace
+}  // namespace crafting_lists_test

@@ -24,6 +24,7 @@
 #include "engine/data/ds_map_secure.h"
 #include "engine/platform/device_id.h"
 #include "engine/platform/input.h"
+#include "engine/platform/save_area.h"
 #include "engine/render/device/gl_functions.h"
 #include "engine/render/display.h"
 #include "engine/render/read_back.h"
@@ -123,7 +124,9 @@ GameHarness::GameHarness(Frames frames) : frames_(frames), shared_(new Shared) {
   char pattern[] = "/tmp/holdout-game-XXXXXX";
   root_ = mkdtemp(pattern);
   saveArea_ = root_ / "data";
+  programSide_ = root_ / "program";
   std::filesystem::create_directories(saveArea_);
+  std::filesystem::create_directories(programSide_);
 }
 
 GameHarness::~GameHarness() {
@@ -223,6 +226,11 @@ int GameHarness::Run(const std::function<void(GameHarness&)>& script, const std:
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   setenv("ALSOFT_DRIVERS", "null", 1);
   setenv("XDG_DATA_HOME", saveArea_.c_str(), 1);
+  // The save area's place is computed once and kept: an earlier harness of this process leaves its
+  // own behind, so every run starts from this harness's folders (and the program's side is its
+  // own folder, never the test program's).
+  SaveArea_Reset();
+  SaveArea_SetDataFileDirectory(programSide_.string() + "/");
   // The software rasterizer draws on one thread of its own (unless told otherwise): a test process
   // runs beside others, and a thread per core only adds hand-offs and page-table flushes.
   setenv("LP_NUM_THREADS", "1", 0);
@@ -269,7 +277,8 @@ int GameHarness::Run(const std::function<void(GameHarness&)>& script, const std:
   return code;
 }
 
-void GameHarness::SeedSecureIni(const std::string& file, const std::map<std::string, IniValue>& entries) {
+void GameHarness::SeedSecureIni(const std::string& file, const std::map<std::string, IniValue>& entries,
+                                const std::string& otherMachine) {
   std::string json = "{ ";
   for (const auto& [key, value] : entries) {
     if (json.size() > 2) json += ", ";
@@ -283,7 +292,7 @@ void GameHarness::SeedSecureIni(const std::string& file, const std::map<std::str
   Base64_Encode(json.c_str(), count, encoded.data());
   const std::filesystem::path folder = saveArea_ / kGameFolder;
   std::filesystem::create_directories(folder);
-  std::ofstream(folder / file, std::ios::binary) << SecureMap_MakeHeader(GetDeviceId()) << encoded.data();
+  std::ofstream(folder / file, std::ios::binary) << SecureMap_MakeHeader(otherMachine.empty() ? GetDeviceId() : otherMachine) << encoded.data();
 }
 
 void GameHarness::KeyDown(int vk) { IO_OnKeyDown(vk, false); }

@@ -42,8 +42,10 @@ class GameHarness {
   // A value of a seeded secure ini file: a real or a text.
   using IniValue = std::variant<double, std::string>;
   // Writes a secure ini file ("[section]key" to its value) into the save area as the game's
-  // store writes it, bound to this machine. Call it before Run to start from a seeded save area.
-  void SeedSecureIni(const std::string& file, const std::map<std::string, IniValue>& entries);
+  // store writes it, bound to this machine (or to the machine of another id given). Call it
+  // before Run to start from a seeded save area.
+  void SeedSecureIni(const std::string& file, const std::map<std::string, IniValue>& entries,
+                     const std::string& otherMachine = "");
 
   // Starts the game with extra command-line arguments and runs the script against it; returns
   // the runner's exit code. The script first wakes after the first step.
@@ -62,7 +64,9 @@ class GameHarness {
   bool Ended() const { return ended_; }
   // The current room's index (-1 without a room).
   int32_t Room() const;
-  // The live instances of an object (and its descendants), in the object's list order.
+  // The instances of an object (and its descendants) in the object's list order: the live ones,
+  // and also those destroyed earlier in the running step and not yet removed (Marked() tells
+  // them apart), as the object's own list holds them.
   std::vector<CInstance*> Instances(int32_t object) const;
   // Input, handed to the pending input block as the window's messages would be: the next step
   // sees it. Key and Click release their key or button after that step.
@@ -119,6 +123,9 @@ class GameHarness {
 
   // The temporary save area, and the console: the runner's log with the game's own lines.
   const std::filesystem::path& SaveArea() const { return saveArea_; }
+  // The program's side as this harness's game sees it: a temporary folder of its own, where a
+  // test may plant the files that lie beside the program (only files planted here are found).
+  const std::filesystem::path& ProgramSide() const { return programSide_; }
   std::string Console() const;
 
  private:
@@ -129,7 +136,7 @@ class GameHarness {
 
   void ReleaseAfterStep();
 
-  std::filesystem::path root_, saveArea_;
+  std::filesystem::path root_, saveArea_, programSide_;
   std::vector<int> keysToRelease_;
   std::vector<std::array<int, 3>> buttonsToRelease_;  // button, x, y
   int pointerX_ = 0, pointerY_ = 0;  // the pointer's window position

@@ -279,7 +279,9 @@ TEST(HudTest, ResourceGridAmountsAndThePointer) {
       std::vector<double> amounts;
       std::vector<std::string> texts;  // "" for the locked icon
     } frames[] = {{{999, 0, 1000, 1499, 1500, -3}, {"999", "", "1K", "1K", "2K", ""}},
-                  {{2499, 3500, 1, 12345, 500.5, 1e6}, {"2K", "4K", "1", "12K", "500.50", "1000K"}}};
+                  {{2499, 3500, 1, 12345, 500.5, 1e6}, {"2K", "4K", "1", "12K", "500.50", "1000K"}},
+                  // Half-way quotients whose even neighbour lies below.
+                  {{2500, 4500, 10500, 2500.4, 999.5, 1e6 + 500}, {"3K", "5K", "11K", "3K", "999.50", "1001K"}}};
     const auto [mx, my] = h.MoveMouse(-100, 300);
     for (const Frame& f : frames) {
       h.SetVar(ui, var::resource, Array2D({f.amounts}));
@@ -352,7 +354,8 @@ TEST(HudTest, TheStripShowsOnTheLeftOfTheMap) {
     h.Step(2);
     const res::Probe& strip = res::probe::spr_hud_main;
     EXPECT_EQ(h.Pixel(int(kX0) + strip.x, int(kY0) + strip.y), game_test::ProbePixel(strip));
-    EXPECT_TRUE(h.SaveFrame(std::filesystem::current_path() / "hud_strip.png"));
+    // Into the harness's own temporary folder: no test writes beside the program.
+    EXPECT_TRUE(h.SaveFrame(h.SaveArea().parent_path() / "hud_strip.png"));
   });
   EXPECT_EQ(code, 0) << game.Console();
 }

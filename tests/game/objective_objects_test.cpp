@@ -1,6 +1,6 @@
 // The objects that move the campaign: each objective object's cycles and the objective that keeps it
 // away, its cycles capped at the total (the finished one let go unpaid), the vaccine's price per
-// cycle and its refund, the overlays under the cursor, the trapped survivors that stay away from a
+// cycle never refunded, the overlays under the cursor, the trapped survivors that stay away from a
 // full squad; the save points, the healing station, the dark ward and its light switch, and the test
 // map's debug terminal.
 #include <gtest/gtest.h>
@@ -142,8 +142,9 @@ void Press(GameHarness& h) {
 
 // A medic at the vaccine table or computer pays 5 antibiotics at the start of each cycle: with 5 it
 // works one cycle of 120 steps, then is refused with bubble 24 and stops. The cycle that finishes
-// the object is the last one paid for. A new order during a paid cycle gives the 5 back.
-TEST(ObjectiveObjectsTest, TheVaccineCostsFiveAntibioticsACycleGivenBackWhenTheWorkIsInterrupted) {
+// the object is the last one paid for. A new order during a paid cycle does not give the 5 back:
+// the vaccine's work is never refunded.
+TEST(ObjectiveObjectsTest, TheVaccineCostsFiveAntibioticsACycleNeverGivenBack) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(EnterTestMap(h));
@@ -189,7 +190,8 @@ TEST(ObjectiveObjectsTest, TheVaccineCostsFiveAntibioticsACycleGivenBackWhenTheW
     Select(h, s);
     SetCursor(h, kMove, kNoone, 600, 300);
     Press(h);
-    EXPECT_EQ(Resource(h, kAntibiotics), 7);
+    EXPECT_EQ(Resource(h, kAntibiotics), 2);
+    EXPECT_EQ(Real(h.Var(s, var::has_consumed)), 0);
     EXPECT_EQ(Real(h.Var(table, var::quest_progress)), 0);
   });
   EXPECT_EQ(code, 0) << game.Console();

@@ -519,6 +519,45 @@ TEST(PauseScreenTest, TheWorldMapPauseFadesInAndClosesAsEscapeDoes) {
   EXPECT_EQ(code, 0) << game.Console();
 }
 
+// Escape on the world map while a question is open ends the pause with the question and its
+// answers: nothing of either stays over the live map, and the next pause has its three buttons.
+TEST(PauseScreenTest, EscapeOnTheWorldMapClosesAnOpenQuestionWithThePause) {
+  GameHarness game;
+  const int code = game.Run([](GameHarness& h) {
+    ASSERT_TRUE(encounter_test::ReachMenu(h));
+    h.SetGlobal(var::difficulty, 2);
+    encounter_test::WriteCampaign(h, {}, 5, {}, {});
+    CInstance* screen = encounter_test::EnterEncounters(h);
+    ASSERT_NE(screen, nullptr);
+    h.MoveMouse(100, 100);
+    const double cx = Get(h, nullptr, "room_width") / 2, cy = Get(h, nullptr, "room_height") / 2;
+    for (const int window : {res::obj_confirm_menu, res::obj_confirm_exit}) {
+      SCOPED_TRACE(window);
+      h.Key(kEscape);
+      h.Step();
+      ASSERT_EQ(h.Instances(res::obj_pause_encounters).size(), 1u);
+      ClickAt(h, int(cx), int(cy) + (window == res::obj_confirm_menu ? 0 : 40));
+      ASSERT_EQ(h.Instances(window).size(), 1u);
+      h.MoveMouse(100, 100);
+      h.Key(kEscape);
+      h.Step();
+      EXPECT_TRUE(h.Instances(res::obj_pause_encounters).empty());
+      EXPECT_TRUE(h.Instances(window).empty());
+      EXPECT_TRUE(h.Instances(res::obj_confirm_button).empty());
+      EXPECT_TRUE(h.Instances(res::obj_btn_menu).empty());
+      EXPECT_EQ(Real(h.Var(screen, var::disabled)), 0);
+      h.Key(kEscape);
+      h.Step();
+      EXPECT_EQ(h.Instances(res::obj_pause_encounters).size(), 1u);
+      EXPECT_EQ(Buttons(h), Menu(cx, cy));
+      h.Key(kEscape);
+      h.Step();
+      EXPECT_TRUE(h.Instances(res::obj_btn_menu).empty());
+    }
+  });
+  EXPECT_EQ(code, 0) << game.Console();
+}
+
 }  // namespace
 
 }  // namespace pause_screen_test

@@ -84,7 +84,8 @@ TEST(ResourceCostsTest, WorkIsPaidWhenTheSquadHoldsEnoughElseTheSurvivorSaysWhat
   EXPECT_EQ(code, 0) << game.Console();
 }
 
-// A refund gives back what the work cost: the buildables started for nothing and give nothing.
+// A refund gives back what the work cost: the buildables started for nothing and give nothing, and
+// the vaccine computer and table and the tutorial's car are never refunded.
 TEST(ResourceCostsTest, ARefundGivesBackExactlyWhatWasPaid) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
@@ -94,10 +95,10 @@ TEST(ResourceCostsTest, ARefundGivesBackExactlyWhatWasPaid) {
       int kind, resource;
       double back;
     } cases[] = {{res::obj_window, kWood, 10},
-                 {res::obj_int_computer_vaccine, kAntibiotics, 5},
-                 {res::obj_int_vaccine_table, kAntibiotics, 5},
+                 {res::obj_int_computer_vaccine, kAntibiotics, 0},
+                 {res::obj_int_vaccine_table, kAntibiotics, 0},
                  {res::obj_car_quest, kComponents, 5},
-                 {res::obj_car_tutorial_head, kComponents, 5},
+                 {res::obj_car_tutorial_head, kComponents, 0},
                  {res::obj_turret, kComponents, 0},
                  {res::obj_light_tower, kComponents, 0},
                  {res::obj_mine, kComponents, 0},
@@ -107,11 +108,13 @@ TEST(ResourceCostsTest, ARefundGivesBackExactlyWhatWasPaid) {
     for (const auto& c : cases) {
       SCOPED_TRACE(c.kind);
       for (int r = 0; r < 6; ++r) SetResource(h, r, 20);
-      // Paid, then given back: the squad holds what it held.
+      // Paid, then given back: the squad holds what it held, less what is never refunded.
       const double paid = Real(h.Call(res::resource_consume, {double(c.kind)}, s));
       EXPECT_EQ(paid, 1);
+      const double kept = 20 - Resource(h, c.resource);
       h.Call(res::resource_refund, {double(c.kind)});
-      for (int r = 0; r < 6; ++r) EXPECT_EQ(Resource(h, r), 20) << r;
+      for (int r = 0; r < 6; ++r) EXPECT_EQ(Resource(h, r), r == c.resource ? 20 - kept + c.back : 20) << r;
+      for (int r = 0; r < 6; ++r) SetResource(h, r, 20);
       // A refund alone.
       h.Call(res::resource_refund, {double(c.kind)});
       for (int r = 0; r < 6; ++r) EXPECT_EQ(Resource(h, r), r == c.resource ? 20 + c.back : 20) << r;

@@ -12,16 +12,23 @@
 #include <sstream>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "tests/game/game_harness.h"
 #include "tests/game/test_paths.h"
 
 namespace game_test {
 
-// The folder the game reads and writes its files in: where the start-up saved its options.
+// The folder the game reads and writes its files in: where the start-up saved its options. Without
+// them the test fails here, and the answer is a folder inside the save area that does not exist,
+// so that nothing is read or written anywhere else (the working folder is the program's own).
 inline std::filesystem::path SaveFolder(GameHarness& h) {
-  for (const auto& f : std::filesystem::recursive_directory_iterator(h.SaveArea()))
-    if (f.path().filename() == "game_options.ini") return f.path().parent_path();
-  return {};
+  std::error_code ec;
+  for (auto f = std::filesystem::recursive_directory_iterator(h.SaveArea(), ec);
+       !ec && f != std::filesystem::recursive_directory_iterator(); f.increment(ec))
+    if (f->path().filename() == "game_options.ini") return f->path().parent_path();
+  ADD_FAILURE() << "no game_options.ini in the save area " << h.SaveArea() << ": the game did not start there";
+  return h.SaveArea() / "no-save-folder";
 }
 
 inline bool Exists(GameHarness& h, const std::string& name) { return std::filesystem::exists(SaveFolder(h) / name); }
@@ -40,7 +47,10 @@ inline void WriteBytes(GameHarness& h, const std::string& name, const std::strin
 // The names of the files in the save folder.
 inline std::set<std::string> Files(GameHarness& h) {
   std::set<std::string> names;
-  for (const auto& f : std::filesystem::directory_iterator(SaveFolder(h))) names.insert(f.path().filename().string());
+  std::error_code ec;
+  for (auto f = std::filesystem::directory_iterator(SaveFolder(h), ec);
+       !ec && f != std::filesystem::directory_iterator(); f.increment(ec))
+    names.insert(f->path().filename().string());
   return names;
 }
 

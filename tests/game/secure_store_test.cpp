@@ -58,9 +58,10 @@ TEST(SecureStoreTest, EntriesAreKeyedBySectionAndKeyKeepTheirKindsAndReachTheFil
     h.Call(res::ini_write_real_secure, {"p", "q]r", 8});         // the same entry
     EXPECT_EQ(h.Call(res::ini_key_exists_secure, {"a", "b"})->real, 1);
     EXPECT_EQ(h.Call(res::ini_key_exists_secure, {"A", "b"})->real, 0);
-    // Reads do not convert: a text comes back as a text from the real read.
-    EXPECT_EQ(Text(h.Call(res::ini_read_real_secure, {"t", "s", 0})), "west");
-    EXPECT_EQ(h.Call(res::ini_read_string_secure, {"a", "b", ""})->real, 2);
+    // Reads do not convert: a value of the other kind reads as the default, as a missing one.
+    EXPECT_EQ(h.Call(res::ini_read_real_secure, {"t", "s", 0})->real, 0);
+    EXPECT_EQ(Text(h.Call(res::ini_read_string_secure, {"a", "b", ""})), "");
+    EXPECT_EQ(Text(h.Call(res::ini_read_string_secure, {"t", "s", ""})), "west");
     EXPECT_FALSE(h.ReadSecureIni("s.ini").has_value());  // nothing on disk before the close
 
     h.Call(res::ini_close_secure);

@@ -365,7 +365,8 @@ TEST(SurvivorRecordsTest, SixAtMostReusingTheGroupsPointsAndOnlyTheThreeClassesA
     }
     h.Call(res::destroy_objects, {res::abs_survivor});
 
-    // Names of no survivor class are skipped with a line; the next record takes its own point.
+    // Names of no survivor class are skipped with a line; the next record takes its own point. A
+    // name that is no text reads as none and ends the records.
     Points(h, 3, {{242, 286}});
     WriteRecords(h, {{{"name", Str("obj_wall")}}, {{"name", Str("spr_face")}}, {{"name", Str("no_such_thing")}},
                      {{"name", Str("obj_engineer")}}, {{"name", 7}}});
@@ -376,8 +377,9 @@ TEST(SurvivorRecordsTest, SixAtMostReusingTheGroupsPointsAndOnlyTheThreeClassesA
     EXPECT_EQ(squad[0]->object_index, res::obj_engineer);
     EXPECT_EQ(squad[0]->x, 66);  // record 3 of three points: point 0
     const std::string lines = h.Console().substr(mark);
-    for (const char* name : {"obj_wall", "spr_face", "no_such_thing", "7"})
+    for (const char* name : {"obj_wall", "spr_face", "no_such_thing"})
       EXPECT_NE(lines.find(std::string("[state_survivors_load] Incorrect object: ") + name + "\n"), std::string::npos) << name;
+    EXPECT_EQ(lines.find("[state_survivors_load] Incorrect object: 7"), std::string::npos);
 
     // spawn_find_type: the points of a group in instance order, all of them for a type below 0,
     // and nothing for a group no point has.

@@ -154,9 +154,13 @@ TEST_F(FileSystemTest, ExistenceLooksInBothPlaces) {
 }
 
 TEST_F(FileSystemTest, ChangesHappenOnlyInTheSaveArea) {
-  // The program's side never changes.
-  EXPECT_EQ(Do("file_delete", {S("progonly.txt")}), "undefined");
-  EXPECT_EQ(Do("file_rename", {S("progonly.txt"), S("moved.txt")}), "undefined");
+  // The program's side never changes, and a refusal answers 0 as a failure does.
+  EXPECT_EQ(Do("file_delete", {S("progonly.txt")}), "0");
+  EXPECT_EQ(Do("file_rename", {S("progonly.txt"), S("moved.txt")}), "0");
+  EXPECT_EQ(Do("file_delete", {S("missing.txt")}), "0");
+  EXPECT_EQ(Do("file_rename", {S("missing.txt"), S("moved.txt")}), "0");
+  EXPECT_EQ(Do("file_delete", {N(3)}), "0");
+  EXPECT_EQ(Do("file_rename", {S("saveonly.sav"), N(3)}), "0");
   EXPECT_EQ(ReadWholeFile(prog_ + "progonly.txt"), "program only");
   EXPECT_FALSE(fs::exists(root_ + "moved.txt"));
 
@@ -188,20 +192,21 @@ TEST_F(FileSystemTest, ChangesHappenOnlyInTheSaveArea) {
 TEST_F(FileSystemTest, DirectoryDestroyKeepsTheSaveAreaAndWhatLinksLeadTo) {
   for (const char* name : {".", "", "./", "..", "savedir/.."}) {
     std::string console;
-    EXPECT_EQ(DoLogged(&console, "directory_destroy", {S(name)}), "undefined") << name;
+    EXPECT_EQ(DoLogged(&console, "directory_destroy", {S(name)}), "0") << name;
     EXPECT_NE(console.find("directory_destroy"), std::string::npos) << name;
     EXPECT_EQ(ReadWholeFile(root_ + "saveonly.sav"), "save only") << name;
   }
   // A link inside the folder is removed, never followed.
   fs::create_directory_symlink(area_.Top() + "/work", root_ + "savedir/link");
-  Do("directory_destroy", {S("savedir")});
+  EXPECT_EQ(Do("directory_destroy", {S("savedir")}), "1");
   EXPECT_FALSE(fs::exists(root_ + "savedir"));
   EXPECT_EQ(ReadWholeFile(area_.Top() + "/work/outside.txt"), "outside");
   // A link that is itself the named folder is not deleted through.
   fs::create_directory_symlink(area_.Top() + "/work", root_ + "linked");
   Do("directory_destroy", {S("linked")});
   EXPECT_EQ(ReadWholeFile(area_.Top() + "/work/outside.txt"), "outside");
-  EXPECT_EQ(Do("directory_destroy", {S("progdir")}), "undefined");
+  EXPECT_EQ(Do("directory_destroy", {S("progdir")}), "0");
+  EXPECT_EQ(Do("directory_destroy", {S("missing")}), "0");
   EXPECT_TRUE(fs::exists(prog_ + "progdir/inner.txt"));
 }
 

@@ -80,6 +80,7 @@ TEST_F(RuntimeSpriteLimitsGameTest, AFrameLargerThanATextureIsRefusedWithAPlaceh
       {2, 8193, 1, 2, 8192, true},
       {8192, 2, 1, 8192, 2, false},
       {16000, 1, 2, 8000, 1, false},  // a strip whose frames fit
+      {600, 9000, 1, 600, 8192, true},  // tall, under the pixel cap: refused before the passes
   };
   for (const Case& c : cases)
     WriteProgramFile(std::to_string(c.width) + "x" + std::to_string(c.height) + ".png", Png(c.width, c.height, ColumnPixel));
@@ -87,7 +88,9 @@ TEST_F(RuntimeSpriteLimitsGameTest, AFrameLargerThanATextureIsRefusedWithAPlaceh
   Run([&](CInstance* self) {
     for (const Case& c : cases) {
       const std::string file = std::to_string(c.width) + "x" + std::to_string(c.height) + ".png";
-      const double id = Number(self, "sprite_add", {S(file), R(c.frames), R(0), R(0), R(0), R(0)});
+      // Background removal and smoothing are asked for: a refused frame gets its placeholder
+      // before either pass would run over the image.
+      const double id = Number(self, "sprite_add", {S(file), R(c.frames), R(1), R(1), R(0), R(0)});
       const CSprite* s = Sprite_Get(int32_t(id));
       ASSERT_NE(s, nullptr) << file;
       const CBitmap32& frame = *s->bitmaps.back();

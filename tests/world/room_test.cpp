@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -277,6 +278,54 @@ TEST_F(RoomTest, DamagedRoomChunksFailTheLoad) {
     c.damage(image, room + 8);
     EXPECT_FALSE(Load(image));
     EXPECT_TRUE(Printed("Chunk ROOM is damaged")) << Console();
+    Console_Reset();
+    Console_Settings().silenceStdout = true;
+    Console_Settings().debugOutputFile = (dir_ / "console.txt").string();
+  }
+}
+
+// A layer's depth word and the physics gravity are outside input: the depth is counted in 64
+// bits and a depth outside 32 bits is damage; a gravity that is no number reads 0, one beyond 32
+// bits the nearest end.
+TEST_F(RoomTest, LayerDepthsOutside32BitsAreDamageAndGravitiesAreKeptInRange) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  const struct Case {
+    int32_t depthIndex;
+    float gravityX, gravityY;
+    bool loads;
+    int32_t depth = 0, gx = 0, gy = 0;
+  } cases[] = {
+      {0, 0, 10, true, 100, 0, 10},
+      {-1, -2.5f, 2.5f, true, 0, -2, 2},
+      {21474835, -2147483648.0f, 2147483520.0f, true, 2147483600, INT32_MIN, 2147483520},
+      {-21474837, 0, 0, true, -2147483600, 0, 0},
+      {21474836, 0, 0, false},     // (index + 1) * 100 passes 2^31 - 1
+      {INT32_MAX, 0, 0, false},
+      {INT32_MIN, 0, 0, false},
+      {0, nan, inf, true, 100, 0, INT32_MAX},
+      {0, -inf, 1.7e38f, true, 100, INT32_MIN, INT32_MAX},
+      {0, -1.7e38f, 2147483648.0f, true, 100, INT32_MIN, INT32_MAX},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.depthIndex << " " << c.gravityX << " " << c.gravityY);
+    datapack::Room r = Named("rm_hostile");
+    r.version = 2;
+    r.gravityX = c.gravityX;
+    r.gravityY = c.gravityY;
+    datapack::RoomLayer layer;
+    layer.id = 1;
+    layer.kind = 3;
+    layer.depthIndex = c.depthIndex;
+    r.layers = {layer};
+    EXPECT_EQ(BuildAndLoad({r}), c.loads) << Console();
+    if (c.loads) {
+      ASSERT_EQ(Room_Data(0)->layerDefinitions.size(), 1u);
+      EXPECT_EQ(Room_Data(0)->layerDefinitions[0].depth, c.depth);
+      EXPECT_EQ(Room_Data(0)->physicsGravityX, c.gx);
+      EXPECT_EQ(Room_Data(0)->physicsGravityY, c.gy);
+    } else {
+      EXPECT_TRUE(Printed("Chunk ROOM is damaged: room rm_hostile has a layer depth outside 32 bits")) << Console();
+    }
     Console_Reset();
     Console_Settings().silenceStdout = true;
     Console_Settings().debugOutputFile = (dir_ / "console.txt").string();

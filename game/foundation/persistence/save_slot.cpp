@@ -28,8 +28,11 @@ void Log(CInstance* self, CInstance* other, const std::string& line) {
   CallBuiltin(self, other, builtin_show_debug_message, {line.c_str()});
 }
 
+// A built-in's answer as a success: a number above one half; anything else is a failure.
+bool Succeeded(const GameValue& answer) { return HoldsNumber(answer) && Number(answer) > 0.5; }
+
 bool Exists(CInstance* self, CInstance* other, const std::string& file) {
-  return Truth(CallBuiltin(self, other, builtin_file_exists, {file.c_str()}));
+  return Succeeded(CallBuiltin(self, other, builtin_file_exists, {file.c_str()}));
 }
 
 void Delete(CInstance* self, CInstance* other, const std::string& file) {
@@ -37,7 +40,7 @@ void Delete(CInstance* self, CInstance* other, const std::string& file) {
 }
 
 bool Rename(CInstance* self, CInstance* other, const std::string& from, const std::string& to) {
-  return Truth(CallBuiltin(self, other, builtin_file_rename, {from.c_str(), to.c_str()}));
+  return Succeeded(CallBuiltin(self, other, builtin_file_rename, {from.c_str(), to.c_str()}));
 }
 
 // One working file being restored.
@@ -106,7 +109,10 @@ GAME_SCRIPT(file_restore) {
   trace.Line(3);
   for (Restore& r : restores) {
     if (failed) break;
-    if (Exists(self, other, r.file)) {
+    // A working file that lies only beside the program cannot be moved (a rename onto itself
+    // succeeds only in the save area): the copy is placed in the save area, which is read first,
+    // and the program's file stays as it is.
+    if (Exists(self, other, r.file) && Rename(self, other, r.file, r.file)) {
       r.replaced = Rename(self, other, r.file, r.file + kReplaced);
       failed = !r.replaced;
     }

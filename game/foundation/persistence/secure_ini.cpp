@@ -2,6 +2,7 @@
 // keys are "[section]key" and saved as the engine's machine-bound secure map file. One store is
 // open at a time; it lives in the globals ini_name and ini_map until it is closed, and ini_state
 // tells whether one is open.
+#include <cmath>
 #include <string>
 
 #include "game/foundation/persistence/secure_ini.h"
@@ -28,16 +29,45 @@ GameValue EntryKey(const GameValue& section, const GameValue& key) {
   return GameValue(("[" + String(section) + "]" + String(key)).c_str());
 }
 
-// The read both read scripts are: the stored value unchanged, else the default unchanged.
-Value& Read(CInstance* self, CInstance* other, Value& result, int argc, Value** args) {
+// A built-in's answer as a success: a number above one half; anything else (an unset answer
+// included) is a failure, never a stop.
+bool Succeeded(const GameValue& answer) { return HoldsNumber(answer) && Number(answer) > 0.5; }
+
+// What a read accepts from the file: a finite number for a real, a text for a string.
+enum class Wanted { kReal, kString };
+
+bool Acceptable(const Value& stored, Wanted wanted) {
+  if (wanted == Wanted::kString) return stored.Is(ValueKind::String);
+  return HoldsNumber(stored) && std::isfinite(Number(stored));
+}
+
+// The read both read scripts are: the stored value unchanged when it is of the kind asked for,
+// else the default unchanged. A file is outside input: a text where a number belongs, or a NaN
+// or an infinity, reads as if the entry were missing.
+Value& Read(CInstance* self, CInstance* other, Value& result, int argc, Value** args, Wanted wanted) {
   const GameValue map = GameValue::CopyOf(*Global(var::ini_map));
   const GameValue entry = EntryKey(Argument(argc, args, 0), Argument(argc, args, 1));
   if (Truth(CallBuiltin(self, other, builtin_ds_map_exists, {map, entry}))) {
-    result.Assign(&*CallBuiltin(self, other, builtin_ds_map_find_value, {map, entry}));
-  } else {
-    result.Assign(&*Argument(argc, args, 2));
+    const GameValue stored = CallBuiltin(self, other, builtin_ds_map_find_value, {map, entry});
+    if (Acceptable(*stored, wanted)) {
+      result.Assign(&*stored);
+      return result;
+    }
   }
+  result.Assign(&*Argument(argc, args, 2));
   return result;
+}
+
+// A refused file is set aside under the first of name.bad, name.bad.2, ... that is free, so an
+// earlier one is never replaced; past the last the file stays where it is.
+constexpr int kMostSetAside = 100;
+
+std::string FreeAsideName(CInstance* self, CInstance* other, const std::string& file) {
+  for (int n = 1; n <= kMostSetAside; ++n) {
+    const std::string aside = n == 1 ? file + ".bad" : file + ".bad." + std::to_string(n);
+    if (!Succeeded(CallBuiltin(self, other, builtin_file_exists, {aside.c_str()}))) return aside;
+  }
+  return std::string();
 }
 
 // ini_state: no store open, a store open, one opened from a file this machine refused, or one
@@ -96,13 +126,14 @@ GAME_SCRIPT(ini_open_secure) {
   trace.Line(1);
   ReleaseOpenStore(self, other);
   GameValue map(-1);
-  const bool exists = Truth(CallBuiltin(self, other, builtin_file_exists, {file}));
+  const bool exists = Succeeded(CallBuiltin(self, other, builtin_file_exists, {file}));
   if (exists) map = CallBuiltin(self, other, builtin_ds_map_secure_load, {file});
   // A file this machine cannot read (written elsewhere, or damaged) opens as an empty store:
   // reads give their defaults, and the close sets the file aside before it writes a new one.
   trace.Line(2);
-  const bool refused = Value_ToReal(&*map) < 0 && exists;
-  if (Value_ToReal(&*map) < 0) map = CallBuiltin(self, other, builtin_ds_map_create, {});
+  const bool loaded = HoldsNumber(map) && Number(map) >= 0;
+  const bool refused = !loaded && exists;
+  if (!loaded) map = CallBuiltin(self, other, builtin_ds_map_create, {});
   Global(var::ini_map) = map;
   trace.Line(3);
   Global(var::ini_name) = file;
@@ -138,20 +169,23 @@ GAME_SCRIPT(ini_close_secure) {
     return result;
   }
   const std::string file = String(name);
-  if (state == kOpenFromRefused && Truth(CallBuiltin(self, other, builtin_file_exists, {name}))) {
-    const std::string aside = file + ".bad";
-    const bool moved = Truth(CallBuiltin(self, other, builtin_file_rename, {name, aside.c_str()}));
+  // A refused file in the save area is set aside; one that lies only beside the program cannot be
+  // changed and stays where it is, and the new file goes into the save area, which is read first.
+  if (state == kOpenFromRefused && Succeeded(CallBuiltin(self, other, builtin_file_exists, {name}))) {
+    const std::string aside = FreeAsideName(self, other, file);
+    const bool moved =
+        !aside.empty() && Succeeded(CallBuiltin(self, other, builtin_file_rename, {name, aside.c_str()}));
     Line(self, other, moved ? file + " could not be read here; kept as " + aside
-                            : file + " could not be read here nor set aside as " + aside);
+                            : file + " could not be read here; left where it is");
   }
   trace.Line(2);
   const std::string temporary = file + ".tmp";
-  const bool written =
-      CompareConstant(CallBuiltin(self, other, builtin_ds_map_secure_save, {map, temporary.c_str()}), 0) == 0;
+  const GameValue saved = CallBuiltin(self, other, builtin_ds_map_secure_save, {map, temporary.c_str()});
+  const bool written = HoldsNumber(saved) && CompareConstant(saved, 0) == 0;
   trace.Line(3);
-  if (!written || !Truth(CallBuiltin(self, other, builtin_file_rename, {temporary.c_str(), name}))) {
+  if (!written || !Succeeded(CallBuiltin(self, other, builtin_file_rename, {temporary.c_str(), name}))) {
     Line(self, other, file + " was not written; the file keeps what it held");
-    if (Truth(CallBuiltin(self, other, builtin_file_exists, {temporary.c_str()})))
+    if (Succeeded(CallBuiltin(self, other, builtin_file_exists, {temporary.c_str()})))
       CallBuiltin(self, other, builtin_file_delete, {temporary.c_str()});
   }
   trace.Line(4);
@@ -170,12 +204,12 @@ GAME_SCRIPT(ini_key_exists_secure) {
 
 GAME_SCRIPT(ini_read_real_secure) {
   trace.Line(1);
-  return Read(self, other, result, argc, args);
+  return Read(self, other, result, argc, args, Wanted::kReal);
 }
 
 GAME_SCRIPT(ini_read_string_secure) {
   trace.Line(1);
-  return Read(self, other, result, argc, args);
+  return Read(self, other, result, argc, args, Wanted::kString);
 }
 
 GAME_SCRIPT(ini_write_real_secure) {

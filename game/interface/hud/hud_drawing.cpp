@@ -131,10 +131,12 @@ void SelectionRing(CInstance* self, CInstance* other, const GameValue& member, d
   SetAlpha(self, other, 1);
 }
 
-// An amount as the strip shows it: below 1000 as it is, else thousands with no decimals and "K".
+// An amount as the strip shows it: below 1000 as it is, else whole thousands and "K". A half-way
+// quotient goes up (2500 is "3K"), which string_format's rounding of halves to even would not give.
 GameValue AmountText(CInstance* self, CInstance* other, const GameValue& amount) {
   if (CompareConstant(amount, 1000) < 0) return String(amount).c_str();
-  return (String(CallBuiltin(self, other, builtin_string_format, {Number(amount) / 1000, 1, 0})) + "K").c_str();
+  const double thousands = std::floor(Number(amount) / 1000 + 0.5);
+  return (String(CallBuiltin(self, other, builtin_string_format, {thousands, 1, 0})) + "K").c_str();
 }
 
 void ResourceGrid(CInstance* self, CInstance* other) {

@@ -12,6 +12,7 @@ GAME_BUILTIN(draw_set_halign);
 GAME_BUILTIN(draw_set_valign);
 GAME_BUILTIN(draw_set_colour);
 GAME_BUILTIN(draw_set_alpha);
+GAME_BUILTIN(sprite_exists);
 GAME_BUILTIN_VAR(x);
 GAME_BUILTIN_VAR(y);
 
@@ -24,6 +25,15 @@ double AnchorY(CInstance* self) { return Number(GetBuiltin(self, builtin_y)); }
 
 void Sprite(CInstance* self, CInstance* other, const GameValue& sprite, const GameValue& frame, double x, double y) {
   CallBuiltin(self, other, builtin_draw_sprite, {sprite, frame, x, y});
+}
+
+void AvatarSprite(CInstance* self, CInstance* other, const GameValue& sprite, const GameValue& frame, double x, double y) {
+  if (Truth(CallBuiltin(self, other, builtin_sprite_exists, {sprite}))) Sprite(self, other, sprite, frame, x, y);
+}
+
+void AvatarSpritePart(CInstance* self, CInstance* other, const GameValue& sprite, const GameValue& frame, double width,
+                      double height, double x, double y) {
+  if (Truth(CallBuiltin(self, other, builtin_sprite_exists, {sprite}))) SpritePart(self, other, sprite, frame, width, height, x, y);
 }
 
 void SpritePart(CInstance* self, CInstance* other, const GameValue& sprite, const GameValue& frame, double width,

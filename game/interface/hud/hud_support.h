@@ -15,6 +15,11 @@ double AnchorX(CInstance* self);
 double AnchorY(CInstance* self);
 
 void Sprite(CInstance* self, CInstance* other, const GameValue& sprite, const GameValue& frame, double x, double y);
+// A survivor's own picture (its face or body), which a record read from a file may leave naming no
+// sprite: then nothing is drawn.
+void AvatarSprite(CInstance* self, CInstance* other, const GameValue& sprite, const GameValue& frame, double x, double y);
+void AvatarSpritePart(CInstance* self, CInstance* other, const GameValue& sprite, const GameValue& frame, double width,
+                      double height, double x, double y);
 // The top-left width x height of a frame with its top-left at (x, y); nothing when width is not
 // above 0.
 void SpritePart(CInstance* self, CInstance* other, const GameValue& sprite, const GameValue& frame, double width,

@@ -95,7 +95,7 @@ GAME_SCRIPT(interface_draw_body) {
   trace.Line(1);
   const GameValue survivor = Argument(argc, args, 0);
   const double x = AnchorX(self), y = AnchorY(self);
-  Sprite(self, other, Of(survivor, var::avatar_body), Of(survivor, var::tag_number), x, y);
+  AvatarSprite(self, other, Of(survivor, var::avatar_body), Of(survivor, var::tag_number), x, y);
   const GameValue armor = Of(survivor, var::equip_armor_type);
   trace.Line(2);
   if (IsObject(survivor, res::obj_engineer) && CompareConstant(armor, kHazardSuit) == 0)

@@ -101,7 +101,7 @@ double TileIcon(CInstance* self, CInstance* other, const Member& s, const GameVa
 }
 
 void Tile(CInstance* self, CInstance* other, const Member& s, double x, double y) {
-  Sprite(self, other, s.Of(var::avatar_face), s.Of(var::tag_number), x + 16, y + 327);
+  AvatarSprite(self, other, s.Of(var::avatar_face), s.Of(var::tag_number), x + 16, y + 327);
   const double hp = s.NumberOf(var::hp), full = s.NumberOf(var::my_hp);
   if (CompareConstant(hp, 0) > 0 && CompareConstant(full, 0) > 0)
     SpritePart(self, other, res::spr_bar, s.NumberOf(var::is_poisoned) > 0.5 ? kPoisonedFill : kHealthFill,
@@ -197,7 +197,7 @@ void Panel(CInstance* self, CInstance* other, const Member& s, double x0, double
     if (CompareConstant(icon.sprite, kNone) != 0) Sprite(self, other, icon.sprite, icon.frame, x0 + 215, y0 + 205);
   }
   Sprite(self, other, res::spr_face_outline, -1, x0 + 16 + kTileWidth * column, y0 + 327 + kTileHeight * row);
-  SpritePart(self, other, s.Of(var::avatar_body), s.Of(var::tag_number), 73, 73, x0 + 38, y0 + 142);
+  AvatarSpritePart(self, other, s.Of(var::avatar_body), s.Of(var::tag_number), 73, 73, x0 + 38, y0 + 142);
   if (s.Armored()) {
     SpritePart(self, other, res::spr_armor_avatar, s.Of(var::equip_armor_type),
                Number(CallBuiltin(self, other, builtin_sprite_get_width, {res::spr_armor_avatar})), 49, x0 + 22, y0 + 166);
