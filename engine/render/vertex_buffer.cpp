@@ -149,11 +149,11 @@ void WriteUnchecked(const int argc, const Value* args, const Writer& w) {
 
 #define VERTEX_BUILTIN(name) \
   void name(Value& result, CInstance*, CInstance*, [[maybe_unused]] int argc, [[maybe_unused]] Value* args)
-#define WRITERS(name, spec)                                                             \
-  VERTEX_BUILTIN(name##Checked) { WriteChecked(result, argc, args, spec); }             \
+#define WRITERS(name, writer)                                                           \
+  VERTEX_BUILTIN(name##Checked) { WriteChecked(result, argc, args, writer); }           \
   VERTEX_BUILTIN(name##Unchecked) {                                                     \
     result.SetReal(0);                                                                  \
-    WriteUnchecked(argc, args, spec);                                                   \
+    WriteUnchecked(argc, args, writer);                                                 \
   }
 
 WRITERS(F_VertexPosition, kPosition)
