@@ -772,7 +772,7 @@ void Platform_RegisterServices() {
   Runner_AddBuiltinRegistrar("File", RegisterFileFunctions);
   Runner_AddBuiltinRegistrar("Interaction", RegisterInteractionFunctions);
   Runner_AddBuiltinRegistrar("Gamepad", RegisterGamepadFunctions);
-  Runner_AddBuiltinRegistrar("Shaders", InitPushFunctions);
+  Runner_AddBuiltinRegistrar("Shaders", InitPushFunctions, kPushRegistrarRank);
   Runner_AddBuiltinRegistrar("Kibo", RegisterPlatformServiceFunctions);
   Runner_AddBuiltinRegistrar("Kibo", RegisterWin8Functions);
   Window_RegisterBuiltins();

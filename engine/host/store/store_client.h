@@ -1,0 +1,178 @@
+// A local stand-in for the store's client library, in the library's place: the exports the
+// engine resolves by name, the client object that hands out the interfaces by version text, and
+// behind them one local user who is logged on, with achievements, statistics and leaderboards
+// kept in the save area (store_files.h). Every answer that a real client gives after a round
+// trip is queued here and delivered by the next RunCallbacks, to the callback objects registered
+// for its kind or the call-result object bound to its call handle.
+//
+// A real client would add what a single machine cannot: other players and their friends lists,
+// scores that others upload, statistics checked against the application's definitions, and an
+// account that may be logged off.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+using HSteamUser = int32_t;
+using HSteamPipe = int32_t;
+using SteamAPICall_t = uint64_t;  // 0: no call
+using SteamLeaderboard_t = uint64_t;
+using SteamLeaderboardEntries_t = uint64_t;
+using SteamAPIWarningMessageHook_t = void (*)(int32_t severity, const char* text);
+
+constexpr SteamAPICall_t kInvalidApiCall = 0;
+constexpr int32_t kStoreResultOK = 1;
+constexpr int32_t kStoreResultFail = 2;
+constexpr int32_t kStoreResultInvalidParam = 8;
+// The local user's id: account 1 of the public universe, an individual account.
+constexpr uint64_t kStoreLocalUserId = 0x0110000100000001ull;
+
+// What every callback and call-result object is to the client. The client calls the first Run
+// for a call result (with the I/O-failure flag and the call handle) and the second for a
+// broadcast callback.
+class CCallbackBase {
+ public:
+  virtual ~CCallbackBase() = default;
+  virtual void Run(void* data, bool ioFailure, SteamAPICall_t call) = 0;
+  virtual void Run(void* data) = 0;
+  virtual int GetCallbackSizeBytes() = 0;
+
+  static constexpr uint8_t kRegistered = 0x01;
+  uint8_t callbackFlags = 0;
+  int callbackId = 0;
+};
+
+// Answers, with the callback ids the client files them under.
+struct UserStatsReceived_t {
+  static constexpr int kCallbackId = 1101;
+  uint64_t gameId;
+  int32_t result;
+  uint64_t steamIdUser;
+};
+struct UserStatsStored_t {
+  static constexpr int kCallbackId = 1102;
+  uint64_t gameId;
+  int32_t result;
+};
+struct UserAchievementStored_t {
+  static constexpr int kCallbackId = 1103;
+  uint64_t gameId;
+  bool groupAchievement;
+  char achievementName[128];
+  uint32_t curProgress, maxProgress;
+};
+struct LeaderboardFindResult_t {
+  static constexpr int kCallbackId = 1104;
+  SteamLeaderboard_t leaderboard;
+  uint8_t leaderboardFound;
+};
+struct LeaderboardScoresDownloaded_t {
+  static constexpr int kCallbackId = 1105;
+  SteamLeaderboard_t leaderboard;
+  SteamLeaderboardEntries_t entries;
+  int32_t entryCount;
+};
+struct LeaderboardScoreUploaded_t {
+  static constexpr int kCallbackId = 1106;
+  uint8_t success;
+  SteamLeaderboard_t leaderboard;
+  int32_t score;
+  uint8_t scoreChanged;
+  int32_t globalRankNew, globalRankPrevious;
+};
+struct LeaderboardEntry_t {
+  uint64_t steamIdUser;
+  int32_t globalRank;
+  int32_t score;
+  int32_t details;  // how many detail values the entry has
+  uint64_t ugc;
+};
+
+// Leaderboard requests: what a download asks for and how an upload counts.
+constexpr int32_t kLeaderboardRequestGlobal = 0, kLeaderboardRequestGlobalAroundUser = 1,
+                  kLeaderboardRequestFriends = 2;
+constexpr int32_t kLeaderboardUploadKeepBest = 1, kLeaderboardUploadForceUpdate = 2;
+
+// The interfaces, one per version text the client knows.
+class StoreUser {
+ public:
+  virtual ~StoreUser() = default;
+  virtual bool BLoggedOn() = 0;
+  virtual uint64_t GetSteamID() = 0;
+};
+class StoreFriends {
+ public:
+  virtual ~StoreFriends() = default;
+  virtual const char* GetPersonaName() = 0;
+  virtual const char* GetFriendPersonaName(uint64_t steamId) = 0;
+};
+class StoreUtils {
+ public:
+  virtual ~StoreUtils() = default;
+  virtual uint32_t GetAppID() = 0;
+  virtual bool IsOverlayEnabled() = 0;
+};
+class StoreUserStats {
+ public:
+  virtual ~StoreUserStats() = default;
+  virtual bool RequestCurrentStats() = 0;
+  virtual bool GetStat(const char* name, int32_t* value) = 0;
+  virtual bool GetStat(const char* name, float* value) = 0;
+  virtual bool SetStat(const char* name, int32_t value) = 0;
+  virtual bool SetStat(const char* name, float value) = 0;
+  virtual bool UpdateAvgRateStat(const char* name, float countThisSession, double sessionLength) = 0;
+  virtual bool GetAchievement(const char* name, bool* achieved) = 0;
+  virtual bool SetAchievement(const char* name) = 0;
+  virtual bool ClearAchievement(const char* name) = 0;
+  virtual bool StoreStats() = 0;
+  virtual bool ResetAllStats(bool achievementsToo) = 0;
+  virtual SteamAPICall_t FindOrCreateLeaderboard(const char* name, int32_t sortMethod, int32_t displayType) = 0;
+  virtual SteamAPICall_t FindLeaderboard(const char* name) = 0;
+  virtual const char* GetLeaderboardName(SteamLeaderboard_t leaderboard) = 0;
+  virtual SteamAPICall_t DownloadLeaderboardEntries(SteamLeaderboard_t leaderboard, int32_t request, int32_t start,
+                                                    int32_t end) = 0;
+  virtual bool GetDownloadedLeaderboardEntry(SteamLeaderboardEntries_t entries, int32_t index,
+                                             LeaderboardEntry_t* entry, int32_t* details, int32_t detailsMax) = 0;
+  virtual SteamAPICall_t UploadLeaderboardScore(SteamLeaderboard_t leaderboard, int32_t method, int32_t score,
+                                                const int32_t* details, int32_t detailsCount) = 0;
+};
+class StoreClient {
+ public:
+  virtual ~StoreClient() = default;
+  // The interface of that version text (a known one the client has nothing behind gets an
+  // object that answers nothing), null for a text it does not know.
+  virtual void* GetInterface(HSteamUser user, HSteamPipe pipe, const char* version) = 0;
+  virtual void* GetUtilsInterface(HSteamPipe pipe, const char* version) = 0;
+  virtual void SetWarningMessageHook(SteamAPIWarningMessageHook_t hook) = 0;
+};
+
+// The library in the client's place. Load fails (with a system error code) when the stand-in is
+// told the library is absent; FindExport gives null for a name it has not, or the one it is told
+// is missing. The exports and their types:
+//   "SteamAPI_Init", "SteamAPI_InitSafe": bool ()
+//   "SteamClient": StoreClient* ()
+//   "SteamAPI_RunCallbacks", "SteamAPI_Shutdown": void ()
+//   "SteamAPI_GetHSteamUser": HSteamUser (), "SteamAPI_GetHSteamPipe": HSteamPipe ()
+//   "SteamAPI_RegisterCallback": void (CCallbackBase*, int callbackId)
+//   "SteamAPI_UnregisterCallback": void (CCallbackBase*)
+//   "SteamAPI_RegisterCallResult", "SteamAPI_UnregisterCallResult": void (CCallbackBase*, SteamAPICall_t)
+bool StoreLibrary_Load(int* errorCode);
+void* StoreLibrary_FindExport(const char* name);
+void StoreLibrary_Unload();
+
+// As the client learns it when it launches the game: the application it runs for. InitSafe
+// fails without one.
+void StoreClient_LaunchFor(uint32_t appId);
+
+// Test hooks of the stand-in.
+enum class StoreFailure { None, LibraryAbsent, ExportMissing, NotRunning };
+void StoreStandIn_Reset();
+void StoreStandIn_SetFailure(StoreFailure failure, const char* missingExport = nullptr);
+// The next n StoreStats calls are refused.
+void StoreStandIn_RefuseStores(int n);
+// The next n leaderboard finds answer with an I/O failure.
+void StoreStandIn_FailFinds(int n);
+// Queues a statistics-received notice as the client would send it for that game id.
+void StoreStandIn_QueueStatsReceived(uint64_t gameId, int32_t result);
+// How many answers wait for the next RunCallbacks.
+size_t StoreStandIn_PendingAnswers();
