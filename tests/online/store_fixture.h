@@ -144,10 +144,16 @@ inline bool IsUndefined(const char* name, std::vector<Arg> args = {}) {
 inline std::string MapText(int32_t map, const char* key) {
   Value v = Value::MakeUndefined();
   if (!DsMapFindValue(map, key, &v)) return "<none>";
-  if (v.Is(ValueKind::String)) return Value_GetStringText(&v) ? Value_GetStringText(&v) : "";
-  char text[64];
-  if (v.Is(ValueKind::Int64)) std::snprintf(text, sizeof text, "int64:%lld", static_cast<long long>(v.i64));
-  else std::snprintf(text, sizeof text, "%g", v.real);
+  std::string text;
+  if (v.Is(ValueKind::String)) {
+    text = Value_GetStringText(&v) ? Value_GetStringText(&v) : "";
+  } else {
+    char number[64];
+    if (v.Is(ValueKind::Int64)) std::snprintf(number, sizeof number, "int64:%lld", static_cast<long long>(v.i64));
+    else std::snprintf(number, sizeof number, "%g", v.real);
+    text = number;
+  }
+  if (v.NeedsRelease()) Value_Free(&v);
   return text;
 }
 
