@@ -1,6 +1,7 @@
 // The stand-in store client's files: strict line readers, writers and whole-file replacement.
 #include "engine/host/store/store_files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -19,6 +20,8 @@ namespace {
 constexpr const char* kStatsMagic = "store-stats";
 constexpr const char* kBoardsMagic = "store-leaderboards";
 constexpr const char* kVersion = "1";
+// The largest float plus half its last step.
+constexpr double kFloatLimit = 3.4028235677973366e38;
 
 // Field escapes -----------------------------------------------------------------------------------
 
@@ -236,8 +239,10 @@ bool StoreFiles_ReadStats(const char* bytes, size_t size, StoreStatsData* out, s
       ok = Whole(f[2], &stat.intValue);
     } else if (ok && f[0] == "f" && f.size() == 3) {
       stat.kind = StoreStatKind::Float;
-      ok = Decimal(f[2], &value) && std::fabs(value) <= std::numeric_limits<float>::max();
-      stat.floatValue = float(value);
+      // What rounds to the largest float is the largest float: a written one reads back.
+      ok = Decimal(f[2], &value) && std::fabs(value) <= kFloatLimit;
+      stat.floatValue = float(std::clamp(value, -double(std::numeric_limits<float>::max()),
+                                         double(std::numeric_limits<float>::max())));
     } else if (ok && f[0] == "r" && f.size() == 4) {
       stat.kind = StoreStatKind::AvgRate;
       ok = Decimal(f[2], &stat.count) && Decimal(f[3], &stat.seconds) && stat.seconds >= 0;
