@@ -37,25 +37,88 @@ std::string ReadFile(const std::string& path) {
 class StoreStartupTest : public StoreGameTest {
  protected:
   std::string IdFile() const { return ProgFolder() + "/steam_appid.txt"; }
-  // The off value of every row of this set, as a table.
+  // The off value of every row, as a table: a number, the empty text, the 64-bit -1 or nothing.
   void ExpectOffValues() {
-    EXPECT_EQ(Num("steam_initialised"), 0);
-    for (const char* name : {"steam_set_achievement", "steam_get_achievement", "steam_clear_achievement",
-                             "steam_get_stat_int", "steam_get_stat_float", "steam_get_stat_avg_rate"})
-      EXPECT_EQ(Num(name, {"ACH"}), -1) << name;
-    EXPECT_EQ(Num("steam_set_stat_int", {"kills", 3}), -1);
-    EXPECT_EQ(Num("steam_set_stat_float", {"accuracy", 2.5}), -1);
-    EXPECT_EQ(Num("steam_set_stat_avg_rate", {"rate", 1, 2}), -1);
-    EXPECT_TRUE(IsUndefined("steam_reset_all_stats"));
-    EXPECT_TRUE(IsUndefined("steam_reset_all_stats_achievements"));
-    EXPECT_EQ(Num("steam_stats_ready"), -1);
-    EXPECT_EQ(Num("steam_create_leaderboard", {"lb", 2, 1}), -1);
-    EXPECT_EQ(Num("steam_upload_score", {"lb", 10}), -1);
-    EXPECT_EQ(Num("steam_upload_score_buffer", {"lb", 10, 0}), -1);
-    EXPECT_EQ(Num("steam_download_scores", {"lb", 1, 10}), -1);
-    EXPECT_EQ(Num("steam_download_scores_around_user", {"lb", -1, 1}), -1);
-    EXPECT_EQ(Num("steam_download_friends_scores", {"lb"}), -1);
-    EXPECT_EQ(AsyncRequest_PeekNextId(), 0) << "no download record was made";
+    enum class Off { Number, EmptyText, Int64MinusOne, Undefined };
+    struct Row {
+      const char* name;
+      std::vector<Arg> args;
+      Off off;
+      double number;
+    };
+    const Row rows[] = {
+        {"steam_activate_overlay", {5}, Off::Number, -1},
+        {"steam_is_overlay_enabled", {}, Off::Number, -1},
+        {"steam_is_overlay_activated", {}, Off::Number, -1},
+        {"steam_get_persona_name", {}, Off::EmptyText, 0},
+        {"steam_initialised", {}, Off::Number, 0},
+        {"steam_is_cloud_enabled_for_app", {}, Off::Number, -1},
+        {"steam_is_cloud_enabled_for_account", {}, Off::Number, -1},
+        {"steam_file_persisted", {"f"}, Off::Number, -1},
+        {"steam_get_quota_total", {}, Off::Number, -1},
+        {"steam_get_quota_free", {}, Off::Number, -1},
+        {"steam_file_write", {"f", "data", 4}, Off::Number, -1},
+        {"steam_file_write_file", {"f", "local"}, Off::Number, -1},
+        {"steam_file_read", {"f"}, Off::EmptyText, 0},
+        {"steam_file_delete", {"f"}, Off::Number, -1},
+        {"steam_file_exists", {"f"}, Off::Number, -1},
+        {"steam_file_size", {"f"}, Off::Number, -1},
+        {"steam_file_share", {"f"}, Off::Number, -1},
+        {"steam_publish_workshop_file", {"f", "", "t", "d"}, Off::Number, -1},
+        {"steam_is_screenshot_requested", {}, Off::Number, -1},
+        {"steam_send_screenshot", {"shot.png", 4, 4}, Off::Number, -1},
+        {"steam_is_user_logged_on", {}, Off::Number, -1},
+        {"steam_get_user_steam_id", {}, Off::Int64MinusOne, 0},
+        {"steam_current_game_language", {}, Off::EmptyText, 0},
+        {"steam_available_languages", {}, Off::EmptyText, 0},
+        {"steam_activate_overlay_browser", {"http://example.invalid/"}, Off::Number, 0},
+        {"steam_activate_overlay_user", {"steamid", 1}, Off::Number, 0},
+        {"steam_activate_overlay_store", {480}, Off::Number, 0},
+        {"steam_get_user_persona_name", {1}, Off::Number, 0},
+        {"steam_set_achievement", {"ACH"}, Off::Number, -1},
+        {"steam_get_achievement", {"ACH"}, Off::Number, -1},
+        {"steam_clear_achievement", {"ACH"}, Off::Number, -1},
+        {"steam_set_stat_int", {"kills", 3}, Off::Number, -1},
+        {"steam_set_stat_float", {"accuracy", 2.5}, Off::Number, -1},
+        {"steam_set_stat_avg_rate", {"rate", 1, 2}, Off::Number, -1},
+        {"steam_get_stat_int", {"kills"}, Off::Number, -1},
+        {"steam_get_stat_float", {"accuracy"}, Off::Number, -1},
+        {"steam_get_stat_avg_rate", {"rate"}, Off::Number, -1},
+        {"steam_reset_all_stats", {}, Off::Undefined, 0},
+        {"steam_reset_all_stats_achievements", {}, Off::Undefined, 0},
+        {"steam_stats_ready", {}, Off::Number, -1},
+        {"steam_create_leaderboard", {"lb", 2, 1}, Off::Number, -1},
+        {"steam_upload_score", {"lb", 10}, Off::Number, -1},
+        {"steam_upload_score_buffer", {"lb", 10, 0}, Off::Number, -1},
+        {"steam_download_scores", {"lb", 1, 10}, Off::Number, -1},
+        {"steam_download_scores_around_user", {"lb", -1, 1}, Off::Number, -1},
+        {"steam_download_friends_scores", {"lb"}, Off::Number, -1},
+        {"steam_get_app_id", {}, Off::Number, -1},
+        {"steam_get_user_account_id", {}, Off::Number, -1},
+    };
+    int32_t count = 0;
+    Steam_BuiltinRows(&count);
+    EXPECT_EQ(size_t(count), sizeof rows / sizeof rows[0]) << "every row has its off value here";
+    for (const Row& row : rows) {
+      Value v = Call(row.name, row.args);
+      switch (row.off) {
+        case Off::Number:
+          EXPECT_TRUE(v.Is(ValueKind::Real) && v.real == row.number) << row.name;
+          break;
+        case Off::EmptyText:
+          EXPECT_TRUE(v.Is(ValueKind::String) && std::string(Value_GetStringText(&v)) == "") << row.name;
+          break;
+        case Off::Int64MinusOne:
+          EXPECT_TRUE(v.Is(ValueKind::Int64) && v.i64 == -1) << row.name;
+          break;
+        case Off::Undefined:
+          EXPECT_TRUE(v.Is(ValueKind::Undefined)) << row.name;
+          break;
+      }
+      if (v.NeedsRelease()) Value_Free(&v);
+    }
+    EXPECT_EQ(AsyncRequest_PeekNextId(), 0) << "no request id was taken";
+    EXPECT_FALSE(std::filesystem::exists(area_.Root() + "store"));
   }
 };
 
@@ -167,7 +230,7 @@ TEST_F(StoreStartupTest, TheStoreRowsSitAmongTheShaderRowsInTheirOrder) {
   ASSERT_TRUE(Function_Find("push_local_notification", &push));
   int32_t count = 0;
   const SteamBuiltinRow* rows = Steam_BuiltinRows(&count);
-  ASSERT_EQ(count, 19);
+  ASSERT_EQ(count, 48);
   int32_t previous = vertexFormat;
   for (int32_t i = 0; i < count; ++i) {
     int32_t index = -1;
@@ -181,8 +244,9 @@ TEST_F(StoreStartupTest, TheStoreRowsSitAmongTheShaderRowsInTheirOrder) {
     previous = index;
   }
   EXPECT_LT(previous, push) << "the push rows come after the store rows";
-  EXPECT_STREQ(rows[0].name, "steam_initialised");
-  EXPECT_STREQ(rows[count - 1].name, "steam_download_friends_scores");
+  EXPECT_STREQ(rows[0].name, "steam_activate_overlay");
+  EXPECT_STREQ(rows[4].name, "steam_initialised");
+  EXPECT_STREQ(rows[count - 1].name, "steam_get_user_account_id");
 }
 
 }  // namespace store_startup_test

@@ -2,17 +2,23 @@
 #include "engine/host/store/store_client.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdio>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <deque>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/core/seams/platform_services.h"
 #include "engine/host/store/store_files.h"
 
 namespace {
@@ -51,6 +57,8 @@ struct StoreState {
   SteamLeaderboardEntries_t nextEntries = 1;
   int refuseStores = 0;
   int failFinds = 0;
+  int failShares = 0;
+  StoreSettings settings;
   std::string loginName;
   std::string nameScratch;
 };
@@ -151,9 +159,16 @@ class User final : public StoreUser {
 
 class Friends final : public StoreFriends {
  public:
-  const char* GetPersonaName() override { return g_store.loginName.c_str(); }
+  const char* GetPersonaName() override { return g_store.settings.persona.c_str(); }
+  bool RequestUserInformation(uint64_t steamId, bool) override {
+    return std::string(GetFriendPersonaName(steamId)) == "[unknown]";
+  }
+  void ActivateGameOverlay(const char*) override {}
+  void ActivateGameOverlayToWebPage(const char*) override {}
+  void ActivateGameOverlayToUser(const char*, uint64_t) override {}
+  void ActivateGameOverlayToStore(uint32_t, int32_t) override {}
   const char* GetFriendPersonaName(uint64_t steamId) override {
-    if (steamId == kStoreLocalUserId) return g_store.loginName.c_str();
+    if (steamId == kStoreLocalUserId) return g_store.settings.persona.c_str();
     for (const StoreBoard& board : g_store.boards.boards)
       for (const StoreBoardEntry& entry : board.entries)
         if (entry.steamId == steamId && !entry.persona.empty()) {
@@ -162,6 +177,188 @@ class Friends final : public StoreFriends {
         }
     return "[unknown]";
   }
+};
+
+// Cloud files ------------------------------------------------------------------------------------
+
+constexpr const char* kCloudFolder = "store/cloud/";
+constexpr const char* kWorkshopFolder = "store/workshop/";
+constexpr const char* kScreenshotFolder = "store/screenshots/";
+constexpr size_t kMaxCloudName = 260;
+
+bool ValidCloudName(const char* name) {
+  if (!name || !*name || std::strlen(name) > kMaxCloudName || name[0] == '/') return false;
+  for (const char* p = name; *p; ++p)
+    if ((unsigned char)*p < 0x20 || *p == 0x7f || *p == '\\') return false;
+  // Every component names something inside the cloud folder.
+  std::string component;
+  for (const char* p = name;; ++p) {
+    if (*p == '/' || *p == 0) {
+      if (component.empty() || component == "." || component == "..") return false;
+      component.clear();
+      if (*p == 0) return true;
+    } else {
+      component += *p;
+    }
+  }
+}
+std::string CloudName(const char* name) { return std::string(kCloudFolder) + name; }
+
+// The full path of a folder of the client's in the save area.
+std::string SaveFolder(const char* folder) { return PlatformService().LoadSave_TranslateWritePath(folder); }
+
+int64_t CloudBytesUsed(const char* except) {
+  const std::string root = SaveFolder(kCloudFolder);
+  if (root.empty()) return 0;
+  const std::string skip = except ? SaveFolder(CloudName(except).c_str()) : std::string();
+  std::error_code ec;
+  int64_t used = 0;
+  for (auto it = std::filesystem::recursive_directory_iterator(root, ec); !ec && it != std::filesystem::end(it);
+       it.increment(ec)) {
+    if (!it->is_regular_file(ec) || it->path().string() == skip) continue;
+    // Files the client is still writing count for nothing.
+    if (it->path().extension() == ".new") continue;
+    used += int64_t(it->file_size(ec));
+  }
+  return used;
+}
+
+// The first number no folder below has taken.
+uint64_t NextNumber(const char* folder) {
+  const std::string root = SaveFolder(folder);
+  std::error_code ec;
+  uint64_t next = 1;
+  for (const auto& entry : std::filesystem::directory_iterator(root, ec)) {
+    uint64_t n = 0;
+    const std::string name = entry.path().stem().string();
+    const auto [ptr, err] = std::from_chars(name.data(), name.data() + name.size(), n);
+    if (err == std::errc() && ptr == name.data() + name.size() && n >= next && n < UINT64_MAX) next = n + 1;
+  }
+  return next;
+}
+
+uint64_t ContentHandle(const char* name) {
+  uint64_t hash = 1469598103934665603ull;  // FNV-1a: the same file shares under the same handle
+  for (const char* p = name; *p; ++p) hash = (hash ^ uint8_t(*p)) * 1099511628211ull;
+  return hash | 1;
+}
+
+std::string ItemField(const char* key, const char* value) {
+  std::string line = std::string(key) + "\t";
+  for (const char* p = value ? value : ""; *p; ++p) {
+    const unsigned char c = (unsigned char)*p;
+    if (c == '\\') line += "\\\\";
+    else if (c == '\t') line += "\\t";
+    else if (c == '\n') line += "\\n";
+    else if (c < 0x20 || c == 0x7f) {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      line += hex;
+    } else {
+      line += char(c);
+    }
+  }
+  return line + "\n";
+}
+
+class RemoteStorage final : public StoreRemoteStorage {
+ public:
+  bool FileWrite(const char* name, const void* data, int32_t size) override {
+    if (!g_store.running || !ValidCloudName(name) || size < 0 || (size > 0 && !data)) return false;
+    if (CloudBytesUsed(name) + int64_t(size) > kStoreCloudQuota) return false;
+    return StoreFiles_Replace(CloudName(name).c_str(), data, size_t(size));
+  }
+  int32_t FileRead(const char* name, void* data, int32_t size) override {
+    std::string bytes;
+    if (!g_store.running || !ValidCloudName(name) || size < 0 ||
+        !StoreFiles_Read(CloudName(name).c_str(), &bytes, size_t(kStoreCloudQuota)))
+      return 0;
+    const size_t n = std::min(bytes.size(), size_t(size));
+    if (n) std::memcpy(data, bytes.data(), n);
+    return int32_t(n);
+  }
+  bool FileForget(const char* name) override { return FileExists(name); }
+  bool FileDelete(const char* name) override {
+    if (!FileExists(name)) return false;
+    std::error_code ec;
+    return std::filesystem::remove(SaveFolder(CloudName(name).c_str()), ec);
+  }
+  SteamAPICall_t FileShare(const char* name) override {
+    if (!g_store.running || !name) return kInvalidApiCall;
+    RemoteStorageFileShareResult_t answer{};
+    answer.result = FileExists(name) ? kStoreResultOK : kStoreResultFileNotFound;
+    if (answer.result == kStoreResultOK && g_store.failShares > 0) {
+      --g_store.failShares;
+      answer.result = kStoreResultFail;
+    }
+    if (answer.result == kStoreResultOK) answer.file = ContentHandle(name);
+    std::snprintf(answer.filename, sizeof answer.filename, "%s", name);
+    return QueueCallResult(answer);
+  }
+  bool SetSyncPlatforms(const char* name, int32_t) override { return FileExists(name); }
+  bool FileExists(const char* name) override {
+    return g_store.running && ValidCloudName(name) && PlatformService().LoadSave_SaveFileExists(CloudName(name).c_str());
+  }
+  bool FilePersisted(const char* name) override { return FileExists(name); }
+  int32_t GetFileSize(const char* name) override {
+    if (!FileExists(name)) return 0;
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(SaveFolder(CloudName(name).c_str()), ec);
+    return ec || size > uint64_t(kStoreCloudQuota) ? 0 : int32_t(size);
+  }
+  bool GetQuota(int32_t* total, int32_t* available) override {
+    if (!g_store.running) return false;
+    *total = kStoreCloudQuota;
+    *available = int32_t(std::max<int64_t>(0, kStoreCloudQuota - CloudBytesUsed(nullptr)));
+    return true;
+  }
+  bool IsCloudEnabledForAccount() override { return g_store.running; }
+  bool IsCloudEnabledForApp() override { return g_store.running; }
+  SteamAPICall_t PublishWorkshopFile(const char* file, const char* preview, uint32_t appId, const char* title,
+                                     const char* description, int32_t visibility, const char* const*, int32_t,
+                                     int32_t fileType) override {
+    if (!g_store.running || !FileExists(file) || (preview && *preview && !FileExists(preview))) return kInvalidApiCall;
+    RemoteStoragePublishFileResult_t answer{kStoreResultFail, 0, false};
+    const uint64_t id = NextNumber(kWorkshopFolder);
+    std::string item = "store-item\t1\n";
+    item += ItemField("title", title);
+    item += ItemField("description", description);
+    item += ItemField("file", file);
+    item += ItemField("preview", preview);
+    item += "visibility\t" + std::to_string(visibility) + "\napp\t" + std::to_string(appId) + "\ntype\t" +
+            std::to_string(fileType) + "\n";
+    const std::string name = std::string(kWorkshopFolder) + std::to_string(id) + "/item.txt";
+    if (StoreFiles_Replace(name.c_str(), item.data(), item.size())) {
+      answer.result = kStoreResultOK;
+      answer.publishedFileId = id;
+    }
+    return QueueCallResult(answer);
+  }
+};
+
+class Screenshots final : public StoreScreenshots {
+ public:
+  uint32_t AddScreenshotToLibrary(const char* path, const char*, int32_t width, int32_t height) override {
+    if (!g_store.running || !path || width <= 0 || height <= 0) return 0;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return 0;
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.size() > size_t(kStoreCloudQuota)) return 0;
+    const uint64_t n = NextNumber(kScreenshotFolder);
+    if (n > UINT32_MAX) return 0;
+    std::string extension = std::filesystem::path(path).extension().string();
+    if (!StoreFiles_ValidName(extension) || extension.size() > 8 || extension.find('/') != std::string::npos)
+      extension = ".img";
+    const std::string name = std::string(kScreenshotFolder) + std::to_string(n) + extension;
+    return StoreFiles_Replace(name.c_str(), bytes.data(), bytes.size()) ? uint32_t(n) : 0;
+  }
+  void HookScreenshots(bool) override {}
+};
+
+class Apps final : public StoreApps {
+ public:
+  const char* GetCurrentGameLanguage() override { return g_store.settings.language.c_str(); }
+  const char* GetAvailableGameLanguages() override { return g_store.settings.languages.c_str(); }
 };
 
 class Utils final : public StoreUtils {
@@ -358,7 +555,7 @@ class UserStats final : public StoreUserStats {
         own = &board->entries.back();
         own->steamId = kStoreLocalUserId;
       }
-      own->persona = g_store.loginName;
+      own->persona = g_store.settings.persona;
       own->score = score;
       own->details.assign(details, details + detailsCount);
       if (StoreFiles_SaveLeaderboards(g_store.boards)) {
@@ -393,15 +590,15 @@ User g_user;
 Friends g_friends;
 Utils g_utils;
 UserStats g_userStats;
+Apps g_apps;
+RemoteStorage g_remoteStorage;
+Screenshots g_screenshots;
 Unserved g_unserved;
 
 constexpr const char* kUnservedVersions[] = {
     "SteamMatchMaking009",
     "SteamMatchMakingServers002",
-    "STEAMAPPS_INTERFACE_VERSION007",
     "SteamNetworking005",
-    "STEAMREMOTESTORAGE_INTERFACE_VERSION013",
-    "STEAMSCREENSHOTS_INTERFACE_VERSION002",
     "STEAMHTTP_INTERFACE_VERSION002",
     "STEAMUNIFIEDMESSAGES_INTERFACE_VERSION001",
     "SteamController003",
@@ -421,6 +618,11 @@ class Client final : public StoreClient {
     if (!std::strcmp(version, "SteamUser018")) return static_cast<StoreUser*>(&g_user);
     if (!std::strcmp(version, "SteamFriends015")) return static_cast<StoreFriends*>(&g_friends);
     if (!std::strcmp(version, "STEAMUSERSTATS_INTERFACE_VERSION011")) return static_cast<StoreUserStats*>(&g_userStats);
+    if (!std::strcmp(version, "STEAMAPPS_INTERFACE_VERSION007")) return static_cast<StoreApps*>(&g_apps);
+    if (!std::strcmp(version, "STEAMREMOTESTORAGE_INTERFACE_VERSION013"))
+      return static_cast<StoreRemoteStorage*>(&g_remoteStorage);
+    if (!std::strcmp(version, "STEAMSCREENSHOTS_INTERFACE_VERSION002"))
+      return static_cast<StoreScreenshots*>(&g_screenshots);
     for (const char* known : kUnservedVersions)
       if (!std::strcmp(version, known)) return &g_unserved;
     return nullptr;
@@ -444,6 +646,9 @@ bool Export_InitSafe() {
   g_store.loginName = LoginName();
   g_store.statsRequested = false;
   g_store.achievementsChanged = false;
+  g_store.settings = StoreSettings{};
+  g_store.settings.persona = g_store.loginName;
+  StoreFiles_LoadSettings(&g_store.settings);
   StoreFiles_LoadStats(&g_store.stats);
   StoreFiles_LoadLeaderboards(&g_store.boards);
   return true;
@@ -573,4 +778,9 @@ void StoreStandIn_FailFinds(int n) { g_store.failFinds = std::max(0, n); }
 void StoreStandIn_QueueStatsReceived(uint64_t gameId, int32_t result) {
   Queue(UserStatsReceived_t{gameId, result, kStoreLocalUserId}, false, kInvalidApiCall);
 }
+void StoreStandIn_RaiseOverlay(bool active) {
+  Queue(GameOverlayActivated_t{uint8_t(active ? 1 : 0)}, false, kInvalidApiCall);
+}
+void StoreStandIn_RaiseScreenshotRequest() { Queue(ScreenshotRequested_t{}, false, kInvalidApiCall); }
+void StoreStandIn_FailShares(int n) { g_store.failShares = std::max(0, n); }
 size_t StoreStandIn_PendingAnswers() { return g_store.answers.size(); }

@@ -6,8 +6,8 @@
 // for its kind or the call-result object bound to its call handle.
 //
 // A real client would add what a single machine cannot: other players and their friends lists,
-// scores that others upload, statistics checked against the application's definitions, and an
-// account that may be logged off.
+// scores that others upload, statistics checked against the application's definitions, an
+// account that may be logged off, files kept in a real cloud, an overlay and a screenshot key.
 #pragma once
 
 #include <cstddef>
@@ -23,6 +23,7 @@ using SteamAPIWarningMessageHook_t = void (*)(int32_t severity, const char* text
 constexpr SteamAPICall_t kInvalidApiCall = 0;
 constexpr int32_t kStoreResultOK = 1;
 constexpr int32_t kStoreResultFail = 2;
+constexpr int32_t kStoreResultFileNotFound = 9;
 constexpr int32_t kStoreResultInvalidParam = 8;
 // The local user's id: account 1 of the public universe, an individual account.
 constexpr uint64_t kStoreLocalUserId = 0x0110000100000001ull;
@@ -88,6 +89,26 @@ struct LeaderboardEntry_t {
   uint64_t ugc;
 };
 
+struct RemoteStorageFileShareResult_t {
+  static constexpr int kCallbackId = 1307;
+  int32_t result;
+  uint64_t file;  // the shared file's content handle
+  char filename[260];
+};
+struct RemoteStoragePublishFileResult_t {
+  static constexpr int kCallbackId = 1309;
+  int32_t result;
+  uint64_t publishedFileId;
+  bool userNeedsToAcceptWorkshopLegalAgreement;
+};
+struct GameOverlayActivated_t {
+  static constexpr int kCallbackId = 331;
+  uint8_t active;
+};
+struct ScreenshotRequested_t {
+  static constexpr int kCallbackId = 2302;
+};
+
 // Leaderboard requests: what a download asks for and how an upload counts.
 constexpr int32_t kLeaderboardRequestGlobal = 0, kLeaderboardRequestGlobalAroundUser = 1,
                   kLeaderboardRequestFriends = 2;
@@ -105,6 +126,47 @@ class StoreFriends {
   virtual ~StoreFriends() = default;
   virtual const char* GetPersonaName() = 0;
   virtual const char* GetFriendPersonaName(uint64_t steamId) = 0;
+  // True when the name is not known yet and has been asked for.
+  virtual bool RequestUserInformation(uint64_t steamId, bool nameOnly) = 0;
+  // The overlay: there is none on this machine, so these open nothing.
+  virtual void ActivateGameOverlay(const char* dialog) = 0;
+  virtual void ActivateGameOverlayToWebPage(const char* url) = 0;
+  virtual void ActivateGameOverlayToUser(const char* dialog, uint64_t steamId) = 0;
+  virtual void ActivateGameOverlayToStore(uint32_t appId, int32_t flag) = 0;
+};
+class StoreApps {
+ public:
+  virtual ~StoreApps() = default;
+  virtual const char* GetCurrentGameLanguage() = 0;
+  virtual const char* GetAvailableGameLanguages() = 0;
+};
+// Files in the user's cloud: names of at most 260 bytes, no control byte, no absolute path, no
+// empty, "." or ".." component; within a quota over every file.
+class StoreRemoteStorage {
+ public:
+  virtual ~StoreRemoteStorage() = default;
+  virtual bool FileWrite(const char* name, const void* data, int32_t size) = 0;
+  virtual int32_t FileRead(const char* name, void* data, int32_t size) = 0;
+  virtual bool FileForget(const char* name) = 0;
+  virtual bool FileDelete(const char* name) = 0;
+  virtual SteamAPICall_t FileShare(const char* name) = 0;
+  virtual bool SetSyncPlatforms(const char* name, int32_t platforms) = 0;
+  virtual bool FileExists(const char* name) = 0;
+  virtual bool FilePersisted(const char* name) = 0;
+  virtual int32_t GetFileSize(const char* name) = 0;
+  virtual bool GetQuota(int32_t* total, int32_t* available) = 0;
+  virtual bool IsCloudEnabledForAccount() = 0;
+  virtual bool IsCloudEnabledForApp() = 0;
+  virtual SteamAPICall_t PublishWorkshopFile(const char* file, const char* preview, uint32_t appId, const char* title,
+                                             const char* description, int32_t visibility, const char* const* tags,
+                                             int32_t tagCount, int32_t fileType) = 0;
+};
+class StoreScreenshots {
+ public:
+  virtual ~StoreScreenshots() = default;
+  // The client keeps a copy of the image; the handle (0: refused).
+  virtual uint32_t AddScreenshotToLibrary(const char* path, const char* thumbnail, int32_t width, int32_t height) = 0;
+  virtual void HookScreenshots(bool hook) = 0;
 };
 class StoreUtils {
  public:
@@ -174,5 +236,11 @@ void StoreStandIn_RefuseStores(int n);
 void StoreStandIn_FailFinds(int n);
 // Queues a statistics-received notice as the client would send it for that game id.
 void StoreStandIn_QueueStatsReceived(uint64_t gameId, int32_t result);
+// Raises the overlay notice (opened or closed) and a screenshot request, as a player would.
+void StoreStandIn_RaiseOverlay(bool active);
+void StoreStandIn_RaiseScreenshotRequest();
+// Refuses the next n file shares.
+void StoreStandIn_FailShares(int n);
+constexpr int32_t kStoreCloudQuota = 100 << 20;
 // How many answers wait for the next RunCallbacks.
 size_t StoreStandIn_PendingAnswers();

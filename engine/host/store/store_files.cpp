@@ -19,6 +19,7 @@ namespace {
 
 constexpr const char* kStatsMagic = "store-stats";
 constexpr const char* kBoardsMagic = "store-leaderboards";
+constexpr const char* kSettingsMagic = "store-settings";
 constexpr const char* kVersion = "1";
 // The largest float plus half its last step.
 constexpr double kFloatLimit = 3.4028235677973366e38;
@@ -193,17 +194,32 @@ bool LoadFile(const char* name, bool (*read)(const char*, size_t, Data*, std::st
   return false;
 }
 
-bool SaveFile(const char* name, const std::string& text) {
+bool SaveFile(const char* name, const std::string& text) { return StoreFiles_Replace(name, text.data(), text.size()); }
+
+}  // namespace
+
+bool StoreFiles_Replace(const char* name, const void* data, size_t size) {
   PlatformServices& platform = PlatformService();
+  if (size > size_t(INT32_MAX)) return false;
   const std::string temporary = std::string(name) + ".new";
-  if (!platform.LoadSave_WriteFile(temporary.c_str(), text.data(), int32_t(text.size()))) return false;
+  if (!platform.LoadSave_WriteFile(temporary.c_str(), data, int32_t(size))) return false;
   const std::string from = platform.LoadSave_TranslateWritePath(temporary);
   const std::string to = platform.LoadSave_TranslateWritePath(name);
   if (from.empty() || to.empty()) return false;
   return std::rename(from.c_str(), to.c_str()) == 0;
 }
 
-}  // namespace
+bool StoreFiles_Read(const char* name, std::string* out, size_t cap) {
+  PlatformServices& platform = PlatformService();
+  if (!platform.LoadSave_SaveFileExists(name)) return false;
+  int32_t size = 0;
+  void* bytes = platform.LoadSave_ReadSaveFile(name, &size);
+  if (!bytes) return false;
+  const bool ok = size >= 0 && size_t(size) <= cap;
+  if (ok) out->assign(static_cast<const char*>(bytes), size_t(size));
+  MemoryManager::Free(bytes);
+  return ok;
+}
 
 bool StoreFiles_ValidName(const std::string& name) {
   if (name.empty() || name.size() > kStoreMaxNameBytes) return false;
@@ -313,6 +329,39 @@ bool StoreFiles_ReadLeaderboards(const char* bytes, size_t size, StoreBoardsData
   return true;
 }
 
+bool StoreFiles_ReadSettings(const char* bytes, size_t size, StoreSettings* out, std::string* error) {
+  if (size > kStoreMaxFileBytes) return Fail(error, 0, "larger than the client reads");
+  LineReader in{bytes, size};
+  if (!ReadMagic(in, kSettingsMagic, error)) return false;
+  StoreSettings data = *out;
+  std::set<std::string> seen;
+  std::vector<std::string> f;
+  while (in.Next(&f)) {
+    if (f.size() == 1 && f[0].empty()) continue;
+    std::string value;
+    if (f.size() != 2 || !Unescape(f[1], &value)) return Fail(error, in.number, "a bad setting");
+    if (!seen.insert(f[0]).second) return Fail(error, in.number, "a setting given twice");
+    if (f[0] == "persona" || f[0] == "language") {
+      if (!StoreFiles_ValidName(value)) return Fail(error, in.number, "a bad name");
+      (f[0] == "persona" ? data.persona : data.language) = value;
+    } else if (f[0] == "languages") {
+      if (value.size() > kStoreMaxLanguagesBytes) return Fail(error, in.number, "too long a list of languages");
+      for (unsigned char c : value)
+        if (c < 0x20 || c == 0x7f) return Fail(error, in.number, "a control byte in the languages");
+      data.languages = value;
+    } else {
+      return Fail(error, in.number, "a setting of no known kind");
+    }
+  }
+  *out = std::move(data);
+  return true;
+}
+
+std::string StoreFiles_WriteSettings(const StoreSettings& data) {
+  return std::string(kSettingsMagic) + "\t" + kVersion + "\npersona\t" + Escape(data.persona) + "\nlanguage\t" +
+         Escape(data.language) + "\nlanguages\t" + Escape(data.languages) + "\n";
+}
+
 std::string StoreFiles_WriteStats(const StoreStatsData& data) {
   std::string text = std::string(kStatsMagic) + "\t" + kVersion + "\n";
   for (const StoreAchievement& a : data.achievements)
@@ -347,6 +396,29 @@ bool StoreFiles_LoadStats(StoreStatsData* out) { return LoadFile(kStoreStatsFile
 bool StoreFiles_LoadLeaderboards(StoreBoardsData* out) {
   return LoadFile(kStoreLeaderboardsFile, StoreFiles_ReadLeaderboards, out);
 }
+bool StoreFiles_LoadSettings(StoreSettings* out) {
+  const StoreSettings defaults = *out;
+  if (!PlatformService().LoadSave_SaveFileExists(kStoreSettingsFile))
+    return SaveFile(kStoreSettingsFile, StoreFiles_WriteSettings(defaults)) || true;
+  int32_t size = 0;
+  void* bytes = PlatformService().LoadSave_ReadSaveFile(kStoreSettingsFile, &size);
+  if (!bytes) {
+    RunnerConsole.Output("Store: %s could not be read\n", kStoreSettingsFile);
+    return false;
+  }
+  std::string error;
+  bool ok = size >= 0 && size_t(size) <= kStoreMaxFileBytes;
+  if (!ok) error = "larger than the client reads";
+  else ok = StoreFiles_ReadSettings(static_cast<const char*>(bytes), size_t(size), out, &error);
+  MemoryManager::Free(bytes);
+  if (ok) return true;
+  RunnerConsole.Output("Store: refused %s (%s)\n", kStoreSettingsFile, error.c_str());
+  *out = defaults;
+  SetAside(kStoreSettingsFile);
+  SaveFile(kStoreSettingsFile, StoreFiles_WriteSettings(defaults));
+  return false;
+}
+
 bool StoreFiles_SaveStats(const StoreStatsData& data) { return SaveFile(kStoreStatsFile, StoreFiles_WriteStats(data)); }
 bool StoreFiles_SaveLeaderboards(const StoreBoardsData& data) {
   return SaveFile(kStoreLeaderboardsFile, StoreFiles_WriteLeaderboards(data));

@@ -25,6 +25,8 @@ constexpr size_t kStoreMaxDetails = 64;
 
 constexpr const char* kStoreStatsFile = "store/stats.txt";
 constexpr const char* kStoreLeaderboardsFile = "store/leaderboards.txt";
+constexpr const char* kStoreSettingsFile = "store/settings.txt";
+constexpr size_t kStoreMaxLanguagesBytes = 1024;
 
 enum class StoreStatKind : uint8_t { Int, Float, AvgRate };
 
@@ -63,19 +65,36 @@ struct StoreBoardsData {
   std::vector<StoreBoard> boards;
 };
 
+// The local user as the client knows them: the name others see, the game's language and the
+// languages it is offered in (comma-separated).
+struct StoreSettings {
+  std::string persona;
+  std::string language = "english";
+  std::string languages = "english";
+};
+
 // A name the client accepts: 1 to kStoreMaxNameBytes bytes, no control byte.
 bool StoreFiles_ValidName(const std::string& name);
 
 // Readers of a whole file's bytes: false with the reason (and its line) in *error, out untouched.
 bool StoreFiles_ReadStats(const char* bytes, size_t size, StoreStatsData* out, std::string* error);
 bool StoreFiles_ReadLeaderboards(const char* bytes, size_t size, StoreBoardsData* out, std::string* error);
+bool StoreFiles_ReadSettings(const char* bytes, size_t size, StoreSettings* out, std::string* error);
 std::string StoreFiles_WriteStats(const StoreStatsData& data);
+std::string StoreFiles_WriteSettings(const StoreSettings& data);
 std::string StoreFiles_WriteLeaderboards(const StoreBoardsData& data);
+
+// A file of the client's in the save area replaced whole (temporary file, then rename), and one
+// read whole when it is at most cap bytes; false when it cannot be.
+bool StoreFiles_Replace(const char* name, const void* data, size_t size);
+bool StoreFiles_Read(const char* name, std::string* out, size_t cap);
 
 // Save-area side, through the platform services. Load: false only for a file that exists and
 // was refused (a console line; the file is moved aside); a missing file gives empty data.
 bool StoreFiles_LoadStats(StoreStatsData* out);
 bool StoreFiles_LoadLeaderboards(StoreBoardsData* out);
+// A missing settings file is written with the defaults given in *out.
+bool StoreFiles_LoadSettings(StoreSettings* out);
 // Replaces the file whole (temporary file, then rename); false when it could not be written.
 bool StoreFiles_SaveStats(const StoreStatsData& data);
 bool StoreFiles_SaveLeaderboards(const StoreBoardsData& data);

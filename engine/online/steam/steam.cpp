@@ -11,6 +11,9 @@
 
 #include "engine/core/console.h"
 #include "engine/core/seams/world_services.h"
+#include "engine/online/steam/steam_friends.h"
+#include "engine/online/steam/steam_remotestorage.h"
+#include "engine/online/steam/steam_screenshots.h"
 #include "engine/online/steam/steam_userstats.h"
 
 namespace {
@@ -146,10 +149,11 @@ bool SteamInterfaces_Init(SteamInterfaceContext* c) {
   if (!(c->matchmaking = fetch("SteamMatchMaking009"))) return false;
   if (!(c->matchmakingServers = fetch("SteamMatchMakingServers002"))) return false;
   if (!(c->userStats = static_cast<StoreUserStats*>(fetch("STEAMUSERSTATS_INTERFACE_VERSION011")))) return false;
-  if (!(c->applications = fetch("STEAMAPPS_INTERFACE_VERSION007"))) return false;
+  if (!(c->applications = static_cast<StoreApps*>(fetch("STEAMAPPS_INTERFACE_VERSION007")))) return false;
   if (!(c->networking = fetch("SteamNetworking005"))) return false;
-  if (!(c->remoteStorage = fetch("STEAMREMOTESTORAGE_INTERFACE_VERSION013"))) return false;
-  if (!(c->screenshots = fetch("STEAMSCREENSHOTS_INTERFACE_VERSION002"))) return false;
+  if (!(c->remoteStorage = static_cast<StoreRemoteStorage*>(fetch("STEAMREMOTESTORAGE_INTERFACE_VERSION013"))))
+    return false;
+  if (!(c->screenshots = static_cast<StoreScreenshots*>(fetch("STEAMSCREENSHOTS_INTERFACE_VERSION002")))) return false;
   if (!(c->http = fetch("STEAMHTTP_INTERFACE_VERSION002"))) return false;
   if (!(c->unifiedMessages = fetch("STEAMUNIFIEDMESSAGES_INTERFACE_VERSION001"))) return false;
   if (!(c->controller = fetch("SteamController003"))) return false;
@@ -175,10 +179,13 @@ bool _steamInit() {
   if (StoreClient* client = g_steam.api.Client()) client->SetWarningMessageHook(Steam_WarningHook);
   RunnerConsole.Output("Steam - Steam_UserStats_Init()\n");
   Steam_UserStats_Init();
-  // The cloud, screenshot, friends and workshop modules join with their built-ins.
   RunnerConsole.Output("Steam - Steam_RemoteStorage_Init()\n");
+  Steam_RemoteStorage_Init();
   RunnerConsole.Output("Steam - Steam_Screenshots_Init()\n");
+  Steam_Screenshots_Init();
   RunnerConsole.Output("Steam - Steam_Friends_Init()\n");
+  Steam_Friends_Init();
+  // The workshop module joins with its built-ins.
   RunnerConsole.Output("Steam - Steam_UGC_Init()\n");
   g_steam.g_bSteamInitialised = true;
   RunnerConsole.Output("g_bSteamInitialised being set to true");
@@ -199,6 +206,9 @@ void Steam_Shutdown() {
   if (!g_steam.g_bSteamInitialised) return;
   RunnerConsole.Output("Steam_Shutdown\n");
   Steam_UserStats_Shutdown();
+  Steam_RemoteStorage_Shutdown();
+  Steam_Screenshots_Shutdown();
+  Steam_Friends_Shutdown();
   g_steam.api.Shutdown();
   g_steam.g_bSteamInitialised = false;
   UnloadLibrary();

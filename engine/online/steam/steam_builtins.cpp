@@ -2,7 +2,10 @@
 #include "engine/online/steam/steam_builtins.h"
 
 #include "engine/online/steam/steam.h"
+#include "engine/online/steam/steam_friends.h"
 #include "engine/online/steam/steam_leaderboards.h"
+#include "engine/online/steam/steam_remotestorage.h"
+#include "engine/online/steam/steam_screenshots.h"
 #include "engine/online/steam/steam_userstats.h"
 
 namespace {
@@ -10,10 +13,37 @@ namespace {
 // The order of the whole set: the overlay and persona rows, steam_initialised, the cloud and
 // file rows, the workshop publish, the screenshot rows, the logged-on test and the user's id,
 // the languages, the rest of the overlay, the user's persona name, achievements and statistics,
-// steam_stats_ready, leaderboards, the application and account ids, then the workshop items.
-// The cloud, overlay, screenshot, user, language and workshop rows join at their places.
+// steam_stats_ready, leaderboards, the application and account ids, then the workshop items
+// (which join at the end).
 constexpr SteamBuiltinRow kRows[] = {
+    {"steam_activate_overlay", steam_activate_overlay, 1},
+    {"steam_is_overlay_enabled", steam_is_overlay_enabled, 0},
+    {"steam_is_overlay_activated", steam_is_overlay_activated, 0},
+    {"steam_get_persona_name", steam_get_persona_name, 0},
     {"steam_initialised", steam_initialised, 0},
+    {"steam_is_cloud_enabled_for_app", steam_is_cloud_enabled_for_app, 0},
+    {"steam_is_cloud_enabled_for_account", steam_is_cloud_enabled_for_account, 0},
+    {"steam_file_persisted", steam_file_persisted, 1},
+    {"steam_get_quota_total", steam_get_quota_total, 0},
+    {"steam_get_quota_free", steam_get_quota_free, 0},
+    {"steam_file_write", steam_file_write, 3},
+    {"steam_file_write_file", steam_file_write_file, 2},
+    {"steam_file_read", steam_file_read, 1},
+    {"steam_file_delete", steam_file_delete, 1},
+    {"steam_file_exists", steam_file_exists, 1},
+    {"steam_file_size", steam_file_size, 1},
+    {"steam_file_share", steam_file_share, 1},
+    {"steam_publish_workshop_file", steam_publish_workshop_file, 4},
+    {"steam_is_screenshot_requested", steam_is_screenshot_requested, 0},
+    {"steam_send_screenshot", steam_send_screenshot, 3},
+    {"steam_is_user_logged_on", steam_is_user_logged_on, 0},
+    {"steam_get_user_steam_id", steam_get_user_steam_id, 0},
+    {"steam_current_game_language", steam_current_game_language, 0},
+    {"steam_available_languages", steam_available_languages, 0},
+    {"steam_activate_overlay_browser", steam_activate_overlay_browser, 1},
+    {"steam_activate_overlay_user", steam_activate_overlay_user, 2},
+    {"steam_activate_overlay_store", steam_activate_overlay_store, 1},
+    {"steam_get_user_persona_name", steam_get_user_persona_name, 1},
     {"steam_set_achievement", steam_set_achievement, 1},
     {"steam_get_achievement", steam_get_achievement, 1},
     {"steam_clear_achievement", steam_clear_achievement, 1},
@@ -32,6 +62,8 @@ constexpr SteamBuiltinRow kRows[] = {
     {"steam_download_scores", steam_download_scores, 3},
     {"steam_download_scores_around_user", steam_download_scores_around_user, 3},
     {"steam_download_friends_scores", steam_download_friends_scores, 1},
+    {"steam_get_app_id", steam_get_app_id, 0},
+    {"steam_get_user_account_id", steam_get_user_account_id, 0},
 };
 
 }  // namespace
