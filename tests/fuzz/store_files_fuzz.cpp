@@ -1,5 +1,5 @@
-// libFuzzer target: any bytes as the store stand-in's statistics file and as its leaderboards
-// file. What a reader takes is written out again and must read back to the same text. Nothing
+// libFuzzer target: any bytes as the store stand-in's statistics, leaderboards and settings
+// files. What a reader takes is written out again and must read back to the same text. Nothing
 // may crash, leak or read outside the data. With FUZZ_WRITE_SEEDS=<folder> it writes a seed
 // corpus and ends.
 #include <cstdint>
@@ -19,6 +19,7 @@ std::vector<std::vector<uint8_t>> Seeds() {
       Bytes("store-stats\t1\na\tACH_WIN\t1\t1700000000\ni\tkills\t-7\nf\tacc\t2.5\nr\trate\t10\t5\n"),
       Bytes("store-leaderboards\t1\nb\tscores\t2\t1\ne\t1001\t1\tAnn \\\"q\\\\ \\x01\t900\t0\t5,-6\n"
             "b\tbig\t1\t3\ne\t7\t0\t\t1\t9\t\n"),
+      Bytes("store-settings\t1\npersona\tCaptain \\\\ Q\nlanguage\tgerman\nlanguages\tgerman,english\n"),
   };
 }
 
@@ -43,5 +44,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)ready;
   RoundTrip(data, size, StoreFiles_ReadStats, StoreFiles_WriteStats);
   RoundTrip(data, size, StoreFiles_ReadLeaderboards, StoreFiles_WriteLeaderboards);
+  RoundTrip(data, size, StoreFiles_ReadSettings, StoreFiles_WriteSettings);
   return 0;
 }

@@ -174,6 +174,42 @@ TEST(StoreFilesTest, EveryMalformedOrOversizedFieldRefusesTheFile) {
   EXPECT_EQ(stats.stats[0].intValue, 5);
 }
 
+TEST(StoreFilesTest, TheSettingsKeepTheirCapsAndReadBack) {
+  StoreSettings settings;
+  settings.persona = "Captain \"Q\" \\";
+  settings.language = "german";
+  settings.languages = "german,english";
+  const std::string text = StoreFiles_WriteSettings(settings);
+  StoreSettings back;
+  std::string error;
+  ASSERT_TRUE(StoreFiles_ReadSettings(text.data(), text.size(), &back, &error)) << error;
+  EXPECT_EQ(StoreFiles_WriteSettings(back), text);
+  const std::string head = "store-settings\t1\n";
+  const std::string refused[] = {
+      head + "persona\t\n",
+      head + "persona\t" + std::string(kStoreMaxNameBytes + 1, 'p') + "\n",
+      head + "persona\ta\\x07b\n",
+      head + "language\ten\tglish\n",
+      head + "languages\t" + std::string(kStoreMaxLanguagesBytes + 1, 'l') + "\n",
+      head + "languages\ta\\nb\n",
+      head + "persona\ta\npersona\tb\n",
+      head + "colour\tblue\n",
+      "store-settings\t9\n",
+  };
+  for (const std::string& bad : refused) {
+    StoreSettings out = settings;
+    EXPECT_FALSE(StoreFiles_ReadSettings(bad.data(), bad.size(), &out, &error)) << bad.substr(0, 80);
+    EXPECT_EQ(out.persona, settings.persona);
+  }
+  // What a file leaves out keeps its default.
+  const std::string partial = head + "language\tfrench\n";
+  StoreSettings defaults;
+  defaults.persona = "login";
+  ASSERT_TRUE(StoreFiles_ReadSettings(partial.data(), partial.size(), &defaults, &error)) << error;
+  EXPECT_EQ(defaults.persona, "login");
+  EXPECT_EQ(defaults.language, "french");
+}
+
 class StoreFilesSaveAreaTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -218,6 +254,15 @@ TEST_F(StoreFilesSaveAreaTest, ADamagedFileIsKeptAsideAndAWriteReplacesTheFileWh
     ASSERT_TRUE(StoreFiles_SaveStats(stats));
     EXPECT_EQ(Read("store/stats.txt"), "store-stats\t1\n");
   }
+
+  // A damaged settings file is kept aside and written again with the defaults.
+  Write("store/settings.txt", "store-settings\t1\npersona\t\n");
+  StoreSettings settings;
+  settings.persona = "login";
+  EXPECT_FALSE(StoreFiles_LoadSettings(&settings));
+  EXPECT_EQ(settings.persona, "login");
+  EXPECT_EQ(Read("store/settings.txt.damaged"), "store-settings\t1\npersona\t\n");
+  EXPECT_EQ(Read("store/settings.txt"), StoreFiles_WriteSettings(settings));
 
   Write("store/leaderboards.txt", std::string(kStoreMaxFileBytes + 1, '\n'));
   StoreBoardsData boards;

@@ -110,6 +110,11 @@ inline std::vector<uint8_t> StoreImage(int32_t appId, bool steamFlag) {
 struct Arg {
   Arg(double d) : value(Value::MakeReal(d)) {}  // NOLINT: numbers and texts read alike in a call
   Arg(int n) : value(Value::MakeReal(n)) {}     // NOLINT
+  static Arg Int64(int64_t n) {
+    Arg a(0);
+    a.value = Value::MakeInt64(n);
+    return a;
+  }
   Arg(const char* text) : value(Value::MakeUndefined()) { Value_SetString(&value, text); }
   Arg(const Arg& other) : value(Value::MakeUndefined()) { value.Assign(&other.value); }
   ~Arg() {
@@ -182,6 +187,7 @@ class StoreGameTest : public CodeTablesTest {
     Steam_Leaderboards_ResetUploadIds();
     Steam_PinProgramFolder(ProgFolder().c_str());
     SteamEvent_SetObserver(ObserveMap);
+    GameData().path = ProgFolder() + "/game.win";  // the program's side of the file names
   }
   void TearDown() override {
     EndRun();

@@ -58,6 +58,7 @@ struct StoreState {
   int refuseStores = 0;
   int failFinds = 0;
   int failShares = 0;
+  int32_t cloudQuota = kStoreCloudQuota;
   StoreSettings settings;
   std::string loginName;
   std::string nameScratch;
@@ -265,7 +266,7 @@ class RemoteStorage final : public StoreRemoteStorage {
  public:
   bool FileWrite(const char* name, const void* data, int32_t size) override {
     if (!g_store.running || !ValidCloudName(name) || size < 0 || (size > 0 && !data)) return false;
-    if (CloudBytesUsed(name) + int64_t(size) > kStoreCloudQuota) return false;
+    if (CloudBytesUsed(name) + int64_t(size) > g_store.cloudQuota) return false;
     return StoreFiles_Replace(CloudName(name).c_str(), data, size_t(size));
   }
   int32_t FileRead(const char* name, void* data, int32_t size) override {
@@ -308,8 +309,8 @@ class RemoteStorage final : public StoreRemoteStorage {
   }
   bool GetQuota(int32_t* total, int32_t* available) override {
     if (!g_store.running) return false;
-    *total = kStoreCloudQuota;
-    *available = int32_t(std::max<int64_t>(0, kStoreCloudQuota - CloudBytesUsed(nullptr)));
+    *total = g_store.cloudQuota;
+    *available = int32_t(std::max<int64_t>(0, g_store.cloudQuota - CloudBytesUsed(nullptr)));
     return true;
   }
   bool IsCloudEnabledForAccount() override { return g_store.running; }
@@ -782,5 +783,6 @@ void StoreStandIn_RaiseOverlay(bool active) {
   Queue(GameOverlayActivated_t{uint8_t(active ? 1 : 0)}, false, kInvalidApiCall);
 }
 void StoreStandIn_RaiseScreenshotRequest() { Queue(ScreenshotRequested_t{}, false, kInvalidApiCall); }
+void StoreStandIn_SetCloudQuota(int32_t bytes) { g_store.cloudQuota = bytes > 0 ? bytes : kStoreCloudQuota; }
 void StoreStandIn_FailShares(int n) { g_store.failShares = std::max(0, n); }
 size_t StoreStandIn_PendingAnswers() { return g_store.answers.size(); }

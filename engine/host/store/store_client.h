@@ -242,5 +242,7 @@ void StoreStandIn_RaiseScreenshotRequest();
 // Refuses the next n file shares.
 void StoreStandIn_FailShares(int n);
 constexpr int32_t kStoreCloudQuota = 100 << 20;
+// Another quota for the cloud (0 and below: the usual one).
+void StoreStandIn_SetCloudQuota(int32_t bytes);
 // How many answers wait for the next RunCallbacks.
 size_t StoreStandIn_PendingAnswers();
