@@ -93,6 +93,7 @@ class PlatformLayerServices : public PlatformServices {
     return ::LoadSave_WriteFile(path, data, size);
   }
   void SaveWhitelist_AddPrefix(const char* folder) override { SaveWhitelist_Add(Whitelist::Save, folder, true); }
+  bool SaveWhitelist_HasPrefix(const char* path) override { return SaveWhitelist_ContainsPrefix(Whitelist::Save, path); }
 
   bool ExecuteShell(const char* program, const char* arguments, const char* folder) override {
     return ::ExecuteShell(program, arguments, folder);

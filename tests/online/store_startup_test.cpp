@@ -25,6 +25,8 @@ const char* const kStartLines =
     "Steam - Steam_Screenshots_Init()\n"
     "Steam - Steam_Friends_Init()\n"
     "Steam - Steam_UGC_Init()\n"
+    "Logged in steam user id 1\n"
+    "Found 0 subscribed items\n"
     "g_bSteamInitialised being set to true"
     "Steam_Init\n"
     "LoadSteamLib and _steamInit both ok\n";
@@ -95,6 +97,38 @@ class StoreStartupTest : public StoreGameTest {
         {"steam_download_friends_scores", {"lb"}, Off::Number, -1},
         {"steam_get_app_id", {}, Off::Number, -1},
         {"steam_get_user_account_id", {}, Off::Number, -1},
+        {"steam_ugc_create_item", {480, 0}, Off::Number, -1},
+        {"steam_ugc_start_item_update", {480, 1}, Off::Undefined, 0},
+        {"steam_ugc_set_item_title", {1, "t"}, Off::Number, -1},
+        {"steam_ugc_set_item_description", {1, "d"}, Off::Number, -1},
+        {"steam_ugc_set_item_visibility", {1, 0}, Off::Number, -1},
+        {"steam_ugc_set_item_tags", {1, 0}, Off::Number, -1},
+        {"steam_ugc_set_item_content", {1, "folder"}, Off::Number, -1},
+        {"steam_ugc_set_item_preview", {1, "p.png"}, Off::Number, -1},
+        {"steam_ugc_submit_item_update", {1, "note"}, Off::Number, -1},
+        {"steam_ugc_get_item_update_progress", {1, -1}, Off::Number, -1},
+        {"steam_ugc_subscribe_item", {1}, Off::Number, -1},
+        {"steam_ugc_unsubscribe_item", {1}, Off::Number, -1},
+        {"steam_ugc_num_subscribed_items", {}, Off::Number, -1},
+        {"steam_ugc_get_subscribed_items", {-1}, Off::Number, -1},
+        {"steam_ugc_get_item_install_info", {1, -1}, Off::Number, -1},
+        {"steam_ugc_get_item_update_info", {1, -1}, Off::Number, -1},
+        {"steam_ugc_request_item_details", {1, 0}, Off::Number, -1},
+        {"steam_ugc_download", {1, "x.bin"}, Off::Number, -1},
+        {"steam_ugc_create_query_user", {0, 0, 0, 1}, Off::Int64MinusOne, 0},
+        {"steam_ugc_create_query_user_ex", {0, 0, 0, 1, 1, 480, 480}, Off::Int64MinusOne, 0},
+        {"steam_ugc_create_query_all", {0, 0, 1}, Off::Int64MinusOne, 0},
+        {"steam_ugc_create_query_all_ex", {0, 0, 1, 480, 480}, Off::Int64MinusOne, 0},
+        {"steam_ugc_query_set_cloud_filename_filter", {1, "f"}, Off::Number, -1},
+        {"steam_ugc_query_set_match_any_tag", {1, 1}, Off::Number, -1},
+        {"steam_ugc_query_set_search_text", {1, "s"}, Off::Number, -1},
+        {"steam_ugc_query_set_ranked_by_trend_days", {1, 7}, Off::Number, -1},
+        {"steam_ugc_query_add_required_tag", {1, "t"}, Off::Number, -1},
+        {"steam_ugc_query_add_excluded_tag", {1, "t"}, Off::Number, -1},
+        {"steam_ugc_query_set_return_long_description", {1, 1}, Off::Number, -1},
+        {"steam_ugc_query_set_return_total_only", {1, 1}, Off::Number, -1},
+        {"steam_ugc_query_set_allow_cached_response", {1, 60}, Off::Number, -1},
+        {"steam_ugc_send_query", {1}, Off::Number, -1},
     };
     int32_t count = 0;
     Steam_BuiltinRows(&count);
@@ -230,7 +264,7 @@ TEST_F(StoreStartupTest, TheStoreRowsSitAmongTheShaderRowsInTheirOrder) {
   ASSERT_TRUE(Function_Find("push_local_notification", &push));
   int32_t count = 0;
   const SteamBuiltinRow* rows = Steam_BuiltinRows(&count);
-  ASSERT_EQ(count, 48);
+  ASSERT_EQ(count, 80);
   int32_t previous = vertexFormat;
   for (int32_t i = 0; i < count; ++i) {
     int32_t index = -1;
@@ -246,7 +280,8 @@ TEST_F(StoreStartupTest, TheStoreRowsSitAmongTheShaderRowsInTheirOrder) {
   EXPECT_LT(previous, push) << "the push rows come after the store rows";
   EXPECT_STREQ(rows[0].name, "steam_activate_overlay");
   EXPECT_STREQ(rows[4].name, "steam_initialised");
-  EXPECT_STREQ(rows[count - 1].name, "steam_get_user_account_id");
+  EXPECT_STREQ(rows[47].name, "steam_get_user_account_id");
+  EXPECT_STREQ(rows[count - 1].name, "steam_ugc_send_query");
 }
 
 }  // namespace store_startup_test

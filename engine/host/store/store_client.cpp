@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <cctype>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -18,8 +19,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/console.h"
 #include "engine/core/seams/platform_services.h"
 #include "engine/host/store/store_files.h"
+#include "engine/host/store/store_workshop.h"
 
 namespace {
 
@@ -59,6 +62,7 @@ struct StoreState {
   int failFinds = 0;
   int failShares = 0;
   int32_t cloudQuota = kStoreCloudQuota;
+  std::vector<StoreSubscription> subscribed;
   StoreSettings settings;
   std::string loginName;
   std::string nameScratch;
@@ -244,22 +248,527 @@ uint64_t ContentHandle(const char* name) {
   return hash | 1;
 }
 
-std::string ItemField(const char* key, const char* value) {
-  std::string line = std::string(key) + "\t";
-  for (const char* p = value ? value : ""; *p; ++p) {
-    const unsigned char c = (unsigned char)*p;
-    if (c == '\\') line += "\\\\";
-    else if (c == '\t') line += "\\t";
-    else if (c == '\n') line += "\\n";
-    else if (c < 0x20 || c == 0x7f) {
-      char hex[5];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
-      line += hex;
-    } else {
-      line += char(c);
-    }
+// Workshop ---------------------------------------------------------------------------------------
+
+std::string ItemFolder(uint64_t id) { return std::string(kWorkshopFolder) + std::to_string(id) + "/"; }
+constexpr const char* kSubscribedFile = "store/workshop/subscribed.txt";
+constexpr int32_t kItemsPerPage = 50;
+constexpr size_t kMaxContentFiles = 1000;
+
+// The item's metadata; false (with a console line for a damaged file) when it cannot be read.
+bool LoadItem(uint64_t id, StoreItem* item) {
+  std::string bytes, error;
+  const std::string name = ItemFolder(id) + "item.txt";
+  if (!StoreFiles_Read(name.c_str(), &bytes, size_t(1) << 20)) return false;
+  if (StoreWorkshop_ReadItem(bytes.data(), bytes.size(), item, &error)) return true;
+  RunnerConsole.Output("Store: refused %s (%s)\n", name.c_str(), error.c_str());
+  return false;
+}
+bool SaveItem(uint64_t id, const StoreItem& item) {
+  const std::string text = StoreWorkshop_WriteItem(item);
+  return StoreFiles_Replace((ItemFolder(id) + "item.txt").c_str(), text.data(), text.size());
+}
+// Every item folder's id, in order.
+std::vector<uint64_t> ItemIds() {
+  std::vector<uint64_t> ids;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(SaveFolder(kWorkshopFolder), ec)) {
+    uint64_t n = 0;
+    const std::string name = entry.path().filename().string();
+    const auto [ptr, err] = std::from_chars(name.data(), name.data() + name.size(), n);
+    if (err == std::errc() && ptr == name.data() + name.size() && n > 0 && entry.is_directory(ec)) ids.push_back(n);
+    if (ids.size() >= kStoreMaxItems) break;
   }
-  return line + "\n";
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+bool SaveSubscribed() {
+  const std::string text = StoreWorkshop_WriteSubscribed(g_store.subscribed);
+  return StoreFiles_Replace(kSubscribedFile, text.data(), text.size());
+}
+void LoadSubscribed() {
+  g_store.subscribed.clear();
+  std::string bytes, error;
+  if (!PlatformService().LoadSave_SaveFileExists(kSubscribedFile)) return;
+  if (StoreFiles_Read(kSubscribedFile, &bytes, size_t(1) << 20) &&
+      StoreWorkshop_ReadSubscribed(bytes.data(), bytes.size(), &g_store.subscribed, &error))
+    return;
+  RunnerConsole.Output("Store: refused %s (%s)\n", kSubscribedFile, error.c_str());
+  g_store.subscribed.clear();
+  StoreFiles_SetAside(kSubscribedFile);
+}
+bool Subscribed(uint64_t id) {
+  for (const StoreSubscription& s : g_store.subscribed)
+    if (s.id == id) return true;
+  return false;
+}
+// Where an installed item is: its content folder, or a legacy item's file.
+std::string InstalledPath(uint64_t id, const StoreItem& item) {
+  const std::string content = ItemFolder(id) + "content" + (item.hasContent || item.file.empty() ? "" : "/" + item.file);
+  return SaveFolder(content.c_str());
+}
+uint64_t BytesUnder(const std::string& path) {
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(path, ec)) return std::filesystem::file_size(path, ec);
+  uint64_t total = 0;
+  for (auto it = std::filesystem::recursive_directory_iterator(path, ec); !ec && it != std::filesystem::end(it);
+       it.increment(ec))
+    if (it->is_regular_file(ec)) total += it->file_size(ec);
+  return total;
+}
+// Copies a folder's files (no links followed), within the quota and the file cap.
+bool CopyContent(const std::string& from, const std::string& to, uint64_t* bytes) {
+  std::error_code ec;
+  std::filesystem::remove_all(to, ec);
+  std::filesystem::create_directories(to, ec);
+  if (ec) return false;
+  size_t files = 0;
+  *bytes = 0;
+  for (auto it = std::filesystem::recursive_directory_iterator(from, ec); !ec && it != std::filesystem::end(it);
+       it.increment(ec)) {
+    if (it->is_symlink(ec)) return false;
+    const std::filesystem::path target = std::filesystem::path(to) / std::filesystem::relative(it->path(), from, ec);
+    if (it->is_directory(ec)) {
+      std::filesystem::create_directories(target, ec);
+      continue;
+    }
+    if (!it->is_regular_file(ec) || ++files > kMaxContentFiles) return false;
+    *bytes += it->file_size(ec);
+    if (*bytes > uint64_t(kStoreCloudQuota)) return false;
+    if (!std::filesystem::copy_file(it->path(), target, std::filesystem::copy_options::overwrite_existing, ec))
+      return false;
+  }
+  return !ec;
+}
+void CopyText(char* out, size_t capacity, const std::string& text) { std::snprintf(out, capacity, "%s", text.c_str()); }
+
+void FillDetails(uint64_t id, const StoreItem& item, bool longDescription, SteamUGCDetails_t* d) {
+  std::memset(d, 0, sizeof *d);
+  d->publishedFileId = id;
+  d->result = kStoreResultOK;
+  d->fileType = item.fileType;
+  d->creatorAppID = d->consumerAppID = item.appId;
+  CopyText(d->title, sizeof d->title, item.title);
+  CopyText(d->description, longDescription ? sizeof d->description : 256, item.description);
+  d->steamIDOwner = item.owner;
+  d->timeCreated = item.created;
+  d->timeUpdated = item.updated;
+  for (const StoreSubscription& s : g_store.subscribed)
+    if (s.id == id) d->timeAddedToUserList = s.added;
+  d->visibility = item.visibility;
+  d->acceptedForUse = true;
+  std::string tags;
+  for (size_t i = 0; i < item.tags.size(); ++i) tags += (i ? "," : "") + item.tags[i];
+  CopyText(d->tags, sizeof d->tags, tags);
+  if (!item.file.empty()) d->file = ContentHandle(item.file.c_str());
+  if (!item.preview.empty()) d->previewFile = ContentHandle((ItemFolder(id) + item.preview).c_str());
+  CopyText(d->fileName, sizeof d->fileName, item.file);
+  d->fileSize = int32_t(std::min<uint64_t>(BytesUnder(InstalledPath(id, item)), INT32_MAX));
+  if (!item.preview.empty())
+    d->previewFileSize = int32_t(std::min<uint64_t>(BytesUnder(SaveFolder((ItemFolder(id) + item.preview).c_str())), INT32_MAX));
+}
+
+struct PendingUpdate {
+  uint64_t id = 0;
+  bool submitted = false;
+  uint64_t bytes = 0;
+  bool hasTitle = false, hasDescription = false, hasVisibility = false, hasTags = false;
+  std::string title, description, content, preview;
+  int32_t visibility = 0;
+  std::vector<std::string> tags;
+};
+struct PendingQuery {
+  bool user = false;
+  uint32_t account = 0;
+  int32_t listType = 0, matching = 0, sort = 0;
+  uint32_t creatorApp = 0, consumerApp = 0, page = 1;
+  std::string fileName, search;
+  bool matchAny = false, longDescription = false, totalOnly = false;
+  std::vector<std::string> required, excluded;
+  bool sent = false;
+  std::vector<uint64_t> results;
+};
+std::map<UGCUpdateHandle_t, PendingUpdate>& Updates() {
+  static std::map<UGCUpdateHandle_t, PendingUpdate> updates;
+  return updates;
+}
+std::map<UGCQueryHandle_t, PendingQuery>& Queries() {
+  static std::map<UGCQueryHandle_t, PendingQuery> queries;
+  return queries;
+}
+uint64_t& NextHandle() {
+  static uint64_t next = 1;
+  return next;
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = char(std::tolower((unsigned char)c));
+  return text;
+}
+bool HasTag(const StoreItem& item, const std::string& tag) {
+  return std::find(item.tags.begin(), item.tags.end(), tag) != item.tags.end();
+}
+// Whether a query's filters take the item.
+bool Matches(const PendingQuery& q, uint64_t id, const StoreItem& item) {
+  if (q.consumerApp && item.appId != q.consumerApp) return false;
+  if (q.creatorApp && item.appId != q.creatorApp) return false;
+  // Items: everything but collections and the media kinds.
+  if (q.matching != -1 && q.matching != 0 && q.matching != 2 && q.matching != 10) return false;
+  if (q.user) {
+    if (q.listType == 0 && uint32_t(item.owner) != q.account) return false;   // published
+    if (q.listType == 6 && !Subscribed(id)) return false;                     // subscribed
+    if (q.listType != 0 && q.listType != 6) return false;
+  }
+  if (!q.fileName.empty() && item.file != q.fileName) return false;
+  if (!q.search.empty()) {
+    const std::string needle = Lower(q.search);
+    if (Lower(item.title).find(needle) == std::string::npos && Lower(item.description).find(needle) == std::string::npos)
+      return false;
+  }
+  for (const std::string& tag : q.excluded)
+    if (HasTag(item, tag)) return false;
+  if (!q.required.empty()) {
+    size_t found = 0;
+    for (const std::string& tag : q.required) found += HasTag(item, tag) ? 1 : 0;
+    if (q.matchAny ? found == 0 : found != q.required.size()) return false;
+  }
+  return true;
+}
+
+class UGC final : public StoreUGC {
+ public:
+  SteamAPICall_t CreateItem(uint32_t consumerAppId, int32_t fileType) override {
+    if (!g_store.running) return kInvalidApiCall;
+    CreateItemResult_t answer{kStoreResultFail, 0, false};
+    StoreItem item;
+    item.appId = consumerAppId;
+    item.fileType = fileType;
+    item.owner = kStoreLocalUserId;
+    item.created = item.updated = uint32_t(std::time(nullptr));
+    const uint64_t id = NextNumber(kWorkshopFolder);
+    if (SaveItem(id, item)) {
+      answer.result = kStoreResultOK;
+      answer.publishedFileId = id;
+    }
+    return QueueCallResult(answer);
+  }
+  UGCUpdateHandle_t StartItemUpdate(uint32_t, PublishedFileId_t id) override {
+    if (!g_store.running || Updates().size() >= 1024) return kInvalidUGCHandle;
+    const UGCUpdateHandle_t handle = NextHandle()++;
+    Updates()[handle].id = id;
+    return handle;
+  }
+  bool SetItemTitle(UGCUpdateHandle_t update, const char* title) override {
+    PendingUpdate* u = Update(update);
+    if (!u || !title || std::strlen(title) > kStoreMaxTitleBytes) return false;
+    u->title = title;
+    return u->hasTitle = true;
+  }
+  bool SetItemDescription(UGCUpdateHandle_t update, const char* description) override {
+    PendingUpdate* u = Update(update);
+    if (!u || !description || std::strlen(description) > kStoreMaxDescriptionBytes) return false;
+    u->description = description;
+    return u->hasDescription = true;
+  }
+  bool SetItemVisibility(UGCUpdateHandle_t update, int32_t visibility) override {
+    PendingUpdate* u = Update(update);
+    if (!u || visibility < 0 || visibility > 3) return false;
+    u->visibility = visibility;
+    return u->hasVisibility = true;
+  }
+  bool SetItemTags(UGCUpdateHandle_t update, const char* const* tags, int32_t count) override {
+    PendingUpdate* u = Update(update);
+    if (!u || count < 0 || size_t(count) > kStoreMaxTags || (count > 0 && !tags)) return false;
+    std::vector<std::string> list;
+    size_t text = 0;
+    for (int32_t i = 0; i < count; ++i) {
+      if (!tags[i] || !StoreWorkshop_ValidTag(tags[i])) return false;
+      list.push_back(tags[i]);
+      text += list.back().size() + 1;
+    }
+    if (text > kStoreMaxTagsTextBytes) return false;
+    u->tags = std::move(list);
+    return u->hasTags = true;
+  }
+  bool SetItemContent(UGCUpdateHandle_t update, const char* folder) override {
+    PendingUpdate* u = Update(update);
+    std::error_code ec;
+    if (!u || !folder || !std::filesystem::is_directory(folder, ec)) return false;
+    u->content = folder;
+    return true;
+  }
+  bool SetItemPreview(UGCUpdateHandle_t update, const char* file) override {
+    PendingUpdate* u = Update(update);
+    std::error_code ec;
+    if (!u || !file || !std::filesystem::is_regular_file(file, ec)) return false;
+    u->preview = file;
+    return true;
+  }
+  SteamAPICall_t SubmitItemUpdate(UGCUpdateHandle_t update, const char*) override {
+    PendingUpdate* u = Update(update);
+    if (!u) return kInvalidApiCall;
+    SubmitItemUpdateResult_t answer{kStoreResultFail, false};
+    StoreItem item;
+    if (!LoadItem(u->id, &item)) {
+      answer.result = kStoreResultFileNotFound;
+      return QueueCallResult(answer);
+    }
+    if (item.owner != kStoreLocalUserId) {
+      answer.result = kStoreResultAccessDenied;
+      return QueueCallResult(answer);
+    }
+    if (u->hasTitle) item.title = u->title;
+    if (u->hasDescription) item.description = u->description;
+    if (u->hasVisibility) item.visibility = u->visibility;
+    if (u->hasTags) item.tags = u->tags;
+    bool ok = true;
+    if (!u->content.empty()) {
+      ok = CopyContent(u->content, SaveFolder((ItemFolder(u->id) + "content").c_str()), &u->bytes);
+      item.hasContent = ok;
+      if (ok) item.file.clear();
+    }
+    if (ok && !u->preview.empty()) {
+      std::string extension = std::filesystem::path(u->preview).extension().string();
+      if (extension.size() > 8 || !StoreFiles_ValidName(extension)) extension = ".img";
+      std::ifstream in(u->preview, std::ios::binary);
+      const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      item.preview = "preview" + extension;
+      ok = in.good() || in.eof();
+      ok = ok && bytes.size() <= size_t(kStoreCloudQuota) &&
+           StoreFiles_Replace((ItemFolder(u->id) + item.preview).c_str(), bytes.data(), bytes.size());
+    }
+    item.updated = uint32_t(std::time(nullptr));
+    if (ok && SaveItem(u->id, item)) answer.result = kStoreResultOK;
+    u->submitted = true;
+    return QueueCallResult(answer);
+  }
+  int32_t GetItemUpdateProgress(UGCUpdateHandle_t update, uint64_t* processed, uint64_t* total) override {
+    const PendingUpdate* u = Update(update);
+    *processed = *total = 0;
+    if (!u) return 0;
+    if (!u->submitted) return 1;  // preparing the configuration
+    *processed = *total = u->bytes;
+    return 0;
+  }
+  SteamAPICall_t SubscribeItem(PublishedFileId_t id) override {
+    if (!g_store.running) return kInvalidApiCall;
+    StoreItem item;
+    RemoteStorageSubscribePublishedFileResult_t answer{kStoreResultFileNotFound, id};
+    if (LoadItem(id, &item)) {
+      answer.result = kStoreResultOK;
+      if (!Subscribed(id)) {
+        if (g_store.subscribed.size() >= kStoreMaxSubscriptions) return QueueCallResult(Failed(answer));
+        g_store.subscribed.push_back(StoreSubscription{id, uint32_t(std::time(nullptr))});
+        if (!SaveSubscribed()) {
+          g_store.subscribed.pop_back();
+          return QueueCallResult(Failed(answer));
+        }
+        Queue(RemoteStoragePublishedFileSubscribed_t{id, item.appId}, false, kInvalidApiCall);
+        Queue(ItemInstalled_t{item.appId, id}, false, kInvalidApiCall);
+      }
+    }
+    return QueueCallResult(answer);
+  }
+  SteamAPICall_t UnsubscribeItem(PublishedFileId_t id) override {
+    if (!g_store.running) return kInvalidApiCall;
+    RemoteStorageUnsubscribePublishedFileResult_t answer{kStoreResultFail, id};
+    for (size_t i = 0; i < g_store.subscribed.size(); ++i) {
+      if (g_store.subscribed[i].id != id) continue;
+      g_store.subscribed.erase(g_store.subscribed.begin() + std::ptrdiff_t(i));
+      if (SaveSubscribed()) {
+        answer.result = kStoreResultOK;
+        StoreItem item;
+        Queue(RemoteStoragePublishedFileUnsubscribed_t{id, LoadItem(id, &item) ? item.appId : g_store.appId}, false,
+              kInvalidApiCall);
+      }
+      break;
+    }
+    return QueueCallResult(answer);
+  }
+  uint32_t GetNumSubscribedItems() override { return g_store.running ? uint32_t(g_store.subscribed.size()) : 0; }
+  uint32_t GetSubscribedItems(PublishedFileId_t* ids, uint32_t max) override {
+    uint32_t n = 0;
+    for (const StoreSubscription& s : g_store.subscribed)
+      if (n < max && ids) ids[n++] = s.id;
+    return n;
+  }
+  uint32_t GetItemState(PublishedFileId_t id) override {
+    StoreItem item;
+    if (!g_store.running || !LoadItem(id, &item)) return 0;
+    uint32_t state = Subscribed(id) ? kItemStateSubscribed : 0;
+    if (!item.hasContent && !item.file.empty()) state |= kItemStateLegacyItem;
+    std::error_code ec;
+    if ((state & kItemStateSubscribed) && std::filesystem::exists(InstalledPath(id, item), ec))
+      state |= kItemStateInstalled;
+    return state;
+  }
+  bool GetItemInstallInfo(PublishedFileId_t id, uint64_t* sizeOnDisk, char* folder, uint32_t folderSize,
+                          uint32_t* timeStamp) override {
+    StoreItem item;
+    if (!(GetItemState(id) & kItemStateInstalled) || !LoadItem(id, &item)) return false;
+    const std::string path = InstalledPath(id, item);
+    if (!folder || path.size() + 1 > folderSize) return false;
+    std::memcpy(folder, path.c_str(), path.size() + 1);
+    *sizeOnDisk = BytesUnder(path);
+    *timeStamp = item.updated;
+    return true;
+  }
+  bool GetItemDownloadInfo(PublishedFileId_t id, uint64_t* downloaded, uint64_t* total) override {
+    StoreItem item;
+    if (!(GetItemState(id) & kItemStateSubscribed) || !LoadItem(id, &item)) return false;
+    *downloaded = *total = BytesUnder(InstalledPath(id, item));
+    return true;
+  }
+  SteamAPICall_t RequestUGCDetails(PublishedFileId_t id, uint32_t) override {
+    if (!g_store.running) return kInvalidApiCall;
+    auto answer = std::make_unique<SteamUGCRequestUGCDetailsResult_t>();
+    std::memset(answer.get(), 0, sizeof *answer);
+    StoreItem item;
+    if (LoadItem(id, &item)) FillDetails(id, item, true, &answer->details);
+    else answer->details.result = kStoreResultFileNotFound;
+    answer->details.publishedFileId = id;
+    return QueueCallResult(*answer);
+  }
+  UGCQueryHandle_t CreateQueryUserUGCRequest(uint32_t accountId, int32_t listType, int32_t matchingType,
+                                             int32_t sortOrder, uint32_t creatorAppId, uint32_t consumerAppId,
+                                             uint32_t page) override {
+    if (!g_store.running || page == 0 || Queries().size() >= 1024) return kInvalidUGCHandle;
+    PendingQuery q;
+    q.user = true;
+    q.account = accountId;
+    q.listType = listType;
+    q.matching = matchingType;
+    q.sort = sortOrder;
+    q.creatorApp = creatorAppId;
+    q.consumerApp = consumerAppId;
+    q.page = page;
+    const UGCQueryHandle_t handle = NextHandle()++;
+    Queries()[handle] = q;
+    return handle;
+  }
+  UGCQueryHandle_t CreateQueryAllUGCRequest(int32_t queryType, int32_t matchingType, uint32_t creatorAppId,
+                                            uint32_t consumerAppId, uint32_t page) override {
+    const UGCQueryHandle_t handle =
+        CreateQueryUserUGCRequest(0, 0, matchingType, queryType, creatorAppId, consumerAppId, page);
+    if (handle != kInvalidUGCHandle) Queries()[handle].user = false;
+    return handle;
+  }
+  bool SetCloudFileNameFilter(UGCQueryHandle_t query, const char* name) override {
+    PendingQuery* q = Query(query);
+    if (!q || !name || std::strlen(name) > kStoreMaxFileNameBytes) return false;
+    q->fileName = name;
+    return true;
+  }
+  bool SetMatchAnyTag(UGCQueryHandle_t query, bool any) override {
+    PendingQuery* q = Query(query);
+    if (q) q->matchAny = any;
+    return q != nullptr;
+  }
+  bool SetSearchText(UGCQueryHandle_t query, const char* text) override {
+    PendingQuery* q = Query(query);
+    if (!q || !text || std::strlen(text) > kStoreMaxTitleBytes) return false;
+    q->search = text;
+    return true;
+  }
+  bool SetRankedByTrendDays(UGCQueryHandle_t query, uint32_t) override { return Query(query) != nullptr; }
+  bool AddRequiredTag(UGCQueryHandle_t query, const char* tag) override { return AddTag(query, tag, true); }
+  bool AddExcludedTag(UGCQueryHandle_t query, const char* tag) override { return AddTag(query, tag, false); }
+  bool SetReturnLongDescription(UGCQueryHandle_t query, bool flag) override {
+    PendingQuery* q = Query(query);
+    if (q) q->longDescription = flag;
+    return q != nullptr;
+  }
+  bool SetReturnTotalOnly(UGCQueryHandle_t query, bool flag) override {
+    PendingQuery* q = Query(query);
+    if (q) q->totalOnly = flag;
+    return q != nullptr;
+  }
+  bool SetAllowCachedResponse(UGCQueryHandle_t query, uint32_t) override { return Query(query) != nullptr; }
+  SteamAPICall_t SendQueryUGCRequest(UGCQueryHandle_t query) override {
+    PendingQuery* q = Query(query);
+    if (!q || q->sent) return kInvalidApiCall;
+    q->sent = true;
+    struct Found {
+      uint64_t id;
+      StoreItem item;
+    };
+    std::vector<Found> found;
+    for (uint64_t id : ItemIds()) {
+      StoreItem item;
+      std::string bytes, error;
+      // A damaged item still counts: its details are what cannot be read.
+      const bool readable = LoadItem(id, &item);
+      if (!readable) {
+        if (!q->search.empty() || !q->required.empty() || !q->fileName.empty() || q->user) continue;
+        found.push_back(Found{id, StoreItem{}});
+        continue;
+      }
+      if (Matches(*q, id, item)) found.push_back(Found{id, item});
+    }
+    auto order = [&](const Found& a, const Found& b) {
+      switch (q->sort) {
+        case 1: return q->user ? a.item.created < b.item.created : a.item.created > b.item.created;
+        case 2: return q->user ? a.item.title < b.item.title : a.id < b.id;
+        case 3: return a.item.updated > b.item.updated;
+        default: return q->user ? a.item.created > b.item.created : a.id < b.id;
+      }
+    };
+    std::stable_sort(found.begin(), found.end(), order);
+    const uint64_t first = uint64_t(q->page - 1) * kItemsPerPage;
+    if (!q->totalOnly)
+      for (uint64_t i = first; i < found.size() && i < first + kItemsPerPage; ++i) q->results.push_back(found[i].id);
+    return QueueCallResult(SteamUGCQueryCompleted_t{query, kStoreResultOK, uint32_t(q->results.size()),
+                                                    uint32_t(found.size()), false});
+  }
+  bool GetQueryUGCResult(UGCQueryHandle_t query, uint32_t index, SteamUGCDetails_t* details) override {
+    const PendingQuery* q = Query(query);
+    StoreItem item;
+    if (!q || index >= q->results.size() || !details || !LoadItem(q->results[index], &item)) return false;
+    FillDetails(q->results[index], item, q->longDescription, details);
+    return true;
+  }
+  bool ReleaseQueryUGCRequest(UGCQueryHandle_t query) override { return Queries().erase(query) > 0; }
+
+ private:
+  static PendingUpdate* Update(UGCUpdateHandle_t handle) {
+    const auto it = Updates().find(handle);
+    return g_store.running && it != Updates().end() ? &it->second : nullptr;
+  }
+  static PendingQuery* Query(UGCQueryHandle_t handle) {
+    const auto it = Queries().find(handle);
+    return g_store.running && it != Queries().end() ? &it->second : nullptr;
+  }
+  static bool AddTag(UGCQueryHandle_t query, const char* tag, bool required) {
+    PendingQuery* q = Query(query);
+    if (!q || !tag || !StoreWorkshop_ValidTag(tag)) return false;
+    std::vector<std::string>& list = required ? q->required : q->excluded;
+    if (list.size() >= kStoreMaxTags) return false;
+    list.push_back(tag);
+    return true;
+  }
+  static RemoteStorageSubscribePublishedFileResult_t Failed(RemoteStorageSubscribePublishedFileResult_t answer) {
+    answer.result = kStoreResultFail;
+    return answer;
+  }
+};
+
+// The file a content handle names: a cloud file, or a workshop item's preview.
+std::string ContentPath(UGCHandle_t content) {
+  const std::string root = SaveFolder(kCloudFolder);
+  std::error_code ec;
+  size_t seen = 0;
+  for (auto it = std::filesystem::recursive_directory_iterator(root, ec); !ec && it != std::filesystem::end(it);
+       it.increment(ec)) {
+    if (!it->is_regular_file(ec) || ++seen > 100000) continue;
+    const std::string name = std::filesystem::relative(it->path(), root, ec).string();
+    if (ContentHandle(name.c_str()) == content) return it->path().string();
+  }
+  for (uint64_t id : ItemIds()) {
+    StoreItem item;
+    if (LoadItem(id, &item) && !item.preview.empty() && ContentHandle((ItemFolder(id) + item.preview).c_str()) == content)
+      return SaveFolder((ItemFolder(id) + item.preview).c_str());
+  }
+  return std::string();
 }
 
 class RemoteStorage final : public StoreRemoteStorage {
@@ -315,21 +824,51 @@ class RemoteStorage final : public StoreRemoteStorage {
   }
   bool IsCloudEnabledForAccount() override { return g_store.running; }
   bool IsCloudEnabledForApp() override { return g_store.running; }
+  SteamAPICall_t UGCDownloadToLocation(UGCHandle_t content, const char* location, uint32_t) override {
+    if (!g_store.running || !location) return kInvalidApiCall;
+    RemoteStorageDownloadUGCResult_t answer{};
+    answer.result = kStoreResultFileNotFound;
+    answer.file = content;
+    answer.appId = g_store.appId;
+    const std::string from = ContentPath(content);
+    std::error_code ec;
+    if (!from.empty()) {
+      std::filesystem::create_directories(std::filesystem::path(location).parent_path(), ec);
+      const uint64_t size = std::filesystem::file_size(from, ec);
+      if (!ec && std::filesystem::copy_file(from, location, std::filesystem::copy_options::overwrite_existing, ec)) {
+        answer.result = kStoreResultOK;
+        answer.sizeInBytes = int32_t(std::min<uint64_t>(size, INT32_MAX));
+        answer.steamIdOwner = kStoreLocalUserId;
+        CopyText(answer.fileName, sizeof answer.fileName, std::filesystem::path(from).filename().string());
+      }
+    }
+    return QueueCallResult(answer);
+  }
   SteamAPICall_t PublishWorkshopFile(const char* file, const char* preview, uint32_t appId, const char* title,
                                      const char* description, int32_t visibility, const char* const*, int32_t,
                                      int32_t fileType) override {
     if (!g_store.running || !FileExists(file) || (preview && *preview && !FileExists(preview))) return kInvalidApiCall;
     RemoteStoragePublishFileResult_t answer{kStoreResultFail, 0, false};
+    StoreItem item;
+    item.title = title ? title : "";
+    item.description = description ? description : "";
+    if (item.title.size() > kStoreMaxTitleBytes) item.title.resize(kStoreMaxTitleBytes);
+    if (item.description.size() > kStoreMaxDescriptionBytes) item.description.resize(kStoreMaxDescriptionBytes);
+    item.file = file;
+    item.preview = preview ? preview : "";
+    item.visibility = visibility >= 0 && visibility <= 3 ? visibility : 0;
+    item.appId = appId;
+    item.fileType = fileType;
+    item.owner = kStoreLocalUserId;
+    item.created = item.updated = uint32_t(std::time(nullptr));
     const uint64_t id = NextNumber(kWorkshopFolder);
-    std::string item = "store-item\t1\n";
-    item += ItemField("title", title);
-    item += ItemField("description", description);
-    item += ItemField("file", file);
-    item += ItemField("preview", preview);
-    item += "visibility\t" + std::to_string(visibility) + "\napp\t" + std::to_string(appId) + "\ntype\t" +
-            std::to_string(fileType) + "\n";
-    const std::string name = std::string(kWorkshopFolder) + std::to_string(id) + "/item.txt";
-    if (StoreFiles_Replace(name.c_str(), item.data(), item.size())) {
+    // A legacy item's content is its file, copied as it is now.
+    std::string bytes;
+    const std::string folder = std::string(kWorkshopFolder) + std::to_string(id) + "/";
+    const bool copied = StoreFiles_Read(CloudName(file).c_str(), &bytes, size_t(kStoreCloudQuota)) &&
+                        StoreFiles_Replace((folder + "content/" + file).c_str(), bytes.data(), bytes.size());
+    const std::string text = StoreWorkshop_WriteItem(item);
+    if (copied && StoreFiles_Replace((folder + "item.txt").c_str(), text.data(), text.size())) {
       answer.result = kStoreResultOK;
       answer.publishedFileId = id;
     }
@@ -594,6 +1133,7 @@ UserStats g_userStats;
 Apps g_apps;
 RemoteStorage g_remoteStorage;
 Screenshots g_screenshots;
+UGC g_ugc;
 Unserved g_unserved;
 
 constexpr const char* kUnservedVersions[] = {
@@ -603,7 +1143,6 @@ constexpr const char* kUnservedVersions[] = {
     "STEAMHTTP_INTERFACE_VERSION002",
     "STEAMUNIFIEDMESSAGES_INTERFACE_VERSION001",
     "SteamController003",
-    "STEAMUGC_INTERFACE_VERSION007",
     "STEAMAPPLIST_INTERFACE_VERSION001",
     "STEAMMUSIC_INTERFACE_VERSION001",
     "STEAMMUSICREMOTE_INTERFACE_VERSION001",
@@ -622,6 +1161,7 @@ class Client final : public StoreClient {
     if (!std::strcmp(version, "STEAMAPPS_INTERFACE_VERSION007")) return static_cast<StoreApps*>(&g_apps);
     if (!std::strcmp(version, "STEAMREMOTESTORAGE_INTERFACE_VERSION013"))
       return static_cast<StoreRemoteStorage*>(&g_remoteStorage);
+    if (!std::strcmp(version, "STEAMUGC_INTERFACE_VERSION007")) return static_cast<StoreUGC*>(&g_ugc);
     if (!std::strcmp(version, "STEAMSCREENSHOTS_INTERFACE_VERSION002"))
       return static_cast<StoreScreenshots*>(&g_screenshots);
     for (const char* known : kUnservedVersions)
@@ -652,6 +1192,7 @@ bool Export_InitSafe() {
   StoreFiles_LoadSettings(&g_store.settings);
   StoreFiles_LoadStats(&g_store.stats);
   StoreFiles_LoadLeaderboards(&g_store.boards);
+  LoadSubscribed();
   return true;
 }
 StoreClient* Export_Client() { return g_store.running ? &g_client : nullptr; }
@@ -694,6 +1235,9 @@ void Export_Shutdown() {
   g_store.downloads.clear();
   g_store.stats = StoreStatsData{};
   g_store.boards = StoreBoardsData{};
+  g_store.subscribed.clear();
+  Updates().clear();
+  Queries().clear();
   g_store.warningHook = nullptr;
 }
 HSteamUser Export_GetHSteamUser() { return g_store.running ? 1 : 0; }
@@ -769,7 +1313,12 @@ void StoreLibrary_Unload() {
 
 void StoreClient_LaunchFor(uint32_t appId) { g_store.launchAppId = appId; }
 
-void StoreStandIn_Reset() { g_store = StoreState{}; }
+void StoreStandIn_Reset() {
+  g_store = StoreState{};
+  Updates().clear();
+  Queries().clear();
+  NextHandle() = 1;
+}
 void StoreStandIn_SetFailure(StoreFailure failure, const char* missingExport) {
   g_store.failure = failure;
   g_store.missingExport = missingExport ? missingExport : "";

@@ -24,6 +24,7 @@ constexpr SteamAPICall_t kInvalidApiCall = 0;
 constexpr int32_t kStoreResultOK = 1;
 constexpr int32_t kStoreResultFail = 2;
 constexpr int32_t kStoreResultFileNotFound = 9;
+constexpr int32_t kStoreResultAccessDenied = 15;
 constexpr int32_t kStoreResultInvalidParam = 8;
 // The local user's id: account 1 of the public universe, an individual account.
 constexpr uint64_t kStoreLocalUserId = 0x0110000100000001ull;
@@ -109,6 +110,94 @@ struct ScreenshotRequested_t {
   static constexpr int kCallbackId = 2302;
 };
 
+// Workshop items and what the client says of them.
+using PublishedFileId_t = uint64_t;
+using UGCHandle_t = uint64_t;
+using UGCQueryHandle_t = uint64_t;
+using UGCUpdateHandle_t = uint64_t;
+constexpr uint64_t kInvalidUGCHandle = ~uint64_t(0);
+// Item state bits.
+constexpr uint32_t kItemStateSubscribed = 1, kItemStateLegacyItem = 2, kItemStateInstalled = 4,
+                   kItemStateNeedsUpdate = 8, kItemStateDownloading = 16;
+
+struct SteamUGCDetails_t {
+  PublishedFileId_t publishedFileId;
+  int32_t result;
+  int32_t fileType;
+  uint32_t creatorAppID, consumerAppID;
+  char title[129];
+  char description[8000];
+  uint64_t steamIDOwner;
+  uint32_t timeCreated, timeUpdated, timeAddedToUserList;
+  int32_t visibility;
+  bool banned, acceptedForUse, tagsTruncated;
+  char tags[1025];
+  UGCHandle_t file, previewFile;
+  char fileName[260];
+  int32_t fileSize, previewFileSize;
+  char url[256];
+  uint32_t votesUp, votesDown;
+  float score;
+  uint32_t numChildren;
+};
+struct RemoteStoragePublishedFileSubscribed_t {
+  static constexpr int kCallbackId = 1321;
+  PublishedFileId_t publishedFileId;
+  uint32_t appId;
+};
+struct RemoteStoragePublishedFileUnsubscribed_t {
+  static constexpr int kCallbackId = 1322;
+  PublishedFileId_t publishedFileId;
+  uint32_t appId;
+};
+struct ItemInstalled_t {
+  static constexpr int kCallbackId = 3405;
+  uint32_t appId;
+  PublishedFileId_t publishedFileId;
+};
+struct RemoteStorageDownloadUGCResult_t {
+  static constexpr int kCallbackId = 1317;
+  int32_t result;
+  UGCHandle_t file;
+  uint32_t appId;
+  int32_t sizeInBytes;
+  char fileName[260];
+  uint64_t steamIdOwner;
+};
+struct CreateItemResult_t {
+  static constexpr int kCallbackId = 3403;
+  int32_t result;
+  PublishedFileId_t publishedFileId;
+  bool userNeedsToAcceptWorkshopLegalAgreement;
+};
+struct SubmitItemUpdateResult_t {
+  static constexpr int kCallbackId = 3404;
+  int32_t result;
+  bool userNeedsToAcceptWorkshopLegalAgreement;
+};
+struct RemoteStorageSubscribePublishedFileResult_t {
+  static constexpr int kCallbackId = 1313;
+  int32_t result;
+  PublishedFileId_t publishedFileId;
+};
+struct RemoteStorageUnsubscribePublishedFileResult_t {
+  static constexpr int kCallbackId = 1315;
+  int32_t result;
+  PublishedFileId_t publishedFileId;
+};
+struct SteamUGCRequestUGCDetailsResult_t {
+  static constexpr int kCallbackId = 3402;
+  SteamUGCDetails_t details;
+  bool cachedData;
+};
+struct SteamUGCQueryCompleted_t {
+  static constexpr int kCallbackId = 3401;
+  UGCQueryHandle_t handle;
+  int32_t result;
+  uint32_t numResultsReturned, totalMatchingResults;
+  bool cachedData;
+};
+
 // Leaderboard requests: what a download asks for and how an upload counts.
 constexpr int32_t kLeaderboardRequestGlobal = 0, kLeaderboardRequestGlobalAroundUser = 1,
                   kLeaderboardRequestFriends = 2;
@@ -157,10 +246,55 @@ class StoreRemoteStorage {
   virtual bool GetQuota(int32_t* total, int32_t* available) = 0;
   virtual bool IsCloudEnabledForAccount() = 0;
   virtual bool IsCloudEnabledForApp() = 0;
+  // Copies a shared file's content to the full path given.
+  virtual SteamAPICall_t UGCDownloadToLocation(UGCHandle_t content, const char* location, uint32_t priority) = 0;
   virtual SteamAPICall_t PublishWorkshopFile(const char* file, const char* preview, uint32_t appId, const char* title,
                                              const char* description, int32_t visibility, const char* const* tags,
                                              int32_t tagCount, int32_t fileType) = 0;
 };
+// Workshop items in the save area ("store/workshop/<id>/"), the subscribed list, updates and
+// queries over them.
+class StoreUGC {
+ public:
+  virtual ~StoreUGC() = default;
+  virtual SteamAPICall_t CreateItem(uint32_t consumerAppId, int32_t fileType) = 0;
+  virtual UGCUpdateHandle_t StartItemUpdate(uint32_t consumerAppId, PublishedFileId_t id) = 0;
+  virtual bool SetItemTitle(UGCUpdateHandle_t update, const char* title) = 0;
+  virtual bool SetItemDescription(UGCUpdateHandle_t update, const char* description) = 0;
+  virtual bool SetItemVisibility(UGCUpdateHandle_t update, int32_t visibility) = 0;
+  virtual bool SetItemTags(UGCUpdateHandle_t update, const char* const* tags, int32_t count) = 0;
+  virtual bool SetItemContent(UGCUpdateHandle_t update, const char* folder) = 0;
+  virtual bool SetItemPreview(UGCUpdateHandle_t update, const char* file) = 0;
+  virtual SteamAPICall_t SubmitItemUpdate(UGCUpdateHandle_t update, const char* note) = 0;
+  virtual int32_t GetItemUpdateProgress(UGCUpdateHandle_t update, uint64_t* processed, uint64_t* total) = 0;
+  virtual SteamAPICall_t SubscribeItem(PublishedFileId_t id) = 0;
+  virtual SteamAPICall_t UnsubscribeItem(PublishedFileId_t id) = 0;
+  virtual uint32_t GetNumSubscribedItems() = 0;
+  virtual uint32_t GetSubscribedItems(PublishedFileId_t* ids, uint32_t max) = 0;
+  virtual uint32_t GetItemState(PublishedFileId_t id) = 0;
+  virtual bool GetItemInstallInfo(PublishedFileId_t id, uint64_t* sizeOnDisk, char* folder, uint32_t folderSize,
+                                  uint32_t* timeStamp) = 0;
+  virtual bool GetItemDownloadInfo(PublishedFileId_t id, uint64_t* downloaded, uint64_t* total) = 0;
+  virtual SteamAPICall_t RequestUGCDetails(PublishedFileId_t id, uint32_t maxAgeSeconds) = 0;
+  virtual UGCQueryHandle_t CreateQueryUserUGCRequest(uint32_t accountId, int32_t listType, int32_t matchingType,
+                                                     int32_t sortOrder, uint32_t creatorAppId, uint32_t consumerAppId,
+                                                     uint32_t page) = 0;
+  virtual UGCQueryHandle_t CreateQueryAllUGCRequest(int32_t queryType, int32_t matchingType, uint32_t creatorAppId,
+                                                    uint32_t consumerAppId, uint32_t page) = 0;
+  virtual bool SetCloudFileNameFilter(UGCQueryHandle_t query, const char* name) = 0;
+  virtual bool SetMatchAnyTag(UGCQueryHandle_t query, bool any) = 0;
+  virtual bool SetSearchText(UGCQueryHandle_t query, const char* text) = 0;
+  virtual bool SetRankedByTrendDays(UGCQueryHandle_t query, uint32_t days) = 0;
+  virtual bool AddRequiredTag(UGCQueryHandle_t query, const char* tag) = 0;
+  virtual bool AddExcludedTag(UGCQueryHandle_t query, const char* tag) = 0;
+  virtual bool SetReturnLongDescription(UGCQueryHandle_t query, bool flag) = 0;
+  virtual bool SetReturnTotalOnly(UGCQueryHandle_t query, bool flag) = 0;
+  virtual bool SetAllowCachedResponse(UGCQueryHandle_t query, uint32_t maxAgeSeconds) = 0;
+  virtual SteamAPICall_t SendQueryUGCRequest(UGCQueryHandle_t query) = 0;
+  virtual bool GetQueryUGCResult(UGCQueryHandle_t query, uint32_t index, SteamUGCDetails_t* details) = 0;
+  virtual bool ReleaseQueryUGCRequest(UGCQueryHandle_t query) = 0;
+};
+
 class StoreScreenshots {
  public:
   virtual ~StoreScreenshots() = default;

@@ -209,6 +209,8 @@ bool StoreFiles_Replace(const char* name, const void* data, size_t size) {
   return std::rename(from.c_str(), to.c_str()) == 0;
 }
 
+void StoreFiles_SetAside(const char* name) { SetAside(name); }
+
 bool StoreFiles_Read(const char* name, std::string* out, size_t cap) {
   PlatformServices& platform = PlatformService();
   if (!platform.LoadSave_SaveFileExists(name)) return false;

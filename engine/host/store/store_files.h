@@ -88,6 +88,8 @@ std::string StoreFiles_WriteLeaderboards(const StoreBoardsData& data);
 // read whole when it is at most cap bytes; false when it cannot be.
 bool StoreFiles_Replace(const char* name, const void* data, size_t size);
 bool StoreFiles_Read(const char* name, std::string* out, size_t cap);
+// Moves a refused file aside under the first free ".damaged" name.
+void StoreFiles_SetAside(const char* name);
 
 // Save-area side, through the platform services. Load: false only for a file that exists and
 // was refused (a console line; the file is moved aside); a missing file gives empty data.

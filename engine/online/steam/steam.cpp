@@ -14,6 +14,7 @@
 #include "engine/online/steam/steam_friends.h"
 #include "engine/online/steam/steam_remotestorage.h"
 #include "engine/online/steam/steam_screenshots.h"
+#include "engine/online/steam/steam_ugc.h"
 #include "engine/online/steam/steam_userstats.h"
 
 namespace {
@@ -157,7 +158,7 @@ bool SteamInterfaces_Init(SteamInterfaceContext* c) {
   if (!(c->http = fetch("STEAMHTTP_INTERFACE_VERSION002"))) return false;
   if (!(c->unifiedMessages = fetch("STEAMUNIFIEDMESSAGES_INTERFACE_VERSION001"))) return false;
   if (!(c->controller = fetch("SteamController003"))) return false;
-  if (!(c->ugc = fetch("STEAMUGC_INTERFACE_VERSION007"))) return false;
+  if (!(c->ugc = static_cast<StoreUGC*>(fetch("STEAMUGC_INTERFACE_VERSION007")))) return false;
   if (!(c->appList = fetch("STEAMAPPLIST_INTERFACE_VERSION001"))) return false;
   if (!(c->music = fetch("STEAMMUSIC_INTERFACE_VERSION001"))) return false;
   if (!(c->musicRemote = fetch("STEAMMUSICREMOTE_INTERFACE_VERSION001"))) return false;
@@ -185,8 +186,8 @@ bool _steamInit() {
   Steam_Screenshots_Init();
   RunnerConsole.Output("Steam - Steam_Friends_Init()\n");
   Steam_Friends_Init();
-  // The workshop module joins with its built-ins.
   RunnerConsole.Output("Steam - Steam_UGC_Init()\n");
+  Steam_UGC_Init();
   g_steam.g_bSteamInitialised = true;
   RunnerConsole.Output("g_bSteamInitialised being set to true");
   return true;
@@ -209,6 +210,7 @@ void Steam_Shutdown() {
   Steam_RemoteStorage_Shutdown();
   Steam_Screenshots_Shutdown();
   Steam_Friends_Shutdown();
+  Steam_UGC_Shutdown();
   g_steam.api.Shutdown();
   g_steam.g_bSteamInitialised = false;
   UnloadLibrary();

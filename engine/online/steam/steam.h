@@ -39,7 +39,7 @@ struct SteamInterfaceContext {
   void* http = nullptr;                     // "STEAMHTTP_INTERFACE_VERSION002"
   void* unifiedMessages = nullptr;          // "STEAMUNIFIEDMESSAGES_INTERFACE_VERSION001"
   void* controller = nullptr;               // "SteamController003"
-  void* ugc = nullptr;                      // "STEAMUGC_INTERFACE_VERSION007"
+  StoreUGC* ugc = nullptr;                  // "STEAMUGC_INTERFACE_VERSION007"
   void* appList = nullptr;                  // "STEAMAPPLIST_INTERFACE_VERSION001"
   void* music = nullptr;                    // "STEAMMUSIC_INTERFACE_VERSION001"
   void* musicRemote = nullptr;              // "STEAMMUSICREMOTE_INTERFACE_VERSION001"

@@ -6,6 +6,7 @@
 #include "engine/online/steam/steam_leaderboards.h"
 #include "engine/online/steam/steam_remotestorage.h"
 #include "engine/online/steam/steam_screenshots.h"
+#include "engine/online/steam/steam_ugc.h"
 #include "engine/online/steam/steam_userstats.h"
 
 namespace {
@@ -13,8 +14,8 @@ namespace {
 // The order of the whole set: the overlay and persona rows, steam_initialised, the cloud and
 // file rows, the workshop publish, the screenshot rows, the logged-on test and the user's id,
 // the languages, the rest of the overlay, the user's persona name, achievements and statistics,
-// steam_stats_ready, leaderboards, the application and account ids, then the workshop items
-// (which join at the end).
+// steam_stats_ready, leaderboards, the application and account ids, then the workshop items and
+// queries.
 constexpr SteamBuiltinRow kRows[] = {
     {"steam_activate_overlay", steam_activate_overlay, 1},
     {"steam_is_overlay_enabled", steam_is_overlay_enabled, 0},
@@ -64,6 +65,38 @@ constexpr SteamBuiltinRow kRows[] = {
     {"steam_download_friends_scores", steam_download_friends_scores, 1},
     {"steam_get_app_id", steam_get_app_id, 0},
     {"steam_get_user_account_id", steam_get_user_account_id, 0},
+    {"steam_ugc_create_item", steam_ugc_create_item, 2},
+    {"steam_ugc_start_item_update", steam_ugc_start_item_update, 2},
+    {"steam_ugc_set_item_title", steam_ugc_set_item_title, 2},
+    {"steam_ugc_set_item_description", steam_ugc_set_item_description, 2},
+    {"steam_ugc_set_item_visibility", steam_ugc_set_item_visibility, 2},
+    {"steam_ugc_set_item_tags", steam_ugc_set_item_tags, 2},
+    {"steam_ugc_set_item_content", steam_ugc_set_item_content, 2},
+    {"steam_ugc_set_item_preview", steam_ugc_set_item_preview, 2},
+    {"steam_ugc_submit_item_update", steam_ugc_submit_item_update, 2},
+    {"steam_ugc_get_item_update_progress", steam_ugc_get_item_update_progress, 2},
+    {"steam_ugc_subscribe_item", steam_ugc_subscribe_item, 1},
+    {"steam_ugc_unsubscribe_item", steam_ugc_unsubscribe_item, 1},
+    {"steam_ugc_num_subscribed_items", steam_ugc_num_subscribed_items, 0},
+    {"steam_ugc_get_subscribed_items", steam_ugc_get_subscribed_items, 1},
+    {"steam_ugc_get_item_install_info", steam_ugc_get_item_install_info, 2},
+    {"steam_ugc_get_item_update_info", steam_ugc_get_item_update_info, 2},
+    {"steam_ugc_request_item_details", steam_ugc_request_item_details, 2},
+    {"steam_ugc_download", steam_ugc_download, 2},
+    {"steam_ugc_create_query_user", steam_ugc_create_query_user, 4},
+    {"steam_ugc_create_query_user_ex", steam_ugc_create_query_user_ex, 7},
+    {"steam_ugc_create_query_all", steam_ugc_create_query_all, 3},
+    {"steam_ugc_create_query_all_ex", steam_ugc_create_query_all_ex, 5},
+    {"steam_ugc_query_set_cloud_filename_filter", steam_ugc_query_set_cloud_filename_filter, 2},
+    {"steam_ugc_query_set_match_any_tag", steam_ugc_query_set_match_any_tag, 2},
+    {"steam_ugc_query_set_search_text", steam_ugc_query_set_search_text, 2},
+    {"steam_ugc_query_set_ranked_by_trend_days", steam_ugc_query_set_ranked_by_trend_days, 2},
+    {"steam_ugc_query_add_required_tag", steam_ugc_query_add_required_tag, 2},
+    {"steam_ugc_query_add_excluded_tag", steam_ugc_query_add_excluded_tag, 2},
+    {"steam_ugc_query_set_return_long_description", steam_ugc_query_set_return_long_description, 2},
+    {"steam_ugc_query_set_return_total_only", steam_ugc_query_set_return_total_only, 2},
+    {"steam_ugc_query_set_allow_cached_response", steam_ugc_query_set_allow_cached_response, 2},
+    {"steam_ugc_send_query", steam_ugc_send_query, 1},
 };
 
 }  // namespace

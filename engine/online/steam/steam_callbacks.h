@@ -83,18 +83,21 @@ class CCallResult final : public CCallbackBase {
 };
 
 // An event map as its fields, in the order they are added.
+struct SteamEventField;
+using SteamEventMap = std::vector<SteamEventField>;
 struct SteamEventField {
-  enum class Kind { Real, Int64, Text } kind;
+  enum class Kind { Real, Int64, Text, MapList } kind;
   std::string key;
   double real = 0;
   int64_t int64 = 0;
   std::string text;
+  std::vector<SteamEventMap> maps;  // a list (marked as one) of maps (each marked as one)
 };
-using SteamEventMap = std::vector<SteamEventField>;
 SteamEventMap SteamEvent_Begin(const char* eventType);
 void SteamEvent_AddReal(SteamEventMap& map, const char* key, double value);
 void SteamEvent_AddInt64(SteamEventMap& map, const char* key, int64_t value);
 void SteamEvent_AddText(SteamEventMap& map, const char* key, const std::string& value);
+void SteamEvent_AddMapList(SteamEventMap& map, const char* key, std::vector<SteamEventMap> maps);
 // A new ds_map holding the fields; its id.
 int32_t SteamEvent_BuildMap(const SteamEventMap& map);
 // Builds the map and posts it as the Steam event, behind every record of the request list.
