@@ -188,7 +188,7 @@ TEST_F(StoreCloudGameTest, PersonaNamesAreAnsweredByEventOrLaterWithIdsThatNever
   std::vector<std::string> events;
   std::vector<std::vector<std::string>> keys;
   Script().steamEvent = [&](CInstance*, int32_t map) {
-    keys.push_back(Keys(BuiltMaps().back()));
+    keys.push_back(Keys(TakeBuilt(map)));
     events.push_back(MapText(map, "event_type") + " " + MapText(map, "id") + " " + MapText(map, "persona_name") + " " +
                      MapText(map, "steamid"));
   };

@@ -171,6 +171,32 @@ inline std::string EventType(const SteamEventMap& map) { return map.empty() ? ""
 
 inline void ObserveMap(const SteamEventMap& map) { BuiltMaps().push_back(map); }
 
+// The fields of the event being performed: the first map built and not yet taken with its
+// "event_type" and "id" (events of a kind arrive in the order their maps were built).
+inline SteamEventMap TakeBuilt(int32_t map);
+
+inline SteamEventMap TakeBuilt(int32_t map) {
+  const std::string type = MapText(map, "event_type"), id = MapText(map, "id");
+  std::vector<SteamEventMap>& built = BuiltMaps();
+  for (size_t i = 0; i < built.size(); ++i) {
+    if (EventType(built[i]) != type) continue;
+    std::string builtId = "<none>";
+    for (const SteamEventField& f : built[i])
+      if (f.key == "id") {
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", f.real);
+        builtId = text;
+        break;
+      }
+    if (builtId != id) continue;
+    SteamEventMap found = built[i];
+    built.erase(built.begin() + std::ptrdiff_t(i));
+    return found;
+  }
+  ADD_FAILURE() << "no map was built for the event " << type << " " << id;
+  return {};
+}
+
 class StoreGameTest : public CodeTablesTest {
  protected:
   void SetUp() override {

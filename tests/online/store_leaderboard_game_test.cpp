@@ -41,7 +41,7 @@ class StoreLeaderboardGameTest : public StoreGameTest {
     WriteSaveFile("store/leaderboards.txt", BoardsFile());
     Script().steamEvent = [this](CInstance*, int32_t map) {
       SeenEvent e;
-      e.keys = Keys(BuiltMaps().back());
+      e.keys = Keys(TakeBuilt(map));
       e.type = MapText(map, "event_type");
       e.id = MapText(map, "id");
       e.status = MapText(map, "status");

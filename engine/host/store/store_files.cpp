@@ -360,8 +360,11 @@ bool StoreFiles_ReadSettings(const char* bytes, size_t size, StoreSettings* out,
 }
 
 std::string StoreFiles_WriteSettings(const StoreSettings& data) {
-  return std::string(kSettingsMagic) + "\t" + kVersion + "\npersona\t" + Escape(data.persona) + "\nlanguage\t" +
-         Escape(data.language) + "\nlanguages\t" + Escape(data.languages) + "\n";
+  // A name left empty is left out: the reader keeps its default for it.
+  std::string text = std::string(kSettingsMagic) + "\t" + kVersion + "\n";
+  if (!data.persona.empty()) text += "persona\t" + Escape(data.persona) + "\n";
+  if (!data.language.empty()) text += "language\t" + Escape(data.language) + "\n";
+  return text + "languages\t" + Escape(data.languages) + "\n";
 }
 
 std::string StoreFiles_WriteStats(const StoreStatsData& data) {
