@@ -1,5 +1,5 @@
 // libFuzzer target: any bytes as the store stand-in's statistics, leaderboards and settings
-// files. What a reader takes is written out again and must read back to the same text. Nothing
+// files, a workshop item's metadata and the subscribed list. What a reader takes is written out again and must read back to the same text. Nothing
 // may crash, leak or read outside the data. With FUZZ_WRITE_SEEDS=<folder> it writes a seed
 // corpus and ends.
 #include <cstdint>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/host/store/store_files.h"
+#include "engine/host/store/store_workshop.h"
 #include "tests/fuzz/fuzz_setup.h"
 
 namespace {
@@ -19,6 +20,9 @@ std::vector<std::vector<uint8_t>> Seeds() {
       Bytes("store-stats\t1\na\tACH_WIN\t1\t1700000000\ni\tkills\t-7\nf\tacc\t2.5\nr\trate\t10\t5\n"),
       Bytes("store-leaderboards\t1\nb\tscores\t2\t1\ne\t1001\t1\tAnn \\\"q\\\\ \\x01\t900\t0\t5,-6\n"
             "b\tbig\t1\t3\ne\t7\t0\t\t1\t9\t\n"),
+      Bytes("store-item\t1\ntitle\tBridge\ndescription\ttwo\\nlines\ntags\tmaps,hard\nvisibility\t2\napp\t480\n"
+            "owner\t76561197960265729\ncreated\t5\ncontent\t1\n"),
+      Bytes("store-subscribed\t1\n5\t0\n6\t1700000000\n"),
       Bytes("store-settings\t1\npersona\tCaptain \\\\ Q\nlanguage\tgerman\nlanguages\tgerman,english\n"),
   };
 }
@@ -45,5 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   RoundTrip(data, size, StoreFiles_ReadStats, StoreFiles_WriteStats);
   RoundTrip(data, size, StoreFiles_ReadLeaderboards, StoreFiles_WriteLeaderboards);
   RoundTrip(data, size, StoreFiles_ReadSettings, StoreFiles_WriteSettings);
+  RoundTrip(data, size, StoreWorkshop_ReadItem, StoreWorkshop_WriteItem);
+  RoundTrip(data, size, StoreWorkshop_ReadSubscribed, StoreWorkshop_WriteSubscribed);
   return 0;
 }

@@ -171,6 +171,10 @@ TEST_F(StoreWorkshopGameTest, ItemsAreCreatedUpdatedSubscribedInstalledAndQuerie
   EXPECT_EQ(MapText(info, "legacy_item"), "0");
   EXPECT_EQ(MapText(info, "size_on_disk"), "9");
   EXPECT_EQ(Count("Adding Workshop Item to whitelist: " + area_.Root() + "store/workshop/1/content\n"), 1u);
+  // The folder counts as a folder: a name that only begins the same is not in it.
+  const std::string folder = area_.Root() + "store/workshop/1/content";
+  EXPECT_TRUE(PlatformService().SaveWhitelist_HasPrefix((folder + "/map.txt").c_str()));
+  EXPECT_FALSE(PlatformService().SaveWhitelist_HasPrefix((folder + "2/map.txt").c_str()));
   EXPECT_EQ(Num("steam_ugc_get_item_update_info", {Arg::Int64(1), info}), 1);
   EXPECT_EQ(MapText(info, "needs_update"), "0");
   EXPECT_EQ(MapText(info, "bytes_total"), "9");
