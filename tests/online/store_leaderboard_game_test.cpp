@@ -220,6 +220,32 @@ TEST_F(StoreLeaderboardGameTest, AFindFailingWithIoErrorsIsRetriedFiveTimesThenN
   }
 }
 
+TEST_F(StoreLeaderboardGameTest, AUserLoggedOffIsToldSoAndNothingIsQueued) {
+  ASSERT_TRUE(Start(480, true)) << Console();
+  Frames(1);
+  StoreStandIn_SetLoggedOn(false);
+  const int32_t before = AsyncRequest_PeekNextId();
+  EXPECT_EQ(Num("steam_create_leaderboard", {"scores", 2, 1}), 0);
+  EXPECT_EQ(Num("steam_upload_score", {"scores", 5}), -1);
+  EXPECT_EQ(Num("steam_download_scores", {"scores", 1, 10}), -1);
+  EXPECT_EQ(Num("steam_download_friends_scores", {"scores"}), -1);
+  EXPECT_EQ(Num("steam_file_write", {"f.txt", "x", 1}), 1);
+  EXPECT_EQ(Num("steam_file_share", {"f.txt"}), 0);
+  EXPECT_EQ(Num("steam_publish_workshop_file", {"f.txt", "", "t", "d"}), 0);
+  EXPECT_EQ(Num("steam_is_user_logged_on"), 0);
+  EXPECT_NE(ConsoleFrom("Create leaderboard failed: must be logged on\nUpload score failed: must be logged on\n"
+                        "Download scores failed: must be logged on\nDownload scores failed: must be logged on\n"
+                        "File share failed: must be logged on\nWorkshop publish error - user must be logged on\n"),
+            "")
+      << Console();
+  EXPECT_EQ(AsyncRequest_PeekNextId(), before) << "no request was made";
+  // Logged on again, the upload ids start where they were: none was used.
+  StoreStandIn_SetLoggedOn(true);
+  EXPECT_EQ(Num("steam_upload_score", {"scores", 5}), 1);
+  Frames(3);
+  EXPECT_TRUE(Printed("found leaderboard: scores\n"));
+}
+
 TEST_F(StoreLeaderboardGameTest, UserNamesAreEscapedForJson) {
   struct Case {
     const char* name;

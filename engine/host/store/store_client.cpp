@@ -61,6 +61,7 @@ struct StoreState {
   int refuseStores = 0;
   int failFinds = 0;
   int failShares = 0;
+  bool loggedOff = false;
   int32_t cloudQuota = kStoreCloudQuota;
   std::vector<StoreSubscription> subscribed;
   StoreSettings settings;
@@ -158,7 +159,7 @@ int32_t RankOf(const StoreBoard& board, uint64_t steamId) {
 
 class User final : public StoreUser {
  public:
-  bool BLoggedOn() override { return g_store.running; }
+  bool BLoggedOn() override { return g_store.running && !g_store.loggedOff; }
   uint64_t GetSteamID() override { return kStoreLocalUserId; }
 };
 
@@ -1333,5 +1334,6 @@ void StoreStandIn_RaiseOverlay(bool active) {
 }
 void StoreStandIn_RaiseScreenshotRequest() { Queue(ScreenshotRequested_t{}, false, kInvalidApiCall); }
 void StoreStandIn_SetCloudQuota(int32_t bytes) { g_store.cloudQuota = bytes > 0 ? bytes : kStoreCloudQuota; }
+void StoreStandIn_SetLoggedOn(bool loggedOn) { g_store.loggedOff = !loggedOn; }
 void StoreStandIn_FailShares(int n) { g_store.failShares = std::max(0, n); }
 size_t StoreStandIn_PendingAnswers() { return g_store.answers.size(); }
