@@ -234,6 +234,15 @@ TEST_F(StoreWorkshopGameTest, ItemsAreCreatedUpdatedSubscribedInstalledAndQuerie
   EXPECT_EQ(Last("ugc_query")->values.at("num_results"), "0");
   EXPECT_EQ(Last("ugc_query")->values.count("results_list"), 0u) << "no results, no list";
 
+  // Content from inside the workshop folder is refused: it would go while it is copied.
+  Value again = Call("steam_ugc_start_item_update", {480, Arg::Int64(1)});
+  const Arg inside = Arg::Int64(Int64Of(again));
+  EXPECT_EQ(Num("steam_ugc_set_item_content", {inside, "store/workshop/1/content"}), 1);
+  Num("steam_ugc_submit_item_update", {inside, "again"});
+  Frames(1);
+  EXPECT_EQ(Last("ugc_update_item")->values.at("result"), "8");
+  EXPECT_EQ(SaveFile("store/workshop/1/content/sub/extra.txt"), "EXTRA!");
+
   // Unsubscribing.
   Num("steam_ugc_unsubscribe_item", {Arg::Int64(1)});
   Frames(1);

@@ -524,6 +524,14 @@ class UGC final : public StoreUGC {
     if (u->hasTags) item.tags = u->tags;
     bool ok = true;
     if (!u->content.empty()) {
+      // Content from inside the workshop folder would be replaced while it is copied.
+      std::error_code ec;
+      const std::string from = std::filesystem::weakly_canonical(u->content, ec).string();
+      const std::string workshop = std::filesystem::weakly_canonical(SaveFolder(kWorkshopFolder), ec).string();
+      if (ec || from == workshop || from.compare(0, workshop.size() + 1, workshop + "/") == 0) {
+        answer.result = kStoreResultInvalidParam;
+        return QueueCallResult(answer);
+      }
       ok = CopyContent(u->content, SaveFolder((ItemFolder(u->id) + "content").c_str()), &u->bytes);
       item.hasContent = ok;
       if (ok) item.file.clear();

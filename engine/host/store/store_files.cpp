@@ -223,6 +223,9 @@ bool StoreFiles_Read(const char* name, std::string* out, size_t cap) {
   return ok;
 }
 
+std::string StoreFiles_EscapeField(const std::string& text) { return Escape(text); }
+bool StoreFiles_UnescapeField(const std::string& field, std::string* out) { return Unescape(field, out); }
+
 bool StoreFiles_ValidName(const std::string& name) {
   if (name.empty() || name.size() > kStoreMaxNameBytes) return false;
   for (unsigned char c : name)

@@ -73,6 +73,10 @@ struct StoreSettings {
   std::string languages = "english";
 };
 
+// A field's escaped form, and back (false for a bad escape).
+std::string StoreFiles_EscapeField(const std::string& text);
+bool StoreFiles_UnescapeField(const std::string& field, std::string* out);
+
 // A name the client accepts: 1 to kStoreMaxNameBytes bytes, no control byte.
 bool StoreFiles_ValidName(const std::string& name);
 

@@ -1,58 +1,17 @@
 // Readers and writers of the workshop files.
 #include "engine/host/store/store_workshop.h"
 
+#include "engine/host/store/store_files.h"
+
 #include <charconv>
-#include <cstdio>
 #include <set>
 
 namespace {
 
 constexpr size_t kMaxFileBytes = size_t(1) << 20;
 
-std::string Escape(const std::string& text) {
-  std::string out;
-  for (unsigned char c : text) {
-    if (c == '\\') out += "\\\\";
-    else if (c == '\t') out += "\\t";
-    else if (c == '\n') out += "\\n";
-    else if (c < 0x20 || c == 0x7f) {
-      char hex[5];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
-      out += hex;
-    } else {
-      out += char(c);
-    }
-  }
-  return out;
-}
-
-int Hex(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-bool Unescape(const std::string& field, std::string* out) {
-  out->clear();
-  for (size_t i = 0; i < field.size(); ++i) {
-    if (field[i] != '\\') {
-      out->push_back(field[i]);
-      continue;
-    }
-    if (++i >= field.size()) return false;
-    if (field[i] == '\\') out->push_back('\\');
-    else if (field[i] == 't') out->push_back('\t');
-    else if (field[i] == 'n') out->push_back('\n');
-    else if (field[i] == 'x' && i + 2 < field.size() && Hex(field[i + 1]) >= 0 && Hex(field[i + 2]) >= 0) {
-      out->push_back(char(Hex(field[i + 1]) * 16 + Hex(field[i + 2])));
-      i += 2;
-    } else {
-      return false;
-    }
-  }
-  return true;
-}
+std::string Escape(const std::string& text) { return StoreFiles_EscapeField(text); }
+bool Unescape(const std::string& field, std::string* out) { return StoreFiles_UnescapeField(field, out); }
 
 template <typename T>
 bool Whole(const std::string& field, T* out) {

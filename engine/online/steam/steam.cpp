@@ -1,6 +1,7 @@
 // Start-up, per-step pumping and shutdown of the store services.
 #include "engine/online/steam/steam.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -38,6 +39,7 @@ bool WriteIdFile(const std::string& path, int32_t appId) {
   std::string temporary = path + ".XXXXXX";
   const int fd = mkstemp(temporary.data());
   if (fd < 0) return false;
+  fchmod(fd, 0644);  // readable as a file written the usual way
   char digits[16];
   const int length = std::snprintf(digits, sizeof digits, "%d", appId);
   bool ok = write(fd, digits, size_t(length)) == length;
