@@ -246,6 +246,31 @@ TEST_F(StoreLeaderboardGameTest, AUserLoggedOffIsToldSoAndNothingIsQueued) {
   EXPECT_TRUE(Printed("found leaderboard: scores\n"));
 }
 
+TEST_F(StoreLeaderboardGameTest, UploadsAndDownloadsFailingWithIoErrorsReportIt) {
+  double download = -1;
+  int step = 0;
+  Script().step = [&](CInstance*) {
+    if (++step == 1) {
+      Num("steam_upload_score", {"scores", 5});  // finds the board
+    } else if (step == 3) {
+      StoreStandIn_FailCalls(2);
+      Num("steam_upload_score", {"scores", 7});
+      download = Num("steam_download_scores", {"scores", 1, 10});
+    }
+  };
+  ASSERT_TRUE(Start(480, true)) << Console();
+  Frames(5);
+  EXPECT_TRUE(Printed("IO Error uploading score 7 to \"scores\"\n")) << Console();
+  const SeenEvent* upload = Event("leaderboard_upload", "post_id", "2");
+  ASSERT_NE(upload, nullptr);
+  EXPECT_EQ(upload->success, "0");
+  EXPECT_EQ(upload->updated, "0");
+  EXPECT_TRUE(Printed("Download leaderboard scores: IO Failure\n"));
+  const SeenEvent* failed = Event("leaderboard_download", "id", std::to_string(int(download)));
+  ASSERT_NE(failed, nullptr);
+  EXPECT_EQ(failed->status, "-1");
+}
+
 TEST_F(StoreLeaderboardGameTest, UserNamesAreEscapedForJson) {
   struct Case {
     const char* name;

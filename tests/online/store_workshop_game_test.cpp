@@ -331,6 +331,23 @@ TEST_F(StoreWorkshopGameTest, ALegacyItemDownloadsIntoTheSaveAreaAndEscapingDest
   EXPECT_EQ(Num("steam_ugc_num_subscribed_items"), 1);
 }
 
+TEST_F(StoreWorkshopGameTest, AnAnswerWithAnIoFailureStillPostsItsEventWithResultZero) {
+  ASSERT_TRUE(Start(480, true)) << Console();
+  Frames(1);
+  StoreStandIn_FailCalls(3);
+  Num("steam_ugc_create_item", {480, 0});
+  Num("steam_ugc_subscribe_item", {Arg::Int64(5)});
+  Value q = Call("steam_ugc_create_query_all", {0, 0, 1});
+  Num("steam_ugc_send_query", {Arg::Int64(Int64Of(q))});
+  Frames(1);
+  for (const char* type : {"ugc_create_item", "ugc_subscribe_item", "ugc_query"}) {
+    const Seen* e = Last(type);
+    ASSERT_NE(e, nullptr) << type;
+    EXPECT_EQ(e->values.at("result"), "0") << type;
+  }
+  EXPECT_EQ(Last("ugc_query")->values.count("results_list"), 0u);
+}
+
 TEST_F(StoreWorkshopGameTest, DamagedWorkshopFilesAreRefused) {
   struct Case {
     std::string text;

@@ -62,6 +62,7 @@ struct StoreState {
   int failFinds = 0;
   int failShares = 0;
   bool loggedOff = false;
+  int failCalls = 0;
   int32_t cloudQuota = kStoreCloudQuota;
   std::vector<StoreSubscription> subscribed;
   StoreSettings settings;
@@ -86,6 +87,10 @@ void Queue(const T& data, bool callResult, SteamAPICall_t call, bool ioFailure =
 template <typename T>
 SteamAPICall_t QueueCallResult(const T& data, bool ioFailure = false, SteamLeaderboardEntries_t entriesToFree = 0) {
   const SteamAPICall_t call = g_store.nextCall++;
+  if (g_store.failCalls > 0) {
+    --g_store.failCalls;
+    ioFailure = true;
+  }
   Queue(data, true, call, ioFailure, entriesToFree);
   return call;
 }
@@ -1342,6 +1347,7 @@ void StoreStandIn_RaiseOverlay(bool active) {
 }
 void StoreStandIn_RaiseScreenshotRequest() { Queue(ScreenshotRequested_t{}, false, kInvalidApiCall); }
 void StoreStandIn_SetCloudQuota(int32_t bytes) { g_store.cloudQuota = bytes > 0 ? bytes : kStoreCloudQuota; }
+void StoreStandIn_FailCalls(int n) { g_store.failCalls = std::max(0, n); }
 void StoreStandIn_SetLoggedOn(bool loggedOn) { g_store.loggedOff = !loggedOn; }
 void StoreStandIn_FailShares(int n) { g_store.failShares = std::max(0, n); }
 size_t StoreStandIn_PendingAnswers() { return g_store.answers.size(); }

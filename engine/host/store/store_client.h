@@ -370,6 +370,8 @@ void StoreStandIn_RefuseStores(int n);
 void StoreStandIn_FailFinds(int n);
 // Queues a statistics-received notice as the client would send it for that game id.
 void StoreStandIn_QueueStatsReceived(uint64_t gameId, int32_t result);
+// The next n answers to calls (of any kind) come with an I/O failure.
+void StoreStandIn_FailCalls(int n);
 // The local user logs off (false) or on again.
 void StoreStandIn_SetLoggedOn(bool loggedOn);
 // Raises the overlay notice (opened or closed) and a screenshot request, as a player would.
