@@ -230,11 +230,12 @@ int32_t VM_DumpInstruction(const char* codeName, const uint8_t* code, int32_t si
     line += VM_TypeSuffix(type);
     line += VM_TypeSuffix(VM_SecondType(word));
   }
-  PadTo(&line, 46);
+  std::string shownOperand;
+  std::string* op = &shownOperand;
   if (hasOperand && complete) {
     switch (type) {
-      case kVMDouble: Append(&line, "%f", VM_Read<double>(operand)); break;
-      case kVMFloat: Append(&line, "%f", double(VM_Read<float>(operand))); break;
+      case kVMDouble: Append(op, "%f", VM_Read<double>(operand)); break;
+      case kVMFloat: Append(op, "%f", double(VM_Read<float>(operand))); break;
       case kVMInt32: {
         const int32_t v = VM_Read<int32_t>(operand);
         const BuiltinFunction* entry = nullptr;
@@ -244,44 +245,48 @@ int32_t VM_DumpInstruction(const char* codeName, const uint8_t* code, int32_t si
           Function_GetInfo(v, &entry, &handler, &argumentCount, &flag);
         }
         if (entry)
-          Append(&line, "%s", entry->name);
+          Append(op, "%s", entry->name);
         else
-          Append(&line, "%d", v);
+          Append(op, "%d", v);
         break;
       }
-      case kVMInt64: Append(&line, "%" PRId64, VM_Read<int64_t>(operand)); break;
-      case kVMBool: line += VM_Read<int32_t>(operand) ? "true" : "false"; break;
+      case kVMInt64: Append(op, "%" PRId64, VM_Read<int64_t>(operand)); break;
+      case kVMBool: *op += VM_Read<int32_t>(operand) ? "true" : "false"; break;
       case kVMValue: {
         const uint32_t reference = VM_Read<uint32_t>(operand);
         if (reference & (1u << 29)) {
           const int32_t target = VM_Field(word) + ((reference & (1u << 30)) ? 100000 : 0);
           const char* name = Code_Variable_GetName(codeName, target, int32_t(reference & 0x0fffffffu));
-          Append(&line, "$%s$", name ? name : "unknown");
+          Append(op, "$%s$", name ? name : "unknown");
         } else {
-          line += "$unknown$";
+          *op += "$unknown$";
         }
         break;
       }
       case kVMString: {
         uint32_t n = 0;
         const char* text = GameString(VM_Read<uint32_t>(operand), &n);
-        line += '"';
-        if (text) line.append(text, std::min<size_t>(n, 400));
-        line += '"';
+        *op += '"';
+        if (text) op->append(text, std::min<size_t>(n, 400));
+        *op += '"';
         break;
       }
       case kVMDebugString: {
         const uint32_t index = VM_Read<uint32_t>(operand);
         const DebuggerStringTableRecord& table = DebuggerStringTable;
         const char* text = table.texts && index < uint32_t(std::max(table.count, 0)) ? table.texts[index] : nullptr;
-        Append(&line, "\"%s\"", text ? text : "");
+        Append(op, "\"%s\"", text ? text : "");
         break;
       }
-      case kVMError: Append(&line, "%d", VM_Field(word)); break;
+      case kVMError: Append(op, "%d", VM_Field(word)); break;
       default: break;
     }
   } else if (!hasOperand && (opcode & 0x20)) {
-    Append(&line, "0x%08x", uint32_t(int64_t(offset) + 4 * int64_t(VM_BranchOffset(word))));
+    Append(op, "0x%08x", uint32_t(int64_t(offset) + 4 * int64_t(VM_BranchOffset(word))));
+  }
+  if (!shownOperand.empty()) {
+    PadTo(&line, 46);
+    line += shownOperand;
   }
   if (console) console->Output("%s\n", line.c_str());
   return offset + length;
