@@ -17,6 +17,8 @@
 #include "engine/core/vm_diagnostics.h"
 #include "tools/datapack/assembler.h"
 
+namespace vm_diagnostics_test {
+
 namespace {
 
 VMDebugEntry Entry(int32_t source) { return VMDebugEntry{0, source}; }
@@ -299,3 +301,5 @@ TEST_F(ListingTest, WholeLinesAndDamagedCode) {
   VM_DumpInstruction("x", text, 8, 0, &textOut);
   EXPECT_NE(std::string(textOut.Text()).find("push.s    \"\""), std::string::npos) << textOut.Text();
 }
+
+}  // namespace vm_diagnostics_test
