@@ -141,7 +141,8 @@ uint8_t* VM_Break(uint32_t word, uint8_t* sp, VMContext* c) {
   if (field != 0) return sp;
 
   Profiler.Suspend(true);
-  const int32_t at = c->pc - 4;
+  // Back to the break word (a break word of the code's own may carry an operand).
+  const int32_t at = c->currentOffset;
   c->pc = at;
   VM_RestoreBreakpoints();
   if (DebuggerState.attached) OnlineService().Debug_WaitWhilePaused();

@@ -351,6 +351,11 @@ TEST_F(VMDebugTest, ArrayIndexCheck) {
   DebuggerState.attached = true;
   EXPECT_DOUBLE_EQ(Run(Make("gml_Script_own", "push.d 4\nbreak\nconv.d.v\nret.v\n")), 4);
   EXPECT_EQ(debugger_.pauses, std::vector<std::string>{"gml_Script_own:2"});
+  // One with an operand (type 0: 8 bytes) goes on after its operand.
+  CCode* wide = Make("gml_Script_wide", "push.d 4\npush.d 9\nconv.d.v\nret.v\n");
+  VM_Write(const_cast<uint8_t*>(At(wide, 12)), uint32_t(0xFF000000u));
+  EXPECT_DOUBLE_EQ(Run(wide), 4);
+  EXPECT_EQ(debugger_.pauses.back(), "gml_Script_wide:2");
 }
 
 }  // namespace vm_debug_test
