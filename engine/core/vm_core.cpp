@@ -186,7 +186,8 @@ uint8_t* LeaveEveryCall(uint8_t* sp, VMContext* c) {
   return c->framePointer ? c->framePointer : sp;
 }
 
-uint8_t* DoRet(uint32_t word, uint8_t* sp, VMContext* c) {
+// In line in the run loop: every script call ends here.
+[[gnu::always_inline]] inline uint8_t* DoRet(uint32_t word, uint8_t* sp, VMContext* c) {
   const uint32_t type = VM_FirstType(word);
   // Whatever the type, a Value goes back (a typed slot becomes one, ".e" the undefined value).
   Value v = Value::MakeUndefined();
@@ -578,7 +579,10 @@ uint8_t* VM_EnsureRoom(uint8_t* sp, VMContext* c, int64_t bytes) {
 
 uint8_t* VM_PopFrame(uint8_t* sp, VMContext* context) { return LeaveCall(sp, context, nullptr); }
 
-uint8_t* VM_ExecuteInstruction(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* c) {
+namespace {
+
+// Inlined into the run loop's slow path, which the loop's speed depends on.
+[[gnu::always_inline]] inline uint8_t* ExecuteInstruction(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* c) {
   static constexpr VMHandler kSlow[32] = {
       VM_Push,         nullptr,         VM_ReadGlobal,   VM_PushBuiltin,  nullptr,         nullptr,
       VM_DoDup,        VM_DoConv,       nullptr,         nullptr,         VM_DoArithmetic, VM_DoArithmetic,
@@ -634,11 +638,20 @@ uint8_t* VM_ExecuteInstruction(uint32_t word, uint8_t* sp, const uint8_t* operan
   }
 }
 
-void VM_Run(VMContext* c, Value* result, bool releaseLocals) {
+}  // namespace
+
+uint8_t* VM_ExecuteInstruction(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* c) {
+  return ExecuteInstruction(word, sp, operand, c);
+}
+
+namespace {
+
+// The run loop; a debugged run (one that started while a debugger was attached) checks before
+// each instruction, the others pay nothing for it.
+template <bool kDebugged>
+void RunLoop(VMContext* c, Value* result, bool releaseLocals) {
   uint8_t* sp = c->framePointer;
   const int32_t startCount = CurrentArguments.count;
-  // A run that starts while a debugger is attached checks before each instruction.
-  const bool debugRun = DebuggerState.attached;
   for (;;) {
     const uint8_t* code = c->code;
     int32_t pc = c->pc;
@@ -650,7 +663,7 @@ void VM_Run(VMContext* c, Value* result, bool releaseLocals) {
       uint32_t word = VM_Read<uint32_t>(code + at);
       const uint8_t* operand = code + at + 4;
       pc = at + 4;
-      if (debugRun) [[unlikely]] {
+      if constexpr (kDebugged) {
         if (DebuggerState.attached && VM_DebugCheck(c, at)) word = kVMStepBreakWord;
       }
       if (word & 0x40000000u) pc += VM_OperandSize(VM_FirstType(word));
@@ -728,7 +741,7 @@ void VM_Run(VMContext* c, Value* result, bool releaseLocals) {
       c->pc = pc;
       c->currentOffset = at;
       VMCurrentContext = c;
-      sp = VM_ExecuteInstruction(word, sp, operand, c);
+      sp = ExecuteInstruction(word, sp, operand, c);
       VMCurrentContext = c;
       if (sp - c->stack < kGrowMargin) [[unlikely]] sp = VM_GrowStack(sp, c);
       pc = c->pc;
@@ -774,6 +787,15 @@ void VM_Run(VMContext* c, Value* result, bool releaseLocals) {
     VM_FreeLocals(c->locals);
     c->locals = nullptr;
   }
+}
+
+}  // namespace
+
+void VM_Run(VMContext* c, Value* result, bool releaseLocals) {
+  if (DebuggerState.attached)
+    RunLoop<true>(c, result, releaseLocals);
+  else
+    RunLoop<false>(c, result, releaseLocals);
 }
 
 void VM_Execute(CCode* code, CInstance* self, CInstance* other, Value* result, QXObjectBase* locals, int argc,
