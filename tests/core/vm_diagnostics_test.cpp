@@ -243,7 +243,7 @@ TEST_F(ListingTest, EveryFormTheAssemblerWrites) {
       "push.s \"hi there\"\npush.v self.hp\npush.v global.score\npush.v 3.hp\npush.v 100004.hp\n"
       "push.v stack.hp\npush.v self.list[]\npushv.v -10\npushloc.v i\npushglb.v score\npushbltn.v room\n"
       "pushi.e 5\npop.v.d self.x\npop.i.v global.score\npop.e.v 4 0\npopv.v -1\ndup.v 0\ndup.i 1 pick\n"
-      "dupswap.v 1 1\nconv.i.v\nmul.d.d\ndiv.d.d\nrem.i.i\nmod.d.d\nadd.v.d\nsub.l.i\nand.b.b\nor.b.b\n"
+      "dupswap.v 1 1\nconv.i.v\nmul.d.d\ndiv.d.d\nrem.i.i\nmod.d.d\nadd.v.d\nadd.d.v\nsub.l.i\nand.b.b\nor.b.b\n"
       "xor.i.i\nneg.v\nnot.b\nshl.i.i\nshr.i.i\nset.v.d lt\npopz.v\nret.v\nexit.i\nbreak\nbreak -1\n"
       "b top\nbt end\nbf top\npushenv end\npopenv top\npopenv.break\ncall.i twice 1\ncall.i script123 0\n"
       "callv.v 2\npush.ds \"watch\"\n"
@@ -258,9 +258,9 @@ TEST_F(ListingTest, EveryFormTheAssemblerWrites) {
       "pushv.v", "push.l.v $unknown$", "push.g.v $unknown$", "push.b.v $unknown$", "push.i.i", "pop.v.d $x$",
       // The operand goes by the first type: an int32 pop shows the reference as a number.
       "pop.i.v -1610512736", "popv.e.v", "popv.v.d", "dup.v", "dup.i", "dup.v", "conv.i.v", "mul.d.d", "div.d.d",
-      "rem.i.i", "mod.d.d", "add.v.d", "sub.l.i", "and.b.b", "or.b.b", "xor.i.i", "neg.v.d", "not.b.d", "shl.i.i",
-      "shr.i.i", "set.v.d", "popz.v", "ret.v", "exit.i", "break 0", "break -1", "b 0x00000000", "bt 0x0000013c",
-      "bf 0x00000000", "pushenv 0x0000013c", "popenv 0x00000000", "popenv 0xffc0011c", "call.i twice",
+      "rem.i.i", "mod.d.d", "add.v.d", "add.d.v", "sub.l.i", "and.b.b", "or.b.b", "xor.i.i", "neg.v.d", "not.b.d", "shl.i.i",
+      "shr.i.i", "set.v.d", "popz.v", "ret.v", "exit.i", "break 0", "break -1", "b 0x00000000", "bt 0x00000140",
+      "bf 0x00000000", "pushenv 0x00000140", "popenv 0x00000000", "popenv 0xffc00120", "call.i twice",
       "call.i 100123", "call.v", "push.ds \"\"",
   };
   const std::vector<std::string> listed = Columns(List(source));
