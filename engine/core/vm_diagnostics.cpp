@@ -3,9 +3,9 @@
 
 #include <algorithm>
 #include <cinttypes>
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -230,8 +230,9 @@ int32_t VM_DumpInstruction(const char* codeName, const uint8_t* code, int32_t si
     line += VM_TypeSuffix(type);
     line += VM_TypeSuffix(VM_SecondType(word));
   }
-  std::string shownOperand;
-  std::string* op = &shownOperand;
+  // The operand column (none for most instructions without an inline operand).
+  std::string operandText;
+  std::string* op = &operandText;
   if (hasOperand && complete) {
     switch (type) {
       case kVMDouble: Append(op, "%f", VM_Read<double>(operand)); break;
@@ -284,9 +285,9 @@ int32_t VM_DumpInstruction(const char* codeName, const uint8_t* code, int32_t si
   } else if (!hasOperand && (opcode & 0x20)) {
     Append(op, "0x%08x", uint32_t(int64_t(offset) + 4 * int64_t(VM_BranchOffset(word))));
   }
-  if (!shownOperand.empty()) {
+  if (!operandText.empty()) {
     PadTo(&line, 46);
-    line += shownOperand;
+    line += operandText;
   }
   if (console) console->Output("%s\n", line.c_str());
   return offset + length;
