@@ -273,6 +273,25 @@ TEST_F(ListingTest, EveryFormTheAssemblerWrites) {
   EXPECT_EQ(Columns(List("push.ds \"watch\"\n")), std::vector<std::string>{"push.ds \"watch\""});
 }
 
+// With the code-dump flag set, every run lists its code on the runner's console first.
+TEST_F(ListingTest, TheCodeDumpFlagListsEachRun) {
+  List("push.d 1\npopz.d\n");
+  CCode code(-1, false);
+  code.name = "gml_Script_dumped";
+  code.bytecode = std::make_unique<VMBuffer>();
+  code.bytecode->data = code_.bytecode.data();
+  code.bytecode->size = int32_t(code_.bytecode.size());
+  for (const bool flag : {true, false}) {
+    VMCodeDumpFlag = flag;
+    testing::internal::CaptureStdout();
+    VM_Execute(&code, nullptr, nullptr, nullptr, nullptr, 0, nullptr, 0, nullptr);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(printed, flag ? "00000000 : 000000c0000000000000f03f push.d    1.000000\n"
+                              "0000000c : 0000009e                 popz.d\n"
+                            : "");
+  }
+}
+
 TEST_F(ListingTest, WholeLinesAndDamagedCode) {
   EXPECT_EQ(List("push.d 2.5\nb next\nnext:\nret.v\n"),
             "00000000 : 000000c00000000000000440 push.d    2.500000\n"
