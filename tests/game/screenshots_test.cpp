@@ -127,7 +127,7 @@ TEST(ScreenshotsTest, AMissionUnderAttack) {
     // The first click puts the map's instruction picture away.
     h.MoveMouse(900, 80);
     h.Click();
-    ASSERT_TRUE(h.Step(90));
+    ASSERT_TRUE(h.Step(45));
     const std::vector<CInstance*> squad = h.Instances(res::abs_survivor);
     ASSERT_EQ(squad.size(), 4u);
     double cx = 0, cy = 0;
