@@ -209,6 +209,21 @@ TEST_F(PhysicsLiquidTest, ParticleDataLandsAtTheBufferPositionByFlagBit) {
   C("buffer_delete", {buffer});
 }
 
+TEST_F(PhysicsLiquidTest, NeighboursPushApartWhetherCloseTogetherOrSpreadOverAHugeBox) {
+  StartEmpty();
+  C("physics_world_gravity", {0, 0});
+  // Two close pairs a hundred kilometres apart: the sparse neighbour search; then one alone.
+  for (double x : {0.0, 5.0, 1e6, 1e6 + 5}) Particle(0, x, 100);
+  Steps(1);
+  EXPECT_GT(Liquid().Particle(1).position.x - Liquid().Particle(0).position.x, 0.5f);
+  EXPECT_GT(Liquid().Particle(3).position.x - Liquid().Particle(2).position.x, 0.5f);
+  EXPECT_LT(Liquid().Particle(0).velocity.x, 0);
+  EXPECT_GT(Liquid().Particle(3).velocity.x, 0);
+  C("physics_particle_delete_region_box", {1e6, 100, 100, 100});
+  Steps(1);
+  EXPECT_GT(Liquid().Particle(1).position.x - Liquid().Particle(0).position.x, 0.5f);
+}
+
 TEST_F(PhysicsLiquidTest, ABlockPouredIntoAContainerStaysInsideAndSettles) {
   // A static U of three boxes: floor at y 500, walls at x 200 and 440, 300 pixels high.
   const int32_t wall = AddObject("oWall");

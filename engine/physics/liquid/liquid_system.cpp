@@ -333,16 +333,56 @@ float LiquidSystem::GroupAngularVelocity(int32_t slot) const {
 
 // --- Step ----------------------------------------------------------------------------------------
 
+void LiquidSystem::AddPairsWith(int32_t i, int32_t j) {
+  const b2Vec2 between = particles_[size_t(j)].position - particles_[size_t(i)].position;
+  const float diameter = 2 * radius;
+  const float l2 = between.LengthSquared();
+  if (l2 >= diameter * diameter) return;
+  const float length = std::sqrt(l2);
+  const b2Vec2 normal = length > b2_epsilon ? (1.0f / length) * between : b2Vec2(0, 1);
+  pairs_.push_back(Pair{i, j, 1.0f - length / diameter, normal});
+}
+
 void LiquidSystem::FindPairs() {
   pairs_.clear();
   const float diameter = 2 * radius;
   const size_t n = particles_.size();
+  b2Vec2 lower = particles_[0].position, upper = lower;
+  for (const LiquidParticle& p : particles_) lower = b2Min(lower, p.position), upper = b2Max(upper, p.position);
+  const int64_t x0 = CellOf(lower.x, diameter), y0 = CellOf(lower.y, diameter);
+  const int64_t w = CellOf(upper.x, diameter) - x0 + 1, h = CellOf(upper.y, diameter) - y0 + 1;
+  const int64_t dense = int64_t(4 * n) + 1024;
+  if (w <= dense && h <= dense && w * h <= dense) {
+    // A dense grid over the liquid's box, its cells filled by counting sort.
+    cellStart_.assign(size_t(w * h + 1), 0);
+    cellOf_.resize(n);
+    order_.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+      const b2Vec2 p = particles_[i].position;
+      const int32_t c = int32_t((CellOf(p.y, diameter) - y0) * w + (CellOf(p.x, diameter) - x0));
+      cellOf_[i] = c;
+      ++cellStart_[size_t(c) + 1];
+    }
+    for (size_t c = 1; c < cellStart_.size(); ++c) cellStart_[c] += cellStart_[c - 1];
+    fill_.assign(cellStart_.begin(), cellStart_.end() - 1);
+    for (size_t i = 0; i < n; ++i) order_[size_t(fill_[size_t(cellOf_[i])]++)] = int32_t(i);
+    for (size_t i = 0; i < n; ++i) {
+      const int64_t cx = cellOf_[i] % w, cy = cellOf_[i] / w;
+      for (int64_t y = std::max<int64_t>(cy - 1, 0); y <= std::min(cy + 1, h - 1); ++y)
+        for (int64_t x = std::max<int64_t>(cx - 1, 0); x <= std::min(cx + 1, w - 1); ++x) {
+          const size_t c = size_t(y * w + x);
+          for (int32_t k = cellStart_[c]; k < cellStart_[c + 1]; ++k)
+            if (order_[size_t(k)] > int32_t(i)) AddPairsWith(int32_t(i), order_[size_t(k)]);
+        }
+    }
+    return;
+  }
+  // Spread thinly over a large box: sorted cell keys, searched per neighbour cell.
   cells_.resize(n);
   for (size_t i = 0; i < n; ++i)
     cells_[i] = {CellKey(CellOf(particles_[i].position.x, diameter), CellOf(particles_[i].position.y, diameter)),
                  int32_t(i)};
   std::sort(cells_.begin(), cells_.end());
-  const float d2 = diameter * diameter;
   for (size_t i = 0; i < n; ++i) {
     const b2Vec2 p = particles_[i].position;
     const int64_t cx = CellOf(p.x, diameter), cy = CellOf(p.y, diameter);
@@ -350,15 +390,7 @@ void LiquidSystem::FindPairs() {
       for (int64_t dx = -1; dx <= 1; ++dx) {
         const uint64_t key = CellKey(cx + dx, cy + dy);
         auto at = std::lower_bound(cells_.begin(), cells_.end(), std::pair<uint64_t, int32_t>(key, int32_t(i) + 1));
-        for (; at != cells_.end() && at->first == key; ++at) {
-          const int32_t j = at->second;
-          b2Vec2 between = particles_[size_t(j)].position - p;
-          const float l2 = between.LengthSquared();
-          if (l2 >= d2) continue;
-          const float length = std::sqrt(l2);
-          const b2Vec2 normal = length > b2_epsilon ? (1.0f / length) * between : b2Vec2(0, 1);
-          pairs_.push_back(Pair{int32_t(i), j, 1.0f - length / diameter, normal});
-        }
+        for (; at != cells_.end() && at->first == key; ++at) AddPairsWith(int32_t(i), at->second);
       }
   }
 }

@@ -115,6 +115,7 @@ class LiquidSystem {
   void Compact(std::vector<uint8_t>& remove);
   void RecomputeGroupRanges();
   void FindPairs();
+  void AddPairsWith(int32_t i, int32_t j);
   void MoveRigidGroups(float dt);
   void PushOutOfFixtures(b2World& world);
 
@@ -128,6 +129,7 @@ class LiquidSystem {
   };
   std::vector<Pair> pairs_;
   std::vector<std::pair<uint64_t, int32_t>> cells_;
+  std::vector<int32_t> cellStart_, cellOf_, order_, fill_;
   std::vector<float> weights_;
   std::vector<uint8_t> remove_;
 };
