@@ -552,13 +552,7 @@ PHYSICS_BUILTIN(physics_joint_delete) {
   PhysicsJoint_Delete(world, I(args, 0));
 }
 
-struct Row {
-  const char* name;
-  BuiltinHandler handler;
-  int32_t arguments;
-  bool flag;
-};
-const Row kRows[] = {
+const BuiltinRow kRows[] = {
     {"physics_joint_distance_create", physics_joint_distance_create, 7, true},
     {"physics_joint_rope_create", physics_joint_rope_create, 8, true},
     {"physics_joint_revolute_create", physics_joint_revolute_create, 11, true},
@@ -577,5 +571,5 @@ const Row kRows[] = {
 }  // namespace
 
 void RegisterPhysicsJointFunctions() {
-  for (const Row& r : kRows) Function_Add(r.name, r.handler, r.arguments, r.flag);
+  Function_AddRows(kRows);
 }

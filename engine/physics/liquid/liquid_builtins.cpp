@@ -447,13 +447,7 @@ PHYSICS_BUILTIN(physics_particle_set_gravity_scale) {
   if (std::isfinite(args[0].real)) w->Liquid().gravityScale = F(args, 0);
 }
 
-struct Row {
-  const char* name;
-  BuiltinHandler handler;
-  int32_t arguments;
-  bool flag;
-};
-const Row kRows[] = {
+const BuiltinRow kRows[] = {
     {"physics_particle_create", physics_particle_create, 8, true},
     {"physics_particle_delete", physics_particle_delete, 1, true},
     {"physics_particle_delete_region_circle", physics_particle_delete_region_circle, 3, false},
@@ -503,5 +497,5 @@ const Row kRows[] = {
 }  // namespace
 
 void RegisterPhysicsParticleFunctions() {
-  for (const Row& r : kRows) Function_Add(r.name, r.handler, r.arguments, r.flag);
+  Function_AddRows(kRows);
 }
