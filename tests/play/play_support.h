@@ -98,6 +98,19 @@ inline void SeedSurvivalSquad(GameHarness& game) {
                                       {"[squad]unit3", 200.0}});
 }
 
+// The campaign's squad file, as a campaign writes it, holding the survival squad of SeedSurvivalSquad
+// (two soldiers, an engineer and a medic): the survival map is entered, its squad saved, and the
+// map left for the room it was entered from. Campaign maps then start with that squad.
+inline bool SeedCampaignSquad(GameHarness& h) {
+  const int from = h.Room();
+  h.SetGlobal(var::spawn_position, 0);
+  if (!h.GotoRoom(res::r_map_repair) || !h.Step(2)) return false;
+  h.Call(res::ini_open_with_erase, {GameValue("survivors.ini")});
+  h.Call(res::state_survivors_save);
+  h.Call(res::ini_close_secure);
+  return h.GotoRoom(from);
+}
+
 // The game started as a player starts it: a click past the logo, and the menu's fade waited out.
 inline bool BootToMenu(GameHarness& h) {
   h.Click(640, 344);
