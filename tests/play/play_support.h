@@ -3,7 +3,10 @@
 // covered at once), and the start a player has when entering a map.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -111,6 +114,67 @@ inline bool SeedCampaignSquad(GameHarness& h) {
   return h.GotoRoom(from);
 }
 
+inline CInstance* ById(GameHarness& h, int32_t id) {
+  CInstance* found = nullptr;
+  h.OnGameThread([&] { found = Instance_Lookup(id); });
+  return found;
+}
+
+// The hostile armed strangers on the map.
+inline std::vector<CInstance*> Hostiles(GameHarness& h) {
+  std::vector<CInstance*> out;
+  for (CInstance* e : h.Instances(res::obj_soldier_encounter))
+    if (!e->Marked() && Real(h.Var(e, var::is_friendly)) <= 0.5) out.push_back(e);
+  return out;
+}
+
+// Orders the selected member to a free cell within `ring` cells of (x, y) (a cell the cursor shows
+// as ground to walk to, from which the member sets off), the cells nearest the member first; false
+// when none takes it.
+inline bool OrderNear(GameHarness& h, ScriptedPlayer& player, CInstance* member, double x, double y, int ring) {
+  constexpr double kCell = 44, kMoveCursor = 2;
+  const double cx = std::floor(x / kCell) * kCell + kCell / 2, cy = std::floor(y / kCell) * kCell + kCell / 2;
+  std::vector<std::pair<double, double>> cells;
+  for (int dy = -ring; dy <= ring; ++dy)
+    for (int dx = -ring; dx <= ring; ++dx)
+      if (std::max(std::abs(dx), std::abs(dy)) == ring) cells.push_back({cx + dx * kCell, cy + dy * kCell});
+  std::stable_sort(cells.begin(), cells.end(), [&](const auto& a, const auto& b) {
+    return std::hypot(a.first - member->x, a.second - member->y) < std::hypot(b.first - member->x, b.second - member->y);
+  });
+  for (const auto& [px, py] : cells) {
+    if (!player.PointAt(px, py) || player.CursorKind() != kMoveCursor) continue;
+    h.Click();
+    if (!h.Step()) return false;
+    if (player.WaitUntil([&] { return Real(h.Var(member, var::can_move)) > 0.5; }, 3)) return true;
+  }
+  return false;
+}
+
+// The player fights the hostile strangers before anything else, nearest first: the squad goes at
+// each in turn, the members who fight hand to hand (the first soldier, the engineer) beside it and
+// the others (the soldier with a gun, the medic, whose aura heals them) two cells off, and they fight
+// it where they stand; false when one is still standing after `steps`.
+inline bool FightHostiles(GameHarness& h, ScriptedPlayer& player, int steps) {
+  for (int guard = 0; guard < 8; ++guard) {
+    std::vector<CInstance*> hostiles = Hostiles(h);
+    if (hostiles.empty()) return true;
+    const std::vector<CInstance*> squad = player.Squad();
+    if (squad.empty()) return false;
+    CInstance* lead = squad[0];
+    std::stable_sort(hostiles.begin(), hostiles.end(), [&](CInstance* a, CInstance* b) {
+      return std::hypot(a->x - lead->x, a->y - lead->y) < std::hypot(b->x - lead->x, b->y - lead->y);
+    });
+    CInstance* target = hostiles[0];
+    const int32_t id = target->id;
+    for (size_t k = 0; k < squad.size(); ++k)
+      if (player.Select(int(k))) OrderNear(h, player, squad[k], target->x, target->y, k % 2 == 0 ? 1 : 2);
+    const std::function<bool()> down = [&] { return !ById(h, id) || Real(h.Var(ById(h, id), var::hp)) <= 0; };
+    player.WaitUntil(down, steps);
+    if (!down()) return false;
+  }
+  return Hostiles(h).empty();
+}
+
 // The game started as a player starts it: a click past the logo, and the menu's fade waited out.
 inline bool BootToMenu(GameHarness& h) {
   h.Click(640, 344);
@@ -118,10 +182,5 @@ inline bool BootToMenu(GameHarness& h) {
   return h.RunUntil([&] { return h.Instances(res::obj_fade_in).empty(); }, 70);
 }
 
-inline CInstance* ById(GameHarness& h, int32_t id) {
-  CInstance* found = nullptr;
-  h.OnGameThread([&] { found = Instance_Lookup(id); });
-  return found;
-}
 
 }  // namespace play

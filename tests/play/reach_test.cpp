@@ -26,6 +26,7 @@ constexpr int kRooms = 37;
 // the first press to the first wave, so that no fight takes a survivor off its errand.
 constexpr int kWalkLimit = 1200;
 constexpr double kStock = 999;
+constexpr int kFightLimit = 900;  // steps for the squad to beat one armed stranger
 constexpr int kResources = 6;
 
 // Out of reach on purpose, with the reason.
@@ -47,9 +48,6 @@ const std::vector<Unreachable> kOutOfReach = {
 // Faults this suite has found and that are not mended yet: each is left out of the walk (and
 // printed) until its map or object is put right, then taken off this list.
 const std::vector<Unreachable> kOpenFaults = {
-    {res::r_nmap_bar, 101057,
-     "the window stands by the post of a hostile armed stranger (marker 101123 at 154, 418): the survivor sent from "
-     "the start is shot on the way, and the walk does not fight"},
 };
 
 const char* ListedWhy(const std::vector<Unreachable>& list, int room, int32_t id) {
@@ -113,6 +111,12 @@ TEST_P(ReachTest, EveryInteractiveObjectIsWorkedFromEveryStart) {
     for (const double group : groups) {
       std::vector<Placed> pending;
       ASSERT_TRUE(Enter(h, room, group));
+      // Armed strangers who guard the map are fought first, as a player would.
+      const bool guarded = !Hostiles(h).empty();
+      const auto enter = [&] { return Enter(h, room, group) && (!guarded || FightHostiles(h, player, kFightLimit)); };
+      if (guarded) {
+        ASSERT_TRUE(FightHostiles(h, player, kFightLimit)) << name << " group " << group << ": the squad did not beat the strangers";
+      }
       for (const Placed& p : interactives) {
         if (const char* why = OutOfReachWhy(room, p.id)) {
           if (group == *groups.begin()) std::cout << "[ left out ] " << name << " " << p.id << ": " << why << "\n";
@@ -132,7 +136,7 @@ TEST_P(ReachTest, EveryInteractiveObjectIsWorkedFromEveryStart) {
         if (pass == 1) pending.swap(retry);
         while (!pending.empty()) {
           if (!first) {
-            ASSERT_TRUE(Enter(h, room, group));
+            ASSERT_TRUE(enter());
           }
           first = false;
           const std::vector<CInstance*> squad = player.Squad();
