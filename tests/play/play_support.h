@@ -114,6 +114,25 @@ inline bool SeedCampaignSquad(GameHarness& h) {
   return h.GotoRoom(from);
 }
 
+// A main-menu button pressed as a player presses it: the column slides in and rises with the
+// pointer in its band, and a button takes a press once it is home and still.
+inline bool PressMenuButton(GameHarness& h, ScriptedPlayer& player, int object, int steps = 240) {
+  if (!player.WaitUntil([&] { return !h.Instances(object).empty(); }, steps)) return false;
+  CInstance* button = h.Instances(object)[0];
+  h.MoveMouse(int(std::lround(button->x)), int(std::lround(button->y)));
+  double lastX = -1, lastY = -1;
+  int still = 0;
+  if (!player.WaitUntil(
+          [&] {
+            still = (button->x == lastX && button->y == lastY && Real(h.Var(button, var::dx_current)) == 0) ? still + 1 : 0;
+            lastX = button->x, lastY = button->y;
+            return still >= 5;
+          },
+          steps))
+    return false;
+  return player.ClickButton(object);
+}
+
 inline CInstance* ById(GameHarness& h, int32_t id) {
   CInstance* found = nullptr;
   h.OnGameThread([&] { found = Instance_Lookup(id); });
