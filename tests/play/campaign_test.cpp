@@ -15,55 +15,6 @@ namespace {
 
 using namespace play;
 
-constexpr int kMenuSteps = 240;
-constexpr int kWalkSteps = 900;
-// The first campaign map's ammunition crate and exit.
-constexpr int32_t kCraftAmmoCrate = 101055, kCraftExit = 101039;
-
-// Waits for the room, clicking through the transition screen on the way (it waits for a click).
-bool ThroughTransition(GameHarness& h, ScriptedPlayer& player, int room) {
-  for (int clicks = 0; clicks < 20; ++clicks) {
-    if (player.WaitUntil([&] { return h.Room() == room || h.Room() == res::r_transition; }, kMenuSteps) && h.Room() == room)
-      return true;
-    if (h.Room() != res::r_transition) return false;
-    player.Wait(30);
-    if (h.Room() == res::r_transition) player.ClickAt(640, 344);
-  }
-  return h.Room() == room;
-}
-
-// Puts away the hint window that shows (or is about to): it takes a click once it has faded in.
-bool ClosePopup(GameHarness& h, ScriptedPlayer& player) {
-  if (!player.WaitUntil([&] { return !h.Instances(res::obj_popup_window).empty(); }, kMenuSteps)) return false;
-  CInstance* popup = h.Instances(res::obj_popup_window)[0];
-  if (!player.WaitUntil([&] { return Real(h.Var(popup, var::alpha)) >= 1; }, kMenuSteps)) return false;
-  player.ClickAt(640, 400);
-  return player.WaitUntil([&] { return h.Instances(res::obj_popup_window).empty(); }, kMenuSteps);
-}
-
-// A new campaign at the difficulty, played by clicks from the main menu to the world map: the
-// campaign button, the difficulty card, the tutorial's first hint put away and the tutorial skipped
-// by its button, then on the first campaign map the ammunition crate emptied by the first member and
-// the map left by its exit. False (with the room it stopped in) when a screen did not come.
-bool StartCampaign(GameHarness& h, ScriptedPlayer& player, int difficulty) {
-  const int card = difficulty == 1 ? res::obj_dif_easy : difficulty == 2 ? res::obj_dif_normal : res::obj_dif_hard;
-  if (!BootToMenu(h) || !PressMenuButton(h, player, res::obj_btn_menu_campaign)) return false;
-  if (!player.WaitUntil([&] { return h.Room() == res::r_campaign_difficult; }, kMenuSteps) || !player.Wait(10)) return false;
-  if (!player.ClickButton(card) || !ThroughTransition(h, player, res::r_map_tutorial)) return false;
-  if (!ClosePopup(h, player)) return false;
-  if (!player.WaitUntil([&] { return !h.Instances(res::obj_tutorial_button_skip).empty(); }, kMenuSteps)) return false;
-  if (!player.ClickButton(res::obj_tutorial_button_skip) || !ThroughTransition(h, player, res::r_nmap_craft)) return false;
-  CInstance* crate = ById(h, kCraftAmmoCrate);
-  if (!crate || !player.Select(0) || !player.OrderTo(crate)) return false;
-  const auto emptied = [&] {
-    CInstance* now = ById(h, kCraftAmmoCrate);
-    return !now || now->Marked() || Real(h.Var(now, var::interactions_remaining)) <= 0;
-  };
-  if (!player.WaitUntil(emptied, kWalkSteps))
-    return false;
-  if (!player.Select(0) || !player.OrderTo(ById(h, kCraftExit))) return false;
-  return player.WaitUntil([&] { return h.Room() == res::r_encounters; }, kWalkSteps);
-}
 
 // The days a campaign has by difficulty.
 double Days(int difficulty) { return difficulty == 1 ? 40 : difficulty == 3 ? 20 : 30; }
