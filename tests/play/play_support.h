@@ -233,12 +233,18 @@ inline bool ClosePopup(GameHarness& h, ScriptedPlayer& player) {
 // campaign button, the difficulty card, the tutorial's first hint put away and the tutorial skipped
 // by its button, then on the first campaign map the ammunition crate emptied by the first member and
 // the map left by its exit. False (with the room it stopped in) when a screen did not come.
-inline bool StartCampaign(GameHarness& h, ScriptedPlayer& player, int difficulty) {
+// A new campaign at the difficulty, from the main menu to the tutorial map with its first hint put
+// away.
+inline bool StartCampaignToTutorial(GameHarness& h, ScriptedPlayer& player, int difficulty) {
   const int card = difficulty == 1 ? res::obj_dif_easy : difficulty == 2 ? res::obj_dif_normal : res::obj_dif_hard;
   if (!BootToMenu(h) || !PressMenuButton(h, player, res::obj_btn_menu_campaign)) return false;
   if (!player.WaitUntil([&] { return h.Room() == res::r_campaign_difficult; }, kMenuSteps) || !player.Wait(10)) return false;
   if (!player.ClickButton(card) || !ThroughTransition(h, player, res::r_map_tutorial)) return false;
-  if (!ClosePopup(h, player)) return false;
+  return ClosePopup(h, player);
+}
+
+inline bool StartCampaign(GameHarness& h, ScriptedPlayer& player, int difficulty) {
+  if (!StartCampaignToTutorial(h, player, difficulty)) return false;
   if (!player.WaitUntil([&] { return !h.Instances(res::obj_tutorial_button_skip).empty(); }, kMenuSteps)) return false;
   if (!player.ClickButton(res::obj_tutorial_button_skip) || !ThroughTransition(h, player, res::r_nmap_craft)) return false;
   CInstance* crate = ById(h, kCraftAmmoCrate);
