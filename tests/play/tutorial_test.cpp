@@ -1,6 +1,8 @@
 // The tutorial street played by input, step by step as its story asks: the soldier clicked, the
 // car's back emptied, the engineer selected by its key and a turret built at a right click, the
-// medic's antibiotics and the components fetched from the ambulance.
+// medic's antibiotics and the components fetched from the ambulance, then a member's level-up, its
+// portrait pressed, a skill point spent on the skills sheet and the sheet closed, and the story's
+// wave coming into the street.
 #include <gtest/gtest.h>
 
 
@@ -13,6 +15,7 @@ namespace {
 using namespace play;
 
 constexpr int kStepLimit = 900;
+constexpr int kLevelUpLimit = 3000, kWaveLimit = 600;
 
 double StoryStep(GameHarness& h) {
   const std::vector<CInstance*> story = h.Instances(res::obj_story_tutorial);
@@ -64,6 +67,28 @@ TEST(TutorialTest, TheStreetIsPlayedStepByStep) {
     ASSERT_TRUE(player.WaitUntil([&] { return First(h, res::obj_car_ambulance_head) != nullptr; }, 200));
     ASSERT_TRUE(player.OrderTo(First(h, res::obj_car_ambulance_head)));
     ASSERT_TRUE(player.WaitUntil([&] { return StoryStep(h) >= 6; }, kStepLimit)) << StoryStep(h);
+    // Step 6: a member levels up (the soldier loots on), and the portrait is pressed.
+    ASSERT_TRUE(player.WaitUntil([&] { return Real(h.Global(var::tut_levelup_id)) >= 0; }, kLevelUpLimit))
+        << "no member levelled up";
+    const int32_t risen = int32_t(Real(h.Global(var::tut_levelup_id)));
+    CInstance* ui = First(h, res::obj_interface_controller);
+    ASSERT_NE(ui, nullptr);
+    player.ClickAt(int(ui->x) + 74, int(ui->y) + 176);
+    ASSERT_TRUE(player.WaitUntil([&] { return !h.Instances(res::obj_skilldex_button).empty(); }, 60)) << "no skills sheet";
+    ASSERT_TRUE(player.WaitUntil([&] { return StoryStep(h) >= 7; }, 60)) << StoryStep(h);
+    player.Wait(10);
+    // A skill point spent on the first skill, then the sheet closed by its return button.
+    CInstance* member = ById(h, risen);
+    ASSERT_NE(member, nullptr);
+    const double points = Real(h.Call(res::survivor_remaining_skill_points, {double(risen)}));
+    ASSERT_GT(points, 0);
+    ASSERT_TRUE(player.ClickButton(res::obj_skilldex_button));
+    ASSERT_TRUE(player.Wait(2));
+    EXPECT_EQ(Real(h.Call(res::survivor_remaining_skill_points, {double(risen)})), points - 1) << "the point was not spent";
+    ASSERT_TRUE(player.ClickButton(res::obj_navigator_return));
+    ASSERT_TRUE(player.WaitUntil([&] { return StoryStep(h) >= 8; }, 60)) << StoryStep(h);
+    // Step 8: the wave the story sends comes into the street.
+    ASSERT_TRUE(player.WaitUntil([&] { return !h.Instances(res::abs_zombie).empty(); }, kWaveLimit)) << "no wave";
   });
   EXPECT_EQ(code, 0) << game.Console();
 }
