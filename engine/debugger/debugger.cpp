@@ -112,6 +112,7 @@ void ReadCommand(int32_t command, DebugReply& out, DebugRequest& in) {
   switch (command) {
     case 1: return ReadFrameInfo(out, in);
     case 7: return Debug_ReadInstances(out, in);
+    case 10: return Debug_ReadWatches(out, in);
     case 11: return Debug_ReadContext(out, in);
     case 12: return Debug_ReadArrays(out, in);
     case 13: return Debug_ReadDataStructures(out, in);

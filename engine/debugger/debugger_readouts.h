@@ -16,6 +16,8 @@ constexpr int32_t kDebugRangeCap = 50;
 constexpr int32_t kDebugArrayRowCap = 10;
 constexpr int32_t kDebugGridCellCap = 400;
 constexpr int32_t kDebugBufferPage = 1024;
+// Watch bytecode longer than this is not run.
+constexpr uint32_t kDebugWatchCodeCap = 64 * 1024;
 
 void Debug_WriteValue(DebugReply& out, const Value* value);
 // u32 total, u32 the number sent; *first becomes the first element sent.
@@ -36,6 +38,7 @@ void Debug_ReadInstances(DebugReply& out, DebugRequest& in);       // 7
 void Debug_ReadContext(DebugReply& out, DebugRequest& in);         // 11
 void Debug_ReadArrays(DebugReply& out, DebugRequest& in);          // 12
 void Debug_ReadDataStructures(DebugReply& out, DebugRequest& in);  // 13
+void Debug_ReadWatches(DebugReply& out, DebugRequest& in);         // 10
 void Debug_ReadBuffers(DebugReply& out, DebugRequest& in);         // 16
 void Debug_EditDataStructure(DebugReply& out, DebugRequest& in);   // 17
 

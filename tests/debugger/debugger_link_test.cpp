@@ -31,6 +31,7 @@
 #include "engine/debugger/debugger_readouts.h"
 #include "engine/online/net_socket.h"
 #include "engine/world/main_loop.h"
+#include "tools/datapack/assembler.h"
 
 namespace debugger_link_test {
 
@@ -554,6 +555,65 @@ TEST_F(DebuggerLinkTest, DisconnectingClearsTheLinkAndResumes) {
   EXPECT_FALSE(DebuggerState.attached);
   EXPECT_TRUE(MainLoop().framePacing);
   EXPECT_TRUE(Printed("Debugger disconnected\n"));
+}
+
+std::vector<uint8_t> Assembled(const std::string& source) {
+  datapack::AssembledCode a;
+  std::string error;
+  EXPECT_TRUE(datapack::Assemble("watch", source, &a, &error)) << error;
+  return a.bytecode;
+}
+
+// One watch of command 10: id, name, code, fix-ups, strings and exits as given.
+Fields Watch(uint32_t id, const std::vector<uint8_t>& code, const Fields& fixupsAndRest) {
+  Fields f;
+  f.U32(id).Str("w").U32(uint32_t(code.size()));
+  f.bytes.insert(f.bytes.end(), code.begin(), code.end());
+  f.bytes.insert(f.bytes.end(), fixupsAndRest.bytes.begin(), fixupsAndRest.bytes.end());
+  return f;
+}
+
+TEST_F(DebuggerLinkTest, WatchesRunCheckedCodeAndAnswerUnableOtherwise) {
+  Connect();
+  const std::vector<uint8_t> product = Assembled("push.d 6\npush.d 7\nmul.d.d\nconv.d.v\nret.v");
+  const std::vector<uint8_t> divide = Assembled("push.i 1\npush.i 0\ndiv.i.i\nconv.i.v\nret.v");
+  const Fields none = Fields().U32(0).U32(0).U32(0).U32(0);  // no fix-ups, strings or exits
+  Fields request;
+  request.U32(6);
+  auto add = [&](const Fields& w) { request.bytes.insert(request.bytes.end(), w.bytes.begin(), w.bytes.end()); };
+  add(Watch(1, product, none));
+  add(Watch(2, divide, none));
+  // A fix-up inside an instruction, a function that does not exist, bytes that are no code.
+  add(Watch(3, product, Fields().U32(1).Str("nothing_here").U32(1).U32(2).U32(0).U32(0).U32(0)));
+  add(Watch(4, product, Fields().U32(0).U32(1).Str("no_such_function").U32(1).U32(0).U32(0).U32(0)));
+  add(Watch(5, {0xff, 0xff, 0xff, 0x7f}, none));
+  add(Watch(6, product, Fields().U32(0).U32(0).U32(0).U32(1).U32(3)));  // an exit off the instructions
+  Reader r = Request(10, request);
+  ASSERT_EQ(r.U32(), 6u);
+  EXPECT_EQ(r.U32(), 1u);
+  EXPECT_EQ(r.U32(), uint32_t(ValueKind::Real));
+  EXPECT_EQ(r.F64(), 42.0);
+  for (uint32_t id = 2; id <= 6; ++id) {
+    EXPECT_EQ(r.U32(), id);
+    EXPECT_EQ(r.U32(), uint32_t(ValueKind::String)) << id;
+    EXPECT_EQ(r.Str(), "Unable to evaluate") << id;
+  }
+  EXPECT_TRUE(r.AtEnd());
+  EXPECT_TRUE(Debug_IsConnected()) << "the game goes on";
+
+  // Past 64 KiB nothing runs.
+  std::vector<uint8_t> longCode;
+  while (longCode.size() <= 64 * 1024) longCode.insert(longCode.end(), product.begin(), product.end() - 4);
+  longCode.insert(longCode.end(), product.end() - 4, product.end());
+  Fields big;
+  big.U32(1);
+  const Fields w = Watch(9, longCode, none);
+  big.bytes.insert(big.bytes.end(), w.bytes.begin(), w.bytes.end());
+  r = Request(10, big);
+  EXPECT_EQ(r.U32(), 1u);
+  EXPECT_EQ(r.U32(), 9u);
+  EXPECT_EQ(r.U32(), uint32_t(ValueKind::String));
+  EXPECT_EQ(r.Str(), "Unable to evaluate");
 }
 
 // Requests built here and handed to the dispatcher directly: lengths that lie and fields cut short.
