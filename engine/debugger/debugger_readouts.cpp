@@ -10,6 +10,7 @@
 #include "engine/core/variable_access.h"
 #include "engine/core/vm_core.h"
 #include "engine/data/buffer.h"
+#include "engine/debugger/debugger.h"
 #include "engine/data/ds_grid.h"
 #include "engine/data/ds_list.h"
 #include "engine/data/ds_map.h"
@@ -17,6 +18,11 @@
 #include "engine/data/ds_queue.h"
 #include "engine/data/ds_stack.h"
 #include "engine/physics/physics_object.h"
+#include "engine/render/primitives.h"
+#include "engine/render/render_state_cache.h"
+#include "engine/render/surfaces.h"
+#include "engine/render/textures.h"
+#include "engine/render/transforms.h"
 #include "engine/world/instance.h"
 #include "engine/world/room.h"
 
@@ -268,10 +274,71 @@ void Debug_ReadInstances(DebugReply& out, DebugRequest& in) {
   out.Patch(place, done);
 }
 
+void Debug_WriteDrawState(DebugReply& out, bool on) {
+  if (!on) return out.U32(0);
+  out.U32(35);
+  for (int k = 0; k < 32; ++k) out.U32(RenderStates().GetRenderState(k));
+  out.U32(GR_Draw_GetColour());
+  out.U32(uint32_t(std::clamp(GR_Draw_GetAlpha(), 0.0f, 1.0f) * 255.0f + 0.5f));
+  out.U32(Transforms().mode3D ? 1 : 0);
+}
+
+void Debug_WriteSurfaces(DebugReply& out, bool on) {
+  if (!on) return out.U32(0);
+  const int32_t textures = int32_t(Textures().slots.size());
+  out.S32(textures);
+  if (textures < 1) return;
+  out.S32(AppSurface().id);
+  const int64_t place = out.Placeholder();
+  uint32_t n = 0;
+  HashIterator<SurfaceRecord> it = Surfaces().table.GetIterator();
+  for (SurfaceRecord* s = it.Current(); s; s = it.Next()) {
+    out.U32(uint32_t(s->id));
+    ++n;
+  }
+  out.Patch(place, n);
+}
+
+// The full context, sent while the game is paused.
+void Debug_WriteVMContext(DebugReply& out, int32_t flags) {
+  const VMContext* c = VMCurrentContext;
+  if (c && c->code) {
+    out.U64(Reference(c->code));
+    out.U32(uint32_t(c->currentOffset));
+    out.U32(c->self ? uint32_t(c->self->id) : 0);
+    out.U32(c->other ? uint32_t(c->other->id) : 0);
+    const QXObjectBase* locals = c->locals;
+    WriteVariableSlots(out, locals ? locals->slots : nullptr, (flags & 16) != 0, 200000, locals ? locals->slot_count : 0);
+    if ((flags & 32) && c->self) {
+      out.U32(1);
+      Debug_WriteInstance(out, c->self);
+    } else {
+      out.U32(0);
+    }
+    // The call stack read-out is not kept: answered as off.
+    out.U32(0xFFFFFFFFu);
+  } else {
+    out.U64(~uint64_t(0));
+  }
+  Debug_WriteGlobals(out, (flags & 8) != 0);
+  Debug_WriteOutputText(out);
+  Debug_WriteDSCounts(out);
+  Debug_WriteInstanceList(out, (flags & 1) != 0);
+  Debug_WriteDrawState(out, (flags & 2) != 0);
+  Debug_WriteSurfaces(out, (flags & 4) != 0);
+  Debug_WriteErrorText(out);
+}
+
 void Debug_ReadContext(DebugReply& out, DebugRequest& in) {
   const int32_t flags = in.S32();
-  out.U32(0);  // the full context is sent while paused (the pause loop)
-  Debug_WriteShortContext(out, flags);
+  if (!Debug_IsPaused()) {
+    out.U32(0);
+    return Debug_WriteShortContext(out, flags);
+  }
+  out.U32(1);
+  out.U32(Debug_HeapInUse());
+  out.U64(0);
+  Debug_WriteVMContext(out, flags);
 }
 
 void Debug_ReadArrays(DebugReply& out, DebugRequest& in) {

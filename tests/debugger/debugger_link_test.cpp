@@ -30,6 +30,7 @@
 #include "engine/debugger/debugger.h"
 #include "engine/debugger/debugger_readouts.h"
 #include "engine/online/net_socket.h"
+#include "engine/world/instance.h"
 #include "engine/world/main_loop.h"
 #include "tools/datapack/assembler.h"
 
@@ -614,6 +615,106 @@ TEST_F(DebuggerLinkTest, WatchesRunCheckedCodeAndAnswerUnableOtherwise) {
   EXPECT_EQ(r.U32(), 9u);
   EXPECT_EQ(r.U32(), uint32_t(ValueKind::String));
   EXPECT_EQ(r.Str(), "Unable to evaluate");
+}
+
+TEST_F(DebuggerLinkTest, AnnouncementsGoToThisMachineUntilADebuggerConnects) {
+  const int port = FreePort();
+  const int listener = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(uint16_t(port));
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_TRUE(Debug_StartLink(port));
+  Debug_Tick();
+  pollfd p{listener, POLLIN, 0};
+  ASSERT_EQ(poll(&p, 1, 2000), 1);
+  uint8_t datagram[64];
+  sockaddr_in from{};
+  socklen_t fromLength = sizeof from;
+  const ssize_t n = recvfrom(listener, datagram, sizeof datagram, 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
+  ASSERT_EQ(n, 20);
+  uint32_t header[3];
+  std::memcpy(header, datagram, 12);
+  EXPECT_EQ(header[0], kPacketMagic);
+  EXPECT_EQ(header[1], 12u);
+  EXPECT_EQ(header[2], 8u);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(datagram + 12), 8), "RWS:Ping");
+  EXPECT_EQ(from.sin_addr.s_addr, htonl(INADDR_LOOPBACK));
+  EXPECT_TRUE(Printed("PingIP 127.0.0.1 Port:" + std::to_string(port) + "\n"));
+  Debug_Tick();
+  EXPECT_EQ(poll(&p, 1, 50), 0) << "at most one every half second";
+  close(listener);
+  ASSERT_EQ(client_.Ask("connect " + std::to_string(port)), "ok");
+  for (int i = 0; i < 1000 && !Debug_IsConnected(); ++i) Debug_Tick();
+  EXPECT_TRUE(Printed("DebuggerDestroyIPSocket"));
+}
+
+TEST_F(DebuggerLinkTest, TheContextWhilePausedAndTheInstanceReadOut) {
+  Connect();
+  auto* instance = new CInstance(10, 20, 424242, 3, false);
+  Instance_AddToIdTable(instance);
+  instance->SetAlarm(2, 77);
+  const Value half = Value::MakeReal(2.5);
+  instance->SlotForWrite(4)->Assign(&half);
+  Reader r = Request(7, Fields().U32(2).U32(424242).U32(999999));
+  EXPECT_EQ(r.U32(), 2u);
+  EXPECT_EQ(r.U32(), 424242u);
+  ASSERT_EQ(r.U32(), 1u);
+  EXPECT_EQ(r.U32(), 424242u);
+  EXPECT_EQ(r.U32(), 3u) << "object_index";
+  EXPECT_EQ(r.F32(), 10.0f);
+  EXPECT_EQ(r.F32(), 20.0f);
+  r.at += 9 * 4;  // the rest of group 2
+  r.at += 9 * 4;  // group 3
+  for (int k = 0; k < 12; ++k) EXPECT_EQ(r.U32(), k == 2 ? 77u : uint32_t(instance->GetAlarm(k))) << "alarm " << k;
+  r.at += 7 * 4 + 2 * 4 + 5 * 4 + 4 * 4 + 4 * 4;  // groups 5 to 9
+  for (int k = 0; k < 18; ++k) EXPECT_EQ(r.U32(), 0u) << "no body: physics field " << k;
+  r.at += 5 * 4;  // group 11
+  ASSERT_EQ(r.U32(), 1u) << "one variable set";
+  EXPECT_EQ(r.S32(), 100004);
+  EXPECT_EQ(r.U32(), uint32_t(ValueKind::Real));
+  EXPECT_EQ(r.F64(), 2.5);
+  EXPECT_EQ(r.U32(), 999999u);
+  EXPECT_EQ(r.U32(), 0u) << "no such instance";
+  EXPECT_TRUE(r.AtEnd());
+  Instance_RemoveFromIdTable(424242);
+  delete instance;
+
+  // Not paused: the short context.
+  r = Request(11, Fields().S32(-1));
+  EXPECT_EQ(r.U32(), 0u);
+  r.U32();  // globals
+  for (int k = 0; k < 6; ++k) r.U32();
+  EXPECT_EQ(r.U32(), 0u) << "no room: no instances";
+  EXPECT_TRUE(r.AtEnd());
+
+  // Paused by a runtime error: the full context reports its text once.
+  DebuggerService().Debug_SetPendingError("the error");
+  EXPECT_EQ(client_.Ask("req 3"), "ok");
+  EXPECT_EQ(Quiet(), "quiet");
+  Debug_AppendOutput("printed");
+  r = Request(11, Fields().S32(-1));
+  EXPECT_EQ(r.U32(), 1u);
+  r.U32();
+  EXPECT_EQ(r.U64(), 0u);
+  EXPECT_EQ(r.U64(), ~uint64_t(0)) << "outside code";
+  r.U32();  // globals
+  EXPECT_EQ(r.Str(), "printed");
+  for (int k = 0; k < 6; ++k) r.U32();
+  EXPECT_EQ(r.U32(), 0u) << "instances";
+  EXPECT_EQ(r.U32(), 35u) << "drawing state";
+  r.at += 35 * 4;
+  const int32_t textures = r.S32();
+  if (textures >= 1) {
+    r.S32();
+    r.at += 4 * r.U32();
+  }
+  EXPECT_EQ(r.Str(), "the error");
+  EXPECT_TRUE(r.AtEnd());
+  r = Request(11, Fields().S32(0));
+  r.at = r.bytes.size() - 5;
+  EXPECT_EQ(r.Str(), "") << "reported once";
 }
 
 // Requests built here and handed to the dispatcher directly: lengths that lie and fields cut short.
