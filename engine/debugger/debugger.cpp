@@ -11,6 +11,8 @@
 #include "engine/core/memory_manager.h"
 #include "engine/core/profiler.h"
 #include "engine/core/seams/debugger_services.h"
+#include "engine/core/seams/platform_services.h"
+#include "engine/core/seams/render_services.h"
 #include "engine/core/seams/world_services.h"
 #include "engine/core/vm_core.h"
 #include "engine/core/vm_debug.h"
@@ -20,7 +22,9 @@
 #include "engine/debugger/debugger_wire.h"
 #include "engine/online/net_server.h"
 #include "engine/online/net_socket.h"
+#include "engine/world/instance.h"
 #include "engine/world/main_loop.h"
+#include "engine/world/room.h"
 #include "engine/world/runner.h"
 
 namespace {
@@ -45,6 +49,7 @@ struct LinkState {
   float fpsReal = 0;
   int64_t lastFrame = 0;
   int64_t lastReply = 0;
+  bool mouseWasDown = false;
   // The keep-alive thread and the lock under which every poll of the server runs.
   std::thread keepAlive;
   std::atomic<bool> keepAliveStop{false};
@@ -171,6 +176,26 @@ void SetBreakpoints(DebugRequest& in) {
     const uint8_t* at = reinterpret_cast<const uint8_t*>(uintptr_t(address));
     if (set) VM_AddBreakpoint(at);
     else VM_RemoveBreakpoint(at);
+  }
+}
+
+// While paused: a press of the left button picks the first live instance of the room, in its
+// list order, whose precise mask holds the mouse's room position.
+void PickInstance() {
+  const bool down = PlatformService().IO_MouseButtonDown(1, 0);
+  const bool pressed = down && !g_link.mouseWasDown;
+  g_link.mouseWasDown = down;
+  if (!pressed) return;
+  g_link.picked = -1;
+  CRoom* room = Room_GetCurrent();
+  if (!room) return;
+  const float x = RenderService().GR_Window_ViewsMouseX(0), y = RenderService().GR_Window_ViewsMouseY(0);
+  for (CInstance* i = room->active.first; i; i = i->next_instance) {
+    if (i->deactivated || i->Marked()) continue;
+    if (i->CollisionPoint(x, y, true)) {
+      g_link.picked = i->id;
+      return;
+    }
   }
 }
 
@@ -366,7 +391,10 @@ void Debug_Tick() {
   PollServer();
   VM_ApplyBreakpoints();
   if (g_link.announce) Debug_PingIP();
-  if (g_link.paused) return;
+  if (g_link.paused) {
+    PickInstance();
+    return;
+  }
   g_link.fpsSum += g_link.fpsReal;
   ++g_link.fpsCount;
 }
@@ -376,6 +404,7 @@ bool Debug_WaitWhilePaused() {
   g_link.paused = true;
   MainLoop().debuggerHold = true;
   for (;;) {
+    PickInstance();
     DebuggerState.lastTickMicros = NowMicros();
     WorldService().ProcessMessages();
     PollServer();

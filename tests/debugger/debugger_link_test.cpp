@@ -32,6 +32,10 @@
 #include "engine/online/net_socket.h"
 #include "engine/world/instance.h"
 #include "engine/world/main_loop.h"
+#include "engine/world/room.h"
+#include "engine/core/seams/platform_services.h"
+#include "engine/core/seams/render_services.h"
+#include "engine/core/seams/resource_services.h"
 #include "tools/datapack/assembler.h"
 
 namespace debugger_link_test {
@@ -715,6 +719,64 @@ TEST_F(DebuggerLinkTest, TheContextWhilePausedAndTheInstanceReadOut) {
   r = Request(11, Fields().S32(0));
   r.at = r.bytes.size() - 5;
   EXPECT_EQ(r.Str(), "") << "reported once";
+}
+
+struct SquareSprites : ResourceServices {
+  bool Sprite_GetInfo(int32_t index, SpriteInfo* out) override {
+    if (index != 0) return false;
+    out->width = out->height = 16;
+    out->bboxLeft = out->bboxTop = 0;
+    out->bboxRight = out->bboxBottom = 15;
+    out->frameCount = 1;
+    return true;
+  }
+};
+struct MouseAt : RenderServices {
+  float GR_Window_ViewsMouseX(int) override { return 25; }
+  float GR_Window_ViewsMouseY(int) override { return 27; }
+};
+struct LeftButton : PlatformServices {
+  bool down = false;
+  bool IO_MouseButtonDown(int button, int) override { return button == 1 && down; }
+};
+
+TEST_F(DebuggerLinkTest, AClickWhilePausedPicksTheInstanceUnderTheMouse) {
+  SquareSprites sprites;
+  MouseAt mouse;
+  LeftButton button;
+  ResourceServiceSlot().Set(&sprites);
+  RenderServiceSlot().Set(&mouse);
+  PlatformServiceSlot().Set(&button);
+  auto* room = new CRoom();
+  auto* far = new CInstance(0, 0, 500001, 0, false);
+  auto* near = new CInstance(20, 20, 500002, 0, false);
+  far->sprite_index = near->sprite_index = 0;
+  RoomInstanceList_Append(&room->active, far);
+  RoomInstanceList_Append(&room->active, near);
+  Room_SetCurrent(room);
+  Connect();
+
+  button.down = true;
+  Debug_Tick();  // not paused: no pick
+  Reader r = Request(15, Fields());
+  EXPECT_EQ(r.S32(), -1);
+  button.down = false;
+  EXPECT_EQ(client_.Ask("req 3"), "ok");
+  EXPECT_EQ(Quiet(), "quiet");
+  button.down = true;
+  Debug_Tick();
+  r = Request(15, Fields());
+  EXPECT_EQ(r.S32(), 500002) << "the instance whose mask holds (25, 27)";
+
+  Room_SetCurrent(nullptr);
+  room->active.first = room->active.last = nullptr;
+  room->active.view.clear();
+  delete room;
+  delete far;
+  delete near;
+  ResourceServiceSlot().Set(nullptr);
+  RenderServiceSlot().Set(nullptr);
+  PlatformServiceSlot().Set(nullptr);
 }
 
 // Requests built here and handed to the dispatcher directly: lengths that lie and fields cut short.
