@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <signal.h>
@@ -36,7 +37,9 @@
 #include "engine/core/seams/platform_services.h"
 #include "engine/core/seams/render_services.h"
 #include "engine/core/seams/resource_services.h"
+#include "tests/world/game_data_program.h"
 #include "tools/datapack/assembler.h"
+#include "tools/datapack/datapack.h"
 
 namespace debugger_link_test {
 
@@ -58,8 +61,12 @@ for line in sys.stdin:
     w = line.split()
     c = w[0]
     try:
-        if c == 'connect':
-            tcp = socket.create_connection(('127.0.0.1', int(w[1])), 5)
+        if c == 'connect':  # tries for up to 10 s: a runner may still be starting
+            for attempt in range(200):
+                try:
+                    tcp = socket.create_connection(('127.0.0.1', int(w[1])), 5); break
+                except ConnectionRefusedError:
+                    import time; time.sleep(0.05)
             g = recvn(18)
             tcp.sendall(struct.pack('<IIII', A1, A2, 16, 0))
             conf = recvn(12)
@@ -777,6 +784,57 @@ TEST_F(DebuggerLinkTest, AClickWhilePausedPicksTheInstanceUnderTheMouse) {
   ResourceServiceSlot().Set(nullptr);
   RenderServiceSlot().Set(nullptr);
   PlatformServiceSlot().Set(nullptr);
+}
+
+// The bare runner on a small game with "-debugger PORT": the client connects, reads the frame
+// information, pauses and resumes the running game; without the switch nothing listens.
+TEST_F(DebuggerLinkTest, TheRunnerListensOnlyWhenAskedAndAnswersItsDebugger) {
+  datapack::GameDataWriter data;
+  datapack::Header h;
+  h.gameName = "debuggertest";
+  h.roomOrder = {0};
+  datapack::WriteHeader(data, h);
+  std::vector<datapack::Object> objects(1);
+  objects[0].name = "oThing";
+  datapack::WriteObjects(data, objects);
+  const std::string path = ::testing::TempDir() + "debugger_game_" + std::to_string(getpid()) + ".win";
+  ASSERT_TRUE(datapack::WriteFile(path, data.Build()));
+  const int port = FreePort();
+
+  std::string out;
+  // Without the switch: the game runs and nothing listens on the port.
+  EXPECT_EQ(RunUntil(HoldoutBinary(), {"-game", path}, "Entering main loop.", &out), kStopped) << out;
+  EXPECT_TRUE(Listeners(port).empty());
+
+  const pid_t runner = fork();
+  if (runner == 0) {
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(null, 2);
+    const std::string program = HoldoutBinary(), portText = std::to_string(port);
+    execl(program.c_str(), program.c_str(), "-game", path.c_str(), "-debugger", portText.c_str(), nullptr);
+    _exit(127);
+  }
+  ASSERT_EQ(client_.Ask("connect " + std::to_string(port), false), "ok");
+  const std::vector<std::string> listening = Listeners(port);
+  ASSERT_EQ(listening.size(), 1u);
+  EXPECT_EQ(listening[0].substr(0, 9), "0100007F:");
+  Reader r = Request(1, Fields().U32(5).S32(0), false);
+  EXPECT_EQ(r.U32(), 0u) << "running";
+  EXPECT_EQ(r.U32(), 5u);
+  EXPECT_GE(r.S32(), 0) << "the frame rate";
+  r.U32();
+  r.U64();
+  EXPECT_NE(r.Str().find("Debugger connected"), std::string::npos) << "the console's lines are forwarded";
+  EXPECT_EQ(client_.Ask("req 3", false), "ok");
+  r = Request(1, Fields().U32(6).S32(0), false);
+  EXPECT_EQ(r.U32(), 1u) << "paused";
+  EXPECT_EQ(client_.Ask("req 4", false), "ok");
+  r = Request(1, Fields().U32(7).S32(0), false);
+  EXPECT_EQ(r.U32(), 0u) << "resumed";
+  kill(runner, SIGKILL);
+  waitpid(runner, nullptr, 0);
+  std::remove(path.c_str());
 }
 
 // Requests built here and handed to the dispatcher directly: lengths that lie and fields cut short.
