@@ -5,6 +5,7 @@
 // not hand out; no socket: the reply is only built.
 // With FUZZ_WRITE_SEEDS=<folder> it writes a seed corpus and ends.
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -64,6 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     DsPriorityTable().Allocate(new CDS_Priority());
     DsMapTable().Allocate(new CDS_Map());
     CreateBuffer(3000, buffer_grow, 1);
+    std::atexit([] { Buffer_FreeAll(); });  // the fixture's buffer is no leak of a run
     return true;
   }();
   (void)ready;
