@@ -9,6 +9,9 @@ using BuiltinRegistrar = void (*)();
 // buffer rows before the vertex rows, say): a registrar's rank places it inside its category,
 // lower ranks first, registrars of equal rank in the order they were added.
 void Runner_AddBuiltinRegistrar(const char* category, BuiltinRegistrar registrar, int rank = 0);
+// Ranks inside "Graphic": rendering's rows up to its surfaces, the skeleton rows (resources),
+// then rendering's last rows (vector-sprite anti-aliasing).
+constexpr int kGraphicRankRender = 0, kGraphicRankSkeleton = 1, kGraphicRankRenderLast = 2;
 void Runner_ClearBuiltinRegistrars();
 // Calls the registrars added under the category, by rank.
 void Runner_CallBuiltinRegistrars(const char* category);
