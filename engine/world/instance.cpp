@@ -463,11 +463,10 @@ void CInstance::SetSpriteIndex(int32_t s) {
   SpriteInfo sprite;
   const bool exists = ResourceService().Sprite_GetInfo(s, &sprite);
   const int32_t frames = exists ? sprite.frameCount : 0;
-  if (exists) {
-    // The skeleton belongs to the sprite it was made from.
-    DeleteSkeleton();
-    GetSkeletonInstance();
-  }
+  // The skeleton belongs to the sprite it was made from: a sprite that does not exist keeps
+  // none either (a skeleton left behind would still answer the collision tests).
+  DeleteSkeleton();
+  if (exists) GetSkeletonInstance();
   bbox_dirty = true;
   if (TruncToInt32(image_index) >= frames) image_index = 0;
 }
