@@ -1,6 +1,7 @@
 // A whole game for the resource built-ins, run by the runner on SDL's offscreen driver: one texture
 // page holding a data-file sprite frame (trimmed inside its frame) and a background, a vector
-// sprite (a 10 x 10 red square) and a skeletal sprite, paths, a compiled script, a controller object whose Create event runs the
+// sprite (a 10 x 10 red square) and a skeletal sprite (skeleton_files.h), paths, a compiled script,
+// a controller object whose Create event runs the
 // test's scenario and whose image-loaded event (60) records async_load, and a room. Files go into
 // a scratch save area; the program's side is its current folder.
 #pragma once
@@ -37,6 +38,7 @@
 #include "engine/world/timeline.h"
 #include "tests/platform/save_area_fixture.h"
 #include "tests/resources/image_encoders.h"
+#include "tests/resources/skeleton_files.h"
 #include "tests/resources/vector_blocks.h"
 #include "tests/world/code_tables_fixture.h"
 
@@ -65,6 +67,7 @@ inline std::vector<uint8_t> Png(int w, int h, const std::function<uint32_t(int, 
 // Sprite slots of the data file.
 enum : int32_t { kSprData = 0, kSprVector = 1, kSprSkeleton = 2, kSprBoth = 3, kSprCount = 4 };
 enum : int32_t { kBgData = 0 };
+enum : int32_t { kObjController = 0, kObjChild = 1, kObjParent = 2, kObjSkeleton = 3 };
 // The data-file sprite's frame: the page's (0, 0, 8, 8) at (2, 1) of a 12 x 10 frame.
 constexpr int kFrameW = 12, kFrameH = 10, kTrimX = 2, kTrimY = 1;
 // The background: the page's (8, 0, 6, 5) at (1, 2) of a 10 x 9 image.
@@ -156,8 +159,11 @@ inline std::vector<uint8_t> GameImage() {
   sprites[kSprVector].vectorData = datapack::vector::Write(vector_blocks::RedSquare());
   sprites[kSprSkeleton].name = "spr_skeleton";
   sprites[kSprSkeleton].kind = 2;
-  sprites[kSprSkeleton].skeletonJson = "{}";
-  sprites[kSprSkeleton].atlasText = "atlas";
+  sprites[kSprSkeleton].skeletonJson = skeleton_files::kJson;
+  sprites[kSprSkeleton].atlasText = skeleton_files::kAtlas;
+  sprites[kSprSkeleton].pageImage = Png(2, 2, skeleton_files::PagePixel);
+  sprites[kSprSkeleton].pageWidth = sprites[kSprSkeleton].pageHeight = 2;
+  sprites[kSprSkeleton].precise = true;
   sprites[kSprBoth].name = "both";
   sprites[kSprBoth].frames = {entries[0]};
   datapack::WriteSprites(sprt, sprites);
@@ -177,12 +183,14 @@ inline std::vector<uint8_t> GameImage() {
   controller.name = "oController";
   controller.events[size_t(kEventCreate)].push_back(datapack::ObjectEvent{0, 1});
   controller.events[size_t(kEventOther)].push_back(datapack::ObjectEvent{60, 2});
-  datapack::Object child, parent;
+  datapack::Object child, parent, skeletal;
   child.name = "oChild";
   parent.name = "oParent";
   child.parent = 2;
   parent.parent = -1;
-  datapack::WriteObjects(out, {controller, child, parent});
+  skeletal.name = "oSkeleton";
+  skeletal.spriteWord = uint32_t(kSprSkeleton);
+  datapack::WriteObjects(out, {controller, child, parent, skeletal});
   datapack::Room room;
   room.name = "rm_main";
   room.width = 64;
