@@ -98,6 +98,28 @@ bool Intersect(const skel::SkeletonBounds& b, const CollisionRect& r, PixelRange
   return (int64_t(out->right) - out->left + 1) * (int64_t(out->bottom) - out->top + 1) <= kMaxTestedPixels;
 }
 
+// An atlas read for a sprite owns its pages' textures: they go with the last skeleton that shows
+// it (a sprite replaced again and again would otherwise leave a texture behind each time).
+std::shared_ptr<skel::Atlas> OwningAtlas(std::unique_ptr<skel::Atlas> atlas) {
+  return std::shared_ptr<skel::Atlas>(atlas.release(), [](skel::Atlas* a) {
+    for (const auto& page : a->pages)
+      if (page->texture >= 0) GR_Texture_Free(page->texture);
+    delete a;
+  });
+}
+
+// Atlas_Read with the page hook; the textures of a read that fails part-way are freed.
+bool ReadAtlas(const char* text, size_t length, const std::string& folder, skel::Atlas* atlas, std::string* error) {
+  std::vector<int32_t> made;
+  const auto hook = [&made](skel::AtlasPage& page, const std::string& path) {
+    CreatePageTexture(page, path);
+    if (page.texture >= 0) made.push_back(page.texture);
+  };
+  if (skel::Atlas_Read(text, length, folder, hook, atlas, error)) return true;
+  for (int32_t id : made) GR_Texture_Free(id);
+  return false;
+}
+
 CSkeletonInstance* SkeletonOf(CInstance* instance) {
   return instance ? static_cast<CSkeletonInstance*>(instance->GetSkeletonInstance()) : nullptr;
 }
@@ -134,8 +156,8 @@ bool CSkeletonSprite::LoadFromFiles(const std::string& folder, const std::string
     return false;
   }
   auto atlas = std::make_unique<skel::Atlas>();
-  if (!skel::Atlas_Read(reinterpret_cast<const char*>(atlasFile.GetBuffer()), size_t(atlasFile.GetSize()), folder,
-                        CreatePageTexture, atlas.get(), &error)) {
+  if (!ReadAtlas(reinterpret_cast<const char*>(atlasFile.GetBuffer()), size_t(atlasFile.GetSize()), folder,
+                 atlas.get(), &error)) {
     OutputConsole.Output("Error: %s: %s\n", atlasPath.c_str(), error.c_str());
     return false;
   }
@@ -145,7 +167,7 @@ bool CSkeletonSprite::LoadFromFiles(const std::string& folder, const std::string
   if (!atlas->pages.empty())
     OutputConsole.Output("First page name: %s, size: %d, %d\n", atlas->pages[0]->name.c_str(), atlas->pages[0]->width,
                          atlas->pages[0]->height);
-  atlas_ = std::move(atlas);
+  atlas_ = OwningAtlas(std::move(atlas));
   MemoryStream jsonFile(0);
   jsonFile.LoadFromFile(jsonPath.c_str(), 0);
   if (!jsonFile.GetBuffer()) {
@@ -174,11 +196,11 @@ std::unique_ptr<CSkeletonSprite> CSkeletonSprite::LoadFromData(const uint8_t* da
   const char* atlasText = json + jsonLength;
   std::string error;
   auto atlas = std::make_unique<skel::Atlas>();
-  if (!skel::Atlas_Read(atlasText, atlasLength, "", CreatePageTexture, atlas.get(), &error)) {
+  if (!ReadAtlas(atlasText, atlasLength, "", atlas.get(), &error)) {
     OutputConsole.Output("Error: the atlas of skeletal sprite %s: %s\n", name.c_str(), error.c_str());
     return sprite;
   }
-  sprite->atlas_ = std::move(atlas);
+  sprite->atlas_ = OwningAtlas(std::move(atlas));
   sprite->data_ = skel::SkeletonJson_Read(json, jsonLength, *sprite->atlas_, &error);
   if (!sprite->data_) OutputConsole.Output("Error: the skeleton of skeletal sprite %s: %s\n", name.c_str(), error.c_str());
   return sprite;

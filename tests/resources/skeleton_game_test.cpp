@@ -5,6 +5,7 @@
 // built-ins with their results and messages, at their place among the graphics built-ins.
 #include <cmath>
 
+#include "engine/render/textures.h"
 #include "engine/resources/skeleton.h"
 #include "engine/world/instance.h"
 #include "tests/resources/resource_game_fixture.h"
@@ -109,6 +110,33 @@ TEST_F(SkeletonGameTest, AJsonFilePairAddedAtRunTimeDrawsAsTheDataFilesDoes) {
   EXPECT_NE(out.find("First page name: page.png, size: 2, 2"), std::string::npos) << out;
   EXPECT_NE(out.find("Default skin name: default"), std::string::npos) << out;
   EXPECT_NE(out.find("Error: lone.atlas could not be read"), std::string::npos) << out;
+}
+
+TEST_F(SkeletonGameTest, ASpriteDeletedUnderAnInstanceLeavesItsSkeletonUntilTheInstanceLetsGo) {
+  WriteProgramFile("hero.json", std::vector<uint8_t>(skeleton_files::kJson.begin(), skeleton_files::kJson.end()));
+  WriteProgramFile("hero.atlas", std::vector<uint8_t>(skeleton_files::kAtlas.begin(), skeleton_files::kAtlas.end()));
+  WriteProgramFile("page.png", Png(2, 2, skeleton_files::PagePixel));
+  Run([](CInstance* self) {
+    const double added = Number(self, "sprite_add", {S("hero.json"), R(1), R(0), R(0), R(0), R(0)});
+    ASSERT_GE(added, 0);
+    const int32_t texture = Sprite_Get(int32_t(added))->skeleton->SharedAtlas()->pages[0]->texture;
+    ASSERT_TRUE(GR_Texture_Exists(texture));
+    CInstance* i = Create(self, 20, 20, kObjChild);
+    i->SetSpriteIndex(int32_t(added));
+    ASSERT_NE(i->skeleton, nullptr);
+    Call(i, "draw_self", {});
+    EXPECT_EQ(Number(self, "sprite_delete", {R(added)}), 1);
+    // The instance's skeleton still answers (its sprite is gone, so the tests find no mask);
+    // the page's texture stays for it.
+    EXPECT_FALSE(i->CollisionPoint(20, 20, true));
+    EXPECT_EQ(i->bbox_left, 14);
+    EXPECT_EQ(i->GetImageNumber(), 0);
+    EXPECT_EQ(Text(i, "skeleton_animation_get", {}), "spin");
+    EXPECT_TRUE(GR_Texture_Exists(texture));
+    i->SetSpriteIndex(kSprData);
+    EXPECT_EQ(i->skeleton, nullptr);
+    EXPECT_FALSE(GR_Texture_Exists(texture));
+  });
 }
 
 TEST_F(SkeletonGameTest, InstancesCollideThroughTheirBoundsWhenPrecise) {
