@@ -256,6 +256,37 @@ TEST(SkeletonWorldTest, BonesTakeTheirParentsTransformByTheirInheritFlags) {
   Skeleton_SetYDown(false);
 }
 
+TEST(SkeletonWorldTest, AttachmentsTakeTheirBonesOrTheirWeightedBonesTransforms) {
+  const Atlas atlas = TestAtlas();
+  const std::string json = R"({"bones": [{"name": "root"}, {"name": "a", "parent": "root", "x": 4},
+    {"name": "b", "parent": "a", "y": 3, "rotation": 90}],
+   "slots": [{"name": "s", "bone": "a", "attachment": "m"}, {"name": "t", "bone": "b", "attachment": "r"}],
+   "skins": {"default": {"s": {"m": {"type": "skinnedmesh", "name": "green", "uvs": [0, 0, 1, 0],
+     "triangles": [0, 1, 1], "vertices": [1, 1, 1, 2, 1, 2, 1, 4, 0, 0.5, 2, 0, 4, 0.5]}},
+     "t": {"r": {"name": "red", "x": 1, "width": 2, "height": 4}}}}})";
+  std::string error;
+  auto d = SkeletonJson_Read(json.data(), json.size(), atlas, &error);
+  ASSERT_TRUE(d) << error;
+  Skeleton s(*d);
+  s.x = 10;
+  Skeleton_SetYDown(false);
+  s.UpdateWorldTransform();
+  std::vector<float> world;
+  Attachment_ComputeWorldVertices(*s.slots[0].attachment, s, s.slots[0], &world);
+  // Vertex 0: (1, 2) in a's space; vertex 1: half (4, 0) in a's, half (0, 4) in b's (turned 90).
+  ASSERT_EQ(world.size(), 4u);
+  EXPECT_NEAR(world[0], 10 + 4 + 1, 1e-4);
+  EXPECT_NEAR(world[1], 2, 1e-4);
+  EXPECT_NEAR(world[2], 10 + 0.5f * (4 + 4) + 0.5f * (4 - 4), 1e-4);
+  EXPECT_NEAR(world[3], 0.5f * 0 + 0.5f * 3, 1e-4);
+  // A region's corners: bottom-left, top-left, top-right, bottom-right around (1, 0) in b's space,
+  // b turned 90 at (4, 3): b's x runs up the world's y.
+  Attachment_ComputeWorldVertices(*s.slots[1].attachment, s, s.slots[1], &world);
+  ASSERT_EQ(world.size(), 8u);
+  const float want[8] = {10 + 4 + 2, 3 + 0, 10 + 4 - 2, 3 + 0, 10 + 4 - 2, 3 + 2, 10 + 4 + 2, 3 + 2};
+  for (int k = 0; k < 8; ++k) EXPECT_NEAR(world[size_t(k)], want[k], 1e-4) << k;
+}
+
 TEST(SkeletonAnimationTest, CurvesEaseBetweenKeys) {
   Curve linear, stepped, ease;
   stepped.kind = Curve::Stepped;
