@@ -311,6 +311,25 @@ class ResourceGameTest : public CodeTablesTest {
     for (int f = 0; f < frames && MainLoop().running; ++f) RunFrame();
   }
 
+  // Runs the draws on a cleared surface of that size (point sampling) and reads every pixel back
+  // with surface_getpixel_ext into *pixels, row by row.
+  void DrawOnSurface(int width, int height, uint32_t clear, const Scenario& draws, std::vector<uint32_t>* pixels) {
+    pixels->clear();
+    Run([&](CInstance* self) {
+      const double surface = Number(self, "surface_create", {R(width), R(height)});
+      ASSERT_GE(surface, 0);
+      ASSERT_EQ(Number(self, "surface_set_target", {R(surface)}), 1);
+      Call(self, "draw_clear_alpha", {R(clear), R(1)});
+      Call(self, "texture_set_interpolation", {R(0)});
+      draws(self);
+      ASSERT_EQ(Number(self, "surface_reset_target", {}), 1);
+      for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+          pixels->push_back(uint32_t(Number(self, "surface_getpixel_ext", {R(surface), R(x), R(y)})));
+    });
+    ASSERT_EQ(pixels->size(), size_t(width * height)) << Output();
+  }
+
   // What the output console (game messages, error reports) printed so far.
   std::string Output() const {
     std::ifstream in(dir_ / "output.txt");

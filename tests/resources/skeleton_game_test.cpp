@@ -28,23 +28,7 @@ CInstance* Create(CInstance* self, float x, float y, int32_t object = kObjSkelet
 
 class SkeletonGameTest : public ResourceGameTest {
  protected:
-  // Runs the draws on a cleared surface and reads every pixel back.
-  void Draw(const std::function<void(CInstance*)>& draws) {
-    pixels_.clear();
-    Run([&](CInstance* self) {
-      const double surface = Number(self, "surface_create", {R(kWidth), R(kHeight)});
-      ASSERT_GE(surface, 0);
-      ASSERT_EQ(Number(self, "surface_set_target", {R(surface)}), 1);
-      Call(self, "draw_clear_alpha", {R(kClear), R(1)});
-      Call(self, "texture_set_interpolation", {R(0)});
-      draws(self);
-      ASSERT_EQ(Number(self, "surface_reset_target", {}), 1);
-      for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x)
-          pixels_.push_back(uint32_t(Number(self, "surface_getpixel_ext", {R(surface), R(x), R(y)})));
-    });
-    ASSERT_EQ(pixels_.size(), size_t(kWidth * kHeight)) << Output();
-  }
+  void Draw(const Scenario& draws) { DrawOnSurface(kWidth, kHeight, kClear, draws, &pixels_); }
   uint32_t At(int x, int y) const { return pixels_[size_t(y * kWidth + x)]; }
   // The test skeleton drawn at (8, 16): the body region at 4..11 x 12..19 and the arm's mesh at
   // 18..25 x 16..23; the rest is the clear colour.
