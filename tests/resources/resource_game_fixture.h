@@ -77,6 +77,7 @@ using Scenario = std::function<void(CInstance* self)>;
 inline Scenario g_scenario;
 inline std::function<void(CInstance* self)> g_onImageLoaded;
 inline std::vector<std::string> g_imageEvents;  // "id status http_status filename" per event 60
+inline std::function<void(CInstance* self)> g_onSkeletonPose;  // oSkeleton's Other 58 event
 
 // A built-in call as compiled code makes it; the arguments are released afterwards.
 inline Value Call(CInstance* self, const char* name, std::vector<Value> args) {
@@ -122,6 +123,10 @@ inline void ControllerImageLoaded(CInstance* self, CInstance*) {
   };
   g_imageEvents.push_back(field("id") + " " + field("status") + " " + field("http_status") + " " + field("filename"));
   if (g_onImageLoaded) g_onImageLoaded(self);
+}
+
+inline void SkeletonPose(CInstance* self, CInstance*) {
+  if (g_onSkeletonPose) g_onSkeletonPose(self);
 }
 
 // Scripts: scr_count answers its argument count times 100 plus the sum of its arguments.
@@ -190,6 +195,7 @@ inline std::vector<uint8_t> GameImage() {
   parent.parent = -1;
   skeletal.name = "oSkeleton";
   skeletal.spriteWord = uint32_t(kSprSkeleton);
+  skeletal.events[size_t(kEventOther)].push_back(datapack::ObjectEvent{58, 3});
   datapack::WriteObjects(out, {controller, child, parent, skeletal});
   datapack::Room room;
   room.name = "rm_main";
@@ -251,6 +257,7 @@ class ResourceGameTest : public CodeTablesTest {
     ShowErrorDialogs = false;
     g_scenario = nullptr;
     g_onImageLoaded = nullptr;
+    g_onSkeletonPose = nullptr;
     g_imageEvents.clear();
     MainLoop().framePacing = false;
   }
@@ -277,20 +284,23 @@ class ResourceGameTest : public CodeTablesTest {
     LastErrorText = nullptr;
     g_scenario = nullptr;
     g_onImageLoaded = nullptr;
+    g_onSkeletonPose = nullptr;
     CodeTablesTest::TearDown();
   }
 
   static GameCodeDescriptor Descriptor() {
-    static std::string names[3];
-    static CompiledCodeEntry entries[3];
+    static std::string names[4];
+    static CompiledCodeEntry entries[4];
     names[0] = "rwl_Script_scr_count";
     names[1] = Code_ObjectEventTraceName("oController", kEventCreate, 0);
     names[2] = Code_ObjectEventTraceName("oController", kEventOther, 60);
     entries[0] = CompiledCodeEntry{names[0].c_str(), nullptr, Script_scr_count};
     entries[1] = CompiledCodeEntry{names[1].c_str(), ControllerCreate, nullptr};
+    names[3] = Code_ObjectEventTraceName("oSkeleton", kEventOther, 58);
     entries[2] = CompiledCodeEntry{names[2].c_str(), ControllerImageLoaded, nullptr};
+    entries[3] = CompiledCodeEntry{names[3].c_str(), SkeletonPose, nullptr};
     GameCodeDescriptor d;
-    d.compiledCodeCount = 3;
+    d.compiledCodeCount = 4;
     d.codeTable = entries;
     return d;
   }

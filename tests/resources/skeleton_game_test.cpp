@@ -73,6 +73,34 @@ TEST_F(SkeletonGameTest, DrawSkeletonTakesASkinAndAnInstanceDrawsWithItsOwnSkele
   EXPECT_EQ(At(40, 16), AsExt(0xFF00FF00u));
 }
 
+TEST_F(SkeletonGameTest, TheInstancesPoseEventShapesThePoseAboutToBeDrawn) {
+  int events = 0;
+  double pose = -1;
+  g_onSkeletonPose = [&](CInstance* self) {
+    ++events;
+    // The arm lifted 8 up (y up) for this pose only: the animation has already been applied.
+    EXPECT_EQ(Number(self, "skeleton_bone_state_set", {S("arm"), R(pose)}), 1);
+  };
+  Draw([&](CInstance* self) {
+    pose = Number(self, "ds_map_create", {});
+    Call(self, "ds_map_add", {R(pose), S("y"), R(8)});
+    CInstance* i = Create(self, 8, 16);
+    Call(i, "draw_self", {});
+    EXPECT_EQ(events, 1);
+    Call(i, "draw_self", {});  // the same pose, asked again by an instance: the event again
+    EXPECT_EQ(events, 2);
+    // draw_skeleton poses self's skeleton without the event.
+    Call(i, "draw_skeleton", {R(kSprSkeleton), S("spin"), S("default"), R(0), R(8), R(16), R(1), R(1), R(0),
+                              R(0xFFFFFF), R(1)});
+    EXPECT_EQ(events, 2);
+  });
+  // The region where it was; the mesh 8 higher (drawn twice there by draw_self, and once more by
+  // draw_skeleton, whose pose was not new).
+  EXPECT_EQ(At(8, 12), AsExt(0xFFFF0000u));
+  EXPECT_EQ(At(20, 9), AsExt(0xFF00FF00u));
+  EXPECT_EQ(At(20, 21), kClearExt);
+}
+
 TEST_F(SkeletonGameTest, AJsonFilePairAddedAtRunTimeDrawsAsTheDataFilesDoes) {
   WriteProgramFile("hero.json", std::vector<uint8_t>(skeleton_files::kJson.begin(), skeleton_files::kJson.end()));
   WriteProgramFile("hero.atlas", std::vector<uint8_t>(skeleton_files::kAtlas.begin(), skeleton_files::kAtlas.end()));
