@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "engine/core/console.h"
 #include "engine/core/memory_stream.h"
@@ -705,12 +706,15 @@ constexpr BoneField kBoneFields[] = {
     {"yscale", &skel::BoneData::scaleY, &skel::Bone::scaleY},
 };
 
-// The real of a map's key, when the map holds it.
-bool MapReal(int32_t map, const char* key, double* out) {
+// The real of a map's key, when the map holds it, as a float (held to the float range; NaN
+// stays NaN).
+bool MapReal(int32_t map, const char* key, float* out) {
   Value v = Value::MakeUndefined();
   if (!DsMapFindValue(map, key, &v)) return false;
-  *out = Value_ToReal(&v);
+  const double d = Value_ToReal(&v);
   Value_Free(&v);
+  constexpr double kMax = std::numeric_limits<float>::max();
+  *out = std::isnan(d) ? std::numeric_limits<float>::quiet_NaN() : float(std::clamp(d, -kMax, kMax));
   return true;
 }
 
@@ -733,10 +737,10 @@ bool CSkeletonInstance::GetBoneData(const char* name, int32_t mapId) const {
 bool CSkeletonInstance::SetBoneData(const char* name, int32_t mapId) {
   skel::Bone* bone = skeleton_ && name ? skeleton_->FindBone(name) : nullptr;
   if (!bone || !DsMapTable().Get(mapId)) return false;
-  double v;
-  if (MapReal(mapId, "length", &v)) bone->data->length = float(v);
+  float v;
+  if (MapReal(mapId, "length", &v)) bone->data->length = v;
   for (const BoneField& f : kBoneFields)
-    if (MapReal(mapId, f.key, &v)) bone->data->*f.setup = float(v);
+    if (MapReal(mapId, f.key, &v)) bone->data->*f.setup = v;
   return true;
 }
 
@@ -757,9 +761,9 @@ bool CSkeletonInstance::GetBoneState(const char* name, int32_t mapId) const {
 bool CSkeletonInstance::SetBoneState(const char* name, int32_t mapId) {
   skel::Bone* bone = skeleton_ && name ? skeleton_->FindBone(name) : nullptr;
   if (!bone || !DsMapTable().Get(mapId)) return false;
-  double v;
+  float v;
   for (const BoneField& f : kBoneFields)
-    if (MapReal(mapId, f.key, &v)) bone->*f.pose = float(v);
+    if (MapReal(mapId, f.key, &v)) bone->*f.pose = v;
   return true;
 }
 

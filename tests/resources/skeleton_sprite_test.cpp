@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -213,7 +214,22 @@ TEST_F(SkeletonSpriteTest, BonesReadAndWriteThroughMaps) {
   EXPECT_NEAR(v.real, 4, 1e-4);
   ASSERT_TRUE(DsMapFindValue(state, "worldAngle", &v));
   EXPECT_NEAR(v.real, 30, 1e-4);
-  for (int32_t m : {map, set, pose, state}) DsMapDestroy(m);
+  // Hostile values land in the float range (NaN stays NaN); posing and testing them is safe.
+  const int32_t wild = DsMapCreate();
+  DsMapAddReal(wild, "x", 1e300);
+  DsMapAddReal(wild, "y", std::nan(""));
+  DsMapAddReal(wild, "xscale", -1e300);
+  ASSERT_TRUE(instance_->SetBoneState("arm", wild));
+  EXPECT_EQ(instance_->GetSkeleton()->bones[1].x, std::numeric_limits<float>::max());
+  EXPECT_TRUE(std::isnan(instance_->GetSkeleton()->bones[1].y));
+  EXPECT_EQ(instance_->GetSkeleton()->bones[1].scaleX, -std::numeric_limits<float>::max());
+  ASSERT_TRUE(instance_->SetBoneState("root", wild));  // the bounds' polygon goes with it
+  instance_->Pose(1, 0, 0, 1, 1, 0, nullptr);
+  CollisionRect box;
+  instance_->GetBoundingBox(&box, SkeletonPose{1, 0, 0, 1, 1, 0});
+  EXPECT_FALSE(instance_->CollidePoint(SkeletonPose{1, 0, 0, 1, 1, 0}, 0, 0));
+  instance_->CollideEllipse(SkeletonPose{1, 0, 0, 1, 1, 0}, CollisionRect{-2147483647 - 1, -5, 2147483647, 5});
+  for (int32_t m : {map, set, pose, state, wild}) DsMapDestroy(m);
 }
 
 TEST_F(SkeletonSpriteTest, ListsNameTheAnimationsSkinsAndSlots) {
