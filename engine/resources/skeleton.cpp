@@ -34,6 +34,7 @@ constexpr double kDegreesToRadians = 0.017453292;
 constexpr int64_t kMaxTestedPixels = int64_t(1) << 24;
 
 SkeletonPageImage g_pageImage;
+int32_t g_poseEventDepth = 0;  // pose events running
 
 struct SkeletonVertex {
   float x, y, z;
@@ -277,7 +278,7 @@ void CSkeletonSprite::DrawForInstance(int32_t frame, float x, float y, float xsc
   CSkeletonInstance* own = SkeletonOf(instance);
   if (own && own->GetSkeleton() && &own->GetSkeleton()->Data() == data_.get()) {
     skel::Skeleton_SetYDown(true);
-    own->Pose(frame, x, y, xscale, yscale, angle, instance);
+    if (!own->Pose(frame, x, y, xscale, yscale, angle, instance)) return;
     Skeleton_DrawSlots(*own->GetSkeleton(), colour, alpha);
     if (own->drawBounds) Skeleton_DrawBounds(*own->GetBounds());
     return;
@@ -428,9 +429,9 @@ void CSkeletonInstance::StartCurrent(const skel::Animation* animation) {
 
 int32_t CSkeletonInstance::FramesPerRun() const { return int32_t(FramesOf(current_)); }
 
-void CSkeletonInstance::Pose(int32_t frame, float x, float y, float xscale, float yscale, float angle,
+bool CSkeletonInstance::Pose(int32_t frame, float x, float y, float xscale, float yscale, float angle,
                              CInstance* instance) {
-  if (!skeleton_) return;
+  if (!skeleton_) return true;
   skel::Bone* root = skeleton_->Root();
   const float sx = float(std::fabs(double(xscale) * rootScaleX_));
   const float sy = float(std::fabs(double(rootScaleY_) * yscale));
@@ -455,10 +456,17 @@ void CSkeletonInstance::Pose(int32_t frame, float x, float y, float xscale, floa
     root->scaleY = sy;
     root->rotation = angle;
   }
-  if (!changed && !instance) return;
-  if (instance) Perform_Event(instance, instance, instance->object_index, kEventOther, kSkeletonPoseEvent);
+  if (!changed && !instance) return true;
+  // A pose event that draws the instance again poses it without a second event.
+  if (instance && g_poseEventDepth == 0) {
+    ++g_poseEventDepth;
+    Perform_Event(instance, instance, instance->object_index, kEventOther, kSkeletonPoseEvent);
+    --g_poseEventDepth;
+    if (instance->skeleton != this) return false;
+  }
   skeleton_->UpdateWorldTransform();
   bounds_->Update(*skeleton_, true);
+  return true;
 }
 
 bool CSkeletonInstance::GetBoundingBox(CollisionRect* out, const SkeletonPose& pose) {

@@ -80,8 +80,10 @@ class CSkeletonInstance {
 
   // Poses for a frame (counted at the room's speed through the animation on track 0), place,
   // scales and angle; with an instance its Other 58 event runs between the animation and the
-  // world transform. A pose that changed nothing is not computed again unless an instance is given.
-  void Pose(int32_t frame, float x, float y, float xscale, float yscale, float angle, CInstance* instance);
+  // world transform (not again from within that event). A pose that changed nothing is not
+  // computed again unless an instance is given. False when the event took this skeleton from the
+  // instance (it changed its sprite or object): the skeleton is gone and must not be touched.
+  bool Pose(int32_t frame, float x, float y, float xscale, float yscale, float angle, CInstance* instance);
   void Pose(const SkeletonPose& p) { Pose(p.frame, p.x, p.y, p.xscale, p.yscale, p.angle, nullptr); }
   // Frames one run of the current animation spans at the room's speed (30 without a room).
   int32_t FramesPerRun() const;

@@ -101,6 +101,26 @@ TEST_F(SkeletonGameTest, TheInstancesPoseEventShapesThePoseAboutToBeDrawn) {
   EXPECT_EQ(At(20, 21), kClearExt);
 }
 
+TEST_F(SkeletonGameTest, APoseEventThatDrawsOrChangesTheSpriteEndsThePoseSafely) {
+  int events = 0;
+  bool change = false;
+  g_onSkeletonPose = [&](CInstance* self) {
+    ++events;
+    if (change) self->SetSpriteIndex(kSprData);  // takes the skeleton being posed
+    else Call(self, "draw_self", {});             // poses again, without a second event
+  };
+  Draw([&](CInstance* self) {
+    CInstance* i = Create(self, 8, 16);
+    Call(i, "draw_self", {});
+    EXPECT_EQ(events, 1);
+    change = true;
+    Call(i, "draw_self", {});
+    EXPECT_EQ(events, 2);
+    EXPECT_EQ(i->skeleton, nullptr);
+  });
+  EXPECT_EQ(At(8, 12), AsExt(0xFFFF0000u));  // the nested draw and the first one drew the body
+}
+
 TEST_F(SkeletonGameTest, AJsonFilePairAddedAtRunTimeDrawsAsTheDataFilesDoes) {
   WriteProgramFile("hero.json", std::vector<uint8_t>(skeleton_files::kJson.begin(), skeleton_files::kJson.end()));
   WriteProgramFile("hero.atlas", std::vector<uint8_t>(skeleton_files::kAtlas.begin(), skeleton_files::kAtlas.end()));
