@@ -131,8 +131,16 @@ TEST_F(SkeletonGameTest, AJsonFilePairAddedAtRunTimeDrawsAsTheDataFilesDoes) {
   Draw([&](CInstance* self) {
     added = Number(self, "sprite_add", {S("hero.json"), R(1), R(0), R(0), R(0), R(0)});
     lone = Number(self, "sprite_add", {S("lone.json"), R(1), R(0), R(0), R(0), R(0)});
-    if (added >= 0) Call(self, "draw_sprite", {R(added), R(0), R(8), R(16)});
+    if (added < 0) return;
+    Call(self, "draw_sprite", {R(added), R(0), R(8), R(16)});
+    // Drawn from an instance whose skeleton is the data file's sprite's: a skeleton of its own
+    // serves, the instance's stays as it was.
+    CInstance* i = Create(self, 0, 0);
+    Call(i, "draw_skeleton", {R(added), S("spin"), S("default"), R(15), R(40), R(16), R(1), R(1), R(0),
+                              R(0xFFFFFF), R(1)});
+    EXPECT_EQ(static_cast<CSkeletonInstance*>(i->skeleton)->LastFrame(), 0);
   });
+  EXPECT_EQ(At(40, 16), AsExt(0xFFFF0000u));
   ASSERT_GE(added, 0) << Output();
   EXPECT_EQ(Sprite_Get(int32_t(added))->kind, kSpriteSkeletal);
   EXPECT_EQ(lone, -1);
