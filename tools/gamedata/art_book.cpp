@@ -353,11 +353,27 @@ std::shared_ptr<const ArtBook> LoadArtBookTexts(const std::vector<std::pair<std:
       auto it = objectSprites.find(i.object);
       if (it == objectSprites.end()) continue;
       const Sprite& s = *it->second;
-      double x0 = i.x - s.xOrigin * i.xscale, x1 = i.x + (s.width - s.xOrigin) * i.xscale;
-      double y0 = i.y - s.yOrigin * i.yscale, y1 = i.y + (s.height - s.yOrigin) * i.yscale;
-      if (x0 > x1) std::swap(x0, x1);
-      if (y0 > y1) std::swap(y0, y1);
-      book->rects[{r.name, i.object}].push_back(ArtRect{x0, y0, x1 - x0, y1 - y0});
+      // The frame's corners scaled and turned about the origin (the runtime turns counter-clockwise
+      // on screen), and the rectangle round them.
+      const double a = i.angle * M_PI / 180, ca = std::cos(a), sa = std::sin(a);
+      double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
+      for (const double cx : {-double(s.xOrigin), double(s.width - s.xOrigin)})
+        for (const double cy : {-double(s.yOrigin), double(s.height - s.yOrigin)}) {
+          const double px = cx * i.xscale, py = cy * i.yscale;
+          const double x = i.x + px * ca + py * sa, y = i.y - px * sa + py * ca;
+          x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+        }
+      const ArtRect rect{std::round(x0), std::round(y0), std::round(x1 - x0), std::round(y1 - y0)};
+      book->rects[{r.name, i.object}].push_back(rect);
+      // One rectangle round all of an object's instances: a building's walls give its outline.
+      auto& bounds = book->rects[{r.name, i.object + ":bounds"}];
+      if (bounds.empty()) {
+        bounds.push_back(rect);
+      } else {
+        ArtRect& b = bounds[0];
+        const double right = std::max(b.x + b.w, rect.x + rect.w), bottom = std::max(b.y + b.h, rect.y + rect.h);
+        b.x = std::min(b.x, rect.x), b.y = std::min(b.y, rect.y), b.w = right - b.x, b.h = bottom - b.y;
+      }
     }
   }
   std::map<std::string, Target> targets;
@@ -501,6 +517,12 @@ std::string ExpandArtTemplate(const ArtBook& book, const ArtEntry& e, const std:
       std::string room, object, id, extra;
       if (!(words >> room >> object >> id) || (words >> extra))
         throw ManifestError(e.where, e.name + ": {{each takes a room, an object and a part");
+      for (std::string* word : {&room, &object, &id})
+        if ((*word)[0] == '@') {
+          auto it = names.find(word->substr(1));
+          if (it == names.end()) throw ManifestError(e.where, e.name + ": no parameter " + word->substr(1));
+          *word = it->second;
+        }
       if (!book.rooms.count(room)) throw ManifestError(e.where, e.name + ": no room " + room);
       auto part = book.parts.find(id);
       if (part == book.parts.end()) throw ManifestError(e.where, e.name + ": no part " + id);

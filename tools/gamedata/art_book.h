@@ -23,7 +23,8 @@
 //
 // A map's picture is drawn from its room's layout: {{each ROOM OBJECT PART}} gives the part once
 // for every instance of OBJECT the room places (its grid's too), each copy filled in with the
-// instance's rectangle in room pixels as rx, ry, rw, rh and its number among them as ri.
+// instance's rectangle in room pixels as rx, ry, rw, rh and its number among them as ri; the
+// object OBJECT:bounds gives one rectangle round them all. A word @name takes a parameter's value.
 #pragma once
 
 #include <cstdint>
