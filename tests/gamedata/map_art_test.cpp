@@ -121,7 +121,7 @@ TEST(MapArtTest, TheHighlightedFrameDiffersFromTheNormalOne) {
 
 // Tile n of a floor set draws the wall's edge on the sides n names (north 1, east 2, south 4,
 // west 8) and the plain floor elsewhere; the generator picks tile n for a cell whose sides meet
-// walls, doors or windows there.
+// walls or windows there (a doorway is an opening).
 TEST(MapArtTest, FloorTilesBesideWallsDrawTheWallsEdgeOnTheirSides) {
   const gamedata::Image set = Frame("bg_hospital_tileset", 0);
   const uint32_t wall = 0x2a2f35;
@@ -136,12 +136,14 @@ TEST(MapArtTest, FloorTilesBesideWallsDrawTheWallsEdgeOnTheirSides) {
   }
   const gamedata::Legend legend = gamedata::ParseLegend(
       "maps/legend.yaml", "'#': {object: obj_wall, merge: true}\n'W': {object: obj_window, turn: true}\n'.': {floor: true}\n"
-                          "'=': {object: obj_closed_area, merge: true}\n'a': {object: obj_ammo_crate, floor: true}\n");
+                          "'=': {object: obj_closed_area, merge: true}\n'a': {object: obj_ammo_crate, floor: true}\n"
+                          "'D': {object: obj_door, turn: true}\n");
   const gamedata::PlacedGrid grid = gamedata::PlaceGrid("maps/m.txt",
                                                         "     \n"
                                                         " ###W\n"
                                                         " #.a.\n"
-                                                        " #..=\n",
+                                                        " #..=\n"
+                                                        " #D##\n",
                                                         legend, {});
   std::vector<std::vector<int>> tiles;
   for (const gamedata::RoomTile& t : grid.floor) tiles.push_back({t.x, t.y, t.left, t.top});
@@ -149,8 +151,8 @@ TEST(MapArtTest, FloorTilesBesideWallsDrawTheWallsEdgeOnTheirSides) {
                        {44, 44, 9 * 44, 0},  // walls north and west: 1 + 8
                        {88, 44, 44, 0},      // the crate's cell, a wall north: 1
                        {132, 44, 44, 0},     // a window north: 1 (the closed area south is no wall)
-                       {44, 88, 8 * 44, 0},  // a wall west: 8
-                       {88, 88, 0, 0}}));    // nothing beside it but floor and a closed area
+                       {44, 88, 8 * 44, 0},  // a wall west, the doorway south: 8
+                       {88, 88, 4 * 44, 0}}));  // a wall south: 4 (a closed area east is no wall)
 }
 
 // The bar's picture follows its room: its walls' colour where the room's walls stand, its floor
@@ -163,7 +165,7 @@ TEST(MapArtTest, AMapsPictureIsDrawnFromItsRoomsLayout) {
   int onWalls = 0;
   for (const gamedata::ArtRect& r : walls) {
     const int x = int(r.x + r.w / 2) - 67, y = int(r.y + r.h - 8) - 111;
-    if (x >= 0 && y >= 0 && x < bar.width && y < bar.height) onWalls += Rgb(bar, x, y) == 0x5a4038;
+    if (x >= 0 && y >= 0 && x < bar.width && y < bar.height) onWalls += Rgb(bar, x, y) == 0x75584c;
   }
   EXPECT_GE(onWalls, int(walls.size()) - 2);
   const gamedata::ArtRect& b = m.art->rects.at({"r_nmap_bar", "obj_wall:bounds"})[0];
