@@ -134,6 +134,12 @@ class RunnerWorldServices : public WorldServices {
     return ::Script_Perform(index, self, other, argc, result, args);
   }
   QXObjectBase* Instance_Variables(CInstance* instance) override { return instance; }
+  void Room_CollectionRoots(std::vector<QXObjectBase*>* out) override {
+    const CRoom* room = Room_GetCurrent();
+    if (!room) return;
+    for (const RoomInstanceList* list : {&room->active, &room->deactivated})
+      for (CInstance* each = list->first; each; each = each->next_instance) out->push_back(each);
+  }
   const CompiledCodeEntry* Script_CompiledEntry(int index) override {
     const CScript* script = Script_Data(index);
     return script ? script->compiledEntry : nullptr;

@@ -72,6 +72,9 @@ struct WorldServices {
   }
   // The holder of an instance's variables (the same object seen through its base).
   virtual QXObjectBase* Instance_Variables(CInstance* /*instance*/) { return nullptr; }
+  // The roots of a collection of script objects after the global object: the current room's
+  // active instances, then its deactivated ones, in list order, appended to out.
+  virtual void Room_CollectionRoots(std::vector<QXObjectBase*>* /*out*/) {}
 
   // The event being run, for the error report: type (-1 shader compilation, 100000 a timeline
   // moment), sub-number (the time step of a moment), object (the timeline of a moment), the
