@@ -13,6 +13,7 @@
 #include "tools/gamedata/art_render.h"
 #include "tools/gamedata/manifest.h"
 #include "tools/gamedata/maps.h"
+#include "tests/gamedata/real_art.h"
 
 namespace map_art_test {
 
@@ -20,14 +21,7 @@ namespace {
 
 using gamedata::Manifest;
 
-const Manifest& RealManifest() {
-  static const Manifest m = [] {
-    Manifest loaded = gamedata::LoadManifest(HOLDOUT_SOURCE_DIR "/game/data");
-    loaded.art = gamedata::LoadArtBook(HOLDOUT_SOURCE_DIR "/game/art", loaded);
-    return loaded;
-  }();
-  return m;
-}
+const Manifest& RealManifest() { return real_art::Manifest(); }
 
 const gamedata::Sprite& SpriteOf(const std::string& name) {
   for (const gamedata::Sprite& s : RealManifest().sprites)
