@@ -114,6 +114,9 @@ class RunnerWorldServices : public WorldServices {
   int RoomRequest() override { return MainLoop().roomRequest; }
   bool ChainedRun() override { return g_runner.chainedRun; }
   bool Headless() override { return Settings().headless; }
+  SteamStartInfo Steam_StartInfo() override {
+    return SteamStartInfo{Header().steamAppId, Settings().steam || g_runner.chainedRun, ProgramFolder()};
+  }
   void ProcessMessages() override { ::ProcessMessages(); }
   void PostQuitToMainWindow() override { ::PostQuitToMainWindow(); }
   void FreeBeforeExit() override { ::FreeBeforeExit(); }

@@ -32,6 +32,14 @@ struct SelectedInstance {
   int32_t objectIndex;
 };
 
+// What the store start-up reads of the game: the header's store application id (0: none), the
+// Steam flag ("-steam", the header's flag bit or a chained run) and the running program's folder.
+struct SteamStartInfo {
+  int32_t appId = 0;
+  bool steamFlag = false;
+  std::string programFolder;
+};
+
 // What a by-target write hands each instance it reaches.
 using InstanceVisitor = void (*)(void* context, const SelectedInstance& each);
 
@@ -44,6 +52,7 @@ struct WorldServices {
   virtual int RoomRequest() { return -1; }
   virtual bool ChainedRun() { return false; }
   virtual bool Headless() { return false; }
+  virtual SteamStartInfo Steam_StartInfo() { return {}; }
   virtual void ProcessMessages() {}
   virtual void PostQuitToMainWindow() {}
   // Frees the world and the resource tables before the process ends at once (a fatal error):
