@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/core/code.h"
 #include "engine/core/memory_manager.h"
@@ -199,6 +200,25 @@ Value& Function_CallByIndex(CInstance* self, CInstance* other, Value& result, in
   } else {
     for (int i = 0; i < argc; ++i) std::memcpy(&copies[i], args[i], sizeof(Value));
   }
+  entry->handler(result, self, other, argc, copies);
+  return result;
+}
+
+Value& Function_CallWithBlock(CInstance* self, CInstance* other, Value& result, int argc, int32_t index, const Value* args) {
+  if (uint32_t(index) >= uint32_t(g_functions.count) || uint32_t(argc) > uint32_t(kInlineArguments) ||
+      !Value_ReleaseInLine(&result)) [[unlikely]] {
+    // Every other case the pointer way, which knows them all.
+    std::vector<Value*> pointers(size_t(argc > 0 ? argc : 0));
+    for (size_t i = 0; i < pointers.size(); ++i) pointers[i] = const_cast<Value*>(&args[i]);
+    return Function_CallByIndex(self, other, result, argc, index, pointers.data());
+  }
+  BuiltinFunction* entry = &g_functions.entries[index];
+  CurrentBuiltin = entry;
+  RuntimeError_SetBuiltinName(entry->name);
+  result = Value::MakeUndefined();
+  Value copies[kInlineArguments];
+  // Value by value: a block move's start-up costs more than the few values of a call.
+  for (int i = 0; i < argc; ++i) std::memcpy(&copies[i], &args[i], sizeof(Value));
   entry->handler(result, self, other, argc, copies);
   return result;
 }
