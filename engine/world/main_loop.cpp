@@ -237,6 +237,7 @@ int RunFrame() {
     const ProfileScope section(kProfileEngine, kProfRoomSpeedSync);
     SleepMicroseconds(wait);
   }
+  g_loop.frameStarted = g_loop.framePacing ? GetTimeMicros() : now + wait;
   if (!g_loop.running) {
     Profiler.EndFrame();
     return kDefaultRoomSpeed;

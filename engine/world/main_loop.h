@@ -53,6 +53,7 @@ struct MainLoopState {
   bool drawingEnabled = true;
   int32_t fps = 0;
   int64_t frameDue = 0;
+  int64_t frameStarted = 0;  // when the last frame's wait ended (its lateness: frameStarted - frameDue)
   int64_t frameWindowStart = 0;
   int32_t framesCounted = 0;
   int64_t stepTime = 0;

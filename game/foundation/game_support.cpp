@@ -45,20 +45,7 @@ static_assert(sizeof(GameValue) == sizeof(Value), "argument blocks are arrays of
 
 GameValue::GameValue(const char* text) : value_(Value::MakeUndefined()) { Value_MakeString(&value_, text); }
 
-GameValue GameValue::CopyOf(const Value& value) {
-  GameValue copy;
-  copy.value_.Assign(&value);
-  return copy;
-}
-
-GameValue::GameValue(const GameValue& other) : value_(Value::MakeUndefined()) { value_.Assign(&other.value_); }
-
 GameValue::GameValue(GameValue&& other) noexcept : value_(other.value_) { other.value_ = Value::MakeUndefined(); }
-
-GameValue& GameValue::operator=(const GameValue& other) {
-  value_.Assign(&other.value_);
-  return *this;
-}
 
 GameValue& GameValue::operator=(GameValue&& other) noexcept {
   if (this != &other) {

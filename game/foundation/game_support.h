@@ -36,11 +36,19 @@ class GameValue {
   GameValue(double real) : value_(Value::MakeReal(real)) {}
   GameValue(int real) : value_(Value::MakeReal(real)) {}
   GameValue(const char* text);
-  // A counted copy of a value that stays with its owner.
-  static GameValue CopyOf(const Value& value);
-  GameValue(const GameValue& other);
+  // A counted copy of a value that stays with its owner. Only texts and arrays are counted: any
+  // other value is copied as it stands, in line.
+  static GameValue CopyOf(const Value& value) {
+    GameValue copy;
+    copy.CopyFrom(value);
+    return copy;
+  }
+  GameValue(const GameValue& other) : value_(Value::MakeUndefined()) { CopyFrom(other.value_); }
   GameValue(GameValue&& other) noexcept;
-  GameValue& operator=(const GameValue& other);
+  GameValue& operator=(const GameValue& other) {
+    CopyFrom(other.value_);
+    return *this;
+  }
   GameValue& operator=(GameValue&& other) noexcept;
   // Reals, the most of what the game's code holds, release nothing and make no call.
   ~GameValue() {
@@ -53,6 +61,16 @@ class GameValue {
   const Value* operator->() const { return &value_; }
 
  private:
+  static bool Counted(const Value& v) { return v.Is(ValueKind::String) || v.Is(ValueKind::Array); }
+  void CopyFrom(const Value& source) {
+    if (Counted(source)) {
+      value_.Assign(&source);
+      return;
+    }
+    const Value kept = source;  // it may live inside what this value releases
+    if (!Value_ReleaseInLine(&value_)) Value_Free(&value_);
+    value_ = kept;
+  }
   Value value_;
 };
 
