@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
   const uint64_t before = g_mallocs.load();
   for (int r = 0; r < 1000; ++r) ThroughCallBuiltin();
   const uint64_t mallocs = g_mallocs.load() - before;
-  const double ratio = paired_ratio::Median(ThroughCallBuiltin, Direct);
+  const double ratio = paired_ratio::Median(ThroughCallBuiltin, Direct, 61);
   std::printf("CallBuiltin(ds_grid_get) / the handler called directly: %.2fx (goal <= 1.5x), timed in pairs\n", ratio);
   std::printf("mallocs in a million calls through CallBuiltin: %llu (goal 0)\n", static_cast<unsigned long long>(mallocs));
   const auto counts = instruction_counts::Collect();

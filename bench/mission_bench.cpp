@@ -261,13 +261,14 @@ struct Holding {
   int step = 0;
   double residentMB = 0;
   size_t instances = 0, survivors = 0, zombies = 0;
-  int32_t paths = 0, livePaths = 0, grids = 0;
+  int32_t paths = 0, livePaths = 0, grids = 0, room = -1;
 };
 
 Holding Hold(GameHarness& h, int step) {
   Holding out;
   out.step = step;
   out.residentMB = ResidentMB();
+  out.room = h.Room();
   h.OnGameThread([&] {
     out.instances = Room_GetCurrent() ? size_t(Room_GetCurrent()->active.count) : 0;
     for (CInstance* i : h.Instances(res::abs_survivor)) out.survivors += i->Marked() ? 0 : 1;
@@ -485,8 +486,8 @@ int main(int argc, char** argv) {
     if (argc > 3) g_holdEvery = std::clamp(std::atoi(argv[3]), 10, 100000);
     const RunResult run = Run(GameHarness::Frames::kUnseen);
     for (const Holding& k : run.holdings)
-      std::printf("step %6d: resident %.1f MB, %zu instances (%zu survivors, %zu zombies), %d paths (%d live), %d grids\n", k.step,
-                  k.residentMB, k.instances, k.survivors, k.zombies, k.paths, k.livePaths, k.grids);
+      std::printf("step %6d, room %d: resident %.1f MB, %zu instances (%zu survivors, %zu zombies), %d paths (%d live), %d grids\n",
+                  k.step, k.room, k.residentMB, k.instances, k.survivors, k.zombies, k.paths, k.livePaths, k.grids);
     if (run.holdings.size() >= 2)
       std::printf("resident memory at the end less at step %d: %.1f MB (goal <= 5 MB)\n", run.holdings.front().step,
                   run.holdings.back().residentMB - run.holdings.front().residentMB);
