@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/core/code.h"
 #include "engine/core/memory_manager.h"
@@ -198,6 +199,39 @@ Value& Function_CallByIndex(CInstance* self, CInstance* other, Value& result, in
     std::memcpy(&copies[0], args[0], sizeof(Value));
   } else {
     for (int i = 0; i < argc; ++i) std::memcpy(&copies[i], args[i], sizeof(Value));
+  }
+  entry->handler(result, self, other, argc, copies);
+  return result;
+}
+
+// The copy loop below stays a loop: as a block move (what the compiler would make of it) it
+// starts slowly and waits for the caller's stores.
+#if defined(__GNUC__) && !defined(__clang__)
+#define HOLDOUT_KEEP_COPY_LOOPS [[gnu::optimize("no-tree-loop-distribute-patterns")]]
+#else
+#define HOLDOUT_KEEP_COPY_LOOPS
+#endif
+
+HOLDOUT_KEEP_COPY_LOOPS Value& Function_CallWithBlock(CInstance* self, CInstance* other, Value& result, int argc, int32_t index,
+                                                      const Value* args) {
+  if (uint32_t(index) >= uint32_t(g_functions.count) || uint32_t(argc) > uint32_t(kInlineArguments) ||
+      !Value_ReleaseInLine(&result)) [[unlikely]] {
+    // Every other case the pointer way, which knows them all.
+    std::vector<Value*> pointers(size_t(argc > 0 ? argc : 0));
+    for (size_t i = 0; i < pointers.size(); ++i) pointers[i] = const_cast<Value*>(&args[i]);
+    return Function_CallByIndex(self, other, result, argc, index, pointers.data());
+  }
+  BuiltinFunction* entry = &g_functions.entries[index];
+  CurrentBuiltin = entry;
+  RuntimeError_SetBuiltinName(entry->name);
+  result = Value::MakeUndefined();
+  Value copies[kInlineArguments];
+  // Value by value, each as its two words, as the caller has just stored them (a 16-byte load of
+  // two 8-byte stores is not forwarded from them but waits for the memory).
+  for (int i = 0; i < argc; ++i) {
+    uint64_t words[2];
+    std::memcpy(words, &args[i], sizeof words);
+    std::memcpy(&copies[i], words, sizeof words);
   }
   entry->handler(result, self, other, argc, copies);
   return result;

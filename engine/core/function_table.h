@@ -57,6 +57,9 @@ int32_t Function_Count();
 int32_t Function_Capacity();
 // Calls entry index with bitwise copies of the arguments (no reference counts change).
 Value& Function_CallByIndex(CInstance* self, CInstance* other, Value& result, int argc, int32_t index, Value** args);
+// The same with the arguments side by side in one block (a compiled caller's own values), which
+// the handler's copy takes in one move.
+Value& Function_CallWithBlock(CInstance* self, CInstance* other, Value& result, int argc, int32_t index, const Value* args);
 
 // Argument getters: index is 0-based; a wrong kind raises the getter's message with the
 // built-in's name and the 1-based argument number, and the fallback is returned.

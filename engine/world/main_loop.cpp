@@ -5,6 +5,9 @@
 #include "engine/world/game_save.h"
 #include "engine/world/main_loop.h"
 
+#include <time.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -161,30 +164,38 @@ int64_t Frame_Wait(int64_t now, int64_t due, int speed) {
   return us > kMaxFrameWait ? kMaxFrameWait : us;
 }
 
-int64_t Sleep_TimerMillis(int64_t us, int32_t sleepMarginMillis) {
-  const int64_t ms = (us - int64_t(sleepMarginMillis) * 1000) / 1000;
-  return ms < 0 ? 0 : ms;
+namespace {
+
+// Sleeps on the clock's absolute timer until the steady clock reads end; a test clock instead
+// waits the microseconds left.
+void WaitUntil(int64_t end, int64_t now) {
+  if (g_clock.waitMicros) {
+    g_clock.waitMicros(end - now);
+    return;
+  }
+  timespec due{};
+  clock_gettime(CLOCK_MONOTONIC, &due);
+  const int64_t nanos = int64_t(due.tv_nsec) + (end - now) * 1000;
+  due.tv_sec += time_t(nanos / 1000000000);
+  due.tv_nsec = long(nanos % 1000000000);
+  clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr);
 }
+
+}  // namespace
 
 void SleepMicros(int64_t us) {
   if (us <= 0) return;
   if (us >= kMaxSleep) us = kMaxSleep;
   const int64_t start = GetTimeMicros();
   const int64_t end = start + us;
-  // The timer sleeps short of the goal by the margin; the rest is spent pumping messages, so
-  // the frame starts on time even when the timer wakes late.
-  const int64_t ms = Sleep_TimerMillis(us, Settings().sleepMargin);
-  if (ms != 0) {
-    if (g_clock.waitMillis)
-      g_clock.waitMillis(ms);
-    else
-      std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-  }
-  for (;;) {
-    ProcessMessages();
-    const int64_t t = GetTimeMicros();
-    if (t < start || t >= end) break;
-    std::this_thread::yield();
+  // The messages first, then one sleep to the deadline. A wake more than the margin early (a
+  // signal) sleeps again; within the margin the frame starts.
+  ProcessMessages();
+  const int64_t early = int64_t(std::max(0, Settings().sleepMargin)) * 1000;
+  for (int wakes = 0; wakes < kMaxSleepWakes; ++wakes) {
+    const int64_t now = GetTimeMicros();
+    if (now < start || now >= end || (wakes > 0 && now >= end - early)) break;
+    WaitUntil(end, now);
   }
 }
 
@@ -230,6 +241,7 @@ int RunFrame() {
     const ProfileScope section(kProfileEngine, kProfRoomSpeedSync);
     SleepMicroseconds(wait);
   }
+  g_loop.frameStarted = g_loop.framePacing ? GetTimeMicros() : now + wait;
   if (!g_loop.running) {
     Profiler.EndFrame();
     return kDefaultRoomSpeed;

@@ -22,6 +22,7 @@ constexpr int kRoomRequestAbort = -400;
 constexpr int kDefaultRoomSpeed = 60;        // frames per second without a room
 constexpr int64_t kMaxFrameWait = 1000000;   // a frame waits at most one second
 constexpr int64_t kMaxSleep = 3000000;       // a sleep is cut to three seconds
+constexpr int kMaxSleepWakes = 16;           // timer sleeps of one wait, however often a signal wakes it
 
 // The pending room request (a room index or one of the requests above), read as a number. Every
 // write goes through the one assignment, which moves the dispatch epoch when the request changes:
@@ -52,6 +53,7 @@ struct MainLoopState {
   bool drawingEnabled = true;
   int32_t fps = 0;
   int64_t frameDue = 0;
+  int64_t frameStarted = 0;  // when the last frame's wait ended (its lateness: frameStarted - frameDue)
   int64_t frameWindowStart = 0;
   int32_t framesCounted = 0;
   int64_t stepTime = 0;
@@ -75,7 +77,7 @@ int64_t GetTimeMicros();
 // steady clock and a real sleep (tests pace frames on a clock of their own).
 struct PacingClock {
   int64_t (*nowMicros)() = nullptr;
-  void (*waitMillis)(int64_t ms) = nullptr;
+  void (*waitMicros)(int64_t us) = nullptr;
 };
 void Timing_SetClock(const PacingClock& clock);
 void SleepMicros(int64_t us);
@@ -83,8 +85,6 @@ void SleepMicroseconds(int64_t us);
 // The microseconds a frame waits: what is left of 1/speed seconds since the due time, never
 // negative, at most one second.
 int64_t Frame_Wait(int64_t now, int64_t due, int speed);
-// The milliseconds the sleep hands to the timer before it pumps messages for the rest.
-int64_t Sleep_TimerMillis(int64_t us, int32_t sleepMarginMillis);
 
 void Run_Start();
 void EnterMainLoop();

@@ -68,6 +68,8 @@ class CGrid {
   void Draw() const;
 
   int32_t Columns() const { return hcells_; }
+  // Every cell, column by column (Columns() x Rows() of them).
+  const int32_t* Cells() const { return cells_.data(); }
   int32_t Rows() const { return vcells_; }
 
  private:

@@ -45,32 +45,15 @@ static_assert(sizeof(GameValue) == sizeof(Value), "argument blocks are arrays of
 
 GameValue::GameValue(const char* text) : value_(Value::MakeUndefined()) { Value_MakeString(&value_, text); }
 
-GameValue GameValue::CopyOf(const Value& value) {
-  GameValue copy;
-  copy.value_.Assign(&value);
-  return copy;
-}
-
-GameValue::GameValue(const GameValue& other) : value_(Value::MakeUndefined()) { value_.Assign(&other.value_); }
-
 GameValue::GameValue(GameValue&& other) noexcept : value_(other.value_) { other.value_ = Value::MakeUndefined(); }
-
-GameValue& GameValue::operator=(const GameValue& other) {
-  value_.Assign(&other.value_);
-  return *this;
-}
 
 GameValue& GameValue::operator=(GameValue&& other) noexcept {
   if (this != &other) {
-    if (value_.NeedsRelease()) Value_Free(&value_);
+    if (!Value_ReleaseInLine(&value_)) Value_Free(&value_);
     value_ = other.value_;
     other.value_ = Value::MakeUndefined();
   }
   return *this;
-}
-
-GameValue::~GameValue() {
-  if (value_.NeedsRelease()) Value_Free(&value_);
 }
 
 VariableRef& VariableRef::operator=(const GameValue& value) {
@@ -251,25 +234,36 @@ void SetBuiltinOf(int32_t target, const VariableReference& variable, const GameV
   Variable_SetValueOfTarget(target, variable.id, index, &copy);
 }
 
-GameValue CallScript(CInstance* self, CInstance* other, int script, const std::vector<GameValue>& arguments) {
+namespace {
+
+// Calls with up to this many arguments keep their argument block on the stack.
+constexpr size_t kInlineArguments = 16;
+
+}  // namespace
+
+GameValue CallScript(CInstance* self, CInstance* other, int script, const GameValue* arguments, size_t count) {
   // The script may change its arguments: it gets copies, released after the call.
-  std::vector<GameValue> copies(arguments);
-  std::vector<Value*> pointers;
-  for (GameValue& a : copies) pointers.push_back(&*a);
+  GameValue inlineCopies[kInlineArguments];
+  Value* inlinePointers[kInlineArguments];
+  std::vector<GameValue> heapCopies;
+  std::vector<Value*> heapPointers;
+  GameValue* copies = inlineCopies;
+  Value** pointers = inlinePointers;
+  if (count > kInlineArguments) {
+    heapCopies.resize(count);
+    heapPointers.resize(count);
+    copies = heapCopies.data();
+    pointers = heapPointers.data();
+  }
+  for (size_t i = 0; i < count; ++i) {
+    copies[i] = arguments[i];
+    pointers[i] = &*copies[i];
+  }
   GameValue result;
   {
-    ArgumentScope scope(copies.empty() ? nullptr : &*copies[0], int32_t(copies.size()));
-    Script_CallByIndex(self, other, *result, int(pointers.size()), script, pointers.data());
+    ArgumentScope scope(count == 0 ? nullptr : &*copies[0], int32_t(count));
+    Script_CallByIndex(self, other, *result, int(count), script, pointers);
   }
-  return result;
-}
-
-GameValue CallBuiltin(CInstance* self, CInstance* other, const FunctionReference& function,
-                      std::initializer_list<GameValue> arguments) {
-  std::vector<Value*> pointers;
-  for (const GameValue& a : arguments) pointers.push_back(const_cast<Value*>(&*a));
-  GameValue result;
-  Function_CallByIndex(self, other, *result, int(pointers.size()), function.id, pointers.data());
   return result;
 }
 

@@ -12,12 +12,14 @@
 //   GAME_BUILTIN_VAR(room_width);          // a built-in variable, read and set by its reference
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "engine/core/code.h"
+#include "engine/core/function_table.h"
 #include "engine/core/game_code.h"
 #include "engine/core/runtime_error.h"
 #include "engine/core/value.h"
@@ -34,13 +36,24 @@ class GameValue {
   GameValue(double real) : value_(Value::MakeReal(real)) {}
   GameValue(int real) : value_(Value::MakeReal(real)) {}
   GameValue(const char* text);
-  // A counted copy of a value that stays with its owner.
-  static GameValue CopyOf(const Value& value);
-  GameValue(const GameValue& other);
+  // A counted copy of a value that stays with its owner. Only texts and arrays are counted: any
+  // other value is copied as it stands, in line.
+  static GameValue CopyOf(const Value& value) {
+    GameValue copy;
+    copy.CopyFrom(value);
+    return copy;
+  }
+  GameValue(const GameValue& other) : value_(Value::MakeUndefined()) { CopyFrom(other.value_); }
   GameValue(GameValue&& other) noexcept;
-  GameValue& operator=(const GameValue& other);
+  GameValue& operator=(const GameValue& other) {
+    CopyFrom(other.value_);
+    return *this;
+  }
   GameValue& operator=(GameValue&& other) noexcept;
-  ~GameValue();
+  // Reals, the most of what the game's code holds, release nothing and make no call.
+  ~GameValue() {
+    if (!Value_ReleaseInLine(&value_)) Value_Free(&value_);
+  }
 
   Value& operator*() { return value_; }
   const Value& operator*() const { return value_; }
@@ -48,6 +61,16 @@ class GameValue {
   const Value* operator->() const { return &value_; }
 
  private:
+  static bool Counted(const Value& v) { return v.Is(ValueKind::String) || v.Is(ValueKind::Array); }
+  void CopyFrom(const Value& source) {
+    if (Counted(source)) {
+      value_.Assign(&source);
+      return;
+    }
+    const Value kept = source;  // it may live inside what this value releases
+    if (!Value_ReleaseInLine(&value_)) Value_Free(&value_);
+    value_ = kept;
+  }
   Value value_;
 };
 
@@ -142,13 +165,26 @@ void SetBuiltinOf(int32_t target, const VariableReference& variable, const GameV
 
 // Calls script res::... with the arguments: the argument block is installed for the call and the
 // caller's put back afterwards, whatever the script does.
-GameValue CallScript(CInstance* self, CInstance* other, int script, const std::vector<GameValue>& arguments);
-inline GameValue CallScript(CInstance* self, CInstance* other, int script, std::initializer_list<GameValue> arguments = {}) {
-  return CallScript(self, other, script, std::vector<GameValue>(arguments));
+// Neither call allocates for the arguments of a call written out in the code.
+GameValue CallScript(CInstance* self, CInstance* other, int script, const GameValue* arguments, size_t count);
+inline GameValue CallScript(CInstance* self, CInstance* other, int script, const std::vector<GameValue>& arguments) {
+  return CallScript(self, other, script, arguments.data(), arguments.size());
 }
-// Calls a built-in function through its reference (GAME_BUILTIN).
-GameValue CallBuiltin(CInstance* self, CInstance* other, const FunctionReference& function,
-                      std::initializer_list<GameValue> arguments = {});
+inline GameValue CallScript(CInstance* self, CInstance* other, int script, std::initializer_list<GameValue> arguments = {}) {
+  return CallScript(self, other, script, arguments.begin(), arguments.size());
+}
+// Calls a built-in function through its reference (GAME_BUILTIN). The arguments lie side by side
+// (a GameValue is a Value), so the handler's copy of them is one move.
+inline GameValue CallBuiltin(CInstance* self, CInstance* other, const FunctionReference& function, const GameValue* arguments,
+                             size_t count) {
+  GameValue result;
+  Function_CallWithBlock(self, other, *result, int(count), function.id, count == 0 ? nullptr : &*arguments[0]);
+  return result;
+}
+inline GameValue CallBuiltin(CInstance* self, CInstance* other, const FunctionReference& function,
+                             std::initializer_list<GameValue> arguments = {}) {
+  return CallBuiltin(self, other, function, arguments.begin(), arguments.size());
+}
 
 // The references the game's code declares, collected at start-up, and the null-terminated lists
 // the descriptor hands to the runner: the game's own variables (in slot order) first.

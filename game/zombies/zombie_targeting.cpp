@@ -20,6 +20,7 @@ GAME_BUILTIN(instance_find);
 GAME_BUILTIN(mp_grid_path);
 GAME_BUILTIN(path_get_length);
 GAME_BUILTIN(path_add);
+GAME_BUILTIN(path_exists);
 GAME_BUILTIN(path_assign);
 GAME_BUILTIN(path_delete);
 GAME_BUILTIN_VAR(object_index);
@@ -99,7 +100,10 @@ GAME_SCRIPT(zombie_find_nearset_target) {
   trace.Line(2);
   GameValue best = kNoone, bestLength = -1, goalX = 0, goalY = 0;
   bool bestReachable = false;
-  const GameValue scratch = CallBuiltin(self, other, builtin_path_add);
+  // A mover plans into its own scratch path; any other caller into one made for the call.
+  const bool ownScratch = self && HoldsNumber(*Slot(self, var::scratch_path)) &&
+                          Truth(CallBuiltin(self, other, builtin_path_exists, {Own(self, var::scratch_path)}));
+  const GameValue scratch = ownScratch ? Own(self, var::scratch_path) : CallBuiltin(self, other, builtin_path_add);
   for (double pass = 0; pass < passes; ++pass) {
     trace.Line(3);
     if (Number(CallBuiltin(self, other, builtin_ds_list_size, {list})) <= 0) break;
@@ -126,7 +130,7 @@ GAME_SCRIPT(zombie_find_nearset_target) {
     goalY = gy;
     if (reachable) CallBuiltin(self, other, builtin_path_assign, {path, scratch});
   }
-  CallBuiltin(self, other, builtin_path_delete, {scratch});
+  if (!ownScratch) CallBuiltin(self, other, builtin_path_delete, {scratch});
   trace.Line(7);
   GameValue choice;
   VariableRef(&*choice).SetElement(0, best);

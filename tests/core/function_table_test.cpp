@@ -226,6 +226,35 @@ TEST_F(FunctionTableTest, EveryArgumentCountReachesTheHandlerInOrder) {
     EXPECT_TRUE(result.Is(ValueKind::Undefined)) << index;
     EXPECT_EQ(g_arguments, std::vector<std::string>{"untouched"}) << index;
     EXPECT_EQ(Caught(), ++caught) << index;
+    // The same through the block call.
+    result = Str("kept until refused");
+    Function_CallWithBlock(nullptr, nullptr, result, argc, index, &one);
+    EXPECT_TRUE(result.Is(ValueKind::Undefined)) << index;
+    EXPECT_EQ(g_arguments, std::vector<std::string>{"untouched"}) << index;
+    EXPECT_EQ(Caught(), ++caught) << index;
+  }
+}
+
+// The call with its arguments side by side in one block (the compiled game's) hands the handler
+// what the call with pointers hands it, for every count (its refusals are the test above's).
+TEST_F(FunctionTableTest, TheBlockCallHandsOverWhatThePointerCallDoes) {
+  Function_Add("record", ArgumentRecorder, -1, false);
+  for (const int argc : {0, 1, 2, 3, 15, 16, 17, 40}) {
+    std::vector<Value> values;
+    for (int i = 0; i < argc; ++i) values.push_back(i == 1 ? Str("text") : Value::MakeReal(i * 1.5));
+    std::vector<Value*> pointers;
+    for (Value& v : values) pointers.push_back(&v);
+    Value result = Str("old result");
+    Function_CallByIndex(nullptr, nullptr, result, argc, 0, pointers.data());
+    const std::vector<std::string> byPointers = g_arguments;
+    Function_CallWithBlock(nullptr, nullptr, result, argc, 0, values.data());
+    EXPECT_EQ(g_arguments, byPointers) << argc;
+    EXPECT_EQ(result.real, argc);
+    if (argc > 1) {
+      EXPECT_EQ(values[1].str->refCount, 1) << "lent, not counted";
+    }
+    for (Value& v : values)
+      if (v.NeedsRelease()) Value_Free(&v);
   }
 }
 

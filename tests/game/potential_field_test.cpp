@@ -175,6 +175,35 @@ TEST(PotentialFieldTest, TheWaveAndTheRouteRidge) {
       EXPECT_EQ(Read(h, wave), ReferenceWave(blocking, c.planned, sc, sr, c.start)) << c.what;
       EXPECT_EQ(ConsoleSince(h, mark), "") << c.what;
     }
+    // A wave asked again of unchanged cells is not run again, and whatever changed since (the
+    // layer itself, a planning cell, a blocking cell, the source) makes it run: each answer is the
+    // reference's for the cells as they are then.
+    {
+      Builtin(h, "mp_grid_clear_all", {planning});
+      const auto wave418 = [&] { h.Call(res::pp_create_wave, {wave, stat, 418, 418, 100, planning}, controller); };
+      wave418();
+      const Layer first = Read(h, wave);
+      EXPECT_EQ(first, ReferenceWave(blocking, {}, 15, 15, 100));
+      ASSERT_NE(first[15][17], 0) << "the blocking cell changed below is free and reached";
+      wave418();
+      EXPECT_EQ(Read(h, wave), first) << "asked again";
+      Builtin(h, "ds_grid_set", {wave, 3, 3, 42});
+      wave418();
+      EXPECT_EQ(Read(h, wave), first) << "the layer written over";
+      Builtin(h, "mp_grid_add_cell", {planning, 16, 15});
+      wave418();
+      EXPECT_EQ(Read(h, wave), ReferenceWave(blocking, {{16, 15}}, 15, 15, 100)) << "a planning cell taken";
+      Builtin(h, "mp_grid_clear_cell", {planning, 16, 15});
+      const double kept = Real(Builtin(h, "ds_grid_get", {stat, 17, 15}));
+      Builtin(h, "ds_grid_set", {stat, 17, 15, -100});
+      wave418();
+      EXPECT_EQ(Read(h, wave), ReferenceWave(Read(h, stat), {}, 15, 15, 100)) << "a blocking cell set";
+      Builtin(h, "ds_grid_set", {stat, 17, 15, kept});
+      wave418();
+      EXPECT_EQ(Read(h, wave), first) << "the blocking cell back";
+      h.Call(res::pp_create_wave, {wave, stat, 462, 418, 100, planning}, controller);
+      EXPECT_EQ(Read(h, wave), ReferenceWave(blocking, {}, 16, 15, 100)) << "another source";
+    }
     // The first steps of the movers' wave: 99 at the source, 97 straight, 96.5 diagonal.
     h.Call(res::pp_create_wave, {wave, stat, 1000, 300, 100, planning}, controller);
     const Layer w = Read(h, wave);

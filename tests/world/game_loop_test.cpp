@@ -1095,49 +1095,67 @@ TEST(FramePacing, WaitsAndSleeps) {
       {500000, 100000, 1, 600000},
   };
   for (const Case& c : cases) EXPECT_EQ(Frame_Wait(c.now, c.due, c.speed), c.wait) << c.now << " " << c.speed;
-  // The timer sleeps short of the wait by the margin; the rest is spent pumping messages.
-  EXPECT_EQ(Sleep_TimerMillis(16000, 10), 6);
-  EXPECT_EQ(Sleep_TimerMillis(9999, 10), 0);
-  EXPECT_EQ(Sleep_TimerMillis(16666, 0), 16);
 }
 
-// A fake clock: every reading moves it on by 100 microseconds (the message pumping between
-// readings), the timer wait by what it waits.
+// A fake clock: every reading moves it on by 100 microseconds, the timer wait by what it waits
+// (or by a part of it when g_wakeFraction is below 1, as a signal would wake it).
 int64_t g_fakeNow = 0;
+double g_wakeFraction = 1;
 std::vector<int64_t> g_timerWaits;
 
-TEST(FramePacing, SleepsOnTheTimerThenPumpsUpToThreeSecondsAtMost) {
+TEST(FramePacing, PumpsThenSleepsToTheDeadlineOnTheTimerAndAtMostThreeSeconds) {
   Timing_SetClock({[] { return g_fakeNow += 100; },
-                   [](int64_t ms) {
-                     g_timerWaits.push_back(ms);
-                     g_fakeNow += ms * 1000;
+                   [](int64_t us) {
+                     g_timerWaits.push_back(us);
+                     g_fakeNow += int64_t(double(us) * g_wakeFraction);
+                     g_wakeFraction = 1;
                    }});
   const struct {
     int64_t us;
     int32_t margin;
+    double firstWake;  // the part of its first wait the timer sleeps
     std::vector<int64_t> timer;
-    int64_t slept;  // the clock's advance, less the pumping's last reading
+    int64_t slept;  // the least advance of the clock
   } cases[] = {
-      {0, 10, {}, 0},
-      {-5, 10, {}, 0},
-      {9999, 10, {}, 9999},  // all of it within the margin: pumped only
-      {16666, 10, {6}, 16666},
-      {16666, 0, {16}, 16666},
-      {2999999, 10, {2989}, 2999999},
-      {3000000, 10, {2990}, 3000000},
-      {10000000, 10, {2990}, 3000000},
-      {INT64_MAX, 0, {3000}, 3000000},
+      {0, 10, 1, {}, 0},
+      {-5, 10, 1, {}, 0},
+      // One timer sleep for the whole wait, the margin notwithstanding: no yielding after it.
+      {9999, 10, 1, {9899}, 9999},
+      {16666, 10, 1, {16566}, 16666},
+      {16666, 0, 1, {16566}, 16666},
+      {3000000, 10, 1, {2999900}, 3000000},
+      {10000000, 10, 1, {2999900}, 3000000},
+      {INT64_MAX, 0, 1, {2999900}, 3000000},
+      // Woken half way: more than the margin early sleeps again to the deadline...
+      {16666, 2, 0.5, {16566, 8183}, 16666},
+      // ...within it, the frame starts.
+      {16666, 10, 0.5, {16566}, 8383},
   };
   for (const auto& c : cases) {
     Settings().sleepMargin = c.margin;
     g_timerWaits.clear();
+    g_wakeFraction = c.firstWake;
     const int64_t before = g_fakeNow;
     SleepMicros(c.us);
     EXPECT_EQ(g_timerWaits, c.timer) << c.us;
     EXPECT_GE(g_fakeNow - before, c.slept) << c.us;
     EXPECT_LT(g_fakeNow - before, c.slept + 300) << c.us;
   }
+  g_wakeFraction = 1;
   Timing_SetClock({});
+  Settings_Reset();
+}
+
+// On the real clock a frame's sleep ends at its deadline, not before and not much after.
+TEST(FramePacing, TheTimerWakesAtTheDeadline) {
+  Settings().sleepMargin = 10;
+  for (int i = 0; i < 3; ++i) {
+    const int64_t start = GetTimeMicros();
+    SleepMicros(5000);
+    const int64_t slept = GetTimeMicros() - start;
+    EXPECT_GE(slept, 5000);
+    EXPECT_LT(slept, 200000);  // a loaded machine may be late, never early
+  }
   Settings_Reset();
 }
 
@@ -1308,7 +1326,7 @@ TEST_F(WholeGameTest, HeadlessEndsRightAfterTheFirstRoomCreationCode) {
 // once more at exit; a file that cannot be written gives its line and the game goes on.
 TEST_F(WholeGameTest, AProfileDumpIsWrittenAtItsIntervalAndAtExit) {
   // Every reading moves the clock on by 150 ms, so a one-second interval passes within frames.
-  Timing_SetClock({[] { return g_fakeNow += 150000; }, [](int64_t ms) { g_fakeNow += ms * 1000; }});
+  Timing_SetClock({[] { return g_fakeNow += 150000; }, [](int64_t us) { g_fakeNow += us; }});
   g_react = TwoRoomReactions;
   const std::string log = (dir_ / "console.txt").string();
   EXPECT_EQ(RunGame({"holdout", "-debugoutput", log, "-profiledump", "profile.txt", "1"}), 0) << Console();

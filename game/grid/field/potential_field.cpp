@@ -4,11 +4,15 @@
 //
 // Like the rest of the field's scripts, these keep their grid, excluded instance and value in the
 // calling instance's variables grid, ignore and value.
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <string>
 #include <vector>
 
+#include "engine/data/ds_grid.h"
+#include "engine/world/motion_planning.h"
 #include "game/grid/field/cell_grid.h"
 #include "game/grid/grid_support.h"
 
@@ -43,6 +47,8 @@ GAME_BUILTIN_VAR(bbox_left);
 GAME_BUILTIN_VAR(bbox_top);
 GAME_BUILTIN_VAR(bbox_right);
 GAME_BUILTIN_VAR(bbox_bottom);
+GAME_BUILTIN_VAR(room_width);
+GAME_BUILTIN_VAR(room_height);
 
 using grid::kCell;
 using grid::kNoone;
@@ -221,6 +227,146 @@ GAME_SCRIPT(pp_dynamic_refresh) {
   return result;
 }
 
+namespace {
+
+// A grid id as the built-ins read it, when it is a whole number: else -1.
+int32_t GridId(const GameValue& v) {
+  if (!v->Is(ValueKind::Real) || !(v->real >= 0 && v->real < 2147483647.0) || v->real != std::trunc(v->real)) return -1;
+  return int32_t(v->real);
+}
+
+// The wave's queue, kept between waves so that a wave allocates nothing.
+struct WaveEntry {
+  int32_t column, row;
+  double value;
+};
+// CompareConstant(v, 0) == 0, without the call for the reals the layers hold.
+inline bool IsZero(const Value& v) {
+  return v.Is(ValueKind::Real) ? std::fabs(v.real) <= ValueEpsilon : CompareConstant(v, 0) == 0;
+}
+
+std::vector<WaveEntry>& WaveQueue() {
+  static std::vector<WaveEntry> queue;
+  return queue;
+}
+
+// The wave over the grids' own cells, with the script's rules and order: a queue of cells, each
+// written when it is taken out unwritten and free in the planning grid, its neighbours queued
+// when they lie in the room's cells and hold 0 in both layers. False (nothing done) when the
+// grids are not all there or the room's cells pass a layer's edge: the script's own reads then
+// give what the built-ins give.
+// The wave itself, from cell (sc, sr) of the cleared layer.
+void Spread(CDS_Grid* layer, const CDS_Grid* blocking, const CGrid* planning, double sc, double sr, double start,
+            double columns, double rows) {
+  const auto inRoom = [&](int32_t c, int32_t r) { return c >= 0 && r >= 0 && c < columns && r < rows; };
+  std::vector<WaveEntry>& queue = WaveQueue();
+  queue.clear();
+  // Every cell is queued at most once by each of its eight neighbours.
+  queue.reserve(std::min<size_t>(size_t(layer->Width()) * size_t(layer->Height()) * 8 + 1, 1 << 16));
+  queue.push_back({int32_t(sc), int32_t(sr), start + 1});
+  constexpr int kOrder[8][2] = {{0, -1}, {-1, 0}, {1, 0}, {0, 1}, {-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+  for (size_t head = 0; head < queue.size(); ++head) {
+    const WaveEntry e = queue[head];
+    const double v = e.value - 2;
+    if (!layer->Inside(e.column, e.row) || !IsZero(*layer->Cell(e.column, e.row))) continue;
+    if (planning->GetCell(e.column, e.row) != 0) continue;
+    layer->Cell(e.column, e.row)->SetReal(v);
+    for (int k = 0; k < 8; ++k) {
+      const int32_t nc = e.column + kOrder[k][0], nr = e.row + kOrder[k][1];
+      if (inRoom(nc, nr) && IsZero(*layer->Cell(nc, nr)) && IsZero(*blocking->Cell(nc, nr)))
+        queue.push_back({nc, nr, k < 4 ? v : v - 0.5});
+    }
+  }
+}
+
+// What a wave was made from and what it wrote, per layer: a wave asked again of the same cells
+// (the same layer, source, start, room, blocking and planning cells, and the layer still holding
+// what the wave wrote) would write the same, so it is not run again. Only reals are kept.
+struct WaveMemo {
+  int32_t layerWidth = -1, layerHeight = -1, blockingId = -1, planningId = -1;
+  double sourceColumn = 0, sourceRow = 0, start = 0, columns = 0, rows = 0;
+  std::vector<int32_t> planning;
+  std::vector<Value> blocking, written;
+};
+constexpr int32_t kMemoLayers = 1024;  // layer ids past this are never remembered
+std::vector<WaveMemo>& WaveMemos() {
+  static std::vector<WaveMemo> memos;
+  return memos;
+}
+
+bool AllReals(const Value* cells, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    if (!cells[i].Is(ValueKind::Real)) return false;
+  return true;
+}
+
+size_t CellCount(const CDS_Grid* grid) { return size_t(grid->Width()) * size_t(grid->Height()); }
+
+bool SameCells(const std::vector<Value>& kept, const CDS_Grid* grid) {
+  return kept.size() == CellCount(grid) && (kept.empty() || std::memcmp(kept.data(), grid->Cell(0, 0), kept.size() * sizeof(Value)) == 0);
+}
+
+bool Unchanged(const WaveMemo& m, const CDS_Grid* layer, int32_t blockingId, const CDS_Grid* blocking, int32_t planningId,
+               const CGrid* planning, double sc, double sr, double start, double columns, double rows) {
+  const size_t planningCells = size_t(planning->Columns()) * size_t(planning->Rows());
+  return m.layerWidth == layer->Width() && m.layerHeight == layer->Height() && m.blockingId == blockingId &&
+         m.planningId == planningId && m.sourceColumn == sc && m.sourceRow == sr && m.start == start && m.columns == columns &&
+         m.rows == rows && m.planning.size() == planningCells &&
+         (planningCells == 0 || std::memcmp(m.planning.data(), planning->Cells(), planningCells * sizeof(int32_t)) == 0) &&
+         SameCells(m.blocking, blocking) && SameCells(m.written, layer);
+}
+
+void Remember(int32_t layerId, const CDS_Grid* layer, int32_t blockingId, const CDS_Grid* blocking, int32_t planningId,
+              const CGrid* planning, double sc, double sr, double start, double columns, double rows) {
+  if (layerId >= kMemoLayers) return;
+  std::vector<WaveMemo>& memos = WaveMemos();
+  if (size_t(layerId) >= memos.size()) memos.resize(size_t(layerId) + 1);
+  WaveMemo& m = memos[size_t(layerId)];
+  m.layerWidth = -1;  // forgotten unless every cell is a real
+  const size_t blockingCells = CellCount(blocking), layerCells = CellCount(layer);
+  if (blockingCells == 0 || layerCells == 0 || !AllReals(blocking->Cell(0, 0), blockingCells) ||
+      !AllReals(layer->Cell(0, 0), layerCells))
+    return;
+  m.blocking.assign(blocking->Cell(0, 0), blocking->Cell(0, 0) + blockingCells);
+  m.written.assign(layer->Cell(0, 0), layer->Cell(0, 0) + layerCells);
+  m.planning.assign(planning->Cells(), planning->Cells() + size_t(planning->Columns()) * size_t(planning->Rows()));
+  m.layerWidth = layer->Width();
+  m.layerHeight = layer->Height();
+  m.blockingId = blockingId;
+  m.planningId = planningId;
+  m.sourceColumn = sc;
+  m.sourceRow = sr;
+  m.start = start;
+  m.columns = columns;
+  m.rows = rows;
+}
+
+bool PlainWave(CInstance* self, const GameValue& layerValue, const GameValue& blockingValue, const GameValue& source,
+               const GameValue& startValue, const GameValue& planningValue) {
+  const int32_t layerId = GridId(layerValue), blockingId = GridId(blockingValue), planningId = GridId(planningValue);
+  CDS_Grid* layer = DsGridTable().Get(layerId);
+  CDS_Grid* blocking = DsGridTable().Get(blockingId);
+  const CGrid* planning = Motion_GridGet(planningId);
+  if (!layer || !blocking || !planning) return false;
+  const double columns = Div(*GetBuiltin(self, builtin_room_width), *GameValue(kCell)) + kOffset;
+  const double rows = Div(*GetBuiltin(self, builtin_room_height), *GameValue(kCell)) + kOffset;
+  // The neighbour test reads cells [0, columns) x [0, rows) of both layers.
+  if (!(columns <= layer->Width() && columns <= blocking->Width() && rows <= layer->Height() && rows <= blocking->Height()))
+    return false;
+  const double sc = Number(Element(source, 0)), sr = Number(Element(source, 1)), start = Number(startValue);
+  if (layerId < int32_t(WaveMemos().size()) &&
+      Unchanged(WaveMemos()[size_t(layerId)], layer, blockingId, blocking, planningId, planning, sc, sr, start, columns, rows))
+    return true;
+  const Value zero = Value::MakeReal(0);
+  layer->Clear(&zero);
+  if (sc >= 0 && sr >= 0 && sc < layer->Width() && sr < layer->Height()) Spread(layer, blocking, planning, sc, sr, start, columns, rows);
+  Remember(layerId, layer, blockingId, blocking, planningId, planning, sc, sr, start, columns, rows);
+  return true;
+}
+
+
+}  // namespace
+
 // A breadth-first wave from the cell of (x, y): the source holds start - 1, a straight step costs
 // 2 and a diagonal one 2.5; cells blocked in the planning grid are neither written nor passed.
 GAME_SCRIPT(pp_create_wave) {
@@ -229,6 +375,7 @@ GAME_SCRIPT(pp_create_wave) {
   trace.Line(1);
   const GameValue source = CellGrid_CellOf(Argument(argc, args, 2), Argument(argc, args, 3));
   trace.Line(2);
+  if (PlainWave(self, layer, blocking, source, start, planning)) return result;
   CallBuiltin(self, other, builtin_ds_grid_clear, {layer, 0});
   struct Entry {
     GameValue column, row, value;

@@ -45,6 +45,9 @@ GAME_EVENT(abs_mover, Create_0) {
   Slot(self, var::optimal) = CallBuiltin(self, other, builtin_ds_grid_create, {w, h});
   Slot(self, var::astar) = CallBuiltin(self, other, builtin_mp_grid_create, {-kMargin, -kMargin, w, h, kCell, kCell});
   Slot(self, var::astar_path) = CallBuiltin(self, other, builtin_path_add);
+  // Kept for the life of the mover: the path table keeps every slot it ever made, and a target
+  // search runs at every re-plan.
+  Slot(self, var::scratch_path) = CallBuiltin(self, other, builtin_path_add);
   Slot(self, var::pole) = CallBuiltin(self, other, builtin_ds_grid_create, {w, h});
   trace.Line(3);
   Slot(self, var::last_pos_x) = CallBuiltin(self, other, builtin_ds_list_create);
@@ -84,6 +87,7 @@ GAME_EVENT(abs_mover, Destroy_0) {
     CallBuiltin(self, other, builtin_ds_list_destroy, {Own(self, list)});
   trace.Line(3);
   CallBuiltin(self, other, builtin_path_delete, {Own(self, var::astar_path)});
+  CallBuiltin(self, other, builtin_path_delete, {Own(self, var::scratch_path)});
   // The controller's layer keeps the cell the mover held until some mover picks its next cell; a
   // map where nobody walks then (a stranger shot where strangers are placed) would still find it
   // taken. The layer is rebuilt without this mover as it goes.
