@@ -1,6 +1,6 @@
 // What the runtime core and the world model ask of the script-object runtime. The runtime is
 // switched on by a flag of the game data's header; while it is off none of this is reached.
-// Implemented by engine/objects/ once the runtime is built; until then the defaults answer.
+// Implemented by engine/objects/, which registers it at start-up.
 #pragma once
 
 #include <cstdint>
@@ -91,3 +91,6 @@ inline ServiceSlot<ObjectRuntimeServices>& ObjectRuntimeServiceSlot() {
   return slot;
 }
 inline ObjectRuntimeServices& ObjectRuntimeService() { return ObjectRuntimeServiceSlot().Get(); }
+
+// The script-object runtime's side: fills the slot and adds its entry points to start-up.
+void Objects_RegisterServices();
