@@ -246,6 +246,8 @@ bool JS_CanPut(QXObjectBase* object, const char* name) {
     return ok;
   }
   JS_Release(&own);
+  // An inherited accessor (seen as stored, before its getter runs) leaves it to extensibility.
+  if (InheritedAccessor(JS_PrototypeOf(object), name, nullptr)) return JS_IsExtensible(object);
   if (JS_PrototypeOf(object)) {
     Value inherited = Value::MakeUnset();
     JS_GetProperty(object, &inherited, name);

@@ -56,8 +56,10 @@ bool PropertyIterator::Step(Value* name, Value* value) {
     if (phase == 0) {
       if (position < object->slot_count) {
         const int32_t slot = position++;
-        const char* n = Code_Variable_GetName("", -1, kVariableIdBase + slot);
-        Value_SetString(name, n ? n : "");
+        const char* n = Code_Variable_GetName("", kScopeSelf, kVariableIdBase + slot);
+        // Only a slot its name leads back to holds a property.
+        if (!n || Code_Variable_FindInstance(n) != slot) continue;
+        Value_SetString(name, n);
         value->Assign(&object->slots[slot]);
         value->flags = object->slots[slot].flags & ~kValueFlagOwned;
         return true;
@@ -112,7 +114,8 @@ bool PropertyIterator::Next(Value* name) {
       Value a = Value::MakeUnset(), b = Value::MakeUnset();
       JS_GetProperty(root, &a, text);
       JS_GetProperty(object, &b, text);
-      accept = a.kind == b.kind && uint32_t(a.i64) == uint32_t(b.i64) && a.flags == b.flags;
+      // The whole payload: reals that differ only in their high word are different values.
+      accept = a.kind == b.kind && a.i64 == b.i64 && a.flags == b.flags;
       JS_Release(&a);
       JS_Release(&b);
     }
