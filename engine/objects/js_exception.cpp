@@ -29,12 +29,17 @@ struct ExceptionState {
   VMContext* handling = nullptr;
   uint8_t* resumeStack = nullptr;
   int32_t resumePosition = -1;
+  bool framesPopped = false;  // the search left calls of the handling execution
   // The hooks of each live call frame, newest first, by (execution, call depth).
   std::map<std::pair<const VMContext*, int32_t>, TryHook*> hooks;
 };
 ExceptionState g_state;
 
-TryHook*& HooksOf(const VMContext* c, int32_t depth) { return g_state.hooks[{c, depth}]; }
+TryHook*& HooksOf(const VMContext* c, int32_t depth) {
+  ScriptTryHooksLive = true;
+  return g_state.hooks[{c, depth}];
+}
+void NoteHooksLeft() { ScriptTryHooksLive = !g_state.hooks.empty(); }
 TryHook* PeekHooks(const VMContext* c, int32_t depth) {
   auto it = g_state.hooks.find({c, depth});
   return it == g_state.hooks.end() ? nullptr : it->second;
@@ -104,6 +109,7 @@ void JS_TryUnhook(Value&, CInstance*, CInstance*, int, Value*) {
   it->second = top->next;
   delete top;
   if (!it->second) g_state.hooks.erase(it);
+  NoteHooksLeft();
 }
 
 void JS_ThrowValue(const Value* value) {
@@ -126,13 +132,14 @@ void JS_Throw(Value&, CInstance*, CInstance*, int argc, Value* args) {
 
 void JS_FindExceptionHandler() {
   for (VMContext* c = VMCurrentContext; c; c = c->parent) {
-    uint8_t* resume = c->framePointer;
+    bool popped = false;
     while (c->depth >= 1 && !PeekHooks(c, c->depth)) {
-      JS_FrameLeft(c, c->depth);
-      resume = VM_PopFrame(resume, c);
+      VM_PopFrame(nullptr, c);
+      popped = true;
     }
     // The handler's operand stack starts empty, at its frame.
     g_state.resumeStack = c->framePointer;
+    g_state.framesPopped = popped;
     SetUnwinding(true);
     if (TryHook* h = PeekHooks(c, c->depth)) {
       const int32_t position = h->catchPosition != -1 ? h->catchPosition : h->finallyPosition;
@@ -143,9 +150,11 @@ void JS_FindExceptionHandler() {
       }
     }
   }
-  SetUnwinding(false);
   g_state.handling = nullptr;
   const std::string text = ExceptionText(&g_state.current);
+  // Runs still on the machine stack leave every frame and return (the report ends the game, or,
+  // while errors are caught, the outermost run's end clears the flag).
+  SetUnwinding(VMCurrentContext != nullptr);
   RuntimeError("Unable to find a handler for exception %s", text.c_str());
 }
 
@@ -209,7 +218,7 @@ void JS_ThrowError(JSErrorKind kind, const char* message) {
   JS_Release(&error);
 }
 
-bool JS_ResumeInHandler(VMContext* context, uint8_t** sp) {
+bool JS_ResumeInHandler(VMContext* context, uint8_t** sp, bool* framesPopped) {
   if (!ScriptExceptionPending || context != g_state.handling || !g_state.resumeStack) return false;
   uint8_t* at = g_state.resumeStack - sizeof(Value);
   Value copy = Value::MakeUndefined();
@@ -217,6 +226,7 @@ bool JS_ResumeInHandler(VMContext* context, uint8_t** sp) {
   copy.flags = 0;
   VM_Write(at, copy);
   *sp = at;
+  *framesPopped = g_state.framesPopped;
   context->pc = g_state.resumePosition;
   SetUnwinding(false);
   return true;
@@ -227,6 +237,7 @@ void JS_FrameLeft(const VMContext* context, int32_t depth) {
   if (it == g_state.hooks.end()) return;
   FreeList(it->second);
   g_state.hooks.erase(it);
+  NoteHooksLeft();
 }
 
 void JS_ExecutionLeft(const VMContext* context) {
@@ -235,7 +246,10 @@ void JS_ExecutionLeft(const VMContext* context) {
     FreeList(it->second);
     it = g_state.hooks.erase(it);
   }
+  NoteHooksLeft();
   if (g_state.handling == context) g_state.handling = nullptr;
+  // The outermost run has left: an exception nothing caught stops no later run.
+  if (!context->parent && !g_state.handling) SetUnwinding(false);
 }
 
 int32_t JS_TryHookCount(const VMContext* context, int32_t depth) {
@@ -253,5 +267,7 @@ void JS_ResetExceptions() {
   g_state.handling = nullptr;
   g_state.resumeStack = nullptr;
   g_state.resumePosition = -1;
+  g_state.framesPopped = false;
+  ScriptTryHooksLive = false;
   SetUnwinding(false);
 }

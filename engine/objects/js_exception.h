@@ -40,9 +40,9 @@ bool JS_ExceptionPending();
 bool JS_ExceptionUnwinding();
 
 // The interpreter's side. After an instruction with the unwinding flag set: true when context
-// handles the exception (its stack position and code position to resume at in *sp and *pc; the
-// caller pushes a copy of the current exception there, see JS_ResumeInHandler), else false.
-bool JS_ResumeInHandler(VMContext* context, uint8_t** sp);
+// handles the exception: a copy of it is on the stack at *sp, the context's pc is the handler's,
+// and *framesPopped tells whether the search left calls of this context.
+bool JS_ResumeInHandler(VMContext* context, uint8_t** sp, bool* framesPopped);
 // A call frame at depth of context ends (returned or popped): its try hooks are freed.
 void JS_FrameLeft(const VMContext* context, int32_t depth);
 // An execution ends: the hooks of every frame of it are freed.

@@ -5,6 +5,7 @@
 #include "engine/core/builtin_registrars.h"
 #include "engine/core/function_table.h"
 #include "engine/core/seams/object_runtime_services.h"
+#include "engine/objects/interpreter_forms.h"
 #include "engine/objects/js_convert.h"
 #include "engine/objects/js_exception.h"
 #include "engine/objects/js_function.h"
@@ -83,6 +84,27 @@ class ObjectRuntimeImpl final : public ObjectRuntimeServices {
     *out = JS_ObjectValue(JS_NewNativeFunction(handler, 0));
     return true;
   }
+
+  void VM_GetMember(const Value* object, const Value* key, const char* name, int32_t slot, const char* unresolved,
+                    Value* out) override {
+    JS_VMGetMember(object, key, name, slot, unresolved, out);
+  }
+  void VM_PutMember(const Value* object, const Value* key, const char* name, int32_t slot, const char* unresolved,
+                    const Value* value) override {
+    JS_VMPutMember(object, key, name, slot, unresolved, value);
+  }
+  bool VM_DeleteMember(const Value* object, const Value* key, const char* name) override {
+    return JS_VMDeleteMember(object, key, name);
+  }
+  int VM_PrepareCallv(const Value* target, const Value* receiver, int argc, Value* args,
+                      ObjectCallPlan* plan) override {
+    return JS_VMPrepareCallv(target, receiver, argc, args, plan);
+  }
+  bool VM_ResumeAfterException(VMContext* context, uint8_t** sp, bool* framesPopped) override {
+    return JS_ResumeInHandler(context, sp, framesPopped);
+  }
+  void VM_FrameLeft(const VMContext* context, int32_t depth) override { JS_FrameLeft(context, depth); }
+  void VM_ExecutionLeft(const VMContext* context) override { JS_ExecutionLeft(context); }
 
  private:
   std::unordered_map<QXObjectBase*, int64_t> visits_;

@@ -9,11 +9,27 @@
 #include "engine/core/seams/service_slot.h"
 #include "engine/core/value.h"
 
+class CCode;
 class CInstance;
+struct VMContext;
 
 // Set by the runtime while an exception of script code is pending; the interpreter reads it
 // after every instruction.
 inline bool ScriptExceptionPending = false;
+// Set by the runtime while some call frame holds a try hook: the interpreter then tells it of
+// every frame that ends.
+inline bool ScriptTryHooksLive = false;
+
+// What the runtime makes of a call through a function value ("callv"): a script function to
+// enter (its code, the locals object to run it in, the Arguments object and the receiver as
+// self), or a native that already ran (its result).
+struct ObjectCallPlan {
+  CCode* code = nullptr;
+  QXObjectBase* locals = nullptr;
+  QXObjectBase* argumentsObject = nullptr;
+  CInstance* self = nullptr;
+  Value result = Value::MakeUndefined();
+};
 
 struct ObjectRuntimeServices {
   virtual ~ObjectRuntimeServices() = default;
@@ -84,6 +100,33 @@ struct ObjectRuntimeServices {
   // The instance an object stands for as self in a with-statement (none without the runtime).
   virtual CInstance* JS_ObjectAsInstance(QXObjectBase* /*object*/) { return nullptr; }
   virtual bool VM_MakeBuiltinFunctionObject(BuiltinHandler /*handler*/, Value* /*out*/) { return false; }
+
+  // The interpreter's member forms while the runtime is on. Target -9: the member of object
+  // named name (slot: its instance slot), key null; target -10: the member keyed by key.
+  // unresolved is the message for an undefined or unset object. Failures are thrown as script
+  // exceptions; the read then gives undefined.
+  virtual void VM_GetMember(const Value* /*object*/, const Value* /*key*/, const char* /*name*/, int32_t /*slot*/,
+                            const char* /*unresolved*/, Value* out) {
+    *out = Value::MakeUndefined();
+  }
+  virtual void VM_PutMember(const Value* /*object*/, const Value* /*key*/, const char* /*name*/, int32_t /*slot*/,
+                            const char* /*unresolved*/, const Value* /*value*/) {}
+  virtual bool VM_DeleteMember(const Value* /*object*/, const Value* /*key*/, const char* /*name*/) { return false; }
+  // A call through a function value with its receiver: 1 a script function to enter (plan),
+  // 0 a native ran (plan->result), 2 nothing was called (an exception is in flight).
+  virtual int VM_PrepareCallv(const Value* /*target*/, const Value* /*receiver*/, int /*argc*/, Value* /*args*/,
+                              ObjectCallPlan* /*plan*/) {
+    return 2;
+  }
+  // After an instruction with ScriptExceptionPending set: true when context holds the handler;
+  // the exception is then on the stack at *sp, the context's pc is the handler's, and
+  // *framesPopped tells whether the search left calls of this context.
+  virtual bool VM_ResumeAfterException(VMContext* /*context*/, uint8_t** /*sp*/, bool* /*framesPopped*/) {
+    return false;
+  }
+  // A call frame of context at depth ends; the execution context ends.
+  virtual void VM_FrameLeft(const VMContext* /*context*/, int32_t /*depth*/) {}
+  virtual void VM_ExecutionLeft(const VMContext* /*context*/) {}
 };
 
 inline ServiceSlot<ObjectRuntimeServices>& ObjectRuntimeServiceSlot() {
