@@ -132,6 +132,13 @@ class Checker {
     return true;
   }
 
+  // Targets -9 and -10 of script-object code take their object (and -10 its key) from the stack.
+  bool Members(std::string* why, uint32_t at, Stack& s, int32_t target) {
+    if (target == -9) return Pop(why, at, s, kVMValue);
+    if (target == -10) return Pop(why, at, s, kVMValue) && Pop(why, at, s, kVMValue);
+    return true;
+  }
+
   bool Pop(std::string* why, uint32_t at, Stack& s, uint32_t type) {
     if (VMTypeSize(type) == 0 && type != kVMError) return true;  // types without a slot take nothing
     if (s.empty()) return Fail(why, at, "the stack runs empty");
@@ -196,6 +203,8 @@ class Checker {
             if (!VariableId(why, at, operand & kVarIdMask)) return false;
             if (!(operand & kVarWholeValue) && !Pop(why, at, s, kVMInt32)) return false;
             if (!(operand & kVarTargetInline) && !Pop(why, at, s, kVMInt32)) return false;
+            if ((operand & kVarTargetInline) && !(operand & kVarInstanceTarget) && !Members(why, at, s, VM_Field(word)))
+              return false;
             if (!Push(why, at, s, kVMValue)) return false;
             break;
           default:
@@ -217,6 +226,7 @@ class Checker {
         break;
       case 0x80:  // pushv
         if (!need(t1 == kVMValue, "pushv of another type")) return false;
+        if (!Members(why, at, s, VM_Field(word))) return false;
         if (!Push(why, at, s, kVMValue)) return false;
         break;
       case 0x84:
@@ -244,10 +254,10 @@ class Checker {
         const bool hasOperand = op == 0x45;
         if (hasOperand && !VariableId(why, at, operand & kVarIdMask)) return false;
         auto references = [&] {
-          if (!hasOperand) return true;
+          if (!hasOperand) return Members(why, at, s, VM_Field(word));
           if (!(operand & kVarWholeValue) && !Pop(why, at, s, kVMInt32)) return false;
           if (!(operand & kVarTargetInline) && !Pop(why, at, s, kVMInt32)) return false;
-          return true;
+          return !(operand & kVarTargetInline) || (operand & kVarInstanceTarget) || Members(why, at, s, VM_Field(word));
         };
         const bool storable = t2 == kVMDouble || t2 == kVMInt32 || t2 == kVMInt64 || t2 == kVMBool ||
                               t2 == kVMValue || t2 == kVMString;

@@ -43,12 +43,14 @@ struct Reference {
   Value object = Value::MakeUnset();
   Value key = Value::MakeUnset();
   bool members = false;
+  bool inlineTarget = false;  // the load check has followed what the form takes only then
 };
 
-bool IsMemberTarget(int32_t target) { return (target == -9 || target == -10) && ObjectRuntimeService().IsEnabled(); }
+bool IsMemberTarget(int32_t target) { return target == -9 || target == -10; }
+bool MembersOn(const Reference& r) { return r.members && ObjectRuntimeService().IsEnabled(); }
 
 uint8_t* TakeMembers(uint8_t* sp, Reference* r) {
-  if (!IsMemberTarget(r->target)) return sp;
+  if (!r->inlineTarget || !IsMemberTarget(r->target)) return sp;
   r->members = true;
   r->object = VM_Read<Value>(sp);
   sp += 16;
@@ -75,6 +77,7 @@ uint8_t* Decode(uint32_t word, const uint8_t* operand, bool hasOperand, uint8_t*
     r->id = -1;
     r->index = kArrayWholeValue;
     r->target = VM_Field(word);
+    r->inlineTarget = true;
     return sp;
   }
   const uint32_t ref = VM_Read<uint32_t>(operand);
@@ -86,6 +89,7 @@ uint8_t* Decode(uint32_t word, const uint8_t* operand, bool hasOperand, uint8_t*
   }
   if (ref & kVarTargetInline) {
     r->target = VM_Field(word);
+    r->inlineTarget = !(ref & kVarInstanceTarget);
   } else {
     r->target = VM_Read<int32_t>(sp);
     sp += 4;
@@ -143,7 +147,7 @@ bool ReadVariable(VMContext* c, const Reference& r, Value* out) {
     default:
       break;
   }
-  if (r.members) {
+  if (MembersOn(r)) {
     const char* name = r.target == -9 ? Code_Variable_GetName(c->name, -9, r.id) : nullptr;
     ObjectRuntimeService().VM_GetMember(&r.object, r.target == -10 ? &r.key : nullptr, name, r.id - kVariableIdBase,
                                         Unresolved(c, r).c_str(), out);
@@ -204,7 +208,7 @@ bool WriteVariable(VMContext* c, const Reference& r, Value* value, bool* reporte
       break;
   }
   if (r.target >= 0) return Variable_SetValueOfTarget(r.target, r.id, r.index, value);
-  if (r.members) {
+  if (MembersOn(r)) {
     const char* name = r.target == -9 ? Code_Variable_GetName(c->name, -9, r.id) : nullptr;
     ObjectRuntimeService().VM_PutMember(&r.object, r.target == -10 ? &r.key : nullptr, name, r.id - kVariableIdBase,
                                         Unresolved(c, r).c_str(), value);
@@ -503,11 +507,11 @@ uint8_t* VM_Pop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* c
         outcome = slot && slot->Is(ValueKind::Undefined);
       } else if (r.target == -11) {
         outcome = Variable_DeleteInScope(r.id, r.index);
-      } else if (r.members) {
+      } else if (MembersOn(r)) {
         const char* name = r.target == -9 ? Code_Variable_GetName(c->name, -9, r.id) : nullptr;
         outcome = ObjectRuntimeService().VM_DeleteMember(&r.object, r.target == -10 ? &r.key : nullptr, name);
-        ReleaseMembers(&r);
       }
+      ReleaseMembers(&r);
       sp -= 4;
       VM_Write<int32_t>(sp, outcome);
       return sp;

@@ -54,7 +54,8 @@ const Value* FindMember(QXObjectBase* object, const char* name, int32_t slot) {
   int guard = 0;
   for (QXObjectBase* o = object; o && guard < 100000; o = JS_PrototypeOf(o), ++guard) {
     if (RVariable* e = JS_FindOwnEntry(o, name)) return &e->value;
-    if (slot >= 0 && slot < o->slot_count && !o->slots[slot].Is(ValueKind::Unset)) return &o->slots[slot];
+    // Slots 0 and 1 are the runtime's own, never a property.
+    if (slot >= 2 && slot < o->slot_count && !o->slots[slot].Is(ValueKind::Unset)) return &o->slots[slot];
   }
   return nullptr;
 }

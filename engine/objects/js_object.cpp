@@ -64,8 +64,8 @@ QXObjectBase* InheritedAccessor(QXObjectBase* object, const char* name, uint32_t
 int Reject(bool throwFlag) { return throwFlag ? 2 : 0; }
 
 void Store(QXObjectBase* object, const char* name, const Value* descriptor) {
-  const int32_t slot = JS_IsInternalName(name) ? -1 : Variable_FindSlotByName(object, name);
-  if (slot >= 0 && slot < object->slot_count) {
+  const int32_t slot = JS_PropertySlot(object, name);
+  if (slot >= 0) {
     Value* place = &object->slots[slot];
     place->Assign(descriptor);
     place->flags = descriptor->flags;
@@ -110,9 +110,14 @@ RVariable* JS_FindOwnEntry(QXObjectBase* object, const char* name) {
 
 Value* JS_OwnStorage(QXObjectBase* object, const char* name) {
   if (RVariable* entry = JS_FindOwnEntry(object, name)) return &entry->value;
-  if (!object || !name || JS_IsInternalName(name)) return nullptr;
+  const int32_t slot = JS_PropertySlot(object, name);
+  return slot >= 0 ? &object->slots[slot] : nullptr;
+}
+
+int32_t JS_PropertySlot(QXObjectBase* object, const char* name) {
+  if (!object || !name || JS_IsInternalName(name)) return -1;
   const int32_t slot = Variable_FindSlotByName(object, name);
-  return slot >= 0 && slot < object->slot_count ? &object->slots[slot] : nullptr;
+  return slot >= 2 && slot < object->slot_count ? slot : -1;
 }
 
 QXObjectBase* JS_PrototypeOf(QXObjectBase* object) {
@@ -367,8 +372,8 @@ void JS_DeleteProperty(QXObjectBase* object, Value* result, const char* name, bo
   RVariable* entry = JS_FindOwnEntry(object, name);
   Value* slot = nullptr;
   if (!entry) {
-    const int32_t s = Variable_FindSlotByName(object, name);
-    if (s >= 0 && s < object->slot_count) slot = &object->slots[s];
+    const int32_t s = JS_PropertySlot(object, name);
+    if (s >= 0) slot = &object->slots[s];
   }
   Value* present = entry ? &entry->value : slot;
   if (!present || present->Is(ValueKind::Unset)) {

@@ -65,6 +65,10 @@ inline void JS_Release(Value* v) {
 QXObjectBase* JS_AllocObject(int32_t count);
 // The own named entry of a name, else null.
 RVariable* JS_FindOwnEntry(QXObjectBase* object, const char* name);
+// The value slot a property name lives in, -1 for none: the slot of the compiled instance
+// variable of that name, from slot 2 on (slots 0 and 1 are the runtime's own: the prototype of
+// what a function constructs, the element store), below the object's slot count.
+int32_t JS_PropertySlot(QXObjectBase* object, const char* name);
 // The own storage of a name: its named entry's value, else its slot (null when absent).
 Value* JS_OwnStorage(QXObjectBase* object, const char* name);
 // The object of the own "[[Prototype]]" entry, null when it holds none.

@@ -5,6 +5,8 @@
 #include "engine/core/builtin_registrars.h"
 #include "engine/core/function_table.h"
 #include "engine/core/seams/object_runtime_services.h"
+#include "engine/core/variable_access.h"
+#include "engine/objects/entry_points.h"
 #include "engine/objects/interpreter_forms.h"
 #include "engine/objects/js_convert.h"
 #include "engine/objects/js_exception.h"
@@ -43,6 +45,10 @@ class ObjectRuntimeImpl final : public ObjectRuntimeServices {
     seen = mark;
     return false;
   }
+  // After the data is read: new objects get a slot for every variable the game compiled.
+  void JS_DefineResourceNames() override {
+    if (QXObjectBase* global = Variable_GlobalObject()) JS_SetObjectSlotCount(global->slot_count);
+  }
   void JS_GetProperty(QXObjectBase* object, Value* out, const char* name) override {
     ::JS_GetProperty(object, out, name);
   }
@@ -73,7 +79,10 @@ class ObjectRuntimeImpl final : public ObjectRuntimeServices {
       return 0;
     }
     *out = Value::MakeReal(0);
-    return ::JS_ToNumber(out, in) == 0 ? 0 : 1;
+    const int r = ::JS_ToNumber(out, in);
+    // An exception in flight is no failure of the caller's: it unwinds after the instruction.
+    if (r == 2) *out = Value::MakeReal(std::nan(""));
+    return r == 1 ? 1 : 0;
   }
   bool JS_ToBoolean(const Value* in) override {
     if (!IsEnabled()) return ObjectRuntimeServices::JS_ToBoolean(in);
@@ -112,6 +121,10 @@ class ObjectRuntimeImpl final : public ObjectRuntimeServices {
 };
 
 void RegisterEntryPoints() {
+  Function_Add("@@NewObject@@", JS_EntryNewObject, -1, false);
+  Function_Add("@@NewArray@@", JS_EntryNewArray, -1, false);
+  Function_Add("@@NewProperty@@", JS_EntryNewProperty, 2, false);
+  Function_Add("@@script_ref@@", JS_EntryScriptRef, 1, false);
   Function_Add("@@try_hook@@", JS_TryHook, 2, false);
   Function_Add("@@try_unhook@@", JS_TryUnhook, 0, false);
   Function_Add("@@throw@@", JS_Throw, 1, false);
