@@ -714,7 +714,7 @@ void VM_Run(VMContext* c, Value* result, bool releaseLocals) {
         // A handler of this run goes on with the exception on its stack; any other run leaves
         // every frame and returns to what started it.
         uint8_t* resume = sp;
-        bool framesPopped = true;
+        bool framesPopped = false;
         if (ObjectRuntimeService().VM_ResumeAfterException(c, &resume, &framesPopped)) {
           // The frame's operands (the throwing call's arguments among them) go with the throw.
           if (!framesPopped) ReleaseTyped(sp, c->framePointer, c, at, 0);
@@ -724,6 +724,8 @@ void VM_Run(VMContext* c, Value* result, bool releaseLocals) {
           size = c->codeSize;
           continue;
         }
+        // Calls the search left took their operands with them: what is under sp now is unknown.
+        if (framesPopped) sp = c->framePointer;
         c->stopped = true;
         break;
       }

@@ -1,7 +1,9 @@
 // Exceptions, the try-hook protocol and error objects.
 #include "engine/objects/js_exception.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 #include <map>
 #include <string>
 #include <utility>
@@ -29,7 +31,8 @@ struct ExceptionState {
   VMContext* handling = nullptr;
   uint8_t* resumeStack = nullptr;
   int32_t resumePosition = -1;
-  bool framesPopped = false;  // the search left calls of the handling execution
+  // The executions the last search left calls of: their stack positions are stale.
+  std::vector<const VMContext*> popped;
   // The hooks of each live call frame, newest first, by (execution, call depth).
   std::map<std::pair<const VMContext*, int32_t>, TryHook*> hooks;
 };
@@ -131,15 +134,16 @@ void JS_Throw(Value&, CInstance*, CInstance*, int argc, Value* args) {
 }
 
 void JS_FindExceptionHandler() {
+  g_state.popped.clear();
   for (VMContext* c = VMCurrentContext; c; c = c->parent) {
     bool popped = false;
     while (c->depth >= 1 && !PeekHooks(c, c->depth)) {
       VM_PopFrame(nullptr, c);
       popped = true;
     }
+    if (popped) g_state.popped.push_back(c);
     // The handler's operand stack starts empty, at its frame.
     g_state.resumeStack = c->framePointer;
-    g_state.framesPopped = popped;
     SetUnwinding(true);
     if (TryHook* h = PeekHooks(c, c->depth)) {
       const int32_t position = h->catchPosition != -1 ? h->catchPosition : h->finallyPosition;
@@ -219,6 +223,7 @@ void JS_ThrowError(JSErrorKind kind, const char* message) {
 }
 
 bool JS_ResumeInHandler(VMContext* context, uint8_t** sp, bool* framesPopped) {
+  *framesPopped = std::find(g_state.popped.begin(), g_state.popped.end(), context) != g_state.popped.end();
   if (!ScriptExceptionPending || context != g_state.handling || !g_state.resumeStack) return false;
   uint8_t* at = g_state.resumeStack - sizeof(Value);
   Value copy = Value::MakeUndefined();
@@ -226,7 +231,6 @@ bool JS_ResumeInHandler(VMContext* context, uint8_t** sp, bool* framesPopped) {
   copy.flags = 0;
   VM_Write(at, copy);
   *sp = at;
-  *framesPopped = g_state.framesPopped;
   context->pc = g_state.resumePosition;
   SetUnwinding(false);
   return true;
@@ -258,6 +262,15 @@ int32_t JS_TryHookCount(const VMContext* context, int32_t depth) {
   return n;
 }
 
+void JS_ForEachRoot(void (*visit)(QXObjectBase* object, void* context), void* context) {
+  if (QXObjectBase* o = JS_AsObject(&g_state.current)) visit(o, context);
+  const ObjectRuntime& rt = JS_Runtime();
+  for (QXObjectBase* p : {rt.objectPrototype, rt.functionPrototype, rt.arrayPrototype})
+    if (p) visit(p, context);
+  for (QXObjectBase* p : rt.errorPrototypes)
+    if (p) visit(p, context);
+}
+
 void JS_ResetExceptions() {
   for (auto& [key, list] : g_state.hooks) FreeList(list);
   g_state.hooks.clear();
@@ -267,7 +280,7 @@ void JS_ResetExceptions() {
   g_state.handling = nullptr;
   g_state.resumeStack = nullptr;
   g_state.resumePosition = -1;
-  g_state.framesPopped = false;
+  g_state.popped.clear();
   ScriptTryHooksLive = false;
   SetUnwinding(false);
 }

@@ -50,5 +50,9 @@ void JS_ExecutionLeft(const VMContext* context);
 // Number of try hooks of context's frame at depth (tests).
 int32_t JS_TryHookCount(const VMContext* context, int32_t depth);
 
+// Calls visit for every object the runtime keeps alive: the current exception (while it holds
+// an object) and the prototypes.
+void JS_ForEachRoot(void (*visit)(QXObjectBase* object, void* context), void* context);
+
 // Test hook: the exception state and every hook freed.
 void JS_ResetExceptions();

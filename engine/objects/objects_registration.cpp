@@ -63,14 +63,17 @@ class ObjectRuntimeImpl final : public ObjectRuntimeServices {
     if (::JS_ToNumber(&n, &v) != 0) return std::nan("");
     return n.real;
   }
-  void JS_CallGetter(QXObjectBase* accessor, Value* out) override {
+  void JS_CallGetter(QXObjectBase* accessor, Value* out, QXObjectBase* self) override {
     const Value a = JS_ObjectValue(accessor);
     *out = Value::MakeUndefined();
-    ::JS_CallGetter(getterSelf_, out, &a);
+    ::JS_CallGetter(self, out, &a);
   }
-  void JS_CallSetter(QXObjectBase* accessor, Value* value) override {
+  void JS_CallSetter(QXObjectBase* accessor, Value* value, QXObjectBase* self) override {
     const Value a = JS_ObjectValue(accessor);
-    ::JS_CallSetter(getterSelf_, value, &a);
+    ::JS_CallSetter(self, value, &a);
+  }
+  void JS_VisitRoots(void (*visit)(QXObjectBase* object, void* context), void* context) override {
+    JS_ForEachRoot(visit, context);
   }
   int JS_ToNumber(Value* out, const Value* in) override {
     if (!IsEnabled()) return ObjectRuntimeServices::JS_ToNumber(out, in);
@@ -117,7 +120,6 @@ class ObjectRuntimeImpl final : public ObjectRuntimeServices {
 
  private:
   std::unordered_map<QXObjectBase*, int64_t> visits_;
-  QXObjectBase* getterSelf_ = nullptr;
 };
 
 void RegisterEntryPoints() {

@@ -86,3 +86,26 @@ TEST_F(JSExceptionTest, FinishCatchThenFinishFinallyDoesNotThrowAgain) {
 }
 
 }  // namespace js_exception_test
+
+namespace js_exception_test {
+
+void Collect(QXObjectBase* object, void* context) { static_cast<std::vector<QXObjectBase*>*>(context)->push_back(object); }
+
+// Mend: the current exception is kept alive by the runtime, as a collection root.
+TEST_F(JSExceptionTest, TheCurrentExceptionIsACollectionRoot) {
+  JS_ThrowTypeError("kept");
+  QXObjectBase* error = JS_AsObject(JS_CurrentException());
+  ASSERT_NE(error, nullptr);
+  std::vector<QXObjectBase*> roots;
+  ObjectRuntimeService().JS_VisitRoots(Collect, &roots);
+  EXPECT_NE(std::find(roots.begin(), roots.end(), error), roots.end());
+  EXPECT_NE(std::find(roots.begin(), roots.end(), JS_Runtime().objectPrototype), roots.end());
+  // A thrown number holds no object: only the prototypes remain.
+  const Value n = Real(1);
+  JS_ThrowValue(&n);
+  roots.clear();
+  ObjectRuntimeService().JS_VisitRoots(Collect, &roots);
+  EXPECT_EQ(std::find(roots.begin(), roots.end(), error), roots.end());
+}
+
+}  // namespace js_exception_test

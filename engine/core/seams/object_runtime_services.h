@@ -51,9 +51,11 @@ struct ObjectRuntimeServices {
   }
   // The numeric value of a script object (its valueOf); NaN without the runtime.
   virtual double JS_ObjectToNumber(QXObjectBase* /*object*/) { return __builtin_nan(""); }
-  // The getter and setter of an accessor property (an object of kind 2).
-  virtual void JS_CallGetter(QXObjectBase* /*accessor*/, Value* out) { *out = Value::MakeUndefined(); }
-  virtual void JS_CallSetter(QXObjectBase* /*accessor*/, Value* /*value*/) {}
+  // The getter and setter of an accessor property (an object of kind 2) of the object self.
+  virtual void JS_CallGetter(QXObjectBase* /*accessor*/, Value* out, QXObjectBase* /*self*/) {
+    *out = Value::MakeUndefined();
+  }
+  virtual void JS_CallSetter(QXObjectBase* /*accessor*/, Value* /*value*/, QXObjectBase* /*self*/) {}
   // A new script object whose "[[Call_Cpp]]" property holds the built-in's handler; false (out
   // untouched) without the runtime.
   // The conversions the interpreter's script-object forms apply: 0 on success, 1 when the value
@@ -118,15 +120,18 @@ struct ObjectRuntimeServices {
                               ObjectCallPlan* /*plan*/) {
     return 2;
   }
-  // After an instruction with ScriptExceptionPending set: true when context holds the handler;
-  // the exception is then on the stack at *sp, the context's pc is the handler's, and
-  // *framesPopped tells whether the search left calls of this context.
+  // After an instruction with ScriptExceptionPending set: true when context holds the handler
+  // (the exception is then on the stack at *sp and the context's pc is the handler's). Either
+  // way *framesPopped tells whether the search left calls of this context.
   virtual bool VM_ResumeAfterException(VMContext* /*context*/, uint8_t** /*sp*/, bool* /*framesPopped*/) {
     return false;
   }
   // A call frame of context at depth ends; the execution context ends.
   virtual void VM_FrameLeft(const VMContext* /*context*/, int32_t /*depth*/) {}
   virtual void VM_ExecutionLeft(const VMContext* /*context*/) {}
+  // The objects the runtime itself keeps alive (the current exception, the prototypes): the
+  // collector marks from them as from the global object.
+  virtual void JS_VisitRoots(void (*/*visit*/)(QXObjectBase* object, void* context), void* /*context*/) {}
 };
 
 inline ServiceSlot<ObjectRuntimeServices>& ObjectRuntimeServiceSlot() {
