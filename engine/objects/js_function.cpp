@@ -75,10 +75,8 @@ void RunScript(QXObjectBase* self, Value* result, QXObjectBase* function, int ar
   QXObjectBase* locals = JS_AllocObject(VM_LocalVariableCount());
   locals->runtime_link = ScopeObject(function);
   Value arguments = Value::MakeUndefined();
+  // The interpreter puts it in local slot 0.
   JS_CreateArgumentsObject(&arguments, function, argc, args, false);
-  Value* slot0 = locals->SlotForWrite(0);
-  *slot0 = arguments;
-  slot0->flags = 5;
   CInstance* asSelf = reinterpret_cast<CInstance*>(self);
   ProfileScope section(1, uint32_t(code->index));
   Value scratch = Value::MakeUndefined();

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/core/crc32.h"
 #include "engine/core/object_registry.h"
 #include "engine/core/runtime_error.h"
 #include "engine/core/variable_list.h"
@@ -49,7 +50,7 @@ QXObjectBase* InheritedAccessor(QXObjectBase* object, const char* name, uint32_t
   for (QXObjectBase* o = object; o && guard < 100000; o = JS_PrototypeOf(o), ++guard) {
     // Objects without an own-property hook report nothing, as JS_GetProperty sees them.
     bool found = false;
-    if (!JS_FindHook(o, "[[GetOwnProperty]]", &found) && !found) continue;
+    if (!JS_FindHook(o, kJSGetOwnProperty, &found) && !found) continue;
     Value* stored = JS_OwnStorage(o, name);
     if (!stored || stored->Is(ValueKind::Unset)) continue;
     if (JS_IsAccessorRecord(stored)) {
@@ -94,6 +95,10 @@ bool SameAccessorPart(const Value* a, const Value* b) {
 
 }  // namespace
 
+JSName::JSName(const char* name) : text(name), hash(int32_t(CRC32_String(name))) {}
+const JSName kJSPrototype("[[Prototype]]"), kJSClass("[[Class]]"), kJSExtensible("[[Extensible]]"),
+    kJSGetOwnProperty("[[GetOwnProperty]]"), kJSDefineOwnProperty("[[DefineOwnProperty]]"), kJSDelete("[[Delete]]");
+
 ObjectRuntime& JS_Runtime() { return g_runtime; }
 void JS_ResetRuntime() { g_runtime = ObjectRuntime{}; }
 void JS_SetObjectSlotCount(int32_t count) { g_runtime.objectSlotCount = count < 2 ? 2 : count; }
@@ -107,6 +112,9 @@ QXObjectBase* JS_AllocObject(int32_t count) { return QXObjectBase_Alloc(count, u
 RVariable* JS_FindOwnEntry(QXObjectBase* object, const char* name) {
   return object && object->variables && name ? object->variables->FindByName(name) : nullptr;
 }
+RVariable* JS_FindOwnEntry(QXObjectBase* object, const JSName& name) {
+  return object && object->variables ? object->variables->FindByName(name.text, name.hash) : nullptr;
+}
 
 Value* JS_OwnStorage(QXObjectBase* object, const char* name) {
   if (RVariable* entry = JS_FindOwnEntry(object, name)) return &entry->value;
@@ -115,17 +123,21 @@ Value* JS_OwnStorage(QXObjectBase* object, const char* name) {
 }
 
 int32_t JS_PropertySlot(QXObjectBase* object, const char* name) {
-  if (!object || !name || JS_IsInternalName(name)) return -1;
+  if (!object || !name || object->slot_count <= 2 || JS_IsInternalName(name)) return -1;
   const int32_t slot = Variable_FindSlotByName(object, name);
   return slot >= 2 && slot < object->slot_count ? slot : -1;
 }
 
 QXObjectBase* JS_PrototypeOf(QXObjectBase* object) {
-  RVariable* entry = JS_FindOwnEntry(object, "[[Prototype]]");
+  RVariable* entry = JS_FindOwnEntry(object, kJSPrototype);
   return entry ? JS_AsObject(&entry->value) : nullptr;
 }
 
 void* JS_FindHook(QXObjectBase* object, const char* name, bool* found) {
+  return JS_FindHook(object, JSName(name), found);
+}
+
+void* JS_FindHook(QXObjectBase* object, const JSName& name, bool* found) {
   *found = false;
   // A chain that loops (only the runtime itself can make one) ends the walk after many steps.
   int guard = 0;
@@ -139,7 +151,7 @@ void* JS_FindHook(QXObjectBase* object, const char* name, bool* found) {
 }
 
 bool JS_HasClass(QXObjectBase* object, const char* cls) {
-  RVariable* entry = JS_FindOwnEntry(object, "[[Class]]");
+  RVariable* entry = JS_FindOwnEntry(object, kJSClass);
   const char* text = entry && entry->value.Is(ValueKind::String) ? Value_GetStringText(&entry->value) : nullptr;
   return text && std::strcmp(text, cls) == 0;
 }
@@ -172,7 +184,7 @@ void JS_NewObject(Value* result) {
 
 void JS_GetOwnProperty(QXObjectBase* object, Value* result, const char* name) {
   bool found = false;
-  auto hook = reinterpret_cast<JS_GetOwnPropertyHook>(JS_FindHook(object, "[[GetOwnProperty]]", &found));
+  auto hook = reinterpret_cast<JS_GetOwnPropertyHook>(JS_FindHook(object, kJSGetOwnProperty, &found));
   if (hook) {
     hook(object, result, name);
     return;
@@ -213,6 +225,17 @@ void JS_GetValue(QXObjectBase* object, Value* result, const char* name) {
     *result = Value::MakeUndefined();
     return;
   }
+  // The common case first: a data property of the object itself under the default hook.
+  if (Value* stored = JS_OwnStorage(object, name);
+      stored && !stored->Is(ValueKind::Unset) && !JS_IsAccessorRecord(stored)) {
+    bool found = false;
+    if (JS_FindHook(object, kJSGetOwnProperty, &found) == reinterpret_cast<void*>(&JS_DefaultGetOwnProperty)) {
+      *result = Value::MakeUnset();
+      result->Assign(stored);
+      result->flags = stored->flags & ~kValueFlagOwned;
+      return;
+    }
+  }
   JS_GetProperty(object, result, name);
   if (result->Is(ValueKind::Unset)) {
     *result = Value::MakeUndefined();
@@ -226,7 +249,7 @@ void JS_GetValue(QXObjectBase* object, Value* result, const char* name) {
 
 bool JS_IsExtensible(QXObjectBase* object) {
   Value v = Value::MakeUnset();
-  JS_GetProperty(object, &v, "[[Extensible]]");
+  JS_GetProperty(object, &v, kJSExtensible.text);
   bool extensible = true;
   if (v.Is(ValueKind::Real) || v.Is(ValueKind::Bool)) extensible = v.real != 0;
   else if (v.Is(ValueKind::Int32)) extensible = v.i32 != 0;
@@ -240,7 +263,7 @@ bool JS_CanPut(QXObjectBase* object, const char* name) {
   // An own accessor is judged by its setter before its getter runs.
   if (Value* stored = JS_OwnStorage(object, name); stored && JS_IsAccessorRecord(stored)) {
     bool found = false;
-    if (JS_FindHook(object, "[[GetOwnProperty]]", &found) || found)
+    if (JS_FindHook(object, kJSGetOwnProperty, &found) || found)
       return !Absent(AccessorPart(stored->obj, 1));
   }
   Value own = Value::MakeUnset();
@@ -268,6 +291,22 @@ bool JS_CanPut(QXObjectBase* object, const char* name) {
 
 void JS_PutValue(QXObjectBase* object, const Value* value, const char* name, bool strict) {
   if (!object) return;
+  // The common case first: a writable data property of the object itself, under the default
+  // hooks, takes the value and keeps its attributes (what the general path below comes to).
+  if (!JS_IsInternalName(name)) {
+    Value* stored = JS_OwnStorage(object, name);
+    if (stored && !stored->Is(ValueKind::Unset) && !stored->Is(ValueKind::Undefined) &&
+        (stored->flags & kPropWritable) && !JS_IsAccessorRecord(stored)) {
+      bool found = false;
+      if (JS_FindHook(object, kJSGetOwnProperty, &found) == reinterpret_cast<void*>(&JS_DefaultGetOwnProperty) &&
+          JS_FindHook(object, kJSDefineOwnProperty, &found) == reinterpret_cast<void*>(&JS_DefaultDefineOwnProperty)) {
+        const uint32_t flags = stored->flags;
+        stored->Assign(value);
+        stored->flags = flags;
+        return;
+      }
+    }
+  }
   if (!JS_CanPut(object, name)) {
     if (strict) JS_ThrowTypeError("NoMessage");
     return;
@@ -303,7 +342,7 @@ int JS_DefineOwnProperty(QXObjectBase* object, const char* name, const Value* de
   if (!object || !name) return 0;
   if (JS_IsInternalName(name)) return Reject(throwFlag);
   bool found = false;
-  auto hook = reinterpret_cast<JS_DefineOwnPropertyHook>(JS_FindHook(object, "[[DefineOwnProperty]]", &found));
+  auto hook = reinterpret_cast<JS_DefineOwnPropertyHook>(JS_FindHook(object, kJSDefineOwnProperty, &found));
   if (hook) return hook(object, name, descriptor, throwFlag);
   return JS_DefaultDefineOwnProperty(object, name, descriptor, throwFlag);
 }

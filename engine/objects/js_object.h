@@ -63,8 +63,18 @@ inline void JS_Release(Value* v) {
 }
 // A registered plain object with count unset slots.
 QXObjectBase* JS_AllocObject(int32_t count);
+// A property name with its CRC-32 worked out once (the internal names are looked up on every
+// property operation).
+struct JSName {
+  explicit JSName(const char* name);
+  const char* text;
+  int32_t hash;
+};
+extern const JSName kJSPrototype, kJSClass, kJSExtensible, kJSGetOwnProperty, kJSDefineOwnProperty, kJSDelete;
+
 // The own named entry of a name, else null.
 RVariable* JS_FindOwnEntry(QXObjectBase* object, const char* name);
+RVariable* JS_FindOwnEntry(QXObjectBase* object, const JSName& name);
 // The value slot a property name lives in, -1 for none: the slot of the compiled instance
 // variable of that name, from slot 2 on (slots 0 and 1 are the runtime's own: the prototype of
 // what a function constructs, the element store), below the object's slot count.
@@ -76,6 +86,7 @@ QXObjectBase* JS_PrototypeOf(QXObjectBase* object);
 // The hook of that name found along the prototype chain; found tells whether an entry exists
 // (its pointer may be null).
 void* JS_FindHook(QXObjectBase* object, const char* name, bool* found);
+void* JS_FindHook(QXObjectBase* object, const JSName& name, bool* found);
 // The own "[[Class]]" text is cls.
 bool JS_HasClass(QXObjectBase* object, const char* cls);
 // Sets an own property directly (as the property-adding family, ignoring extensibility): the

@@ -254,3 +254,18 @@ TEST(BytecodeGame, HooksOfAReturnedFrameAreGone) {
 }
 
 }  // namespace bytecode_game_test
+
+namespace bytecode_game_test {
+
+// The load check follows what the member forms take: a -9 read without its object, or a -10
+// store without its key, is refused before anything runs.
+TEST(BytecodeGame, MemberFormsWithoutTheirValuesAreRefusedAtLoad) {
+  for (const std::string& room : {std::string("push.v -9.a\npopz.v\n"),
+                                  std::string("push.d 1\nconv.d.v\ncall.i @@NewObject@@ 0\npopv.v.v -10\n")}) {
+    const Played p = Play(room);
+    EXPECT_NE(p.out.find("the stack runs empty"), std::string::npos) << p.out;
+    EXPECT_NE(p.code, kStopped);
+  }
+}
+
+}  // namespace bytecode_game_test
