@@ -104,6 +104,15 @@ int ToNumberFor(Value* out, const Value* in, const char* failure) {
   return 0;
 }
 
+// An object converted by its primitive value (hint as F_JS_ToPrimitive takes it).
+int ThroughPrimitive(Value* result, const Value* object, uint32_t hint, int (*convert)(Value*, const Value*)) {
+  Value primitive = Value::MakeUnset();
+  int r = F_JS_ToPrimitive(&primitive, object, hint);
+  if (r == 0) r = convert(result, &primitive);
+  JS_Release(&primitive);
+  return r;
+}
+
 }  // namespace
 
 bool JS_IsNotFinite(double d) { return !std::isfinite(d); }
@@ -265,17 +274,7 @@ int JS_ToString(Value* result, const Value* value) {
     case LangType::Undefined: Value_SetString(result, "undefined"); return 0;
     case LangType::Null: Value_SetString(result, "null"); return 0;
     case LangType::Boolean: Value_SetString(result, value->real != 0 ? "true" : "false"); return 0;
-    case LangType::Object: {
-      Value primitive = Value::MakeUnset();
-      const int r = F_JS_ToPrimitive(&primitive, value, 1);
-      if (r != 0) {
-        JS_Release(&primitive);
-        return r;
-      }
-      const int s = JS_ToString(result, &primitive);
-      JS_Release(&primitive);
-      return s;
-    }
+    case LangType::Object: return ThroughPrimitive(result, value, 1, JS_ToString);
     case LangType::None: break;
   }
   Value_SetString(result, "[[unknown]]");
@@ -324,17 +323,7 @@ int JS_ToNumber(Value* result, const Value* value) {
       *result = Value::MakeReal(d);
       return 0;
     }
-    case LangType::Object: {
-      Value primitive = Value::MakeUnset();
-      const int r = F_JS_ToPrimitive(&primitive, value, 0);
-      if (r != 0) {
-        JS_Release(&primitive);
-        return r;
-      }
-      const int s = JS_ToNumber(result, &primitive);
-      JS_Release(&primitive);
-      return s;
-    }
+    case LangType::Object: return ThroughPrimitive(result, value, 0, JS_ToNumber);
     case LangType::None: break;
   }
   // An engine kind has no number: NaN, so that no caller reads what was there before.

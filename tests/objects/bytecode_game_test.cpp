@@ -269,3 +269,24 @@ TEST(BytecodeGame, MemberFormsWithoutTheirValuesAreRefusedAtLoad) {
 }
 
 }  // namespace bytecode_game_test
+
+namespace bytecode_game_test {
+
+// A script function's call runs with its Arguments object in local slot 0: a call through a
+// function value with two arguments sees a length of 2, the same script as a getter sees 0.
+TEST(BytecodeGame, ScriptFunctionsGetTheirArgumentsObject) {
+  const std::map<std::string, std::string> scripts = {
+      {"count", "pushloc.v args\npush.v -9.length\nret.v\n"},
+  };
+  const std::string room = kBegin +
+                           "call.i @@NewObject@@ 0\npush.i 100000\nconv.i.v\ncall.i @@script_ref@@ 1\n"
+                           "push.d 2\nconv.d.v\npush.d 1\nconv.d.v\ncallv.v 2\n" + kShowTop +
+                           "push.i 100000\nconv.i.v\ncall.i @@script_ref@@ 1\npush.d 0\nconv.d.v\n"
+                           "call.i @@NewProperty@@ 2\npush.s \"n\"\nconv.s.v\ncall.i @@NewObject@@ 2\n"
+                           "push.v -9.n\n" + kShowTop + kEnd;
+  const Played p = Play(room, scripts);
+  ASSERT_EQ(p.code, kStopped) << p.out;
+  EXPECT_EQ(Shown(p.out), (std::vector<std::string>{"2", "0"})) << p.out;
+}
+
+}  // namespace bytecode_game_test
