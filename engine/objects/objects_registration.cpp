@@ -6,6 +6,7 @@
 #include "engine/core/function_table.h"
 #include "engine/core/seams/object_runtime_services.h"
 #include "engine/core/variable_access.h"
+#include "engine/objects/builtin_name_table.h"
 #include "engine/objects/entry_points.h"
 #include "engine/objects/interpreter_forms.h"
 #include "engine/objects/js_convert.h"
@@ -71,6 +72,9 @@ class ObjectRuntimeImpl final : public ObjectRuntimeServices {
   void JS_CallSetter(QXObjectBase* accessor, Value* value, QXObjectBase* self) override {
     const Value a = JS_ObjectValue(accessor);
     ::JS_CallSetter(self, value, &a);
+  }
+  void JS_AddInstanceAccessors(QXObjectBase* instance) override {
+    JS_AddBuiltinAccessors(instance, BuiltinNameTable_Contains);
   }
   void JS_VisitRoots(void (*visit)(QXObjectBase* object, void* context), void* context) override {
     JS_ForEachRoot(visit, context);

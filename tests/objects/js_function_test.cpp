@@ -175,3 +175,33 @@ TEST_F(JSFunctionTest, AccessorWithoutPartsReadsUndefinedAndIgnoresWrites) {
 }
 
 }  // namespace js_function_test
+
+#include "engine/objects/builtin_name_table.h"
+
+namespace js_function_test {
+
+// The global built-ins stay off the instances; every other built-in becomes an accessor.
+TEST_F(JSFunctionTest, InstancesGetAccessorsForTheBuiltinsOutsideTheNameTable) {
+  EXPECT_EQ(BuiltinNameTable_Count(), 126);
+  for (const char* name : {"room", "argument15", "view_yview", "webgl_enabled", "application_surface"})
+    EXPECT_TRUE(BuiltinNameTable_Contains(name)) << name;
+  for (const char* name : {"x", "argument16", "Room", "", "room "}) EXPECT_FALSE(BuiltinNameTable_Contains(name)) << name;
+  EXPECT_FALSE(BuiltinNameTable_Contains(nullptr));
+  Variable_ClearBuiltins();
+  Variable_AddBuiltin("room", GetTestVariable, SetTestVariable);
+  Variable_AddBuiltin("test_speed", GetTestVariable, SetTestVariable);
+  auto* instance = new QXObjectBase(2, QXObjectBase::kInstance);
+  GlobalObjectList_Add(instance);
+  ObjectRuntimeService().JS_AddInstanceAccessors(instance);
+  EXPECT_EQ(JS_FindOwnEntry(instance, "room"), nullptr);
+  ASSERT_NE(JS_FindOwnEntry(instance, "test_speed"), nullptr);
+  // Instances have no own-property hook: the interpreter's variable forms call the accessor.
+  g_variable = 12;
+  Value out = Value::MakeUnset();
+  JS_CallGetter(instance, &out, &JS_FindOwnEntry(instance, "test_speed")->value);
+  EXPECT_EQ(out.real, 12);
+  EXPECT_EQ(JS_FindOwnEntry(instance, "test_speed")->value.flags, kPropEnumerable);
+  Variable_ClearBuiltins();
+}
+
+}  // namespace js_function_test

@@ -129,6 +129,9 @@ struct ObjectRuntimeServices {
   // A call frame of context at depth ends; the execution context ends.
   virtual void VM_FrameLeft(const VMContext* /*context*/, int32_t /*depth*/) {}
   virtual void VM_ExecutionLeft(const VMContext* /*context*/) {}
+  // A new game instance while the runtime is on: one accessor property per built-in variable
+  // that is not a global one.
+  virtual void JS_AddInstanceAccessors(QXObjectBase* /*instance*/) {}
   // The objects the runtime itself keeps alive (the current exception, the prototypes): the
   // collector marks from them as from the global object.
   virtual void JS_VisitRoots(void (*/*visit*/)(QXObjectBase* object, void* context), void* /*context*/) {}
