@@ -61,6 +61,23 @@ class Checker {
     return Follow(why);
   }
 
+  // After a successful Run: code entered at pc with the stack seed (a handler's entry, which no
+  // branch need reach) is also safe, and agrees with every path it joins.
+  bool FollowFrom(uint32_t pc, const std::vector<uint8_t>& seed) {
+    if (pc >= length_ || !IsStart(pc)) return false;
+    std::optional<Stack>& seen = states_[pc / 4];
+    if (seen) return *seen == Stack(seed.begin(), seed.end());
+    seen = Stack(seed.begin(), seed.end());
+    work_.push_back(pc);
+    while (!work_.empty()) {
+      const uint32_t at = work_.back();
+      work_.pop_back();
+      Stack stack = *states_[at / 4];
+      if (!Step(nullptr, at, stack)) return false;
+    }
+    return true;
+  }
+
  private:
   bool Fail(std::string* why, uint32_t at, const char* what) {
     if (why) {
@@ -427,6 +444,15 @@ bool VM_StackTypesAt(const uint8_t* code, uint32_t length, uint32_t pc, std::vec
   everything.scriptCount = everything.variableSlots = INT32_MAX;
   Checker checker(code, length, everything);
   return checker.Run(nullptr) && checker.StateAt(pc, types);
+}
+
+bool VM_CheckHandlerEntry(const uint8_t* code, uint32_t length, uint32_t pc, const std::vector<uint8_t>& stack) {
+  if (!code) return false;
+  VMCheckLimits everything;
+  everything.stringCount = everything.builtinVariableCount = everything.functionCount = INT32_MAX;
+  everything.scriptCount = everything.variableSlots = INT32_MAX;
+  Checker checker(code, length, everything);
+  return checker.Run(nullptr) && checker.FollowFrom(pc, stack);
 }
 
 bool VM_TranslateOldBytecode(uint8_t* code, uint32_t length) {

@@ -8,10 +8,12 @@
 #include <string>
 #include <utility>
 
+#include "engine/core/console.h"
 #include "engine/core/function_table.h"
 #include "engine/core/memory_manager.h"
 #include "engine/core/runtime_error.h"
 #include "engine/core/seams/object_runtime_services.h"
+#include "engine/core/vm_check.h"
 #include "engine/core/vm_core.h"
 #include "engine/objects/js_convert.h"
 #include "engine/objects/js_function.h"
@@ -147,6 +149,12 @@ void JS_FindExceptionHandler() {
     SetUnwinding(true);
     if (TryHook* h = PeekHooks(c, c->depth)) {
       const int32_t position = h->catchPosition != -1 ? h->catchPosition : h->finallyPosition;
+      // The positions come from the game data: only an entry the load check's rules accept,
+      // with the exception as the frame's one stack item, is taken.
+      if (position != -1 && !VM_CheckHandlerEntry(c->code, uint32_t(c->codeSize), uint32_t(position), {kVMValue})) {
+        OutputConsole.Output("try hook at %d is no valid handler position: passed over\n", position);
+        continue;
+      }
       if (position != -1) {
         g_state.resumePosition = position;
         g_state.handling = c;

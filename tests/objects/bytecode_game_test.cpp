@@ -290,3 +290,29 @@ TEST(BytecodeGame, ScriptFunctionsGetTheirArgumentsObject) {
 }
 
 }  // namespace bytecode_game_test
+
+namespace bytecode_game_test {
+
+// Hook positions come from the game data: one that is no instruction start, or whose code does
+// not fit a stack holding just the exception, is passed over (the throw then finds no handler)
+// instead of running unchecked code.
+TEST(BytecodeGame, HookPositionsOutsideTheCheckedCodeArePassedOver) {
+  const std::string hookAt = "conv.i.v\ncall.i @@try_hook@@ 2\npopz.v\n";
+  const std::vector<std::string> rooms = {
+      // the middle of an instruction (push.d's operand)
+      kBegin + "push.i -1\nconv.i.v\npush.i @caught\npush.i 4\nadd.i.i\n" + hookAt +
+          "push.d 3\nconv.d.v\ncall.i @@throw@@ 1\npopz.v\nb done\ncaught:\npush.d 1.5\npopz.d\ndone:\n" + kEnd,
+      // a handler that takes two items from a stack of one
+      kBegin + "push.i -1\nconv.i.v\npush.i @caught\n" + hookAt +
+          "push.d 3\nconv.d.v\ncall.i @@throw@@ 1\npopz.v\nb done\ncaught:\npopz.v\npopz.v\ndone:\n" + kEnd,
+      // far outside the code
+      kBegin + "push.i -1\nconv.i.v\npush.i 99999\n" + hookAt + "push.d 3\nconv.d.v\ncall.i @@throw@@ 1\npopz.v\n" + kEnd,
+  };
+  for (const std::string& room : rooms) {
+    const Played p = Play(room);
+    EXPECT_NE(p.out.find("is no valid handler position: passed over"), std::string::npos) << p.out;
+    EXPECT_NE(p.out.find("Unable to find a handler for exception 3"), std::string::npos) << p.out;
+  }
+}
+
+}  // namespace bytecode_game_test
