@@ -569,6 +569,7 @@ uint8_t* VM_EnsureRoom(uint8_t* sp, VMContext* c, int64_t bytes) {
 }
 
 uint8_t* VM_PopFrame(uint8_t* sp, VMContext* context) { return LeaveCall(sp, context, nullptr); }
+void VM_ReleaseOperands(uint8_t* sp, VMContext* context, int32_t pc) { ReleaseTyped(sp, context->framePointer, context, pc, 0); }
 
 void VM_Run(VMContext* c, Value* result, bool releaseLocals) {
   uint8_t* sp = c->framePointer;

@@ -156,6 +156,9 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, Value* result, Q
                 Value* args, int flags, void* argumentsObject);
 void VM_Run(VMContext* context, Value* result, bool releaseLocals);
 uint8_t* VM_PopFrame(uint8_t* sp, VMContext* context);
+// Releases what the running code's operand stack holds from sp up to its frame, by the typed
+// stack the load check gives at pc (nothing unless the types account for exactly those bytes).
+void VM_ReleaseOperands(uint8_t* sp, VMContext* context, int32_t pc);
 // Grows the block when sp is less than 1024 bytes above its start (or marks an overflow).
 uint8_t* VM_GrowStack(uint8_t* sp, VMContext* context);
 // Grows the block until bytes more fit below sp with the usual margin (or marks an overflow).

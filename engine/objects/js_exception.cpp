@@ -140,7 +140,10 @@ void JS_FindExceptionHandler() {
   for (VMContext* c = VMCurrentContext; c; c = c->parent) {
     bool popped = false;
     while (c->depth >= 1 && !PeekHooks(c, c->depth)) {
-      VM_PopFrame(nullptr, c);
+      // The caller goes on after its call no more: what its stack held (the call's result, the
+      // real 0, typed after the call) goes with it.
+      uint8_t* slot = VM_PopFrame(nullptr, c);
+      VM_ReleaseOperands(slot, c, c->pc);
       popped = true;
     }
     if (popped) g_state.popped.push_back(c);
