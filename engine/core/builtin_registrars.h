@@ -8,6 +8,9 @@ using BuiltinRegistrar = void (*)();
 // Areas register from the ground up, but a category's rows keep an order of their own (the
 // buffer rows before the vertex rows, say): a registrar's rank places it inside its category,
 // lower ranks first, registrars of equal rank in the order they were added.
+// The ranks inside "Shaders": the shader and vertex-format rows (0), the store rows, the push rows.
+constexpr int kSteamRegistrarRank = 1;
+constexpr int kPushRegistrarRank = 2;
 void Runner_AddBuiltinRegistrar(const char* category, BuiltinRegistrar registrar, int rank = 0);
 void Runner_ClearBuiltinRegistrars();
 // Calls the registrars added under the category, by rank.

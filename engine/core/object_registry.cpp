@@ -2,6 +2,7 @@
 #include "engine/core/object_registry.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/core/memory_manager.h"
@@ -154,27 +155,72 @@ int32_t ObjectPool_Count() { return g_poolCount; }
 // Marking ------------------------------------------------------------------------------
 
 // Depth-first with a stack of its own, so that a long chain of objects cannot exhaust the
-// machine stack.
-void QXObjectBase_Mark(QXObjectBase* root, int32_t collection, uint8_t* marks, int32_t length) {
-  std::vector<QXObjectBase*> pending{root};
-  while (!pending.empty()) {
-    QXObjectBase* object = pending.back();
-    pending.pop_back();
-    if (!object || object->mark_stamp >= collection) continue;
-    object->mark_stamp = collection;
-    if (object->list_index >= 0 && object->list_index < length && marks) marks[object->list_index] = 1;
-    const size_t first = pending.size();
-    for (int32_t i = 0; i < object->slot_count; ++i) {
-      const Value& v = object->slots[i];
-      if ((v.Is(ValueKind::Object) || v.Is(ValueKind::Accessor)) && v.obj) pending.push_back(v.obj);
+// machine stack. Objects are visited in slot order, then in the variable list's order; what an
+// array holds and what a value-keyed entry's key holds count as reachable too.
+namespace {
+
+struct MarkWalk {
+  int32_t collection;
+  uint8_t* marks;
+  int32_t length;
+  std::vector<QXObjectBase*> pending;
+  std::vector<const RefArray*> arrays;       // arrays still to walk
+  std::unordered_set<const RefArray*> seen;  // an array may hold itself, or be shared
+
+  // Appends what the value leads to (objects to pending, arrays to walk).
+  void Hold(const Value& v) {
+    if ((v.Is(ValueKind::Object) || v.Is(ValueKind::Accessor)) && v.obj) {
+      pending.push_back(v.obj);
+    } else if (v.Is(ValueKind::Array) && v.arr && seen.insert(v.arr).second) {
+      arrays.push_back(v.arr);
     }
-    if (object->variables) {
-      for (CVariableList::Iterator it = object->variables->Begin(); it.current; it.Next())
-        if (it.current->value.Is(ValueKind::Object) && it.current->value.obj) pending.push_back(it.current->value.obj);
-    }
-    // Visit in slot order, then list order.
-    std::reverse(pending.begin() + long(first), pending.end());
   }
+  // The objects held by the arrays met so far (and the arrays inside them), in element order.
+  void WalkArrays() {
+    while (!arrays.empty()) {
+      const RefArray* a = arrays.back();
+      arrays.pop_back();
+      for (int32_t r = 0; r < a->rowCount && a->rows; ++r) {
+        const ArrayRow& row = a->rows[r];
+        for (int32_t i = 0; i < row.length && row.values; ++i) Hold(row.values[i]);
+      }
+    }
+  }
+  void Run() {
+    while (!pending.empty()) {
+      QXObjectBase* object = pending.back();
+      pending.pop_back();
+      if (!object || object->mark_stamp >= collection) continue;
+      object->mark_stamp = collection;
+      if (object->list_index >= 0 && object->list_index < length && marks) marks[object->list_index] = 1;
+      const size_t first = pending.size();
+      for (int32_t i = 0; i < object->slot_count; ++i) Hold(object->slots[i]);
+      if (object->variables) {
+        for (CVariableList::Iterator it = object->variables->Begin(); it.current; it.Next()) {
+          Hold(it.current->key);
+          Hold(it.current->value);
+        }
+      }
+      WalkArrays();
+      std::reverse(pending.begin() + long(first), pending.end());
+    }
+  }
+};
+
+}  // namespace
+
+void QXObjectBase_Mark(QXObjectBase* root, int32_t collection, uint8_t* marks, int32_t length) {
+  MarkWalk walk{collection, marks, length, {root}, {}, {}};
+  walk.Run();
+}
+
+void QXObjectBase_MarkValue(const Value* value, int32_t collection, uint8_t* marks, int32_t length) {
+  if (!value) return;
+  MarkWalk walk{collection, marks, length, {}, {}, {}};
+  walk.Hold(*value);
+  walk.WalkArrays();
+  std::reverse(walk.pending.begin(), walk.pending.end());
+  walk.Run();
 }
 
 // Properties -------------------------------------------------------------------------------

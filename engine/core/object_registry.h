@@ -27,8 +27,11 @@ void ObjectPool_FreeAll();
 int32_t ObjectPool_Count();
 
 // The mark step of collection number collection: sets marks[list index] (when within length) for
-// the object and every object reachable through its slots and named variables.
+// the object and every object reachable through its slots and named variables (their keys
+// included), also through the arrays they hold.
 void QXObjectBase_Mark(QXObjectBase* object, int32_t collection, uint8_t* marks, int32_t length);
+// The same from a value that is not an object's (one a data structure holds).
+void QXObjectBase_MarkValue(const Value* value, int32_t collection, uint8_t* marks, int32_t length);
 
 // Property setters of the script-object runtime; nothing happens on an object that is not
 // extensible. flags go into the stored value's flags word.

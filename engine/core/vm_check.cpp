@@ -9,6 +9,7 @@
 
 #include "engine/core/function_table.h"
 #include "engine/core/vm_core.h"
+#include "engine/core/vm_diagnostics.h"
 #include "engine/core/vm_operators.h"
 #include "engine/core/vm_variables.h"
 
@@ -101,7 +102,7 @@ class Checker {
         return Fail(why, at, text);
       }
       uint32_t size = 4;
-      if (op & 0x40) size += uint32_t(VM_InlineOperandSize(VM_FirstType(word)));
+      if (op & 0x40) size += uint32_t(VM_OperandSize(VM_FirstType(word)));
       if (uint64_t(at) + size > length_) return Fail(why, at, "an instruction runs past the end of its code");
       starts_[at / 4] = 1;
       at += size;
@@ -195,7 +196,7 @@ class Checker {
     const uint32_t op = VM_OpcodeByte(word);
     const uint32_t t1 = VM_FirstType(word), t2 = VM_SecondType(word);
     uint32_t size = 4;
-    if (op & 0x40) size += uint32_t(VM_InlineOperandSize(t1));
+    if (op & 0x40) size += uint32_t(VM_OperandSize(t1));
     const uint32_t next = at + size;
     const uint32_t operand = size > 4 ? VM_Read<uint32_t>(code_ + at + 4) : 0;
     auto target = [&] { return int64_t(at) + 4 * int64_t(VM_BranchOffset(word)); };
@@ -409,6 +410,9 @@ class Checker {
         if (t1 <= kVMDebugString && !Pop(why, at, s, t1)) return false;
         break;
       case 0xFF:
+        // The array-index check reads the int32 on top and leaves it there.
+        if (VM_Field(word) == -1 && !need(!s.empty() && Accepts(kVMInt32, s.back()), "an array-index check without an index"))
+          return false;
         break;
       default:
         return Fail(why, at, "unknown opcode");

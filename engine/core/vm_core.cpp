@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "engine/core/code.h"
@@ -19,6 +20,8 @@
 #include "engine/core/seams/world_services.h"
 #include "engine/core/variable_access.h"
 #include "engine/core/vm_check.h"
+#include "engine/core/vm_debug.h"
+#include "engine/core/vm_diagnostics.h"
 
 VMContext* VMCurrentContext = nullptr;
 bool VMTraceFlag = false;
@@ -32,7 +35,6 @@ struct VMState {
   int32_t localCount = 0;
   int32_t nestedRuns = 0;
   bool withSet = false;
-  uint32_t debuggerPolls = 0;
   std::vector<QXObjectBase*> freeLocals;  // emptied locals objects, ready for the next call
   std::vector<RefString*> handles{nullptr};  // entry 0 stands for no record
   std::vector<uint32_t> freeHandles;
@@ -44,7 +46,6 @@ struct VMState {
     localCount = other.localCount;
     nestedRuns = other.nestedRuns;
     withSet = other.withSet;
-    debuggerPolls = other.debuggerPolls;
     freeLocals = std::move(other.freeLocals);
     other.freeLocals.clear();
     handles = std::move(other.handles);
@@ -67,14 +68,22 @@ void Stop(void* context) {
   c->pc = c->codeSize;
 }
 
-// What the error report says about the running code.
+// What the error report says about the running code: with debug information the name of the
+// source's "#line" section (the code's own name without one), the line and its text.
 bool InterpretedCode(InterpretedCodeInfo* out) {
   const VMContext* c = VMCurrentContext;
   if (!c) return false;
   out->name = c->name ? c->name : "";
   out->line = -1;
   out->sourceLine = "";
-  out->hasDebugInfo = false;
+  out->hasDebugInfo = c->debugTable && c->debugSource;
+  if (out->hasDebugInfo) {
+    static std::string section;
+    const VMDebugEntry* entry = DebugInfo_FindEntry(c->debugTable, c->currentOffset);
+    out->line = Source_FindLineDirective(entry, c->debugSource, &section);
+    if (!section.empty()) out->name = section.c_str();
+    out->sourceLine = Source_GetLineText(entry, c->debugSource);
+  }
   return true;
 }
 
@@ -161,7 +170,7 @@ int32_t NextInstruction(const VMContext* c) {
   const int32_t at = c->currentOffset;
   if (at < 0 || at + 4 > c->codeSize) return c->codeSize;
   const uint32_t word = VM_Read<uint32_t>(c->code + at);
-  return at + 4 + ((word & 0x40000000u) ? VM_InlineOperandSize(VM_FirstType(word)) : 0);
+  return at + 4 + ((word & 0x40000000u) ? VM_OperandSize(VM_FirstType(word)) : 0);
 }
 
 // Every frame of a stopped run is left without running more code; what each level's operand
@@ -178,7 +187,8 @@ uint8_t* LeaveEveryCall(uint8_t* sp, VMContext* c) {
   return c->framePointer ? c->framePointer : sp;
 }
 
-uint8_t* DoRet(uint32_t word, uint8_t* sp, VMContext* c) {
+// In line in the run loop: every script call ends here.
+[[gnu::always_inline]] inline uint8_t* DoRet(uint32_t word, uint8_t* sp, VMContext* c) {
   const uint32_t type = VM_FirstType(word);
   // Whatever the type, a Value goes back (a typed slot becomes one, ".e" the undefined value).
   Value v = Value::MakeUndefined();
@@ -459,7 +469,7 @@ int32_t VMTypeSize(uint32_t type) {
   return kSizes[type & 15];
 }
 
-int32_t VM_InlineOperandSize(uint32_t type) {
+int32_t VM_OperandSize(uint32_t type) {
   static constexpr int8_t kSizes[16] = {8, 4, 4, 8, 4, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0};
   return kSizes[type & 15];
 }
@@ -571,19 +581,10 @@ uint8_t* VM_EnsureRoom(uint8_t* sp, VMContext* c, int64_t bytes) {
 uint8_t* VM_PopFrame(uint8_t* sp, VMContext* context) { return LeaveCall(sp, context, nullptr); }
 void VM_ReleaseOperands(uint8_t* sp, VMContext* context, int32_t pc) { ReleaseTyped(sp, context->framePointer, context, pc, 0); }
 
-void VM_Run(VMContext* c, Value* result, bool releaseLocals) {
-  uint8_t* sp = c->framePointer;
-  const int32_t startCount = CurrentArguments.count;
-  static constexpr VMHandler kHandlers[32] = {
-      VM_Push,          VM_ReadLocal,     VM_ReadGlobal,    VM_PushBuiltin,   nullptr,          VM_Pop,
-      VM_DoDup,         VM_DoConv,        VM_DoArithmetic,  VM_DoArithmetic,  VM_DoArithmetic,  VM_DoArithmetic,
-      VM_DoArithmetic,  VM_DoArithmetic,  VM_DoArithmetic,  VM_DoArithmetic,  VM_DoArithmetic,  VM_DoNeg,
-      VM_DoNot,         VM_DoArithmetic,  VM_DoArithmetic,  VM_DoSet,         nullptr,          nullptr,
-      nullptr,          VM_DoCall,        nullptr,          nullptr,          nullptr,          nullptr,
-      VM_DoPopNull,     VM_DoPopNull,
-  };
-  // The program counter, code and stack limit live in locals; the context is brought up to date
-  // around every handler that reads or changes it, and read back after it.
+namespace {
+
+// Inlined into the run loop's slow path, which the loop's speed depends on.
+[[gnu::always_inline]] inline uint8_t* ExecuteInstruction(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* c) {
   static constexpr VMHandler kSlow[32] = {
       VM_Push,         nullptr,         VM_ReadGlobal,   VM_PushBuiltin,  nullptr,         nullptr,
       VM_DoDup,        VM_DoConv,       nullptr,         nullptr,         VM_DoArithmetic, VM_DoArithmetic,
@@ -592,7 +593,67 @@ void VM_Run(VMContext* c, Value* result, bool releaseLocals) {
       nullptr,         VM_DoCall,       nullptr,         nullptr,         nullptr,         nullptr,
       VM_DoPopNull,    VM_DoPopNull,
   };
-  (void)kHandlers;
+  const int32_t at = c->currentOffset;
+  const uint32_t handler = VM_Handler(word);
+  switch (handler) {
+    case kOpPushI:
+      sp -= 4;
+      VM_Write<int32_t>(sp, VM_Field(word));
+      return sp;
+    case kOpB:
+    case kOpBt:
+    case kOpBf: {
+      if (CountBranch(c)) {
+        c->typedAt = at;
+        return sp;
+      }
+      bool taken = handler == kOpB;
+      if (!taken) {
+        taken = (VM_Read<int32_t>(sp) != 0) == (handler == kOpBt);
+        sp += 4;
+      }
+      if (taken) c->pc = at + 4 * VM_BranchOffset(word);
+      return sp;
+    }
+    case kOpPushEnv: return DoPushEnv(word, sp, c);
+    case kOpPopEnv: return DoPopEnv(word, sp, c);
+    case kOpRet: return DoRet(word, sp, c);
+    case kOpExit:
+      if (sp < c->framePointer) [[unlikely]] {
+        ReleaseTyped(sp, c->framePointer, c, at, 0);
+        sp = c->framePointer;
+      }
+      if (c->depth > 0)
+        sp = VM_PopFrame(sp, c);
+      else
+        c->pc = c->codeSize;
+      return sp;
+    case kOpPush: return VM_Push(word, sp, operand, c);
+    case kOpPushLocal: return VM_ReadLocal(word, sp, operand, c);
+    case kOpPop: return VM_Pop(word, sp, operand, c);
+    case kOpAdd:
+    case kOpSub:
+    case kOpMul:
+    case kOpDiv: return VM_DoArithmetic(word, sp, operand, c);
+    case kOpSet: return VM_DoSet(word, sp, operand, c);
+    default: return kSlow[handler](word, sp, operand, c);
+  }
+}
+
+}  // namespace
+
+uint8_t* VM_ExecuteInstruction(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* c) {
+  return ExecuteInstruction(word, sp, operand, c);
+}
+
+namespace {
+
+// The run loop; a debugged run (one that started while a debugger was attached) checks before
+// each instruction, the others pay nothing for it.
+template <bool kDebugged>
+void RunLoop(VMContext* c, Value* result, bool releaseLocals) {
+  uint8_t* sp = c->framePointer;
+  const int32_t startCount = CurrentArguments.count;
   for (;;) {
     const uint8_t* code = c->code;
     int32_t pc = c->pc;
@@ -601,10 +662,13 @@ void VM_Run(VMContext* c, Value* result, bool releaseLocals) {
     VMCurrentContext = c;
     while (pc < size) {
       const int32_t at = pc;
-      const uint32_t word = VM_Read<uint32_t>(code + at);
+      uint32_t word = VM_Read<uint32_t>(code + at);
       const uint8_t* operand = code + at + 4;
       pc = at + 4;
-      if (word & 0x40000000u) pc += VM_InlineOperandSize(VM_FirstType(word));
+      if constexpr (kDebugged) {
+        if (DebuggerState.attached && VM_DebugCheck(c, at)) word = kVMStepBreakWord;
+      }
+      if (word & 0x40000000u) pc += VM_OperandSize(VM_FirstType(word));
       const uint32_t handler = VM_Handler(word);
       switch (handler) {
         case kOpPushI:
@@ -679,30 +743,7 @@ void VM_Run(VMContext* c, Value* result, bool releaseLocals) {
       c->pc = pc;
       c->currentOffset = at;
       VMCurrentContext = c;
-      switch (handler) {
-        case kOpPushEnv: sp = DoPushEnv(word, sp, c); break;
-        case kOpPopEnv: sp = DoPopEnv(word, sp, c); break;
-        case kOpRet: sp = DoRet(word, sp, c); break;
-        case kOpExit:
-          if (sp < c->framePointer) [[unlikely]] {
-            ReleaseTyped(sp, c->framePointer, c, at, 0);
-            sp = c->framePointer;
-          }
-          if (c->depth > 0)
-            sp = VM_PopFrame(sp, c);
-          else
-            c->pc = c->codeSize;
-          break;
-        case kOpPush: sp = VM_Push(word, sp, operand, c); break;
-        case kOpPushLocal: sp = VM_ReadLocal(word, sp, operand, c); break;
-        case kOpPop: sp = VM_Pop(word, sp, operand, c); break;
-        case kOpAdd:
-        case kOpSub:
-        case kOpMul:
-        case kOpDiv: sp = VM_DoArithmetic(word, sp, operand, c); break;
-        case kOpSet: sp = VM_DoSet(word, sp, operand, c); break;
-        default: sp = kSlow[handler](word, sp, operand, c); break;
-      }
+      sp = ExecuteInstruction(word, sp, operand, c);
       VMCurrentContext = c;
       if (sp - c->stack < kGrowMargin) [[unlikely]] sp = VM_GrowStack(sp, c);
       pc = c->pc;
@@ -764,10 +805,20 @@ void VM_Run(VMContext* c, Value* result, bool releaseLocals) {
   }
 }
 
+}  // namespace
+
+void VM_Run(VMContext* c, Value* result, bool releaseLocals) {
+  if (DebuggerState.attached)
+    RunLoop<true>(c, result, releaseLocals);
+  else
+    RunLoop<false>(c, result, releaseLocals);
+}
+
 void VM_Execute(CCode* code, CInstance* self, CInstance* other, Value* result, QXObjectBase* locals, int argc,
                 Value* args, int flags, void* argumentsObject) {
   if (!code) return;
   if (VMTraceFlag) OutputConsole.Output("script = %s\n", code->name ? code->name : "");
+  if (VMCodeDumpFlag) VM_DumpCode(code->name, code->bytecode.get(), &RunnerConsole);
   if (argc < 0 || !args) argc = 0;
   VMContext c{};
   // Arguments at the top of the block, its last 16 bytes left free; the root frame below them.
@@ -833,7 +884,8 @@ void VM_RunCode(CInstance* self, CInstance* other, CCode* code, Value* result, i
 
 void VM_CreateWithSet() { g_vm.withSet = true; }
 void VM_Init() {
-  g_vm.debuggerPolls = 0;
+  VMPollCounter = 0;
+  VM_ForgetBreakpoints();
   VM_CreateWithSet();
 }
 void VM_FreeWithSet() {
@@ -906,6 +958,7 @@ size_t VM_StringHandlesInUse() { return g_vm.handles.size() - 1 - g_vm.freeHandl
 
 void VM_Reset() {
   g_vm = VMState{};
+  VM_DebugReset();
   VMCurrentContext = nullptr;
   VMTraceFlag = false;
   VMBranchCounter = 0;

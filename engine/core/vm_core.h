@@ -73,8 +73,8 @@ inline int32_t VM_BranchOffset(uint32_t word) { return int32_t(word << 9) >> 9; 
 
 // Stack size of a type (one table for every instruction: 8, 4 or 16 bytes, 0 for the rest).
 int32_t VMTypeSize(uint32_t type);
-// Inline operand size by the first type (8 for 0 and 3, 4 for 1 to 7, 0 above).
-int32_t VM_InlineOperandSize(uint32_t type);
+// The interpreter's inline operand size by the first type (8 for 0 and 3, 4 for 1 to 7, 0 above).
+int32_t VM_OperandSize(uint32_t type);
 // Turns a stack slot into a value (the flags word is left); returns the address past the slot.
 uint8_t* VMSlotToValue(Value* destination, uint32_t type, uint8_t* slot);
 
@@ -159,6 +159,9 @@ uint8_t* VM_PopFrame(uint8_t* sp, VMContext* context);
 // Releases what the running code's operand stack holds from sp up to its frame, by the typed
 // stack the load check gives at pc (nothing unless the types account for exactly those bytes).
 void VM_ReleaseOperands(uint8_t* sp, VMContext* context, int32_t pc);
+// Runs one instruction of the context's code: the context's pc already past it (operand
+// included) and its current offset at it. Returns the stack pointer.
+uint8_t* VM_ExecuteInstruction(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* context);
 // Grows the block when sp is less than 1024 bytes above its start (or marks an overflow).
 uint8_t* VM_GrowStack(uint8_t* sp, VMContext* context);
 // Grows the block until bytes more fit below sp with the usual margin (or marks an overflow).

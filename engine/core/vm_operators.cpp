@@ -10,6 +10,7 @@
 
 #include "engine/core/runtime_error.h"
 #include "engine/core/seams/object_runtime_services.h"
+#include "engine/core/vm_debug.h"
 
 namespace {
 
@@ -987,8 +988,8 @@ uint8_t* VM_DoDup(uint32_t word, uint8_t* sp, const uint8_t*, VMContext* c) {
 }
 
 uint8_t* VM_DoPopNull(uint32_t word, uint8_t* sp, const uint8_t*, VMContext* c) {
-  // The break word belongs to the debugger; without one attached it does nothing.
-  if (word >= 0xFF000000u) return sp;
+  // The break instruction: breakpoints and the array-index check.
+  if (word >= 0xFF000000u) return VM_Break(word, sp, c);
   const uint32_t type = VM_FirstType(word);
   switch (type) {
     case kVMValue: {

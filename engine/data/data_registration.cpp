@@ -8,9 +8,20 @@
 #include "engine/data/buffer_builtins.h"
 #include "engine/data/ds_builtins.h"
 #include "engine/data/ds_grid.h"
+#include "engine/data/ds_list.h"
 #include "engine/data/ds_map.h"
+#include "engine/data/ds_priority.h"
+#include "engine/data/ds_queue.h"
+#include "engine/data/ds_stack.h"
 
 namespace {
+
+// Calls visit(container) for every live structure of a table.
+template <class T, class Visit>
+void EveryLive(const DsIdTable<T>& table, Visit visit) {
+  for (int32_t id = 0; id < table.Count(); ++id)
+    if (const T* container = table.Get(id)) visit(*container);
+}
 
 class DataServicesImpl final : public DataServices {
  public:
@@ -27,6 +38,25 @@ class DataServicesImpl final : public DataServices {
     *width = grid->Width();
     *height = grid->Height();
     return true;
+  }
+  void ForEachHeldValue(void (*visit)(void* context, const Value* value), void* context) override {
+    auto each = [&](const Value& v) { visit(context, &v); };
+    EveryLive(DsListTable(), [&](const CDS_List& list) {
+      for (int32_t i = 0; i < list.Size(); ++i) each(*list.GetItem(i));
+    });
+    EveryLive(DsMapTable(), [&](const CDS_Map& map) {
+      map.ForEach([&](const MapPair* pair) {
+        each(pair->key);
+        each(pair->value);
+      });
+    });
+    EveryLive(DsGridTable(), [&](const CDS_Grid& grid) {
+      for (int32_t y = 0; y < grid.Height(); ++y)
+        for (int32_t x = 0; x < grid.Width(); ++x) each(*grid.Cell(x, y));
+    });
+    EveryLive(DsStackTable(), [&](const CDS_Stack& stack) { stack.ForEach(each); });
+    EveryLive(DsQueueTable(), [&](const CDS_Queue& queue) { queue.ForEach(each); });
+    EveryLive(DsPriorityTable(), [&](const CDS_Priority& priority) { priority.ForEach(each); });
   }
   void DsGridSetReal(int32_t id, int32_t x, int32_t y, double value) override {
     CDS_Grid* grid = DsGridTable().Get(id);

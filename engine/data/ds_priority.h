@@ -32,6 +32,14 @@ class CDS_Priority {
   // The text form (header 501): the priorities, then the values.
   void WriteText(Value* result) const;
   bool ReadText(const char* text, bool legacy);
+  // Calls visit(value) for every entry's value and then its priority.
+  template <class Visit>
+  void ForEach(Visit visit) const {
+    for (uint32_t i = 0; i < count_; ++i) {
+      visit(values_[i]);
+      visit(priorities_[i]);
+    }
+  }
 
  private:
   int32_t Find(const Value* value) const;

@@ -29,6 +29,11 @@ class CDS_Queue {
   // The text form (header 201) carries every slot, those out of reach included.
   void WriteText(Value* result) const;
   bool ReadText(const char* text, bool legacy);
+  // Calls visit(value) for every element from the head.
+  template <class Visit>
+  void ForEach(Visit visit) const {
+    for (int32_t i = head_; i < tail_; ++i) visit(storage_[i]);
+  }
 
  private:
   int32_t tail_ = 0;

@@ -25,6 +25,11 @@ class CDS_Stack {
   // The text form (header 101); a read refuses a wrong header or a damaged text.
   void WriteText(Value* result) const;
   bool ReadText(const char* text, bool legacy);
+  // Calls visit(value) for every element, bottom first.
+  template <class Visit>
+  void ForEach(Visit visit) const {
+    for (int32_t i = 0; i < count_; ++i) visit(storage_[i]);
+  }
 
  private:
   int32_t count_ = 0;

@@ -6,6 +6,8 @@
 #include "engine/online/http.h"
 #include "engine/online/network_builtins.h"
 #include "engine/online/request_list.h"
+#include "engine/online/steam/steam.h"
+#include "engine/online/steam/steam_builtins.h"
 
 namespace {
 
@@ -37,8 +39,13 @@ class OnlineServicesImpl final : public OnlineServices {
     return ::HTTP_Request(url, method, headers, body, bodyLength, result, cleanup, userData);
   }
   int32_t AsyncRequest_PeekNextId() override { return ::AsyncRequest_PeekNextId(); }
-  void Network_Step() override { Network_Process(); }
+  // The store's answers come after the sockets'.
+  void Network_Step() override {
+    Network_Process();
+    Steam_Process();
+  }
   void Network_Shutdown() override { ::Network_Shutdown(); }
+  void Steam_Shutdown() override { ::Steam_Shutdown(); }
 };
 
 }  // namespace
@@ -47,4 +54,6 @@ void Online_RegisterServices() {
   static OnlineServicesImpl services;
   OnlineServiceSlot().Set(&services);
   Runner_AddBuiltinRegistrar("Networking", RegisterNetworkFunctions);
+  // Among the "Shaders" rows: after the shader and vertex-format rows, before the push rows.
+  Runner_AddBuiltinRegistrar("Shaders", RegisterSteamFunctions, kSteamRegistrarRank);
 }

@@ -138,6 +138,14 @@ int32_t AsyncLoad_Set(int32_t mapId) {
 
 int32_t AsyncRequest_PeekNextId() { return g_requests.counter; }
 
+int32_t AsyncRequest_TakeId() { return g_requests.counter++; }
+
+HTTP_REQ_CONTEXT* AsyncRequest_Find(int32_t id) {
+  for (HTTP_REQ_CONTEXT* record = g_requests.head; record; record = record->next)
+    if (record->id == id) return record;
+  return nullptr;
+}
+
 void AsyncRequests_Free() {
   while (HTTP_REQ_CONTEXT* record = g_requests.head) {
     g_requests.head = record->next;

@@ -24,6 +24,10 @@ int32_t AsyncLoad_Map();
 int32_t AsyncLoad_Set(int32_t mapId);
 // The id the next record gets.
 int32_t AsyncRequest_PeekNextId();
+// Takes the next request id for work that makes no record of its own.
+int32_t AsyncRequest_TakeId();
+// The record of that request id still in the list, else null.
+HTTP_REQ_CONTEXT* AsyncRequest_Find(int32_t id);
 // Deletes every record still in the list (with its cleanup), undelivered.
 void AsyncRequests_Free();
 // Test hook: the list emptied and the request counter back to 0.

@@ -93,6 +93,7 @@ class PlatformLayerServices : public PlatformServices {
     return ::LoadSave_WriteFile(path, data, size);
   }
   void SaveWhitelist_AddPrefix(const char* folder) override { SaveWhitelist_Add(Whitelist::Save, folder, true); }
+  bool SaveWhitelist_HasPrefix(const char* path) override { return SaveWhitelist_ContainsPrefix(Whitelist::Save, path); }
 
   bool ExecuteShell(const char* program, const char* arguments, const char* folder) override {
     return ::ExecuteShell(program, arguments, folder);
@@ -772,7 +773,7 @@ void Platform_RegisterServices() {
   Runner_AddBuiltinRegistrar("File", RegisterFileFunctions);
   Runner_AddBuiltinRegistrar("Interaction", RegisterInteractionFunctions);
   Runner_AddBuiltinRegistrar("Gamepad", RegisterGamepadFunctions);
-  Runner_AddBuiltinRegistrar("Shaders", InitPushFunctions);
+  Runner_AddBuiltinRegistrar("Shaders", InitPushFunctions, kPushRegistrarRank);
   Runner_AddBuiltinRegistrar("Kibo", RegisterPlatformServiceFunctions);
   Runner_AddBuiltinRegistrar("Kibo", RegisterWin8Functions);
   Window_RegisterBuiltins();

@@ -28,6 +28,7 @@
 #include "engine/core/variable_names.h"
 #include "engine/core/builtin_variable.h"
 #include "engine/core/vm_check.h"
+#include "engine/core/vm_debug.h"
 #include "engine/world/script.h"
 #include "engine/world/command_line.h"
 #include "engine/world/game_options.h"
@@ -465,6 +466,7 @@ void GameData_AddOptionsIniReader(OptionsIniReader reader) {
 
 GameDataState& GameData() { return g_data; }
 void GameData_Reset() {
+  VM_ForgetBreakpoints();
   g_data = GameDataState{};
   UnmapImage();
 }
@@ -933,6 +935,8 @@ bool InitTextures() {
 }
 
 void GameData_Free() {
+  // Breakpoints name words of the code about to go.
+  VM_ForgetBreakpoints();
   ResourceService().Path_Free();
   const ChunkSlot* timelines = FindSlot("TMLN");
   if (timelines && timelines->reset) timelines->reset();

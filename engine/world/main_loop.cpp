@@ -14,10 +14,13 @@
 
 #include "engine/core/code.h"
 #include "engine/core/console.h"
+#include "engine/core/object_gc.h"
 #include "engine/core/seams/audio_services.h"
+#include "engine/core/seams/online_services.h"
 #include "engine/core/seams/particle_services.h"
 #include "engine/core/seams/platform_services.h"
 #include "engine/core/seams/render_services.h"
+#include "engine/core/vm_debug.h"
 #include "engine/world/command_line.h"
 #include "engine/world/event_dispatch.h"
 #include "engine/world/game_options.h"
@@ -196,6 +199,7 @@ void Run_Start() {
   }
   g_loop.running = true;
   g_loop.debuggerHold = false;
+  VM_SetDebugClock(GetTimeMicros);
   EnterMainLoop();
   if (!Settings().profileDumpFile.empty()) {
     Profiler_SetClock(GetTimeMicros);
@@ -284,6 +288,7 @@ int RunFrame() {
     }
   }
   Profiler.EndFrame();
+  OnlineService().Debug_Tick();
   return CurrentRoomSpeed();
 }
 
@@ -423,6 +428,7 @@ void EndGame() {
   RenderService().GR_Text_Reset();
   RenderService().RenderStateCache_Reset();
   RenderService().VertexFormat_Shutdown();
+  ObjectGC_Collect();
 }
 
 void LoadGame() {

@@ -114,6 +114,9 @@ class RunnerWorldServices : public WorldServices {
   int RoomRequest() override { return MainLoop().roomRequest; }
   bool ChainedRun() override { return g_runner.chainedRun; }
   bool Headless() override { return Settings().headless; }
+  SteamStartInfo Steam_StartInfo() override {
+    return SteamStartInfo{Header().steamAppId, Settings().steam || g_runner.chainedRun, ProgramFolder()};
+  }
   void ProcessMessages() override { ::ProcessMessages(); }
   void PostQuitToMainWindow() override { ::PostQuitToMainWindow(); }
   void FreeBeforeExit() override { ::FreeBeforeExit(); }
@@ -134,6 +137,12 @@ class RunnerWorldServices : public WorldServices {
     return ::Script_Perform(index, self, other, argc, result, args);
   }
   QXObjectBase* Instance_Variables(CInstance* instance) override { return instance; }
+  void Room_CollectionRoots(std::vector<QXObjectBase*>* out) override {
+    const CRoom* room = Room_GetCurrent();
+    if (!room) return;
+    for (const RoomInstanceList* list : {&room->active, &room->deactivated})
+      for (CInstance* each = list->first; each; each = each->next_instance) out->push_back(each);
+  }
   const CompiledCodeEntry* Script_CompiledEntry(int index) override {
     const CScript* script = Script_Data(index);
     return script ? script->compiledEntry : nullptr;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/list.h"
+#include "engine/core/object_gc.h"
 #include "engine/core/seams/online_services.h"
 #include "engine/core/seams/particle_services.h"
 #include "engine/core/seams/physics_services.h"
@@ -439,6 +440,7 @@ void DoAStep() {
   const int64_t now = GetTimeMicros();
   loop.stepDuration = now - loop.stepTime;
   loop.stepTime = now;
+  ObjectGC_Collect();
   // A queued saved game replaces the rooms before any event of this step runs.
   GameLoad_ApplyPending();
 

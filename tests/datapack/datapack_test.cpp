@@ -197,7 +197,7 @@ TEST(DatapackCommand, AssemblesScriptsAndRoomCode) {
   };
   const std::string script = write("half.asm", "pushbltn.v argument0\npush.d 2\ndiv.d.v\nret.v\n");
   const std::string room = write("room.asm",
-                                 ".line 1\npush.d 84\nconv.d.v\ncall.i half 1\ncall.i show_debug_message 1\npopz.v\n");
+                                 "push.d 84\nconv.d.v\ncall.i half 1\ncall.i show_debug_message 1\npopz.v\n");
   const std::string bad = write("bad.asm", "push.d 1\nfrobnicate.v\n");
   const std::string file = (dir / "made.win").string();
   const std::string tool = std::string(HOLDOUT_TEST_BINARY_DIR) + "/tools/datapack/datapack";

@@ -485,7 +485,7 @@ TEST(VertexRegistration, RowsTakeTheirPlacesInTheirCategories) {
   Function_Free();
   Render_RegisterServices();
   Data_RegisterServices();
-  Runner_AddBuiltinRegistrar("Shaders", InitPushFunctions);
+  Runner_AddBuiltinRegistrar("Shaders", InitPushFunctions, kPushRegistrarRank);
   Runner_CallBuiltinRegistrars("Buffers");
   Runner_CallBuiltinRegistrars("Shaders");
   EXPECT_LT(IndexOf("buffer_copy_from_vertex_buffer"), IndexOf("vertex_create_buffer"));

@@ -163,9 +163,13 @@ class BareRunnerTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
+  // The debug-information file the assembler writes beside the game, or one whose every source
+  // offset lies beyond its text.
+  enum class Debug { kNone, kFile, kOffsetsBeyond };
+
   // A game of one room whose creation code is roomCode, with the scripts before it.
   std::string Write(const std::vector<std::pair<std::string, std::string>>& scripts, const std::string& roomCode,
-                    int instances = 0, bool newForm = true) {
+                    int instances = 0, bool newForm = true, Debug debug = Debug::kNone) {
     std::vector<datapack::AssembledCode> code;
     for (const auto& [name, source] : scripts) {
       datapack::AssembledCode a;
@@ -199,6 +203,12 @@ class BareRunnerTest : public ::testing::Test {
     datapack::WriteAssembledCode(out, code, newForm);
     const std::string path = (dir_ / "game.win").string();
     EXPECT_TRUE(datapack::WriteFile(path, out.Build()));
+    if (debug == Debug::kOffsetsBeyond)
+      for (datapack::AssembledCode& a : code)
+        for (size_t k = 1; k < a.lines.size(); k += 2) a.lines[k] = 0x7fffffff;
+    if (debug != Debug::kNone) {
+      EXPECT_TRUE(datapack::WriteFile((dir_ / "game.qxdebug").string(), datapack::BuildAssembledDebugInfo(code)));
+    }
     return path;
   }
 
@@ -241,6 +251,47 @@ TEST_F(BareRunnerTest, AnErrorNamesTheCodeAndEndsTheRun) {
   EXPECT_NE(Run(game, &out), kStopped) << out;
   EXPECT_NE(out.find("DoDiv :: Divide by zero"), std::string::npos) << out;
   EXPECT_NE(out.find("at gml_RoomCC_room0_Create"), std::string::npos) << out;
+}
+
+// With the debug file beside the game, the report names the line and its text: in the code's
+// own numbering, in a "#line" section (whose name also gives the action number), in a script, for
+// the array-index check, for a line longer than the report keeps (cut before a character that
+// would not fit), and for a damaged table whose offsets lie beyond the text.
+TEST_F(BareRunnerTest, AnErrorWithDebugInformationNamesItsLineAndText) {
+  std::string accents;
+  for (int i = 0; i < 300; ++i) accents += "\xc3\xa9";
+  std::string kept;
+  for (int i = 0; i < 122; ++i) kept += "\xc3\xa9";  // 10 + 244 bytes: one more would pass 255
+  const struct {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> scripts;
+    std::string room;
+    Debug debug;
+    std::string message, at, action;
+  } cases[] = {
+      {"own lines", {}, "; divide\npush.i 1\npush.i 0\ndiv.i.i\npopz.i\n", Debug::kFile, "DoDiv :: Divide by zero",
+       " at gml_RoomCC_room0_Create (line 4) - div.i.i\n", "action number 1\n"},
+      {"section", {},
+       "push.d 1\npopz.d\n#line rwl_Object_door_0_0_3 10\npush.i 1\npush.i 0\ndiv.i.i\npopz.i\n", Debug::kFile,
+       "DoDiv :: Divide by zero", " at rwl_Object_door_0_0_3 (line 12) - div.i.i\n", "action number 3\n"},
+      {"script",
+       {{"check", "pushi.e -1\nbreak -1\npopz.i\npush.d 0\nconv.d.v\nret.v\n"}},
+       "call.i check 0\npopz.v\n", Debug::kFile, "Array index must be +'ve",
+       " at gml_Script_check (line 2) - break -1\n", "action number 1\n"},
+      {"long line", {}, "push.i 1\npush.i 0\ndiv.i.i ; " + accents + "\npopz.i\n", Debug::kFile,
+       "DoDiv :: Divide by zero", " at gml_RoomCC_room0_Create (line 3) - div.i.i ; " + kept + "\n",
+       "action number 1\n"},
+      {"offsets beyond", {}, "push.i 1\npush.i 0\ndiv.i.i\npopz.i\n", Debug::kOffsetsBeyond,
+       "DoDiv :: Divide by zero", " at gml_RoomCC_room0_Create (line 4) - popz.i\n", "action number 1\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string out;
+    EXPECT_NE(Run(Write(c.scripts, c.room, 0, true, c.debug), &out), kStopped) << out;
+    EXPECT_NE(out.find("Process Chunk: DBGI"), std::string::npos) << out;
+    EXPECT_NE(out.find(c.message + "\n" + c.at + "####"), std::string::npos) << out;
+    EXPECT_NE(out.find(c.action), std::string::npos) << out;
+  }
 }
 
 TEST_F(BareRunnerTest, DamagedCodeIsRefusedWithItsReason) {

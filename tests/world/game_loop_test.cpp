@@ -18,13 +18,17 @@
 #include "engine/core/builtin_variable.h"
 #include "engine/core/code.h"
 #include "engine/core/function_table.h"
+#include "engine/core/object_registry.h"
 #include "engine/core/profiler.h"
 #include "engine/core/runtime_error.h"
+#include "engine/core/seams/object_runtime_services.h"
+#include "engine/core/seams/online_services.h"
 #include "engine/core/seams/platform_services.h"
 #include "engine/core/seams/render_services.h"
 #include "engine/core/seams/resource_services.h"
 #include "engine/core/seams/world_services.h"
 #include "engine/core/variable_access.h"
+#include "engine/core/variable_list.h"
 #include "engine/world/commands.h"
 #include "engine/world/event_dispatch.h"
 #include "engine/world/game_save.h"
@@ -1134,6 +1138,54 @@ TEST(FramePacing, SleepsOnTheTimerThenPumpsUpToThreeSecondsAtMost) {
   }
   Timing_SetClock({});
   Settings_Reset();
+}
+
+namespace {
+
+struct TickLog : OnlineServices {
+  void Debug_Tick() override { Record("tick"); }
+};
+struct ObjectsOn : ObjectRuntimeServices {
+  bool IsEnabled() override { return true; }
+};
+
+// The step's end ("--") and the debugger's ticks, nothing else of the log.
+Log StepsAndTicks() {
+  Log kept;
+  for (const std::string& line : g_log)
+    if (line == "--" || line == "tick") kept.push_back(line);
+  return kept;
+}
+
+}  // namespace
+
+// The debugger ticks once a frame after its step, and not on the frame that ends the game; each
+// step first collects the script objects that no instance of the room holds.
+TEST_F(GameLoopTest, TheDebuggerTicksAfterEachStepAndTheStepCollects) {
+  TickLog online;
+  OnlineServiceSlot().Set(&online);
+  ASSERT_TRUE(Start({MakeRoom("rm_first", {Placed(kLogger, 100001)})})) << Console();
+  ObjectsOn objects;
+  ObjectRuntimeServiceSlot().Set(&objects);
+  QXObjectBase* held = QXObjectBase_Alloc(1, uint32_t(ValueKind::Undefined));
+  QXObjectBase* loose = QXObjectBase_Alloc(1, uint32_t(ValueKind::Undefined));
+  const int32_t heldIndex = held->list_index, looseIndex = loose->list_index;
+  Value reference{{.obj = held}, 0, uint32_t(ValueKind::Object)};
+  Find(100001)->variables->SetVar(100007, kArrayWholeValue, &reference);
+
+  g_log.clear();
+  Frames(2);
+  EXPECT_EQ(StepsAndTicks(), (Log{"--", "tick", "--", "tick"}));
+  EXPECT_EQ(GlobalObjectList_Get(heldIndex), held);
+  EXPECT_EQ(GlobalObjectList_Get(looseIndex), nullptr);
+  MainLoop().roomRequest = kRoomRequestEndGame;
+  RunFrame();
+  EXPECT_EQ(StepsAndTicks(), (Log{"--", "tick", "--", "tick", "--"}));
+
+  ObjectRuntimeServiceSlot().Set(nullptr);
+  OnlineServiceSlot().Set(nullptr);
+  QXObjectBase_Free(held);
+  ObjectPool_FreeAll();
 }
 
 TEST_F(GameLoopTest, RoomSpeedPacesFramesAndZeroIsCorrected) {

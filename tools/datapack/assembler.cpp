@@ -35,6 +35,7 @@ int InlineSize(int type) { return type == 0 || type == 3 ? 8 : type >= 1 && type
 
 struct Line {
   int number;
+  uint32_t sourceOffset;  // of the line's first character in the debug source text
   std::string mnemonic;
   std::vector<int> types;
   std::vector<std::string> operands;
@@ -92,7 +93,8 @@ class Assembler {
   Assembler(const std::string& name, AssembledCode* out) : out_(out) { out_->name = name; }
 
   bool Run(const std::string& source, std::string* error) {
-    out_->source = source;
+    // The debug source text has CR LF line ends; its entries name where each line's code starts.
+    out_->source.clear();
     std::istringstream in(source);
     std::string raw;
     int number = 0;
@@ -101,9 +103,13 @@ class Assembler {
     uint32_t at = 0;
     while (std::getline(in, raw)) {
       ++number;
+      if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+      const uint32_t lineOffset = uint32_t(out_->source.size());
+      out_->source += raw + "\r\n";
       std::string text = raw;
       const size_t first = text.find_first_not_of(" \t\r");
-      if (first == std::string::npos || text[first] == ';') continue;
+      // Blank lines, comments and "#line NAME N" (which names the section below it) hold no code.
+      if (first == std::string::npos || text[first] == ';' || text.compare(first, 6, "#line ") == 0) continue;
       text = text.substr(first);
       while (!text.empty() && (text.back() == '\r' || text.back() == ' ' || text.back() == '\t')) text.pop_back();
       if (text.back() == ':' && text.find(' ') == std::string::npos) {
@@ -112,6 +118,7 @@ class Assembler {
       }
       Line line;
       line.number = number;
+      line.sourceOffset = lineOffset + uint32_t(first);
       const size_t space = text.find_first_of(" \t");
       std::string head = text.substr(0, space);
       if (!SplitOperands(space == std::string::npos ? "" : text.substr(space), &line.operands, error))
@@ -137,7 +144,8 @@ class Assembler {
       uint8_t opcode = 0;
       if (!Opcode(line.mnemonic == "popenv.break" ? "popenv" : line.mnemonic, &opcode))
         return Fail(error, number, "unknown instruction " + line.mnemonic);
-      const int t1 = line.types.empty() ? 0 : line.types[0];
+      // The break instruction carries its field in the word (type 15).
+      const int t1 = line.mnemonic == "break" ? 15 : line.types.empty() ? 0 : line.types[0];
       at += 4 + ((opcode & 0x40) ? uint32_t(InlineSize(t1)) : 0);
       lines.push_back(line);
     }
@@ -221,13 +229,6 @@ class Assembler {
   bool Emit(const Line& line, std::string* error) {
     const std::string& m = line.mnemonic;
     const auto& ops = line.operands;
-    if (m == ".line") {
-      int64_t n = 0;
-      if (ops.size() != 1 || !ParseInt(ops[0], &n)) return Fail(error, line.number, ".line needs a number");
-      out_->lines.push_back(Here());
-      out_->lines.push_back(uint32_t(n));
-      return true;
-    }
     if (m == ".locals" || m == ".arguments") {
       int64_t n = 0;
       if (ops.size() != 1 || !ParseInt(ops[0], &n) || n < 0 || n > 65535)
@@ -236,6 +237,11 @@ class Assembler {
       return true;
     }
     if (m[0] == '.') return Fail(error, line.number, "unknown directive " + m);
+    // One debug entry where each source line's code begins.
+    if (out_->lines.empty() || out_->lines.back() != line.sourceOffset) {
+      out_->lines.push_back(Here());
+      out_->lines.push_back(line.sourceOffset);
+    }
     uint8_t opcode = 0;
     Opcode(m == "popenv.break" ? "popenv" : m, &opcode);
     const int t1 = line.types.size() > 0 ? line.types[0] : 0;
@@ -402,7 +408,9 @@ class Assembler {
       return true;
     }
     if (m == "break") {
-      Put32(0xFF000000u);
+      // break (a breakpoint's word) or break N: -1 checks the array index on top of the stack.
+      if (ops.size() > 1 || (ops.size() == 1 && !number(ops[0], &a))) return Fail(error, line.number, "break takes a field");
+      Put32(0xFFFF0000u | (uint32_t(a) & 0xffff));
       return true;
     }
     // The rest: only types, perhaps a mode for the operators.

@@ -1,7 +1,7 @@
 // A small assembler for hand-written bytecode, in the interpreter's listing form, one
 // instruction a line:
 //
-//   ; a comment                 label:                    .line 12
+//   ; a comment      label:      .locals 4      #line NAME 10 (the next line is line 10 of NAME)
 //   push.d 2.5   push.i 7   push.l 9000000000   push.b 1   push.e -3   push.s "text\n"
 //   push.i @label (the label's code offset)
 //   push.v self.hp   push.v global.score   push.v 3.hp (object 3)   push.v 100004.hp (instance)
@@ -10,7 +10,7 @@
 //   pop.v.d self.x   pop.i.v self.x   pop.e.v 4 0 (swap: distance, move in words)
 //   dup.v 0   dup.i 1 pick   dupswap.v 1 1   conv.i.v   add.v.d (first type: the top operand)
 //   set.v.d lt|le|eq|ne|ge|gt   neg.v   not.b   popz.v   ret.v   exit.i   break
-//   b label   bt label   bf label   pushenv label   popenv label   popenv.break
+//   b label   bt label   bf label   pushenv label   popenv label   popenv.break   break   break -1
 //   call.i name argc (a built-in or a script, resolved by the FUNC chunk)   callv.v argc
 //
 // Variables by target and name become VARI records (self, other, objects and instances in the
@@ -30,8 +30,10 @@ struct AssembledCode {
   std::vector<uint8_t> bytecode;
   uint16_t locals = 0;
   uint16_t arguments = 0;
-  std::vector<uint32_t> lines;  // (instruction offset, line) pairs from ".line"
-  std::string source;           // the text assembled, for the debug file
+  // The debug table: (instruction offset, source offset) pairs, one where each source line's
+  // code begins, the offset a byte offset into source.
+  std::vector<uint32_t> lines;
+  std::string source;  // the text assembled with CR LF line ends, for the debug file
   struct Use {
     std::string name;
     int32_t kind = -1;     // VARI scope: -1 instance, -5 global, -7 local

@@ -49,6 +49,10 @@ struct DataServices {
   virtual bool DsGridSize(int32_t /*id*/, int32_t* /*width*/, int32_t* /*height*/) { return false; }
   // Writes a real into a cell of a live grid; nothing outside it.
   virtual void DsGridSetReal(int32_t /*id*/, int32_t /*x*/, int32_t /*y*/, double /*value*/) {}
+  // Hands visit every value a live data structure holds (list elements, map keys and values,
+  // grid cells, stack, queue and priority entries with their priorities), for the collector of
+  // script objects. Nothing without data structures.
+  virtual void ForEachHeldValue(void (*/*visit*/)(void* context, const Value* value), void* /*context*/) {}
 
   // One typed stream item on a buffer (IBuffer::Write, IBuffer::Read): 0 on success; a read
   // past the end fails. Without buffers every access fails.

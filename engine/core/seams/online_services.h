@@ -67,6 +67,10 @@ struct OnlineServices {
   virtual bool Debug_IsConnected() { return false; }
   virtual void Debug_AppendOutput(const char* /*text*/) {}
   virtual void Debug_WaitWhilePaused() {}
+  // The debugger link's step: polls the link, answers its requests, may hold the game paused and
+  // records the time of the tick (DebuggerState). Once per frame after the step, and from a
+  // debugged run that has gone half a second without one.
+  virtual void Debug_Tick() {}
   // The error report the debugger shows while the game waits (null clears it).
   virtual void Debug_SetPendingError(const char* /*text*/) {}
 

@@ -87,6 +87,8 @@ struct PlatformServices {
   }
   // Declares a folder writable: writes below it pass the write translation unchanged.
   virtual void SaveWhitelist_AddPrefix(const char* /*folder*/) {}
+  // Whether a folder entry of the save whitelist already holds the path.
+  virtual bool SaveWhitelist_HasPrefix(const char* /*path*/) { return false; }
   // Creates every folder of the path up to its last separator ('\\' or '/').
   virtual void File_CreatePathDirectories(const std::string& path) {
     const size_t last = path.find_last_of("/\\");

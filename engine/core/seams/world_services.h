@@ -32,6 +32,14 @@ struct SelectedInstance {
   int32_t objectIndex;
 };
 
+// What the store start-up reads of the game: the header's store application id (0: none), the
+// Steam flag ("-steam", the header's flag bit or a chained run) and the running program's folder.
+struct SteamStartInfo {
+  int32_t appId = 0;
+  bool steamFlag = false;
+  std::string programFolder;
+};
+
 // What a by-target write hands each instance it reaches.
 using InstanceVisitor = void (*)(void* context, const SelectedInstance& each);
 
@@ -44,6 +52,7 @@ struct WorldServices {
   virtual int RoomRequest() { return -1; }
   virtual bool ChainedRun() { return false; }
   virtual bool Headless() { return false; }
+  virtual SteamStartInfo Steam_StartInfo() { return {}; }
   virtual void ProcessMessages() {}
   virtual void PostQuitToMainWindow() {}
   // Frees the world and the resource tables before the process ends at once (a fatal error):
@@ -72,6 +81,9 @@ struct WorldServices {
   }
   // The holder of an instance's variables (the same object seen through its base).
   virtual QXObjectBase* Instance_Variables(CInstance* /*instance*/) { return nullptr; }
+  // The roots of a collection of script objects after the global object: the current room's
+  // active instances, then its deactivated ones, in list order, appended to out.
+  virtual void Room_CollectionRoots(std::vector<QXObjectBase*>* /*out*/) {}
 
   // The event being run, for the error report: type (-1 shader compilation, 100000 a timeline
   // moment), sub-number (the time step of a moment), object (the timeline of a moment), the
