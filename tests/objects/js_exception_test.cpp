@@ -109,3 +109,27 @@ TEST_F(JSExceptionTest, TheCurrentExceptionIsACollectionRoot) {
 }
 
 }  // namespace js_exception_test
+
+#include "engine/core/object_gc.h"
+
+namespace js_exception_test {
+
+// The collector keeps what the runtime holds (the prototypes, the current exception) and frees
+// an object nothing holds.
+TEST_F(JSExceptionTest, TheCollectorKeepsTheRuntimesOwnObjects) {
+  JS_ThrowTypeError("kept");
+  QXObjectBase* error = JS_AsObject(JS_CurrentException());
+  QXObjectBase* loose = NewObject();
+  const int32_t looseIndex = loose->list_index;
+  ASSERT_FALSE(ObjectGC_Collect(error)) << "the exception is reachable";
+  ASSERT_FALSE(ObjectGC_Collect(JS_Runtime().objectPrototype));
+  EXPECT_TRUE(ObjectGC_Collect(loose)) << "nothing holds this one";
+  ObjectGC_Collect();
+  EXPECT_EQ(GlobalObjectList_Get(looseIndex), nullptr);
+  EXPECT_EQ(GlobalObjectList_Get(error->list_index), error);
+  EXPECT_TRUE(JS_HasClass(error, "Error"));
+  EXPECT_TRUE(JS_HasClass(JS_Runtime().errorPrototypes[0], "Object"));
+  ObjectGC_Reset();
+}
+
+}  // namespace js_exception_test
