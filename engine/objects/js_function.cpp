@@ -1,6 +1,8 @@
 // Function objects, calls, accessor calls, Arguments objects and construction.
 #include "engine/objects/js_function.h"
 
+#include <algorithm>
+
 #include "engine/core/code.h"
 #include "engine/core/object_registry.h"
 #include "engine/core/profiler.h"
@@ -200,9 +202,12 @@ void JS_CreateArgumentsObject(Value* result, QXObjectBase* callee, int argc, con
   SetPtr(a, "[[GetOwnProperty]]", reinterpret_cast<void*>(&JS_ArgumentsGetOwnProperty));
   SetText(a, "[[Class]]", "Arguments");
   SetReal(a, "length", argc, kPropConfigurable | kPropWritable);
+  // The declared count comes from the game data: no call passes more than its instruction's
+  // 16-bit count, so a larger one stands for no more elements than that.
+  constexpr int64_t kMostDeclared = 65535;
   int64_t declared = 0;
   if (Value* length = JS_OwnStorage(callee, "length"); length && length->Is(ValueKind::Real))
-    declared = length->real > 0 && length->real < double(kJSMaxArrayElements) ? int64_t(length->real) : 0;
+    declared = length->real > 0 ? int64_t(std::min(length->real, double(kMostDeclared))) : 0;
   const int64_t count = declared > argc ? declared : argc;
   QXObjectBase* store = JS_NewElementStore(int32_t(count));
   for (int64_t i = 0; i < count; ++i) store->slots[i] = Value::MakeUndefined();

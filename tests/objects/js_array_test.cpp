@@ -190,4 +190,20 @@ TEST_F(JSArrayTest, ArgumentsElementsAndNamesBeyondThem) {
   JS_Release(&args[1]);
 }
 
+// The declared count is the game data's: a huge one makes no more elements than a call can pass.
+TEST_F(JSArrayTest, ArgumentsOfAHugeDeclaredCountStayBounded) {
+  for (int32_t length : {0, -1, 2147483647, INT32_MIN}) {
+    QXObjectBase* callee = JS_NewNativeFunction(nullptr, length);
+    Value one = Real(1);
+    Value a = Value::MakeUndefined();
+    JS_CreateArgumentsObject(&a, callee, 1, &one, true);
+    const int32_t count = JS_ElementStore(a.obj)->slot_count;
+    EXPECT_GE(count, 1) << length;
+    EXPECT_LE(count, 65535) << length;
+    EXPECT_EQ(RealOf(a.obj, "length"), 1);
+    EXPECT_EQ(JS_FindOwnEntry(a.obj, "callee"), nullptr) << "strict code has no callee";
+  }
+  FreeAllObjects();
+}
+
 }  // namespace js_array_test
