@@ -325,6 +325,8 @@ void ApplyIcon() {
   SDL_SetWindowIcon(window, surface);
   SDL_FreeSurface(surface);
   icon.shown = true;
+  // Said once per window, so a run's console shows that the window carries its icon.
+  RunnerConsole.Output("Window icon: %d x %d\n", icon.width, icon.height);
 }
 
 }  // namespace

@@ -361,12 +361,12 @@ TEST(ExplosionTest, TheBarrelShowsItsReachUnderTheCursor) {
     Builtin(h, "draw_set_alpha", {1});
     h.Step();
     EXPECT_GT(red(), 0);
-    EXPECT_EQ(h.Pixel(int(kCx) + 18 - 3, int(kCy) + 17 - 3), effects_test::FramePixel(res::fill::spr_explodable))
-        << "the barrel drawn over it";
+    const res::Probe& drum = res::probe::spr_explodable;  // the barrel's art note, on its drum
+    EXPECT_EQ(h.Pixel(int(kCx) - 18 + drum.x, int(kCy) - 17 + drum.y), game_test::ProbePixel(drum)) << "the barrel drawn over it";
     target = -4;
     h.Step();
     EXPECT_EQ(red(), 0);
-    EXPECT_EQ(h.Pixel(int(kCx) + 18 - 3, int(kCy) + 17 - 3), effects_test::FramePixel(res::fill::spr_explodable));
+    EXPECT_EQ(h.Pixel(int(kCx) - 18 + drum.x, int(kCy) - 17 + drum.y), game_test::ProbePixel(drum));
   });
   EXPECT_EQ(code, 0) << game.Console();
 }

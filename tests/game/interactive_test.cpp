@@ -99,19 +99,20 @@ TEST(InteractiveTest, TheTutorialCarAndTheTurretDrawTheirOwnWay) {
     hover.Off();
 
     // spr_turret_head is 42 x 45 at (21, 22), nine frames (three per level); a turret stands on
-    // its cell's centre.
+    // its cell's centre. Its art note's point is the head's lamp, lit when the head is hovered.
     constexpr double tx = 858, ty = 506;
-    const Probe head = FrameProbe(tx, ty, 21, 22, 42, 45);
+    const res::Probe& lamp = res::probe::spr_turret_head;
+    const Probe head{int(tx) - 21 + lamp.x, int(ty) - 22 + lamp.y};
     CInstance* turret = h.Create(res::obj_turret, tx, ty);
     h.SetVar(turret, var::level, 1);
     Builtin(h, "event_user", {0}, turret);
     h.SetVar(turret, var::hp, 50);
     h.SetVar(turret, var::max_hit_points, 100);
     h.Step();
-    EXPECT_EQ(PixelAt(h, head), SpriteFramePixel(res::fill::spr_turret_head, 4, 9)) << "its own head, not the base's sprite";
+    EXPECT_EQ(PixelAt(h, head), game_test::ProbePixel(lamp, 4)) << "its own head, not the base's sprite";
     hover.Over(turret->id);
     h.Step();
-    EXPECT_EQ(PixelAt(h, head), SpriteFramePixel(res::fill::spr_turret_head, 5, 9));
+    EXPECT_EQ(PixelAt(h, head), game_test::ProbePixel(lamp, 5));
   });
   EXPECT_EQ(code, 0) << game.Console();
 }

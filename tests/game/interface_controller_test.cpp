@@ -400,8 +400,9 @@ TEST(InterfaceControllerTest, FreezesPutTheirOwnInstancesToSleepAndWakeExactlyTh
     Builtin(h, "instance_deactivate_object", {double(asleep->id)});
     h.MoveMouse(900, 400);
     h.Step(2);
-    const uint32_t corner = h.Pixel(850 + 15, 400 + 14);  // in the barrel's plain corner
-    EXPECT_EQ(corner, effects_test::FramePixel(res::fill::spr_explodable));
+    const res::Probe& drum = res::probe::spr_explodable;  // the barrel's art note, on its drum
+    const uint32_t corner = h.Pixel(850 - 18 + drum.x, 400 - 17 + drum.y);
+    EXPECT_EQ(corner, game_test::ProbePixel(drum));
 
     // The pause: everything but the controller (and the debug object) sleeps under the screen,
     // which keeps a photograph of the view.
@@ -422,7 +423,7 @@ TEST(InterfaceControllerTest, FreezesPutTheirOwnInstancesToSleepAndWakeExactlyTh
     const GameValue sur = h.Var(pause, var::sur);
     EXPECT_EQ(Real(Builtin(h, "surface_get_width", {sur})), 1280);
     EXPECT_EQ(Real(Builtin(h, "surface_get_height", {sur})), 688);
-    const double bgr = Real(Builtin(h, "surface_getpixel", {sur, 850 + 15 + 291, 400 + 14 - kTop}));  // in view pixels
+    const double bgr = Real(Builtin(h, "surface_getpixel", {sur, 850 - 18 + drum.x + 291, 400 - 17 + drum.y - kTop}));  // in view pixels
     EXPECT_EQ(0xFF000000u | (uint32_t(bgr) >> 16 & 0xFF) | (uint32_t(bgr) & 0xFF00) | (uint32_t(bgr) & 0xFF) << 16, corner);
     // The end wakes what the pause put to sleep, not what another freeze holds.
     h.Key(' ');

@@ -135,9 +135,11 @@ TEST(PauseScreenTest, TheVeilDarkensAPixelUntilItStops) {
     h.Create(res::abs_explodable, 850, 400);
     h.MoveMouse(100, 600);
     h.Step(2);
-    const int px = 850 + 15, py = 400 + 14;
+    // The barrel's art note: a point of its drum (its origin is 18, 17).
+    const res::Probe& drum = res::probe::spr_explodable;
+    const int px = 850 - 18 + drum.x, py = 400 - 17 + drum.y;
     const uint32_t shown = h.Pixel(px, py);
-    ASSERT_EQ(shown, effects_test::FramePixel(res::fill::spr_explodable));
+    ASSERT_EQ(shown, game_test::ProbePixel(drum));
     CInstance* pause = Pause(h);
     ASSERT_NE(pause, nullptr);
     uint32_t last = 0;

@@ -259,9 +259,10 @@ TEST(PopupWindowTest, DrawsTheFrozenFrameUnderAVeilWithTheCardOnTop) {
     EXPECT_EQ(Rgb(h.Pixel(349 - 121 + image.x, kTop + 262 - 70 + image.y)), Rgb(game_test::ProbePixel(image, 0)));
     EXPECT_EQ(Rgb(h.Pixel(349 - 158 + plate.x, kTop + 344 - 229 + plate.y)), Rgb(game_test::ProbePixel(plate)));
     // Far from the card the frozen frame shows at a fifth of its brightness.
-    const int cornerX = 960 + 15 + 291, cornerY = 640 + 14 - kTop;  // in the view
+    const res::Probe& drum = res::probe::spr_explodable;  // a point of the barrel's drum
+    const int cornerX = 960 - 18 + drum.x + 291, cornerY = 640 - 17 + drum.y - kTop;  // in the view
     const uint32_t frozen = RgbOfSurface(Real(Builtin(h, "surface_getpixel", {surface, cornerX, cornerY})));
-    ASSERT_EQ(frozen, Rgb(effects_test::FramePixel(res::fill::spr_explodable)));
+    ASSERT_EQ(frozen, Rgb(game_test::ProbePixel(drum)));
     EXPECT_TRUE(Veiled(Rgb(h.Pixel(-291 + cornerX, kTop + cornerY)), frozen)) << std::hex << h.Pixel(-291 + cornerX, kTop + cornerY);
 
     // The view far to the right: the veil still covers all of it.

@@ -107,6 +107,50 @@ TEST(ScreenshotsTest, TheCraftingScreen) {
   EXPECT_EQ(code, 0) << game.Console();
 }
 
+// A survival map under attack: the squad in its drawn poses, zombies of several kinds closing
+// in from the entry points, the fight's effects on the floor. The zombies are let in at once
+// (the first wave would come 45 seconds after the first order) and the squad fights them by
+// itself; the picture is taken once the squad has fired and a zombie is within reach.
+TEST(ScreenshotsTest, AMissionUnderAttack) {
+  GameHarness game(GameHarness::Frames::kDrawn);
+  game.SeedSecureIni("survival.ini", {{"[squad]size", 4.0},
+                                      {"[squad]unit0", 100.0},
+                                      {"[squad]unit1", 100.0},
+                                      {"[squad]unit2", 300.0},
+                                      {"[squad]unit3", 200.0}});
+  const int code = game.Run([](GameHarness& h) {
+    ASSERT_TRUE(ReachMenu(h));
+    game_test::MarkHintsSeen(h);
+    h.SetGlobal(var::spawn_position, 0);
+    ASSERT_TRUE(h.GotoRoom(res::r_map_repair));
+    ASSERT_TRUE(h.Step(2));
+    // The first click puts the map's instruction picture away.
+    h.MoveMouse(900, 80);
+    h.Click();
+    ASSERT_TRUE(h.Step(45));
+    const std::vector<CInstance*> squad = h.Instances(res::abs_survivor);
+    ASSERT_EQ(squad.size(), 4u);
+    double cx = 0, cy = 0;
+    for (CInstance* s : squad) cx += s->x / 4, cy += s->y / 4;
+    const int kinds[] = {res::obj_zombie, res::obj_rusher, res::obj_zombie, res::obj_fatboy, res::obj_zombie_armor,
+                         res::obj_zombie, res::obj_zombie_mutation, res::obj_zombie};
+    for (int i = 0; i < 8; ++i) {
+      const double a = i * 0.8 + 0.3;
+      ASSERT_NE(h.Create(kinds[i], cx + std::cos(a) * (190 + 25 * (i % 3)), cy + std::sin(a) * (150 + 20 * (i % 2))), nullptr);
+    }
+    auto fired = [&] {
+      for (CInstance* s : h.Instances(res::abs_survivor))
+        if (s->sprite_index == int32_t(encounter_test::Real(h.Var(s, var::avatar_fire)))) return true;
+      return false;
+    };
+    ASSERT_TRUE(h.RunUntil(fired, 600)) << "the squad never fired";
+    ASSERT_TRUE(h.Step(6));
+    EXPECT_FALSE(h.Instances(res::abs_zombie).empty());
+    Shoot(h, "mission_under_attack.png");
+  });
+  EXPECT_EQ(code, 0) << game.Console();
+}
+
 // The program hands the window the game's badge before the window is made; set on the running
 // window it shows at once, and a picture no icon could be is refused.
 TEST(ScreenshotsTest, TheWindowCarriesTheGamesIcon) {

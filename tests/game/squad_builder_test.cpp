@@ -25,7 +25,6 @@ using game_test::DrawCall;
 using game_test::DrawLog;
 using game_test::Saved;
 using game_test::SaveFolder;
-using game_test::SpriteFramePixel;
 
 constexpr uint32_t kRgb = 0xFFFFFF;
 constexpr int kBuilderX = 640, kBuilderY = 576, kRowTop = 506;
@@ -250,22 +249,22 @@ TEST(SquadBuilderTest, TheScreenShowsTheRowTheTextsAndTheButtons) {
       EXPECT_EQ(Real(h.Var(b, var::cnt_medic)), 1);
       EXPECT_EQ(Real(h.Var(b, var::cnt_engineer)), 0);
     }
-    // Read back, just inside each picture's top left corner (clear of its border and label, and
-    // lit by its frame): the faces, the grey outline and the black inside of a free place.
-    const auto shown = [&](int left, int top) { return h.Pixel(left + 3, top + 3) & kRgb; };
-    const auto frame = [](unsigned fill, int f, int frames) { return SpriteFramePixel(fill, f, frames) & kRgb; };
-    EXPECT_EQ(shown(520, kRowTop), frame(res::fill::spr_face, 0, 4));
-    EXPECT_EQ(shown(560, kRowTop), frame(res::fill::spr_face_med, 0, 2));
-    EXPECT_EQ(shown(600, kRowTop), frame(res::fill::spr_face, 1, 4));
-    EXPECT_EQ(shown(640, kRowTop), frame(res::fill::spr_face, 0, 4));
+    // Read back at each face's art note (a point of the face's skin, which tells the frames
+    // apart), then the grey outline and the black inside of a free place.
+    const auto shown = [&](int left, int top, const res::Probe& p) { return h.Pixel(left + p.x, top + p.y) & kRgb; };
+    const auto frame = [](const res::Probe& p, int f) { return game_test::ProbePixel(p, f) & kRgb; };
+    EXPECT_EQ(shown(520, kRowTop, res::probe::spr_face), frame(res::probe::spr_face, 0));
+    EXPECT_EQ(shown(560, kRowTop, res::probe::spr_face_med), frame(res::probe::spr_face_med, 0));
+    EXPECT_EQ(shown(600, kRowTop, res::probe::spr_face), frame(res::probe::spr_face, 1));
+    EXPECT_EQ(shown(640, kRowTop, res::probe::spr_face), frame(res::probe::spr_face, 0));
     EXPECT_EQ(h.Pixel(680, kRowTop + 15) & kRgb, 0x808080u);
     EXPECT_EQ(h.Pixel(718, kRowTop + 15) & kRgb, 0x808080u);
     EXPECT_EQ(h.Pixel(699, kRowTop + 15) & kRgb, 0u);
-    EXPECT_EQ(shown(640 - 66, 576 - 17), frame(res::fill::spr_squad_start, 0, 2));
-    EXPECT_EQ(shown(640 - 75, 456 - 16), frame(res::fill::spr_squad_team_title, 0, 1));
-    EXPECT_EQ(shown(640 - 152, 32 - 17), frame(res::fill::spr_squad_title, 0, 1));
-    EXPECT_EQ(shown(320 - 97, 256 - 162), frame(res::fill::spr_hire_sold, 0, 2));
-    EXPECT_EQ(shown(960 - 97, 256 - 162), frame(res::fill::spr_hire_eng, 0, 2));
+    EXPECT_EQ(shown(640 - 66, 576 - 17, res::probe::spr_squad_start), frame(res::probe::spr_squad_start, 0));
+    EXPECT_EQ(shown(640 - 75, 456 - 16, res::probe::spr_squad_team_title), frame(res::probe::spr_squad_team_title, 0));
+    EXPECT_EQ(shown(640 - 152, 32 - 17, res::probe::spr_squad_title), frame(res::probe::spr_squad_title, 0));
+    EXPECT_EQ(shown(320 - 97, 256 - 162, res::probe::spr_hire_sold), frame(res::probe::spr_hire_sold, 0));
+    EXPECT_EQ(shown(960 - 97, 256 - 162, res::probe::spr_hire_eng), frame(res::probe::spr_hire_eng, 0));
 
     // Under the mouse: START's lit frame with black text, a hire button's lit frame.
     h.MoveMouse(kBuilderX, kBuilderY);
@@ -277,12 +276,12 @@ TEST(SquadBuilderTest, TheScreenShowsTheRowTheTextsAndTheButtons) {
       ASSERT_FALSE(texts.empty());
       EXPECT_EQ(texts[0].colour, 0u);
     }
-    EXPECT_EQ(shown(640 - 66, 576 - 17), frame(res::fill::spr_squad_start, 1, 2));
+    EXPECT_EQ(shown(640 - 66, 576 - 17, res::probe::spr_squad_start), frame(res::probe::spr_squad_start, 1));
     h.MoveMouse(640, 256);
     h.Step(2);
-    EXPECT_EQ(shown(640 - 97, 256 - 162), frame(res::fill::spr_hire_medic, 1, 2));
-    EXPECT_EQ(shown(320 - 97, 256 - 162), frame(res::fill::spr_hire_sold, 0, 2));
-    EXPECT_EQ(shown(640 - 66, 576 - 17), frame(res::fill::spr_squad_start, 0, 2));
+    EXPECT_EQ(shown(640 - 97, 256 - 162, res::probe::spr_hire_medic), frame(res::probe::spr_hire_medic, 1));
+    EXPECT_EQ(shown(320 - 97, 256 - 162, res::probe::spr_hire_sold), frame(res::probe::spr_hire_sold, 0));
+    EXPECT_EQ(shown(640 - 66, 576 - 17, res::probe::spr_squad_start), frame(res::probe::spr_squad_start, 0));
 
     // The back button stands left of the room, out of sight and reach.
     const std::vector<CInstance*> back = h.Instances(res::obj_button_back);

@@ -1,7 +1,7 @@
 // The game's first rooms: the start-up room's creation code sets the run's defaults before the
 // first step, the menu rooms set the language and clear the hint flags on every visit, and
-// "-headless" ends the program right after the first room's creation code. Also the harness's
-// script calls, secure ini reading and frame read-back.
+// "-headless" ends the program right after the first room's creation code, its window carrying
+// the game's icon. Also the harness's script calls, secure ini reading and frame read-back.
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <png.h>
@@ -259,6 +259,8 @@ TEST(StartUpTest, HeadlessEndsTheProgramWithZeroAfterTheFirstRoomsCreationCode) 
   std::filesystem::remove_all(home);
   ASSERT_TRUE(WIFEXITED(status)) << console;
   EXPECT_EQ(WEXITSTATUS(status), 0) << console;
+  // The real program hands its window the game's badge (the harness sets it on its own).
+  EXPECT_NE(console.find("Window icon: 64 x 64\n"), std::string::npos) << console;
 }
 
 }  // namespace

@@ -209,21 +209,35 @@ struct Target {
   int frames = 1, width = 0, height = 0;
 };
 
-// An entry over its style: the entry's keys win, its parameters are added to the style's.
+// An entry over its styles: a style names a source, parameters and captions; a list of styles
+// is laid on in order, each one's keys replacing the last's and its parameters added to theirs,
+// and the entry's own keys win over them all.
 YAML::Node WithStyle(const std::string& file, const std::string& name, const YAML::Node& node,
                      const std::map<std::string, YAML::Node>& styles) {
   if (!node.IsMap() || !node["style"]) return node;
-  const std::string style = Scalar(file, node["style"], "style");
-  auto it = styles.find(style);
-  if (it == styles.end()) throw ManifestError(At(file, node["style"]), name + ": no style " + style);
-  YAML::Node merged = YAML::Clone(it->second);
-  for (const auto& kv : node) {
-    const std::string key = kv.first.Scalar();
-    if (key == "style") continue;
-    if (key == "params" && kv.second.IsMap() && merged["params"] && merged["params"].IsMap()) {
-      for (const auto& p : kv.second) merged["params"][p.first.Scalar()] = p.second;
-    } else {
-      merged[key] = kv.second;
+  std::vector<YAML::Node> layers;
+  const YAML::Node& names = node["style"];
+  if (names.IsSequence() && (names.size() == 0 || names.size() > 16))
+    throw ManifestError(At(file, names), name + ": a list of one to 16 styles");
+  for (size_t i = 0; i < (names.IsSequence() ? names.size() : 1); ++i) {
+    const YAML::Node one = names.IsSequence() ? names[i] : names;
+    const std::string style = Scalar(file, one, "style");
+    auto it = styles.find(style);
+    if (it == styles.end()) throw ManifestError(At(file, one), name + ": no style " + style);
+    layers.push_back(it->second);
+  }
+  layers.push_back(node);
+  YAML::Node merged(YAML::NodeType::Map);
+  for (const YAML::Node& layer : layers) {
+    if (!layer.IsMap()) throw ManifestError(At(file, layer), name + ": a style is a map");
+    for (const auto& kv : layer) {
+      const std::string key = kv.first.Scalar();
+      if (key == "style") continue;
+      if (key == "params" && kv.second.IsMap() && merged["params"] && merged["params"].IsMap()) {
+        for (const auto& p : kv.second) merged["params"][p.first.Scalar()] = YAML::Clone(p.second);
+      } else {
+        merged[key] = YAML::Clone(kv.second);
+      }
     }
   }
   return merged;

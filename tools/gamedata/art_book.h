@@ -11,6 +11,7 @@
 //               colour: "#f0ead8", align: centre, fit: 380, shadow: true}]
 //       probe: {at: [4, 50], colours: ["#1c232b", "#2c3a48"]}
 //     spr_btn_menu_quit: {style: menu_button, params: {caption: Quit}}
+//     spr_soldier_1_rifle_fire: {style: [rig, soldier_1, rifle, fire]}   # laid on in order
 //   styles:                         # shared by every description: an entry's keys win, its
 //     menu_button: {...}            # params are added to the style's
 //   backgrounds:
