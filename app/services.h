@@ -3,6 +3,7 @@
 
 #include "engine/core/seams/audio_services.h"
 #include "engine/core/seams/data_services.h"
+#include "engine/core/seams/debugger_services.h"
 #include "engine/core/seams/object_runtime_services.h"
 #include "engine/core/seams/online_registration.h"
 #include "engine/core/seams/particle_services.h"
@@ -21,4 +22,5 @@ inline void App_RegisterServices() {
   Audio_RegisterServices();
   Particles_RegisterServices();
   Physics_RegisterServices();
+  Debugger_RegisterServices();
 }

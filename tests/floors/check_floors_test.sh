@@ -38,6 +38,8 @@ cases=(
   'engine/objects/js_object.cpp|#include "engine/host/joystick.h"|1'
   'engine/core/value.cpp|#include "engine/objects/js_object.h"|1'
   'engine/host/joystick.cpp|#include "engine/objects/js_object.h"|0'
+  'engine/audio/audio_engine.cpp|#include "engine/debugger/debugger.h"|1'
+  'engine/debugger/debugger.cpp|#include "engine/audio/audio_engine.h"|0'
 )
 n=0
 for entry in "${cases[@]}"; do
