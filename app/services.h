@@ -4,6 +4,7 @@
 #include "engine/core/seams/audio_services.h"
 #include "engine/core/seams/data_services.h"
 #include "engine/core/seams/debugger_services.h"
+#include "engine/core/seams/object_runtime_services.h"
 #include "engine/core/seams/online_registration.h"
 #include "engine/core/seams/particle_services.h"
 #include "engine/core/seams/physics_services.h"
@@ -12,6 +13,7 @@
 #include "engine/platform/dialogs.h"
 
 inline void App_RegisterServices() {
+  Objects_RegisterServices();
   Render_RegisterServices();
   Resources_RegisterServices();
   Platform_RegisterServices();

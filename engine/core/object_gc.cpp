@@ -24,6 +24,11 @@ void MarkHeldValue(void* context, const Value* value) {
   QXObjectBase_MarkValue(value, pass->collection, pass->marks.data(), int32_t(pass->marks.size()));
 }
 
+void MarkRoot(QXObjectBase* root, void* context) {
+  auto* pass = static_cast<MarkPass*>(context);
+  QXObjectBase_Mark(root, pass->collection, pass->marks.data(), int32_t(pass->marks.size()));
+}
+
 }  // namespace
 
 bool ObjectGC_Collect(QXObjectBase* object) {
@@ -44,6 +49,8 @@ bool ObjectGC_Collect(QXObjectBase* object) {
   }
   // What the data structures hold is reachable through their ids.
   DataService().ForEachHeldValue(MarkHeldValue, &pass);
+  // What the runtime itself holds: the current exception and the prototypes.
+  ObjectRuntimeService().JS_VisitRoots(MarkRoot, &pass);
 
   if (object) return object->mark_stamp != pass.collection;
   for (int32_t i = 0; i < length; ++i) {

@@ -272,7 +272,7 @@ bool Variable_GetInScope(int32_t id, int32_t arrayIndex, Value* out) {
   ScopeHolder holder;
   if (FindScopeHolder(id, &holder)) {
     Value_GetArrayElement(out, holder.value, arrayIndex);
-    if (IsAccessor(out)) ObjectRuntimeService().JS_CallGetter(out->obj, out);
+    if (IsAccessor(out)) ObjectRuntimeService().JS_CallGetter(out->obj, out, holder.object);
     return true;
   }
   return BuiltinFunctionFallback(Code_Variable_GetName("", kScopeInstanceChain, id), out);
@@ -291,7 +291,7 @@ void Variable_SetInScope(int32_t id, int32_t arrayIndex, Value* value) {
     if (!holder.value) return;
   }
   if (IsAccessor(holder.value)) {
-    ObjectRuntimeService().JS_CallSetter(holder.value->obj, value);
+    ObjectRuntimeService().JS_CallSetter(holder.value->obj, value, holder.object);
     return;
   }
   WriteKeepingFlags(holder.value, value, arrayIndex);

@@ -83,7 +83,10 @@ void CVariableList::Link(RVariable* entry) {
 }
 
 RVariable* CVariableList::FindByName(const char* name) const {
-  const int32_t h = static_cast<int32_t>(CRC32_String(name));
+  return FindByName(name, static_cast<int32_t>(CRC32_String(name)));
+}
+
+RVariable* CVariableList::FindByName(const char* name, int32_t h) const {
   for (RVariable* e = buckets_[h & 63]; e; e = e->chain) {
     if (e->hash != h || !e->key.Is(ValueKind::String)) continue;
     const char* text = Value_GetStringText(&e->key);

@@ -33,6 +33,8 @@ class CVariableList {
   void SetVar(int32_t id, int32_t arrayIndex, Value* value);
   void Link(RVariable* entry);
   RVariable* FindByName(const char* name) const;
+  // The same with the name's CRC-32 already known (names looked up over and over).
+  RVariable* FindByName(const char* name, int32_t hash) const;
   RVariable* FindByKey(const Value* key) const;
   void Remove(RVariable* entry);
   void Clear();

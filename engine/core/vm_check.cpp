@@ -62,6 +62,23 @@ class Checker {
     return Follow(why);
   }
 
+  // After a successful Run: code entered at pc with the stack seed (a handler's entry, which no
+  // branch need reach) is also safe, and agrees with every path it joins.
+  bool FollowFrom(uint32_t pc, const std::vector<uint8_t>& seed) {
+    if (pc >= length_ || !IsStart(pc)) return false;
+    std::optional<Stack>& seen = states_[pc / 4];
+    if (seen) return *seen == Stack(seed.begin(), seed.end());
+    seen = Stack(seed.begin(), seed.end());
+    work_.push_back(pc);
+    while (!work_.empty()) {
+      const uint32_t at = work_.back();
+      work_.pop_back();
+      Stack stack = *states_[at / 4];
+      if (!Step(nullptr, at, stack)) return false;
+    }
+    return true;
+  }
+
  private:
   bool Fail(std::string* why, uint32_t at, const char* what) {
     if (why) {
@@ -133,6 +150,13 @@ class Checker {
     return true;
   }
 
+  // Targets -9 and -10 of script-object code take their object (and -10 its key) from the stack.
+  bool Members(std::string* why, uint32_t at, Stack& s, int32_t target) {
+    if (target == -9) return Pop(why, at, s, kVMValue);
+    if (target == -10) return Pop(why, at, s, kVMValue) && Pop(why, at, s, kVMValue);
+    return true;
+  }
+
   bool Pop(std::string* why, uint32_t at, Stack& s, uint32_t type) {
     if (VMTypeSize(type) == 0 && type != kVMError) return true;  // types without a slot take nothing
     if (s.empty()) return Fail(why, at, "the stack runs empty");
@@ -197,6 +221,8 @@ class Checker {
             if (!VariableId(why, at, operand & kVarIdMask)) return false;
             if (!(operand & kVarWholeValue) && !Pop(why, at, s, kVMInt32)) return false;
             if (!(operand & kVarTargetInline) && !Pop(why, at, s, kVMInt32)) return false;
+            if ((operand & kVarTargetInline) && !(operand & kVarInstanceTarget) && !Members(why, at, s, VM_Field(word)))
+              return false;
             if (!Push(why, at, s, kVMValue)) return false;
             break;
           default:
@@ -218,6 +244,7 @@ class Checker {
         break;
       case 0x80:  // pushv
         if (!need(t1 == kVMValue, "pushv of another type")) return false;
+        if (!Members(why, at, s, VM_Field(word))) return false;
         if (!Push(why, at, s, kVMValue)) return false;
         break;
       case 0x84:
@@ -245,10 +272,10 @@ class Checker {
         const bool hasOperand = op == 0x45;
         if (hasOperand && !VariableId(why, at, operand & kVarIdMask)) return false;
         auto references = [&] {
-          if (!hasOperand) return true;
+          if (!hasOperand) return Members(why, at, s, VM_Field(word));
           if (!(operand & kVarWholeValue) && !Pop(why, at, s, kVMInt32)) return false;
           if (!(operand & kVarTargetInline) && !Pop(why, at, s, kVMInt32)) return false;
-          return true;
+          return !(operand & kVarTargetInline) || (operand & kVarInstanceTarget) || Members(why, at, s, VM_Field(word));
         };
         const bool storable = t2 == kVMDouble || t2 == kVMInt32 || t2 == kVMInt64 || t2 == kVMBool ||
                               t2 == kVMValue || t2 == kVMString;
@@ -421,6 +448,15 @@ bool VM_StackTypesAt(const uint8_t* code, uint32_t length, uint32_t pc, std::vec
   everything.scriptCount = everything.variableSlots = INT32_MAX;
   Checker checker(code, length, everything);
   return checker.Run(nullptr) && checker.StateAt(pc, types);
+}
+
+bool VM_CheckHandlerEntry(const uint8_t* code, uint32_t length, uint32_t pc, const std::vector<uint8_t>& stack) {
+  if (!code) return false;
+  VMCheckLimits everything;
+  everything.stringCount = everything.builtinVariableCount = everything.functionCount = INT32_MAX;
+  everything.scriptCount = everything.variableSlots = INT32_MAX;
+  Checker checker(code, length, everything);
+  return checker.Run(nullptr) && checker.FollowFrom(pc, stack);
 }
 
 bool VM_TranslateOldBytecode(uint8_t* code, uint32_t length) {

@@ -30,5 +30,11 @@ bool VM_CheckCode(const uint8_t* code, uint32_t length, const VMCheckLimits& lim
 constexpr uint8_t kVMCheckWithItem = 20;
 bool VM_StackTypesAt(const uint8_t* code, uint32_t length, uint32_t pc, std::vector<uint8_t>* types);
 
+// Whether code entered at pc with the typed stack given (bottom first) runs as safely as the
+// load check proves for the rest: pc is an instruction start, and everything reachable from it
+// keeps to the stack and agrees with the paths it joins. For entries no branch reaches (the
+// handler of a try hook, entered with the exception on the stack).
+bool VM_CheckHandlerEntry(const uint8_t* code, uint32_t length, uint32_t pc, const std::vector<uint8_t>& stack);
+
 // Rewrites older-form bytecode in place; false when an instruction runs past the end.
 bool VM_TranslateOldBytecode(uint8_t* code, uint32_t length);

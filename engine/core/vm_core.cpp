@@ -109,6 +109,7 @@ void EnterCode(VMContext* c, CCode* code) {
 // and the value at valueAt (16 bytes, or real 0 when null) replaces the arguments.
 uint8_t* LeaveCall(uint8_t*, VMContext* c, const Value* value) {
   Value result = value ? *value : Value::MakeReal(0);
+  if (ScriptTryHooksLive) [[unlikely]] ObjectRuntimeService().VM_FrameLeft(c, c->depth);
   --c->depth;
   auto* frame = reinterpret_cast<VMFrame*>(c->framePointer);
   if (frame->profiled && g_profilerActive) Profiler.Pop();
@@ -578,6 +579,7 @@ uint8_t* VM_EnsureRoom(uint8_t* sp, VMContext* c, int64_t bytes) {
 }
 
 uint8_t* VM_PopFrame(uint8_t* sp, VMContext* context) { return LeaveCall(sp, context, nullptr); }
+void VM_ReleaseOperands(uint8_t* sp, VMContext* context, int32_t pc) { ReleaseTyped(sp, context->framePointer, context, pc, 0); }
 
 namespace {
 
@@ -751,7 +753,21 @@ void RunLoop(VMContext* c, Value* result, bool releaseLocals) {
       if (c->stopped) [[unlikely]]
         break;
       if (ScriptExceptionPending) [[unlikely]] {
-        // No handler of this run can catch it without the runtime: every frame is left.
+        // A handler of this run goes on with the exception on its stack; any other run leaves
+        // every frame and returns to what started it.
+        uint8_t* resume = sp;
+        bool framesPopped = false;
+        if (ObjectRuntimeService().VM_ResumeAfterException(c, &resume, &framesPopped)) {
+          // The frame's operands (the throwing call's arguments among them) go with the throw.
+          if (!framesPopped) ReleaseTyped(sp, c->framePointer, c, at, 0);
+          sp = resume;
+          pc = c->pc;
+          code = c->code;
+          size = c->codeSize;
+          continue;
+        }
+        // Calls the search left took their operands with them: what is under sp now is unknown.
+        if (framesPopped) sp = c->framePointer;
         c->stopped = true;
         break;
       }
@@ -840,13 +856,20 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, Value* result, Q
     c.locals = NewLocals(LocalsFor(code));
     c.localsBorrowed = 0;
   }
-  (void)argumentsObject;
+  // The Arguments object of a runtime call: local slot 0.
+  if (argumentsObject && ObjectRuntimeService().IsEnabled()) {
+    if (Value* slot = c.locals->SlotForWrite(0)) {
+      if (slot->NeedsRelease()) Value_Free(slot);
+      *slot = Value{{.obj = static_cast<QXObjectBase*>(argumentsObject)}, 5, uint32_t(ValueKind::Object)};
+    }
+  }
   const bool pushScope = (flags & 1) && ObjectRuntimeService().IsEnabled();
   if (pushScope) Variable_PushScope(AsObject(self));
   ++g_vm.nestedRuns;
   VM_Run(&c, result, false);
   --g_vm.nestedRuns;
   if (pushScope) Variable_PopScope();
+  ObjectRuntimeService().VM_ExecutionLeft(&c);
   if (c.parent) c.parent->child = nullptr;
   VMCurrentContext = c.parent;
   CurrentArguments = savedArguments;

@@ -156,6 +156,9 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, Value* result, Q
                 Value* args, int flags, void* argumentsObject);
 void VM_Run(VMContext* context, Value* result, bool releaseLocals);
 uint8_t* VM_PopFrame(uint8_t* sp, VMContext* context);
+// Releases what the running code's operand stack holds from sp up to its frame, by the typed
+// stack the load check gives at pc (nothing unless the types account for exactly those bytes).
+void VM_ReleaseOperands(uint8_t* sp, VMContext* context, int32_t pc);
 // Runs one instruction of the context's code: the context's pc already past it (operand
 // included) and its current offset at it. Returns the stack pointer.
 uint8_t* VM_ExecuteInstruction(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* context);

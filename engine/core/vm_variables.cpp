@@ -3,7 +3,9 @@
 #include "engine/core/vm_variables.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "engine/core/builtin_variable.h"
@@ -32,12 +34,42 @@ const char* VariableName(VMContext* c, int32_t scope, int32_t id) {
   return name ? name : "<unknown variable>";
 }
 
-// A decoded variable reference.
+// A decoded variable reference. Targets -9 and -10 (with the script-object runtime) also take
+// the object Value from the stack, and -10 the key Value under it.
 struct Reference {
   int32_t id;
   int32_t target;
   int32_t index;
+  Value object = Value::MakeUnset();
+  Value key = Value::MakeUnset();
+  bool members = false;
+  bool inlineTarget = false;  // the load check has followed what the form takes only then
 };
+
+bool IsMemberTarget(int32_t target) { return target == -9 || target == -10; }
+bool MembersOn(const Reference& r) { return r.members && ObjectRuntimeService().IsEnabled(); }
+
+uint8_t* TakeMembers(uint8_t* sp, Reference* r) {
+  if (!r->inlineTarget || !IsMemberTarget(r->target)) return sp;
+  r->members = true;
+  r->object = VM_Read<Value>(sp);
+  sp += 16;
+  if (r->target == -10) {
+    r->key = VM_Read<Value>(sp);
+    sp += 16;
+  }
+  return sp;
+}
+
+void ReleaseMembers(Reference* r) {
+  if (!r->members) return;
+  if (r->object.NeedsRelease()) Value_Free(&r->object);
+  if (r->key.NeedsRelease()) Value_Free(&r->key);
+  r->members = false;
+}
+
+// The message of a member form whose object is undefined or unset.
+std::string Unresolved(VMContext* c, const Reference& r);
 
 // Pops what the reference needs (index on top, the target under it).
 uint8_t* Decode(uint32_t word, const uint8_t* operand, bool hasOperand, uint8_t* sp, Reference* r) {
@@ -45,6 +77,7 @@ uint8_t* Decode(uint32_t word, const uint8_t* operand, bool hasOperand, uint8_t*
     r->id = -1;
     r->index = kArrayWholeValue;
     r->target = VM_Field(word);
+    r->inlineTarget = true;
     return sp;
   }
   const uint32_t ref = VM_Read<uint32_t>(operand);
@@ -56,6 +89,7 @@ uint8_t* Decode(uint32_t word, const uint8_t* operand, bool hasOperand, uint8_t*
   }
   if (ref & kVarTargetInline) {
     r->target = VM_Field(word);
+    r->inlineTarget = !(ref & kVarInstanceTarget);
   } else {
     r->target = VM_Read<int32_t>(sp);
     sp += 4;
@@ -113,6 +147,12 @@ bool ReadVariable(VMContext* c, const Reference& r, Value* out) {
     default:
       break;
   }
+  if (MembersOn(r)) {
+    const char* name = r.target == -9 ? Code_Variable_GetName(c->name, -9, r.id) : nullptr;
+    ObjectRuntimeService().VM_GetMember(&r.object, r.target == -10 ? &r.key : nullptr, name, r.id - kVariableIdBase,
+                                        Unresolved(c, r).c_str(), out);
+    return true;
+  }
   if (r.target == kTargetAll || r.target >= 0) {
     VariableNotFound = false;
     const bool ok = Variable_GetValueOfTarget(r.target, r.id, r.index, out);
@@ -168,10 +208,23 @@ bool WriteVariable(VMContext* c, const Reference& r, Value* value, bool* reporte
       break;
   }
   if (r.target >= 0) return Variable_SetValueOfTarget(r.target, r.id, r.index, value);
+  if (MembersOn(r)) {
+    const char* name = r.target == -9 ? Code_Variable_GetName(c->name, -9, r.id) : nullptr;
+    ObjectRuntimeService().VM_PutMember(&r.object, r.target == -10 ? &r.key : nullptr, name, r.id - kVariableIdBase,
+                                        Unresolved(c, r).c_str(), value);
+    return true;
+  }
   VM_Error(c, "Pop :: Execution Error - Variable references invalid object (%d).%s", r.target,
            VariableName(c, r.target, r.id));
   *reported = true;
   return false;
+}
+
+std::string Unresolved(VMContext* c, const Reference& r) {
+  char text[512];
+  std::snprintf(text, sizeof text, "Variable %s.%s(%d, %d) cannot be resolved.", Variable_GetTargetObjectName(r.target),
+                VariableName(c, r.target, r.id), r.id, r.index);
+  return text;
 }
 
 uint8_t* PushString(uint8_t* sp, uint32_t index, VMContext* c) {
@@ -315,9 +368,11 @@ uint8_t* VM_Push(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* 
   }
   Reference r;
   sp = Decode(word, operand, (word & 0x40000000u) != 0, sp, &r);
+  sp = TakeMembers(sp, &r);
   Value v = Value::MakeUnset();
   ArrayIndexError.failed = 0;
   const bool ok = ReadVariable(c, r, &v);
+  ReleaseMembers(&r);
   if (!c->stopped) {
     if (v.Is(ValueKind::Unset) && !ObjectRuntimeService().IsEnabled() && r.target != -14) {
       VM_Error(c, "Variable %s.%s(%d, %d) not set before reading it.", Variable_GetTargetObjectName(r.target),
@@ -436,8 +491,10 @@ uint8_t* VM_Pop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* c
   if (first == kVMInt32) {
     takeValue();
     sp = Decode(word, operand, hasOperand, sp, &r);
+    sp = TakeMembers(sp, &r);
   } else {
     sp = Decode(word, operand, hasOperand, sp, &r);
+    sp = TakeMembers(sp, &r);
     if (second == kVMDelete || second == kVMUndefined) {
       // The delete and declaration forms of script-object code.
       if (second == kVMUndefined) {
@@ -450,7 +507,11 @@ uint8_t* VM_Pop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* c
         outcome = slot && slot->Is(ValueKind::Undefined);
       } else if (r.target == -11) {
         outcome = Variable_DeleteInScope(r.id, r.index);
+      } else if (MembersOn(r)) {
+        const char* name = r.target == -9 ? Code_Variable_GetName(c->name, -9, r.id) : nullptr;
+        outcome = ObjectRuntimeService().VM_DeleteMember(&r.object, r.target == -10 ? &r.key : nullptr, name);
       }
+      ReleaseMembers(&r);
       sp -= 4;
       VM_Write<int32_t>(sp, outcome);
       return sp;
@@ -459,15 +520,18 @@ uint8_t* VM_Pop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* c
   }
   if (c->stopped) {
     if (value.NeedsRelease()) Value_Free(&value);
+    ReleaseMembers(&r);
     return sp;
   }
   if (ObjectRuntimeService().IsEnabled() && value.Is(ValueKind::Unset)) {
     VM_Error(c, "Attempting to set variable %s to an invalid value", VariableName(c, r.target, r.id));
+    ReleaseMembers(&r);
     return sp;
   }
   ArrayIndexError.failed = 0;
   bool reported = false;
   const bool ok = WriteVariable(c, r, &value, &reported);
+  ReleaseMembers(&r);
   if (!ok && !reported && !c->stopped) {
     const char* name = VariableName(c, r.target, r.id);
     if (ArrayIndexError.failed)
@@ -478,6 +542,9 @@ uint8_t* VM_Pop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* c
   if (value.NeedsRelease()) Value_Free(&value);
   return sp;
 }
+
+static uint8_t* EnterCode(CCode* code, const char* traceName, int32_t argc, uint8_t* sp, VMContext* c,
+                          QXObjectBase* locals, void* argumentsObject);
 
 uint8_t* CallScript(int32_t scriptIndex, int32_t argc, uint8_t* sp, VMContext* c, QXObjectBase* locals,
                     void* argumentsObject) {
@@ -497,11 +564,17 @@ uint8_t* CallScript(int32_t scriptIndex, int32_t argc, uint8_t* sp, VMContext* c
     VMCurrentContext = c;
     return ReplaceArguments(sp, argc, result);
   }
+  return EnterCode(code, world.Script_GetName(scriptIndex), argc, sp, c, locals, argumentsObject);
+}
+
+// Enters bytecode as a call of the running code: its frame below the arguments.
+static uint8_t* EnterCode(CCode* code, const char* traceName, int32_t argc, uint8_t* sp, VMContext* c,
+                          QXObjectBase* locals, void* argumentsObject) {
   if (c->depth >= kVMMaxCallDepth) {
     VM_StackOverflow(c);
     return sp;
   }
-  if (VMTraceFlag) OutputConsole.Output("script call = %s\n", world.Script_GetName(scriptIndex));
+  if (VMTraceFlag) OutputConsole.Output("script call = %s\n", traceName);
   sp = VM_EnsureRoom(sp, c, int64_t(sizeof(VMFrame)) + 8);
   if (c->stopped) return sp;
   // The arguments move down to an 8-byte boundary when the stack left them off one.
@@ -547,13 +620,48 @@ uint8_t* CallScript(int32_t scriptIndex, int32_t argc, uint8_t* sp, VMContext* c
     c->locals = VM_NewLocals(std::max<int32_t>(code->bytecode->localsCount, VM_LocalVariableCount()));
     c->localsBorrowed = 0;
   }
+  // The Arguments object of a runtime call: local slot 0.
+  if (argumentsObject) {
+    if (Value* slot = c->locals->SlotForWrite(0)) {
+      if (slot->NeedsRelease()) Value_Free(slot);
+      *slot = Value{{.obj = static_cast<QXObjectBase*>(argumentsObject)}, 5, uint32_t(ValueKind::Object)};
+    }
+  }
   ++c->depth;
   return reinterpret_cast<uint8_t*>(frame);
+}
+
+// callv with the runtime on: the function value and the receiver under the arguments are
+// dropped first, so that the call then looks like any other.
+static uint8_t* CallValue(int32_t argc, uint8_t* sp, VMContext* c) {
+  Value target = VM_Read<Value>(sp + 16 * argc), receiver = VM_Read<Value>(sp + 16 * argc + 16);
+  ObjectCallPlan plan;
+  int outcome = 2;
+  {
+    AlignedArguments args(sp, argc);
+    outcome = ObjectRuntimeService().VM_PrepareCallv(&target, &receiver, argc, args.values(), &plan);
+  }
+  VMCurrentContext = c;
+  if (outcome == 2) {
+    if (plan.result.NeedsRelease()) Value_Free(&plan.result);
+    return sp;
+  }
+  if (target.NeedsRelease()) Value_Free(&target);
+  if (receiver.NeedsRelease()) Value_Free(&receiver);
+  std::memmove(sp + 32, sp, 16 * size_t(argc));
+  sp += 32;
+  if (outcome == 0) return ReplaceArguments(sp, argc, plan.result);
+  if (!plan.code || !plan.code->bytecode || plan.code->bytecode->size <= 0)
+    return ReplaceArguments(sp, argc, Value::MakeUndefined());
+  sp = EnterCode(plan.code, plan.code->name ? plan.code->name : "", argc, sp, c, plan.locals, plan.argumentsObject);
+  c->self = plan.self;
+  return sp;
 }
 
 uint8_t* VM_DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* c) {
   const uint32_t type = VM_FirstType(word);
   int32_t argc = int32_t(word & 0xffff);
+  if (type == kVMValue && ObjectRuntimeService().IsEnabled()) return VM_GrowStack(CallValue(argc, sp, c), c);
   if (type == kVMValue) {
     // callv: a function object and its receiver under the arguments; objects are the
     // script-object runtime's, so without it no target can be called.

@@ -20,6 +20,7 @@
 #include "engine/core/code.h"
 #include "engine/core/hash.h"
 #include "engine/core/object_registry.h"
+#include "engine/core/seams/object_runtime_services.h"
 #include "engine/core/seams/physics_services.h"
 #include "engine/core/seams/resource_services.h"
 #include "engine/world/game_data.h"
@@ -132,6 +133,7 @@ CInstance::CInstance(float x0, float y0, int32_t id0, int32_t objectIndex, bool 
   SetObject(objectIndex, addToObjectLists);
   GlobalObjectList_Add(this);
   object_kind = kInstance;
+  if (Header().scriptObjects) ObjectRuntimeService().JS_AddInstanceAccessors(this);
 }
 
 CInstance::~CInstance() {

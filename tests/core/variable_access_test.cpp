@@ -290,11 +290,11 @@ namespace {
 struct FakeAccessRuntime : ObjectRuntimeServices {
   int getters = 0, setters = 0;
   BuiltinHandler made = nullptr;
-  void JS_CallGetter(QXObjectBase*, Value* out) override {
+  void JS_CallGetter(QXObjectBase*, Value* out, QXObjectBase*) override {
     ++getters;
     *out = Value::MakeReal(55);
   }
-  void JS_CallSetter(QXObjectBase*, Value*) override { ++setters; }
+  void JS_CallSetter(QXObjectBase*, Value*, QXObjectBase*) override { ++setters; }
   bool VM_MakeBuiltinFunctionObject(BuiltinHandler handler, Value* out) override {
     made = handler;
     *out = Value::MakeReal(-1);

@@ -263,6 +263,14 @@ class Assembler {
     };
     auto number = [&](const std::string& s, int64_t* v) {
       if (ParseInt(s, v)) return true;
+      // "@label": the label's code offset (the positions a try hook is given).
+      if (s.size() > 1 && s[0] == '@') {
+        auto it = labels_.find(s.substr(1));
+        if (it != labels_.end()) {
+          *v = int64_t(it->second);
+          return true;
+        }
+      }
       *error = "line " + std::to_string(line.number) + ": not a number: " + s;
       return false;
     };

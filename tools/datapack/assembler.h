@@ -3,6 +3,7 @@
 //
 //   ; a comment      label:      .locals 4      #line NAME 10 (the next line is line 10 of NAME)
 //   push.d 2.5   push.i 7   push.l 9000000000   push.b 1   push.e -3   push.s "text\n"
+//   push.i @label (the label's code offset)
 //   push.v self.hp   push.v global.score   push.v 3.hp (object 3)   push.v 100004.hp (instance)
 //   push.v stack.hp (target popped)   push.v self.list[] (index popped)   pushv.v -10
 //   pushloc.v i   pushglb.v score   pushbltn.v room   pushi.e 5
