@@ -33,6 +33,17 @@ extern BuiltinFunction* CurrentBuiltin;
 // Appends an entry (a name registered twice stays in the table but only the first is found);
 // returns the new count.
 int32_t Function_Add(const char* name, BuiltinHandler handler, int32_t argumentCount, bool flag);
+// A registration row, for the families that add their built-ins from a table in order.
+struct BuiltinRow {
+  const char* name;
+  BuiltinHandler handler;
+  int32_t arguments;
+  bool flag;
+};
+template <size_t N>
+void Function_AddRows(const BuiltinRow (&rows)[N]) {
+  for (const BuiltinRow& r : rows) Function_Add(r.name, r.handler, r.arguments, r.flag);
+}
 // The first entry of that name gets the new handler; nothing when there is none.
 void Function_Replace(const char* name, BuiltinHandler handler);
 // Script (100000 + n), then extension function (500000 + n), then "script_execute" (499999)

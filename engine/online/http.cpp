@@ -1,7 +1,10 @@
-// HTTP requests over libcurl on worker threads. A worker owns its record's response fields until
-// it ends; the few the game thread reads while it runs (receiving, bytes so far, the announced
-// length) sit under the record's lock and are copied over by the record's step hook. The header
-// map is made on the game thread when the record is done, since the map table has no lock.
+// HTTP requests over libcurl on worker threads. At most eight workers run a request each; a
+// worker thread stays once made and waits for the next request the game thread hands it, with
+// its own easy handle, so that a request costs no thread start and no handle set-up. A worker
+// owns its record's response fields until it has finished it; the few the game thread reads
+// while it runs (receiving, bytes so far, the announced length) sit under the record's lock and
+// are copied over by the record's step hook. The header map is made on the game thread when the
+// record is done, since the map table has no lock.
 #include "engine/online/http.h"
 
 #include <curl/curl.h>
@@ -10,8 +13,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -58,16 +63,23 @@ struct HttpRecord final : HTTP_REQ_CONTEXT {
   std::string abortWhy;  // why a callback stopped the transfer
 };
 
+// A worker: its thread, and the request the game thread handed it (null while idle; set and
+// cleared by the game thread only, the worker told through `handed`).
 struct HttpWorker {
   std::thread thread;
-  HttpRecord* record;
+  HttpRecord* record = nullptr;
+  std::mutex lock;
+  std::condition_variable wake;
+  HttpRecord* handed = nullptr;  // under the lock: the next request to run
+  HttpTestHooks hooks;           // under the lock: the hooks when it was handed
+  bool quit = false;             // under the lock
 };
 
-// Module state (game thread, but the abort flag and the hooks, which workers read).
+// Module state (game thread, but the abort flag, which workers read).
 struct HttpState {
   bool initialised = false;
   bool startFailed = false;
-  std::vector<HttpWorker> workers;
+  std::vector<std::unique_ptr<HttpWorker>> workers;
   std::deque<HttpRecord*> waiting;  // in the order they were made
   std::atomic<bool> abort{false};
   HttpTestHooks hooks;
@@ -192,13 +204,12 @@ size_t OnBody(char* bytes, size_t size, size_t count, void* user) {
 
 int OnProgress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) { return g_http.abort ? 1 : 0; }
 
-void Work(HttpRecord* r, HttpTestHooks hooks) {
-  CURL* curl = curl_easy_init();
+void Work(HttpRecord* r, const HttpTestHooks& hooks, CURL* curl) {
   if (!curl) {
     r->error = "HttpSendRequest: libcurl could not make a transfer\n";
-    r->finished = true;
     return;
   }
+  curl_easy_reset(curl);
   const std::string url = HTTP_EffectiveUrl(r->url);
   curl_slist* headers = nullptr;
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
@@ -257,8 +268,27 @@ void Work(HttpRecord* r, HttpTestHooks hooks) {
     r->error = std::string(ContextOf(code, r->status != 0)) + ": " + why + "\n";
   }
   curl_slist_free_all(headers);
-  curl_easy_cleanup(curl);
-  r->finished = true;
+}
+
+// A worker's thread: runs each request handed to it, then says it has finished (after which it
+// never touches that record again), until told to quit.
+void WorkerLoop(HttpWorker* worker) {
+  CURL* curl = curl_easy_init();
+  for (;;) {
+    HttpRecord* r = nullptr;
+    HttpTestHooks hooks;
+    {
+      std::unique_lock<std::mutex> hold(worker->lock);
+      worker->wake.wait(hold, [worker] { return worker->handed || worker->quit; });
+      if (!worker->handed) break;
+      r = worker->handed;
+      hooks = worker->hooks;
+      worker->handed = nullptr;
+    }
+    Work(r, hooks, curl);
+    r->finished = true;
+  }
+  if (curl) curl_easy_cleanup(curl);
 }
 
 // The raw header lines as a map, first value of a repeated name kept.
@@ -301,17 +331,48 @@ void Finish(HttpRecord* r) {
   r->state = kAsyncRequestDone;
 }
 
-bool StartThread(HttpRecord* r) {
-  if (int32_t(g_http.workers.size()) >= kHttpMaxThreads) return false;
-  r->state = kAsyncRequestRunning;
+// An idle worker, made when there are fewer than eight; null when all eight are busy. Sets
+// *failure to the thread error when a new worker could not be made.
+HttpWorker* IdleWorker(std::string* failure) {
+  for (auto& worker : g_http.workers)
+    if (!worker->record) return worker.get();
+  if (int32_t(g_http.workers.size()) >= kHttpMaxThreads) return nullptr;
+  auto worker = std::make_unique<HttpWorker>();
   try {
-    g_http.workers.push_back(HttpWorker{std::thread(Work, r, g_http.hooks), r});
+    worker->thread = std::thread(WorkerLoop, worker.get());
   } catch (const std::system_error& e) {
-    // Delivered as failed, not dropped: the caller already holds its id.
-    r->error = std::string("Create Http Thread: ") + e.what() + "\n";
-    Finish(r);
+    *failure = e.what();
+    return nullptr;
   }
+  g_http.workers.push_back(std::move(worker));
+  return g_http.workers.back().get();
+}
+
+bool StartThread(HttpRecord* r) {
+  std::string failure;
+  HttpWorker* worker = IdleWorker(&failure);
+  if (!worker && failure.empty()) return false;
+  r->state = kAsyncRequestRunning;
+  if (!worker) {
+    // Delivered as failed, not dropped: the caller already holds its id.
+    r->error = std::string("Create Http Thread: ") + failure + "\n";
+    Finish(r);
+    return true;
+  }
+  worker->record = r;
+  {
+    std::lock_guard<std::mutex> hold(worker->lock);
+    worker->handed = r;
+    worker->hooks = g_http.hooks;
+  }
+  worker->wake.notify_one();
   return true;
+}
+
+int32_t BusyWorkers() {
+  int32_t n = 0;
+  for (const auto& worker : g_http.workers) n += worker->record != nullptr;
+  return n;
 }
 
 bool Initialise() {
@@ -399,18 +460,13 @@ bool HTTP_Request(const char* url, const char* method, const char* headers, cons
 }
 
 void HTTP_PollThreads() {
-  for (size_t i = 0; i < g_http.workers.size();) {
-    HttpWorker& worker = g_http.workers[i];
-    if (!worker.record->finished) {
-      ++i;
-      continue;
-    }
-    worker.thread.join();
-    Finish(worker.record);
-    worker = std::move(g_http.workers.back());
-    g_http.workers.pop_back();
+  for (auto& worker : g_http.workers) {
+    HttpRecord* r = worker->record;
+    if (!r || !r->finished) continue;
+    worker->record = nullptr;
+    Finish(r);
   }
-  while (!g_http.waiting.empty() && int32_t(g_http.workers.size()) < kHttpMaxThreads) {
+  while (!g_http.waiting.empty() && BusyWorkers() < kHttpMaxThreads) {
     HttpRecord* oldest = g_http.waiting.front();
     g_http.waiting.pop_front();
     StartThread(oldest);
@@ -419,13 +475,19 @@ void HTTP_PollThreads() {
 
 void HTTP_JoinAll() {
   g_http.abort = true;
-  for (HttpWorker& worker : g_http.workers) {
-    worker.thread.join();
-    Finish(worker.record);
+  for (auto& worker : g_http.workers) {
+    {
+      std::lock_guard<std::mutex> hold(worker->lock);
+      worker->quit = true;
+    }
+    worker->wake.notify_one();
+    worker->thread.join();
+    // A request handed but never taken up still ends, as every running one does.
+    if (HttpRecord* r = worker->record) Finish(r);
   }
   g_http.workers.clear();
   g_http.waiting.clear();
   g_http.abort = false;
 }
 
-int32_t HTTP_RunningCount() { return int32_t(g_http.workers.size()); }
+int32_t HTTP_RunningCount() { return BusyWorkers(); }

@@ -8,6 +8,10 @@
 #include "engine/core/console.h"
 #include "engine/core/function_table.h"
 #include "engine/core/runtime_error.h"
+#include "engine/physics/debug_draw.h"
+#include "engine/physics/joints.h"
+#include "engine/physics/liquid/liquid_builtins.h"
+#include "engine/physics/physics_arguments.h"
 #include "engine/physics/physics_fixture.h"
 #include "engine/physics/physics_object.h"
 #include "engine/physics/physics_world.h"
@@ -29,16 +33,7 @@ constexpr const char* kPauseNoWorld =
 constexpr const char* kBadPoint =
     "The fixture must be a polygon shape, convex, ordered clockwise and have no more than 8 points";
 
-void Report(const char* message) { ReportError(message, false); }
-
-// The argument readers: the real payload, whatever the kind says.
-float F(Value* args, int i) { return float(args[i].real); }
-// Nearest integer, halves to even; what cannot be an int32 becomes the smallest one.
-int32_t I(Value* args, int i) {
-  const double r = std::nearbyint(args[i].real);
-  return r >= -2147483648.0 && r <= 2147483647.0 ? int32_t(r) : INT32_MIN;
-}
-bool B(Value* args, int i) { return args[i].real > 0.5; }
+using namespace physics_args;
 
 CPhysicsObject* BodyOf(const CInstance* instance) {
   auto* object = instance ? static_cast<CPhysicsObject*>(instance->physics_object) : nullptr;
@@ -71,9 +66,6 @@ Target Resolve(int32_t target, CInstance* self, std::vector<CInstance*>* out) {
     if (i->Live()) out->push_back(i);
   return Target::Chosen;
 }
-
-#define PHYSICS_BUILTIN(name) \
-  void name([[maybe_unused]] Value& result, [[maybe_unused]] CInstance* self, CInstance*, int, [[maybe_unused]] Value* args)
 
 // --- World ---------------------------------------------------------------------------------------
 
@@ -312,57 +304,55 @@ PHYSICS_BUILTIN(physics_test_overlap) {
   }
 }
 
-struct Entry {
-  const char* name;
-  BuiltinHandler handler;
-  int32_t arguments;
-};
-// In registration order. The joint, liquid-particle and debug-drawing rows come with those
-// modules.
-const Entry kFunctions[] = {
-    {"physics_world_create", physics_world_create, 1},
-    {"physics_world_gravity", physics_world_gravity, 2},
-    {"physics_world_update_speed", physics_world_update_speed, 1},
-    {"physics_world_update_iterations", physics_world_update_iterations, 1},
-    {"physics_pause_enable", physics_pause_enable, 1},
-    {"physics_fixture_create", physics_fixture_create, 0},
-    {"physics_fixture_set_kinematic", physics_fixture_set_kinematic, 1},
-    {"physics_fixture_set_awake", physics_fixture_set_awake, 2},
-    {"physics_fixture_set_density", physics_fixture_set_density, 2},
-    {"physics_fixture_set_restitution", physics_fixture_set_restitution, 2},
-    {"physics_fixture_set_friction", physics_fixture_set_friction, 2},
-    {"physics_fixture_set_collision_group", physics_fixture_set_collision_group, 2},
-    {"physics_fixture_set_sensor", physics_fixture_set_sensor, 2},
-    {"physics_fixture_set_linear_damping", physics_fixture_set_linear_damping, 2},
-    {"physics_fixture_set_angular_damping", physics_fixture_set_angular_damping, 2},
-    {"physics_fixture_set_circle_shape", physics_fixture_set_circle_shape, 2},
-    {"physics_fixture_set_box_shape", physics_fixture_set_box_shape, 3},
-    {"physics_fixture_set_edge_shape", physics_fixture_set_edge_shape, 5},
-    {"physics_fixture_set_polygon_shape", physics_fixture_set_polygon_shape, 1},
-    {"physics_fixture_set_chain_shape", physics_fixture_set_chain_shape, 2},
-    {"physics_fixture_add_point", physics_fixture_add_point, 3},
-    {"physics_fixture_bind", physics_fixture_bind, 2},
-    {"physics_fixture_bind_ext", physics_fixture_bind_ext, 4},
-    {"physics_fixture_delete", physics_fixture_delete, 1},
-    {"physics_apply_force", physics_apply_force, 4},
-    {"physics_apply_impulse", physics_apply_impulse, 4},
-    {"physics_apply_angular_impulse", physics_apply_angular_impulse, 1},
-    {"physics_apply_local_force", physics_apply_local_force, 4},
-    {"physics_apply_local_impulse", physics_apply_local_impulse, 4},
-    {"physics_apply_torque", physics_apply_torque, 1},
-    {"physics_mass_properties", physics_mass_properties, 4},
-    {"physics_test_overlap", physics_test_overlap, 4},
-    {"physics_remove_fixture", physics_remove_fixture, 2},
-    {"physics_get_friction", physics_get_friction, 1},
-    {"physics_get_density", physics_get_density, 1},
-    {"physics_get_restitution", physics_get_restitution, 1},
-    {"physics_set_friction", physics_set_friction, 2},
-    {"physics_set_density", physics_set_density, 2},
-    {"physics_set_restitution", physics_set_restitution, 2},
+// In registration order; the joint and liquid-particle rows follow these.
+const BuiltinRow kFunctions[] = {
+    {"physics_world_create", physics_world_create, 1, true},
+    {"physics_world_gravity", physics_world_gravity, 2, true},
+    {"physics_world_update_speed", physics_world_update_speed, 1, true},
+    {"physics_world_update_iterations", physics_world_update_iterations, 1, true},
+    {"physics_world_draw_debug", physics_world_draw_debug, 1, true},
+    {"physics_pause_enable", physics_pause_enable, 1, true},
+    {"physics_fixture_create", physics_fixture_create, 0, true},
+    {"physics_fixture_set_kinematic", physics_fixture_set_kinematic, 1, true},
+    {"physics_fixture_set_awake", physics_fixture_set_awake, 2, true},
+    {"physics_fixture_set_density", physics_fixture_set_density, 2, true},
+    {"physics_fixture_set_restitution", physics_fixture_set_restitution, 2, true},
+    {"physics_fixture_set_friction", physics_fixture_set_friction, 2, true},
+    {"physics_fixture_set_collision_group", physics_fixture_set_collision_group, 2, true},
+    {"physics_fixture_set_sensor", physics_fixture_set_sensor, 2, true},
+    {"physics_fixture_set_linear_damping", physics_fixture_set_linear_damping, 2, true},
+    {"physics_fixture_set_angular_damping", physics_fixture_set_angular_damping, 2, true},
+    {"physics_fixture_set_circle_shape", physics_fixture_set_circle_shape, 2, true},
+    {"physics_fixture_set_box_shape", physics_fixture_set_box_shape, 3, true},
+    {"physics_fixture_set_edge_shape", physics_fixture_set_edge_shape, 5, true},
+    {"physics_fixture_set_polygon_shape", physics_fixture_set_polygon_shape, 1, true},
+    {"physics_fixture_set_chain_shape", physics_fixture_set_chain_shape, 2, true},
+    {"physics_fixture_add_point", physics_fixture_add_point, 3, true},
+    {"physics_fixture_bind", physics_fixture_bind, 2, true},
+    {"physics_fixture_bind_ext", physics_fixture_bind_ext, 4, true},
+    {"physics_fixture_delete", physics_fixture_delete, 1, true},
+    {"physics_apply_force", physics_apply_force, 4, true},
+    {"physics_apply_impulse", physics_apply_impulse, 4, true},
+    {"physics_apply_angular_impulse", physics_apply_angular_impulse, 1, true},
+    {"physics_apply_local_force", physics_apply_local_force, 4, true},
+    {"physics_apply_local_impulse", physics_apply_local_impulse, 4, true},
+    {"physics_apply_torque", physics_apply_torque, 1, true},
+    {"physics_mass_properties", physics_mass_properties, 4, true},
+    {"physics_draw_debug", physics_draw_debug, 0, true},
+    {"physics_test_overlap", physics_test_overlap, 4, true},
+    {"physics_remove_fixture", physics_remove_fixture, 2, true},
+    {"physics_get_friction", physics_get_friction, 1, true},
+    {"physics_get_density", physics_get_density, 1, true},
+    {"physics_get_restitution", physics_get_restitution, 1, true},
+    {"physics_set_friction", physics_set_friction, 2, true},
+    {"physics_set_density", physics_set_density, 2, true},
+    {"physics_set_restitution", physics_set_restitution, 2, true},
 };
 
 }  // namespace
 
 void RegisterPhysicsFunctions() {
-  for (const Entry& e : kFunctions) Function_Add(e.name, e.handler, e.arguments, true);
+  Function_AddRows(kFunctions);
+  RegisterPhysicsJointFunctions();
+  RegisterPhysicsParticleFunctions();
 }

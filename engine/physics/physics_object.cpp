@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/console.h"
+#include "engine/physics/joints.h"
 #include "engine/physics/physics_world.h"
 #include "engine/world/instance.h"
 #include "engine/world/room.h"
@@ -46,6 +47,8 @@ CPhysicsObject::CPhysicsObject(CPhysicsWorld* world, b2Body* b, int32_t slot, fl
 }
 
 CPhysicsObject::~CPhysicsObject() {
+  // The registered joints go through the registry first (a gear before the joints it holds).
+  if (body && world_) PhysicsJoint_DeleteAttached(world_, body);
   if (body && world_) world_->DestroyBody(this);
   fixtures.clear();
 }

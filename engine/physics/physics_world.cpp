@@ -9,6 +9,8 @@
 #include "engine/core/console.h"
 #include "engine/core/profiler.h"
 #include "engine/core/runtime_error.h"
+#include "engine/physics/debug_draw.h"
+#include "engine/physics/joints.h"
 #include "engine/physics/physics_fixture.h"
 #include "engine/physics/physics_object.h"
 #include "engine/world/event_dispatch.h"
@@ -54,7 +56,14 @@ CPhysicsWorld::CPhysicsWorld(float worldScale, int32_t speed)
   listener_ = std::make_unique<CRunnerContactListener>(this);
   world_->SetContactListener(listener_.get());
   world_->SetContactFilter(&filter_);
+  destruction_ = std::make_unique<CPhysicsDestructionListener>();
+  world_->SetDestructionListener(destruction_.get());
+  debugRender_ = std::make_unique<CPhysicsDebugRender>(this);
+  world_->SetDebugDraw(debugRender_.get());
+  liquid_ = std::make_unique<LiquidSystem>();
 }
+
+void CPhysicsDestructionListener::SayGoodbye(b2Joint* joint) { PhysicsJoint_Forget(joint); }
 
 std::unique_ptr<CPhysicsWorld> CPhysicsWorld::CopyConstruct(const CPhysicsWorld& other) {
   auto copy = std::make_unique<CPhysicsWorld>(other.scale, other.updateSpeed);
@@ -64,6 +73,7 @@ std::unique_ptr<CPhysicsWorld> CPhysicsWorld::CopyConstruct(const CPhysicsWorld&
 }
 
 CPhysicsWorld::~CPhysicsWorld() {
+  liquid_.reset();
   world_->SetContactListener(nullptr);
   listener_.reset();
   // Every instance with a body here lets go of it, whichever room is current, so that no
@@ -75,7 +85,9 @@ CPhysicsWorld::~CPhysicsWorld() {
     delete ObjectOf(instance);
     instance->physics_object = nullptr;
   }
+  PhysicsJoint_DeleteAll(this);
   world_.reset();
+  debugRender_.reset();
 }
 
 void CPhysicsWorld::SetGravity(float x, float y) {
@@ -134,7 +146,9 @@ void CPhysicsWorld::Update(int32_t roomSpeed, bool pathsPending) {
       capReported_ = true;
       break;
     }
-    world_->Step(n > 1 ? dt : n * dt, iterations, iterations);
+    const float stepTime = n > 1 ? dt : n * dt;
+    world_->Step(stepTime, iterations, iterations);
+    liquid_->Step(stepTime, *world_);
     n -= 1;
     ++steps;
   }

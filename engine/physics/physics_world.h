@@ -12,10 +12,19 @@
 #include <memory>
 
 #include "engine/physics/contacts.h"
+#include "engine/physics/liquid/liquid_system.h"
 
 class CInstance;
 class CPhysicsFixture;
 class CPhysicsObject;
+class CPhysicsDebugRender;
+
+// Joints the library destroys with their bodies leave the joint registry.
+class CPhysicsDestructionListener final : public b2DestructionListener {
+ public:
+  void SayGoodbye(b2Joint* joint) override;
+  void SayGoodbye(b2Fixture*) override {}
+};
 
 struct CategorySlot {
   int32_t objectIndex = -1;  // -1: free
@@ -59,7 +68,14 @@ class CPhysicsWorld {
   bool GetCollisionPoint(const CInstance* instance, int32_t n, float* x, float* y) const;
   bool GetCollisionNormal(const CInstance* instance, int32_t n, float* x, float* y) const;
 
+  // Draws the world through the library's debug drawing with the debug flags (then flags 0).
+  void DrawDebug(int32_t flags);
+
   b2World& World() { return *world_; }
+  LiquidSystem& Liquid() { return *liquid_; }
+  const LiquidSystem& Liquid() const { return *liquid_; }
+  // The particle group being described between group_begin and group_end.
+  LiquidGroupDefinition groupDefinition;
   const b2World& World() const { return *world_; }
   PhysicsContactStack& Contacts() { return contacts_; }
   const CategorySlot& Slot(int32_t i) const { return slots_[size_t(i)]; }
@@ -79,6 +95,9 @@ class CPhysicsWorld {
   PhysicsContactEntry* currentContact_ = nullptr;
   std::unique_ptr<b2World> world_;
   std::unique_ptr<CRunnerContactListener> listener_;
+  std::unique_ptr<CPhysicsDestructionListener> destruction_;
+  std::unique_ptr<CPhysicsDebugRender> debugRender_;
+  std::unique_ptr<LiquidSystem> liquid_;
   CRunnerContactFilter filter_;
   std::array<CategorySlot, 32> slots_;
   bool capReported_ = false;

@@ -108,6 +108,11 @@ class RenderServicesImpl final : public RenderServices {
     ::GR_Draw_EllipseColour(x1, y1, x2, y2, centre, edge, outline);
   }
   void GR_Draw_Line(float x1, float y1, float x2, float y2) override { ::GR_Draw_Line(x1, y1, x2, y2); }
+  void GR_Draw_Triangle(float x1, float y1, float x2, float y2, float x3, float y3, bool outline) override {
+    ::GR_Draw_Triangle(x1, y1, x2, y2, x3, y3, outline);
+  }
+  void GR_Draw_Point(float x, float y) override { ::GR_Draw_Point(x, y); }
+  uint32_t GR_Draw_GetColour() override { return ::GR_Draw_GetColour(); }
   void GR_Draw_Arrow(float x1, float y1, float x2, float y2, float size) override {
     ::GR_Draw_Arrow(x1, y1, x2, y2, size);
   }

@@ -12,6 +12,7 @@
 
 #include "engine/core/builtin_variable.h"
 #include "engine/core/function_table.h"
+#include "engine/core/seams/data_services.h"
 #include "engine/core/seams/physics_services.h"
 #include "engine/core/seams/resource_services.h"
 #include "engine/physics/physics_fixture.h"
@@ -79,6 +80,7 @@ class PhysicsGameTest : public CodeTablesTest {
     PhysicsFixture_Reset();
     ResourceServiceSlot().Set(&sprites_);
     Physics_RegisterServices();
+    Data_RegisterServices();  // lists and buffers for the particle built-ins
     room_.name = "rm_physics";
     room_.speed = 30;
     room_.width = room_.height = 640;
@@ -89,6 +91,7 @@ class PhysicsGameTest : public CodeTablesTest {
     FreeWorld();
     ResourceServiceSlot().Set(nullptr);
     PhysicsServiceSlot().Set(nullptr);
+    DataServiceSlot().Set(nullptr);
     PhysicsFixture_Reset();
     Handlers().clear();
     CodeTablesTest::TearDown();

@@ -128,6 +128,11 @@ struct RenderServices {
   virtual void GR_Draw_EllipseColour(float /*x1*/, float /*y1*/, float /*x2*/, float /*y2*/, uint32_t /*centre*/,
                                      uint32_t /*edge*/, bool /*outline*/) {}
   virtual void GR_Draw_Line(float /*x1*/, float /*y1*/, float /*x2*/, float /*y2*/) {}
+  virtual void GR_Draw_Triangle(float /*x1*/, float /*y1*/, float /*x2*/, float /*y2*/, float /*x3*/, float /*y3*/,
+                                bool /*outline*/) {}
+  virtual void GR_Draw_Point(float /*x*/, float /*y*/) {}
+  // The current draw colour (blue-green-red).
+  virtual uint32_t GR_Draw_GetColour() { return 0; }
   virtual void GR_Draw_Arrow(float /*x1*/, float /*y1*/, float /*x2*/, float /*y2*/, float /*size*/) {}
   // amount 0 to 100 of the bar; direction 0 grows from the left.
   virtual void GR_Draw_Healthbar(float /*x1*/, float /*y1*/, float /*x2*/, float /*y2*/, float /*amount*/,
