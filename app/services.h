@@ -3,6 +3,7 @@
 
 #include "engine/core/seams/audio_services.h"
 #include "engine/core/seams/data_services.h"
+#include "engine/core/seams/debugger_services.h"
 #include "engine/core/seams/online_registration.h"
 #include "engine/core/seams/particle_services.h"
 #include "engine/core/seams/physics_services.h"
@@ -19,4 +20,5 @@ inline void App_RegisterServices() {
   Audio_RegisterServices();
   Particles_RegisterServices();
   Physics_RegisterServices();
+  Debugger_RegisterServices();
 }

@@ -12,6 +12,9 @@ using BuiltinRegistrar = void (*)();
 constexpr int kSteamRegistrarRank = 1;
 constexpr int kPushRegistrarRank = 2;
 void Runner_AddBuiltinRegistrar(const char* category, BuiltinRegistrar registrar, int rank = 0);
+// Ranks inside "Graphic": rendering's rows up to its surfaces, the skeleton rows (resources),
+// then rendering's last rows (vector-sprite anti-aliasing).
+constexpr int kGraphicRankRender = 0, kGraphicRankSkeleton = 1, kGraphicRankRenderLast = 2;
 void Runner_ClearBuiltinRegistrars();
 // Calls the registrars added under the category, by rank.
 void Runner_CallBuiltinRegistrars(const char* category);

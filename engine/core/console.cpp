@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "engine/core/memory_manager.h"
-#include "engine/core/seams/online_services.h"
+#include "engine/core/seams/debugger_services.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ void TConsole::OutputV(const char* format, va_list args) {
   char message[kConsoleMessageSize];
   std::vsnprintf(message, sizeof message, format, args);
 
-  if (OnlineService().Debug_IsConnected()) OnlineService().Debug_AppendOutput(message);
+  if (DebuggerService().Debug_IsConnected()) DebuggerService().Debug_AppendOutput(message);
 
   const std::string& file = debugOutput_ ? g_settings.debugOutputFile : g_settings.outputFile;
   if (!file.empty()) {

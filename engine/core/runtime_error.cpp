@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "engine/core/console.h"
-#include "engine/core/seams/online_services.h"
+#include "engine/core/seams/debugger_services.h"
 #include "engine/core/seams/platform_services.h"
 #include "engine/core/seams/render_services.h"
 #include "engine/core/seams/world_services.h"
@@ -214,7 +214,7 @@ bool ErrorDialog_Run(const char* text, bool mayIgnore) {
   RenderService().GR_D3D_LeaveFullscreen();
   g_dialog.text = ErrorDialog_Text(text);
   g_dialog.mayIgnore = mayIgnore;
-  OnlineServices& online = OnlineService();
+  DebuggerServices& online = DebuggerService();
   if (online.Debug_IsConnected()) {
     online.Debug_SetPendingError(g_dialog.text.c_str());
     online.Debug_WaitWhilePaused();

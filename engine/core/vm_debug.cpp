@@ -5,7 +5,7 @@
 
 #include "engine/core/code.h"
 #include "engine/core/profiler.h"
-#include "engine/core/seams/online_services.h"
+#include "engine/core/seams/debugger_services.h"
 #include "engine/core/vm_core.h"
 #include "engine/core/vm_diagnostics.h"
 
@@ -145,7 +145,7 @@ uint8_t* VM_Break(uint32_t word, uint8_t* sp, VMContext* c) {
   const int32_t at = c->currentOffset;
   c->pc = at;
   VM_RestoreBreakpoints();
-  if (DebuggerState.attached) OnlineService().Debug_WaitWhilePaused();
+  if (DebuggerState.attached) DebuggerService().Debug_WaitWhilePaused();
   if (at < 0 || at + 4 > c->codeSize) return sp;
   // The instruction underneath runs now, in place of the break.
   const uint32_t own = VM_Read<uint32_t>(c->code + at);
@@ -168,7 +168,7 @@ bool VM_DebugCheck(VMContext* c, int32_t offset) {
   DebuggerStateRecord& d = DebuggerState;
   if (++VMPollCounter > kVMPollInterval) {
     VMPollCounter = 0;
-    if (g_clock() - d.lastTickMicros > kVMTickInterval) OnlineService().Debug_Tick();
+    if (g_clock() - d.lastTickMicros > kVMTickInterval) DebuggerService().Debug_Tick();
   }
   bool breaks = false;
   // Only code with debug information (a table and its source text) has lines to step by.

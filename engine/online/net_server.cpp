@@ -80,7 +80,8 @@ int qxServer::Start(int32_t type_, int port, int32_t maxClients_, bool debugger)
     listening = nullptr;
     return -1;
   }
-  int result = listening->Bind(port);
+  // A debugger's server answers this machine only: its protocol has no authentication.
+  int result = listening->Bind(port, debugger);
   if (result != 0) {
     RunnerConsole.Output("cannot bind port \n");
     delete listening;
@@ -159,6 +160,7 @@ void qxServer::AcceptClient() {
   auto* client = new qxSocket(handle, type, true);
   std::memcpy(client->addressText, listening->addressText, sizeof client->addressText);
   if (clientCount >= maxClients) return Refuse(client);
+  if (listening->debugger && std::strcmp(client->addressText, "127.0.0.1") != 0) return Refuse(client);
   int32_t slot = -1;
   if (listening->debugger) {
     client->debugger = true;

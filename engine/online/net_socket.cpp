@@ -281,10 +281,10 @@ int qxSocket::CreateSocket() {
   return 0;
 }
 
-int qxSocket::Bind(int port_) {
+int qxSocket::Bind(int port_, bool loopbackOnly) {
   sockaddr_in address{};
   address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_ANY);
+  address.sin_addr.s_addr = htonl(loopbackOnly ? INADDR_LOOPBACK : INADDR_ANY);
   address.sin_port = htons(uint16_t(port_));
   if (bind(handle, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
     RunnerConsole.Output("Error (0x%8x): Can't bind port\n", unsigned(qxSocket_ErrorCode(errno)));

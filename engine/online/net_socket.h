@@ -49,7 +49,8 @@ class qxSocket {
   void FreeBuffers();
   bool OpenHandle();
   int CreateSocket();
-  int Bind(int port);
+  // On every address, or with loopbackOnly on 127.0.0.1 alone.
+  int Bind(int port, bool loopbackOnly = false);
   int Listen(int backlog);
   int Accept();
   // Reads what is there (never waits); bytes read, 0 at the end of the stream, -1 on failure.

@@ -17,6 +17,7 @@
 #include "engine/core/console.h"
 #include "engine/core/function_table.h"
 #include "engine/core/memory_manager.h"
+#include "engine/core/seams/debugger_services.h"
 #include "engine/core/seams/data_services.h"
 #include "engine/core/seams/online_services.h"
 #include "engine/core/string_builtins.h"
@@ -698,13 +699,29 @@ std::string DisplayText(const Value* value) {
 
 void SetId(Value& result, int32_t id) { result = Value::MakeReal(double(id)); }
 
+// While a debugger is connected its link is answered by a thread of its own for as long as a
+// modal dialog holds the main thread.
+struct DebuggerKeepAlive {
+  bool on = DebuggerService().Debug_IsConnected();
+  DebuggerKeepAlive() {
+    if (on) DebuggerService().Debug_StartKeepAliveThread();
+  }
+  ~DebuggerKeepAlive() {
+    if (on) DebuggerService().Debug_StopKeepAliveThread();
+  }
+  DebuggerKeepAlive(const DebuggerKeepAlive&) = delete;
+  DebuggerKeepAlive& operator=(const DebuggerKeepAlive&) = delete;
+};
+
 void F_ShowMessage(Value&, CInstance*, CInstance*, int, Value* args) {
   RenderService().GR_D3D_LeaveFullscreen();
+  DebuggerKeepAlive keepAlive;
   Dialog_Present(DialogQuery{DialogKind::Message, g_dialogs.caption, DisplayText(&args[0]), {}});
   IO_Clear();
 }
 void F_ShowQuestion(Value& result, CInstance*, CInstance*, int, Value* args) {
   RenderService().GR_D3D_LeaveFullscreen();
+  DebuggerKeepAlive keepAlive;
   result = Value::MakeReal(ShowQuestion(g_dialogs.caption.c_str(), DisplayText(&args[0]).c_str()) ? 1.0 : 0.0);
   IO_Clear();
 }
@@ -712,6 +729,7 @@ void F_ShowQuestion(Value& result, CInstance*, CInstance*, int, Value* args) {
 bool AskInput(Value* args, std::string* answer) {
   RenderService().GR_D3D_LeaveFullscreen();
   const char* prompt = GetArgString(args, 0);
+  DebuggerKeepAlive keepAlive;
   const bool ok = Dialog_ShowInputQuery(g_dialogs.caption.c_str(), prompt, DisplayText(&args[1]).c_str(), answer);
   IO_Clear();
   return ok;

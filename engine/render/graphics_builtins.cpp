@@ -285,6 +285,8 @@ constexpr struct {
     {"surface_getpixel_ext", F_surface_getpixel_ext, 3},
     {"surface_copy", F_surface_copy, 4},
     {"surface_copy_part", F_surface_copy_part, 8},
+}, kGraphicsLastFunctions[] = {
+    // After the skeleton rows of the resource modules.
     {"draw_enable_swf_aa", F_draw_enable_swf_aa, 1},
     {"draw_set_swf_aa_level", F_draw_set_swf_aa_level, 1},
     {"draw_get_swf_aa_level", F_draw_get_swf_aa_level, 0},
@@ -303,6 +305,10 @@ void SetDisplay(Value& result, int width, int height, int frequency, int depth) 
 
 void RegisterGraphicsFunctions() {
   for (const auto& f : kGraphicsFunctions) Function_Add(f.name, f.handler, f.count, false);
+}
+
+void RegisterGraphicsLastFunctions() {
+  for (const auto& f : kGraphicsLastFunctions) Function_Add(f.name, f.handler, f.count, false);
 }
 
 void ValueMakeRealArray(Value& result, int n, ...) {

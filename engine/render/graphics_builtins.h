@@ -10,8 +10,10 @@
 
 class CInstance;
 
-// Adds the graphics built-ins to the function table, in their fixed order.
+// Adds the graphics built-ins to the function table, in their fixed order: those up to the
+// surfaces, and (after the skeleton built-ins of the resource modules) the last three.
 void RegisterGraphicsFunctions();
+void RegisterGraphicsLastFunctions();
 
 // The result becomes a new one-row array of n reals (the doubles that follow).
 void ValueMakeRealArray(Value& result, int n, ...);

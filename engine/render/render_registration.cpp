@@ -162,7 +162,8 @@ void Render_RegisterServices() {
   static RenderServicesImpl services;
   RenderServiceSlot().Set(&services);
   Shader_RegisterChunkReader();
-  Runner_AddBuiltinRegistrar("Graphic", RegisterGraphicsFunctions);
+  Runner_AddBuiltinRegistrar("Graphic", RegisterGraphicsFunctions, kGraphicRankRender);
+  Runner_AddBuiltinRegistrar("Graphic", RegisterGraphicsLastFunctions, kGraphicRankRenderLast);
   Runner_AddBuiltinRegistrar("3D", RegisterD3DFunctions);
   Runner_AddBuiltinRegistrar("Shaders", RegisterShaderFunctions);
   Runner_AddBuiltinRegistrar("Shaders", RegisterVertexFormatFunctions);

@@ -9,6 +9,8 @@
 #include "engine/resources/image_decoding.h"
 #include "engine/resources/path.h"
 #include "engine/resources/resource_builtins.h"
+#include "engine/resources/skeleton.h"
+#include "engine/resources/skeleton_builtins.h"
 #include "engine/resources/sprite.h"
 
 namespace {
@@ -30,8 +32,48 @@ bool DecodeBMP(const unsigned char* data, size_t length, std::vector<uint32_t>* 
   return true;
 }
 
+CSkeletonInstance* AsSkeleton(void* state) { return static_cast<CSkeletonInstance*>(state); }
+
 class ResourceServicesImpl final : public ResourceServices {
  public:
+  void* Skeleton_Create(int32_t sprite) override {
+    const CSprite* s = Sprite_Get(sprite);
+    if (!s || s->kind != kSpriteSkeletal || !s->skeleton || !s->skeleton->IsValid()) return nullptr;
+    return new CSkeletonInstance(*s->skeleton);
+  }
+  void Skeleton_Delete(void* skeleton) override { delete AsSkeleton(skeleton); }
+  void* Skeleton_Copy(const void* skeleton) override {
+    if (!skeleton) return nullptr;
+    return CSkeletonInstance::CopyOf(*static_cast<const CSkeletonInstance*>(skeleton)).release();
+  }
+  float Skeleton_GetDuration(const void* skeleton) override {
+    const skel::Animation* a = skeleton ? static_cast<const CSkeletonInstance*>(skeleton)->CurrentAnimation() : nullptr;
+    return a ? a->duration : 0;
+  }
+  bool Skeleton_GetBoundingBox(void* skeleton, const SkeletonPose& pose, CollisionRect* out) override {
+    return skeleton && AsSkeleton(skeleton)->GetBoundingBox(out, pose);
+  }
+  bool Skeleton_CollidePoint(void* skeleton, const SkeletonPose& pose, float x, float y) override {
+    return skeleton && AsSkeleton(skeleton)->CollidePoint(pose, x, y);
+  }
+  bool Skeleton_CollideLine(void* skeleton, const SkeletonPose& pose, float x1, float y1, float x2, float y2) override {
+    return skeleton && AsSkeleton(skeleton)->CollideLine(pose, x1, y1, x2, y2);
+  }
+  bool Skeleton_CollideRectangle(void* skeleton, const SkeletonPose& pose, float x1, float y1, float x2,
+                                 float y2) override {
+    return skeleton && AsSkeleton(skeleton)->CollideRectangle(pose, x1, y1, x2, y2);
+  }
+  bool Skeleton_CollideEllipse(void* skeleton, const SkeletonPose& pose, const CollisionRect& r) override {
+    return skeleton && AsSkeleton(skeleton)->CollideEllipse(pose, r);
+  }
+  bool Skeleton_CollideSkeleton(void* skeleton, const SkeletonPose& pose, void* other,
+                                const SkeletonPose& otherPose) override {
+    return skeleton && other && AsSkeleton(skeleton)->CollideSkeleton(pose, *AsSkeleton(other), otherPose);
+  }
+  bool Skeleton_CollideSprite(void* skeleton, const SkeletonPose& pose, int32_t sprite, const CollisionRect& box,
+                              const SkeletonPose& otherPose) override {
+    return skeleton && AsSkeleton(skeleton)->CollideSprite(pose, Sprite_Get(sprite), box, otherPose);
+  }
   void Path_Init() override { ::Path_Init(); }
   void Path_Free() override { ::Path_Free(); }
   void Sprite_Free() override { ::Sprite_Free(); }
@@ -239,4 +281,6 @@ void Resources_RegisterServices() {
   Path_RegisterChunkReader();
   Font_RegisterChunkReader();
   Runner_AddBuiltinRegistrar("Resource", RegisterResourceFunctions);
+  // The skeleton rows stand in "Graphic" between rendering's surface rows and its anti-aliasing rows.
+  Runner_AddBuiltinRegistrar("Graphic", RegisterSkeletonFunctions, kGraphicRankSkeleton);
 }

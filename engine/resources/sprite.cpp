@@ -1,5 +1,6 @@
 // Sprites: the sprite record, its SPRT entry reader, own textures and page entries, and the sprite
 // table. Masks and pixel tests live in sprite_collision.cpp, the draws in sprite_draw.cpp.
+#include "engine/resources/skeleton.h"
 #include "engine/resources/sprite.h"
 
 #include <cmath>
@@ -52,6 +53,7 @@ void CSprite::FreeOwnEntries() {
 
 void CSprite::Reset() {
   FreeVectorData();
+  skeleton.reset();
   kindData = SpriteKindData{};
   vectorFromData = false;
   if (ownsPageEntries) FreeOwnEntries();
@@ -87,10 +89,22 @@ void CSprite::ComputeRadius() {
   radius = int32_t(std::max(std::max(corner(x, y), corner(w - x, y)), std::max(corner(x, h - y), corner(w - x, h - y))));
 }
 
+namespace {
+
+// The entry's name for messages: at most 256 bytes of the text at the offset.
+std::string EntryName(const DataImage& image, uint32_t offset) {
+  if (!image.Contains(offset, 1)) return "?";
+  const size_t n = std::min<size_t>(image.Size() - offset, 256);
+  const auto* text = reinterpret_cast<const char*>(image.Data() + offset);
+  return std::string(text, strnlen(text, n));
+}
+
+}  // namespace
+
 bool CSprite::LoadFromChunk(const DataImage& image, size_t entry, const char** error) {
   Reset();
   ImageCursor c(image, entry, image.Size());
-  c.U32();  // the name, read by the table
+  const uint32_t nameOffset = c.U32();  // the name, read by the table
   width = c.S32();
   height = c.S32();
   bboxLeft = c.S32();
@@ -150,6 +164,11 @@ bool CSprite::LoadFromChunk(const DataImage& image, size_t entry, const char** e
       return false;
     }
     frameCount = kSkeletalFrameCount;
+    // A skeleton that does not read leaves the sprite without one (it draws nothing); the
+    // console says why.
+    skeleton = CSkeletonSprite::LoadFromData(image.Data() + kindData.offset, kindData.jsonLength, kindData.atlasLength,
+                                             kindData.imageLength, kindData.pageWidth, kindData.pageHeight,
+                                             EntryName(image, nameOffset));
     return true;
   }
 

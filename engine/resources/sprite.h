@@ -13,6 +13,7 @@
 #include "engine/core/seams/resource_services.h"
 
 class CBitmap32;
+class CSkeletonSprite;
 class DataImage;
 class TBitmap;
 struct ChunkView;
@@ -184,6 +185,7 @@ class CSprite {
   int32_t kind = kSpriteBitmap;
   bool vectorFromData = false;
   std::unique_ptr<VectorData> vector;  // kind 1: items and frames
+  std::unique_ptr<CSkeletonSprite> skeleton;  // kind 2: absent when its data did not read
 
  private:
   void FreeOwnEntries();

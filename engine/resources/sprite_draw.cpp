@@ -10,6 +10,7 @@
 #include "engine/render/surfaces.h"
 #include "engine/render/textures.h"
 #include "engine/render/transforms.h"
+#include "engine/resources/skeleton.h"
 #include "engine/resources/sprite.h"
 
 namespace {
@@ -54,7 +55,11 @@ void CSprite::Draw(int32_t frame, float x, float y, float xscale, float yscale, 
   if (!(view.mode3D || view.gameProjection || kind == kSpriteSkeletal || NearVisibleRoom(x, y, extent, extent)))
     return;
   if (kind == kSpriteVector) return DrawVector(f, float(xOrigin), float(yOrigin), x, y, xscale, yscale, angle, colour, alpha);
-  if (kind != kSpriteBitmap) return;  // skeletal frames draw through their own module
+  if (kind == kSpriteSkeletal) {
+    if (skeleton) skeleton->DrawForInstance(f, x, y, xscale, yscale, angle, colour, alpha);
+    return;
+  }
+  if (kind != kSpriteBitmap) return;
   const float a = Radians(angle);
   DrawFrame(
       f, [&](TexturePageEntry* e) { return GR_TPE_DrawExt(e, float(xOrigin), float(yOrigin), x, y, xscale, yscale, a, colour, alpha); },
@@ -71,6 +76,10 @@ void CSprite::DrawSimple(int32_t frame, float x, float y) const {
     return;
   // A vector frame drawn simply ignores the draw colour and alpha.
   if (kind == kSpriteVector) return DrawVector(f, float(xOrigin), float(yOrigin), x, y, 1, 1, 0, 0xFFFFFFFF, 1);
+  if (kind == kSpriteSkeletal) {
+    if (skeleton) skeleton->DrawForInstance(f, x, y, 1, 1, 0, 0xFFFFFFFF, 1);
+    return;
+  }
   if (kind != kSpriteBitmap) return;
   const float left = x - float(xOrigin), top = y - float(yOrigin);
   DrawFrame(

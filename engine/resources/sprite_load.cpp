@@ -16,6 +16,7 @@
 #include "engine/render/textures.h"
 #include "engine/resources/bitmap32.h"
 #include "engine/resources/image_decoding.h"
+#include "engine/resources/skeleton.h"
 #include "engine/resources/sprite.h"
 
 namespace {
@@ -74,8 +75,17 @@ SpriteLoadOptions Options(const char* path, int32_t frames, bool precise, bool r
 // CSprite loaders ---------------------------------------------------------------------------
 
 bool CSprite::LoadFromFile(const SpriteLoadOptions& o) {
-  // Skeletal sprites (".json" with their atlas) are read by the skeletal module; without it a
-  // skeleton file goes on as an image and fails to decode.
+  // A skeleton (".json" with its ".atlas") that does not read goes on as an image.
+  if (HasExtension(o.path, ".json")) {
+    std::unique_ptr<CSkeletonSprite> s = CSkeletonSprite::LoadFromFile(o.path);
+    if (s->IsValid()) {
+      Reset();
+      skeleton = std::move(s);
+      frameCount = kSkeletalFrameCount;
+      kind = kSpriteSkeletal;
+      return true;
+    }
+  }
   MemoryStream file(0);
   file.LoadFromFile(o.path, 0);
   const auto* bytes = static_cast<const uint8_t*>(file.GetBuffer());

@@ -13,7 +13,7 @@
 #include "engine/core/console.h"
 #include "engine/core/runtime_error.h"
 #include "engine/core/script_arguments.h"
-#include "engine/core/seams/online_services.h"
+#include "engine/core/seams/debugger_services.h"
 #include "engine/core/seams/platform_services.h"
 #include "engine/core/seams/render_services.h"
 #include "engine/core/seams/resource_services.h"
@@ -395,7 +395,7 @@ bool SetCaption(QXObjectBase*, int32_t, Value* value) {
 // Time, the event being performed and the error state ---------------------------------------------
 
 bool GV_Fps(QXObjectBase*, int32_t, Value* out) { return Put(out, MainLoop().fps); }
-bool GV_FpsReal(QXObjectBase*, int32_t, Value* out) { return Put(out, double(float(OnlineService().FpsReal()))); }
+bool GV_FpsReal(QXObjectBase*, int32_t, Value* out) { return Put(out, double(float(DebuggerService().FpsReal()))); }
 bool GV_CurrentTime(QXObjectBase*, int32_t, Value* out) { return Put(out, double(GetTimeMicros() / 1000)); }
 // A field of the present date and time in the time zone the game chose; false when the clock
 // cannot be read as a date.

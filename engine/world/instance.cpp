@@ -149,6 +149,7 @@ CInstance::~CInstance() {
   Layer_RemoveInstance(this);
   WithIterator_Forget(this);
   GlobalObjectList_Remove(this);
+  DeleteSkeleton();
   if (physics_object) {
     CRoom* room = Room_GetCurrent();
     PhysicsService().PhysicsWorld_DestroyBody(room ? room->physicsWorldObject : nullptr, physics_object);
@@ -460,14 +461,48 @@ void CInstance::SetPathPositionPrevious(float p) { path_positionprevious = std::
 void CInstance::SetSpriteIndex(int32_t s) {
   sprite_index = s;
   SpriteInfo sprite;
-  const int32_t frames = ResourceService().Sprite_GetInfo(s, &sprite) ? sprite.frameCount : 0;
+  const bool exists = ResourceService().Sprite_GetInfo(s, &sprite);
+  const int32_t frames = exists ? sprite.frameCount : 0;
+  // The skeleton belongs to the sprite it was made from: a sprite that does not exist keeps
+  // none either (a skeleton left behind would still answer the collision tests).
+  DeleteSkeleton();
+  if (exists) GetSkeletonInstance();
   bbox_dirty = true;
   if (TruncToInt32(image_index) >= frames) image_index = 0;
 }
 
+void* CInstance::GetSkeletonInstance() {
+  if (!skeleton) skeleton = ResourceService().Skeleton_Create(sprite_index);
+  return skeleton;
+}
+
+void CInstance::DeleteSkeleton() {
+  if (skeleton) ResourceService().Skeleton_Delete(skeleton);
+  skeleton = nullptr;
+}
+
+bool CInstance::TakeSkeletalBox() {
+  CollisionRect box;
+  if (!skeleton || !ResourceService().Skeleton_GetBoundingBox(skeleton, Pose(), &box)) return false;
+  bbox_left = box.left, bbox_top = box.top, bbox_right = box.right, bbox_bottom = box.bottom;
+  precise_mask = true;
+  bbox_dirty = false;
+  return true;
+}
+
+SkeletonPose CInstance::Pose() const {
+  return SkeletonPose{TruncToInt32(image_index), x, y, image_xscale, image_yscale, image_angle};
+}
+
 int32_t CInstance::SpriteImageNumber() const {
   SpriteInfo sprite;
-  return ResourceService().Sprite_GetInfo(sprite_index, &sprite) ? sprite.frameCount : 0;
+  if (!ResourceService().Sprite_GetInfo(sprite_index, &sprite)) return 0;
+  if (sprite.kind != kSpriteKindSkeletal) return sprite.frameCount;
+  // The frames one run of the skeleton's animation spans at the room's speed.
+  void* state = const_cast<CInstance*>(this)->GetSkeletonInstance();
+  const CRoom* room = Room_GetCurrent();
+  const double speed = room ? room->GetSpeed() : 30;
+  return TruncToInt32(std::trunc(double(ResourceService().Skeleton_GetDuration(state)) * speed + 0.5));
 }
 
 bool CInstance::GetMaskSprite(SpriteInfo* out, int32_t* index) const {
@@ -482,6 +517,8 @@ bool CInstance::CollisionInstanceProfiled(CInstance* other, bool precise) {
 
 void CInstance::ComputeBoundingBox() {
   const ProfileScope section(kProfileEngine, kProfComputeBoundingBox);
+  // A skeleton whose bounds hold polygons gives the box.
+  if (TakeSkeletalBox()) return;
   SpriteInfo sprite;
   int32_t index = -1;
   if (!GetMaskSprite(&sprite, &index)) {

@@ -70,7 +70,11 @@ class CInstance : public QXObjectBase {
   void SetPathPositionPrevious(float p);
   void SetPathSpeed(float s) { path_speed = s; }
   void SetSpriteIndex(int32_t s);
-  // The sprite's image count; 0 without a sprite (no sprite has a negative index).
+  // The instance's skeleton, made on first use when its sprite is skeletal and it has none; null
+  // for other sprites. The instance owns it (an opaque state of the resource modules).
+  void* GetSkeletonInstance();
+  // The sprite's image count; 0 without a sprite (no sprite has a negative index). A skeletal
+  // sprite counts the frames its skeleton's animation spans at the room's speed.
   int32_t GetImageNumber() const { return sprite_index < 0 ? 0 : SpriteImageNumber(); }
   void ComputeBoundingBox();
   // The sprite that gives the instance its shape (the mask, else the sprite) and its index;
@@ -94,6 +98,8 @@ class CInstance : public QXObjectBase {
   bool CollisionInstanceTest(CInstance* other, bool precise) {
     // The box rejection inline: the collision phase tests every pair of two objects' instances.
     if (other == this || marked_ || other->marked_) return false;
+    if (skeleton) return CollisionSkeleton(other, precise);
+    if (other->skeleton) return other->CollisionSkeleton(this, precise);
     FreshBox();
     other->FreshBox();
     if (!(int64_t(other->bbox_left) < int64_t(bbox_right) + 1 && int64_t(bbox_left) < int64_t(other->bbox_right) + 1 &&
@@ -148,6 +154,17 @@ class CInstance : public QXObjectBase {
   }
   // The instance test past the boxes: both mask sprites, then their pixels when asked.
   bool MasksMeet(CInstance* other, bool precise);
+  // The test of an instance with a skeleton against another instance.
+  bool CollisionSkeleton(CInstance* other, bool precise);
+  // The skeleton's box as the instance's (bbox_dirty cleared, precise_mask set) when its skeleton
+  // gives one (true); FreshSkeletalBox then computes a box that is still stale.
+  bool TakeSkeletalBox();
+  void FreshSkeletalBox() {
+    if (skeleton) TakeSkeletalBox();
+    FreshBox();
+  }
+  SkeletonPose Pose() const;
+  void DeleteSkeleton();
   // Where the mask sprite's frame stands for a pixel test.
   SpritePlacement Placement() const;
   void FrictionGravityStep();
@@ -209,7 +226,7 @@ class CInstance : public QXObjectBase {
   bool precise_mask = false;
   bool on_layer = false;
   void* physics_object = nullptr;
-  void* skeleton = nullptr;
+  void* skeleton = nullptr;  // owned: made, copied and deleted through the resource services
   float xstart, ystart;
   float direction = 0;
   float speed = 0;

@@ -47,13 +47,14 @@ bool Ellipse_ContainsPoint(const CollisionRect& rect, int32_t px, int32_t py) {
 
 bool CInstance::CollisionPoint(float px, float py, bool precise) {
   if (marked_) return false;
-  FreshBox();
+  FreshSkeletalBox();
   if (px >= EdgeAfter(bbox_right) || px < Edge(bbox_left)) return false;
   if (py >= EdgeAfter(bbox_bottom) || py < Edge(bbox_top)) return false;
   SpriteInfo sprite;
   int32_t index = -1;
   if (!UsableMask(*this, &sprite, &index)) return false;
   if (!precise || !sprite.precise) return true;
+  if (skeleton) return ResourceService().Skeleton_CollidePoint(skeleton, Pose(), px, py);
   return ResourceService().Sprite_CollidePoint(index, Placement(), RoundToInt32(px), RoundToInt32(py));
 }
 
@@ -69,19 +70,22 @@ bool ExtentMisses(const CInstance& i, float x1, float y1, float x2, float y2) {
 
 bool CInstance::CollisionRectangle(float x1, float y1, float x2, float y2, bool precise) {
   if (marked_) return false;
-  FreshBox();
+  FreshSkeletalBox();
   if (ExtentMisses(*this, x1, y1, x2, y2)) return false;
   if (!precise || !precise_mask) return true;
   SpriteInfo sprite;
   int32_t index = -1;
   if (!UsableMask(*this, &sprite, &index)) return false;
-  return ResourceService().Sprite_CollideRectangle(
-      index, Placement(), RoundedRect(std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)));
+  const CollisionRect r = RoundedRect(std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2));
+  if (skeleton)
+    return ResourceService().Skeleton_CollideRectangle(skeleton, Pose(), float(r.left), float(r.top), float(r.right),
+                                                       float(r.bottom));
+  return ResourceService().Sprite_CollideRectangle(index, Placement(), r);
 }
 
 bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool precise) {
   if (marked_) return false;
-  FreshBox();
+  FreshSkeletalBox();
   if (ExtentMisses(*this, x1, y1, x2, y2)) return false;
   // An ellipse of no width or height is its rectangle.
   if (RoundToInt32(x1) == RoundToInt32(x2) || RoundToInt32(y1) == RoundToInt32(y2))
@@ -97,13 +101,18 @@ bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool pr
   if (!precise || !precise_mask) return true;
   SpriteInfo sprite;
   int32_t index = -1;
+  if (skeleton) {
+    SkeletonPose at = Pose();
+    at.x = float(RoundToInt32(x)), at.y = float(RoundToInt32(y));
+    return ResourceService().Skeleton_CollideEllipse(skeleton, at, e);
+  }
   if (!UsableMask(*this, &sprite, &index)) return false;
   return ResourceService().Sprite_CollideEllipse(index, Placement(), e);
 }
 
 bool CInstance::CollisionLine(float x1, float y1, float x2, float y2, bool precise) {
   if (marked_) return false;
-  FreshBox();
+  FreshSkeletalBox();
   if (ExtentMisses(*this, x1, y1, x2, y2)) return false;
   if (x1 > x2) {
     std::swap(x1, x2);
@@ -125,6 +134,9 @@ bool CInstance::CollisionLine(float x1, float y1, float x2, float y2, bool preci
   SpriteInfo sprite;
   int32_t index = -1;
   if (!UsableMask(*this, &sprite, &index)) return false;
+  if (skeleton)
+    return ResourceService().Skeleton_CollideLine(skeleton, Pose(), float(RoundToInt32(x1)), float(RoundToInt32(y1)),
+                                                  float(RoundToInt32(x2)), float(RoundToInt32(y2)));
   return ResourceService().Sprite_CollideLine(index, Placement(), RoundToInt32(x1), RoundToInt32(y1),
                                               RoundToInt32(x2), RoundToInt32(y2));
 }
@@ -135,4 +147,21 @@ bool CInstance::MasksMeet(CInstance* other, bool precise) {
   if (!UsableMask(*this, &mine, &myIndex) || !UsableMask(*other, &theirs, &theirIndex)) return false;
   if (!precise || (!mine.precise && !theirs.precise)) return true;
   return ResourceService().Sprite_PreciseCollision(myIndex, Placement(), theirIndex, other->Placement());
+}
+
+bool CInstance::CollisionSkeleton(CInstance* other, bool precise) {
+  if (other == this || marked_ || other->marked_) return false;
+  FreshSkeletalBox();
+  other->FreshSkeletalBox();
+  if (!(int64_t(other->bbox_left) < int64_t(bbox_right) + 1 && int64_t(bbox_left) < int64_t(other->bbox_right) + 1 &&
+        int64_t(other->bbox_top) < int64_t(bbox_bottom) + 1 && int64_t(bbox_top) < int64_t(other->bbox_bottom) + 1))
+    return false;
+  SpriteInfo theirs, mine;
+  int32_t theirIndex = -1;
+  if (!UsableMask(*other, &theirs, &theirIndex)) return false;
+  const bool minePrecise = ResourceService().Sprite_GetInfo(sprite_index, &mine) && mine.precise;
+  if (!precise || (!minePrecise && !theirs.precise)) return true;
+  if (other->skeleton) return ResourceService().Skeleton_CollideSkeleton(skeleton, Pose(), other->skeleton, other->Pose());
+  const CollisionRect box{other->bbox_left, other->bbox_top, other->bbox_right, other->bbox_bottom};
+  return ResourceService().Skeleton_CollideSprite(skeleton, Pose(), theirIndex, box, other->Pose());
 }

@@ -88,6 +88,11 @@ void CInstance::CopyFrom(const CInstance* source, bool addToObjectLists) {
   timeline_loop = source->timeline_loop;
   creation_code = source->creation_code;
   outside_room = source->outside_room;
+  // The skeleton follows the copied sprite: a copy of the source's. Without one the target's own
+  // goes too (it was made for the sprite the target no longer shows); a skeletal sprite makes a
+  // new one on first use.
+  DeleteSkeleton();
+  if (source->skeleton) skeleton = ResourceService().Skeleton_Copy(source->skeleton);
 }
 
 void CInstance::CommitObjectChange() {

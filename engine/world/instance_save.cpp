@@ -74,6 +74,8 @@ bool CInstance::Deserialise(IBuffer* buffer, bool addToObjectLists) {
   if (!in.Ok()) return false;
   SetObject(objectIndex, addToObjectLists && !deactivated);
   sprite_index = in.S32();
+  // A skeleton is not saved: one of the sprite read is made on first use.
+  DeleteSkeleton();
   for (float* v : {&image_index, &image_speed, &image_xscale, &image_yscale, &image_angle, &image_alpha}) *v = in.F32();
   image_blend = in.U32();
   mask_index = in.S32();

@@ -16,7 +16,7 @@
 #include "engine/core/console.h"
 #include "engine/core/object_gc.h"
 #include "engine/core/seams/audio_services.h"
-#include "engine/core/seams/online_services.h"
+#include "engine/core/seams/debugger_services.h"
 #include "engine/core/seams/particle_services.h"
 #include "engine/core/seams/platform_services.h"
 #include "engine/core/seams/render_services.h"
@@ -288,7 +288,7 @@ int RunFrame() {
     }
   }
   Profiler.EndFrame();
-  OnlineService().Debug_Tick();
+  DebuggerService().Debug_Tick();
   return CurrentRoomSpeed();
 }
 

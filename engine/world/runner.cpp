@@ -26,6 +26,7 @@
 #include "engine/core/runtime_error.h"
 #include "engine/core/seams/audio_services.h"
 #include "engine/core/seams/data_services.h"
+#include "engine/core/seams/debugger_services.h"
 #include "engine/core/seams/online_services.h"
 #include "engine/core/seams/particle_services.h"
 #include "engine/core/seams/platform_services.h"
@@ -355,7 +356,7 @@ bool Run() {
   RunnerConsole.Output("Part Create Textures\n");
   ParticleService().Particle_CreateTextures();
   RunnerConsole.Output("Debug Init Remote Interface\n");
-  OnlineService().Debug_InitRemoteInterface();
+  DebuggerService().Debug_InitRemoteInterface();
   RunnerConsole.Output("VM Init\n");
   VM_Init();
   VMTraceFlag = Settings().trace;

@@ -11,6 +11,7 @@
 
 #include "engine/core/console.h"
 #include "engine/core/runtime_error.h"
+#include "engine/core/seams/debugger_services.h"
 #include "engine/core/seams/online_services.h"
 #include "engine/core/seams/platform_services.h"
 #include "engine/core/seams/world_services.h"
@@ -69,12 +70,15 @@ struct DialogPlatform : PlatformServices {
   void IO_Clear() override { ++clears; }
 };
 
-struct Debugger : OnlineServices {
+struct Debugger : DebuggerServices {
   std::vector<std::string> pending;
   int waits = 0;
   bool Debug_IsConnected() override { return true; }
   void Debug_SetPendingError(const char* text) override { pending.emplace_back(text ? text : "(cleared)"); }
-  void Debug_WaitWhilePaused() override { ++waits; }
+  bool Debug_WaitWhilePaused() override {
+    ++waits;
+    return false;
+  }
 };
 
 class RuntimeErrorTest : public ::testing::Test {
@@ -93,7 +97,7 @@ class RuntimeErrorTest : public ::testing::Test {
   void TearDown() override {
     WorldServiceSlot().Set(nullptr);
     PlatformServiceSlot().Set(nullptr);
-    OnlineServiceSlot().Set(nullptr);
+    DebuggerServiceSlot().Set(nullptr);
     Console_Reset();
     RuntimeError_Reset();
     std::remove(log_.c_str());
@@ -243,7 +247,7 @@ TEST_F(RuntimeErrorTest, HeadlessAndNoErrorsShowNoDialog) {
 
 TEST_F(RuntimeErrorTest, ConnectedDebuggerTakesTheReportInsteadOfTheDialog) {
   Debugger debugger;
-  OnlineServiceSlot().Set(&debugger);
+  DebuggerServiceSlot().Set(&debugger);
   EXPECT_FALSE(ErrorDialog_Run("oops", true));
   EXPECT_EQ(debugger.waits, 1);
   ASSERT_EQ(debugger.pending.size(), 2u);

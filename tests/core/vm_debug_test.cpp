@@ -12,6 +12,7 @@
 #include "engine/core/profiler.h"
 #include "engine/core/runtime_error.h"
 #include "engine/core/script_object.h"
+#include "engine/core/seams/debugger_services.h"
 #include "engine/core/seams/online_services.h"
 #include "engine/core/seams/world_services.h"
 #include "engine/core/variable_access.h"
@@ -38,16 +39,19 @@ int64_t FakeClock() { return g_now; }
 
 // The debugger link as the interpreter sees it: every pause and tick is recorded; at each pause
 // the next step command (if any) is given, as a debugger's user would.
-struct RecordingDebugger : OnlineServices {
+struct RecordingDebugger : DebuggerServices {
   std::vector<std::string> pauses;  // "code:line" where each pause happened
   std::vector<uint32_t> wordsAtPause;  // the word at the paused instruction during the pause
   std::vector<int32_t> commands;    // step modes to give at the pauses, in order
   int ticks = 0;
   bool detachOnTick = false;
 
-  void Debug_WaitWhilePaused() override {
+  bool Debug_WaitWhilePaused() override {
     const VMContext* c = VMCurrentContext;
-    ASSERT_NE(c, nullptr);
+    if (!c) {
+      ADD_FAILURE() << "a pause outside a run";
+      return false;
+    }
     const VMDebugEntry* e = DebugInfo_FindEntry(c->debugTable, c->pc);
     const int32_t line = Source_FindLineDirective(e, c->debugSource, nullptr);
     pauses.push_back(std::string(c->name) + ":" + std::to_string(line));
@@ -58,6 +62,7 @@ struct RecordingDebugger : OnlineServices {
       DebuggerState.stepLine = line;
       DebuggerState.stepDepth = c->depth;
     }
+    return DebuggerState.stepMode >= 0;
   }
   void Debug_Tick() override {
     ++ticks;
@@ -75,7 +80,7 @@ class VMDebugTest : public ::testing::Test {
     Function_Free();
     Variable_CreateGlobalObject(16, 16);
     WorldServiceSlot().Set(&world_);
-    OnlineServiceSlot().Set(&debugger_);
+    DebuggerServiceSlot().Set(&debugger_);
     VM_SetDebugClock(FakeClock);
     g_now = 0;
     CatchErrors = true;
@@ -84,7 +89,7 @@ class VMDebugTest : public ::testing::Test {
   void TearDown() override {
     CatchErrors = false;
     WorldServiceSlot().Set(nullptr);
-    OnlineServiceSlot().Set(nullptr);
+    DebuggerServiceSlot().Set(nullptr);
     for (CCode* c : owned_) delete c;
     Code_Reset();
     Variable_Reset();

@@ -35,6 +35,8 @@ cases=(
   'engine/physics/contacts.cpp|#include "engine/platform/dialogs.h"|1'
   'engine/physics/physics_world.cpp|#include "engine/particles/particle_system.h"|0'
   'engine/platform/dialogs.cpp|#include "engine/physics/physics_world.h"|0'
+  'engine/audio/audio_engine.cpp|#include "engine/debugger/debugger.h"|1'
+  'engine/debugger/debugger.cpp|#include "engine/audio/audio_engine.h"|0'
 )
 n=0
 for entry in "${cases[@]}"; do

@@ -28,6 +28,7 @@
 #include "engine/world/script.h"
 #include "engine/world/timeline.h"
 #include "tests/fuzz/fuzz_setup.h"
+#include "tests/resources/skeleton_files.h"
 #include "tests/resources/vector_blocks.h"
 #include "tools/datapack/datapack.h"
 
@@ -192,8 +193,15 @@ std::vector<std::vector<uint8_t>> Seeds() {
     datapack::Sprite skeleton;
     skeleton.name = "skeleton";
     skeleton.kind = 2;
-    skeleton.skeletonJson = "{}";
-    skeleton.atlasText = "a";
+    skeleton.skeletonJson = skeleton_files::kJson;
+    skeleton.atlasText = skeleton_files::kAtlas;
+    skeleton.pageImage = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};  // a PNG that ends at its signature
+    skeleton.pageWidth = skeleton.pageHeight = 2;
+    datapack::Sprite brokenSkeleton;
+    brokenSkeleton.name = "broken";
+    brokenSkeleton.kind = 2;
+    brokenSkeleton.skeletonJson = "{}";
+    brokenSkeleton.atlasText = "a";
     datapack::Sprite emptySprite;
     emptySprite.present = false;
     datapack::Sprite vectorSprite;
@@ -201,7 +209,7 @@ std::vector<std::vector<uint8_t>> Seeds() {
     vectorSprite.kind = 1;
     vectorSprite.precise = true;
     vectorSprite.vectorData = datapack::vector::Write(vector_blocks::ClippedSquares());
-    datapack::WriteSprites(sprt, {sprite, emptySprite, skeleton, vectorSprite});
+    datapack::WriteSprites(sprt, {sprite, emptySprite, skeleton, vectorSprite, brokenSkeleton});
     datapack::Background background;
     background.name = "background";
     background.page = entries[1];

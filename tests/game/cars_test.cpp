@@ -316,8 +316,8 @@ TEST(CarsTest, TheTutorialCarRunsOverZombiesAboveItsFrontAndShowsTheBlood) {
     effects_test::WithoutDarkness(h);
     CInstance* car = h.Create(res::obj_car_tutorial, 0, 0);
     const double x = 550, y = 337;
-    const Probe body = FrameProbe(x, y, 32, 32, 64, 64);
-    const auto carFrame = [](int f) { return SpriteFramePixel(res::fill::spr_car_tutorial, f, 6); };
+    const Probe body = ArtProbe(x, y, 32, 32, res::probe::spr_car_tutorial);
+    const auto carFrame = [](int f) { return game_test::ProbePixel(res::probe::spr_car_tutorial, f); };
     // On the edge: not run over, the car stays clean.
     CInstance* edge = h.Create(res::abs_zombie, x, y - 32);
     h.Step();
@@ -389,7 +389,7 @@ TEST(CarsTest, TheWorkshopCarTellsWhereTheEscapeStands) {
     // Under the cursor it keeps its plain look.
     hover.Over(car->id);
     h.Step();
-    EXPECT_EQ(PixelAt(h, FrameProbe(600, 300, 32, 32, 64, 64)), SpriteFramePixel(res::fill::spr_car_workshop, 0, 2));
+    EXPECT_EQ(PixelAt(h, ArtProbe(600, 300, 32, 32, res::probe::spr_car_workshop)), game_test::ProbePixel(res::probe::spr_car_workshop, 0));
   });
   EXPECT_EQ(code, 0) << game.Console();
 }

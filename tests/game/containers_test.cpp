@@ -306,7 +306,8 @@ TEST(ContainersTest, EmptiedContainersAreSavedAndEmptiedAgainOnTheNextVisit) {
 // Under the cursor: the ammo crate's own overlay (highlight and bar where it stands, even while
 // disabled) and the medical crate's shared one (moved by the visual offset, all but the bar, and
 // nothing while disabled). Both crates and both labels are 64 x 64 and centred; the label covers the
-// bar's first 32 columns (moved right by the offset), the crate its last two rows.
+// bar's first 32 columns (moved right by the offset), the crate its last two rows. The crates and
+// labels show which frame is drawn at their art notes' probes.
 TEST(ContainersTest, TheStockBarShowsWhatIsLeftUnderTheCursor) {
   GameHarness game(GameHarness::Frames::kDrawn);
   const int code = game.Run([](GameHarness& h) {
@@ -317,24 +318,24 @@ TEST(ContainersTest, TheStockBarShowsWhatIsLeftUnderTheCursor) {
     const struct Case {
       const char* what;
       int object;
-      unsigned fill, labelFill;
+      const res::Probe *crateProbe, *labelProbe;
       double stock, remaining, disabled, dx, dy;
       bool hovered;
       int shown;   // the crate's frame where it is drawn (dx, dy)
       int barEnd;  // -1: no bar
       bool label;  // its label shows, moved by (dx, dy)
     } cases[] = {
-        {"ammo, away from the cursor", res::obj_ammo_crate, res::fill::spr_bullets_normal, res::fill::spr_bullet_text, 5, 4, 0, 0, 0,
+        {"ammo, away from the cursor", res::obj_ammo_crate, &res::probe::spr_bullets_normal, &res::probe::spr_bullet_text, 5, 4, 0, 0, 0,
          false, 0, -1, false},
-        {"ammo, 4 of 5", res::obj_ammo_crate, res::fill::spr_bullets_normal, res::fill::spr_bullet_text, 5, 4, 0, 0, 0, true, 1, 43, true},
-        {"ammo, 2 of 3", res::obj_ammo_crate, res::fill::spr_bullets_normal, res::fill::spr_bullet_text, 3, 2, 0, 0, 0, true, 1, 36, true},
-        {"ammo, disabled: its own overlay all the same", res::obj_ammo_crate, res::fill::spr_bullets_normal,
-         res::fill::spr_bullet_text, 5, 5, 1, 0, 0, true, 1, 54, true},
-        {"medicine, full", res::obj_medical_crate, res::fill::spr_kiosk_medic_1, res::fill::spr_antibiotics_text, 5, 5, 0, 0, 0, true,
+        {"ammo, 4 of 5", res::obj_ammo_crate, &res::probe::spr_bullets_normal, &res::probe::spr_bullet_text, 5, 4, 0, 0, 0, true, 1, 43, true},
+        {"ammo, 2 of 3", res::obj_ammo_crate, &res::probe::spr_bullets_normal, &res::probe::spr_bullet_text, 3, 2, 0, 0, 0, true, 1, 36, true},
+        {"ammo, disabled: its own overlay all the same", res::obj_ammo_crate, &res::probe::spr_bullets_normal,
+         &res::probe::spr_bullet_text, 5, 5, 1, 0, 0, true, 1, 54, true},
+        {"medicine, full", res::obj_medical_crate, &res::probe::spr_kiosk_medic_1, &res::probe::spr_antibiotics_text, 5, 5, 0, 0, 0, true,
          1, 54, true},
-        {"medicine, disabled: nothing", res::obj_medical_crate, res::fill::spr_kiosk_medic_1, res::fill::spr_antibiotics_text, 5, 5, 1,
+        {"medicine, disabled: nothing", res::obj_medical_crate, &res::probe::spr_kiosk_medic_1, &res::probe::spr_antibiotics_text, 5, 5, 1,
          0, 0, true, 0, -1, false},
-        {"medicine, moved: the bar stays", res::obj_medical_crate, res::fill::spr_kiosk_medic_1, res::fill::spr_antibiotics_text, 5, 5,
+        {"medicine, moved: the bar stays", res::obj_medical_crate, &res::probe::spr_kiosk_medic_1, &res::probe::spr_antibiotics_text, 5, 5,
          0, 12, 20, true, 1, 54, true},
     };
     for (const Case& c : cases) {
@@ -351,9 +352,9 @@ TEST(ContainersTest, TheStockBarShowsWhatIsLeftUnderTheCursor) {
       h.SetVar(crate, var::visual_dy, c.dy);
       hover.Set(c.hovered, crate->id);
       h.Step();
-      EXPECT_EQ(PixelAt(h, FrameProbe(x + c.dx, y + c.dy, 32, 32, 64, 64)), SpriteFramePixel(c.fill, c.shown, 2));
+      EXPECT_EQ(PixelAt(h, ArtProbe(x + c.dx, y + c.dy, 32, 32, *c.crateProbe)), game_test::ProbePixel(*c.crateProbe, c.shown));
       EXPECT_EQ(BarEnd(h, floor, bx, by, 32 + int(c.dx), 4), c.barEnd);  // the crate's top is the bar's fifth row
-      EXPECT_EQ(PixelAt(h, CornerProbe(x - 29 + c.dx, y - 35 + c.dy, 32, 32, 64, 64)) == SpriteFramePixel(c.labelFill), c.label);
+      EXPECT_EQ(PixelAt(h, ArtProbe(x - 29 + c.dx, y - 35 + c.dy, 32, 32, *c.labelProbe)) == game_test::ProbePixel(*c.labelProbe), c.label);
       Builtin(h, "instance_destroy", {}, crate);
     }
   });

@@ -83,12 +83,12 @@ TEST(DoorsTest, AClosedDoorShowsItsTypesFramesAnOpenOneOnlyItsFaintHighlightUnde
     effects_test::WithoutDarkness(h);
     Hover hover;
     constexpr int x = 858, y = 154;
-    const Probe door = FrameProbe(x, y, 5, 23, 11, 46);
+    const Probe door = ArtProbe(x, y, 5, 23, res::probe::spr_door);
     const Probe label{x - 51 + res::probe::spr_door_text.x, y - 17 + res::probe::spr_door_text.y};  // its art note's point
     h.Step();
     const uint32_t floor = PixelAt(h, door);
     CInstance* d = h.Create(res::obj_door, x, y);
-    const auto frame = [](int f) { return SpriteFramePixel(res::fill::spr_door, f, 4); };
+    const auto frame = [](int f) { return game_test::ProbePixel(res::probe::spr_door, f); };
     const struct Case {
       const char* what;
       double type, open;
@@ -268,9 +268,10 @@ TEST(DoorsTest, AWindowShowsItsGlassBreakageAndBarricadeAndItsHoverTwin) {
     constexpr int x = 858, y = 200;
     CInstance* w = h.Create(res::obj_window, x, y);
     h.SetVar(w, var::sprite_rollover_text, -1);  // the label would cover the corners probed
-    const auto glass = [](int f) { return SpriteFramePixel(res::fill::spr_glass, f, 3); };
-    const auto twin = [](int f) { return SpriteFramePixel(res::fill::spr_glass_hover, f, 3); };
-    const Probe g = FrameProbe(x, y, 13, 41, 24, 82), t = FrameProbe(x, y, 14, 43, 32, 85);
+    const auto glass = [](int f) { return game_test::ProbePixel(res::probe::spr_glass, f); };
+    const auto twin = [](int f) { return game_test::ProbePixel(res::probe::spr_glass_hover, f); };
+    // The twin's probe lies beside the window's frame, where the window itself draws nothing.
+    const Probe g = ArtProbe(x, y, 13, 41, res::probe::spr_glass), t = ArtProbe(x, y, 14, 43, res::probe::spr_glass_hover);
     const struct Case {
       const char* what;
       double barricaded, intact, dx;
@@ -307,7 +308,8 @@ TEST(DoorsTest, AWindowShowsItsGlassBreakageAndBarricadeAndItsHoverTwin) {
     h.SetVar(w, var::is_barricaded, 1);
     h.SetVar(w, var::hp, 30);
     h.Step(2);
-    EXPECT_EQ(PixelAt(h, FrameProbe(x, y, 78, 19, 173, 43)), SpriteFramePixel(res::fill::spr_hospital_barricade, 2, 3));
+    EXPECT_EQ(PixelAt(h, ArtProbe(x, y, 78, 19, res::probe::spr_hospital_barricade)),
+              game_test::ProbePixel(res::probe::spr_hospital_barricade, 2));
   });
   EXPECT_EQ(code, 0) << game.Console();
 }

@@ -552,7 +552,7 @@ TEST(EncounterMapsTest, TheWorkshopsCarIsRepairedAndThePlantsEngineerFreedByTheS
       double gain, below;
     } scenes[] = {
         {"workshop car", res::r_nmap_workshop, res::obj_car_workshop_repair, res::obj_engineer, 40, 1, 80, 44},
-        {"trapped engineer", res::r_nmap_plant, res::obj_int_engineer, res::obj_medic, 60, 5, 1, 88},
+        {"trapped engineer", res::r_nmap_plant, res::obj_int_engineer, res::obj_medic, 60, 5, 1, 44},
     };
     for (const Scene& s : scenes) {
       SCOPED_TRACE(s.what);

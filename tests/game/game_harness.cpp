@@ -194,6 +194,15 @@ void GameHarness::FrameHook() {
   }
 }
 
+void GameHarness::DrawFramesFromNow() {
+  if (frames_ == Frames::kDrawn) return;
+  OnGameThread([this] {
+    frames_ = Frames::kDrawn;
+    gl::glDisable(GL_RASTERIZER_DISCARD);
+    GuardPixelReaders(false);
+  });
+}
+
 void GameHarness::OnGameThread(const std::function<void()>& task) {
   // A step-wait's predicate already runs on the game's thread, holding the turn: run it here.
   if (std::this_thread::get_id() == gameThread_) {

@@ -35,6 +35,9 @@ class GameHarness {
   // Whether the frames are rasterized: kDrawn for a test that reads pixels.
   enum class Frames { kUnseen, kDrawn };
   explicit GameHarness(Frames frames = Frames::kUnseen);
+  // A harness made with unseen frames draws them from the next step on: for a test that reads
+  // pixels only at the end of a long session.
+  void DrawFramesFromNow();
   ~GameHarness();
   GameHarness(const GameHarness&) = delete;
   GameHarness& operator=(const GameHarness&) = delete;

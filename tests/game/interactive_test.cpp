@@ -31,7 +31,7 @@ TEST(InteractiveTest, AnObjectShowsItsHighlightAndUsesBarUnderTheCursorUnlessDis
     EXPECT_EQ(Real(h.Var(table, var::auto_repeat)), 0);
     EXPECT_EQ(Real(h.Var(table, var::disabled)), 0);
     EXPECT_EQ(Real(h.Var(table, var::ignore)), 0);
-    const auto frame = [](int f) { return SpriteFramePixel(res::fill::spr_crafting_table, f, 2); };
+    const auto frame = [](int f) { return game_test::ProbePixel(res::probe::spr_crafting_table, f); };
     const struct Case {
       const char* what;
       bool hovered;
@@ -62,7 +62,7 @@ TEST(InteractiveTest, AnObjectShowsItsHighlightAndUsesBarUnderTheCursorUnlessDis
       h.SetVar(table, var::interactions_maximum, c.maximum);
       if (c.hovered) hover.Over(table->id);
       h.Step();
-      EXPECT_EQ(PixelAt(h, FrameProbe(x + c.dx, y + c.dy, 32, 32, 64, 64)), frame(c.shown));
+      EXPECT_EQ(PixelAt(h, ArtProbe(x + c.dx, y + c.dy, 32, 32, res::probe::spr_crafting_table)), frame(c.shown));
       EXPECT_EQ(BarEnd(h, floor, bx, by, 32), c.barEnd);
     }
   });
@@ -80,8 +80,8 @@ TEST(InteractiveTest, TheTutorialCarAndTheTurretDrawTheirOwnWay) {
     CInstance* car = h.Create(res::obj_car_tutorial, 858, 300);
     h.Step();
     const double x = Get(h, car, "x"), y = Get(h, car, "y");
-    const Probe body = FrameProbe(x, y, 32, 32, 64, 64);
-    const auto carFrame = [](int f) { return SpriteFramePixel(res::fill::spr_car_tutorial, f, 6); };
+    const Probe body = ArtProbe(x, y, 32, 32, res::probe::spr_car_tutorial);
+    const auto carFrame = [](int f) { return game_test::ProbePixel(res::probe::spr_car_tutorial, f); };
     const struct Case {
       bool hovered;
       double go;

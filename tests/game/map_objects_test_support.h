@@ -107,6 +107,9 @@ struct Probe {
 inline Probe FrameProbe(double x, double y, int ox, int oy, int w, int h) { return {int(x) - ox + w - 7, int(y) - oy + h - 2}; }
 inline Probe CornerProbe(double x, double y, int ox, int oy, int w, int h) { return {int(x) - ox + w - 3, int(y) - oy + h - 3}; }
 inline uint32_t PixelAt(GameHarness& h, Probe p) { return h.Pixel(p.x, p.y); }
+// Where a drawn sprite with origin (ox, oy), drawn unscaled and unturned at (x, y), shows the
+// colour its art note gives for each frame (game_test::ProbePixel).
+inline Probe ArtProbe(double x, double y, int ox, int oy, const res::Probe& p) { return {int(x) - ox + p.x, int(y) - oy + p.y}; }
 
 // The six rows of a bar with its left end at (bx, by), 70 columns wide, as the frame shows them.
 inline std::vector<uint32_t> BarRows(GameHarness& h, int bx, int by) {

@@ -81,7 +81,7 @@ TEST(PotentialFieldTest, TheControllersLayersAndTheDynamicRefresh) {
     ASSERT_TRUE(h.GotoRoom(res::r_map_test));
     controller = h.Instances(res::obj_movement_controller).at(0);
     EXPECT_EQ(Real(h.Var(controller, var::max_dist)), 40);
-    // The walls' 49 cells and the 20 more under the containers (one to four cells, by where each
+    // The walls' 49 cells and the 18 more under the containers (one to four cells, by where each
     // stands), the workbench, the terminal and the medical tables, and neither the door nor the
     // window.
     const Layer stat = Read(h, h.Var(controller, var::pp_grid_static));
@@ -91,7 +91,7 @@ TEST(PotentialFieldTest, TheControllersLayersAndTheDynamicRefresh) {
         if (cell == -100) ++blocked;
         else if (cell != 0) ++other;
       }
-    EXPECT_EQ(blocked, 69);
+    EXPECT_EQ(blocked, 67);
     EXPECT_EQ(other, 0);
     EXPECT_EQ(stat[14][12], 0) << "the door";
     EXPECT_EQ(stat[17][12], 0) << "the window";

@@ -1,5 +1,6 @@
 // Pictures of the real game, taken from its frames as a player reaches them: the main menu, the
-// options panel, the encounter screen and the crafting screen; and the window's icon. Each shot first checks that the
+// options panel, the encounter screen, the crafting screen, a mission under attack and two maps;
+// and the window's icon. Each shot first checks that the
 // screen shows its drawn art where the art note says (a button's face, a panel's plate), then is
 // written as a PNG into the test's own folder, or into HOLDOUT_SCREENSHOT_DIR when that is set
 // (the docs/ pictures are written so: HOLDOUT_SCREENSHOT_DIR=$PWD/docs ctest -R Screenshots).
@@ -15,6 +16,7 @@
 #include "engine/render/main_window.h"
 #include "game/game_descriptor.h"
 #include "tests/game/encounter_test_support.h"
+#include "tests/game/grid_test_support.h"
 #include "tests/game/upgrade_test_support.h"
 #include "tools/gamedata/texture_pages.h"
 
@@ -149,6 +151,26 @@ TEST(ScreenshotsTest, AMissionUnderAttack) {
     Shoot(h, "mission_under_attack.png");
   });
   EXPECT_EQ(code, 0) << game.Console();
+}
+
+// A map with a squad in it, the pointer over a container (its highlight and stock bar show).
+void ShootMap(int room, const std::vector<std::pair<int, double>>& squad, std::pair<int, int> pointer, const std::string& name) {
+  GameHarness game(GameHarness::Frames::kDrawn);
+  const int code = game.Run([&](GameHarness& h) {
+    game_test::MarkHintsSeen(h);
+    ASSERT_TRUE(grid_test::EnterWithoutSquad(h, room));
+    for (size_t i = 0; i < squad.size(); ++i) ASSERT_NE(h.Create(squad[i].first, squad[i].second, 520 + 44 * double(i % 2)), nullptr);
+    h.MoveMouse(pointer.first, pointer.second);
+    ASSERT_TRUE(h.Step(40));
+    Shoot(h, name);
+  });
+  EXPECT_EQ(code, 0) << game.Console();
+}
+
+TEST(ScreenshotsTest, TheRepairMapAndTheBar) {
+  ShootMap(res::r_map_repair, {{res::obj_soldier, 638}, {res::obj_medic, 726}, {res::obj_engineer, 814}}, {770, 638},
+           "map_repair.png");
+  ShootMap(res::r_nmap_bar, {{res::obj_soldier, 374}, {res::obj_soldier, 418}, {res::obj_medic, 462}}, {264, 286}, "map_bar.png");
 }
 
 // The program hands the window the game's badge before the window is made; set on the running

@@ -101,14 +101,15 @@ TEST(TestMapSetupTest, ThePlacementsByKindAndTheRoom) {
     EXPECT_EQ(Get(h, session, "background_index", 7), res::shadow_mask);
     EXPECT_EQ(Get(h, session, "background_foreground", 7), 1);
     EXPECT_EQ(Get(h, session, "background_visible", 7), 1);
-    // The foreground is clear: the medical corner's table shows its frame 1 (each frame's fill a
-    // step brighter) through it, without the darkness, just left of its plain corner.
+    // The foreground is clear: the medical corner's table shows its frame 1 (its sheet's colour at
+    // its art note's probe) through it, without the darkness.
     effects_test::WithoutDarkness(h);
     CInstance* table = ById(h, res::obj_medical_table, 100332);
     ASSERT_TRUE(table);
     h.Step();
-    const int cornerX = 198 - 19 + 30, cornerY = 529 - 37 + 72;
-    EXPECT_EQ(h.Pixel(cornerX, cornerY), effects_test::FramePixel(res::fill::spr_medical_table, 1, 8)) << std::hex << h.Pixel(cornerX, cornerY);
+    const res::Probe& sheet = res::probe::spr_medical_table;
+    const int px = 198 - 19 + sheet.x, py = 529 - 37 + sheet.y;
+    EXPECT_EQ(h.Pixel(px, py), game_test::ProbePixel(sheet, 1)) << std::hex << h.Pixel(px, py);
   });
   EXPECT_EQ(code, 0) << game.Console();
 }

@@ -312,9 +312,10 @@ TEST(WaveMapTest, DefiningTheMapMarksObstaclesAndOtherSurvivors) {
     for (const auto& row : map)
       for (double cell : row) blocked += cell == -1;
     // The 13 walls' 49 cells (16 + 16 north and south runs, 7 west wall, 1 + 2 + 2 between the
-    // office and the squad's room, 2 + 2 east wall, 1 wing), the 20 under the containers, the
-    // workbench, the terminal and the medical tables, the window's cell and the two others'.
-    EXPECT_EQ(blocked, 49 + 20 + 1 + 2);
+    // office and the squad's room, 2 + 2 east wall, 1 wing), the 18 under the containers, the
+    // workbench, the terminal and the medical tables (the wood crate, a pixel off its cell's
+    // corner, holds the two cells of its column), the window's cell and the two others'.
+    EXPECT_EQ(blocked, 49 + 18 + 1 + 2);
 
     // The destination's interactive object is never marked.
     CInstance* window = h.Instances(res::obj_window).at(0);

@@ -16,6 +16,7 @@
 #include "tools/gamedata/art_render.h"
 #include "tools/gamedata/emit.h"
 #include "tools/gamedata/manifest.h"
+#include "tests/gamedata/real_art.h"
 
 namespace {
 
@@ -24,14 +25,7 @@ using gamedata::LoadArtBookTexts;
 using gamedata::Manifest;
 using gamedata::ManifestError;
 
-const Manifest& RealManifest() {
-  static const Manifest m = [] {
-    Manifest loaded = gamedata::LoadManifest(HOLDOUT_SOURCE_DIR "/game/data");
-    loaded.art = gamedata::LoadArtBook(HOLDOUT_SOURCE_DIR "/game/art", loaded);
-    return loaded;
-  }();
-  return m;
-}
+const Manifest& RealManifest() { return real_art::Manifest(); }
 
 const Manifest& Small();
 

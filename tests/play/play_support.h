@@ -3,7 +3,10 @@
 // covered at once), and the start a player has when entering a map.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -98,6 +101,99 @@ inline void SeedSurvivalSquad(GameHarness& game) {
                                       {"[squad]unit3", 200.0}});
 }
 
+// The campaign's squad file, as a campaign writes it, holding the survival squad of SeedSurvivalSquad
+// (two soldiers, an engineer and a medic): the survival map is entered, its squad saved, and the
+// map left for the room it was entered from. Campaign maps then start with that squad.
+inline bool SeedCampaignSquad(GameHarness& h) {
+  const int from = h.Room();
+  h.SetGlobal(var::spawn_position, 0);
+  if (!h.GotoRoom(res::r_map_repair) || !h.Step(2)) return false;
+  h.Call(res::ini_open_with_erase, {GameValue("survivors.ini")});
+  h.Call(res::state_survivors_save);
+  h.Call(res::ini_close_secure);
+  return h.GotoRoom(from);
+}
+
+// A main-menu button pressed as a player presses it: the column slides in and rises with the
+// pointer in its band, and a button takes a press once it is home and still.
+inline bool PressMenuButton(GameHarness& h, ScriptedPlayer& player, int object, int steps = 240) {
+  if (!player.WaitUntil([&] { return !h.Instances(object).empty(); }, steps)) return false;
+  CInstance* button = h.Instances(object)[0];
+  h.MoveMouse(int(std::lround(button->x)), int(std::lround(button->y)));
+  double lastX = -1, lastY = -1;
+  int still = 0;
+  if (!player.WaitUntil(
+          [&] {
+            still = (button->x == lastX && button->y == lastY && Real(h.Var(button, var::dx_current)) == 0) ? still + 1 : 0;
+            lastX = button->x, lastY = button->y;
+            return still >= 5;
+          },
+          steps))
+    return false;
+  return player.ClickButton(object);
+}
+
+inline CInstance* ById(GameHarness& h, int32_t id) {
+  CInstance* found = nullptr;
+  h.OnGameThread([&] { found = Instance_Lookup(id); });
+  return found;
+}
+
+// The hostile armed strangers on the map.
+inline std::vector<CInstance*> Hostiles(GameHarness& h) {
+  std::vector<CInstance*> out;
+  for (CInstance* e : h.Instances(res::obj_soldier_encounter))
+    if (!e->Marked() && Real(h.Var(e, var::is_friendly)) <= 0.5) out.push_back(e);
+  return out;
+}
+
+// Orders the selected member to a free cell within `ring` cells of (x, y) (a cell the cursor shows
+// as ground to walk to, from which the member sets off), the cells nearest the member first; false
+// when none takes it.
+inline bool OrderNear(GameHarness& h, ScriptedPlayer& player, CInstance* member, double x, double y, int ring) {
+  constexpr double kCell = 44, kMoveCursor = 2;
+  const double cx = std::floor(x / kCell) * kCell + kCell / 2, cy = std::floor(y / kCell) * kCell + kCell / 2;
+  std::vector<std::pair<double, double>> cells;
+  for (int dy = -ring; dy <= ring; ++dy)
+    for (int dx = -ring; dx <= ring; ++dx)
+      if (std::max(std::abs(dx), std::abs(dy)) == ring) cells.push_back({cx + dx * kCell, cy + dy * kCell});
+  std::stable_sort(cells.begin(), cells.end(), [&](const auto& a, const auto& b) {
+    return std::hypot(a.first - member->x, a.second - member->y) < std::hypot(b.first - member->x, b.second - member->y);
+  });
+  for (const auto& [px, py] : cells) {
+    if (!player.PointAt(px, py) || player.CursorKind() != kMoveCursor) continue;
+    h.Click();
+    if (!h.Step()) return false;
+    if (player.WaitUntil([&] { return Real(h.Var(member, var::can_move)) > 0.5; }, 3)) return true;
+  }
+  return false;
+}
+
+// The player fights the hostile strangers before anything else, nearest first: the squad goes at
+// each in turn, the members who fight hand to hand (the first soldier, the engineer) beside it and
+// the others (the soldier with a gun, the medic, whose aura heals them) two cells off, and they fight
+// it where they stand; false when one is still standing after `steps`.
+inline bool FightHostiles(GameHarness& h, ScriptedPlayer& player, int steps) {
+  for (int guard = 0; guard < 8; ++guard) {
+    std::vector<CInstance*> hostiles = Hostiles(h);
+    if (hostiles.empty()) return true;
+    const std::vector<CInstance*> squad = player.Squad();
+    if (squad.empty()) return false;
+    CInstance* lead = squad[0];
+    std::stable_sort(hostiles.begin(), hostiles.end(), [&](CInstance* a, CInstance* b) {
+      return std::hypot(a->x - lead->x, a->y - lead->y) < std::hypot(b->x - lead->x, b->y - lead->y);
+    });
+    CInstance* target = hostiles[0];
+    const int32_t id = target->id;
+    for (size_t k = 0; k < squad.size(); ++k)
+      if (player.Select(int(k))) OrderNear(h, player, squad[k], target->x, target->y, k % 2 == 0 ? 1 : 2);
+    const std::function<bool()> down = [&] { return !ById(h, id) || Real(h.Var(ById(h, id), var::hp)) <= 0; };
+    player.WaitUntil(down, steps);
+    if (!down()) return false;
+  }
+  return Hostiles(h).empty();
+}
+
 // The game started as a player starts it: a click past the logo, and the menu's fade waited out.
 inline bool BootToMenu(GameHarness& h) {
   h.Click(640, 344);
@@ -105,10 +201,62 @@ inline bool BootToMenu(GameHarness& h) {
   return h.RunUntil([&] { return h.Instances(res::obj_fade_in).empty(); }, 70);
 }
 
-inline CInstance* ById(GameHarness& h, int32_t id) {
-  CInstance* found = nullptr;
-  h.OnGameThread([&] { found = Instance_Lookup(id); });
-  return found;
+
+// The campaign's way in, as the play tests walk it.
+constexpr int kMenuSteps = 240;
+constexpr int kWalkSteps = 900;
+// The first campaign map's ammunition crate and exit.
+constexpr int32_t kCraftAmmoCrate = 101055, kCraftExit = 101039;
+
+// Waits for the room, clicking through the transition screen on the way (it waits for a click).
+inline bool ThroughTransition(GameHarness& h, ScriptedPlayer& player, int room) {
+  for (int clicks = 0; clicks < 20; ++clicks) {
+    if (player.WaitUntil([&] { return h.Room() == room || h.Room() == res::r_transition; }, kMenuSteps) && h.Room() == room)
+      return true;
+    if (h.Room() != res::r_transition) return false;
+    player.Wait(30);
+    if (h.Room() == res::r_transition) player.ClickAt(640, 344);
+  }
+  return h.Room() == room;
+}
+
+// Puts away the hint window that shows (or is about to): it takes a click once it has faded in.
+inline bool ClosePopup(GameHarness& h, ScriptedPlayer& player) {
+  if (!player.WaitUntil([&] { return !h.Instances(res::obj_popup_window).empty(); }, kMenuSteps)) return false;
+  CInstance* popup = h.Instances(res::obj_popup_window)[0];
+  if (!player.WaitUntil([&] { return Real(h.Var(popup, var::alpha)) >= 1; }, kMenuSteps)) return false;
+  player.ClickAt(640, 400);
+  return player.WaitUntil([&] { return h.Instances(res::obj_popup_window).empty(); }, kMenuSteps);
+}
+
+// A new campaign at the difficulty, played by clicks from the main menu to the world map: the
+// campaign button, the difficulty card, the tutorial's first hint put away and the tutorial skipped
+// by its button, then on the first campaign map the ammunition crate emptied by the first member and
+// the map left by its exit. False (with the room it stopped in) when a screen did not come.
+// A new campaign at the difficulty, from the main menu to the tutorial map with its first hint put
+// away.
+inline bool StartCampaignToTutorial(GameHarness& h, ScriptedPlayer& player, int difficulty) {
+  const int card = difficulty == 1 ? res::obj_dif_easy : difficulty == 2 ? res::obj_dif_normal : res::obj_dif_hard;
+  if (!BootToMenu(h) || !PressMenuButton(h, player, res::obj_btn_menu_campaign)) return false;
+  if (!player.WaitUntil([&] { return h.Room() == res::r_campaign_difficult; }, kMenuSteps) || !player.Wait(10)) return false;
+  if (!player.ClickButton(card) || !ThroughTransition(h, player, res::r_map_tutorial)) return false;
+  return ClosePopup(h, player);
+}
+
+inline bool StartCampaign(GameHarness& h, ScriptedPlayer& player, int difficulty) {
+  if (!StartCampaignToTutorial(h, player, difficulty)) return false;
+  if (!player.WaitUntil([&] { return !h.Instances(res::obj_tutorial_button_skip).empty(); }, kMenuSteps)) return false;
+  if (!player.ClickButton(res::obj_tutorial_button_skip) || !ThroughTransition(h, player, res::r_nmap_craft)) return false;
+  CInstance* crate = ById(h, kCraftAmmoCrate);
+  if (!crate || !player.Select(0) || !player.OrderTo(crate)) return false;
+  const auto emptied = [&] {
+    CInstance* now = ById(h, kCraftAmmoCrate);
+    return !now || now->Marked() || Real(h.Var(now, var::interactions_remaining)) <= 0;
+  };
+  if (!player.WaitUntil(emptied, kWalkSteps))
+    return false;
+  if (!player.Select(0) || !player.OrderTo(ById(h, kCraftExit))) return false;
+  return player.WaitUntil([&] { return h.Room() == res::r_encounters; }, kWalkSteps);
 }
 
 }  // namespace play

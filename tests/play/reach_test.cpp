@@ -26,6 +26,7 @@ constexpr int kRooms = 37;
 // the first press to the first wave, so that no fight takes a survivor off its errand.
 constexpr int kWalkLimit = 1200;
 constexpr double kStock = 999;
+constexpr int kFightLimit = 900;  // steps for the squad to beat one armed stranger
 constexpr int kResources = 6;
 
 // Out of reach on purpose, with the reason.
@@ -47,17 +48,6 @@ const std::vector<Unreachable> kOutOfReach = {
 // Faults this suite has found and that are not mended yet: each is left out of the walk (and
 // printed) until its map or object is put right, then taken off this list.
 const std::vector<Unreachable> kOpenFaults = {
-    {res::r_map_hospital_storage, 100649, "the window is worked at but its work never completes"},
-    {res::r_map_hospital_storage, 100650, "the window is worked at but its work never completes"},
-    {res::r_map_police_1, 100801, "from start group 1 the exit is worked at but never used"},
-    {res::r_nmap_bar, 101066, "the member sent from the start never sets off"},
-    {res::r_nmap_bar, 101057, "the member sent from the start never sets off"},
-    {res::r_nmap_escort, 101148, "the two crates of one cell column: the walk ends with the work dropped"},
-    {res::r_nmap_escort, 101188, "the two crates of one cell column: the walk ends with the work dropped"},
-    {res::r_nmap_plant, 101405, "the chemical plant's work is dropped on the way"},
-    {res::r_nmap_vaccine, 101626, "the vaccine computer's work is dropped on the way"},
-    {res::r_nmap_vaccine, 101675, "no cell the crate covers shows the use cursor"},
-    {res::r_nmap_workshop, 101590, "the car's repair is dropped on the way"},
 };
 
 const char* ListedWhy(const std::vector<Unreachable>& list, int room, int32_t id) {
@@ -108,6 +98,10 @@ TEST_P(ReachTest, EveryInteractiveObjectIsWorkedFromEveryStart) {
     ASSERT_TRUE(BootToMenu(h));
     // A player who has read the hints: none opens over the map.
     game_test::MarkHintsSeen(h);
+    // A campaign's squad of every class: some objects are for one class only.
+    if (!IsSurvivalMap(room)) {
+      ASSERT_TRUE(SeedCampaignSquad(h));
+    }
     ScriptedPlayer player(h);
     const std::string name = RoomName(h, room);
     const std::vector<Placed> interactives = InteractivesIn(h, room);
@@ -117,6 +111,12 @@ TEST_P(ReachTest, EveryInteractiveObjectIsWorkedFromEveryStart) {
     for (const double group : groups) {
       std::vector<Placed> pending;
       ASSERT_TRUE(Enter(h, room, group));
+      // Armed strangers who guard the map are fought first, as a player would.
+      const bool guarded = !Hostiles(h).empty();
+      const auto enter = [&] { return Enter(h, room, group) && (!guarded || FightHostiles(h, player, kFightLimit)); };
+      if (guarded) {
+        ASSERT_TRUE(FightHostiles(h, player, kFightLimit)) << name << " group " << group << ": the squad did not beat the strangers";
+      }
       for (const Placed& p : interactives) {
         if (const char* why = OutOfReachWhy(room, p.id)) {
           if (group == *groups.begin()) std::cout << "[ left out ] " << name << " " << p.id << ": " << why << "\n";
@@ -127,15 +127,16 @@ TEST_P(ReachTest, EveryInteractiveObjectIsWorkedFromEveryStart) {
       }
       // Those worked alone last, each from a fresh start.
       std::stable_partition(pending.begin(), pending.end(), [](const Placed& p) { return !WorkedAlone(p.object); });
-      // Objects a batch left unworked (the squad walking at once may stand in each other's way)
-      // are tried again, each alone by the first member, before they count as out of reach.
+      // Objects a batch left unworked (the squad walking at once may stand in each other's way,
+      // or the member sent may not be the class the object wants) are tried again, each alone,
+      // before they count as out of reach.
       std::vector<Placed> retry;
       bool first = true;
       for (int pass = 0; pass < 2; ++pass) {
         if (pass == 1) pending.swap(retry);
         while (!pending.empty()) {
           if (!first) {
-            ASSERT_TRUE(Enter(h, room, group));
+            ASSERT_TRUE(enter());
           }
           first = false;
           const std::vector<CInstance*> squad = player.Squad();
@@ -161,16 +162,43 @@ TEST_P(ReachTest, EveryInteractiveObjectIsWorkedFromEveryStart) {
               faults.push_back(what.str() + ": gone before it was ordered");
               continue;
             }
-            if (!player.Select(int(k))) {
-              faults.push_back(what.str() + ": squad member " + std::to_string(k) + " could not be selected");
-              continue;
+            // In a batch member k goes to object k; alone, the members are asked in turn until one
+            // takes the order (some objects are for one class only, and the others are told so).
+            const size_t from = pass == 0 ? k : 0, to = pass == 0 ? k + 1 : squad.size();
+            std::string refused;
+            bool taken = false;
+            for (size_t m = from; m < to && !taken; ++m) {
+              if (!player.Select(int(m))) {
+                refused = ": squad member " + std::to_string(m) + " could not be selected";
+                continue;
+              }
+              if (!player.OrderTo(target)) {
+                refused = ": no point on screen shows it to the cursor";
+                break;
+              }
+              if (pass == 0) {
+                taken = true;
+              } else {
+                // Taken, and under way: a member boxed in by the others standing round it (the
+                // plan then says the way is blocked) leaves the errand to the next one.
+                CInstance* member = player.Squad()[m];
+                taken = Real(h.Var(member, var::interaction_target)) == p.id;
+                if (!taken) refused = ": no squad member takes the order";
+                taken = taken && player.WaitUntil(
+                                     [&] {
+                                       return log.Count(p.id) > 0 || Real(h.Var(member, var::can_move)) > 0.5 ||
+                                              Real(h.Var(member, var::interaction_progress)) > 0;
+                                     },
+                                     3);
+                if (!taken && refused.empty()) refused = ": no squad member sets off";
+              }
+              if (taken) by.push_back(m);
             }
-            if (!player.OrderTo(target)) {
-              faults.push_back(what.str() + ": no point on screen shows it to the cursor");
+            if (!taken) {
+              faults.push_back(what.str() + refused);
               continue;
             }
             ordered.push_back(p);
-            by.push_back(k);
           }
           // The work ran; the crafting table's work is the crafting overlay it opens.
           const auto worked = [&](const Placed& p) {

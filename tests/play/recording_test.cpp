@@ -3,12 +3,20 @@
 // as an input recording (the runner's -record file, gzipped), and replaying it with -playback
 // must end where the clicks did: the same room, squad and squad file.
 //
-// To record it again after a change that alters the session on purpose:
-//   HOLDOUT_PLAY_RECORD=/tmp/survival_start.rec test_play --gtest_filter='*ByClicks*'
+// A second kept session starts a campaign at normal difficulty by clicks and plays it to the world
+// map (campaign_start.rec.gz); its replay is held against the same session played by the scripted
+// player in the same run: the same rooms, the same entries in the save files and the same pixels
+// on the world map.
+//
+// To record one again after a change that alters the session on purpose:
+//   HOLDOUT_PLAY_RECORD=/tmp/survival_start.rec test_play --gtest_filter='*SurvivalModeIsEnteredByClicks*'
 //   gzip -9 -c /tmp/survival_start.rec > tests/play/recordings/survival_start.rec.gz
+//   HOLDOUT_PLAY_RECORD=/tmp/campaign_start.rec test_play --gtest_filter='*CampaignIsStartedByClicks*'
+//   gzip -9 -c /tmp/campaign_start.rec > tests/play/recordings/campaign_start.rec.gz
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -113,6 +121,91 @@ TEST(RecordingTest, TheKeptRecordingReplaysToTheSameEnd) {
       },
       {"-playback", file.string()});
   EXPECT_EQ(code, 0) << game.Console();
+}
+
+// The campaign session: a new campaign at normal difficulty to the world map, which is then
+// watched for a second. Steps counted from the start, so that a replay can stop at the same one.
+constexpr int kCampaignDifficulty = 2, kWorldMapSteps = 30;
+
+// What a campaign session ends with: its room, its step, the entries of the campaign's save files
+// and a few pixels of the world map as the window shows it.
+struct CampaignEnd {
+  int room = -1, step = 0;
+  std::map<std::string, std::map<std::string, std::string>> files;
+  std::vector<uint32_t> pixels;
+};
+
+constexpr std::pair<int, int> kProbes[] = {{160, 120}, {640, 344}, {1000, 200}, {300, 600}, {1180, 640}};
+
+CampaignEnd EndOf(GameHarness& h) {
+  CampaignEnd end;
+  end.room = h.Room();
+  end.step = h.Steps();
+  for (const char* file : {"game_state.ini", "survivors.ini", "r_nmap_craft.ini"}) {
+    const auto entries = h.ReadSecureIni(file);
+    if (!entries) continue;
+    for (const auto& [key, value] : *entries) {
+      const std::string text = value->Is(ValueKind::String) ? game_test::Text(value) : std::to_string(Real(value));
+      end.files[file][key] = text;
+    }
+  }
+  for (const auto& [x, y] : kProbes) end.pixels.push_back(h.WindowPixel(x, y));
+  return end;
+}
+
+TEST(RecordingTest, ACampaignIsStartedByClicksAndItsKeptRecordingReplaysToTheSameEnd) {
+  // The session played by the scripted player (and recorded, when asked for).
+  CampaignEnd live;
+  {
+    GameHarness game;
+    std::vector<std::string> arguments;
+    if (const char* record = std::getenv("HOLDOUT_PLAY_RECORD")) arguments = {"-record", record};
+    const int code = game.Run(
+        [&](GameHarness& h) {
+          ScriptedPlayer player(h);
+          ASSERT_TRUE(StartCampaign(h, player, kCampaignDifficulty)) << "stopped in room " << h.Room();
+          // Only the world map's frames are drawn.
+          h.DrawFramesFromNow();
+          ASSERT_TRUE(h.Step(kWorldMapSteps));
+          live = EndOf(h);
+        },
+        arguments);
+    ASSERT_EQ(code, 0) << game.Console();
+  }
+  ASSERT_EQ(live.room, res::r_encounters);
+  // The world map is drawn: its probes are not all one colour.
+  ASSERT_EQ(live.pixels.size(), std::size(kProbes));
+  EXPECT_NE(std::count(live.pixels.begin(), live.pixels.end(), live.pixels[0]), std::ptrdiff_t(live.pixels.size()));
+  ASSERT_TRUE(live.files.count("game_state.ini") && live.files.count("survivors.ini"));
+  // The kept recording, replayed to the same step (its frames drawn from the same step on).
+  GameHarness game;
+  const std::filesystem::path file =
+      Unpack(std::filesystem::path(HOLDOUT_PLAY_RECORDINGS) / "campaign_start.rec.gz", game.SaveArea() / "campaign_start.rec");
+  ASSERT_FALSE(file.empty());
+  ASSERT_GE(std::filesystem::file_size(file) / kInputRecordFrameSize, uintmax_t(live.step));
+  CampaignEnd replayed;
+  const int code = game.Run(
+      [&](GameHarness& h) {
+        h.Step(live.step - kWorldMapSteps - h.Steps());
+        h.DrawFramesFromNow();
+        h.Step(live.step - h.Steps());
+        replayed = EndOf(h);
+      },
+      {"-playback", file.string()});
+  EXPECT_EQ(code, 0) << game.Console();
+  EXPECT_EQ(replayed.step, live.step);
+  EXPECT_EQ(replayed.room, live.room) << "the replay ended in another room";
+  for (const auto& [name, entries] : live.files) {
+    ASSERT_TRUE(replayed.files.count(name)) << name << " was not written by the replay";
+    for (const auto& [key, value] : entries) {
+      const auto found = replayed.files.at(name).find(key);
+      ASSERT_NE(found, replayed.files.at(name).end()) << name << " " << key << " is missing from the replay's save";
+      EXPECT_EQ(found->second, value) << name << " " << key;
+    }
+    EXPECT_EQ(replayed.files.at(name).size(), entries.size()) << name;
+  }
+  for (size_t i = 0; i < std::size(kProbes); ++i)
+    EXPECT_EQ(replayed.pixels[i], live.pixels[i]) << "the world map's pixel at " << kProbes[i].first << ", " << kProbes[i].second;
 }
 
 }  // namespace

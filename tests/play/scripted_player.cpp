@@ -83,11 +83,11 @@ bool ScriptedPlayer::PointAt(CInstance* target) {
     left = target->bbox_left, top = target->bbox_top, right = target->bbox_right, bottom = target->bbox_bottom;
   });
   // The interface probes the centre of the cell under the pointer, so the player tries the cells
-  // the object's box touches: first those whose centre the object covers (where it is drawn),
-  // nearest its position first, then the cells it only reaches into.
+  // the object's box touches: first those whose centre the object covers (where it is drawn), the
+  // cell of its position first and then nearest it, then the cells it only reaches into.
   struct Candidate {
     double x, y;
-    bool covered;
+    bool own, covered;
     double distance;
   };
   std::vector<Candidate> points;
@@ -96,10 +96,12 @@ bool ScriptedPlayer::PointAt(CInstance* target) {
     for (double cx = cellOf(left); cx <= cellOf(right); ++cx) {
       const double px = cx * kCell + kCell / 2, py = cy * kCell + kCell / 2;
       const bool covered = px >= left && px <= right && py >= top && py <= bottom;
-      points.push_back({px, py, covered, std::hypot(px - target->x, py - target->y)});
+      const bool own = cx == cellOf(int(std::floor(target->x))) && cy == cellOf(int(std::floor(target->y)));
+      points.push_back({px, py, own, covered, std::hypot(px - target->x, py - target->y)});
     }
   std::stable_sort(points.begin(), points.end(), [](const Candidate& a, const Candidate& b) {
-    return a.covered != b.covered ? a.covered : a.distance < b.distance;
+    if (a.covered != b.covered) return a.covered;
+    return a.own != b.own ? a.own : a.distance < b.distance;
   });
   for (const Candidate& c : points) {
     if (PointAt(c.x, c.y) && CursorTarget() == id && CursorKind() == kUseCursor) return true;
@@ -140,6 +142,17 @@ bool ScriptedPlayer::ClickButton(int object, int which) {
   if (!game_.Step()) return false;
   game_.Click();
   return game_.Step();
+}
+
+bool ScriptedPlayer::SelectWeapon(int slot) {
+  CInstance* ui = Interface(game_);
+  if (!ui || (slot != 1 && slot != 2)) return false;
+  // The middle of the slot's box on the interface's strip.
+  const double x = ui->x + (slot == 1 ? 193.5 : 234.5), y = ui->y + 151;
+  CInstance* survivor = Selected();
+  if (!survivor) return false;
+  ClickAt(int(std::lround(x)), int(std::lround(y)));
+  return Real(game_.Var(survivor, var::equip_current)) == slot;
 }
 
 bool ScriptedPlayer::AnswerWindow(int buttonObject, int steps) {

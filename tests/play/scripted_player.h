@@ -51,6 +51,9 @@ class ScriptedPlayer {
   bool ClickButton(int object, int which = 0);
   // A click at a room point.
   void ClickAt(int x, int y);
+  // The selected member takes the weapon of slot 1 (primary) or 2 (secondary) in hand, by a click
+  // on the slot in the interface's strip; false when it holds another weapon after the click.
+  bool SelectWeapon(int slot);
   // Answers the open window by a click on one of its button objects, waiting up to steps for it
   // to show; false when no such button came.
   bool AnswerWindow(int buttonObject, int steps = 60);

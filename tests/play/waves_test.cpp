@@ -1,9 +1,10 @@
-// The survival maps played: the player's first order starts the wave timer, and the first wave
-// comes in at the entry points and reaches the squad within a bounded number of steps; a mission
-// is lost (a lone medic left to the waves).
+// The survival maps played: the player's first order starts the wave timer, the first wave comes
+// in at the entry points and reaches the squad within a bounded number of steps, and on the repair
+// map the squad kills it; a mission is lost (a lone medic left to the waves).
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -26,6 +27,29 @@ bool EnterMap(GameHarness& h, int room) {
   game_test::MarkHintsSeen(h);
   h.SetGlobal(var::spawn_position, 0);
   return h.GotoRoom(room) && h.Step(2);
+}
+
+// The first wave's zombies, and the steps the squad has to kill them: less than the 40 seconds
+// before the second wave.
+constexpr size_t kFirstWave = 4;
+constexpr int kEscape = 27;
+constexpr int kKillLimit = 1200;
+
+size_t LiveZombies(GameHarness& h) {
+  size_t n = 0;
+  for (CInstance* z : h.Instances(res::abs_zombie)) n += z->Marked() ? 0 : 1;
+  return n;
+}
+
+// Waits as WaitUntil does, and sends away with Escape an encounter window (the merchant's offer
+// comes late in each wave) the moment it shows, as a player who only fights would.
+bool WaitFighting(GameHarness& h, ScriptedPlayer& player, const std::function<bool()>& condition, int steps) {
+  for (int n = 0; n < steps; ++n) {
+    if (condition()) return true;
+    if (!h.Instances(res::obj_window_encounters).empty()) player.Press(kEscape);
+    if (!h.Step()) return false;
+  }
+  return condition();
 }
 
 // The nearest distance between a zombie and a survivor (huge when either side is empty).
@@ -58,6 +82,26 @@ TEST_P(WavesTest, TheFirstWaveReachesTheSquadInBoundedSteps) {
         << "the first wave never came within a bite of the squad; closest " << Closest(h);
     EXPECT_LE(h.Steps() - came, kReachLimit);
     EXPECT_EQ(h.Room(), room);
+    // On the repair map the squad, standing together where the first wave finds it, kills all of
+    // it (hand to hand and with the shotgun, as the members' own targeting picks) before the second
+    // wave comes. The medic and the engineer carry no weapon and their blows do nothing, so the
+    // two soldiers do the killing and a member or two may fall.
+    if (room != res::r_map_repair) return;
+    std::set<int32_t> seen;
+    const auto killed = [&] {
+      for (CInstance* z : h.Instances(res::abs_zombie))
+        if (!z->Marked()) seen.insert(z->id);
+      if (h.Room() != room) return true;
+      if (!h.Instances(res::obj_window_encounters).empty()) return false;  // the world sleeps behind it
+      return seen.size() >= kFirstWave && LiveZombies(h) == 0;
+    };
+    ASSERT_TRUE(WaitFighting(h, player, killed, kKillLimit))
+        << "the first wave still stands: " << LiveZombies(h) << " zombies of " << seen.size() << " seen";
+    ASSERT_EQ(h.Room(), room) << "the squad fell to the first wave";
+    const std::vector<CInstance*> controllers = h.Instances(res::obj_spawn_controller);
+    ASSERT_EQ(controllers.size(), 1u);
+    EXPECT_EQ(Real(h.Var(controllers[0], var::wave)), 1) << "the second wave came first";
+    EXPECT_FALSE(player.Squad().empty());
   });
   EXPECT_EQ(code, 0) << game.Console();
 }

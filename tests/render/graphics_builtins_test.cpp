@@ -26,7 +26,8 @@
 
 namespace {
 
-// The table as the built-in list fixes it (skeleton built-ins join later): name and count.
+// The table as the built-in list fixes it (the resource modules' skeleton built-ins stand before the
+// last three, between the two registrars): name and count.
 constexpr const char* kExpectedOrder =
     "display_get_width 0 display_get_height 0 display_get_colordepth 0 display_get_frequency 0 "
     "display_get_orientation 0 display_set_size 2 display_set_colordepth 1 display_set_frequency 1 "
@@ -154,6 +155,7 @@ class GraphicsBuiltinsTest : public RecordingDeviceTest {
     ShowErrorDialogs = false;
     Function_Free();
     RegisterGraphicsFunctions();
+    RegisterGraphicsLastFunctions();
     GR_GraphicsBuiltins_Reset();
     GR_Surface_Reset();
     GR_ScreenDrawing_Reset();

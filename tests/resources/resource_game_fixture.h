@@ -1,6 +1,7 @@
 // A whole game for the resource built-ins, run by the runner on SDL's offscreen driver: one texture
 // page holding a data-file sprite frame (trimmed inside its frame) and a background, a vector
-// sprite (a 10 x 10 red square) and a skeletal sprite, paths, a compiled script, a controller object whose Create event runs the
+// sprite (a 10 x 10 red square) and a skeletal sprite (skeleton_files.h), paths, a compiled script,
+// a controller object whose Create event runs the
 // test's scenario and whose image-loaded event (60) records async_load, and a room. Files go into
 // a scratch save area; the program's side is its current folder.
 #pragma once
@@ -37,6 +38,7 @@
 #include "engine/world/timeline.h"
 #include "tests/platform/save_area_fixture.h"
 #include "tests/resources/image_encoders.h"
+#include "tests/resources/skeleton_files.h"
 #include "tests/resources/vector_blocks.h"
 #include "tests/world/code_tables_fixture.h"
 
@@ -65,6 +67,7 @@ inline std::vector<uint8_t> Png(int w, int h, const std::function<uint32_t(int, 
 // Sprite slots of the data file.
 enum : int32_t { kSprData = 0, kSprVector = 1, kSprSkeleton = 2, kSprBoth = 3, kSprCount = 4 };
 enum : int32_t { kBgData = 0 };
+enum : int32_t { kObjController = 0, kObjChild = 1, kObjParent = 2, kObjSkeleton = 3 };
 // The data-file sprite's frame: the page's (0, 0, 8, 8) at (2, 1) of a 12 x 10 frame.
 constexpr int kFrameW = 12, kFrameH = 10, kTrimX = 2, kTrimY = 1;
 // The background: the page's (8, 0, 6, 5) at (1, 2) of a 10 x 9 image.
@@ -74,6 +77,7 @@ using Scenario = std::function<void(CInstance* self)>;
 inline Scenario g_scenario;
 inline std::function<void(CInstance* self)> g_onImageLoaded;
 inline std::vector<std::string> g_imageEvents;  // "id status http_status filename" per event 60
+inline std::function<void(CInstance* self)> g_onSkeletonPose;  // oSkeleton's Other 58 event
 
 // A built-in call as compiled code makes it; the arguments are released afterwards.
 inline Value Call(CInstance* self, const char* name, std::vector<Value> args) {
@@ -121,6 +125,10 @@ inline void ControllerImageLoaded(CInstance* self, CInstance*) {
   if (g_onImageLoaded) g_onImageLoaded(self);
 }
 
+inline void SkeletonPose(CInstance* self, CInstance*) {
+  if (g_onSkeletonPose) g_onSkeletonPose(self);
+}
+
 // Scripts: scr_count answers its argument count times 100 plus the sum of its arguments.
 inline Value& Script_scr_count(CInstance*, CInstance*, Value& result, int argc, Value** args) {
   double sum = 0;
@@ -156,8 +164,11 @@ inline std::vector<uint8_t> GameImage() {
   sprites[kSprVector].vectorData = datapack::vector::Write(vector_blocks::RedSquare());
   sprites[kSprSkeleton].name = "spr_skeleton";
   sprites[kSprSkeleton].kind = 2;
-  sprites[kSprSkeleton].skeletonJson = "{}";
-  sprites[kSprSkeleton].atlasText = "atlas";
+  sprites[kSprSkeleton].skeletonJson = skeleton_files::kJson;
+  sprites[kSprSkeleton].atlasText = skeleton_files::kAtlas;
+  sprites[kSprSkeleton].pageImage = Png(2, 2, skeleton_files::PagePixel);
+  sprites[kSprSkeleton].pageWidth = sprites[kSprSkeleton].pageHeight = 2;
+  sprites[kSprSkeleton].precise = true;
   sprites[kSprBoth].name = "both";
   sprites[kSprBoth].frames = {entries[0]};
   datapack::WriteSprites(sprt, sprites);
@@ -177,12 +188,15 @@ inline std::vector<uint8_t> GameImage() {
   controller.name = "oController";
   controller.events[size_t(kEventCreate)].push_back(datapack::ObjectEvent{0, 1});
   controller.events[size_t(kEventOther)].push_back(datapack::ObjectEvent{60, 2});
-  datapack::Object child, parent;
+  datapack::Object child, parent, skeletal;
   child.name = "oChild";
   parent.name = "oParent";
   child.parent = 2;
   parent.parent = -1;
-  datapack::WriteObjects(out, {controller, child, parent});
+  skeletal.name = "oSkeleton";
+  skeletal.spriteWord = uint32_t(kSprSkeleton);
+  skeletal.events[size_t(kEventOther)].push_back(datapack::ObjectEvent{58, 3});
+  datapack::WriteObjects(out, {controller, child, parent, skeletal});
   datapack::Room room;
   room.name = "rm_main";
   room.width = 64;
@@ -243,6 +257,7 @@ class ResourceGameTest : public CodeTablesTest {
     ShowErrorDialogs = false;
     g_scenario = nullptr;
     g_onImageLoaded = nullptr;
+    g_onSkeletonPose = nullptr;
     g_imageEvents.clear();
     MainLoop().framePacing = false;
   }
@@ -269,20 +284,23 @@ class ResourceGameTest : public CodeTablesTest {
     LastErrorText = nullptr;
     g_scenario = nullptr;
     g_onImageLoaded = nullptr;
+    g_onSkeletonPose = nullptr;
     CodeTablesTest::TearDown();
   }
 
   static GameCodeDescriptor Descriptor() {
-    static std::string names[3];
-    static CompiledCodeEntry entries[3];
+    static std::string names[4];
+    static CompiledCodeEntry entries[4];
     names[0] = "rwl_Script_scr_count";
     names[1] = Code_ObjectEventTraceName("oController", kEventCreate, 0);
     names[2] = Code_ObjectEventTraceName("oController", kEventOther, 60);
     entries[0] = CompiledCodeEntry{names[0].c_str(), nullptr, Script_scr_count};
     entries[1] = CompiledCodeEntry{names[1].c_str(), ControllerCreate, nullptr};
+    names[3] = Code_ObjectEventTraceName("oSkeleton", kEventOther, 58);
     entries[2] = CompiledCodeEntry{names[2].c_str(), ControllerImageLoaded, nullptr};
+    entries[3] = CompiledCodeEntry{names[3].c_str(), SkeletonPose, nullptr};
     GameCodeDescriptor d;
-    d.compiledCodeCount = 3;
+    d.compiledCodeCount = 4;
     d.codeTable = entries;
     return d;
   }
@@ -301,6 +319,25 @@ class ResourceGameTest : public CodeTablesTest {
     RenderService().GR_StartFrame();
     ASSERT_TRUE(DoTheWork()) << Console() << Output();
     for (int f = 0; f < frames && MainLoop().running; ++f) RunFrame();
+  }
+
+  // Runs the draws on a cleared surface of that size (point sampling) and reads every pixel back
+  // with surface_getpixel_ext into *pixels, row by row.
+  void DrawOnSurface(int width, int height, uint32_t clear, const Scenario& draws, std::vector<uint32_t>* pixels) {
+    pixels->clear();
+    Run([&](CInstance* self) {
+      const double surface = Number(self, "surface_create", {R(width), R(height)});
+      ASSERT_GE(surface, 0);
+      ASSERT_EQ(Number(self, "surface_set_target", {R(surface)}), 1);
+      Call(self, "draw_clear_alpha", {R(clear), R(1)});
+      Call(self, "texture_set_interpolation", {R(0)});
+      draws(self);
+      ASSERT_EQ(Number(self, "surface_reset_target", {}), 1);
+      for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+          pixels->push_back(uint32_t(Number(self, "surface_getpixel_ext", {R(surface), R(x), R(y)})));
+    });
+    ASSERT_EQ(pixels->size(), size_t(width * height)) << Output();
   }
 
   // What the output console (game messages, error reports) printed so far.

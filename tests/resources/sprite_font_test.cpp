@@ -41,7 +41,7 @@ constexpr std::array<Frame, 10> kFrames = {{{0, 0, 1, 3},
 constexpr int kSpriteWidth = 6, kSpriteHeight = 4;
 
 // Code table of the data file: each code maps to 1000 more, so that its use shows.
-std::array<uint16_t, 256> CodeTable() {
+std::array<uint16_t, 256> GlyphCodeTable() {
   std::array<uint16_t, 256> codes{};
   for (size_t i = 0; i < codes.size(); ++i) codes[i] = uint16_t(1000 + i);
   return codes;
@@ -71,7 +71,7 @@ class SpriteFontTest : public ResourceDataTestOn<HeadlessDeviceTest> {
       s.height = kSpriteHeight;
       s.frames = labels;
       datapack::WriteSprites(sprt, {s});
-      datapack::WriteFonts(out, {}, CodeTable());
+      datapack::WriteFonts(out, {}, GlyphCodeTable());
     })));
     ASSERT_TRUE(Sprite_Exists(0));
     GR_Draw_SetColour(0xFFFFFF);

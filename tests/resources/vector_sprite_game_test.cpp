@@ -33,22 +33,8 @@ bool Near(uint32_t a, uint32_t b, int tolerance = 3) {
 
 class VectorSpriteGameTest : public ResourceGameTest {
  protected:
-  // Runs the draws on a cleared 32 x 32 surface and reads every pixel back (surface_getpixel_ext).
-  void Draw(const std::function<void(CInstance*)>& draws) {
-    pixels_.clear();
-    Run([&](CInstance* self) {
-      const double surface = Number(self, "surface_create", {R(kSize), R(kSize)});
-      ASSERT_GE(surface, 0);
-      ASSERT_EQ(Number(self, "surface_set_target", {R(surface)}), 1);
-      Call(self, "draw_clear_alpha", {R(kClear), R(1)});
-      Call(self, "texture_set_interpolation", {R(0)});
-      draws(self);
-      ASSERT_EQ(Number(self, "surface_reset_target", {}), 1);
-      for (int y = 0; y < kSize; ++y)
-        for (int x = 0; x < kSize; ++x) pixels_.push_back(uint32_t(Number(self, "surface_getpixel_ext", {R(surface), R(x), R(y)})));
-    });
-    ASSERT_EQ(pixels_.size(), size_t(kSize * kSize)) << Output();
-  }
+  // Runs the draws on a cleared 32 x 32 surface and reads every pixel back.
+  void Draw(const std::function<void(CInstance*)>& draws) { DrawOnSurface(kSize, kSize, kClear, draws, &pixels_); }
   uint32_t At(int x, int y) const { return pixels_[size_t(y * kSize + x)]; }
   // sprite_add of a block written as a program-side file.
   static double Add(CInstance* self, const char* file, int xo = 0, int yo = 0) {

@@ -22,6 +22,7 @@
 #include "engine/core/profiler.h"
 #include "engine/core/runtime_error.h"
 #include "engine/core/seams/object_runtime_services.h"
+#include "engine/core/seams/debugger_services.h"
 #include "engine/core/seams/online_services.h"
 #include "engine/core/seams/platform_services.h"
 #include "engine/core/seams/render_services.h"
@@ -1142,7 +1143,7 @@ TEST(FramePacing, SleepsOnTheTimerThenPumpsUpToThreeSecondsAtMost) {
 
 namespace {
 
-struct TickLog : OnlineServices {
+struct TickLog : DebuggerServices {
   void Debug_Tick() override { Record("tick"); }
 };
 struct ObjectsOn : ObjectRuntimeServices {
@@ -1163,7 +1164,7 @@ Log StepsAndTicks() {
 // step first collects the script objects that no instance of the room holds.
 TEST_F(GameLoopTest, TheDebuggerTicksAfterEachStepAndTheStepCollects) {
   TickLog online;
-  OnlineServiceSlot().Set(&online);
+  DebuggerServiceSlot().Set(&online);
   ASSERT_TRUE(Start({MakeRoom("rm_first", {Placed(kLogger, 100001)})})) << Console();
   ObjectsOn objects;
   ObjectRuntimeServiceSlot().Set(&objects);
@@ -1183,7 +1184,7 @@ TEST_F(GameLoopTest, TheDebuggerTicksAfterEachStepAndTheStepCollects) {
   EXPECT_EQ(StepsAndTicks(), (Log{"--", "tick", "--", "tick", "--"}));
 
   ObjectRuntimeServiceSlot().Set(nullptr);
-  OnlineServiceSlot().Set(nullptr);
+  DebuggerServiceSlot().Set(nullptr);
   QXObjectBase_Free(held);
   ObjectPool_FreeAll();
 }

@@ -20,8 +20,8 @@ namespace {
 constexpr size_t kMaxTemplate = 1u << 20;     // bytes of one template or part file
 constexpr size_t kMaxExpanded = 4u << 20;     // bytes of a template once filled in
 constexpr int kMaxDepth = 32;                 // nesting of an expression
-constexpr size_t kMaxTexts = 64;
-constexpr size_t kMaxProbeFrames = 32;        // frames a probe can give colours for              // captions of one entry
+constexpr size_t kMaxTexts = 64;              // captions of one entry
+constexpr size_t kMaxProbeFrames = 32;        // frames a probe can give colours for
 
 Where At(const std::string& file, const YAML::Node& node) { return Where{file, node.Mark().line + 1}; }
 
@@ -352,6 +352,44 @@ std::shared_ptr<const ArtBook> LoadArtBookTexts(const std::vector<std::pair<std:
     if (file.size() > 4 && file.compare(file.size() - 4, 4, ".svg") == 0) sources[file] = text;
     book->files.push_back(file);
   }
+  // Where each room's instances stand, for the pictures drawn from a room's layout.
+  std::map<std::string, const Sprite*> sprites;
+  for (const Sprite& s : m.sprites)
+    if (!s.name.empty()) sprites[s.name] = &s;
+  std::map<std::string, const Sprite*> objectSprites;
+  for (const Object& o : m.objects) {
+    auto it = sprites.find(o.mask.empty() ? o.sprite : o.mask);
+    if (it != sprites.end()) objectSprites[o.name] = it->second;
+  }
+  for (const Room& r : m.rooms) {
+    book->rooms.insert(r.name);
+    for (const Instance& i : r.instances) {
+      auto it = objectSprites.find(i.object);
+      if (it == objectSprites.end()) continue;
+      const Sprite& s = *it->second;
+      // The frame's corners scaled and turned about the origin (the runtime turns counter-clockwise
+      // on screen), and the rectangle round them.
+      const double a = i.angle * M_PI / 180, ca = std::cos(a), sa = std::sin(a);
+      double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
+      for (const double cx : {-double(s.xOrigin), double(s.width - s.xOrigin)})
+        for (const double cy : {-double(s.yOrigin), double(s.height - s.yOrigin)}) {
+          const double px = cx * i.xscale, py = cy * i.yscale;
+          const double x = i.x + px * ca + py * sa, y = i.y - px * sa + py * ca;
+          x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+        }
+      const ArtRect rect{std::round(x0), std::round(y0), std::round(x1 - x0), std::round(y1 - y0)};
+      book->rects[{r.name, i.object}].push_back(rect);
+      // One rectangle round all of an object's instances: a building's walls give its outline.
+      auto& bounds = book->rects[{r.name, i.object + ":bounds"}];
+      if (bounds.empty()) {
+        bounds.push_back(rect);
+      } else {
+        ArtRect& b = bounds[0];
+        const double right = std::max(b.x + b.w, rect.x + rect.w), bottom = std::max(b.y + b.h, rect.y + rect.h);
+        b.x = std::min(b.x, rect.x), b.y = std::min(b.y, rect.y), b.w = right - b.x, b.h = bottom - b.y;
+      }
+    }
+  }
   std::map<std::string, Target> targets;
   for (const Sprite& s : m.sprites)
     if (!s.name.empty()) targets[s.name] = Target{false, s.frames, s.width, s.height};
@@ -482,6 +520,46 @@ std::string ExpandArtTemplate(const ArtBook& book, const ArtEntry& e, const std:
   // A parameter may itself be a template of the others and of the frame ("{{w/2}}").
   for (auto& [name, value] : names)
     if (value.find("{{") != std::string::npos) value = ExpandValues(e, value, names);
+  // A part for each instance of an object in a room, filled in with the instance's rectangle.
+  if (s.find("{{each ") != std::string::npos) {
+    std::string out;
+    size_t at = 0, open;
+    while ((open = s.find("{{each ", at)) != std::string::npos) {
+      const size_t close = s.find("}}", open);
+      if (close == std::string::npos) throw ManifestError(e.where, e.name + ": a {{each is not closed");
+      std::istringstream words(s.substr(open + 7, close - open - 7));
+      std::string room, object, id, extra;
+      if (!(words >> room >> object >> id) || (words >> extra))
+        throw ManifestError(e.where, e.name + ": {{each takes a room, an object and a part");
+      for (std::string* word : {&room, &object, &id})
+        if ((*word)[0] == '@') {
+          auto it = names.find(word->substr(1));
+          if (it == names.end()) throw ManifestError(e.where, e.name + ": no parameter " + word->substr(1));
+          *word = it->second;
+        }
+      if (!book.rooms.count(room)) throw ManifestError(e.where, e.name + ": no room " + room);
+      auto part = book.parts.find(id);
+      if (part == book.parts.end()) throw ManifestError(e.where, e.name + ": no part " + id);
+      out.append(s, at, open - at);
+      auto rects = book.rects.find({room, object});
+      if (rects != book.rects.end()) {
+        std::map<std::string, std::string> each = names;
+        for (size_t i = 0; i < rects->second.size(); ++i) {
+          const ArtRect& r = rects->second[i];
+          each["rx"] = Number(r.x);
+          each["ry"] = Number(r.y);
+          each["rw"] = Number(r.w);
+          each["rh"] = Number(r.h);
+          each["ri"] = std::to_string(i);
+          out += ExpandValues(e, part->second, each);
+          if (out.size() > kMaxExpanded) throw ManifestError(e.where, e.name + ": the template grows too long");
+        }
+      }
+      at = close + 2;
+    }
+    out.append(s, at, std::string::npos);
+    s = std::move(out);
+  }
   return ExpandValues(e, s, names);
 }
 

@@ -21,11 +21,17 @@
 // operators + - * / % and parentheses, sin, cos, min, max, abs, floor) or the text of a parameter
 // that is not a number, and {{part NAME}} or {{part @param}} for a part's SVG. The parameters
 // w and h are the frame's size, frame its number and frames the count.
+//
+// A map's picture is drawn from its room's layout: {{each ROOM OBJECT PART}} gives the part once
+// for every instance of OBJECT the room places (its grid's too), each copy filled in with the
+// instance's rectangle in room pixels as rx, ry, rw, rh and its number among them as ri; the
+// object OBJECT:bounds gives one rectangle round them all. A word @name takes a parameter's value.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -59,8 +65,15 @@ struct ArtEntry {
   Where where;
 };
 
+// The rectangle an instance covers in its room: its sprite's frame at its place and scale.
+struct ArtRect {
+  double x = 0, y = 0, w = 0, h = 0;
+};
+
 struct ArtBook {
   std::map<std::string, ArtEntry> entries;  // by sprite or background name
+  std::map<std::pair<std::string, std::string>, std::vector<ArtRect>> rects;  // by room and object
+  std::set<std::string> rooms;                                                // the rooms' names
   std::map<std::string, std::string> parts;  // a part's SVG by its id
   std::vector<std::string> files;            // the descriptions and sources read
   std::string icon;                          // the window icon's SVG ("icon: source.svg"; "" none)

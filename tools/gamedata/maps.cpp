@@ -170,10 +170,23 @@ PlacedGrid PlaceGrid(const std::string& file, const std::string& text, const Leg
       placed.push_back(i);
     }
 
+  // A floor cell's tile says which of its sides meet a wall or window (north 1, east 2, south 4,
+  // west 8): tile n of the set (left to right, ten to a row) draws the wall's edge and its shadow
+  // on those sides, so the floor meets the walls cleanly; tile 0 is the plain floor. A doorway
+  // keeps the plain floor's sides, so that an open door reads as the opening it is.
+  const auto walled = [&](int r, int c) {
+    if (r < 0 || r >= rows || c < 0 || c >= int(grid.rows[size_t(r)].size())) return false;
+    const LegendEntry& e = entryOf(r, c);
+    return !e.floor && (e.object == "obj_wall" || e.object == "obj_window");
+  };
   PlacedGrid out;
   for (int r = 1; r < rows; ++r)
     for (int c = 1; c < int(grid.rows[size_t(r)].size()); ++c)
-      if (entryOf(r, c).floor) out.floor.push_back(RoomTile{(c - 1) * kCellSize, (r - 1) * kCellSize, 0, 0, entryOf(r, c).tileset});
+      if (entryOf(r, c).floor) {
+        const int sides = (walled(r - 1, c) ? 1 : 0) | (walled(r, c + 1) ? 2 : 0) | (walled(r + 1, c) ? 4 : 0) | (walled(r, c - 1) ? 8 : 0);
+        out.floor.push_back(RoomTile{(c - 1) * kCellSize, (r - 1) * kCellSize, sides % 10 * kCellSize, sides / 10 * kCellSize,
+                                     entryOf(r, c).tileset});
+      }
 
   // Every zombie entry reaches a survivor start through passable cells (doors are open). The
   // check covers the grid and the explicit starts and entries beyond it, whose cells are open.

@@ -1,5 +1,5 @@
-// What the runtime core and the world model ask of the online services: the remote debugger
-// link, networking, Steam and the frame profiler. Implemented by engine/online/
+// What the runtime core and the world model ask of the online services: networking, Steam and
+// the asynchronous request list. Implemented by engine/online/
 // (online_registration.cpp), which registers it at start-up.
 #pragma once
 
@@ -62,18 +62,6 @@ struct HTTP_REQ_CONTEXT {
 struct OnlineServices {
   virtual ~OnlineServices() = default;
 
-  // Remote debugger link
-  virtual void Debug_InitRemoteInterface() {}
-  virtual bool Debug_IsConnected() { return false; }
-  virtual void Debug_AppendOutput(const char* /*text*/) {}
-  virtual void Debug_WaitWhilePaused() {}
-  // The debugger link's step: polls the link, answers its requests, may hold the game paused and
-  // records the time of the tick (DebuggerState). Once per frame after the step, and from a
-  // debugged run that has gone half a second without one.
-  virtual void Debug_Tick() {}
-  // The error report the debugger shows while the game waits (null clears it).
-  virtual void Debug_SetPendingError(const char* /*text*/) {}
-
   // Shutdown steps
   virtual void Network_Shutdown() {}
   virtual void Steam_Shutdown() {}
@@ -81,8 +69,6 @@ struct OnlineServices {
   // Map ids that the async_load and iap_data variables read (-1: none)
   virtual int AsyncLoadMap() { return -1; }
   virtual int IAPDataMap() { return -1; }
-  // The real frame rate the debugger link's tick measures (fps_real).
-  virtual float FpsReal() { return 0; }
   // Once per step: networking and Steam callbacks.
   virtual void Network_Step() {}
   // Hands a ready map to the game as the asynchronous event of that sub-number (60 to 75): the

@@ -11,6 +11,8 @@
 
 struct TextFont;
 
+constexpr int32_t kSpriteKindSkeletal = 2;
+
 // What instances read of a sprite: size, origin, bounding box, frames, precise flag and kind
 // (2 = skeletal).
 struct SpriteInfo {
@@ -33,6 +35,15 @@ struct SpritePlacement {
   int32_t frame = 0;
   CollisionRect box;
   int32_t x = 0, y = 0;
+  float xscale = 1, yscale = 1;
+  float angle = 0;
+};
+
+// Where an instance stands for the pose of its skeleton: the frame (image_index truncated), its
+// position, its scales and its angle in degrees.
+struct SkeletonPose {
+  int32_t frame = 0;
+  float x = 0, y = 0;
   float xscale = 1, yscale = 1;
   float angle = 0;
 };
@@ -104,6 +115,43 @@ struct ResourceServices {
   }
   virtual bool Sprite_CollideLine(int32_t /*sprite*/, const SpritePlacement& /*at*/, int32_t /*x1*/, int32_t /*y1*/,
                                   int32_t /*x2*/, int32_t /*y2*/) {
+    return false;
+  }
+
+  // Skeletons of instances whose sprite is skeletal (an opaque state the instance owns): made for
+  // a skeletal sprite (null for any other index), deleted, and copied (null for null).
+  virtual void* Skeleton_Create(int32_t /*sprite*/) { return nullptr; }
+  virtual void Skeleton_Delete(void* /*skeleton*/) {}
+  virtual void* Skeleton_Copy(const void* /*skeleton*/) { return nullptr; }
+  // The duration in seconds of the animation the skeleton plays on track 0 (0 for none).
+  virtual float Skeleton_GetDuration(const void* /*skeleton*/) { return 0; }
+  // The skeleton's box at the pose (edges rounded); false while its bounds hold no polygon.
+  virtual bool Skeleton_GetBoundingBox(void* /*skeleton*/, const SkeletonPose& /*pose*/, CollisionRect* /*out*/) {
+    return false;
+  }
+  // Tests of the skeleton's bounds posed as given, against a point, a segment, a rectangle (its
+  // diagonal and edges), the ellipse inscribed in a rectangle, another skeleton, and a sprite's
+  // mask placed by the other instance's box and pose.
+  virtual bool Skeleton_CollidePoint(void* /*skeleton*/, const SkeletonPose& /*pose*/, float /*x*/, float /*y*/) {
+    return false;
+  }
+  virtual bool Skeleton_CollideLine(void* /*skeleton*/, const SkeletonPose& /*pose*/, float /*x1*/, float /*y1*/,
+                                    float /*x2*/, float /*y2*/) {
+    return false;
+  }
+  virtual bool Skeleton_CollideRectangle(void* /*skeleton*/, const SkeletonPose& /*pose*/, float /*x1*/, float /*y1*/,
+                                         float /*x2*/, float /*y2*/) {
+    return false;
+  }
+  virtual bool Skeleton_CollideEllipse(void* /*skeleton*/, const SkeletonPose& /*pose*/, const CollisionRect& /*r*/) {
+    return false;
+  }
+  virtual bool Skeleton_CollideSkeleton(void* /*skeleton*/, const SkeletonPose& /*pose*/, void* /*other*/,
+                                        const SkeletonPose& /*otherPose*/) {
+    return false;
+  }
+  virtual bool Skeleton_CollideSprite(void* /*skeleton*/, const SkeletonPose& /*pose*/, int32_t /*sprite*/,
+                                      const CollisionRect& /*box*/, const SkeletonPose& /*otherPose*/) {
     return false;
   }
 

@@ -1,0 +1,246 @@
+// A campaign played by clicks at each difficulty: the main menu's campaign button, a difficulty
+// card, the tutorial skipped by its button, the first campaign map (its crate emptied, its exit
+// used), then the world map day by day to the ending: each day a node of the offer chosen and
+// resolved (an outcome window closed, or a mission map entered and left by its exit), the game saved
+// at a terminal once, quit to the main menu and continued there to the same day, squad and
+// resources, and the ending's cards clicked through to the main menu.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/play/play_support.h"
+
+namespace campaign_test {
+
+namespace {
+
+using namespace play;
+
+
+// The days a campaign has by difficulty.
+double Days(int difficulty) { return difficulty == 1 ? 40 : difficulty == 3 ? 20 : 30; }
+
+class CampaignTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(CampaignTest, ANewCampaignIsStartedByClicksAndItsFirstMapLeftForTheWorldMap) {
+  const int difficulty = GetParam();
+  GameHarness game;
+  const int code = game.Run([difficulty](GameHarness& h) {
+    ScriptedPlayer player(h);
+    ASSERT_TRUE(StartCampaign(h, player, difficulty)) << "stopped in room " << h.Room();
+    EXPECT_EQ(Real(h.Global(var::difficulty)), difficulty);
+    // The first map saved on the way out: the day, the map and the squad of the campaign's start.
+    const auto state = h.ReadSecureIni("game_state.ini");
+    ASSERT_TRUE(state.has_value());
+    ASSERT_TRUE(state->count("[game]day"));
+    EXPECT_EQ(Real(state->at("[game]day")), Days(difficulty));
+    ASSERT_TRUE(state->count("[map]current_map"));
+    EXPECT_EQ(game_test::Text(state->at("[map]current_map")), "r_nmap_craft");
+    for (const char* key : {"bullet", "shell", "rocket", "health", "wood", "components"})
+      EXPECT_TRUE(state->count(std::string("[resources]") + key)) << key;
+    const auto squad = h.ReadSecureIni("survivors.ini");
+    ASSERT_TRUE(squad.has_value());
+    ASSERT_TRUE(squad->count("[unit_0]name") && squad->count("[unit_1]name"));
+    EXPECT_EQ(game_test::Text(squad->at("[unit_0]name")), "obj_soldier");
+    EXPECT_EQ(game_test::Text(squad->at("[unit_1]name")), "obj_soldier");
+    EXPECT_FALSE(squad->count("[unit_2]name"));
+    // The crate stays emptied: the map's own file says so.
+    const auto map = h.ReadSecureIni("r_nmap_craft.ini");
+    ASSERT_TRUE(map.has_value());
+    EXPECT_FALSE(map->empty());
+  });
+  EXPECT_EQ(code, 0) << game.Console();
+}
+
+INSTANTIATE_TEST_SUITE_P(Difficulties, CampaignTest, ::testing::Values(1, 2, 3));
+
+// The day loop, played as a player who reads the offer: the terminal's save once (then the game
+// is quit to the main menu and continued from there), else an event that is no game over, else the
+// crafting place, else any mission, whose exit the first member is sent to.
+constexpr int kMostChoices = 80;
+constexpr int kResultSteps = 300;
+
+// The titles of the offer and the nodes behind them.
+struct Offer {
+  std::vector<std::string> titles;
+  std::vector<double> kinds;
+};
+Offer OfferOf(GameHarness& h) {
+  Offer offer;
+  CInstance* screen = h.Instances(res::obj_encounters).at(0);
+  const GameValue list = h.Var(screen, var::list);
+  for (int i = 0; i < 3; ++i) {
+    const GameValue node = GameValue::CopyOf(list->arr->rows[0].values[i]);
+    offer.titles.push_back(game_test::Text(h.Call(res::all_data, {3.0, node})));
+    offer.kinds.push_back(Real(h.Call(res::all_data, {5.0, node})));
+  }
+  return offer;
+}
+
+constexpr double kSearchNode = 0, kFightNode = 1, kEventNode = 2;
+
+int Choose(const Offer& offer, bool saved) {
+  for (int i = 0; i < 3; ++i)
+    if (!saved && offer.titles[size_t(i)] == "Computer Terminal") return i;
+  for (int i = 0; i < 3; ++i)
+    if (offer.kinds[size_t(i)] == kEventNode && offer.titles[size_t(i)] != "Suicide" && offer.titles[size_t(i)] != "Trade" &&
+        offer.titles[size_t(i)] != "Craft" && offer.titles[size_t(i)] != "Computer Terminal")
+      return i;
+  for (int i = 0; i < 3; ++i)
+    if (offer.titles[size_t(i)] == "Craft") return i;
+  // The searches of a building before the fights and rescues.
+  for (const double kind : {kSearchNode, kFightNode})
+    for (int i = 0; i < 3; ++i)
+      if (offer.kinds[size_t(i)] == kind) return i;
+  return 0;
+}
+
+// What a save holds: the day, the resources and the squad's classes.
+struct Saved {
+  double day = 0;
+  std::vector<double> resources;
+  std::vector<std::string> squad;
+};
+Saved SavedIn(GameHarness& h, const std::string& prefix) {
+  Saved saved;
+  const auto state = h.ReadSecureIni(prefix + "game_state.ini");
+  const auto squad = h.ReadSecureIni(prefix + "survivors.ini");
+  if (!state || !squad || !state->count("[game]day")) return saved;
+  saved.day = Real(state->at("[game]day"));
+  for (const char* key : {"bullet", "shell", "rocket", "health", "wood", "components"}) {
+    const auto found = state->find(std::string("[resources]") + key);
+    saved.resources.push_back(found == state->end() ? -1 : Real(found->second));
+  }
+  for (int n = 0; n < 6; ++n) {
+    const auto found = squad->find("[unit_" + std::to_string(n) + "]name");
+    if (found == squad->end()) break;
+    saved.squad.push_back(game_test::Text(found->second));
+  }
+  return saved;
+}
+
+// The game quit to the main menu from the world map's pause menu (its question answered yes) and
+// the campaign continued from the main menu.
+bool QuitAndContinue(GameHarness& h, ScriptedPlayer& player) {
+  player.Press(27);
+  if (!player.WaitUntil([&] { return !h.Instances(res::obj_pause_encounters).empty(); }, kMenuSteps) || !player.Wait(20)) return false;
+  // The pause's menu button is the one of the three that is neither play nor quit.
+  for (CInstance* b : h.Instances(res::obj_btn_menu))
+    if (b->object_index == res::obj_btn_menu) {
+      player.ClickAt(int(std::lround(b->x)), int(std::lround(b->y)));
+      break;
+    }
+  if (!player.WaitUntil([&] { return !h.Instances(res::obj_confirm_button).empty(); }, kMenuSteps) || !player.Wait(5)) return false;
+  for (CInstance* b : h.Instances(res::obj_confirm_button))
+    if (b->sprite_index == res::spr_yes) {
+      player.ClickAt(int(std::lround(b->x)), int(std::lround(b->y)));
+      break;
+    }
+  if (!player.WaitUntil([&] { return h.Room() == res::r_menu; }, kMenuSteps)) return false;
+  if (!player.WaitUntil([&] { return h.Instances(res::obj_fade_in).empty(); }, kMenuSteps)) return false;
+  if (!PressMenuButton(h, player, res::obj_btn_menu_campaign)) return false;
+  if (!player.WaitUntil([&] { return h.Room() == res::r_menu_new_game; }, kMenuSteps)) return false;
+  if (!PressMenuButton(h, player, res::obj_btn_menu_continue)) return false;
+  return ThroughTransition(h, player, res::r_encounters);
+}
+
+class CampaignDaysTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(CampaignDaysTest, ACampaignIsPlayedDayByDayToItsEnding) {
+  const int difficulty = GetParam();
+  GameHarness game;
+  const int code = game.Run([difficulty](GameHarness& h) {
+    ScriptedPlayer player(h);
+    ASSERT_TRUE(StartCampaign(h, player, difficulty)) << "stopped in room " << h.Room();
+    bool saved = false, continued = false;
+    int missions = 0, events = 0;
+    double lastDay = Days(difficulty) + 1;
+    for (int choice = 0; choice < kMostChoices && h.Room() != res::r_ending; ++choice) {
+      ASSERT_TRUE(player.WaitUntil(
+          [&] { return h.Room() == res::r_ending || (h.Room() == res::r_encounters && !h.Instances(res::obj_encounters).empty()); },
+          kMenuSteps))
+          << "stopped in room " << h.Room();
+      if (h.Room() == res::r_ending) break;
+      ASSERT_TRUE(player.Wait(5));
+      // With no day left the screen gives way to the ending as it starts.
+      if (h.Room() != res::r_encounters || h.Instances(res::obj_encounters).empty()) {
+        --choice;
+        continue;
+      }
+      const double day = Real(h.Global(var::day));
+      EXPECT_LT(day, lastDay) << "a day was not counted";
+      lastDay = day;
+      const Offer offer = OfferOf(h);
+      const int pick = Choose(offer, saved);
+      const std::string title = offer.titles[size_t(pick)];
+      // The offer's rows stand 40 pixels apart from y 221, 35 high, between x 352 and 975.
+      player.PointAt(640, 238 + 40 * pick);
+      h.Click();
+      ASSERT_TRUE(player.WaitUntil(
+          [&] { return h.Room() != res::r_encounters || !h.Instances(res::obj_window_encounters_simple).empty(); }, kResultSteps))
+          << "day " << day << ": " << title << " did nothing";
+      if (h.Room() == res::r_encounters) {
+        ++events;
+        ASSERT_TRUE(player.Wait(30));
+        player.ClickAt(640, 344);
+        ASSERT_TRUE(player.WaitUntil([&] { return h.Instances(res::obj_window_encounters_simple).empty(); }, kResultSteps));
+        if (title == "Computer Terminal" && !saved) {
+          saved = true;
+          const Saved slot = SavedIn(h, "UD-");
+          ASSERT_FALSE(slot.squad.empty()) << "the terminal saved no squad";
+          ASSERT_TRUE(QuitAndContinue(h, player)) << "stopped in room " << h.Room();
+          continued = true;
+          // The same day, squad and resources as the save holds.
+          ASSERT_TRUE(player.Wait(5));
+          EXPECT_EQ(Real(h.Global(var::day)), slot.day);
+          const Saved now = SavedIn(h, "");
+          EXPECT_EQ(now.squad, slot.squad);
+          EXPECT_EQ(now.resources, slot.resources);
+          EXPECT_EQ(h.Instances(res::obj_enc_survivor_info).size(), slot.squad.size());
+          CInstance* screen = h.Instances(res::obj_encounters).at(0);
+          const GameValue held = h.Var(screen, var::resources);
+          for (size_t r = 0; r < slot.resources.size(); ++r)
+            EXPECT_EQ(Real(GameValue::CopyOf(held->arr->rows[0].values[r])), slot.resources[r]) << "resource " << r;
+          lastDay = slot.day + 1;
+        }
+        continue;
+      }
+      // A mission: through its card to its map, and out again by its exit.
+      ++missions;
+      for (int clicks = 0; clicks < 20 && h.Room() == res::r_transition; ++clicks) {
+        player.Wait(30);
+        if (h.Room() == res::r_transition) player.ClickAt(640, 344);
+      }
+      ASSERT_TRUE(IsTacticalMap(h, h.Room())) << "day " << day << ": " << title << " led to room " << h.Room();
+      const std::string map = RoomName(h, h.Room());
+      ASSERT_TRUE(player.Wait(5));
+      const std::vector<CInstance*> exits = h.Instances(res::obj_room_door);
+      ASSERT_FALSE(exits.empty()) << map << " has no exit";
+      ASSERT_TRUE(player.Select(0));
+      ASSERT_TRUE(player.OrderTo(exits[0])) << map;
+      ASSERT_TRUE(player.WaitUntil([&] { return h.Room() == res::r_encounters; }, kWalkSteps)) << map << ": the exit was not reached";
+    }
+    ASSERT_EQ(h.Room(), res::r_ending) << "the campaign did not end";
+    // The ending's cards, a click at a time, then the game-over room and a click back to the menu.
+    for (int clicks = 0; clicks < 40 && h.Room() != res::r_menu; ++clicks) {
+      player.Wait(60);
+      if (h.Room() != res::r_menu) player.ClickAt(640, 344);
+    }
+    EXPECT_EQ(h.Room(), res::r_menu) << "the ending did not lead back to the main menu";
+    EXPECT_FALSE(h.ReadSecureIni("game_state.ini").has_value()) << "the ended campaign's working files remain";
+    EXPECT_TRUE(continued) << "the terminal was never offered";
+    EXPECT_GT(events, 0);
+    std::cout << "difficulty " << difficulty << ": " << events << " events, " << missions << " missions\n";
+  });
+  EXPECT_EQ(code, 0) << game.Console();
+}
+
+INSTANTIATE_TEST_SUITE_P(Difficulties, CampaignDaysTest, ::testing::Values(1, 2, 3));
+
+}  // namespace
+
+}  // namespace campaign_test
