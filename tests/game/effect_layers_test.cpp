@@ -164,19 +164,28 @@ TEST(EffectLayersTest, LayerZeroIsDrawnOverLayersOneAndTwoWhateverTheOrderOfStam
     CInstance* controller = Controller(h);
     ASSERT_TRUE(controller);
     CInstance* caller = Caller(h);
-    // 16 x 16 centred sprites: the plain corner of one stamped at (x, y) ends at (x + 7, y + 7).
-    constexpr double x = 700, y = 600;
+    // 16 x 16 centred sprites, each plain at its middle (its probe): stamped on one point, the
+    // three show layer 0's; a part and glass on another show the part's (layer 1 over 2).
+    constexpr double x = 700, y = 600, x2 = 760;
+    const res::Probe &blood = res::probe::spr_blood_effect_1, &part = res::probe::spr_zombie_part1,
+                     &glass = res::probe::spr_glass_effect_1;
+    ASSERT_EQ(blood.x, 8);
+    ASSERT_EQ(part.x, 8);
+    ASSERT_EQ(glass.x, 8);
     Add(h, caller, controller->id, 0, res::spr_blood_effect_1, 1, x, y);
-    Add(h, caller, controller->id, 1, res::spr_zombie_part1, 1, x + 2, y + 2);
-    Add(h, caller, controller->id, 2, res::spr_glass_effect_1, 1, x + 4, y + 4);
+    Add(h, caller, controller->id, 1, res::spr_zombie_part1, 1, x, y);
+    Add(h, caller, controller->id, 2, res::spr_glass_effect_1, 1, x, y);
+    Add(h, caller, controller->id, 1, res::spr_zombie_part1, 1, x2, y);
+    Add(h, caller, controller->id, 2, res::spr_glass_effect_1, 1, x2, y);
+    Add(h, caller, controller->id, 2, res::spr_glass_effect_1, 1, x2 + 40, y);
     h.Step();
-    EXPECT_EQ(h.Pixel(int(x) + 7, int(y) + 7), FramePixel(res::fill::spr_blood_effect_1));
-    EXPECT_EQ(h.Pixel(int(x) + 9, int(y) + 9), FramePixel(res::fill::spr_zombie_part1));
-    EXPECT_EQ(h.Pixel(int(x) + 11, int(y) + 11), FramePixel(res::fill::spr_glass_effect_1));
+    EXPECT_EQ(h.Pixel(int(x), int(y)), ProbePixel(blood));
+    EXPECT_EQ(h.Pixel(int(x2), int(y)), ProbePixel(part));
+    EXPECT_EQ(h.Pixel(int(x2) + 40, int(y)), ProbePixel(glass));
     // The stamps stay: many steps later (no layer past its maximum) the picture is the same.
     h.Step(200);
-    EXPECT_EQ(h.Pixel(int(x) + 7, int(y) + 7), FramePixel(res::fill::spr_blood_effect_1));
-    EXPECT_EQ(h.Pixel(int(x) + 11, int(y) + 11), FramePixel(res::fill::spr_glass_effect_1));
+    EXPECT_EQ(h.Pixel(int(x), int(y)), ProbePixel(blood));
+    EXPECT_EQ(h.Pixel(int(x2), int(y)), ProbePixel(part));
   });
   EXPECT_EQ(code, 0) << game.Console();
 }

@@ -258,10 +258,11 @@ TEST(EffectObjectsTest, TheSprayFadesInFifthsAsItsAlarmRunsDown) {
     const int frame = int(Get(h, spray, "image_index"));
     EXPECT_GE(frame, 0);
     EXPECT_LT(frame, 8);
-    // The plain corner keeps the sprite's own fill in every frame (frames brighten elsewhere).
-    const uint32_t fill = FramePixel(res::fill::spr_blood_spray);
-    // Each step its Draw event is run once more into a black surface: the plain corner of the
-    // 64 x 64 centred sprite shows the fill at the alpha it was drawn with.
+    // The root of the jet (the probe) is plain in every frame; the sprite is 64 x 64, centred.
+    const res::Probe& root = res::probe::spr_blood_spray;
+    const uint32_t fill = ProbePixel(root, frame) & 0xFFFFFF;
+    // Each step its Draw event is run once more into a black surface: the root shows its colour
+    // at the alpha it was drawn with.
     const GameValue surface = Builtin(h, "surface_create", {720, 620});
     for (int step = 1; step <= 4; ++step) {
       h.Step();
@@ -275,7 +276,7 @@ TEST(EffectObjectsTest, TheSprayFadesInFifthsAsItsAlarmRunsDown) {
         BuiltinHere("draw_clear", {0});
         Object_obj_blood_spray_Draw_0(spray, spray);
         BuiltinHere("surface_reset_target");
-        seen = uint32_t(Real(BuiltinHere("surface_getpixel", {surface, x0 + 2 * step + 29, y0 + 29})));
+        seen = uint32_t(Real(BuiltinHere("surface_getpixel", {surface, x0 + 2 * step + root.x - 32, y0 + root.y - 32})));
       });
       for (int shift : {0, 8, 16}) {
         // surface_getpixel gives blue-green-red; the fill here is red-green-blue.
@@ -306,17 +307,14 @@ TEST(EffectObjectsTest, AKilledZombiesPartsAndBloodSettleAsLastingStamps) {
     ASSERT_TRUE(h.RunUntil([&] { return h.Instances(res::abs_effect).empty(); }, 30));
     const std::vector<Stamp> rows = Rows(h, controller, 0);
     ASSERT_EQ(int(rows.size()), partsCount + bloodCount);
-    // Each debris sprite and its plain fill; the first four are the body parts.
-    const std::vector<std::pair<int, unsigned>> debris = {
-        {res::spr_zombie_part1, res::fill::spr_zombie_part1},   {res::spr_zombie_part2, res::fill::spr_zombie_part2},
-        {res::spr_zombie_part3, res::fill::spr_zombie_part3},   {res::spr_zombie_part4, res::fill::spr_zombie_part4},
-        {res::spr_blood_effect_1, res::fill::spr_blood_effect_1}, {res::spr_blood_effect_2, res::fill::spr_blood_effect_2},
-        {res::spr_blood_effect_3, res::fill::spr_blood_effect_3}, {res::spr_blood_effect_4, res::fill::spr_blood_effect_4},
-        {res::spr_blood_effect_5, res::fill::spr_blood_effect_5}, {res::spr_blood_effect_6, res::fill::spr_blood_effect_6},
-        {res::spr_blood_effect_7, res::fill::spr_blood_effect_7}};
+    // The debris sprites; the first four are the body parts.
+    const std::vector<int> debris = {res::spr_zombie_part1,   res::spr_zombie_part2,   res::spr_zombie_part3,
+                                     res::spr_zombie_part4,   res::spr_blood_effect_1, res::spr_blood_effect_2,
+                                     res::spr_blood_effect_3, res::spr_blood_effect_4, res::spr_blood_effect_5,
+                                     res::spr_blood_effect_6, res::spr_blood_effect_7};
     auto kind = [&](double sprite) {
       for (size_t k = 0; k < debris.size(); ++k)
-        if (debris[k].first == sprite) return int(k);
+        if (debris[k] == sprite) return int(k);
       return -1;
     };
     int parts = 0;

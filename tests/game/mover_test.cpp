@@ -165,10 +165,11 @@ TEST(MoverTest, TheControllersKeysCaptionsAndDebugView) {
     auto near = [](uint32_t pixel, int r, int g, int b) {
       return std::abs(int(pixel >> 16 & 0xFF) - r) <= 2 && std::abs(int(pixel >> 8 & 0xFF) - g) <= 2 && std::abs(int(pixel & 0xFF) - b) <= 2;
     };
-    const int fr = res::fill::spr_grid & 0xFF, fg = res::fill::spr_grid >> 8 & 0xFF;
-    // The plain corners of room cell (19, 10), free, and of the south wall's cell (3, 14); the new
+    const res::Probe& face = res::probe::spr_grid;
+    const int fr = int(ProbePixel(face) >> 16 & 0xFF), fg = int(ProbePixel(face) >> 8 & 0xFF);
+    // The plain faces of room cell (19, 10), free, and of the south wall's cell (3, 14); the new
     // interface moves the view 291 pixels left, so the map shows up to x 988.
-    const int freeX = 19 * 44 + 41, freeY = 10 * 44 + 41, wallX = 3 * 44 + 41, wallY = 14 * 44 + 41;
+    const int freeX = 19 * 44 + face.x, freeY = 10 * 44 + face.y, wallX = 3 * 44 + face.x, wallY = 14 * 44 + face.y;
     // Mode 0 paints nothing; the static layer shows through mode 1.
     h.SetVar(controller, var::map_debug_state, 0);
     h.Step(3);

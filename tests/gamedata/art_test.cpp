@@ -48,8 +48,8 @@ TEST(ArtTest, EverySpriteAndBackgroundOfTheScreensIsDrawnNoneFallsBackToAFill) {
       ++drawn;
     }
   EXPECT_GT(drawn, 150);
-  // The other families keep their fills until they are drawn, and the list names them.
-  EXPECT_TRUE(fill.count("spr_zombie_part1"));
+  // The list names only what has no description of its own.
+  for (const std::string& name : fills) EXPECT_FALSE(m.art->entries.count(name)) << name;
 }
 
 // Every frame shows something inside the box its mask covers; only the empty sprite is empty.
