@@ -7,6 +7,8 @@
 
 #include <cctype>
 #include <chrono>
+#include <cstdio>
+#include <ctime>
 #include <map>
 #include <set>
 #include <string>
@@ -78,13 +80,23 @@ TEST(ArtTest, EachFrameShowsItselfInsideItsMask) {
 
 TEST(ArtTest, TwoGenerationsGiveTheSameBytesInSeconds) {
   const Manifest& m = RealManifest();
+  // Processor time of the whole process (the generator draws on several threads): unlike the
+  // wall clock it does not grow with what else the machine runs.
+  const auto processorSeconds = [] {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+  };
   const auto start = std::chrono::steady_clock::now();
+  const double processorStart = processorSeconds();
   const std::vector<uint8_t> first = gamedata::BuildImage(m);
+  const double processor = processorSeconds() - processorStart;
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const std::vector<uint8_t> second = gamedata::BuildImage(m);
   EXPECT_TRUE(first == second);
-  // The whole image, art and sounds, in a few seconds even in the checked build.
-  EXPECT_LT(seconds, 20.0);
+  // The whole image, art and sounds, in a few seconds of processor time even in the checked build.
+  std::printf("one generation: %.1f s of processor time, %.1f s on the clock\n", processor, seconds);
+  EXPECT_LT(processor, 40.0);
   const std::map<std::string, std::string> a = gamedata::GenerateSources(m), b = gamedata::GenerateSources(m);
   EXPECT_EQ(a, b);
   EXPECT_NE(a.at("art_probes.h").find("inline constexpr Probe spr_main_menu{"), std::string::npos);

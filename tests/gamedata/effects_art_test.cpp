@@ -53,7 +53,7 @@ const std::vector<std::string>& Effects() {
       "spr_blood_effect_1", "spr_blood_effect_2", "spr_blood_effect_3", "spr_blood_effect_4", "spr_blood_effect_5",
       "spr_blood_effect_6", "spr_blood_effect_7", "spr_blood_spray",    "spr_zombie_part1",   "spr_zombie_part2",
       "spr_zombie_part3",   "spr_zombie_part4",   "spr_glass_effect_1", "spr_glass_effect_2", "spr_glass_effect_3",
-      "spr_explosion",      "spr_spark",          "spr_gun_flare_effect", "spr_p_smoke"};
+      "spr_explosion",      "spr_spark",          "spr_gun_flare_effect", "spr_p_smoke",        "spr_eritrocite"};
   return names;
 }
 
