@@ -353,33 +353,30 @@ bool Low32(double d, uint32_t* out) {
   *out = uint32_t(u);
   return true;
 }
+
+// ToNumber, then the number's low 32 bits (0 for NaN and the infinities).
+int ToLow32(const Value* value, uint32_t* out) {
+  Value n = Value::MakeReal(0);
+  const int r = JS_ToNumber(&n, value);
+  if (r == 0 && !Low32(n.real, out)) *out = 0;
+  JS_Release(&n);
+  return r;
+}
 }  // namespace
 
 int JS_ToUint32(Value* result, const Value* value) {
-  Value n = Value::MakeReal(0);
-  const int r = JS_ToNumber(&n, value);
-  if (r != 0) {
-    JS_Release(&n);
-    return r;
-  }
   uint32_t u = 0;
-  const bool any = Low32(n.real, &u);
+  if (const int r = ToLow32(value, &u); r != 0) return r;
   JS_Release(result);
-  *result = Value::MakeReal(any ? double(u) : 0.0);
+  *result = Value::MakeReal(double(u));
   return 0;
 }
 
 int JS_ToInt32(Value* result, const Value* value) {
-  Value n = Value::MakeReal(0);
-  const int r = JS_ToNumber(&n, value);
-  if (r != 0) {
-    JS_Release(&n);
-    return r;
-  }
   uint32_t u = 0;
-  const bool any = Low32(n.real, &u);
+  if (const int r = ToLow32(value, &u); r != 0) return r;
   JS_Release(result);
-  *result = Value::MakeReal(any ? double(int32_t(u)) : 0.0);
+  *result = Value::MakeReal(double(int32_t(u)));
   return 0;
 }
 
