@@ -294,7 +294,8 @@ TEST(EffectObjectsTest, TheSprayFadesInFifthsAsItsAlarmRunsDown) {
 // A zombie dies as its Destroy makes its debris: 2 to 4 body parts, then 2 to 4 blood drops, at
 // its place. They fly apart, come to rest and stay on the floor as stamps of layer 0.
 TEST(EffectObjectsTest, AKilledZombiesPartsAndBloodSettleAsLastingStamps) {
-  GameHarness game(GameHarness::Frames::kDrawn);
+  // The frames stay undrawn: the layer is drawn by the test itself, into a surface of its own.
+  GameHarness game;
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(h.GotoRoom(res::r_map_test));
     WithoutMissionEnd(h);  // the map has no squad of its own here: it would be lost
@@ -337,6 +338,7 @@ TEST(EffectObjectsTest, AKilledZombiesPartsAndBloodSettleAsLastingStamps) {
     // The newest stamp is drawn on top, wherever it lies and however it is turned: the layer
     // drawn into a black surface shows something else at its centre once it is taken out.
     const Stamp top = rows.back();
+    h.DrawFramesFromNow();
     const GameValue surface = Builtin(h, "surface_create", {1280, 750});
     auto centre = [&] {
       uint32_t pixel = 0;

@@ -132,7 +132,9 @@ TEST(FloatingMarkersTest, TheAmountBesideTheIconUnlessAnIconAlone) {
 // A popup marker 20 pixels above its owner, following it; opaque for 4 x room_speed steps, then
 // 34 steps of fading; drawn in Draw End at its alpha, in the frame its creator chose.
 TEST(FloatingMarkersTest, APopupFollowsItsOwnerThenFades) {
-  GameHarness game(GameHarness::Frames::kDrawn);
+  // Only the frame read is drawn: the marker lies over the map at full alpha, whatever the frames
+  // before drew.
+  GameHarness game;
   const int code = game.Run([](GameHarness& h) {
     // Two cells west of the usual ground, so that the whole marker lies inside the view.
     constexpr double kPopX = kX - 132;
@@ -151,6 +153,7 @@ TEST(FloatingMarkersTest, APopupFollowsItsOwnerThenFades) {
       const int opaque = int(4 * speed);
       for (int step = 1; step <= opaque; ++step) {
         effects_test::Set(h, owner, "x", kPopX + step / 10.0);
+        if (step == opaque) h.DrawFramesFromNow();
         h.Step();
         ASSERT_EQ(Real(h.Var(pop, var::al)), 1) << step;
       }
@@ -159,6 +162,7 @@ TEST(FloatingMarkersTest, APopupFollowsItsOwnerThenFades) {
       // Drawn over the map at full alpha, frame 2 of six: its badge at the art's probe.
       const res::Probe& badge = res::probe::spr_popup;
       EXPECT_EQ(h.Pixel(int(pop->x) - 223 + badge.x, int(pop->y) - 112 + badge.y), game_test::ProbePixel(badge, 2));
+      h.DiscardFramesFromNow();
       for (int step = 1; step <= 33; ++step) {
         h.Step();
         ASSERT_TRUE(Exists(h, id)) << step;

@@ -204,6 +204,17 @@ void GameHarness::DrawFramesFromNow() {
   });
 }
 
+void GameHarness::DiscardFramesFromNow() {
+  if (frames_ == Frames::kUnseen) return;
+  OnGameThread([this] {
+    frames_ = Frames::kUnseen;
+    gl::glEnable(GL_RASTERIZER_DISCARD);
+    // Pages decoded while drawn stay so; the others wait again for a drawn frame.
+    GR_Texture_SetDecodeDeferred(true);
+    GuardPixelReaders(true);
+  });
+}
+
 void GameHarness::OnGameThread(const std::function<void()>& task) {
   // A step-wait's predicate already runs on the game's thread, holding the turn: run it here.
   if (std::this_thread::get_id() == gameThread_) {

@@ -38,6 +38,11 @@ class GameHarness {
   // A harness made with unseen frames draws them from the next step on: for a test that reads
   // pixels only at the end of a long session.
   void DrawFramesFromNow();
+  // And back: the frames from the next step on are unseen again (their pixels discarded, the
+  // pixel reads failing the test), for a test that reads pixels of a few frames of a long session.
+  // What a frame shows must not hang on frames left undrawn (surfaces drawn into over earlier
+  // frames, say): such a test draws those frames too.
+  void DiscardFramesFromNow();
   ~GameHarness();
   GameHarness(const GameHarness&) = delete;
   GameHarness& operator=(const GameHarness&) = delete;
