@@ -3,7 +3,9 @@
 // and the window's icon. Each shot first checks that the
 // screen shows its drawn art where the art note says (a button's face, a panel's plate), then is
 // written as a PNG into the test's own folder, or into HOLDOUT_SCREENSHOT_DIR when that is set
-// (the docs/ pictures are written so: HOLDOUT_SCREENSHOT_DIR=$PWD/docs ctest -R Screenshots).
+// (the docs/ pictures are written so: HOLDOUT_SCREENSHOT_DIR=$PWD/docs ctest -R Screenshots). Only the
+// frame shot is drawn: nothing in these screens is drawn over earlier frames (the pictures come out
+// byte for byte as with every frame drawn).
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -60,16 +62,19 @@ void ExpectProbe(GameHarness& h, const res::Probe& p, int frame, double x, doubl
 }
 
 TEST(ScreenshotsTest, TheMainMenuAndItsOptionsPanel) {
-  GameHarness game(GameHarness::Frames::kDrawn);
+  GameHarness game;
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(ReachMenu(h));
     h.MoveMouse(640, 360);  // over Campaign, lit, the column hardly lifted
-    ASSERT_TRUE(h.Step(90));
+    ASSERT_TRUE(h.Step(89));
+    h.DrawFramesFromNow();
+    ASSERT_TRUE(h.Step());
     // (Campaign's foot lies under the strip's shading; the button below it shows plain.)
     const std::vector<CInstance*> play = h.Instances(res::obj_btn_menu_play);
     ASSERT_EQ(play.size(), 1u);
     ExpectProbe(h, res::probe::spr_btn_menu_sandbox, 0, play[0]->x, play[0]->y, 118, 42);
     Shoot(h, "main_menu.png");
+    h.DiscardFramesFromNow();
     h.MoveMouse(10, 10);  // the column at home
     ASSERT_TRUE(h.Step());
     h.MoveMouse(640, 544);
@@ -77,33 +82,39 @@ TEST(ScreenshotsTest, TheMainMenuAndItsOptionsPanel) {
     ASSERT_TRUE(h.Step(60));
     ASSERT_EQ(h.Instances(res::obj_options_details).size(), 1u);
     h.MoveMouse(900, 600);
-    ASSERT_TRUE(h.Step(2));
+    ASSERT_TRUE(h.Step());
+    h.DrawFramesFromNow();
+    ASSERT_TRUE(h.Step());
     Shoot(h, "options_panel.png");
   });
   EXPECT_EQ(code, 0) << game.Console();
 }
 
 TEST(ScreenshotsTest, TheEncounterScreen) {
-  GameHarness game(GameHarness::Frames::kDrawn);
+  GameHarness game;
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(ReachMenu(h));
     h.SetGlobal(var::difficulty, 2);
     ASSERT_NE(EnterEncounters(h), nullptr);
     h.MoveMouse(500, 240);
-    ASSERT_TRUE(h.Step(30));
+    ASSERT_TRUE(h.Step(29));
+    h.DrawFramesFromNow();
+    ASSERT_TRUE(h.Step());
     Shoot(h, "encounter_screen.png");
   });
   EXPECT_EQ(code, 0) << game.Console();
 }
 
 TEST(ScreenshotsTest, TheCraftingScreen) {
-  GameHarness game(GameHarness::Frames::kDrawn);
+  GameHarness game;
   const int code = game.Run([](GameHarness& h) {
     CInstance* s = upgrade_test::MapWithSoldier(h);
     ASSERT_TRUE(s);
     upgrade_test::Open(h, s, 1);
     h.MoveMouse(640, 300);
-    ASSERT_TRUE(h.Step(10));
+    ASSERT_TRUE(h.Step(9));
+    h.DrawFramesFromNow();
+    ASSERT_TRUE(h.Step());
     Shoot(h, "crafting_screen.png");
   });
   EXPECT_EQ(code, 0) << game.Console();
@@ -114,7 +125,7 @@ TEST(ScreenshotsTest, TheCraftingScreen) {
 // (the first wave would come 45 seconds after the first order) and the squad fights them by
 // itself; the picture is taken once the squad has fired and a zombie is within reach.
 TEST(ScreenshotsTest, AMissionUnderAttack) {
-  GameHarness game(GameHarness::Frames::kDrawn);
+  GameHarness game;
   game.SeedSecureIni("survival.ini", {{"[squad]size", 4.0},
                                       {"[squad]unit0", 100.0},
                                       {"[squad]unit1", 100.0},
@@ -146,7 +157,9 @@ TEST(ScreenshotsTest, AMissionUnderAttack) {
       return false;
     };
     ASSERT_TRUE(h.RunUntil(fired, 600)) << "the squad never fired";
-    ASSERT_TRUE(h.Step(6));
+    ASSERT_TRUE(h.Step(5));
+    h.DrawFramesFromNow();
+    ASSERT_TRUE(h.Step());
     EXPECT_FALSE(h.Instances(res::abs_zombie).empty());
     Shoot(h, "mission_under_attack.png");
   });
@@ -155,13 +168,15 @@ TEST(ScreenshotsTest, AMissionUnderAttack) {
 
 // A map with a squad in it, the pointer over a container (its highlight and stock bar show).
 void ShootMap(int room, const std::vector<std::pair<int, double>>& squad, std::pair<int, int> pointer, const std::string& name) {
-  GameHarness game(GameHarness::Frames::kDrawn);
+  GameHarness game;
   const int code = game.Run([&](GameHarness& h) {
     game_test::MarkHintsSeen(h);
     ASSERT_TRUE(grid_test::EnterWithoutSquad(h, room));
     for (size_t i = 0; i < squad.size(); ++i) ASSERT_NE(h.Create(squad[i].first, squad[i].second, 520 + 44 * double(i % 2)), nullptr);
     h.MoveMouse(pointer.first, pointer.second);
-    ASSERT_TRUE(h.Step(40));
+    ASSERT_TRUE(h.Step(39));
+    h.DrawFramesFromNow();
+    ASSERT_TRUE(h.Step());
     Shoot(h, name);
   });
   EXPECT_EQ(code, 0) << game.Console();
