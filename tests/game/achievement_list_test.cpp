@@ -40,8 +40,11 @@ Tile Shown(GameHarness& h, int i) {
   return Tile::Other;
 }
 
+// The menu's frames before it stay undrawn (its harness starts with unseen frames); the panel's
+// are drawn.
 CInstance* OpenPanel(GameHarness& h) {
   if (!OpenMenu(h)) return nullptr;
+  h.DrawFramesFromNow();
   h.MoveMouse(10, 10);
   if (!h.Step()) return nullptr;
   h.MoveMouse(640, 610);
@@ -52,7 +55,7 @@ CInstance* OpenPanel(GameHarness& h) {
 }
 
 TEST(AchievementListTest, EarnedTilesShowTheirPictureAndAtRestATooltipUnearnedOnesAPad) {
-  GameHarness game(GameHarness::Frames::kDrawn);
+  GameHarness game;
   const int code = game.Run([](GameHarness& h) {
     // Hunter II one kill short; Cure and OverKill earned.
     h.Call(res::achievement, {4, 999});
@@ -130,7 +133,7 @@ TEST(AchievementListTest, EarnedTilesShowTheirPictureAndAtRestATooltipUnearnedOn
 }
 
 TEST(AchievementListTest, NeighbouringTilesShareTheirBorderWithTheLowerIndexAndTheBackButtonClosesThePanel) {
-  GameHarness game(GameHarness::Frames::kDrawn);
+  GameHarness game;
   const int code = game.Run([](GameHarness& h) {
     CInstance* panel = OpenPanel(h);
     ASSERT_NE(panel, nullptr);

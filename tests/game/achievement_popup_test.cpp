@@ -104,12 +104,13 @@ TEST(AchievementPopupTest, ANewPopupTakesTheFirstFreePlaceAndOneMadeInASlowRoomS
 }
 
 TEST(AchievementPopupTest, ThePanelDarkensTheWindowBehindItWithAWhiteOutlineAndShowsTheAchievementsPicture) {
-  GameHarness game(GameHarness::Frames::kDrawn);
+  GameHarness game;  // drawn from the first frame read
   const int code = game.Run([](GameHarness& h) {
     h.Click(640, 344);
     ASSERT_TRUE(h.RunUntil([&] { return h.Room() == res::r_menu; }, 5));
     // The menu's cover fades out first.
     h.RunUntil([&] { return h.Instances(res::obj_fade_in).empty(); }, 70);
+    h.DrawFramesFromNow();
     ASSERT_TRUE(h.Step());
     // The GUI layer is as wide as the window and starts at the top left of the room's picture in
     // it (the room may be scaled down into a smaller window, between two bars; the layer may

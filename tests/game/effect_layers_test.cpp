@@ -156,7 +156,8 @@ TEST(EffectLayersTest, BadCallsLogOneLineReturnZeroAndChangeNothing) {
 }
 
 TEST(EffectLayersTest, LayerZeroIsDrawnOverLayersOneAndTwoWhateverTheOrderOfStamping) {
-  GameHarness game(GameHarness::Frames::kDrawn);
+  // The layers are drawn from their lists in every frame: only the frames read are drawn.
+  GameHarness game;
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(h.GotoRoom(res::r_map_test));
     WithoutMissionEnd(h);  // the map has no squad of its own here: it would be lost
@@ -178,12 +179,12 @@ TEST(EffectLayersTest, LayerZeroIsDrawnOverLayersOneAndTwoWhateverTheOrderOfStam
     Add(h, caller, controller->id, 1, res::spr_zombie_part1, 1, x2, y);
     Add(h, caller, controller->id, 2, res::spr_glass_effect_1, 1, x2, y);
     Add(h, caller, controller->id, 2, res::spr_glass_effect_1, 1, x2 + 40, y);
-    h.Step();
+    h.StepToDrawnFrame();
     EXPECT_EQ(h.Pixel(int(x), int(y)), ProbePixel(blood));
     EXPECT_EQ(h.Pixel(int(x2), int(y)), ProbePixel(part));
     EXPECT_EQ(h.Pixel(int(x2) + 40, int(y)), ProbePixel(glass));
     // The stamps stay: many steps later (no layer past its maximum) the picture is the same.
-    h.Step(200);
+    h.StepToDrawnFrame(200);
     EXPECT_EQ(h.Pixel(int(x), int(y)), ProbePixel(blood));
     EXPECT_EQ(h.Pixel(int(x2), int(y)), ProbePixel(part));
   });

@@ -38,7 +38,8 @@ bool Near(uint32_t a, uint32_t b) {
 const int kCornerX = res::probe::bg_win_demo.x, kCornerY = res::probe::bg_win_demo.y;
 
 TEST(FadesTest, TheCoverLiftsOverOneSecondOfFramesAtSixtyAndAtThirtyStepsASecond) {
-  GameHarness game(GameHarness::Frames::kDrawn);
+  // The menu's frames are counted, not read: they stay undrawn.
+  GameHarness game;
   const int code = game.Run([](GameHarness& h) {
     // The main menu opens under its own cover: 60 frames.
     h.Click(640, 344);
@@ -50,6 +51,7 @@ TEST(FadesTest, TheCoverLiftsOverOneSecondOfFramesAtSixtyAndAtThirtyStepsASecond
     EXPECT_EQ(h.Steps() - menu, 60);
 
     // rm_win runs at 30 steps a second: 30 frames, each a thirtieth lighter.
+    h.DrawFramesFromNow();
     ASSERT_TRUE(h.GotoRoom(res::rm_win));
     ASSERT_TRUE(h.Step());
     EXPECT_EQ(h.Pixel(kCornerX, kCornerY), Covered(res::probe::bg_win_demo.colour[0], 0));

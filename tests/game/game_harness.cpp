@@ -195,6 +195,7 @@ void GameHarness::FrameHook() {
 }
 
 void GameHarness::DrawFramesFromNow() {
+  discardAtNextStep_ = false;
   if (frames_ == Frames::kDrawn) return;
   OnGameThread([this] {
     frames_ = Frames::kDrawn;
@@ -215,6 +216,15 @@ void GameHarness::DiscardFramesFromNow() {
   });
 }
 
+bool GameHarness::StepToDrawnFrame(int n) {
+  const bool unseen = frames_ == Frames::kUnseen;
+  if (n > 1 && !Step(n - 1)) return false;
+  DrawFramesFromNow();
+  const bool stepped = Step();
+  discardAtNextStep_ = unseen;
+  return stepped;
+}
+
 void GameHarness::OnGameThread(const std::function<void()>& task) {
   // A step-wait's predicate already runs on the game's thread, holding the turn: run it here.
   if (std::this_thread::get_id() == gameThread_) {
@@ -231,6 +241,10 @@ void GameHarness::OnGameThread(const std::function<void()>& task) {
 }
 
 bool GameHarness::RunUntil(const std::function<bool()>& predicate, int maxSteps) {
+  if (discardAtNextStep_ && maxSteps > 0) {
+    discardAtNextStep_ = false;
+    DiscardFramesFromNow();
+  }
   Shared& s = *shared_;
   std::unique_lock lock(s.mutex);
   if (ended_ || maxSteps <= 0) return false;

@@ -43,6 +43,9 @@ class GameHarness {
   // What a frame shows must not hang on frames left undrawn (surfaces drawn into over earlier
   // frames, say): such a test draws those frames too.
   void DiscardFramesFromNow();
+  // Runs n steps drawing only the last one's frame, for a test of unseen frames that reads the
+  // pixels of that frame: the steps after it are unseen again. False when the game ended.
+  bool StepToDrawnFrame(int n = 1);
   ~GameHarness();
   GameHarness(const GameHarness&) = delete;
   GameHarness& operator=(const GameHarness&) = delete;
@@ -152,6 +155,7 @@ class GameHarness {
   bool ended_ = false;
   Frames frames_;
   bool readersGuarded_ = false;
+  bool discardAtNextStep_ = false;  // the frame drawn by StepToDrawnFrame was the only one
   std::thread::id gameThread_;
   Shared* shared_;
 };

@@ -389,7 +389,8 @@ TEST(InterfaceControllerTest, AnEncounterRequestedRightAfterADialogClosesIsServe
 }
 
 TEST(InterfaceControllerTest, FreezesPutTheirOwnInstancesToSleepAndWakeExactlyThose) {
-  GameHarness game(GameHarness::Frames::kDrawn);
+  // Drawn only from the frame read to the pause's photograph of it.
+  GameHarness game;
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(EnterTestMap(h));
     effects_test::WithoutDarkness(h);
@@ -399,7 +400,9 @@ TEST(InterfaceControllerTest, FreezesPutTheirOwnInstancesToSleepAndWakeExactlyTh
     CInstance* picture = h.Create(res::abs_explodable, 850, 400);
     Builtin(h, "instance_deactivate_object", {double(asleep->id)});
     h.MoveMouse(900, 400);
-    h.Step(2);
+    h.Step();
+    h.DrawFramesFromNow();
+    h.Step();
     const res::Probe& drum = res::probe::spr_explodable;  // the barrel's art note, on its drum
     const uint32_t corner = h.Pixel(850 - 18 + drum.x, 400 - 17 + drum.y);
     EXPECT_EQ(corner, game_test::ProbePixel(drum));
@@ -425,6 +428,7 @@ TEST(InterfaceControllerTest, FreezesPutTheirOwnInstancesToSleepAndWakeExactlyTh
     EXPECT_EQ(Real(Builtin(h, "surface_get_height", {sur})), 688);
     const double bgr = Real(Builtin(h, "surface_getpixel", {sur, 850 - 18 + drum.x + 291, 400 - 17 + drum.y - kTop}));  // in view pixels
     EXPECT_EQ(0xFF000000u | (uint32_t(bgr) >> 16 & 0xFF) | (uint32_t(bgr) & 0xFF00) | (uint32_t(bgr) & 0xFF) << 16, corner);
+    h.DiscardFramesFromNow();
     // The end wakes what the pause put to sleep, not what another freeze holds.
     h.Key(' ');
     h.Step();

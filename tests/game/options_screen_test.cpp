@@ -60,7 +60,7 @@ CInstance* OpenPanel(GameHarness& h) {
 // the mouse (and the game's pointer drawn under it) moved away from the boxes for a step.
 std::pair<bool, bool> Ticks(GameHarness& h) {
   h.MoveMouse(10, 10);
-  EXPECT_TRUE(h.Step());
+  EXPECT_TRUE(h.StepToDrawnFrame());
   const res::Probe& p = res::probe::spr_check_box;
   const uint32_t ticked = ProbePixel(p, 1) & 0xFFFFFF;
   const uint32_t plain = ProbePixel(p, 0) & 0xFFFFFF;
@@ -72,7 +72,7 @@ std::pair<bool, bool> Ticks(GameHarness& h) {
 }
 
 TEST(OptionsScreenTest, ThePanelArrivesFromTheRightAndOnlyAtHomeItsBoxesAndArrowsAct) {
-  GameHarness game(GameHarness::Frames::kDrawn);
+  GameHarness game;  // only the frames read are drawn
   const int code = game.Run([](GameHarness& h) {
     CInstance* panel = OpenPanel(h);
     ASSERT_NE(panel, nullptr);

@@ -184,12 +184,14 @@ TEST(ParticleObjectsTest, ParticlesAdvanceOnlyWhileDrawnTheFogTwiceAFrameAndASmo
 }
 
 TEST(ParticleObjectsTest, DrawingTheParticlesLeavesTheAlphaOfTheTargetUnchanged) {
-  GameHarness game(GameHarness::Frames::kDrawn);
+  // The room's own frames stay undrawn: the particles are drawn by the test, into its surface.
+  GameHarness game;
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(h.GotoRoom(res::r_map_test));
     CInstance* fog = h.Create(res::obj_part_red_fog, 0, 0);
     CInstance* smoke = h.Create(res::obj_part_smoke_small, 640, 720);
     h.Step(30);
+    h.DrawFramesFromNow();
     // Drawn once more into a surface of the room's size whose alpha is 0.25 everywhere.
     const GameValue surface = Builtin(h, "surface_create", {1280, 750});
     int changed = 0, kept = 0, samples = 0;

@@ -17,7 +17,7 @@ namespace {
 // A res::fill colour (blue-green-red) as an opaque frame pixel (0xAARRGGBB).
 
 TEST(SpriteFrameTest, TheMainMenuShowsItsStripWhereItsArtNoteSays) {
-  GameHarness game(GameHarness::Frames::kDrawn);
+  GameHarness game;  // only the frame read is drawn
   const int code = game.Run([](GameHarness& h) {
     // Into the menu the way the game goes: a left press leaves the logo, which puts the draw
     // alpha its fading had lowered back to 1.
@@ -25,7 +25,7 @@ TEST(SpriteFrameTest, TheMainMenuShowsItsStripWhereItsArtNoteSays) {
     ASSERT_TRUE(h.RunUntil([&] { return h.Room() == res::r_menu; }, 5));
     // The menu opens under a black cover that lifts over a second.
     ASSERT_TRUE(h.RunUntil([&] { return h.Instances(res::obj_fade_in).empty(); }, 100));
-    h.Step(2);
+    h.StepToDrawnFrame(2);
     const auto menus = h.Instances(res::obj_main_menu);
     ASSERT_EQ(menus.size(), 1u);
     // spr_main_menu: 835 x 300 with its origin at (417, 0); the colour its art note gives at its

@@ -180,7 +180,7 @@ int CardFrame(GameHarness& h, double x) {
 }
 
 TEST(MissionSelectTest, TheCardsShowTheirFramesAndKeepTheirMapForTheSquadBuilderUnderABackButtonThatFadesIn) {
-  GameHarness game(GameHarness::Frames::kDrawn);
+  GameHarness game;  // only the frames read are drawn
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(OpenMenu(h));
     ASSERT_TRUE(OpenPicker(h));
@@ -202,7 +202,7 @@ TEST(MissionSelectTest, TheCardsShowTheirFramesAndKeepTheirMapForTheSquadBuilder
     // Each card shows its hovered frame under the pointer, its normal frame otherwise.
     for (const MapCard& hovered : kMapCards) {
       h.MoveMouse(int(hovered.x), 344);
-      ASSERT_TRUE(h.Step(2));
+      ASSERT_TRUE(h.StepToDrawnFrame(2));
       for (const MapCard& c : kMapCards)
         EXPECT_EQ(CardFrame(h, c.x), c.frame + (c.object == hovered.object ? 1 : 0)) << hovered.object << " " << c.object;
     }
