@@ -19,6 +19,7 @@
 #include "engine/core/vm_diagnostics.h"
 #include "engine/data/buffer.h"
 #include "engine/debugger/debugger_readouts.h"
+#include "engine/debugger/debugger_structure.h"
 #include "engine/debugger/debugger_wire.h"
 #include "engine/online/net_server.h"
 #include "engine/online/net_socket.h"
@@ -117,12 +118,14 @@ void ReadCommand(int32_t command, DebugReply& out, DebugRequest& in) {
   switch (command) {
     case 1: return ReadFrameInfo(out, in);
     case 7: return Debug_ReadInstances(out, in);
+    case 8: return Debug_ReadObjects(out, in);
     case 10: return Debug_ReadWatches(out, in);
     case 11: return Debug_ReadContext(out, in);
     case 12: return Debug_ReadArrays(out, in);
     case 13: return Debug_ReadDataStructures(out, in);
     case 16: return Debug_ReadBuffers(out, in);
     case 17: return Debug_EditDataStructure(out, in);
+    case 18: return Debug_ReadTextures(out, in);
     default:
       RunnerConsole.Output("Debug_ReadCommand: unknown command %d\n", command);
       return;
@@ -285,6 +288,12 @@ void ProcessDebugPacket(qxSocket* socket, SocketBuffer* buffer, const uint8_t* p
     case 18:
     case 19:
       HandleRequest(command, socket, out, in);
+      break;
+    case 2:
+      BeginReply(out, 2);
+      Debug_WriteGameStructure(out);
+      SendReply(socket, out);
+      RunnerConsole.Output("Debug_SendGameStructure: packet size %d\n", int(out.at));
       break;
     case 3:
       Profiler.Suspend(true);
