@@ -288,10 +288,32 @@ TEST_F(DebuggerLinkTest, TheGameStructureAndTheCallStackAtABreakpointOnTheRunner
   std::filesystem::create_directories(dir);
   const std::string path = dir + "/game.win";
   ASSERT_TRUE(datapack::WriteFile(path, data.Build()));
-  // The debug file names instances 100001 and 100003; 100002 has no name.
-  datapack::GameDataWriter debug;
-  debug.AddChunk("INST").U32(3).Text("inst_first").None().Text("inst_third");
-  ASSERT_TRUE(datapack::WriteFile(dir + "/game.qxdebug", debug.Build()));
+  // The debug file: the sources and line tables, and an INST table naming instances 100001 and
+  // 100003 (100002 has none), its texts after the table in its own chunk.
+  std::vector<uint8_t> debug = datapack::BuildAssembledDebugInfo(code);
+  {
+    const std::vector<std::string> names = {"inst_first", "", "inst_third"};
+    std::vector<uint8_t> body;
+    auto put = [&](uint32_t v) {
+      for (int i = 0; i < 4; ++i) body.push_back(uint8_t(v >> (8 * i)));
+    };
+    const uint32_t bodyAt = uint32_t(debug.size()) + 8, textsAt = bodyAt + 4 + 4 * uint32_t(names.size());
+    put(uint32_t(names.size()));
+    std::string texts;
+    for (const std::string& n : names) {
+      put(n.empty() ? 0 : textsAt + uint32_t(texts.size()));
+      if (!n.empty()) texts += n + '\0';
+    }
+    body.insert(body.end(), texts.begin(), texts.end());
+    while (body.size() % 4) body.push_back(0);
+    debug.insert(debug.end(), {'I', 'N', 'S', 'T'});
+    const uint32_t length = uint32_t(body.size());
+    for (int i = 0; i < 4; ++i) debug.push_back(uint8_t(length >> (8 * i)));
+    debug.insert(debug.end(), body.begin(), body.end());
+    const uint32_t size = uint32_t(debug.size() - 8);
+    for (int i = 0; i < 4; ++i) debug[4 + size_t(i)] = uint8_t(size >> (8 * i));
+  }
+  ASSERT_TRUE(datapack::WriteFile(dir + "/game.qxdebug", debug));
 
   const int port = FreePort();
   const pid_t runner = fork();
@@ -489,6 +511,58 @@ TEST_F(DebuggerLinkTest, TheGameStructureAndTheCallStackAtABreakpointOnTheRunner
   EXPECT_EQ(r.U32(), 0u) << "locals off";
   EXPECT_EQ(r.U32(), 0u) << "self off";
   EXPECT_EQ(r.U32(), 0xFFFFFFFFu) << "call stack off";
+
+  // Stepping by source line. The breakpoint moves to the Step event's call of the script.
+  auto waitPaused = [&] {
+    for (int tries = 0; tries < 200; ++tries) {
+      Reader f = Request(1, Fields().U32(0).S32(0), false);
+      if (f.U32() == 1) return true;
+      usleep(20000);
+    }
+    return false;
+  };
+  auto where = [&] {
+    Reader c = Request(11, Fields().S32(0), false);
+    c.at += 4 + 4 + 8;
+    const uint64_t address = c.U64();
+    return std::make_pair(address, c.U32());
+  };
+  constexpr uint32_t kCallAt = 48;
+  EXPECT_EQ(client_.Ask("req 9 " + Fields().U32(2).U64(innerAddress).U32(0).U64(stepAddress + kCallAt).U32(1).Hex(), false),
+            "ok");
+  EXPECT_EQ(client_.Ask("req 4", false), "ok");
+  ASSERT_TRUE(waitPaused());
+  EXPECT_EQ(where(), std::make_pair(stepAddress, kCallAt)) << "stopped before the call";
+  EXPECT_EQ(client_.Ask("req 9 " + Fields().U32(1).U64(stepAddress + kCallAt).U32(0).Hex(), false), "ok");
+  struct StepCase {
+    uint32_t kind;
+    uint64_t address;
+    uint32_t offset;
+    const char* what;
+  };
+  const StepCase steps[] = {
+      {0, innerAddress, 0, "step into: the script's first line"},
+      {1, innerAddress, 8, "step over: the script's next line"},
+      {2, stepAddress, 56, "step out: back in the Step event after the call"},
+      {1, stepAddress, 60, "step over: the Step event's next line"},
+  };
+  for (const StepCase& step : steps) {
+    EXPECT_EQ(client_.Ask("req 6 " + Fields().U32(step.kind).Hex(), false), "ok");
+    ASSERT_TRUE(waitPaused()) << step.what;
+    EXPECT_EQ(where(), std::make_pair(step.address, step.offset)) << step.what;
+  }
+  // Over a script call: from the call's line to the next, the script runs through.
+  EXPECT_EQ(client_.Ask("req 9 " + Fields().U32(1).U64(stepAddress + kCallAt).U32(1).Hex(), false), "ok");
+  EXPECT_EQ(client_.Ask("req 4", false), "ok");
+  ASSERT_TRUE(waitPaused());
+  EXPECT_EQ(where(), std::make_pair(stepAddress, kCallAt));
+  EXPECT_EQ(client_.Ask("req 9 " + Fields().U32(1).U64(stepAddress + kCallAt).U32(0).Hex(), false), "ok");
+  EXPECT_EQ(client_.Ask("req 6 " + Fields().U32(1).Hex(), false), "ok");
+  ASSERT_TRUE(waitPaused());
+  EXPECT_EQ(where(), std::make_pair(stepAddress, 56u)) << "the line after the call, the script run";
+  EXPECT_EQ(client_.Ask("req 4", false), "ok");
+  r = Request(1, Fields().U32(0).S32(0), false);
+  EXPECT_EQ(r.U32(), 0u) << "resumed, no breakpoint left";
 }
 
 }  // namespace debugger_readouts_test
