@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/code.h"
 #include "engine/core/object_registry.h"
 #include "engine/core/value.h"
 #include "engine/data/ds_list.h"
@@ -229,6 +230,39 @@ TEST_F(DebuggerPixelsTest, TexturesAndSurfacesSendTheirPixelsRowByRow) {
   GR_Texture_Free(texture);
 }
 
+// Without game data: compiled code has no bytecode (length 0, no bytes), every other section is
+// empty, and the size of the packet is logged.
+TEST_F(DebuggerLinkTest, TheGameStructureOfCompiledCodeReportsNoBytecode) {
+  Connect();
+  CCode compiled(3, false);
+  compiled.name = "rwl_Script_compiled";
+  Reader r = Request(2, Fields());
+  EXPECT_EQ(r.U32(), 0x5645525Fu);
+  EXPECT_EQ(r.U32(), 4u);
+  EXPECT_EQ(r.U32(), 0u);
+  EXPECT_EQ(r.U32(), 0x434F4445u);
+  ASSERT_EQ(r.U32(), 1u);
+  EXPECT_EQ(r.U32(), 3u);
+  EXPECT_EQ(r.Str(), "rwl_Script_compiled");
+  EXPECT_EQ(r.U32(), 0u) << "no bytecode";
+  for (uint32_t tag : {0x4F424A5Fu, 0x53435254u}) {
+    EXPECT_EQ(r.U32(), tag);
+    EXPECT_EQ(r.U32(), 0u);
+  }
+  EXPECT_EQ(r.U32(), 0x46554E43u);
+  for (uint32_t n = r.U32(), k = 0; k < n; ++k) r.Str();  // built-in functions
+  for (uint32_t n = r.U32(), k = 0; k < n; ++k) r.Str();  // built-in variables
+  for (int table = 0; table < 3; ++table) EXPECT_EQ(r.U32(), 0u) << "no variable names " << table;
+  EXPECT_EQ(r.U64(), 0u) << "no string table";
+  EXPECT_EQ(r.U32(), 0u);
+  for (uint32_t tag : {0x43434F44u, 0x544D4C4Eu}) {
+    EXPECT_EQ(r.U32(), tag);
+    EXPECT_EQ(r.U32(), 0u);
+  }
+  EXPECT_TRUE(r.AtEnd());
+  EXPECT_TRUE(Printed("Debug_SendGameStructure: packet size " + std::to_string(r.bytes.size()) + "\n"));
+}
+
 // The bare runner with a small game of bytecode: objects with events, scripts, a room with
 // creation code for itself and two of its instances, a timeline, and a debug file naming
 // instances. The game structure is checked section by section; then a breakpoint in the script
@@ -347,6 +381,7 @@ TEST_F(DebuggerLinkTest, TheGameStructureAndTheCallStackAtABreakpointOnTheRunner
   const uint32_t codeCount = r.U32();
   ASSERT_EQ(codeCount, entries.size());
   std::map<std::string, uint32_t> codeIndex;
+  std::vector<uint8_t> innerBytes;
   for (uint32_t k = 0; k < codeCount; ++k) {
     const uint32_t index = r.U32();
     const std::string name = r.Str();
@@ -356,6 +391,7 @@ TEST_F(DebuggerLinkTest, TheGameStructureAndTheCallStackAtABreakpointOnTheRunner
     while (e < entries.size() && entries[e].name != name) ++e;
     ASSERT_LT(e, entries.size()) << name;
     EXPECT_EQ(length, code[e].bytecode.size()) << name;
+    if (name == "gml_Script_scr_inner") innerBytes.assign(r.bytes.begin() + long(r.at), r.bytes.begin() + long(r.at + length));
     if (name == "gml_Script_scr_plain") {
       EXPECT_EQ(std::vector<uint8_t>(r.bytes.begin() + long(r.at), r.bytes.begin() + long(r.at + length)),
                 code[e].bytecode)
@@ -467,6 +503,18 @@ TEST_F(DebuggerLinkTest, TheGameStructureAndTheCallStackAtABreakpointOnTheRunner
     if (!paused) usleep(20000);
   }
   ASSERT_TRUE(paused);
+  // The code as loaded, not the break word standing in it now.
+  r = Request(2, Fields(), false);
+  r.at += 12 + 4 + 4;  // VER_, the CODE tag and count
+  for (uint32_t k = 0; k < codeCount; ++k) {
+    r.U32();
+    const std::string name = r.Str();
+    const uint32_t length = r.U32();
+    if (name == "gml_Script_scr_inner") {
+      EXPECT_EQ(std::vector<uint8_t>(r.bytes.begin() + long(r.at), r.bytes.begin() + long(r.at + length)), innerBytes);
+    }
+    r.at += (length + 3) / 4 * 4;
+  }
   // Flags: locals (16) and the call stack (64).
   r = Request(11, Fields().S32(16 | 64), false);
   EXPECT_EQ(r.U32(), 1u);
