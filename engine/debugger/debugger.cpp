@@ -55,6 +55,7 @@ struct LinkState {
   std::thread keepAlive;
   std::atomic<bool> keepAliveStop{false};
   std::recursive_mutex pollLock;
+  std::thread::id gameThread;
 };
 LinkState g_link;
 
@@ -326,6 +327,10 @@ void ProcessDebugPacket(qxSocket* socket, SocketBuffer* buffer, const uint8_t* p
 
 bool Debug_LinkStarted() { return g_link.server != nullptr; }
 
+bool Debug_OnGameThread() {
+  return g_link.gameThread == std::thread::id() || std::this_thread::get_id() == g_link.gameThread;
+}
+
 bool Debug_StartLink(int port) {
   if (g_link.server) return true;
   if (port <= 0 || port > 65535) {
@@ -344,6 +349,7 @@ bool Debug_StartLink(int port) {
     return false;
   }
   g_link.server = server;
+  g_link.gameThread = std::this_thread::get_id();
   // Announcements go only to this machine.
   g_link.announceSocket = new qxSocket(1);
   g_link.announceSocket->CreateSocket();

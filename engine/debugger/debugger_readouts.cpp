@@ -753,6 +753,13 @@ void Debug_ReadTextures(DebugReply& out, DebugRequest& in) {
       out.S32(-1);
       continue;
     }
+    // The device belongs to the game's thread: during a modal dialog (the keep-alive thread
+    // answering) there are no pixels to read.
+    if (!Debug_OnGameThread()) {
+      RunnerConsole.Output("Debugger read-out of texture %d refused while a dialog holds the game\n", textureId);
+      out.S32(-1);
+      continue;
+    }
     if (out.at + 20 + bytes > kDebugMaxReply) {
       RunnerConsole.Output("Debugger read-out of texture %d (%d x %d) refused: past the reply's %lld bytes\n", textureId,
                            width, height, static_cast<long long>(kDebugMaxReply));

@@ -227,6 +227,15 @@ TEST_F(DebuggerPixelsTest, TexturesAndSurfacesSendTheirPixelsRowByRow) {
   for (uint32_t k = 0; k < 6; ++k) EXPECT_EQ(r.U32(), surfacePixels[k]) << k;
   for (int k = 0; k < 3; ++k) EXPECT_EQ(r.S32(), -1) << "nothing by that id, kind " << k;
   EXPECT_TRUE(r.AtEnd());
+
+  // During a modal dialog the keep-alive thread answers: the device is not its to read.
+  Debug_StartKeepAliveThread();
+  r = Request(18, Fields().S32(1).U32(uint32_t(texture)).U32(1), /*tick=*/false);
+  Debug_StopKeepAliveThread();
+  EXPECT_EQ(r.U32(), 1u);
+  EXPECT_EQ(r.S32(), -1);
+  EXPECT_TRUE(r.AtEnd());
+  EXPECT_TRUE(Printed("Debugger read-out of texture " + std::to_string(texture) + " refused while a dialog holds the game\n"));
   GR_Texture_Free(texture);
 }
 
