@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
@@ -78,6 +79,20 @@ for line in sys.stdin:
     except Exception as e:
         out('error ' + str(e))
 )PY";
+
+// The runner on a game with "-debugger PORT", its output dropped; the child's id.
+inline pid_t StartDebuggedRunner(const std::string& program, const std::string& game, int port) {
+  const pid_t runner = fork();
+  if (runner == 0) {
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(null, 2);
+    const std::string portText = std::to_string(port);
+    execl(program.c_str(), program.c_str(), "-game", game.c_str(), "-debugger", portText.c_str(), nullptr);
+    _exit(127);
+  }
+  return runner;
+}
 
 class Client {
  public:

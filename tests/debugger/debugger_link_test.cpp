@@ -537,15 +537,7 @@ TEST_F(DebuggerLinkTest, TheRunnerListensOnlyWhenAskedAndAnswersItsDebugger) {
   EXPECT_EQ(RunUntil(HoldoutBinary(), {"-game", path}, "Entering main loop.", &out), kStopped) << out;
   EXPECT_TRUE(Listeners(port).empty());
 
-  const pid_t runner = fork();
-  if (runner == 0) {
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    dup2(null, 2);
-    const std::string program = HoldoutBinary(), portText = std::to_string(port);
-    execl(program.c_str(), program.c_str(), "-game", path.c_str(), "-debugger", portText.c_str(), nullptr);
-    _exit(127);
-  }
+  const pid_t runner = StartDebuggedRunner(HoldoutBinary(), path, port);
   ASSERT_EQ(client_.Ask("connect " + std::to_string(port), false), "ok");
   const std::vector<std::string> listening = Listeners(port);
   ASSERT_EQ(listening.size(), 1u);

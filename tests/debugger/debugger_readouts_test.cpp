@@ -359,15 +359,7 @@ TEST_F(DebuggerLinkTest, TheGameStructureAndTheCallStackAtABreakpointOnTheRunner
   ASSERT_TRUE(datapack::WriteFile(dir + "/game.qxdebug", debug));
 
   const int port = FreePort();
-  const pid_t runner = fork();
-  if (runner == 0) {
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    dup2(null, 2);
-    const std::string program = HoldoutBinary(), portText = std::to_string(port);
-    execl(program.c_str(), program.c_str(), "-game", path.c_str(), "-debugger", portText.c_str(), nullptr);
-    _exit(127);
-  }
+  const pid_t runner = StartDebuggedRunner(HoldoutBinary(), path, port);
   struct Cleanup {
     pid_t pid;
     std::string dir;
