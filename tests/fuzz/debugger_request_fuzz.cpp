@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int32_t list = DsListCreate();
     for (int i = 0; i < 60; ++i) DsListAddInt64(list, i);
     // A script object the list read-out hands out, so that object read-outs find one.
-    QXObjectBase* object = QXObjectBase_Alloc(0, uint32_t(ValueKind::Undefined));
+    static QXObjectBase* object = QXObjectBase_Alloc(0, uint32_t(ValueKind::Undefined));
     QXObjectBase_AddReal(object, "hp", 3, 7);
     QXObjectBase_AddString(object, "name", "fuzz", 7);
     const Value held{{.obj = object}, 0, uint32_t(ValueKind::Object)};
@@ -77,7 +77,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     DsPriorityTable().Allocate(new CDS_Priority());
     DsMapTable().Allocate(new CDS_Map());
     CreateBuffer(3000, buffer_grow, 1);
-    std::atexit([] { Buffer_FreeAll(); });  // the fixture's buffer is no leak of a run
+    std::atexit([] {  // the fixture's buffer and object are no leak of a run
+      Buffer_FreeAll();
+      QXObjectBase_Free(object);
+    });
     return true;
   }();
   (void)ready;
