@@ -153,7 +153,15 @@ void WriteNames(DebugReply& out) {
   WriteNameList(out, kScopeGlobal, 0);
   WriteNameList(out, kScopeSelf, kDebugInstanceBase);
   WriteNameList(out, kScopeLocal, kDebugLocalBase);
-  const VMGameStrings& strings = VM_GameStrings();
+  // The game data's STRG table, whether or not the game has bytecode to push its strings.
+  VMGameStrings strings;
+  const GameDataState& data = GameData();
+  if (data.image.Data() && data.stringEntries != 0) {
+    strings.image = data.image.Data();
+    strings.imageSize = data.image.Size();
+    strings.table = data.stringEntries;
+    strings.count = data.stringCount;
+  }
   out.U64(strings.image ? Reference(strings.image + strings.table) : 0);
   const uint32_t count = strings.image ? strings.count : 0;
   out.U32(count);
