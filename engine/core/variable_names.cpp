@@ -159,7 +159,11 @@ std::vector<VariableNameEntry> Code_Variable_Names(int32_t scope) {
   if (scope == kScopeLocal) {
     for (const LocalTable& table : g_registry.locals) add(table.names, table.codeName.c_str());
   } else if (scope == kScopeGlobal || scope == kScopeSelf) {
-    if (!g_registry.versionMode) add(g_registry.runtimeNames, nullptr);
+    // The newer tables once a VARI chunk sized them; a compiled game names its slots in the
+    // runtime list whatever its data's form.
+    const bool tables =
+        g_registry.versionMode && (!g_registry.globalNames.empty() || !g_registry.instanceNames.empty());
+    if (!tables) add(g_registry.runtimeNames, nullptr);
     else add(scope == kScopeGlobal ? g_registry.globalNames : g_registry.instanceNames, nullptr);
   }
   return out;

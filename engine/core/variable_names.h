@@ -66,6 +66,7 @@ struct VariableNameEntry {
 };
 // The named slots of a scope, in slot order: kScopeGlobal (global slots), kScopeSelf (instance
 // slots, ids 100000 + slot) or kScopeLocal (every code object's locals, table by table). Without
-// the newer data's tables, globals and instance variables share the runtime name list, so both
-// scopes list it. Slots without a name are left out; any other scope lists nothing.
+// the newer data's tables (older data, or a compiled game without a VARI chunk), globals and
+// instance variables share the runtime name list, so both scopes list it. Slots without a name
+// are left out; any other scope lists nothing.
 std::vector<VariableNameEntry> Code_Variable_Names(int32_t scope);

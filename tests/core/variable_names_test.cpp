@@ -152,6 +152,9 @@ TEST_F(VariableNamesTest, TheNamedSlotsOfEachScopeAreListed) {
   EXPECT_EQ(listed(-1), (std::vector<std::string>{"0:hp", "1:ammo"}));
   EXPECT_TRUE(listed(-7).empty());
   EXPECT_TRUE(listed(-2).empty()) << "no other scope";
+  Code_Variable_SetVersionMode(true);
+  EXPECT_EQ(listed(-5), (std::vector<std::string>{"0:hp", "1:ammo"})) << "newer data, no VARI tables";
+  Code_Variable_SetVersionMode(false);
 
   // The newer tables, by scope; slots the data never named are left out.
   Code_Variable_Init(3, 2);
