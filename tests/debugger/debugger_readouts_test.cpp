@@ -285,7 +285,8 @@ TEST_F(DebuggerLinkTest, TheGameStructureAndTheCallStackAtABreakpointOnTheRunner
       {"gml_Script_scr_plain", "push.d 1\npopz.d\npush.d 2\npopz.d\n"},
       {"gml_Object_oA_Create_0", "push.d 3\npop.v.d self.hp\npush.d 9\npop.v.d global.points\n"},
       {"gml_Object_oA_Step_0",
-       "push.d 3\npop.v.d local.i\npush.d 5\npush.d 7\nconv.d.v\ncall.i scr_inner 1\nadd.v.d\npopz.v\n"},
+       "push.d 3\npop.v.d local.i\npush.d 5\npush.d 7\nconv.d.v\ncall.i scr_inner 1\nadd.v.d\npopz.v\n"
+       "pushglb.v points\npush.d 1\nadd.d.v\npop.v.v global.points\n"},
       {"gml_RoomCC_room0_Create", "push.s \"room text\"\nconv.s.v\ncall.i show_debug_message 1\npopz.v\n"},
       {"gml_RoomCC_inst_first", "push.d 1\npopz.d\n"},
       {"gml_RoomCC_inst_second", "push.d 2\npopz.d\n"},
@@ -612,6 +613,29 @@ TEST_F(DebuggerLinkTest, TheGameStructureAndTheCallStackAtABreakpointOnTheRunner
   EXPECT_EQ(client_.Ask("req 4", false), "ok");
   r = Request(1, Fields().U32(0).S32(0), false);
   EXPECT_EQ(r.U32(), 0u) << "resumed, no breakpoint left";
+
+  // The Step event counts the steps in a global: it goes on while running, stops while paused.
+  auto stepCount = [&] {
+    Reader c = Request(11, Fields().S32(8), false);
+    if (c.U32() == 1) {  // paused: the full context, between steps outside any code
+      c.at += 4 + 8;
+      if (c.U64() != ~uint64_t(0)) c.at += 6 * 4;
+    }
+    const std::map<int32_t, WireValue> slots = ReadSlots(c);
+    auto it = slots.find(globals["points"]);
+    return it == slots.end() ? -1.0 : it->second.real;
+  };
+  const double running = stepCount();
+  usleep(300000);
+  EXPECT_GT(stepCount(), running) << "the steps go on";
+  EXPECT_EQ(client_.Ask("req 3", false), "ok");
+  const double pausedAt = stepCount();
+  EXPECT_GT(pausedAt, 9.0);
+  usleep(300000);
+  EXPECT_EQ(stepCount(), pausedAt) << "no step while paused";
+  EXPECT_EQ(client_.Ask("req 4", false), "ok");
+  usleep(300000);
+  EXPECT_GT(stepCount(), pausedAt) << "and on again";
 }
 
 }  // namespace debugger_readouts_test
