@@ -1,10 +1,13 @@
-// The tutorial street played by input, step by step as its story asks: the soldier clicked, the
-// car's back emptied, the engineer selected by its key and a turret built at a right click, the
-// medic's antibiotics and the components fetched from the ambulance, then a member's level-up, its
-// portrait pressed, a skill point spent on the skills sheet and the sheet closed, and the story's
-// wave coming into the street.
+// The tutorial street played by input, step by step as its story asks, to the mission won: the
+// soldier clicked, the car's back emptied, the engineer selected by its key and a turret built at a
+// right click, the medic's antibiotics and the components fetched from the ambulance, then a
+// member's level-up, its portrait pressed, a skill point spent on the skills sheet and the sheet
+// closed; the story's wave fought, the car's 100 components fetched and its engine repaired, and
+// the squad driven off the street to the campaign's first map.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 
 #include "tests/play/play_support.h"
 
@@ -25,6 +28,61 @@ double StoryStep(GameHarness& h) {
 CInstance* First(GameHarness& h, int object) {
   const std::vector<CInstance*> all = h.Instances(object);
   return all.empty() ? nullptr : all[0];
+}
+
+constexpr int kFightLimit = 1500, kLootLimit = 6000, kRepairLimit = 3000;
+constexpr double kRepairComponents = 100;  // 20 cycles at 5 components
+constexpr double kNear = 200;              // a zombie this near the squad is fought
+
+size_t LiveZombies(GameHarness& h) {
+  size_t n = 0;
+  for (CInstance* z : h.Instances(res::abs_zombie)) n += z->Marked() ? 0 : 1;
+  return n;
+}
+
+bool ZombieNear(GameHarness& h, CInstance* who) {
+  for (CInstance* z : h.Instances(res::abs_zombie))
+    if (!z->Marked() && std::hypot(z->x - who->x, z->y - who->y) < kNear) return true;
+  return false;
+}
+
+// The medic and the engineer ordered to cells beside the soldier.
+void GatherAtSoldier(GameHarness& h, ScriptedPlayer& player) {
+  CInstance* soldier = First(h, res::obj_soldier);
+  if (!soldier) return;
+  const std::vector<CInstance*> squad = player.Squad();
+  for (size_t k = 0; k < squad.size(); ++k)
+    if (squad[k] != soldier && player.Select(int(k))) OrderNear(h, player, squad[k], soldier->x, soldier->y, 1);
+}
+
+// Steps until the condition holds, the squad at work on the target (when one is given: every member
+// sent to it, again whenever one stands idle) while the soldier leaves the work to fight any zombie
+// that comes near a member, and goes back to it when none is near.
+bool Guarding(GameHarness& h, ScriptedPlayer& player, const std::function<bool()>& condition, int steps,
+              const std::function<CInstance*()>& target = nullptr) {
+  for (int n = 0; n < steps; n += 10) {
+    if (condition()) return true;
+    if (h.Room() != res::r_map_tutorial) return false;
+    CInstance* work = target ? target() : nullptr;
+    const std::vector<CInstance*> squad = player.Squad();
+    bool threat = false;
+    for (CInstance* s : squad) threat = threat || ZombieNear(h, s);
+    for (size_t k = 0; k < squad.size(); ++k) {
+      CInstance* s = squad[k];
+      const bool soldier = s->object_index == res::obj_soldier;
+      const double busy = Real(h.Var(s, var::interaction_target));
+      const bool moving = Real(h.Var(s, var::can_move)) > 0.5;
+      if (soldier && threat) {
+        if (busy >= 0 && player.Select(int(k))) OrderNear(h, player, s, s->x, s->y, 1);
+        continue;
+      }
+      if (work && busy != work->id && (busy >= 0 || !moving) && player.Select(int(k))) player.OrderTo(work);
+    }
+    if (!player.WaitUntil(condition, 10)) {
+      if (h.Room() != res::r_map_tutorial) return false;
+    }
+  }
+  return condition();
 }
 
 TEST(TutorialTest, TheStreetIsPlayedStepByStep) {
@@ -89,6 +147,31 @@ TEST(TutorialTest, TheStreetIsPlayedStepByStep) {
     ASSERT_TRUE(player.WaitUntil([&] { return StoryStep(h) >= 8; }, 60)) << StoryStep(h);
     // Step 8: the wave the story sends comes into the street.
     ASSERT_TRUE(player.WaitUntil([&] { return !h.Instances(res::abs_zombie).empty(); }, kWaveLimit)) << "no wave";
+    // The squad stands together by the soldier and fights it; the story moves on when it is dead.
+    GatherAtSoldier(h, player);
+    ASSERT_TRUE(Guarding(h, player, [&] { return StoryStep(h) >= 9; }, kFightLimit))
+        << "the story's wave still stands: " << LiveZombies(h) << " zombies, squad " << player.Squad().size();
+    // Step 9: components fetched from the ambulance's cabin for the car's 20 repair cycles, then the
+    // car's engine repaired by the whole squad, the soldier breaking off to fight whenever a zombie
+    // comes near.
+    const auto components = [&] { return Real(h.Call(res::interface_get_resource, {5.0})); };
+    ASSERT_TRUE(Guarding(h, player, [&] { return components() >= kRepairComponents; }, kLootLimit,
+                         [&] { return First(h, res::obj_car_ambulance_head); }))
+        << "components " << components();
+    ASSERT_TRUE(Guarding(h, player, [&] { return First(h, res::obj_car_tutorial) != nullptr; }, kRepairLimit,
+                         [&] { return First(h, res::obj_car_tutorial_head); }))
+        << "the car is not repaired: components " << components();
+    EXPECT_EQ(StoryStep(h), 10);
+    // Step 10: every member gets in the car, which drives off the top of the street; the mission is
+    // won and the campaign goes on to its first map.
+    for (int guard = 0; guard < 8 && !player.Squad().empty(); ++guard) {
+      const size_t aboard = player.Squad().size();
+      ASSERT_TRUE(player.Select(0));
+      ASSERT_TRUE(player.OrderTo(First(h, res::obj_car_tutorial)));
+      ASSERT_TRUE(player.WaitUntil([&] { return player.Squad().size() < aboard; }, kStepLimit)) << "no one boarded";
+    }
+    ASSERT_TRUE(player.Squad().empty());
+    ASSERT_TRUE(ThroughTransition(h, player, res::r_nmap_craft)) << "the escape went to room " << h.Room();
   });
   EXPECT_EQ(code, 0) << game.Console();
 }
