@@ -32,19 +32,6 @@ CInstance* First(GameHarness& h, int object) {
 
 constexpr int kFightLimit = 1500, kLootLimit = 6000, kRepairLimit = 3000;
 constexpr double kRepairComponents = 100;  // 20 cycles at 5 components
-constexpr double kNear = 200;              // a zombie this near the squad is fought
-
-size_t LiveZombies(GameHarness& h) {
-  size_t n = 0;
-  for (CInstance* z : h.Instances(res::abs_zombie)) n += z->Marked() ? 0 : 1;
-  return n;
-}
-
-bool ZombieNear(GameHarness& h, CInstance* who) {
-  for (CInstance* z : h.Instances(res::abs_zombie))
-    if (!z->Marked() && std::hypot(z->x - who->x, z->y - who->y) < kNear) return true;
-  return false;
-}
 
 // The medic and the engineer ordered to cells beside the soldier.
 void GatherAtSoldier(GameHarness& h, ScriptedPlayer& player) {
@@ -55,34 +42,14 @@ void GatherAtSoldier(GameHarness& h, ScriptedPlayer& player) {
     if (squad[k] != soldier && player.Select(int(k))) OrderNear(h, player, squad[k], soldier->x, soldier->y, 1);
 }
 
-// Steps until the condition holds, the squad at work on the target (when one is given: every member
-// sent to it, again whenever one stands idle) while the soldier leaves the work to fight any zombie
-// that comes near a member, and goes back to it when none is near.
+// Steps until the condition holds, every member sent to the object `target` gives (none when it
+// gives none), the soldier too unless it stands guard.
 bool Guarding(GameHarness& h, ScriptedPlayer& player, const std::function<bool()>& condition, int steps,
-              const std::function<CInstance*()>& target = nullptr) {
-  for (int n = 0; n < steps; n += 10) {
-    if (condition()) return true;
-    if (h.Room() != res::r_map_tutorial) return false;
-    CInstance* work = target ? target() : nullptr;
-    const std::vector<CInstance*> squad = player.Squad();
-    bool threat = false;
-    for (CInstance* s : squad) threat = threat || ZombieNear(h, s);
-    for (size_t k = 0; k < squad.size(); ++k) {
-      CInstance* s = squad[k];
-      const bool soldier = s->object_index == res::obj_soldier;
-      const double busy = Real(h.Var(s, var::interaction_target));
-      const bool moving = Real(h.Var(s, var::can_move)) > 0.5;
-      if (soldier && threat) {
-        if (busy >= 0 && player.Select(int(k))) OrderNear(h, player, s, s->x, s->y, 1);
-        continue;
-      }
-      if (work && busy != work->id && (busy >= 0 || !moving) && player.Select(int(k))) player.OrderTo(work);
-    }
-    if (!player.WaitUntil(condition, 10)) {
-      if (h.Room() != res::r_map_tutorial) return false;
-    }
-  }
-  return condition();
+              const std::function<CInstance*()>& target = nullptr, bool soldierGuards = false) {
+  return GuardedWork(h, player, condition, steps, [&](CInstance* member) -> CInstance* {
+    if (!target || (soldierGuards && member->object_index == res::obj_soldier)) return nullptr;
+    return target();
+  });
 }
 
 TEST(TutorialTest, TheStreetIsPlayedStepByStep) {
@@ -151,16 +118,18 @@ TEST(TutorialTest, TheStreetIsPlayedStepByStep) {
     GatherAtSoldier(h, player);
     ASSERT_TRUE(Guarding(h, player, [&] { return StoryStep(h) >= 9; }, kFightLimit))
         << "the story's wave still stands: " << LiveZombies(h) << " zombies, squad " << player.Squad().size();
-    // Step 9: components fetched from the ambulance's cabin for the car's 20 repair cycles, then the
-    // car's engine repaired by the whole squad, the soldier breaking off to fight whenever a zombie
-    // comes near.
+    // Step 9: components fetched from the ambulance's cabin for the car's 20 repair cycles, the
+    // soldier breaking off to fight whatever zombie it sees near; then the car's engine repaired by
+    // the engineer and the medic while the soldier stands guard (a cycle broken off is paid again).
     const auto components = [&] { return Real(h.Call(res::interface_get_resource, {5.0})); };
     ASSERT_TRUE(Guarding(h, player, [&] { return components() >= kRepairComponents; }, kLootLimit,
                          [&] { return First(h, res::obj_car_ambulance_head); }))
         << "components " << components();
     ASSERT_TRUE(Guarding(h, player, [&] { return First(h, res::obj_car_tutorial) != nullptr; }, kRepairLimit,
-                         [&] { return First(h, res::obj_car_tutorial_head); }))
-        << "the car is not repaired: components " << components();
+                         [&] { return First(h, res::obj_car_tutorial_head); }, true))
+        << "the car is not repaired: components " << components() << ", cycles "
+        << (First(h, res::obj_car_tutorial_head) ? Real(h.Var(First(h, res::obj_car_tutorial_head), var::quest_progress)) : -1)
+        << ", squad " << player.Squad().size() << ", zombies " << LiveZombies(h) << ", step " << h.Steps();
     EXPECT_EQ(StoryStep(h), 10);
     // Step 10: every member gets in the car, which drives off the top of the street; the mission is
     // won and the campaign goes on to its first map.

@@ -35,12 +35,6 @@ constexpr size_t kFirstWave = 4;
 constexpr int kEscape = 27;
 constexpr int kKillLimit = 1200;
 
-size_t LiveZombies(GameHarness& h) {
-  size_t n = 0;
-  for (CInstance* z : h.Instances(res::abs_zombie)) n += z->Marked() ? 0 : 1;
-  return n;
-}
-
 // Waits as WaitUntil does, and sends away with Escape an encounter window (the merchant's offer
 // comes late in each wave) the moment it shows, as a player who only fights would.
 bool WaitFighting(GameHarness& h, ScriptedPlayer& player, const std::function<bool()>& condition, int steps) {
