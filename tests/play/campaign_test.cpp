@@ -2,7 +2,8 @@
 // card, the tutorial skipped by its button, the first campaign map (its crate emptied, its exit
 // used), then the world map day by day to the ending: each day a node of the offer chosen and
 // resolved (an outcome window closed, or a mission map entered and left by its exit), an armor
-// bought at a crafting table, the game saved at a terminal once, quit to the main menu and
+// bought at a crafting table, on the easy campaign the hospital's trapped doctor freed (the
+// mission played to its objective before its exit), the game saved at a terminal once, quit to the main menu and
 // continued there to the same day, squad and resources, and the ending's cards clicked through to
 // the main menu.
 #include <gtest/gtest.h>
@@ -61,7 +62,8 @@ INSTANTIATE_TEST_SUITE_P(Difficulties, CampaignTest, ::testing::Values(1, 2, 3))
 
 // The day loop, played as a player who reads the offer: the terminal's save once (then the game
 // is quit to the main menu and continued from there), a place with a crafting table once the squad
-// holds the components for an armor (a soldier sent to the table buys one there), else an event
+// holds the components for an armor (a soldier sent to the table buys one there), on easy the
+// hospital while its doctor is still trapped, else an event
 // that is no game over, else the workshop, else any mission, whose exit the first member is sent
 // to.
 constexpr int kMostChoices = 80;
@@ -84,11 +86,24 @@ Offer OfferOf(GameHarness& h) {
   return offer;
 }
 
+constexpr int kRescueSteps = 6000, kRescueDifficulty = 1;
+constexpr int kMedicFreed = 3;  // the objective flag of the doctor's rescue
 constexpr double kSearchNode = 0, kFightNode = 1, kEventNode = 2;
 
-int Choose(const Offer& offer, bool saved, bool craft) {
-  for (int i = 0; i < 3; ++i)
-    if (!saved && offer.titles[size_t(i)] == "Computer Terminal") return i;
+// What the player still wants from the day loop.
+struct Wanted {
+  bool save, craft, rescue;
+};
+
+int Choose(const Offer& offer, const Wanted& wanted) {
+  const auto find = [&](const char* title) {
+    for (int i = 0; i < 3; ++i)
+      if (offer.titles[size_t(i)] == title) return i;
+    return -1;
+  };
+  if (wanted.save && find("Computer Terminal") >= 0) return find("Computer Terminal");
+  if (wanted.rescue && find("Search Hospital") >= 0) return find("Search Hospital");
+  const bool craft = wanted.craft;
   // The places with a crafting table.
   for (const char* workshop : {"Craft", "Search WorkShop", "Search Shelter"})
     for (int i = 0; i < 3; ++i)
@@ -217,7 +232,9 @@ TEST_P(CampaignDaysTest, ACampaignIsPlayedDayByDayToItsEnding) {
   const int code = game.Run([difficulty](GameHarness& h) {
     ScriptedPlayer player(h);
     ASSERT_TRUE(StartCampaign(h, player, difficulty)) << "stopped in room " << h.Room();
-    bool saved = false, continued = false, crafted = false;
+    bool saved = false, continued = false, crafted = false, rescued = false;
+    // The slow objective (60 repair-like cycles) is played in one campaign only.
+    const bool rescueWanted = difficulty == kRescueDifficulty;
     int missions = 0, events = 0;
     double lastDay = Days(difficulty) + 1;
     for (int choice = 0; choice < kMostChoices && h.Room() != res::r_ending; ++choice) {
@@ -236,7 +253,7 @@ TEST_P(CampaignDaysTest, ACampaignIsPlayedDayByDayToItsEnding) {
       EXPECT_LT(day, lastDay) << "a day was not counted";
       lastDay = day;
       const Offer offer = OfferOf(h);
-      const int pick = Choose(offer, saved, !crafted && Held(h, kComponents) >= kCheapestArmor);
+      const int pick = Choose(offer, {!saved, !crafted && Held(h, kComponents) >= kCheapestArmor, rescueWanted && !rescued});
       const std::string title = offer.titles[size_t(pick)];
       // The offer's rows stand 40 pixels apart from y 221, 35 high, between x 352 and 975.
       player.PointAt(640, 238 + 40 * pick);
@@ -285,6 +302,22 @@ TEST_P(CampaignDaysTest, ACampaignIsPlayedDayByDayToItsEnding) {
         ASSERT_GE(BuyArmorAtTheTable(h, player, why), 0) << "day " << day << ": " << why;
         crafted = true;
       }
+      // The hospital's objective: the trapped doctor freed (by the whole squad at work on it, the
+      // soldiers breaking off to fight), who joins the squad as its medic.
+      if (h.Room() == res::r_nmap_hospital && rescueWanted && !rescued && !h.Instances(res::obj_int_doctor).empty()) {
+        const size_t before = player.Squad().size();
+        const auto trapped = [&](CInstance*) {
+          const std::vector<CInstance*> all = h.Instances(res::obj_int_doctor);
+          return all.empty() ? nullptr : all[0];
+        };
+        ASSERT_TRUE(GuardedWork(h, player, [&] { return h.Instances(res::obj_int_doctor).empty(); }, kRescueSteps, trapped))
+            << "day " << day << ": the doctor is still trapped";
+        ASSERT_EQ(h.Room(), res::r_nmap_hospital) << "day " << day << ": the squad fell";
+        ASSERT_TRUE(player.Wait(2));
+        EXPECT_EQ(player.Squad().size(), before + 1) << "the freed doctor did not join";
+        EXPECT_EQ(Real(h.Call(res::task, {double(kMedicFreed)})), 1);
+        rescued = true;
+      }
       const std::vector<CInstance*> exits = h.Instances(res::obj_room_door);
       ASSERT_FALSE(exits.empty()) << map << " has no exit";
       ASSERT_TRUE(player.Select(0));
@@ -302,6 +335,9 @@ TEST_P(CampaignDaysTest, ACampaignIsPlayedDayByDayToItsEnding) {
     EXPECT_TRUE(continued) << "the terminal was never offered";
     EXPECT_GT(events, 0);
     EXPECT_TRUE(crafted) << "nothing was bought in crafting";
+    if (rescueWanted) {
+      EXPECT_TRUE(rescued) << "the hospital was never offered";
+    }
     std::cout << "difficulty " << difficulty << ": " << events << " events, " << missions << " missions\n";
   });
   EXPECT_EQ(code, 0) << game.Console();
