@@ -2,10 +2,10 @@
 // card, the tutorial skipped by its button, the first campaign map (its crate emptied, its exit
 // used), then the world map day by day to the ending: each day a node of the offer chosen and
 // resolved (an outcome window closed, or a mission map entered and left by its exit), an armor
-// bought at a crafting table, on the easy campaign the hospital's trapped doctor freed (the
-// mission played to its objective before its exit), the game saved at a terminal once, quit to the main menu and
-// continued there to the same day, squad and resources, and the ending's cards clicked through to
-// the main menu.
+// bought at a crafting table, on the easy campaign the hospital's trapped doctor freed (the mission
+// played to its objective before its exit), the game saved at a terminal once, quit to the main
+// menu and continued there to the same day, squad and resources, and the ending's cards clicked
+// through to the main menu.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -63,9 +63,8 @@ INSTANTIATE_TEST_SUITE_P(Difficulties, CampaignTest, ::testing::Values(1, 2, 3))
 // The day loop, played as a player who reads the offer: the terminal's save once (then the game
 // is quit to the main menu and continued from there), a place with a crafting table once the squad
 // holds the components for an armor (a soldier sent to the table buys one there), on easy the
-// hospital while its doctor is still trapped, else an event
-// that is no game over, else the workshop, else any mission, whose exit the first member is sent
-// to.
+// hospital while its doctor is still trapped, else an event that is no game over, else the
+// workshop, else any mission, whose exit the first member is sent to.
 constexpr int kMostChoices = 80;
 constexpr int kResultSteps = 300;
 
