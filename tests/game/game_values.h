@@ -8,6 +8,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -73,11 +74,18 @@ inline void WithoutMissionEnd(GameHarness& h) {
 
 // Runs steps until the predicate holds or the real-time limit has passed, for what other threads
 // do in their own time (audio voices, the stream decoder): the steps of a test run unpaced, so a
-// bound by steps says nothing about the time they took. True when the predicate holds.
+// bound by steps says nothing about the time they took. True when the predicate holds. The steps
+// are paced meanwhile (a few milliseconds each): what is waited for runs in real time, and a
+// game stepping flat out only took a core from the tests beside it.
 inline bool RunUntilWithin(GameHarness& h, const std::function<bool()>& predicate, std::chrono::seconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
-  h.RunUntil([&] { return predicate() || std::chrono::steady_clock::now() >= deadline; },
-             std::numeric_limits<int>::max());
+  h.RunUntil(
+      [&] {
+        if (predicate()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(4));
+        return std::chrono::steady_clock::now() >= deadline;
+      },
+      std::numeric_limits<int>::max());
   return predicate();
 }
 
