@@ -33,8 +33,11 @@ double Real(const GameValue& v) { return Value_ToReal(&*v); }
 
 constexpr double kRed = 255, kDarkRed = 128, kWhite = 16777215;
 
+// The menu's frames are drawn from its opening on (the harness of a test that reads them starts
+// with unseen frames).
 std::vector<CInstance*> OpenCredits(GameHarness& h) {
   if (!OpenMenu(h)) return {};
+  h.DrawFramesFromNow();
   h.MoveMouse(10, 10);
   if (!h.Step()) return {};
   h.MoveMouse(640, 669);
@@ -50,7 +53,7 @@ std::pair<int, int> Middle(GameHarness& h, CInstance* e) {
 }
 
 TEST(CreditsScreenTest, EightEntriesSlideInAndLightUpOnlyAtRestInsideBoxesWiderThanTheirTexts) {
-  GameHarness game(GameHarness::Frames::kDrawn);
+  GameHarness game;  // drawn from the opened menu on
   const int code = game.Run([](GameHarness& h) {
     const std::vector<CInstance*> entries = OpenCredits(h);
     ASSERT_EQ(entries.size(), 8u);

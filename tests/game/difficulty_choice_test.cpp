@@ -66,9 +66,10 @@ const std::vector<std::string> kRunFiles = {
     "r_map_police_1.ini",    "r_map_police_3.ini",    "r_map_tutorial.ini"};
 
 TEST(DifficultyChoiceTest, ACardInTheDifficultyRoomStartsANewRunThroughTheTransitionToTheTutorial) {
-  GameHarness game(GameHarness::Frames::kDrawn);
+  GameHarness game;  // drawn from the opened menu on
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(game_test::OpenMenu(h));
+    h.DrawFramesFromNow();
     for (const Card& card : kCards) {
       SCOPED_TRACE(card.difficulty);
       ASSERT_TRUE(h.GotoRoom(res::r_campaign_difficult));
@@ -125,9 +126,10 @@ TEST(DifficultyChoiceTest, ACardInTheDifficultyRoomStartsANewRunThroughTheTransi
 }
 
 TEST(DifficultyChoiceTest, AfterTheSurvivalPickerTheTitleBringsTheCardsAndACardOnlyOpensTheSquadBuilder) {
-  GameHarness game(GameHarness::Frames::kDrawn);
+  GameHarness game;  // drawn from the opened menu on
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(game_test::OpenMenu(h));
+    h.DrawFramesFromNow();
     for (const Card& card : kCards) {
       SCOPED_TRACE(card.difficulty);
       ASSERT_TRUE(h.GotoRoom(res::room_intro2));

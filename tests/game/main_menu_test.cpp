@@ -66,9 +66,10 @@ int AmbientVoice() {
 }
 
 TEST(MainMenuTest, TheColumnStandsUnderTheStripAndRisesWithThePointerWithTheShadingTagAndVersion) {
-  GameHarness game(GameHarness::Frames::kDrawn);
+  GameHarness game;  // drawn from the opened menu on
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(OpenMenu(h));
+    h.DrawFramesFromNow();
     const Sprite story{408, 100, 204, 50, res::probe::spr_btn_menu_story, 2};
     const Sprite quit{109, 51, 54, 25, res::probe::spr_btn_menu_quit, 2};
     const Sprite shading{881, 81, 0, 0, res::probe::bg_menu_shading_top, 1};
@@ -133,9 +134,10 @@ TEST(MainMenuTest, TheColumnStandsUnderTheStripAndRisesWithThePointerWithTheShad
 }
 
 TEST(MainMenuTest, AHighlightSoundsOnceAndTheLinkButtonsOpenTheGamesPages) {
-  GameHarness game(GameHarness::Frames::kDrawn);
+  GameHarness game;  // drawn from the opened menu on
   const int code = game.Run([](GameHarness& h) {
     ASSERT_TRUE(OpenMenu(h));
+    h.DrawFramesFromNow();
     MenuSoundLog sounds;
     ASSERT_TRUE(sounds.Found());
     h.MoveMouse(600, 100);
@@ -404,13 +406,21 @@ TEST(MainMenuTest, OnePressActsOnceAndOnlyAtHomeAndTheButtonsSlideAwayAndBack) {
 }
 
 TEST(MainMenuTest, ThePlaceholderCampaignRoomShowsItsMessageAndReturnsToTheMenu) {
-  GameHarness game(GameHarness::Frames::kDrawn);
+  // Drawn from the last frames of the room's cover on.
+  GameHarness game;
   const int code = game.Run([](GameHarness& h) {
     const Sprite back{105, 105, 52, 52, res::probe::spr_navigator_return, 2};
     enum Way { kReleaseOver, kEscape };
     for (const Way way : {kReleaseOver, kEscape}) {
+      h.DiscardFramesFromNow();
       ASSERT_TRUE(h.GotoRoom(res::r_campaign));
       h.MoveMouse(600, 100);
+      const auto covered = [&] {
+        const std::vector<CInstance*> covers = h.Instances(res::obj_fade_in);
+        return covers.empty() ? 0.0 : Value_ToReal(&*h.Var(covers[0], var::al));
+      };
+      ASSERT_TRUE(h.RunUntil([&] { return covered() < 0.1; }, 70));
+      h.DrawFramesFromNow();
       ASSERT_TRUE(h.RunUntil([&] { return h.Instances(res::obj_fade_in).empty(); }, 70));
       // Beside the game's pointer, which covers the point under the mouse.
       EXPECT_EQ(h.Pixel(660, 100) & kRgb, 0xC0C0C0u);

@@ -196,12 +196,13 @@ TEST(SquadBuilderTest, StartLeavesTheFogBehindOnTheWayIntoTheMap) {
 // title and the red hint above, the faces numbered within their class and grey outlines for the free
 // places; the hire buttons light under the mouse; the back button stands outside the room.
 TEST(SquadBuilderTest, TheScreenShowsTheRowTheTextsAndTheButtons) {
-  GameHarness game(GameHarness::Frames::kDrawn);
+  GameHarness game;  // drawn from the opened menu on
   game.SeedSecureIni("survival.ini", {{"[squad]size", 4.0}, {"[squad]unit0", 100.0}, {"[squad]unit1", 200.0},
                                       {"[squad]unit2", 100.0}, {"[squad]unit3", 900.0}});
   const int code = game.Run([](GameHarness& h) {
     // The way a player comes: through the main menu (its fog cleared away).
     ASSERT_TRUE(game_test::OpenMenu(h));
+    h.DrawFramesFromNow();
     h.SetGlobal(var::difficulty, 1);  // six places: the row starts at x 520
     ASSERT_TRUE(h.GotoRoom(res::room_team));
     h.Call(res::destroy_objects, {res::obj_particles});
