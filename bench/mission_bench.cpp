@@ -9,6 +9,12 @@
 // the window's pixels). Beside it the route waves a step runs and one wave's cost against a plain
 // breadth-first search over the same cells with the same rules.
 #include <SDL2/SDL.h>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_ZERO_STATS
+#define CALLGRIND_DUMP_STATS
+#endif
 #include <time.h>
 #include <unistd.h>
 
@@ -25,6 +31,7 @@
 #include "engine/core/seams/world_services.h"
 #include "engine/data/ds_grid.h"
 #include "engine/resources/path.h"
+#include "engine/particles/particle_system.h"
 #include "engine/world/motion_planning.h"
 #include "engine/render/batch.h"
 #include "engine/render/device/gl_functions.h"
@@ -126,6 +133,45 @@ void APIENTRY CountedDrawArrays(GLenum mode, GLint first, GLsizei count) {
   g_draws.push_back(d);
 }
 
+// One frame's fill draw by draw (the largest first) and the particle systems that hold particles.
+void PrintFills(GameHarness& h, Query& query) {
+      static Query single;
+      h.OnGameThread([&] {
+        if (query.open) query.end(GL_SAMPLES_PASSED);
+        query.open = false;
+        single.Load();
+        g_drawQuery = &single;
+        g_drawArrays = gl::glDrawArrays;
+        gl::glDrawArrays = &CountedDrawArrays;
+        g_countDraws = true;
+      });
+      h.Step(1);
+      h.OnGameThread([&] {
+        g_countDraws = false;
+        gl::glDrawArrays = g_drawArrays;
+      });
+      h.OnGameThread([&] {
+        for (int32_t id = 0; id < ParticleSystem_Count(); ++id) {
+          const ParticleSystem* ps = ParticleSystem_Get(id);
+          if (!ps || ps->particles.empty()) continue;
+          const ParticleType* t = ParticleType_Get(ps->particles.front().type);
+          double area = 0;
+          for (const Particle& p : ps->particles) area += 4096.0 * p.size * p.size * (t ? t->xScale * t->yScale : 1);
+          std::printf("particle system %d: %zu particles, depth %.0f, shape %d sprite %d, additive %d, quad area %.2f screens\n", id,
+                      ps->particles.size(), ps->depth, t ? t->shape : -1, t ? t->sprite : -1, t ? int(t->additive) : -1,
+                      area / (1024.0 * 688.0));
+        }
+      });
+      std::vector<DrawFill> sorted = g_draws;
+      std::sort(sorted.begin(), sorted.end(), [](const DrawFill& a, const DrawFill& b) { return a.samples > b.samples; });
+      uint64_t total = 0;
+      for (const DrawFill& d : g_draws) total += d.samples;
+      std::printf("one frame: %zu draws, %.2f screens; the largest:\n", g_draws.size(), double(total) / (1024.0 * 688.0));
+      for (size_t i = 0; i < sorted.size() && i < 15; ++i)
+        std::printf("  %.2f screens: framebuffer %d, program %d, texture %d, %d vertices\n", double(sorted[i].samples) / (1024.0 * 688.0),
+                    sorted[i].framebuffer, sorted[i].program, sorted[i].texture, int(sorted[i].vertices));
+    }
+
 struct Sample {
   double seconds;
   int64_t waves;
@@ -145,7 +191,9 @@ bool EnterMap(GameHarness& h) {
   if (!BootToMenu(h)) return false;
   game_test::MarkHintsSeen(h);
   h.SetGlobal(var::spawn_position, 0);
-  return h.GotoRoom(kRoom) && h.Step(2);
+  // As the game leaves a screen for a map: its room change, which also ends the menu's fog.
+  h.Call(res::room_change, {kRoom, -1});
+  return h.RunUntil([&] { return h.Room() == kRoom; }, 5) && h.Step(2);
 }
 
 void SeedSquad(GameHarness& game) {
@@ -383,34 +431,14 @@ RunResult Run(GameHarness::Frames frames) {
         out.holdings.push_back(Hold(h, done));
       }
     } else {
+      // Under callgrind the measured steps are counted alone: zeroed before, dumped after.
+      CALLGRIND_ZERO_STATS;
       h.RunUntil(each, g_steps + 1);
+      CALLGRIND_DUMP_STATS;
     }
     if (!drawn) out.wave = MeasureWave(h);
-    if (drawn && std::getenv("HOLDOUT_BENCH_FILLS")) {
-      static Query single;
-      h.OnGameThread([&] {
-        if (query.open) query.end(GL_SAMPLES_PASSED);
-        query.open = false;
-        single.Load();
-        g_drawQuery = &single;
-        g_drawArrays = gl::glDrawArrays;
-        gl::glDrawArrays = &CountedDrawArrays;
-        g_countDraws = true;
-      });
-      h.Step(1);
-      h.OnGameThread([&] {
-        g_countDraws = false;
-        gl::glDrawArrays = g_drawArrays;
-      });
-      std::vector<DrawFill> sorted = g_draws;
-      std::sort(sorted.begin(), sorted.end(), [](const DrawFill& a, const DrawFill& b) { return a.samples > b.samples; });
-      uint64_t total = 0;
-      for (const DrawFill& d : g_draws) total += d.samples;
-      std::printf("one frame: %zu draws, %.2f screens; the largest:\n", g_draws.size(), double(total) / (1024.0 * 688.0));
-      for (size_t i = 0; i < sorted.size() && i < 15; ++i)
-        std::printf("  %.2f screens: framebuffer %d, program %d, texture %d, %d vertices\n", double(sorted[i].samples) / (1024.0 * 688.0),
-                    sorted[i].framebuffer, sorted[i].program, sorted[i].texture, int(sorted[i].vertices));
-    }
+    if (drawn && std::getenv("HOLDOUT_BENCH_FILLS")) PrintFills(h, query);
+    if (const char* shot = std::getenv("HOLDOUT_BENCH_SHOT"); drawn && shot) h.SaveFrame(shot);
     for (const Sample& s : out.samples) out.minZombies = std::min(out.minZombies, s.zombies);
     out.ok = h.Room() == kRoom && !h.Instances(res::abs_survivor).empty();
     if (!out.ok) out.why = "the mission did not last: room " + std::to_string(h.Room()) + " after " + std::to_string(out.samples.size()) + " steps";
@@ -441,6 +469,9 @@ RunResult RunMenu() {
       last = Now();
       return false;
     }, g_steps + 1);
+    if (std::getenv("HOLDOUT_BENCH_FILLS")) PrintFills(h, query);
+    // The last frame as a picture, to compare the look of two builds (HOLDOUT_BENCH_SHOT=FILE.png).
+    if (const char* shot = std::getenv("HOLDOUT_BENCH_SHOT")) h.SaveFrame(shot);
     out.minZombies = 0;
     out.ok = h.Room() == res::r_menu;
     if (!out.ok) out.why = "the menu was left";
