@@ -15,6 +15,7 @@
 #define CALLGRIND_ZERO_STATS
 #define CALLGRIND_DUMP_STATS
 #endif
+#include <malloc.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -34,6 +35,7 @@
 #include "engine/particles/particle_system.h"
 #include "engine/world/motion_planning.h"
 #include "engine/render/batch.h"
+#include "engine/render/textures.h"
 #include "engine/render/device/gl_functions.h"
 #include "engine/world/instance.h"
 #include "engine/world/room.h"
@@ -51,7 +53,8 @@ bool g_long = false;  // the long run: what it holds every 2,000 steps
 int g_holdEvery = 2000;
 constexpr int kWave = 60;       // live zombies kept on the map
 constexpr int kReleasePerStep = 3;
-constexpr double kBite = 88;          // a zombie this near a survivor is taken off
+constexpr double kBite = 88;
+constexpr int kEscape = 27;          // a zombie this near a survivor is taken off
 FunctionReference g_destroy{"instance_destroy", -1};
 constexpr int kRoom = res::r_map_survivor;
 
@@ -310,12 +313,18 @@ struct Holding {
   double residentMB = 0;
   size_t instances = 0, survivors = 0, zombies = 0;
   int32_t paths = 0, livePaths = 0, grids = 0, room = -1;
+  double heapMB = 0, mappedMB = 0;  // the allocator's blocks in use, and its blocks of their own mapping
+  int textures = 0;  // made on the device, and their pixels in MB
+  double textureMB = 0;
 };
 
 Holding Hold(GameHarness& h, int step) {
   Holding out;
   out.step = step;
   out.residentMB = ResidentMB();
+  const struct mallinfo2 heap = mallinfo2();
+  out.heapMB = double(heap.uordblks) / (1024.0 * 1024.0);
+  out.mappedMB = double(heap.hblkhd) / (1024.0 * 1024.0);
   out.room = h.Room();
   h.OnGameThread([&] {
     out.instances = Room_GetCurrent() ? size_t(Room_GetCurrent()->active.count) : 0;
@@ -326,6 +335,11 @@ Holding Hold(GameHarness& h, int step) {
     int32_t count = 0;
     CDS_Grid** grids = GetDsGridTable(&count);
     for (int32_t i = 0; grids && i < count; ++i) out.grids += grids[i] ? 1 : 0;
+    for (GRTexture* t = Textures().list; t; t = t->next)
+      if (t->texture) {
+        ++out.textures;
+        out.textureMB += double(t->Width()) * double(t->Height()) * 4 / (1024.0 * 1024.0);
+      }
   });
   return out;
 }
@@ -386,6 +400,19 @@ RunResult Run(GameHarness::Frames frames) {
         out.samples.push_back({now - last - spentOnBench, g_waves - wavesBefore, g_waveSeconds - waveSecondsBefore,
                                Batch().drawCalls - callsBefore, samples, live});
       const double benchStart = Now();
+      // A mission encounter (a stranger, raiders, a merchant) freezes the map behind its window
+      // until answered: sent away with Escape, as a player who only fights does, and no zombie
+      // comes in meanwhile (it would walk a map whose controllers sleep).
+      if (!h.Instances(res::obj_window_encounters).empty()) {
+        h.Key(kEscape);
+        wavesBefore = g_waves;
+        waveSecondsBefore = g_waveSeconds;
+        callsBefore = Batch().drawCalls;
+        ++step;
+        last = Now();
+        spentOnBench = last - benchStart;
+        return false;
+      }
       for (CInstance* s : h.Instances(res::abs_survivor))
         if (!s->Marked()) {
           Slot(s, var::hp) = GameValue::CopyOf(*Slot(s, var::max_hit_points));
@@ -517,8 +544,10 @@ int main(int argc, char** argv) {
     if (argc > 3) g_holdEvery = std::clamp(std::atoi(argv[3]), 10, 100000);
     const RunResult run = Run(GameHarness::Frames::kUnseen);
     for (const Holding& k : run.holdings)
-      std::printf("step %6d, room %d: resident %.1f MB, %zu instances (%zu survivors, %zu zombies), %d paths (%d live), %d grids\n",
-                  k.step, k.room, k.residentMB, k.instances, k.survivors, k.zombies, k.paths, k.livePaths, k.grids);
+      std::printf("step %6d, room %d: resident %.1f MB (heap in use %.1f MB, mapped blocks %.1f MB), %zu instances (%zu survivors, %zu zombies), %d paths (%d live), %d grids, "
+                  "%d textures (%.1f MB)\n",
+                  k.step, k.room, k.residentMB, k.heapMB, k.mappedMB, k.instances, k.survivors, k.zombies, k.paths, k.livePaths, k.grids, k.textures,
+                  k.textureMB);
     if (run.holdings.size() >= 2)
       std::printf("resident memory at the end less at step %d: %.1f MB (goal <= 5 MB)\n", run.holdings.front().step,
                   run.holdings.back().residentMB - run.holdings.front().residentMB);
