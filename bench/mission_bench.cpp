@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <string>
 #include <vector>
@@ -307,13 +308,40 @@ double ResidentMB() {
   return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
+// What the allocator holds from the system over all its arenas (every thread's) in MB, and of it
+// the blocks mapped on their own, from malloc_info's totals.
+double AllArenasMB(double* mappedMB) {
+  char* text = nullptr;
+  size_t size = 0;
+  FILE* f = open_memstream(&text, &size);
+  if (!f) return 0;
+  malloc_info(0, f);
+  std::fclose(f);
+  const std::string info(text, size);
+  std::free(text);
+  const auto last = [&](const char* key) {
+    const size_t at = info.rfind(key);
+    return at == std::string::npos ? 0.0 : std::atof(info.c_str() + at + std::strlen(key)) / (1024.0 * 1024.0);
+  };
+  *mappedMB = last("<total type=\"mmap\" count=\"");
+  // the count comes first: the size is the next attribute
+  const size_t at = info.rfind("<total type=\"mmap\" count=\"");
+  if (at != std::string::npos) {
+    const size_t sizeAt = info.find("size=\"", at);
+    if (sizeAt != std::string::npos) *mappedMB = std::atof(info.c_str() + sizeAt + 6) / (1024.0 * 1024.0);
+  }
+  return last("<system type=\"current\" size=\"");
+}
+
 // What the run holds at a moment: memory, instances, paths, grids.
 struct Holding {
   int step = 0;
   double residentMB = 0;
   size_t instances = 0, survivors = 0, zombies = 0;
   int32_t paths = 0, livePaths = 0, grids = 0, room = -1;
-  double heapMB = 0, mappedMB = 0;  // the allocator's blocks in use, and its blocks of their own mapping
+  double heapMB = 0, mappedMB = 0;  // the allocator's memory from the system (all arenas), and its own mappings
+  int vertexBuffers = 0;  // the batch's, and their bytes in MB
+  double vertexMB = 0;
   int textures = 0;  // made on the device, and their pixels in MB
   double textureMB = 0;
 };
@@ -322,9 +350,13 @@ Holding Hold(GameHarness& h, int step) {
   Holding out;
   out.step = step;
   out.residentMB = ResidentMB();
-  const struct mallinfo2 heap = mallinfo2();
-  out.heapMB = double(heap.uordblks) / (1024.0 * 1024.0);
-  out.mappedMB = double(heap.hblkhd) / (1024.0 * 1024.0);
+  // What of it the allocator keeps only as free memory it has not handed back (HOLDOUT_BENCH_TRIM=1:
+  // trimmed first, so that the figure is what is in use).
+  if (std::getenv("HOLDOUT_BENCH_TRIM")) {
+    malloc_trim(0);
+    out.residentMB = ResidentMB();
+  }
+  out.heapMB = AllArenasMB(&out.mappedMB);
   out.room = h.Room();
   h.OnGameThread([&] {
     out.instances = Room_GetCurrent() ? size_t(Room_GetCurrent()->active.count) : 0;
@@ -335,6 +367,8 @@ Holding Hold(GameHarness& h, int step) {
     int32_t count = 0;
     CDS_Grid** grids = GetDsGridTable(&count);
     for (int32_t i = 0; grids && i < count; ++i) out.grids += grids[i] ? 1 : 0;
+    out.vertexBuffers = Batch().buffersMade;
+    out.vertexMB = double(Batch().bytesMade) / (1024.0 * 1024.0);
     for (GRTexture* t = Textures().list; t; t = t->next)
       if (t->texture) {
         ++out.textures;
@@ -388,6 +422,7 @@ RunResult Run(GameHarness::Frames frames) {
     int64_t wavesBefore = 0, callsBefore = 0;
     double waveSecondsBefore = 0;
     int step = 0;
+    bool frozen = false;  // the last step ran behind an encounter window: not a step of the wave
     out.minZombies = 1 << 30;
     // Every step: the time since the last, less what the bench itself did there; then the squad
     // healed and the wave topped up.
@@ -396,14 +431,15 @@ RunResult Run(GameHarness::Frames frames) {
       const uint64_t samples = query.id ? query.Next() : 0;
       int live = 0;
       for (CInstance* z : h.Instances(res::abs_zombie)) live += z->Marked() ? 0 : 1;
-      if (step > 0 && last > 0)
+      if (step > 0 && last > 0 && !frozen)
         out.samples.push_back({now - last - spentOnBench, g_waves - wavesBefore, g_waveSeconds - waveSecondsBefore,
                                Batch().drawCalls - callsBefore, samples, live});
       const double benchStart = Now();
       // A mission encounter (a stranger, raiders, a merchant) freezes the map behind its window
       // until answered: sent away with Escape, as a player who only fights does, and no zombie
       // comes in meanwhile (it would walk a map whose controllers sleep).
-      if (!h.Instances(res::obj_window_encounters).empty()) {
+      frozen = !h.Instances(res::obj_window_encounters).empty();
+      if (frozen) {
         h.Key(kEscape);
         wavesBefore = g_waves;
         waveSecondsBefore = g_waveSeconds;
@@ -544,10 +580,10 @@ int main(int argc, char** argv) {
     if (argc > 3) g_holdEvery = std::clamp(std::atoi(argv[3]), 10, 100000);
     const RunResult run = Run(GameHarness::Frames::kUnseen);
     for (const Holding& k : run.holdings)
-      std::printf("step %6d, room %d: resident %.1f MB (heap in use %.1f MB, mapped blocks %.1f MB), %zu instances (%zu survivors, %zu zombies), %d paths (%d live), %d grids, "
-                  "%d textures (%.1f MB)\n",
+      std::printf("step %6d, room %d: resident %.1f MB (allocator %.1f MB, its own mappings %.1f MB), %zu instances (%zu survivors, %zu zombies), %d paths (%d live), %d grids, "
+                  "%d textures (%.1f MB), %d vertex buffers made (%.1f MB)\n",
                   k.step, k.room, k.residentMB, k.heapMB, k.mappedMB, k.instances, k.survivors, k.zombies, k.paths, k.livePaths, k.grids, k.textures,
-                  k.textureMB);
+                  k.textureMB, k.vertexBuffers, k.vertexMB);
     if (run.holdings.size() >= 2)
       std::printf("resident memory at the end less at step %d: %.1f MB (goal <= 5 MB)\n", run.holdings.front().step,
                   run.holdings.back().residentMB - run.holdings.front().residentMB);
