@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
@@ -54,8 +55,9 @@ bool g_long = false;  // the long run: what it holds every 2,000 steps
 int g_holdEvery = 2000;
 constexpr int kWave = 60;       // live zombies kept on the map
 constexpr int kReleasePerStep = 3;
-constexpr double kBite = 88;
-constexpr int kEscape = 27;          // a zombie this near a survivor is taken off
+constexpr double kBite = 88;          // a zombie this near a survivor is taken off
+constexpr int kEscape = 27;
+constexpr int kSettleFrames = 90;     // a screen's fade in, not measured
 FunctionReference g_destroy{"instance_destroy", -1};
 constexpr int kRoom = res::r_map_survivor;
 
@@ -333,6 +335,28 @@ double AllArenasMB(double* mappedMB) {
   return last("<system type=\"current\" size=\"");
 }
 
+// The largest resident mappings (HOLDOUT_BENCH_MAPS=1): where the resident memory lies.
+void PrintLargestMappings() {
+  FILE* f = std::fopen("/proc/self/smaps", "r");
+  if (!f) return;
+  std::vector<std::pair<long, std::string>> maps;
+  char line[512];
+  std::string name;
+  while (std::fgets(line, sizeof line, f)) {
+    long kb = 0;
+    // A mapping's header is its address range ("start-end perms ..."); its fields follow.
+    const char* dash = std::strchr(line, '-');
+    const char* space = std::strchr(line, ' ');
+    if (std::sscanf(line, "Rss: %ld kB", &kb) == 1)
+      maps.emplace_back(kb, name);
+    else if (dash && space && dash < space && std::isxdigit(static_cast<unsigned char>(line[0])))
+      name = line;
+  }
+  std::fclose(f);
+  std::sort(maps.begin(), maps.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  for (size_t i = 0; i < maps.size() && i < 8; ++i) std::printf("    %7ld kB  %s", maps[i].first, maps[i].second.c_str());
+}
+
 // What the run holds at a moment: memory, instances, paths, grids.
 struct Holding {
   int step = 0;
@@ -358,6 +382,7 @@ Holding Hold(GameHarness& h, int step) {
   }
   out.heapMB = AllArenasMB(&out.mappedMB);
   out.room = h.Room();
+  if (std::getenv("HOLDOUT_BENCH_MAPS")) PrintLargestMappings();
   h.OnGameThread([&] {
     out.instances = Room_GetCurrent() ? size_t(Room_GetCurrent()->active.count) : 0;
     for (CInstance* i : h.Instances(res::abs_survivor)) out.survivors += i->Marked() ? 0 : 1;
@@ -510,8 +535,9 @@ RunResult Run(GameHarness::Frames frames) {
   return out;
 }
 
-// The main menu drawn, frame by frame: each frame's time, draw calls and fill.
-RunResult RunMenu() {
+// A screen drawn (the main menu, or the encounter screen entered from it as the game enters it),
+// frame by frame: each frame's time, draw calls and fill.
+RunResult RunScreen(int room) {
   RunResult out;
   GameHarness game(GameHarness::Frames::kDrawn);
   const int code = game.Run([&](GameHarness& h) {
@@ -519,7 +545,17 @@ RunResult RunMenu() {
       out.why = "the menu was not reached";
       return;
     }
+    if (room != res::r_menu) {
+      h.Call(res::room_change, {room, -1});
+      if (!h.RunUntil([&] { return h.Room() == room; }, 5) || !h.Step(30)) {
+        out.why = "the screen was not reached";
+        return;
+      }
+    }
     h.OnGameThread([&] { out.roomSpeed = Room_GetCurrent() ? Room_GetCurrent()->speed : 30; });
+    // The screen's fade in first, as the idle bench lets it settle: its first frames make the
+    // texture pages they draw.
+    h.Step(kSettleFrames);
     Query query;
     h.OnGameThread([&] { query.Load(); });
     double last = 0;
@@ -536,8 +572,8 @@ RunResult RunMenu() {
     // The last frame as a picture, to compare the look of two builds (HOLDOUT_BENCH_SHOT=FILE.png).
     if (const char* shot = std::getenv("HOLDOUT_BENCH_SHOT")) h.SaveFrame(shot);
     out.minZombies = 0;
-    out.ok = h.Room() == res::r_menu;
-    if (!out.ok) out.why = "the menu was left";
+    out.ok = h.Room() == room;
+    if (!out.ok) out.why = "the screen was left";
   });
   if (code != 0 && out.why.empty()) out.why = "the game ended with " + std::to_string(code);
   return out;
@@ -554,9 +590,9 @@ void Report(const char* title, const RunResult& r, double budget) {
   }
   const double median = Percentile(steps, 0.5), p95 = Percentile(steps, 0.95);
   std::printf("%s: %zu steps, zombies >= %d: median %.2f ms (%.1f%% of the %.1f ms budget, goal <= 2%%), p95 %.2f ms "
-              "(%.1fx the median, goal <= 3x), slowest %.2f ms\n",
+              "(%.1fx the median, goal <= 3x), slowest %.2f ms (%.1fx the median, drawn goal <= 3x)\n",
               title, steps.size(), r.minZombies, median, 100 * median / budget, budget, p95, median > 0 ? p95 / median : 0,
-              Percentile(steps, 1.0));
+              Percentile(steps, 1.0), median > 0 ? Percentile(steps, 1.0) / median : 0);
   std::printf("  route waves a step: mean %.2f, median %.0f, p95 %.0f; one wave %.1f us (median)\n",
               waves.empty() ? 0 : [&] { double t = 0; for (double w : waves) t += w; return t / double(waves.size()); }(),
               Percentile(waves, 0.5), Percentile(waves, 0.95), Percentile(waveTimes, 0.5));
@@ -571,7 +607,8 @@ void Report(const char* title, const RunResult& r, double budget) {
 }  // namespace
 
 // Arguments: the steps to measure (1,000), and "alone" or "drawn" for one of the two runs, or
-// "menu" for the main menu drawn instead.
+// "menu" or "encounters" for the main menu or the encounter screen drawn instead, or "long" (then
+// the steps between two readings of what the run holds).
 int main(int argc, char** argv) {
   if (argc > 1) g_steps = std::clamp(std::atoi(argv[1]), 10, 100000);
   const std::string only = argc > 2 ? argv[2] : "";
@@ -590,13 +627,14 @@ int main(int argc, char** argv) {
     if (!run.why.empty()) std::fprintf(stderr, "mission_bench: %s\n", run.why.c_str());
     return run.why.empty() ? 0 : 1;
   }
-  if (only == "menu") {
-    const RunResult menu = RunMenu();
+  if (only == "menu" || only == "encounters") {
+    const bool menuOnly = only == "menu";
+    const RunResult menu = RunScreen(menuOnly ? res::r_menu : res::r_encounters);
     if (!menu.why.empty()) {
       std::fprintf(stderr, "mission_bench: %s\n", menu.why.c_str());
       return 1;
     }
-    Report("the main menu drawn", menu, 1000.0 / menu.roomSpeed);
+    Report(menuOnly ? "the main menu drawn" : "the encounter screen drawn", menu, 1000.0 / menu.roomSpeed);
     if (std::getenv("HOLDOUT_BENCH_FRAMES"))
       for (const Sample& f : menu.samples) std::printf("%.1f ", f.seconds * 1000);
     return 0;
