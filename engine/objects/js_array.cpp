@@ -74,7 +74,8 @@ QXObjectBase* JS_MakeNativeAccessor(BuiltinHandler getter, BuiltinHandler setter
   QXObjectBase* record = JS_NewNativeAccessor(getter, setter);
   // Both natives of such a record declare no argument.
   const Value zero = Value::MakeReal(0);
-  if (QXObjectBase* set = setter ? JS_AsObject(record->Slot(1)) : nullptr) JS_SetOwn(set, "length", &zero, 0);
+  const Value* set = setter ? record->Slot(1) : nullptr;
+  if (set && set->Is(ValueKind::Accessor) && set->obj) JS_SetOwn(set->obj, "length", &zero, 0);
   return record;
 }
 

@@ -32,6 +32,13 @@ Value* Arg(int argc, Value* args, int i) {
   return i < argc && args ? &args[i] : &undefined;
 }
 
+// GetArgInt32 of argument i (i below 2), undefined past the count: the error names argument i + 1.
+int32_t ArgInt32(int argc, Value* args, int i) {
+  if (i < argc && args) return GetArgInt32(args, i);
+  Value missing[2] = {Value::MakeUndefined(), Value::MakeUndefined()};
+  return GetArgInt32(missing, i);
+}
+
 Value Bool(bool b) { return Value{{.real = b ? 1.0 : 0.0}, 0, uint32_t(ValueKind::Bool)}; }
 
 // Index names in decimal without sign.
@@ -366,8 +373,8 @@ void F_Slice(Value& result, CInstance*, CInstance*, int argc, Value* args) {
   QXObjectBase* self = JS_CurrentThis();
   int64_t len = 0;
   if (!Length(self, &len)) return;
-  int64_t k = GetArgInt32(Arg(argc, args, 0), 0);
-  int64_t end = argc < 2 ? len : GetArgInt32(Arg(argc, args, 1), 0);
+  int64_t k = ArgInt32(argc, args, 0);
+  int64_t end = argc < 2 ? len : ArgInt32(argc, args, 1);
   if (Threw()) return;
   k = Relative(k, len);
   end = Relative(end, len);
@@ -392,8 +399,8 @@ void F_Splice(Value& result, CInstance*, CInstance*, int argc, Value* args) {
   QXObjectBase* self = JS_CurrentThis();
   int64_t len = 0;
   if (!Length(self, &len)) return;
-  const int64_t start = Relative(GetArgInt32(Arg(argc, args, 0), 0), len);
-  int64_t deleteCount = argc < 2 ? 0 : GetArgInt32(Arg(argc, args, 1), 0);
+  const int64_t start = Relative(ArgInt32(argc, args, 0), len);
+  int64_t deleteCount = argc < 2 ? 0 : ArgInt32(argc, args, 1);
   if (Threw()) return;
   if (deleteCount < 0) deleteCount = 0;
   if (deleteCount > len - start) deleteCount = len - start;
@@ -779,6 +786,7 @@ int JS_PartitionSort(Value* elements, int64_t low, int64_t high, const Value* co
 
 void JS_ArrayConstructor(Value& result, CInstance*, CInstance*, int argc, Value* args) {
   JS_Release(&result);
+  result = Value::MakeUndefined();
   if (argc == 1) {
     const uint32_t n = GetArgUInt32(args, 0);
     if (n > kJSMaxArrayElements) {
