@@ -10,27 +10,19 @@
 
 #include "engine/core/function_table.h"
 #include "engine/core/variable_list.h"
-#include "engine/core/variable_access.h"
 #include "engine/objects/js_array.h"
 #include "engine/objects/js_convert.h"
 #include "engine/objects/js_exception.h"
 #include "engine/objects/js_function.h"
 #include "engine/objects/js_object.h"
+#include "engine/objects/library/js_library.h"
+#include "engine/objects/library/js_natives.h"
 
 namespace {
 
 constexpr uint32_t kMethodFlags = kPropConfigurable | kPropWritable;
 // A joined text never grows past this many bytes (a RangeError "Invalid string length").
 constexpr size_t kMaxJoinedText = size_t(1) << 28;
-
-QXObjectBase* NativeFunction(BuiltinHandler routine, int32_t length) { return JS_NewNativeFunction(routine, length); }
-
-// Argument i as the routine reads it: undefined past the count.
-Value* Arg(int argc, Value* args, int i) {
-  static Value undefined;
-  undefined = Value::MakeUndefined();
-  return i < argc && args ? &args[i] : &undefined;
-}
 
 // GetArgInt32 of argument i (i below 2), undefined past the count: the error names argument i + 1.
 int32_t ArgInt32(int argc, Value* args, int i) {
@@ -143,14 +135,6 @@ bool Append(std::string* out, const char* text) {
   return true;
 }
 
-// The "[object Class]" text of an object.
-void ObjectToString(Value& result, QXObjectBase* self) {
-  RVariable* entry = self ? JS_FindOwnEntry(self, "[[Class]]") : nullptr;
-  const char* cls = entry && entry->value.Is(ValueKind::String) ? Value_GetStringText(&entry->value) : nullptr;
-  const std::string text = std::string("[object ") + (cls ? cls : "Object") + "]";
-  Value_SetString(&result, text.c_str());
-}
-
 // ---- the prototype's functions ---------------------------------------------------------------
 
 void F_ToString(Value& result, CInstance*, CInstance*, int, Value*) {
@@ -166,7 +150,7 @@ void F_ToString(Value& result, CInstance*, CInstance*, int, Value*) {
     result = Value::MakeUndefined();
     JS_CallFunction(self, &result, join.obj, 0, nullptr);
   } else {
-    ObjectToString(result, self);
+    JS_Object_ToString(result, nullptr, nullptr, 0, nullptr);
   }
   JS_Release(&join);
 }
@@ -510,7 +494,7 @@ void F_IndexOf(Value& result, CInstance*, CInstance*, int argc, Value* args) {
   result = Value::MakeReal(-1);
   const int64_t count = store->slot_count;
   if (count == 0) return;
-  const Value search = *Arg(argc, args, 0);
+  const Value search = *JS_Arg(argc, args, 0);
   const int64_t from = argc > 1 ? StartOf(&args[1], 0) : 0;
   if (Threw() || from < 0 || from >= count) return;
   for (int64_t i = from; i < store->slot_count; ++i)
@@ -527,7 +511,7 @@ void F_LastIndexOf(Value& result, CInstance*, CInstance*, int argc, Value* args)
   result = Value::MakeReal(-1);
   const int64_t count = store->slot_count;
   if (count == 0) return;
-  const Value search = *Arg(argc, args, 0);
+  const Value search = *JS_Arg(argc, args, 0);
   int64_t from = argc > 1 ? StartOf(&args[1], count - 1) : count - 1;
   if (Threw() || from < 0) return;
   if (from > count - 1) from = count - 1;
@@ -705,11 +689,6 @@ constexpr Method kPrototypeMethods[] = {
     {"reduceRight", F_Iterate<Iteration::ReduceRight>, 1},
 };
 
-void SetNative(QXObjectBase* object, const char* name, BuiltinHandler routine, int32_t length, uint32_t flags) {
-  const Value v = JS_ObjectValue(NativeFunction(routine, length));
-  JS_SetOwn(object, name, &v, flags);
-}
-
 }  // namespace
 
 int JS_SortErrorCode(int conversionResult) {
@@ -827,15 +806,15 @@ void JS_SetupArray() {
   JS_SetOwn(proto, "[[Prototype]]", &parent, 0);
   const Value one = Value::MakeReal(1);
   JS_SetOwn(proto, "[[Extensible]]", &one, 0);
-  for (const Method& m : kPrototypeMethods) SetNative(proto, m.name, m.routine, m.length, kMethodFlags);
+  for (const Method& m : kPrototypeMethods) JS_AddNative(proto, m.name, m.routine, m.length, kMethodFlags);
   rt.arrayPrototype = proto;
 
-  QXObjectBase* ctor = NativeFunction(JS_ArrayConstructor, 0);
-  SetNative(ctor, "isArray", JS_Array_IsArray, 0, 0);
+  QXObjectBase* ctor = JS_MakeNativeFunction(JS_ArrayConstructor, 0);
+  JS_AddNative(ctor, "isArray", JS_Array_IsArray, 0, 0);
   const Value construct = Value::MakePointer(reinterpret_cast<void*>(&JS_ArrayConstructor));
   JS_SetOwn(ctor, "[[Construct]]", &construct, 0);
   const Value ctorValue = JS_ObjectValue(ctor);
   JS_SetOwn(proto, "constructor", &ctorValue, 0);
   *ctor->SlotForWrite(0) = JS_ObjectValue(proto);
-  if (QXObjectBase* global = Variable_GlobalObject()) JS_SetOwn(global, "Array", &ctorValue, 0);
+  JS_AddGlobalConstructor("Array", ctor);
 }

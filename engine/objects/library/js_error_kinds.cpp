@@ -3,15 +3,14 @@
 
 #include <string>
 
-#include "engine/core/variable_access.h"
 #include "engine/objects/js_convert.h"
 #include "engine/objects/js_exception.h"
 #include "engine/objects/js_function.h"
 #include "engine/objects/js_object.h"
+#include "engine/objects/library/js_library.h"
+#include "engine/objects/library/js_natives.h"
 
 namespace {
-
-QXObjectBase* NativeFunction(BuiltinHandler routine, int32_t length) { return JS_NewNativeFunction(routine, length); }
 
 void SetText(QXObjectBase* object, const char* name, const char* text) {
   Value v = Value::MakeUndefined();
@@ -73,16 +72,14 @@ QXObjectBase* JS_MakeErrorKind(const char* name, BuiltinHandler constructor, QXO
   JS_SetOwn(proto, "[[Extensible]]", &one, 0);
   SetText(proto, "name", name);
   SetText(proto, "message", "");
-  SetObject(proto, "toString", NativeFunction(JS_Error_ToString, 0), 0);
+  JS_AddNative(proto, "toString", JS_Error_ToString, 0, 0);
   *prototype = proto;
 
-  QXObjectBase* ctor = NativeFunction(constructor, 0);
+  QXObjectBase* ctor = JS_MakeNativeFunction(constructor, 0);
   const Value construct = Value::MakePointer(reinterpret_cast<void*>(constructor));
   JS_SetOwn(ctor, "[[Construct]]", &construct, 0);
   SetObject(proto, "constructor", ctor, 0);
-  Value* slot0 = ctor->SlotForWrite(0);
-  *slot0 = JS_ObjectValue(proto);
-  slot0->flags = kPropConfigurable | kPropWritable;
+  JS_SetPrototypeSlot(ctor, proto);
   return ctor;
 }
 
@@ -93,12 +90,7 @@ void JS_SetupErrorKinds() {
     QXObjectBase* parent = k == 0 ? rt.objectPrototype : rt.errorPrototypes[0];
     constructors[k] = JS_MakeErrorKind(JS_ErrorKindName(JSErrorKind(k)), kConstructors[k], &rt.errorPrototypes[k], parent);
   }
-  QXObjectBase* global = Variable_GlobalObject();
-  if (!global) return;
-  for (int k = 0; k < int(JSErrorKind::Count); ++k) {
-    const Value v = JS_ObjectValue(constructors[k]);
-    JS_SetOwn(global, JS_ErrorKindName(JSErrorKind(k)), &v, 0);
-  }
+  for (int k = 0; k < int(JSErrorKind::Count); ++k) JS_AddGlobalConstructor(JS_ErrorKindName(JSErrorKind(k)), constructors[k]);
 }
 
 void JS_Error_ToString(Value& result, CInstance*, CInstance*, int, Value*) {

@@ -9,16 +9,15 @@
 #include <string>
 
 #include "engine/core/json_value.h"
-#include "engine/core/variable_access.h"
 #include "engine/objects/js_convert.h"
 #include "engine/objects/js_exception.h"
 #include "engine/objects/js_function.h"
 #include "engine/objects/js_object.h"
+#include "engine/objects/library/js_library.h"
+#include "engine/objects/library/js_natives.h"
 #include "engine/objects/property_iterator.h"
 
 namespace {
-
-QXObjectBase* NativeFunction(BuiltinHandler routine, int32_t length) { return JS_NewNativeFunction(routine, length); }
 
 // The language's quoted form of a text: quotes, backslashes and control characters escaped.
 std::string Quote(const char* text) {
@@ -96,11 +95,6 @@ void FromJsonObject(json_object* json, Value* result, int depth) {
     JS_SetOwn(o, name, &v, kPropAttributes);
     JS_Release(&v);
   }
-}
-
-void SetNative(QXObjectBase* object, const char* name, BuiltinHandler routine, int32_t length, uint32_t flags) {
-  const Value v = JS_ObjectValue(NativeFunction(routine, length));
-  JS_SetOwn(object, name, &v, flags);
 }
 
 void ThrowSyntax(const char* message) { JS_ThrowSyntaxError(message); }
@@ -204,7 +198,7 @@ void JS_Json_Parse(Value& result, CInstance*, CInstance*, int argc, Value* args)
 void JS_SetupJson() {
   Value jv = Value::MakeUndefined();
   JS_NewObject(&jv);
-  SetNative(jv.obj, "parse", JS_Json_Parse, 0, kPropConfigurable | kPropWritable);
-  SetNative(jv.obj, "stringify", JS_Json_Stringify, 0, kPropConfigurable | kPropWritable);
-  if (QXObjectBase* global = Variable_GlobalObject()) JS_SetOwn(global, "JSON", &jv, 0);
+  JS_AddNative(jv.obj, "parse", JS_Json_Parse, 0, kPropConfigurable | kPropWritable);
+  JS_AddNative(jv.obj, "stringify", JS_Json_Stringify, 0, kPropConfigurable | kPropWritable);
+  JS_AddGlobalConstructor("JSON", jv.obj);
 }

@@ -16,6 +16,9 @@
 #include "engine/objects/entry_points.h"
 #include "engine/objects/js_exception.h"
 #include "engine/objects/js_function.h"
+#include "engine/objects/library/js_array_lib.h"
+#include "engine/objects/library/js_error_kinds.h"
+#include "engine/objects/library/js_json.h"
 #include "engine/objects/library/js_natives.h"
 
 namespace {
@@ -27,33 +30,6 @@ void SetOwnText(QXObjectBase* o, const char* name, const char* text) {
   Value_SetString(&v, text);
   JS_SetOwn(o, name, &v, 0);
   JS_Release(&v);
-}
-
-// Stand-ins for the Array and error-kind steps until those constructors exist: bare prototypes
-// that new Arrays and thrown errors link to, the errors' with the "name: message" text that an
-// exception nothing catches is reported with.
-void SetupBareArrayPrototype() { JS_ArrayPrototype() = JS_NewLibraryObject(JS_ObjectPrototype()); }
-void BareErrorToString(Value& result, CInstance*, CInstance*, int, Value*) {
-  QXObjectBase* e = JS_CurrentThis();
-  Value name = Value::MakeUnset(), message = Value::MakeUnset();
-  if (e) JS_GetValue(e, &name, "name");
-  if (e) JS_GetValue(e, &message, "message");
-  const char* n = name.Is(ValueKind::String) ? Value_GetStringText(&name) : nullptr;
-  const char* m = message.Is(ValueKind::String) ? Value_GetStringText(&message) : nullptr;
-  std::string text = n && *n ? n : "Error";
-  if (m && *m) text += std::string(": ") + m;
-  JS_Release(&name);
-  JS_Release(&message);
-  JS_Release(&result);
-  result = Value::MakeUndefined();
-  Value_SetString(&result, text.c_str());
-}
-void SetupBareErrorPrototypes() {
-  for (int k = 0; k < int(JSErrorKind::Count); ++k) {
-    QXObjectBase* p = JS_NewLibraryObject(JS_ObjectPrototype());
-    JS_AddNative(p, "toString", BareErrorToString, 0);
-    JS_ErrorPrototype(JSErrorKind(k)) = p;
-  }
 }
 
 // One function object per built-in function, in table order (flags 1).
@@ -146,8 +122,9 @@ void JS_InitStandardLibrary() {
   JS_SetupFunction();
   JS_SetupGlobalObject();
   JS_SetupObject();
-  SetupBareArrayPrototype();
-  SetupBareErrorPrototypes();
+  JS_SetupArray();
+  JS_SetupErrorKinds();
+  JS_SetupJson();
 }
 
 void JS_SetupGlobalObject() {
