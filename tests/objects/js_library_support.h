@@ -1,5 +1,5 @@
-// Shared by the tests of the Array, error-kind and JSON libraries: the runtime with those parts of
-// the library made, calls of natives with a this and arguments, and a short text of any value.
+// Shared by the tests of the Array, error-kind and JSON libraries (over the standard library the
+// fixture sets up): calls of natives with a this and arguments, and a short text of any value.
 #pragma once
 
 #include <cstdio>
@@ -18,12 +18,6 @@ namespace js_library_support {
 
 class LibraryTest : public ObjectsTest {
  public:
-  void SetUp() override {
-    ObjectsTest::SetUp();
-    // The library's own set-up makes these steps once the standard library runs them.
-    if (!JS_FindOwnEntry(JS_Runtime().arrayPrototype, "join")) JS_SetupArray();
-    if (!JS_FindOwnEntry(JS_Runtime().errorPrototypes[0], "toString")) JS_SetupErrorKinds();
-  }
 
   // What a call gave: the result's text, and the error it raised ("" for none): a thrown error as
   // "Kind: message", an engine runtime error as its text.
