@@ -10,6 +10,9 @@
 #include "engine/core/builtin_variable.h"
 #include "engine/core/constants.h"
 #include "engine/core/function_table.h"
+#include "engine/core/seams/audio_services.h"
+#include "engine/core/seams/render_services.h"
+#include "engine/core/seams/resource_services.h"
 #include "engine/core/seams/world_services.h"
 #include "engine/core/variable_access.h"
 #include "engine/objects/builtin_name_table.h"
@@ -119,12 +122,18 @@ void JS_InitStandardLibrary() {
   }
   // Step 1 already adds "Function" to it.
   JS_GlobalObject() = Variable_GlobalObject();
-  JS_SetupFunction();
-  JS_SetupGlobalObject();
-  JS_SetupObject();
-  JS_SetupArray();
-  JS_SetupErrorKinds();
-  JS_SetupJson();
+  JS_SetupFunction();      // 1: every native function object links to its prototype
+  JS_SetupGlobalObject();  // 2
+  JS_SetupObject();        // 3
+  JS_SetupArray();         // 4: Array
+  // 5: String
+  // 6: Math
+  // 7: Boolean
+  JS_SetupErrorKinds();  // 8: the error kinds
+  // 9: Number
+  // 10: Date
+  // 11: RegExp
+  JS_SetupJson();  // 12: JSON
 }
 
 void JS_SetupGlobalObject() {
@@ -202,4 +211,36 @@ void JS_DefineScriptFunctions() {
   }
 }
 
-void JS_DefineResourceNames() {}
+void JS_DefineResourceNames() {
+  QXObjectBase* global = JS_GlobalObject();
+  if (!global) return;
+  Value made = Value::MakeUndefined();
+  JS_NewObject(&made);
+  QXObjectBase* resources = made.obj;
+  // Kind by kind; a later kind overwrites an earlier one's name.
+  auto add = [resources](int count, auto nameAt) {
+    for (int i = 0; i < count; ++i) {
+      const char* name = nameAt(i);
+      if (!name) continue;
+      const Value index = Value::MakeReal(i);
+      JS_SetOwn(resources, name, &index, kPropEnumerable);
+    }
+  };
+  WorldServices& world = WorldService();
+  ResourceServices& res = ResourceService();
+  AudioServices& audio = AudioService();
+  RenderServices& render = RenderService();
+  add(world.Object_Count(), [&](int i) { return world.Object_NameAt(i); });
+  add(res.Sprite_Count(), [&](int i) { return res.Sprite_NameAt(i); });
+  add(audio.Sound_Count(), [&](int i) { return audio.Sound_NameAt(i); });
+  add(audio.Audio_AssetCount(), [&](int i) { return audio.Audio_AssetNameAt(i); });
+  add(res.Background_Count(), [&](int i) { return res.Background_NameAt(i); });
+  add(res.Path_Count(), [&](int i) { return res.Path_NameAt(i); });
+  add(res.Font_Count(), [&](int i) { return res.Font_NameAt(i); });
+  add(world.TimeLine_Count(), [&](int i) { return world.TimeLine_NameAt(i); });
+  add(world.Script_Count(), [&](int i) { return world.Script_NameAt(i); });
+  add(world.Room_Count(), [&](int i) { return world.Room_NameAt(i); });
+  add(render.Shader_Count(), [&](int i) { return render.Shader_NameAt(i); });
+  const Value object = JS_ObjectValue(resources);
+  JS_SetOwn(global, "resource", &object, kPropEnumerable);
+}
