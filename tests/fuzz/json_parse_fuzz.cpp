@@ -5,6 +5,7 @@
 #include <json-c/json.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <unordered_set>
@@ -47,14 +48,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool ready = false;
   if (!ready) {
     Fuzz_Setup("json_parse_", Seeds);
-    // A SyntaxError nothing catches is reported, not fatal.
-    CatchErrors = true;
     Objects_RegisterServices();
     ObjectRuntimeService().JS_InitStandardLibrary();
     for (int32_t i = 0; i < GlobalObjectList_Capacity(); ++i)
       if (QXObjectBase* object = GlobalObjectList_Get(i)) g_library.insert(object);
+    // The library goes too before the leak check at exit.
+    std::atexit([] {
+      g_library.clear();
+      FreeMadeObjects();
+    });
     ready = true;
   }
+  // A SyntaxError nothing catches is reported, not fatal.
+  CatchErrors = true;
   // The texts the runtime sees end at their first zero byte.
   std::string text(reinterpret_cast<const char*>(data), size);
   text.resize(std::strlen(text.c_str()));
