@@ -19,7 +19,11 @@
 #include "engine/objects/entry_points.h"
 #include "engine/objects/js_exception.h"
 #include "engine/objects/js_function.h"
+#include "engine/objects/library/js_boolean_lib.h"
+#include "engine/objects/library/js_math_lib.h"
 #include "engine/objects/library/js_natives.h"
+#include "engine/objects/library/js_number_lib.h"
+#include "engine/objects/library/js_string_lib.h"
 
 namespace {
 
@@ -150,11 +154,11 @@ void JS_InitStandardLibrary() {
   JS_SetupGlobalObject();     // 2
   JS_SetupObject();           // 3
   SetupBareArrayPrototype();  // 4: Array
-  // 5: String
-  // 6: Math
-  // 7: Boolean
+  JS_SetupString();           // 5
+  JS_SetupMath();             // 6
+  JS_SetupBoolean();          // 7
   SetupBareErrorPrototypes();  // 8: the error kinds
-  // 9: Number
+  JS_SetupNumber();           // 9
   // 10: Date
   // 11: RegExp
   // 12: JSON
