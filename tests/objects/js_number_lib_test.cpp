@@ -344,6 +344,27 @@ TEST_F(NumberLib, Boolean) {
   EXPECT_EQ(Call(boolean, U(), {}), "false");
   EXPECT_EQ(Call(boolean, U(), {S("x")}), "true");
   EXPECT_EQ(Call(boolean, U(), {N(kNaN)}), "false");
+  // Constructed (and as ToObject wraps a bool): the real 1 or 0, with a companion object in
+  // slot 0 whose "constructor" is the new object.
+  const Value yes = Value::MakeBool(true);
+  Value wrapped = Value::MakeUndefined();
+  ASSERT_EQ(F_JS_ToObject(&wrapped, &yes), 0);
+  QXObjectBase* b = wrapped.obj;
+  EXPECT_TRUE(JS_HasClass(b, "Boolean"));
+  EXPECT_EQ(ObjectOf(b, "[[Prototype]]"), proto);
+  EXPECT_TRUE(JS_OwnStorage(b, "[[PrimitiveValue]]")->Is(ValueKind::Real));
+  EXPECT_EQ(JS_OwnStorage(b, "[[PrimitiveValue]]")->real, 1);
+  QXObjectBase* companion = JS_AsObject(b->Slot(0));
+  ASSERT_NE(companion, nullptr);
+  EXPECT_EQ(b->Slot(0)->flags, 6u);
+  EXPECT_EQ(ObjectOf(companion, "constructor"), b);
+  EXPECT_EQ(JS_OwnStorage(companion, "constructor")->flags, 6u);
+  EXPECT_EQ(ObjectOf(companion, "[[Prototype]]"), JS_ObjectPrototype());
+  auto construct = reinterpret_cast<BuiltinHandler>(JS_FindOwnEntry(boolean, "[[Construct]]")->value.ptr);
+  Value made = Value::MakeUndefined();
+  construct(made, nullptr, nullptr, 0, nullptr);
+  EXPECT_EQ(JS_OwnStorage(made.obj, "[[PrimitiveValue]]")->real, 0);
+  EXPECT_EQ(Call(toString, O(made.obj), {}), "\"false\"");
 }
 
 TEST_F(NumberLib, SetUpTables) {

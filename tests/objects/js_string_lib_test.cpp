@@ -242,10 +242,18 @@ TEST_F(StringLib, ReplaceBuildsInAGrowingText) {
   const std::string doubled = On("x" + big, "replace", {S("x"), S("$'$'")});
   EXPECT_EQ(doubled.size(), 2 + big.size() * 3);
 
-  const std::string megabyte(1 << 20, 'm');
+  // 65536 bytes after the match, then 1025 times over, pass the cap of 64 MiB: refused, not built.
+  const std::string tail(1 << 16, 'm');
   std::string pattern;
-  for (int i = 0; i < 70; ++i) pattern += "$'";
-  EXPECT_EQ(On("x" + megabyte, "replace", {S("x"), S(pattern)}), "RangeError: NoMessage");
+  for (int i = 0; i < 1025; ++i) pattern += "$'";
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(On("x" + tail, "replace", {S("x"), S(pattern)}), "RangeError: NoMessage");
+  const std::string printed = testing::internal::GetCapturedStdout();
+  EXPECT_NE(printed.find("a result of 67239936 bytes passes the cap of 67108864 bytes, refused"), std::string::npos)
+      << printed;
+  // 1023 times makes exactly the cap, and is built.
+  pattern.resize(pattern.size() - 4);
+  EXPECT_EQ(On("x" + tail, "replace", {S("x"), S(pattern)}).size(), size_t(kJSMaxStringBytes) + 2) << "with its quotes";
 }
 
 TEST_F(StringLib, FromCharCode) {
