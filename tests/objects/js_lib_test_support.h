@@ -23,7 +23,7 @@ namespace js_lib_test {
 
 // An argument or receiver of a table row.
 struct Arg {
-  enum Kind { kStr, kNum, kUndef, kNull, kBool, kThrows, kObject } kind = kUndef;
+  enum Kind { kStr, kNum, kUndef, kNull, kBool, kThrows, kObject, kBare } kind = kUndef;
   std::string s;
   double d = 0;
   QXObjectBase* object = nullptr;
@@ -36,6 +36,9 @@ inline Arg B(bool b) { return Arg{Arg::kBool, "", b ? 1.0 : 0.0, nullptr}; }
 // An object whose toString and valueOf throw the TypeError "thrown by the argument".
 inline Arg T() { return Arg{Arg::kThrows, "", 0, nullptr}; }
 inline Arg O(QXObjectBase* o) { return Arg{Arg::kObject, "", 0, o}; }
+// An object without prototype, so without toString and valueOf: its conversions fail without
+// an exception.
+inline Arg X() { return Arg{Arg::kBare, "", 0, nullptr}; }
 
 inline void ThrowingNative(Value&, CInstance*, CInstance*, int, Value*) { JS_ThrowTypeError("thrown by the argument"); }
 
@@ -72,6 +75,7 @@ class LibTest : public ObjectsTest {
         JS_SetOwn(o, "valueOf", &f, 6);
         return JS_ObjectValue(o);
       }
+      case Arg::kBare: return JS_ObjectValue(JS_NewLibraryObject(nullptr));
       case Arg::kUndef: break;
     }
     return Value::MakeUndefined();

@@ -60,6 +60,16 @@ TEST_F(NumberLib, RadixTextsMatchExactExpansions) {
     EXPECT_EQ(On(N(row.x), "toString", {N(row.radix)}), Quoted(row.expected)) << Number(row.x) << " in " << row.radix;
 }
 
+// toString without radix, toLocaleString and toPrecision without precision give the
+// language's number text (ES5.1 9.8.1), here from Python's shortest digits.
+TEST_F(NumberLib, NumberTextsMatchTheShortestDigits) {
+  for (const TextRow& row : kTextRows) {
+    for (const char* method : {"toString", "toLocaleString", "toPrecision"})
+      EXPECT_EQ(On(N(row.x), method, {}), Quoted(row.expected)) << method << " of " << Number(row.x);
+    EXPECT_EQ(On(N(row.x), "toString", {N(10)}), Quoted(row.expected)) << Number(row.x);
+  }
+}
+
 TEST_F(NumberLib, FunctionsByTable) {
   QXObjectBase* plain = NewObject();
   const std::vector<Row> rows = {
@@ -115,6 +125,8 @@ TEST_F(NumberLib, FunctionsByTable) {
        "ES5.1 15.7.4.5"},
       {N(1), "toFixed", {T()}, "TypeError: thrown by the argument", "ES5.1: the exception propagates"},
       {B(true), "toFixed", {N(1)}, "\"1.0\"", "departure: the class of this is not checked"},
+      {S("12"), "toFixed", {N(1)}, "\"12.0\"", "mend: a String's text read as its number, not its bits"},
+      {S("x"), "toPrecision", {N(2)}, "\"NaN\"", "mend: a String's text read as its number"},
       {O(plain), "toFixed", {N(1)}, "TypeError: NoMessage", "mend: no [[PrimitiveValue]]"},
       // toExponential
       {N(123.456), "toExponential", {}, "\"1.23456e+02\"", "departure: 5 digits without argument, C exponent"},
@@ -165,6 +177,7 @@ TEST_F(NumberLib, NumberConstructor) {
   EXPECT_EQ(Call(number, U(), {S(" 12 ")}), "12");
   EXPECT_EQ(Call(number, U(), {U()}), "nan");
   EXPECT_EQ(Call(number, U(), {T()}), "TypeError: thrown by the argument");
+  EXPECT_EQ(Call(number, U(), {X()}), "TypeError: Could not convert to a number");
   // Constructing stores ToNumber of the argument.
   QXObjectBase* wrapper = NewObject();
   Put(wrapper, "unused", 1);
@@ -200,6 +213,9 @@ TEST_F(NumberLib, MathByTable) {
       {"abs", {}, "nan", "ES5.1 15.8.2.1: no argument is NaN"},
       {"abs", {S("-3")}, "3", "ES5.1 15.8.2.1: ToNumber"},
       {"abs", {T()}, "TypeError: thrown by the argument", "ES5.1: the exception propagates"},
+      {"abs", {X()}, "TypeError: NoMessage", "ES5.1 9.3: no number for the argument"},
+      {"max", {N(1), X()}, "TypeError: NoMessage", "ES5.1 9.3"},
+      {"pow", {N(1), X()}, "TypeError: NoMessage", "ES5.1 9.3"},
       {"sqrt", {N(-1)}, "nan", "ES5.1 15.8.2.17"},
       {"sqrt", {N(-0.0)}, "-0", "ES5.1 15.8.2.17"},
       {"sqrt", {N(16)}, "4", "ES5.1 15.8.2.17"},
@@ -315,6 +331,15 @@ TEST_F(NumberLib, RandomComesFromTheSharedGenerator) {
   for (int i = 0; i < 20; ++i) expected.push_back(double(JS_Random()) / 32767.0);
   JS_SeedRandom(1234);
   for (double e : expected) EXPECT_EQ(Math("random", {N(5)}), Number(e));
+  // departure: 1 itself comes up, when the draw is the generator's largest.
+  uint32_t seed = 0;
+  for (; seed < (1u << 22); ++seed) {
+    JS_SeedRandom(seed);
+    if (JS_Random() == kJSRandMax) break;
+  }
+  ASSERT_LT(seed, 1u << 22);
+  JS_SeedRandom(seed);
+  EXPECT_EQ(Math("random", {}), "1");
 }
 
 TEST_F(NumberLib, Boolean) {

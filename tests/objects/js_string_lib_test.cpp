@@ -106,6 +106,8 @@ TEST_F(StringLib, FunctionsByTable) {
       {"abc", "indexOf", {S("cd")}, "-1", "ES5.1 15.5.4.7: no match past the end"},
       {"abc", "indexOf", {S("a"), N(-5)}, "0", "ES5.1 15.5.4.7"},
       {"abc", "indexOf", {S("c"), N(kInf)}, "-1", "ES5.1 15.5.4.7"},
+      {"abc", "indexOf", {S("c"), N(4294967298.0)}, "-1", "ES5.1 15.5.4.7: no wrap to 2"},
+      {"abc", "indexOf", {X()}, "TypeError: NoMessage", "ES5.1 9.8: no text for the argument"},
       {"undefined", "indexOf", {}, "0", "ES5.1 15.5.4.7: the search text undefined"},
       {"a\xf0\x9f\x98\x80" "b", "indexOf", {S("b")}, "3", "ES5.1: positions in code units"},
       {"abcabc", "lastIndexOf", {S("b")}, "4", "ES5.1 15.5.4.8"},
@@ -204,6 +206,7 @@ TEST_F(StringLib, Receivers) {
   EXPECT_EQ(Call(Method(Proto(), "charAt"), N(123), {N(1)}), "\"2\"");
   EXPECT_EQ(Call(Method(Proto(), "concat"), O(plain), {S("!")}), "\"[object Object]!\"");
   EXPECT_EQ(Call(Method(Proto(), "trim"), T(), {}), "TypeError: thrown by the argument");
+  EXPECT_EQ(Call(Method(Proto(), "trim"), X(), {}), "TypeError: NoMessage");
   // No this: a TypeError, not a crash.
   for (const char* m : {"charAt", "charCodeAt", "concat", "indexOf", "lastIndexOf", "localeCompare", "replace", "slice",
                         "split", "substring", "toLowerCase", "toUpperCase", "trim", "toString"})
@@ -231,29 +234,6 @@ TEST_F(StringLib, ReplaceCallsAFunctionWithTheByteOffset) {
   seen.clear();
   EXPECT_EQ(On("abc", "replace", {S("z"), O(f)}), "\"abc\"");
   EXPECT_EQ(seen, "");
-}
-
-// Mend: the result grows past the 32768 bytes of the fixed text, and a result past the cap is
-// refused with a console line and a RangeError.
-TEST_F(StringLib, ReplaceBuildsInAGrowingText) {
-  const std::string big(40000, 'y');
-  const std::string out = On("a-b", "replace", {S("-"), S(big)});
-  EXPECT_EQ(out, "\"a" + big + "b\"");
-  const std::string doubled = On("x" + big, "replace", {S("x"), S("$'$'")});
-  EXPECT_EQ(doubled.size(), 2 + big.size() * 3);
-
-  // 65536 bytes after the match, then 1025 times over, pass the cap of 64 MiB: refused, not built.
-  const std::string tail(1 << 16, 'm');
-  std::string pattern;
-  for (int i = 0; i < 1025; ++i) pattern += "$'";
-  testing::internal::CaptureStdout();
-  EXPECT_EQ(On("x" + tail, "replace", {S("x"), S(pattern)}), "RangeError: NoMessage");
-  const std::string printed = testing::internal::GetCapturedStdout();
-  EXPECT_NE(printed.find("a result of 67239936 bytes passes the cap of 67108864 bytes, refused"), std::string::npos)
-      << printed;
-  // 1023 times makes exactly the cap, and is built.
-  pattern.resize(pattern.size() - 4);
-  EXPECT_EQ(On("x" + tail, "replace", {S("x"), S(pattern)}).size(), size_t(kJSMaxStringBytes) + 2) << "with its quotes";
 }
 
 TEST_F(StringLib, FromCharCode) {
@@ -377,6 +357,13 @@ TEST_F(StringLib, StringCalledAsAFunction) {
   EXPECT_EQ(Call(string, U(), {U()}), "\"undefined\"");
   EXPECT_EQ(Call(string, U(), {Nul()}), "\"null\"");
   EXPECT_EQ(Call(string, U(), {T()}), "TypeError: thrown by the argument");
+  EXPECT_EQ(Call(string, U(), {X()}), "TypeError: NoMessage");
+  // new String of a value without a text: the constructor's own message.
+  Value bare = Make(X());
+  Value made = Value::MakeUndefined();
+  JS_NewStringObject(made, nullptr, nullptr, 1, &bare);
+  EXPECT_EQ(ExceptionText(), "TypeError: Could not convert argument to a string in new String");
+  JS_ResetExceptions();
 }
 
 // The set-up's table: names, lengths and flags of the prototype's functions and the
@@ -411,6 +398,35 @@ TEST_F(StringLib, SetUpTable) {
   ASSERT_NE(construct, nullptr);
   EXPECT_EQ(construct->value.ptr, reinterpret_cast<void*>(&JS_NewStringObject));
   EXPECT_EQ(JS_OwnStorage(JS_GlobalObject(), "String")->flags, 0u);
+}
+
+// Last of the file: its texts of 64 MiB leave the memory pools large for the tests after it.
+// Mend: the result grows past the 32768 bytes of the fixed text, and a result past the cap is
+// refused with a console line and a RangeError.
+TEST_F(StringLib, ReplaceBuildsInAGrowingText) {
+  const std::string big(40000, 'y');
+  const std::string out = On("a-b", "replace", {S("-"), S(big)});
+  EXPECT_EQ(out, "\"a" + big + "b\"");
+  const std::string doubled = On("x" + big, "replace", {S("x"), S("$'$'")});
+  EXPECT_EQ(doubled.size(), 2 + big.size() * 3);
+
+  // 65536 bytes after the match, then 1025 times over, pass the cap of 64 MiB: refused, not built.
+  const std::string tail(1 << 16, 'm');
+  std::string pattern;
+  for (int i = 0; i < 1025; ++i) pattern += "$'";
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(On("x" + tail, "replace", {S("x"), S(pattern)}), "RangeError: NoMessage");
+  const std::string printed = testing::internal::GetCapturedStdout();
+  EXPECT_NE(printed.find("a result of 67239936 bytes passes the cap of 67108864 bytes, refused"), std::string::npos)
+      << printed;
+  // concat the same way.
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(On(tail, "concat", std::vector<Arg>(1024, S(tail))), "RangeError: NoMessage");
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("String.prototype.concat: a result of 67174400 bytes"),
+            std::string::npos);
+  // 1023 times makes exactly the cap, and is built.
+  pattern.resize(pattern.size() - 4);
+  EXPECT_EQ(On("x" + tail, "replace", {S("x"), S(pattern)}).size(), size_t(kJSMaxStringBytes) + 2) << "with its quotes";
 }
 
 }  // namespace js_string_lib_test

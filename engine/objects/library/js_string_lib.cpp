@@ -298,24 +298,20 @@ void JS_String_CharCodeAt(Value& result, CInstance*, CInstance*, int argc, Value
 }
 
 void JS_String_Concat(Value& result, CInstance*, CInstance*, int argc, Value* args) {
-  Value s = Value::MakeUndefined();
-  if (!ThisText(&s)) return;
+  std::vector<Value> texts(size_t(argc) + 1, Value::MakeUndefined());
+  auto release = [&texts] {
+    for (Value& t : texts) JS_Release(&t);
+  };
+  bool ok = ThisText(&texts[0]);
+  for (int i = 0; ok && i < argc; ++i) ok = ToText(&args[i], &texts[size_t(i) + 1]);
+  // Measured first, so that a result past the cap is refused before anything is built.
+  int64_t total = 0;
+  for (const Value& t : texts) total += int64_t(std::strlen(TextOf(&t)));
+  if (!ok || !WithinCap(total, "concat")) return release();
   GrowableText out;
-  int64_t total = int64_t(std::strlen(TextOf(&s)));
-  AppendBytes(&out, TextOf(&s), size_t(total));
-  JS_Release(&s);
-  for (int i = 0; i < argc; ++i) {
-    Value t = Value::MakeUndefined();
-    if (!ToText(&args[i], &t)) return out.Free();
-    const size_t n = std::strlen(TextOf(&t));
-    total += int64_t(n);
-    if (!WithinCap(total, "concat")) {
-      JS_Release(&t);
-      return out.Free();
-    }
-    AppendBytes(&out, TextOf(&t), n);
-    JS_Release(&t);
-  }
+  out.Reserve(int32_t(total) + 1);
+  for (const Value& t : texts) AppendBytes(&out, TextOf(&t), std::strlen(TextOf(&t)));
+  release();
   TakeText(result, &out);
 }
 
