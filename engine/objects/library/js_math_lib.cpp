@@ -10,6 +10,7 @@
 #include "engine/objects/js_object.h"
 #include "engine/objects/library/js_library.h"
 #include "engine/objects/library/js_natives.h"
+#include "engine/objects/library/js_wrapper_lib.h"
 
 namespace {
 
@@ -140,11 +141,8 @@ void JS_Math_Max(Value& result, CInstance*, CInstance*, int argc, Value* args) {
 void JS_Math_Min(Value& result, CInstance*, CInstance*, int argc, Value* args) { Extreme(result, argc, args, false); }
 
 void JS_SetupMath() {
-  QXObjectBase* math = JS_NewLibraryObject(JS_ObjectPrototype());
-  Value cls = Value::MakeUndefined();
-  Value_SetString(&cls, "Math");
-  JS_SetOwn(math, "[[Class]]", &cls, 0);
-  JS_Release(&cls);
+  Value made = Value::MakeUndefined();
+  QXObjectBase* math = JS_NewClassObject(&made, "Math", JS_ObjectPrototype());
   const struct {
     const char* name;
     double value;

@@ -17,6 +17,7 @@
 #include "engine/objects/js_object.h"
 #include "engine/objects/library/js_library.h"
 #include "engine/objects/library/js_natives.h"
+#include "engine/objects/library/js_wrapper_lib.h"
 #include "engine/objects/utf16.h"
 
 namespace {
@@ -113,16 +114,7 @@ int32_t ClampInt32(double d) {
 }
 
 void StringObject(Value* result, const char* text) {
-  JS_NewObject(result);
-  QXObjectBase* o = result->obj;
-  Value cls = Value::MakeUndefined();
-  Value_SetString(&cls, "String");
-  JS_SetOwn(o, "[[Class]]", &cls, 0);
-  JS_Release(&cls);
-  const Value proto = JS_ObjectValue(JS_StringPrototype());
-  JS_SetOwn(o, "[[Prototype]]", &proto, 0);
-  const Value one = Value::MakeReal(1);
-  JS_SetOwn(o, "[[Extensible]]", &one, 0);
+  QXObjectBase* o = JS_NewClassObject(result, "String", JS_StringPrototype());
   const Value hook = Value::MakePointer(reinterpret_cast<void*>(&JS_StringGetOwnProperty));
   JS_SetOwn(o, "[[GetOwnProperty]]", &hook, 0);
   Value primitive = Value::MakeUndefined();
@@ -523,11 +515,8 @@ void JS_String_Trim(Value& result, CInstance*, CInstance*, int, Value*) {
 
 void JS_SetupString() {
   // The prototype is no String object: its class is "[[String]]".
-  QXObjectBase* proto = JS_NewLibraryObject(JS_ObjectPrototype());
-  Value cls = Value::MakeUndefined();
-  Value_SetString(&cls, "[[String]]");
-  JS_SetOwn(proto, "[[Class]]", &cls, 0);
-  JS_Release(&cls);
+  Value made = Value::MakeUndefined();
+  QXObjectBase* proto = JS_NewClassObject(&made, "[[String]]", JS_ObjectPrototype());
   struct Entry {
     const char* name;
     BuiltinHandler routine;
@@ -563,12 +552,8 @@ void JS_SetupString() {
   JS_Release(&empty);
   JS_StringPrototype() = proto;
 
-  QXObjectBase* ctor = JS_MakeNativeFunction(JS_StringCall, 1, false);
+  QXObjectBase* ctor = JS_NewWrapperConstructor(JS_StringCall, 1, JS_NewStringObject, proto);
   JS_AddNative(ctor, "fromCharCode", JS_StringFromCharCode, 1, 0);
-  const Value construct = Value::MakePointer(reinterpret_cast<void*>(&JS_NewStringObject));
-  JS_SetOwn(ctor, "[[Construct]]", &construct, 0);
-  const Value ctorValue = JS_ObjectValue(ctor);
-  JS_SetOwn(proto, "constructor", &ctorValue, 0);
   // Unlike the other constructors' prototype slots, String's has flags 0.
   ctor->SlotForWrite(0);
   ctor->slots[0] = JS_ObjectValue(proto);
