@@ -228,15 +228,17 @@ void JS_StringGetOwnProperty(QXObjectBase* object, Value* result, const char* na
   JS_DefaultGetOwnProperty(object, result, name);
   if (!result->Is(ValueKind::Undefined) && !result->Is(ValueKind::Unset)) return;
   *result = Value::MakeUnset();
-  // Only the canonical decimal text of a non-negative integer names a position.
+  // Only the canonical decimal text of a non-negative integer names a position (so a name that
+  // starts with no digit never does: the common case of a method looked up on the object).
+  if (!name || name[0] < '0' || name[0] > '9') return;
   Value key = Value::MakeUndefined();
-  Value_SetString(&key, name ? name : "");
+  Value_SetString(&key, name);
   const double index = JS_ToInteger(&key);
   JS_Release(&key);
   Value canonical = Value::MakeUndefined();
   const Value magnitude = Value::MakeReal(std::fabs(index));
   JS_ToString(&canonical, &magnitude);
-  const bool same = std::strcmp(TextOf(&canonical), name ? name : "") == 0;
+  const bool same = std::strcmp(TextOf(&canonical), name) == 0;
   JS_Release(&canonical);
   if (!same) return;
   const C_UTF16String* units = UnitsOf(object);

@@ -13,8 +13,9 @@
 
 class CInstance;
 
-// No function here builds a text longer than this: a longer result is refused (a console line
-// and a RangeError) instead of driving an allocation from script numbers.
+// concat and replace (whose results scripts can multiply: "$`" repeats the text before the match)
+// refuse a result longer than this with a console line and a RangeError, before building it.
+// The other functions' results are bounded by their inputs.
 constexpr int64_t kJSMaxStringBytes = int64_t(1) << 26;
 
 // Step 5 of the library's set-up: the String prototype, the constructor with fromCharCode, and
