@@ -16,8 +16,6 @@ namespace js_string_lib_test {
 
 using namespace js_lib_test;
 
-#include "tests/objects/string_number_oracle.inc"
-
 struct Row {
   const char* self;
   const char* method;
@@ -80,6 +78,8 @@ std::string Utf8(uint32_t cp) {
 
 const double kNaN = __builtin_nan("");
 const double kInf = __builtin_inf();
+
+#include "tests/objects/string_number_oracle.inc"
 
 TEST_F(StringLib, FunctionsByTable) {
   const std::vector<Row> rows = {
