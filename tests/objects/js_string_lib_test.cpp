@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "engine/core/console.h"
 #include "engine/objects/library/js_string_lib.h"
+#include "engine/objects/property_iterator.h"
 #include "engine/objects/utf16.h"
 #include "tests/objects/js_lib_test_support.h"
 
@@ -283,6 +285,16 @@ TEST_F(StringLib, StringObjects) {
     EXPECT_EQ(e->value.flags, 7u);
   }
   EXPECT_EQ(JS_FindOwnEntry(s, "3"), nullptr);
+  // Enumeration (for-in's walk of own enumerable properties) lists exactly the indices.
+  std::set<std::string> listed;
+  PropertyIterator it;
+  it.Init(s, 1);
+  Value name = Value::MakeUnset();
+  while (it.Next(&name)) {
+    listed.insert(Text(name));
+    JS_Release(&name);
+  }
+  EXPECT_EQ(listed, (std::set<std::string>{"0", "1", "2"}));
   // The hook: canonical indices only, a unit by itself, read-only and enumerable.
   EXPECT_EQ(Own(s, "0"), "\"a\"/1");
   EXPECT_EQ(Own(s, "1"), "\"\xed\xa0\xbd\"/1");
