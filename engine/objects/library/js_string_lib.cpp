@@ -22,7 +22,6 @@
 
 namespace {
 
-
 const char* TextOf(const Value* v) {
   const char* t = Value_GetStringText(v);
   return t ? t : "";
@@ -138,7 +137,7 @@ void StringObject(Value* result, const char* text) {
   JS_SetOwn(o, "length", &length, 0);
 }
 
-// The two lookups of indexOf and lastIndexOf: this and the search text in UTF-16 form.
+// The texts of this and of the first argument (indexOf, lastIndexOf, localeCompare, replace).
 struct SearchPair {
   Value s = Value::MakeUndefined(), search = Value::MakeUndefined();
   ~SearchPair() {
