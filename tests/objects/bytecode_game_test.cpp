@@ -362,6 +362,29 @@ TEST(BytecodeGame, StringAndNumberMethodsOnPrimitives) {
       << p.out;
 }
 
+// The library's constructors and Math found on the global object (the global scope's members):
+// Math.round's ties to even and its NaN, pow, fromCharCode's surrogate pair, new String.
+TEST(BytecodeGame, MathAndConstructorsFromTheGlobalObject) {
+  const std::string global = "call.i @@GlobalScope@@ 0\n";
+  auto onGlobal = [&](const std::string& object, const std::string& method, const std::string& args, int argc) {
+    return global + "push.v -9." + object + "\n" + global + "push.v -9." + object + "\npush.v -9." + method + "\n" +
+           args + "callv.v " + std::to_string(argc) + "\n";
+  };
+  const std::string undefined = "call.i @@NewObject@@ 0\npush.v -9.missing\n";
+  const std::string room =
+      kBegin + onGlobal("Math", "round", PushNumber("2.5"), 1) + kShowTop +
+      onGlobal("Math", "round", PushNumber("-0.5"), 1) + kShowTop + onGlobal("Math", "round", undefined, 1) + kShowTop +
+      onGlobal("Math", "pow", PushNumber("3") + PushNumber("-2"), 2) + kShowTop +
+      onGlobal("String", "fromCharCode", PushNumber("56832") + PushNumber("55357"), 2) + "push.v -9.length\n" +
+      kShowTop +
+      // new String("ab"): its length and its index 1
+      PushText("ab") + global + "push.v -9.String\ncall.i @@new@@ 2\npop.v.v local.s\n" +
+      "pushloc.v s\npush.v -9.length\n" + kShowTop + "push.d 1\nconv.d.v\npushloc.v s\npushv.v -10\n" + kShowTop + kEnd;
+  const Played p = Play(room);
+  ASSERT_EQ(p.code, kStopped) << p.out;
+  EXPECT_EQ(Shown(p.out), (std::vector<std::string>{"2", "0", "-2147483648", "-8", "2", "2", "b"})) << p.out;
+}
+
 // The mends, seen from bytecode: replace's text grows past 32768 bytes; toString(3) of 0.5 stops
 // at its 1280-byte buffer; toFixed on an object without "[[PrimitiveValue]]" throws a TypeError
 // that a handler catches.
