@@ -425,6 +425,21 @@ TEST_F(StringLib, SetUpTable) {
   EXPECT_EQ(JS_OwnStorage(JS_GlobalObject(), "String")->flags, 0u);
 }
 
+// A text past the placeholders' cap: every index reads, the ones past the cap are not listed.
+TEST_F(StringLib, PlaceholdersStopAtTheirCap) {
+  std::string text(size_t(kJSMaxStringPlaceholders) + 2, 'a');
+  text.back() = 'z';
+  testing::internal::CaptureStdout();
+  QXObjectBase* s = NewString(text.c_str());
+  QXObjectBase* again = NewString(text.c_str());
+  const std::string printed = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(printed, "String object of 65538 code units: only the first 65536 indices are enumerable\n");
+  EXPECT_EQ(RealOf(s, "length"), double(text.size()));
+  EXPECT_NE(JS_FindOwnEntry(s, "65535"), nullptr);
+  EXPECT_EQ(JS_FindOwnEntry(again, "65536"), nullptr);
+  EXPECT_EQ(Own(again, "65537"), "\"z\"/1");
+}
+
 // Last of the file: its texts of 64 MiB leave the memory pools large for the tests after it.
 // Mend: the result grows past the 32768 bytes of the fixed text, and a result past the cap is
 // refused with a console line and a RangeError.

@@ -22,6 +22,9 @@
 
 namespace {
 
+// Whether the placeholders' cap was reported since the set-up.
+bool g_placeholderCapReported = false;
+
 const char* TextOf(const Value* v) {
   const char* t = Value_GetStringText(v);
   return t ? t : "";
@@ -123,10 +126,18 @@ void StringObject(Value* result, const char* text) {
   auto* units = new C_UTF16String(text);
   const Value owned = Value::MakePointer(units);
   JS_SetOwn(o, "[[PrimitiveValue_UTF16]]", &owned, kValueFlagOwned);
-  // One enumerable placeholder per unit; the names are new to this new object, so they are
-  // linked without a lookup each.
+  // One enumerable placeholder per unit (up to the cap); the names are new to this new object,
+  // so they are linked without a lookup each.
+  int32_t placeholders = units->count;
+  if (placeholders > kJSMaxStringPlaceholders) {
+    placeholders = kJSMaxStringPlaceholders;
+    if (!g_placeholderCapReported)
+      OutputConsole.Output("String object of %d code units: only the first %d indices are enumerable\n", units->count,
+                           kJSMaxStringPlaceholders);
+    g_placeholderCapReported = true;
+  }
   char name[16];
-  for (int32_t i = 0; i < units->count; ++i) {
+  for (int32_t i = 0; i < placeholders; ++i) {
     std::snprintf(name, sizeof name, "%d", i);
     RVariable* entry = CVariableList::AllocNamedNode(name);
     entry->value = Value::MakeUndefined();
@@ -515,6 +526,7 @@ void JS_String_Trim(Value& result, CInstance*, CInstance*, int, Value*) {
 }
 
 void JS_SetupString() {
+  g_placeholderCapReported = false;
   // The prototype is no String object: its class is "[[String]]".
   Value made = Value::MakeUndefined();
   QXObjectBase* proto = JS_NewClassObject(&made, "[[String]]", JS_ObjectPrototype());

@@ -18,6 +18,12 @@ class CInstance;
 // The other functions' results are bounded by their inputs.
 constexpr int64_t kJSMaxStringBytes = int64_t(1) << 26;
 
+// A String object lists its indices (one enumerable placeholder property per code unit) up to
+// this many units: an entry per unit would otherwise let one long text make entries many times
+// its size at every method call on it (a call on a primitive wraps it). Past the cap the indices still read
+// (through the hook) but are not enumerated, and a console line says so (once per set-up).
+constexpr int32_t kJSMaxStringPlaceholders = int32_t(1) << 16;
+
 // Step 5 of the library's set-up: the String prototype, the constructor with fromCharCode, and
 // the global "String".
 void JS_SetupString();
