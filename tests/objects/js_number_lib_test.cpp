@@ -166,7 +166,8 @@ TEST_F(NumberLib, FunctionsByTable) {
       {O(plain), "toPrecision", {N(1)}, "TypeError: NoMessage", "mend: no [[PrimitiveValue]]"},
       {O(plain), "toPrecision", {}, "TypeError: NoMessage", "mend: no [[PrimitiveValue]]"},
   };
-  for (const Row& row : rows) EXPECT_EQ(On(row.self, row.method, row.args), row.expected) << row.method << " [" << row.basis << "]";
+  for (const Row& row : rows)
+    EXPECT_EQ(On(row.self, row.method, row.args), row.expected) << row.method << " [" << row.basis << "]";
 }
 
 // Mend: a fraction that never ends stops at the 1280-byte buffer's end.
@@ -303,7 +304,8 @@ TEST_F(NumberLib, MathByTable) {
       {"pow", {N(2)}, "nan", "departure: fewer than two arguments give NaN"},
       {"pow", {T(), N(kNaN)}, "TypeError: thrown by the argument", "departure: the exponent is converted first"},
   };
-  for (const MathRow& row : rows) EXPECT_EQ(Math(row.function, row.args), row.expected) << row.function << " [" << row.basis << "]";
+  for (const MathRow& row : rows)
+    EXPECT_EQ(Math(row.function, row.args), row.expected) << row.function << " [" << row.basis << "]";
 }
 
 // pow converts its exponent before its base; max converts every argument in order.

@@ -172,9 +172,11 @@ TEST_F(StringLib, FunctionsByTable) {
       {"Hello, World", "toUpperCase", {}, "\"HELLO, WORLD\"", "ES5.1 15.5.4.18"},
       {"Hello, World", "toLowerCase", {}, "\"hello, world\"", "ES5.1 15.5.4.16"},
       {"\xc8\xba", "toLowerCase", {}, "\"\xe2\xb1\xa5\"", "ES5.1: U+023A to U+2C65, the text grows"},
-      {"\xef\xac\x80", "toUpperCase", {}, "\"\xef\xac\x80\"", "departure: U+FB00 kept (its upper case is two code points)"},
+      {"\xef\xac\x80", "toUpperCase", {}, "\"\xef\xac\x80\"",
+       "departure: U+FB00 kept (its upper case is two code points)"},
       // trim's eight code points
-      {" \t\n\r\f\xc2\xa0" "a b\xe2\x80\xa8\xe2\x80\xa9 ", "trim", {}, "\"a b\"", "ES5.1 15.5.4.20 (its white space set)"},
+      {" \t\n\r\f\xc2\xa0" "a b\xe2\x80\xa8\xe2\x80\xa9 ", "trim", {}, "\"a b\"",
+       "ES5.1 15.5.4.20 (its white space set)"},
       {" \t \t", "trim", {}, "\"\"", "ES5.1 15.5.4.20"},
       {"\x0b" "a\x0b", "trim", {}, "\"\x0b" "a\x0b\"", "departure: vertical tab kept"},
       {"\xef\xbb\xbf" "a", "trim", {}, "\"\xef\xbb\xbf" "a\"", "departure: byte-order mark kept"},

@@ -1,8 +1,6 @@
 // The Boolean prototype and constructor.
 #include "engine/objects/library/js_boolean_lib.h"
 
-#include <cstring>
-
 #include "engine/core/variable_list.h"
 #include "engine/objects/js_convert.h"
 #include "engine/objects/js_exception.h"

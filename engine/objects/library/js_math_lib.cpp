@@ -90,18 +90,42 @@ double JS_MathPow(double x, double y) {
   return y > 0 ? 0.0 : kInfinity;
 }
 
-void JS_Math_Abs(Value& r, CInstance*, CInstance*, int argc, Value* args) { Unary(r, argc, args, [](double x) { return std::fabs(x); }); }
-void JS_Math_Acos(Value& r, CInstance*, CInstance*, int argc, Value* args) { Unary(r, argc, args, [](double x) { return std::acos(x); }); }
-void JS_Math_Asin(Value& r, CInstance*, CInstance*, int argc, Value* args) { Unary(r, argc, args, [](double x) { return std::asin(x); }); }
-void JS_Math_Atan(Value& r, CInstance*, CInstance*, int argc, Value* args) { Unary(r, argc, args, [](double x) { return std::atan(x); }); }
-void JS_Math_Ceil(Value& r, CInstance*, CInstance*, int argc, Value* args) { Unary(r, argc, args, [](double x) { return std::ceil(x); }); }
-void JS_Math_Cos(Value& r, CInstance*, CInstance*, int argc, Value* args) { Unary(r, argc, args, [](double x) { return std::cos(x); }); }
-void JS_Math_Exp(Value& r, CInstance*, CInstance*, int argc, Value* args) { Unary(r, argc, args, [](double x) { return std::exp(x); }); }
-void JS_Math_Floor(Value& r, CInstance*, CInstance*, int argc, Value* args) { Unary(r, argc, args, [](double x) { return std::floor(x); }); }
-void JS_Math_Log(Value& r, CInstance*, CInstance*, int argc, Value* args) { Unary(r, argc, args, [](double x) { return std::log(x); }); }
-void JS_Math_Sin(Value& r, CInstance*, CInstance*, int argc, Value* args) { Unary(r, argc, args, [](double x) { return std::sin(x); }); }
-void JS_Math_Sqrt(Value& r, CInstance*, CInstance*, int argc, Value* args) { Unary(r, argc, args, [](double x) { return std::sqrt(x); }); }
-void JS_Math_Tan(Value& r, CInstance*, CInstance*, int argc, Value* args) { Unary(r, argc, args, [](double x) { return std::tan(x); }); }
+void JS_Math_Abs(Value& r, CInstance*, CInstance*, int argc, Value* args) {
+  Unary(r, argc, args, [](double x) { return std::fabs(x); });
+}
+void JS_Math_Acos(Value& r, CInstance*, CInstance*, int argc, Value* args) {
+  Unary(r, argc, args, [](double x) { return std::acos(x); });
+}
+void JS_Math_Asin(Value& r, CInstance*, CInstance*, int argc, Value* args) {
+  Unary(r, argc, args, [](double x) { return std::asin(x); });
+}
+void JS_Math_Atan(Value& r, CInstance*, CInstance*, int argc, Value* args) {
+  Unary(r, argc, args, [](double x) { return std::atan(x); });
+}
+void JS_Math_Ceil(Value& r, CInstance*, CInstance*, int argc, Value* args) {
+  Unary(r, argc, args, [](double x) { return std::ceil(x); });
+}
+void JS_Math_Cos(Value& r, CInstance*, CInstance*, int argc, Value* args) {
+  Unary(r, argc, args, [](double x) { return std::cos(x); });
+}
+void JS_Math_Exp(Value& r, CInstance*, CInstance*, int argc, Value* args) {
+  Unary(r, argc, args, [](double x) { return std::exp(x); });
+}
+void JS_Math_Floor(Value& r, CInstance*, CInstance*, int argc, Value* args) {
+  Unary(r, argc, args, [](double x) { return std::floor(x); });
+}
+void JS_Math_Log(Value& r, CInstance*, CInstance*, int argc, Value* args) {
+  Unary(r, argc, args, [](double x) { return std::log(x); });
+}
+void JS_Math_Sin(Value& r, CInstance*, CInstance*, int argc, Value* args) {
+  Unary(r, argc, args, [](double x) { return std::sin(x); });
+}
+void JS_Math_Sqrt(Value& r, CInstance*, CInstance*, int argc, Value* args) {
+  Unary(r, argc, args, [](double x) { return std::sqrt(x); });
+}
+void JS_Math_Tan(Value& r, CInstance*, CInstance*, int argc, Value* args) {
+  Unary(r, argc, args, [](double x) { return std::tan(x); });
+}
 void JS_Math_Round(Value& r, CInstance*, CInstance*, int argc, Value* args) { Unary(r, argc, args, JS_MathRound); }
 
 void JS_Math_Random(Value& result, CInstance*, CInstance*, int, Value*) { SetReal(result, JS_RandomReal()); }

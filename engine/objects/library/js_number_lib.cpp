@@ -6,8 +6,8 @@
 #include <cstring>
 #include <limits>
 
-#include "engine/objects/js_convert.h"
 #include "engine/core/variable_list.h"
+#include "engine/objects/js_convert.h"
 #include "engine/objects/js_exception.h"
 #include "engine/objects/js_function.h"
 #include "engine/objects/js_object.h"
