@@ -17,7 +17,7 @@
 #include "engine/objects/js_object.h"
 #include "engine/objects/library/js_library.h"
 #include "engine/objects/library/js_natives.h"
-#include "tests/objects/objects_test_support.h"
+#include "tests/objects/library_test_support.h"
 
 namespace js_lib_test {
 
@@ -42,18 +42,18 @@ inline Arg X() { return Arg{Arg::kBare, "", 0, nullptr}; }
 
 inline void ThrowingNative(Value&, CInstance*, CInstance*, int, Value*) { JS_ThrowTypeError("thrown by the argument"); }
 
-class LibTest : public ObjectsTest {
+class LibTest : public LibraryTest {
  public:
   // The natives run inside a run, as from bytecode: a throw then unwinds (no handler catches it
   // and the report is caught), which is how a native sees that a conversion threw.
   void SetUp() override {
-    ObjectsTest::SetUp();
+    LibraryTest::SetUp();
     context_ = VMContext{};
     VMCurrentContext = &context_;
   }
   void TearDown() override {
     VMCurrentContext = nullptr;
-    ObjectsTest::TearDown();
+    LibraryTest::TearDown();
   }
 
  private:
@@ -143,13 +143,6 @@ class LibTest : public ObjectsTest {
   static QXObjectBase* ObjectOf(QXObjectBase* o, const char* name) {
     Value* v = JS_OwnStorage(o, name);
     return v ? JS_AsObject(v) : nullptr;
-  }
-  static QXObjectBase* Global(const char* name) {
-    Value v = Value::MakeUnset();
-    JS_GetProperty(JS_GlobalObject(), &v, name);
-    QXObjectBase* o = JS_AsObject(&v);
-    JS_Release(&v);
-    return o;
   }
   static QXObjectBase* Method(QXObjectBase* holder, const char* name) { return ObjectOf(holder, name); }
 
