@@ -20,9 +20,13 @@
 #include "engine/objects/js_exception.h"
 #include "engine/objects/js_function.h"
 #include "engine/objects/library/js_array_lib.h"
+#include "engine/objects/library/js_boolean_lib.h"
 #include "engine/objects/library/js_error_kinds.h"
 #include "engine/objects/library/js_json.h"
+#include "engine/objects/library/js_math_lib.h"
 #include "engine/objects/library/js_natives.h"
+#include "engine/objects/library/js_number_lib.h"
+#include "engine/objects/library/js_string_lib.h"
 
 namespace {
 
@@ -124,12 +128,12 @@ void JS_InitStandardLibrary() {
   JS_SetupFunction();      // 1: every native function object links to its prototype
   JS_SetupGlobalObject();  // 2
   JS_SetupObject();        // 3
-  JS_SetupArray();         // 4: Array
-  // 5: String
-  // 6: Math
-  // 7: Boolean
-  JS_SetupErrorKinds();  // 8: the error kinds
-  // 9: Number
+  JS_SetupArray();         // 4
+  JS_SetupString();        // 5
+  JS_SetupMath();          // 6
+  JS_SetupBoolean();       // 7
+  JS_SetupErrorKinds();    // 8: the error kinds
+  JS_SetupNumber();        // 9
   // 10: Date
   // 11: RegExp
   JS_SetupJson();  // 12: JSON
