@@ -42,18 +42,20 @@ inline bool StopsLine(char c) {
 }
 
 #if defined(__SSE2__)
-// The bytes of the sixteen at p that are at most 13 (CR), as bits: every stop is one of them.
+// The bytes of the sixteen at p that are at most 13 (CR), as bits: every stop is one of them (the
+// bytes that 13 taken away with a floor of zero leaves at zero).
 inline uint64_t StopCandidates(const char* p) {
   const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(block, _mm_set1_epi8('\r')), block)));
+  return unsigned(
+      _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_subs_epu8(block, _mm_set1_epi8('\r')), _mm_setzero_si128())));
 }
 #endif
 
 // The first CR or LF in [p, end), or end; with orZero, the first zero byte stops the search too.
-// Sixty-four bytes, then sixteen, are looked at together while they lie inside the range, each
-// with one unsigned minimum and one compare (the candidates; other control bytes among them, a
-// tab, are passed over one by one): most lines end within the first sixty-four, so the search
-// then takes no branch that depends on the line's length.
+// Sixty-four bytes, then sixteen, are looked at together while they lie inside the range, sixteen
+// with one saturating subtraction and one compare (the candidates; other control bytes among
+// them, a tab, are passed over one by one): most lines end within the first sixty-four, so the
+// search then takes no branch that depends on the line's length.
 template <bool orZero>
 const char* FindLineEnd(const char* p, const char* end) {
 #if defined(__SSE2__)
