@@ -270,9 +270,10 @@ int GameHarness::Run(const std::function<void(GameHarness&)>& script, const std:
   // own folder, never the test program's).
   SaveArea_Reset();
   SaveArea_SetDataFileDirectory(programSide_.string() + "/");
-  // The software rasterizer draws on one thread of its own (unless told otherwise): a test process
-  // runs beside others, and a thread per core only adds hand-offs and page-table flushes.
-  setenv("LP_NUM_THREADS", "1", 0);
+  // The software rasterizer draws on the game's own thread (unless told otherwise): a test process
+  // runs beside others, and a rasterizer thread only adds hand-offs (two thread switches a flush,
+  // even of discarded frames); the pixels drawn are the same.
+  setenv("LP_NUM_THREADS", "0", 0);
   Math_SetRandomizeSeedForTests(kFixedSeed);
   g_current = this;
   gameThread_ = std::this_thread::get_id();
