@@ -2,7 +2,7 @@
 // options panel, the encounter screen, the crafting screen, a mission under attack and two maps;
 // and the window's icon. Each shot first checks that the
 // screen shows its drawn art where the art note says (a button's face, a panel's plate), then is
-// written as a PNG into the test's own folder, or into HOLDOUT_SCREENSHOT_DIR when that is set
+// written as a PNG into the test's own save area, or into HOLDOUT_SCREENSHOT_DIR when that is set
 // (the docs/ pictures are written so: HOLDOUT_SCREENSHOT_DIR=$PWD/docs ctest -R Screenshots). Only the
 // frame shot is drawn: nothing in these screens is drawn over earlier frames (the pictures come out
 // byte for byte as with every frame drawn).
@@ -29,15 +29,17 @@ namespace {
 using encounter_test::EnterEncounters;
 using encounter_test::ReachMenu;
 
-std::filesystem::path ShotFolder() {
+// Without HOLDOUT_SCREENSHOT_DIR the harness's own save area: the shared temporary folder would be
+// written at once by every checkout's run of this test.
+std::filesystem::path ShotFolder(const GameHarness& h) {
   const char* folder = std::getenv("HOLDOUT_SCREENSHOT_DIR");
-  return folder && *folder ? std::filesystem::path(folder) : std::filesystem::path(testing::TempDir());
+  return folder && *folder ? std::filesystem::path(folder) : h.SaveArea();
 }
 
 // The frame as the player sees it, opaque (the frame keeps what its translucent art left in its
 // alpha, which a picture viewer would show as a checkerboard).
 void Shoot(GameHarness& h, const std::string& name) {
-  const std::filesystem::path file = ShotFolder() / name;
+  const std::filesystem::path file = ShotFolder(h) / name;
   ASSERT_TRUE(h.SaveFrame(file)) << file;
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
