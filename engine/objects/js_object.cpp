@@ -8,6 +8,7 @@
 #include "engine/core/crc32.h"
 #include "engine/core/object_registry.h"
 #include "engine/core/runtime_error.h"
+#include "engine/core/variable_access.h"
 #include "engine/core/variable_list.h"
 #include "engine/core/variable_names.h"
 #include "engine/objects/js_array.h"
@@ -100,7 +101,12 @@ const JSName kJSPrototype("[[Prototype]]"), kJSClass("[[Class]]"), kJSExtensible
     kJSGetOwnProperty("[[GetOwnProperty]]"), kJSDefineOwnProperty("[[DefineOwnProperty]]"), kJSDelete("[[Delete]]");
 
 ObjectRuntime& JS_Runtime() { return g_runtime; }
-void JS_ResetRuntime() { g_runtime = ObjectRuntime{}; }
+void JS_ResetRuntime() {
+  // The global object outlives the runtime's state: it no longer leads to the built-ins.
+  if (QXObjectBase* global = Variable_GlobalObject(); global && global == g_runtime.globalObject)
+    global->runtime_link = nullptr;
+  g_runtime = ObjectRuntime{};
+}
 void JS_SetObjectSlotCount(int32_t count) { g_runtime.objectSlotCount = count < 2 ? 2 : count; }
 
 bool JS_IsAccessorRecord(const Value* v) {

@@ -41,6 +41,16 @@ struct ObjectRuntime {
   QXObjectBase* functionPrototype = nullptr;
   QXObjectBase* arrayPrototype = nullptr;
   QXObjectBase* errorPrototypes[int(JSErrorKind::Count)] = {};
+  // The rest of the fixed objects the standard library makes (js_library.h reads them).
+  QXObjectBase* globalObject = nullptr;
+  QXObjectBase* rwObject = nullptr;
+  QXObjectBase* objectConstructor = nullptr;
+  QXObjectBase* functionConstructor = nullptr;
+  QXObjectBase* stringPrototype = nullptr;
+  QXObjectBase* booleanPrototype = nullptr;
+  QXObjectBase* numberPrototype = nullptr;
+  QXObjectBase* datePrototype = nullptr;
+  QXObjectBase* regexpPrototype = nullptr;
 };
 ObjectRuntime& JS_Runtime();
 // Test hook: the state back to its start (objects are left to their owner).
