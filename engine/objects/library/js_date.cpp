@@ -10,7 +10,7 @@
 #include "engine/objects/js_convert.h"
 #include "engine/objects/js_exception.h"
 #include "engine/objects/js_object.h"
-#include "engine/objects/library/js_date_lib.h"
+#include "engine/objects/library/js_library.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "engine/core/variable_list.h"
 #include "engine/objects/js_convert.h"
@@ -10,10 +11,20 @@
 #include "engine/objects/js_function.h"
 #include "engine/objects/js_object.h"
 #include "engine/objects/library/js_date.h"
+#include "engine/objects/library/js_library.h"
+#include "engine/objects/library/js_natives.h"
 
 namespace {
 
-QXObjectBase* g_datePrototype = nullptr;
+// The prototype's functions in their order; all but "toISOString" are names only.
+constexpr const char* kDatePrototypeFunctions[] = {
+    "toString", "toDateString", "toTimeString", "toLocaleString", "toLocaleDateString", "toLocaleTimeString",
+    "valueOf", "getTime", "getFullYear", "getUTCFullYear", "getMonth", "getUTCMonth", "getDate", "getUTCDate",
+    "getDay", "getUTCDay", "getHours", "getUTCHours", "getMinutes", "getUTCMinutes", "getSeconds",
+    "getUTCSeconds", "getMilliseconds", "getUTCMilliseconds", "getTimezoneOffset", "setTime", "setMilliseconds",
+    "setUTCMilliseconds", "setSeconds", "setUTCSeconds", "setMinutes", "setUTCMinutes", "setHours", "setUTCHours",
+    "setDate", "setUTCDate", "setMonth", "setUTCMonth", "setFullYear", "setUTCFullYear", "toUTCString",
+    "toISOString", "toJSON"};
 
 // A field of a time value as the text shows it. Within the time values' range every field fits
 // 32 bits; the clamp keeps the conversion defined for any double.
@@ -25,7 +36,38 @@ int32_t Field(double d) {
 
 }  // namespace
 
-QXObjectBase* JS_DatePrototype() { return g_datePrototype; }
+QXObjectBase* JS_NewClassPrototype(const char* className) {
+  QXObjectBase* prototype = JS_NewLibraryObject(JS_ObjectPrototype());
+  Value cls = Value::MakeUndefined();
+  Value_SetString(&cls, className);
+  JS_SetOwn(prototype, "[[Class]]", &cls, 0);
+  JS_Release(&cls);
+  return prototype;
+}
+
+void JS_LinkConstructor(QXObjectBase* constructor, QXObjectBase* prototype, const char* globalName) {
+  const Value c = JS_ObjectValue(constructor);
+  JS_AddValue(prototype, "constructor", &c, 0);
+  JS_SetPrototypeSlot(constructor, prototype);
+  JS_AddGlobalConstructor(globalName, constructor);
+}
+
+void JS_SetupDate() {
+  QXObjectBase* prototype = JS_NewClassPrototype("Date");
+  for (const char* name : kDatePrototypeFunctions) {
+    const bool implemented = std::strcmp(name, "toISOString") == 0;
+    JS_AddNative(prototype, name, implemented ? JS_Date_ToISOString : JS_UnimplementedFunction, 0, 6);
+  }
+  JS_DatePrototype() = prototype;
+
+  QXObjectBase* constructor = JS_MakeNativeFunction(JS_Date_Call, 7);
+  const Value construct = Value::MakePointer(reinterpret_cast<void*>(&JS_Date_Construct));
+  JS_SetOwn(constructor, "[[Construct]]", &construct, 0);
+  JS_AddNative(constructor, "now", JS_Date_Now, 0, 0);
+  JS_AddNative(constructor, "UTC", JS_Date_UTC, 7, 0);
+  JS_AddNative(constructor, "parse", JS_Date_Parse, 0, 0);
+  JS_LinkConstructor(constructor, prototype, "Date");
+}
 
 void JS_Date_ToISOString(Value& result, CInstance*, CInstance*, int, Value*) {
   QXObjectBase* self = JS_CurrentThis();

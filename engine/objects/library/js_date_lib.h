@@ -8,8 +8,12 @@
 class CInstance;
 
 void JS_SetupDate();
-// The Date prototype, null before step 10.
-QXObjectBase* JS_DatePrototype();
+
+// What steps 10 and 11 build their prototypes and constructors from (until the library has them
+// for every step): a prototype of the class (an ordinary object under the Object prototype), and
+// a constructor linked to its prototype both ways and named on the global object.
+QXObjectBase* JS_NewClassPrototype(const char* className);
+void JS_LinkConstructor(QXObjectBase* constructor, QXObjectBase* prototype, const char* globalName);
 
 // "toISOString": the time value of this's "[[PrimitiveValue]]" (any object that has one) as
 // "YYYY-MM-DDTHH:MM:SS.mmmZ"; RangeError "NoMessage" without one, or for a time no Date can hold.

@@ -19,7 +19,9 @@
 #include "engine/objects/entry_points.h"
 #include "engine/objects/js_exception.h"
 #include "engine/objects/js_function.h"
+#include "engine/objects/library/js_date_lib.h"
 #include "engine/objects/library/js_natives.h"
+#include "engine/objects/library/js_regexp_lib.h"
 
 namespace {
 
@@ -155,8 +157,8 @@ void JS_InitStandardLibrary() {
   // 7: Boolean
   SetupBareErrorPrototypes();  // 8: the error kinds
   // 9: Number
-  // 10: Date
-  // 11: RegExp
+  JS_SetupDate();    // 10
+  JS_SetupRegExp();  // 11
   // 12: JSON
 }
 
