@@ -19,7 +19,10 @@
 #include "engine/objects/entry_points.h"
 #include "engine/objects/js_exception.h"
 #include "engine/objects/js_function.h"
+#include "engine/objects/library/js_array_lib.h"
 #include "engine/objects/library/js_date_lib.h"
+#include "engine/objects/library/js_error_kinds.h"
+#include "engine/objects/library/js_json.h"
 #include "engine/objects/library/js_natives.h"
 #include "engine/objects/library/js_regexp_lib.h"
 
@@ -32,33 +35,6 @@ void SetOwnText(QXObjectBase* o, const char* name, const char* text) {
   Value_SetString(&v, text);
   JS_SetOwn(o, name, &v, 0);
   JS_Release(&v);
-}
-
-// Stand-ins for the Array and error-kind steps until those constructors exist: bare prototypes
-// that new Arrays and thrown errors link to, the errors' with the "name: message" text that an
-// exception nothing catches is reported with.
-void SetupBareArrayPrototype() { JS_ArrayPrototype() = JS_NewLibraryObject(JS_ObjectPrototype()); }
-void BareErrorToString(Value& result, CInstance*, CInstance*, int, Value*) {
-  QXObjectBase* e = JS_CurrentThis();
-  Value name = Value::MakeUnset(), message = Value::MakeUnset();
-  if (e) JS_GetValue(e, &name, "name");
-  if (e) JS_GetValue(e, &message, "message");
-  const char* n = name.Is(ValueKind::String) ? Value_GetStringText(&name) : nullptr;
-  const char* m = message.Is(ValueKind::String) ? Value_GetStringText(&message) : nullptr;
-  std::string text = n && *n ? n : "Error";
-  if (m && *m) text += std::string(": ") + m;
-  JS_Release(&name);
-  JS_Release(&message);
-  JS_Release(&result);
-  result = Value::MakeUndefined();
-  Value_SetString(&result, text.c_str());
-}
-void SetupBareErrorPrototypes() {
-  for (int k = 0; k < int(JSErrorKind::Count); ++k) {
-    QXObjectBase* p = JS_NewLibraryObject(JS_ObjectPrototype());
-    JS_AddNative(p, "toString", BareErrorToString, 0);
-    JS_ErrorPrototype(JSErrorKind(k)) = p;
-  }
 }
 
 // One function object per built-in function, in table order (flags 1).
@@ -148,18 +124,14 @@ void JS_InitStandardLibrary() {
   }
   // Step 1 already adds "Function" to it.
   JS_GlobalObject() = Variable_GlobalObject();
-  JS_SetupFunction();         // 1: every native function object links to its prototype
-  JS_SetupGlobalObject();     // 2
-  JS_SetupObject();           // 3
-  SetupBareArrayPrototype();  // 4: Array
-  // 5: String
-  // 6: Math
-  // 7: Boolean
-  SetupBareErrorPrototypes();  // 8: the error kinds
-  // 9: Number
-  JS_SetupDate();    // 10
-  JS_SetupRegExp();  // 11
-  // 12: JSON
+  JS_SetupFunction();
+  JS_SetupGlobalObject();
+  JS_SetupObject();
+  JS_SetupArray();
+  JS_SetupErrorKinds();
+  JS_SetupDate();
+  JS_SetupRegExp();
+  JS_SetupJson();
 }
 
 void JS_SetupGlobalObject() {
