@@ -20,11 +20,15 @@
 #include "engine/objects/js_exception.h"
 #include "engine/objects/js_function.h"
 #include "engine/objects/library/js_array_lib.h"
+#include "engine/objects/library/js_boolean_lib.h"
 #include "engine/objects/library/js_date_lib.h"
 #include "engine/objects/library/js_error_kinds.h"
 #include "engine/objects/library/js_json.h"
+#include "engine/objects/library/js_math_lib.h"
 #include "engine/objects/library/js_natives.h"
+#include "engine/objects/library/js_number_lib.h"
 #include "engine/objects/library/js_regexp_lib.h"
+#include "engine/objects/library/js_string_lib.h"
 
 namespace {
 
@@ -128,7 +132,11 @@ void JS_InitStandardLibrary() {
   JS_SetupGlobalObject();
   JS_SetupObject();
   JS_SetupArray();
+  JS_SetupString();
+  JS_SetupMath();
+  JS_SetupBoolean();
   JS_SetupErrorKinds();
+  JS_SetupNumber();
   JS_SetupDate();
   JS_SetupRegExp();
   JS_SetupJson();
