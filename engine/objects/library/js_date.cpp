@@ -10,6 +10,7 @@
 #include "engine/objects/js_convert.h"
 #include "engine/objects/js_exception.h"
 #include "engine/objects/js_object.h"
+#include "engine/objects/library/js_date_lib.h"
 #include "engine/objects/library/js_library.h"
 
 namespace {
@@ -197,19 +198,10 @@ double JS_Date_UTCTime(int argc, Value* args) {
 }
 
 void JS_NewDateObject(Value* result, double time) {
-  JS_NewObject(result);
-  QXObjectBase* o = result->obj;
-  QXObjectBase* prototype = JS_DatePrototype();
-  const Value link = prototype ? JS_ObjectValue(prototype) : Value{{.i64 = 0}, 0, uint32_t(ValueKind::Null)};
-  JS_SetOwn(o, "[[Prototype]]", &link, 0);
-  Value cls = Value::MakeUndefined();
-  Value_SetString(&cls, "Date");
-  JS_SetOwn(o, "[[Class]]", &cls, 0);
-  JS_Release(&cls);
-  const Value extensible = Value::MakeReal(1);
-  JS_SetOwn(o, "[[Extensible]]", &extensible, 0);
+  QXObjectBase* o = JS_NewObjectOfClass("Date", JS_DatePrototype());
   const Value primitive = Value::MakeReal(time);
   JS_SetOwn(o, "[[PrimitiveValue]]", &primitive, 0);
+  *result = JS_ObjectValue(o);
 }
 
 void JS_Date_Parse(Value& result, CInstance*, CInstance*, int argc, Value* args) {

@@ -2,6 +2,7 @@
 #include "engine/objects/library/js_date_lib.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -36,13 +37,17 @@ int32_t Field(double d) {
 
 }  // namespace
 
-QXObjectBase* JS_NewClassPrototype(const char* className) {
-  QXObjectBase* prototype = JS_NewLibraryObject(JS_ObjectPrototype());
+QXObjectBase* JS_NewObjectOfClass(const char* className, QXObjectBase* prototype) {
+  Value made = Value::MakeUndefined();
+  JS_NewObject(&made);
+  // JS_NewObject's entries keep their places: "[[Prototype]]", "[[Class]]", "[[Extensible]]" 1.
+  const Value link = prototype ? JS_ObjectValue(prototype) : Value{{.i64 = 0}, 0, uint32_t(ValueKind::Null)};
+  JS_SetOwn(made.obj, "[[Prototype]]", &link, 0);
   Value cls = Value::MakeUndefined();
   Value_SetString(&cls, className);
-  JS_SetOwn(prototype, "[[Class]]", &cls, 0);
+  JS_SetOwn(made.obj, "[[Class]]", &cls, 0);
   JS_Release(&cls);
-  return prototype;
+  return made.obj;
 }
 
 void JS_LinkConstructor(QXObjectBase* constructor, QXObjectBase* prototype, const char* globalName) {
@@ -53,7 +58,7 @@ void JS_LinkConstructor(QXObjectBase* constructor, QXObjectBase* prototype, cons
 }
 
 void JS_SetupDate() {
-  QXObjectBase* prototype = JS_NewClassPrototype("Date");
+  QXObjectBase* prototype = JS_NewObjectOfClass("Date", JS_ObjectPrototype());
   for (const char* name : kDatePrototypeFunctions) {
     const bool implemented = std::strcmp(name, "toISOString") == 0;
     JS_AddNative(prototype, name, implemented ? JS_Date_ToISOString : JS_UnimplementedFunction, 0, 6);

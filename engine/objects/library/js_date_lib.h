@@ -9,10 +9,10 @@ class CInstance;
 
 void JS_SetupDate();
 
-// What steps 10 and 11 build their prototypes and constructors from (until the library has them
-// for every step): a prototype of the class (an ordinary object under the Object prototype), and
-// a constructor linked to its prototype both ways and named on the global object.
-QXObjectBase* JS_NewClassPrototype(const char* className);
+// What steps 10 and 11 and Date objects are built from: an ordinary object (JS_NewObject) of the
+// class whose "[[Prototype]]" is prototype (null when there is none yet), and a constructor
+// linked to its prototype both ways and named on the global object.
+QXObjectBase* JS_NewObjectOfClass(const char* className, QXObjectBase* prototype);
 void JS_LinkConstructor(QXObjectBase* constructor, QXObjectBase* prototype, const char* globalName);
 
 // "toISOString": the time value of this's "[[PrimitiveValue]]" (any object that has one) as

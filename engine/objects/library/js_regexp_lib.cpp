@@ -4,12 +4,12 @@
 #include <initializer_list>
 
 #include "engine/objects/js_object.h"
-#include "engine/objects/library/js_library.h"
 #include "engine/objects/library/js_date_lib.h"
+#include "engine/objects/library/js_library.h"
 #include "engine/objects/library/js_natives.h"
 
 void JS_SetupRegExp() {
-  QXObjectBase* prototype = JS_NewClassPrototype("RegExp");
+  QXObjectBase* prototype = JS_NewObjectOfClass("RegExp", JS_ObjectPrototype());
   for (const char* name : {"toString", "exec", "test"}) JS_AddNative(prototype, name, JS_UnimplementedFunction, 0, 6);
   JS_RegExpPrototype() = prototype;
 
