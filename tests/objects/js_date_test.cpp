@@ -273,13 +273,26 @@ TEST_F(JSDateTest, DateUTCTable) {
 TEST_F(JSDateTest, DateParseNative) {
   EXPECT_EQ(CallNative(JS_Date_Parse, {Str("2000-01-01")}), 946684800000.0);
   EXPECT_EQ(CallNative(JS_Date_Parse, {}), 0) << "deviation: nothing to read is 0";
-  // Only the count is read: a block holding more is not looked at past it.
-  Value extra[2] = {Str("1999"), Str("2000")};
+}
+
+// Only the count is read: a block holding more is not looked at past it (the values there would
+// read as other dates, or, as undefined, be refused as arguments).
+TEST_F(JSDateTest, NoNativeReadsPastTheCount) {
+  Value block[7] = {Value::MakeReal(2000), Value::MakeReal(5), Value::MakeUndefined(), Value::MakeUndefined(),
+                    Value::MakeUndefined(), Value::MakeUndefined(), Value::MakeUndefined()};
   Value result = Value::MakeUndefined();
-  JS_Date_Parse(result, nullptr, nullptr, 0, extra);
+  JS_Date_UTC(result, nullptr, nullptr, 2, block);
+  EXPECT_EQ(result.real, 959817600000.0) << "1 June 2000: the date and time keep their defaults";
+  JS_Date_Construct(result, nullptr, nullptr, 1, block);
+  ASSERT_TRUE(result.Is(ValueKind::Object));
+  EXPECT_EQ(JS_FindOwnEntry(result.obj, "[[PrimitiveValue]]")->value.real, 2000) << "the one-argument form";
+  Value text[2] = {Str("1999"), Str("2000")};
+  result = Value::MakeUndefined();
+  JS_Date_Parse(result, nullptr, nullptr, 0, text);
   EXPECT_EQ(result.real, 0);
-  JS_Release(&extra[0]);
-  JS_Release(&extra[1]);
+  JS_Release(&text[0]);
+  JS_Release(&text[1]);
+  EXPECT_EQ(Caught(), 0) << LastError();
 }
 
 TEST_F(JSDateTest, NowIsInWholeSeconds) {
