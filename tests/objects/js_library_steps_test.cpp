@@ -163,4 +163,34 @@ TEST_F(LibraryStepsTest, TheGlobalObjectsWholeList) {
   EXPECT_EQ(Own(global, "rw"), JS_RwObject());
 }
 
+// The order of a table shows in the order its function objects were made: the Date prototype's
+// 43 functions, the Date constructor's three and the RegExp prototype's three, as the tables
+// list them (the property list itself keeps no order).
+TEST_F(LibraryStepsTest, DateAndRegExpFunctionsAreMadeInTheirTablesOrder) {
+  RebuildFromAnEmptyList();
+  auto expectMadeInOrder = [](QXObjectBase* holder, const std::vector<const char*>& names) {
+    int32_t previous = -1;
+    for (const char* name : names) {
+      QXObjectBase* f = Own(holder, name);
+      ASSERT_NE(f, nullptr) << name;
+      EXPECT_GT(f->list_index, previous) << name << " made out of its place";
+      previous = f->list_index;
+    }
+  };
+  expectMadeInOrder(JS_DatePrototype(),
+                    {"toString", "toDateString", "toTimeString", "toLocaleString", "toLocaleDateString",
+                     "toLocaleTimeString", "valueOf", "getTime", "getFullYear", "getUTCFullYear", "getMonth",
+                     "getUTCMonth", "getDate", "getUTCDate", "getDay", "getUTCDay", "getHours", "getUTCHours",
+                     "getMinutes", "getUTCMinutes", "getSeconds", "getUTCSeconds", "getMilliseconds",
+                     "getUTCMilliseconds", "getTimezoneOffset", "setTime", "setMilliseconds", "setUTCMilliseconds",
+                     "setSeconds", "setUTCSeconds", "setMinutes", "setUTCMinutes", "setHours", "setUTCHours",
+                     "setDate", "setUTCDate", "setMonth", "setUTCMonth", "setFullYear", "setUTCFullYear",
+                     "toUTCString", "toISOString", "toJSON"});
+  QXObjectBase* date = Global("Date");
+  expectMadeInOrder(date, {"now", "UTC", "parse"});
+  EXPECT_LT(Own(JS_DatePrototype(), "toJSON")->list_index, date->list_index) << "the prototype's functions first";
+  expectMadeInOrder(JS_RegExpPrototype(), {"toString", "exec", "test"});
+  EXPECT_LT(Own(JS_RegExpPrototype(), "test")->list_index, Global("RegExp")->list_index);
+}
+
 }  // namespace js_library_steps_test
