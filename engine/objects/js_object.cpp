@@ -129,7 +129,14 @@ Value* JS_OwnStorage(QXObjectBase* object, const char* name) {
 }
 
 int32_t JS_PropertySlot(QXObjectBase* object, const char* name) {
-  if (!object || !name || object->slot_count <= 2 || JS_IsInternalName(name)) return -1;
+  if (!object || !name || JS_IsInternalName(name)) return -1;
+  if (object == Variable_GlobalObject()) {
+    // The global object's slots are the compiled global variables, numbered as compiled code
+    // reads them (global.name): a property of a global's name lives in that slot.
+    const int32_t slot = Code_Variable_FindGlobal(name);
+    return slot >= 0 && slot < object->slot_count ? slot : -1;
+  }
+  if (object->slot_count <= 2) return -1;
   const int32_t slot = Variable_FindSlotByName(object, name);
   return slot >= 2 && slot < object->slot_count ? slot : -1;
 }

@@ -350,6 +350,15 @@ void ObjectPreventExtensions(Value& result, CInstance*, CInstance*, int argc, Va
   SetResult(result, JS_ObjectValue(o));
 }
 
+// The own "[[Extensible]]" entry; an object without one (a game instance, a locals object)
+// answers as the property-adding family decides.
+bool Extensible(QXObjectBase* o) {
+  RVariable* entry = JS_FindOwnEntry(o, kJSExtensible);
+  if (!entry) return JS_IsExtensible(o);
+  const Value& v = entry->value;
+  return v.Is(ValueKind::Int32) ? v.i32 != 0 : v.Is(ValueKind::Int64) ? v.i64 != 0 : v.real != 0;
+}
+
 // isSealed (frozen false) and isFrozen: over the enumerable own properties only.
 bool Restricted(QXObjectBase* o, bool frozen) {
   for (const std::string& name : OwnNames(o, 1)) {
@@ -361,7 +370,7 @@ bool Restricted(QXObjectBase* o, bool frozen) {
     if (flags & kPropConfigurable) return false;
     if (frozen && data && (flags & kPropWritable)) return false;
   }
-  return !JS_IsExtensible(o);
+  return !Extensible(o);
 }
 void ObjectIsSealed(Value& result, CInstance*, CInstance*, int argc, Value* args) {
   if (QXObjectBase* o = DemandObject(argc, args)) SetResult(result, Value::MakeBool(Restricted(o, false)));
@@ -371,17 +380,7 @@ void ObjectIsFrozen(Value& result, CInstance*, CInstance*, int argc, Value* args
 }
 
 void ObjectIsExtensible(Value& result, CInstance*, CInstance*, int argc, Value* args) {
-  QXObjectBase* o = DemandObject(argc, args);
-  if (!o) return;
-  // An object without its own entry (a game instance, a locals object) answers as the
-  // property-adding family decides.
-  RVariable* entry = JS_FindOwnEntry(o, kJSExtensible);
-  bool extensible = JS_IsExtensible(o);
-  if (entry) {
-    const Value& v = entry->value;
-    extensible = v.Is(ValueKind::Int32) ? v.i32 != 0 : v.Is(ValueKind::Int64) ? v.i64 != 0 : v.real != 0;
-  }
-  SetResult(result, Value::MakeBool(extensible));
+  if (QXObjectBase* o = DemandObject(argc, args)) SetResult(result, Value::MakeBool(Extensible(o)));
 }
 
 }  // namespace
