@@ -229,6 +229,34 @@ TEST_F(ArrayLibTest, JoinAndToString) {
   EXPECT_EQ(Method(o, "toString").result, "'[object Object]'");
 }
 
+void LocaleText(Value& result, CInstance*, CInstance*, int, Value*) { Value_SetString(&result, "L"); }
+void LocaleNumber(Value& result, CInstance*, CInstance*, int, Value*) { result = Value::MakeReal(3); }
+
+QXObjectBase* WithLocale(const Value& f) {
+  QXObjectBase* o = ObjectsTest::NewObject();
+  JS_DefineOwnProperty(o, "toLocaleString", &f, false);
+  return o;
+}
+
+TEST_F(ArrayLibTest, ToLocaleString) {
+  const Value text = Obj(Fn(LocaleText));
+  QXObjectBase* a = Arr("_,_,_,n,_");
+  QXObjectBase* store = JS_ElementStore(a);
+  const Value o1 = Obj(WithLocale(text)), o2 = Obj(WithLocale(text)), o3 = Obj(WithLocale(Real(5)));
+  JS_SetArrayElement(store, 0, &o1);
+  JS_SetArrayElement(store, 2, &o2);
+  JS_SetArrayElement(store, 4, &o3);
+  // ES5.1 but for the hole's separator and an element whose toLocaleString is no function
+  // (ES5.1 throws a TypeError): it appends nothing.
+  EXPECT_EQ(Method(a, "toLocaleString"), (Outcome{"'L,L,,'", ""}));
+  EXPECT_EQ(Method(Arr(""), "toLocaleString").result, "''");
+  // Deviation: a result that is no text is the engine's argument error.
+  QXObjectBase* b = Arr("1");
+  const Value o4 = Obj(WithLocale(Obj(Fn(LocaleNumber))));
+  JS_SetArrayElement(JS_ElementStore(b), 0, &o4);
+  EXPECT_NE(Method(b, "toLocaleString").error.find("expecting a String (QXGS)"), std::string::npos);
+}
+
 TEST_F(ArrayLibTest, GenericFunctionsOverPlainObjects) {
   // ES5.1: an object with "length" and index properties.
   QXObjectBase* o = NewObject();

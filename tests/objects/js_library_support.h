@@ -12,11 +12,11 @@
 #include "engine/objects/library/js_array_lib.h"
 #include "engine/objects/library/js_error_kinds.h"
 #include "engine/objects/library/js_json.h"
-#include "tests/objects/objects_test_support.h"
+#include "tests/objects/library_test_support.h"
 
 namespace js_library_support {
 
-class LibraryTest : public ObjectsTest {
+class LibraryTest : public ::LibraryTest {
  public:
 
   // What a call gave: the result's text, and the error it raised ("" for none): a thrown error as
@@ -59,13 +59,6 @@ class LibraryTest : public ObjectsTest {
   // A method of the Array prototype called on self.
   static Outcome Method(QXObjectBase* self, const char* name, std::vector<Value> args = {}) {
     return CallFn(self, Member(JS_Runtime().arrayPrototype, name), std::move(args));
-  }
-  static QXObjectBase* Member(QXObjectBase* o, const char* name) {
-    Value v = Value::MakeUnset();
-    JS_GetValue(o, &v, name);
-    QXObjectBase* f = JS_AsObject(&v);
-    JS_Release(&v);
-    return f;
   }
   static QXObjectBase* ArrayConstructor() { return Member(JS_Runtime().arrayPrototype, "constructor"); }
 

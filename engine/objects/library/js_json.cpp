@@ -137,9 +137,15 @@ void JS_Json_Stringify(Value& result, CInstance*, CInstance*, int argc, Value* a
     const char* text = Value_GetStringText(&name);
     Value v = Value::MakeUnset();
     JS_GetProperty(object, &v, text ? text : "");
-    json_object_object_add(json, text ? text : "", Json_FromValue(&v));
+    // A getter that threw ends the walk: the exception goes on to the caller.
+    const bool threw = JS_ExceptionUnwinding();
+    if (!threw) json_object_object_add(json, text ? text : "", Json_FromValue(&v));
     JS_Release(&v);
     JS_Release(&name);
+    if (threw) {
+      json_object_put(json);
+      return;
+    }
   }
   JS_Release(&name);
   Value_SetString(&result, json_object_to_json_string(json));

@@ -128,18 +128,18 @@ void JS_InitStandardLibrary() {
   }
   // Step 1 already adds "Function" to it.
   JS_GlobalObject() = Variable_GlobalObject();
-  JS_SetupFunction();
-  JS_SetupGlobalObject();
-  JS_SetupObject();
-  JS_SetupArray();
-  JS_SetupString();
-  JS_SetupMath();
-  JS_SetupBoolean();
-  JS_SetupErrorKinds();
-  JS_SetupNumber();
-  JS_SetupDate();
-  JS_SetupRegExp();
-  JS_SetupJson();
+  JS_SetupFunction();      // 1: every native function object links to its prototype
+  JS_SetupGlobalObject();  // 2
+  JS_SetupObject();        // 3
+  JS_SetupArray();         // 4
+  JS_SetupString();        // 5
+  JS_SetupMath();          // 6
+  JS_SetupBoolean();       // 7
+  JS_SetupErrorKinds();    // 8
+  JS_SetupNumber();        // 9
+  JS_SetupDate();          // 10
+  JS_SetupRegExp();        // 11
+  JS_SetupJson();          // 12
 }
 
 void JS_SetupGlobalObject() {
