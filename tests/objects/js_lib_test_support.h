@@ -17,13 +17,13 @@
 #include "engine/objects/js_object.h"
 #include "engine/objects/library/js_library.h"
 #include "engine/objects/library/js_natives.h"
-#include "tests/objects/objects_test_support.h"
+#include "tests/objects/library_test_support.h"
 
 namespace js_lib_test {
 
 // An argument or receiver of a table row.
 struct Arg {
-  enum Kind { kStr, kNum, kUndef, kNull, kBool, kThrows, kObject } kind = kUndef;
+  enum Kind { kStr, kNum, kUndef, kNull, kBool, kThrows, kObject, kBare } kind = kUndef;
   std::string s;
   double d = 0;
   QXObjectBase* object = nullptr;
@@ -36,21 +36,24 @@ inline Arg B(bool b) { return Arg{Arg::kBool, "", b ? 1.0 : 0.0, nullptr}; }
 // An object whose toString and valueOf throw the TypeError "thrown by the argument".
 inline Arg T() { return Arg{Arg::kThrows, "", 0, nullptr}; }
 inline Arg O(QXObjectBase* o) { return Arg{Arg::kObject, "", 0, o}; }
+// An object without prototype, so without toString and valueOf: its conversions fail without
+// an exception.
+inline Arg X() { return Arg{Arg::kBare, "", 0, nullptr}; }
 
 inline void ThrowingNative(Value&, CInstance*, CInstance*, int, Value*) { JS_ThrowTypeError("thrown by the argument"); }
 
-class LibTest : public ObjectsTest {
+class LibTest : public LibraryTest {
  public:
   // The natives run inside a run, as from bytecode: a throw then unwinds (no handler catches it
   // and the report is caught), which is how a native sees that a conversion threw.
   void SetUp() override {
-    ObjectsTest::SetUp();
+    LibraryTest::SetUp();
     context_ = VMContext{};
     VMCurrentContext = &context_;
   }
   void TearDown() override {
     VMCurrentContext = nullptr;
-    ObjectsTest::TearDown();
+    LibraryTest::TearDown();
   }
 
  private:
@@ -72,6 +75,7 @@ class LibTest : public ObjectsTest {
         JS_SetOwn(o, "valueOf", &f, 6);
         return JS_ObjectValue(o);
       }
+      case Arg::kBare: return JS_ObjectValue(JS_NewLibraryObject(nullptr));
       case Arg::kUndef: break;
     }
     return Value::MakeUndefined();
@@ -139,13 +143,6 @@ class LibTest : public ObjectsTest {
   static QXObjectBase* ObjectOf(QXObjectBase* o, const char* name) {
     Value* v = JS_OwnStorage(o, name);
     return v ? JS_AsObject(v) : nullptr;
-  }
-  static QXObjectBase* Global(const char* name) {
-    Value v = Value::MakeUnset();
-    JS_GetProperty(JS_GlobalObject(), &v, name);
-    QXObjectBase* o = JS_AsObject(&v);
-    JS_Release(&v);
-    return o;
   }
   static QXObjectBase* Method(QXObjectBase* holder, const char* name) { return ObjectOf(holder, name); }
 

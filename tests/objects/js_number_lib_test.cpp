@@ -60,6 +60,16 @@ TEST_F(NumberLib, RadixTextsMatchExactExpansions) {
     EXPECT_EQ(On(N(row.x), "toString", {N(row.radix)}), Quoted(row.expected)) << Number(row.x) << " in " << row.radix;
 }
 
+// toString without radix, toLocaleString and toPrecision without precision give the
+// language's number text (ES5.1 9.8.1), here from Python's shortest digits.
+TEST_F(NumberLib, NumberTextsMatchTheShortestDigits) {
+  for (const TextRow& row : kTextRows) {
+    for (const char* method : {"toString", "toLocaleString", "toPrecision"})
+      EXPECT_EQ(On(N(row.x), method, {}), Quoted(row.expected)) << method << " of " << Number(row.x);
+    EXPECT_EQ(On(N(row.x), "toString", {N(10)}), Quoted(row.expected)) << Number(row.x);
+  }
+}
+
 TEST_F(NumberLib, FunctionsByTable) {
   QXObjectBase* plain = NewObject();
   const std::vector<Row> rows = {
@@ -91,6 +101,15 @@ TEST_F(NumberLib, FunctionsByTable) {
        "TypeError: Cannot use Number.prototype.toString on an object which is not of type Number.", "ES5.1 15.7.4.2"},
       {S("5"), "toString", {},
        "TypeError: Cannot use Number.prototype.toString on an object which is not of type Number.", "ES5.1 15.7.4.2"},
+      {N(5), "toString", {N(2147483648.0)},
+       "RangeError: Number.prototype.toString radix must be between 2 and 36 inclusive.", "ES5.1 15.7.4.2"},
+      {N(-2147483648.0), "toString", {N(16)}, "\"-80000000\"", "ES5.1 15.7.4.2"},
+      {N(2147483647.0), "toString", {N(36)}, "\"zik0zj\"", "ES5.1 15.7.4.2"},
+      {N(1), "toFixed", {N(kNaN)}, "\"1\"", "ES5.1 15.7.4.5: NaN digits are 0"},
+      {N(1), "toFixed", {N(-2147483648.0)},
+       "RangeError: Number.prototype.toFixed fraction digits should be >= 1 and <= 20", "ES5.1 15.7.4.5"},
+      {N(1), "toPrecision", {N(2147483647.0)},
+       "RangeError: Number.prototype.toPrecision fraction digits should be > 1 and <= 20", "ES5.1 15.7.4.7"},
       // valueOf, toLocaleString
       {N(2.5), "valueOf", {}, "2.5", "ES5.1 15.7.4.4"},
       {N(2.5), "toLocaleString", {}, "\"2.5\"", "departure: no locale"},
@@ -115,6 +134,8 @@ TEST_F(NumberLib, FunctionsByTable) {
        "ES5.1 15.7.4.5"},
       {N(1), "toFixed", {T()}, "TypeError: thrown by the argument", "ES5.1: the exception propagates"},
       {B(true), "toFixed", {N(1)}, "\"1.0\"", "departure: the class of this is not checked"},
+      {S("12"), "toFixed", {N(1)}, "\"12.0\"", "mend: a String's text read as its number, not its bits"},
+      {S("x"), "toPrecision", {N(2)}, "\"NaN\"", "mend: a String's text read as its number"},
       {O(plain), "toFixed", {N(1)}, "TypeError: NoMessage", "mend: no [[PrimitiveValue]]"},
       // toExponential
       {N(123.456), "toExponential", {}, "\"1.23456e+02\"", "departure: 5 digits without argument, C exponent"},
@@ -145,7 +166,8 @@ TEST_F(NumberLib, FunctionsByTable) {
       {O(plain), "toPrecision", {N(1)}, "TypeError: NoMessage", "mend: no [[PrimitiveValue]]"},
       {O(plain), "toPrecision", {}, "TypeError: NoMessage", "mend: no [[PrimitiveValue]]"},
   };
-  for (const Row& row : rows) EXPECT_EQ(On(row.self, row.method, row.args), row.expected) << row.method << " [" << row.basis << "]";
+  for (const Row& row : rows)
+    EXPECT_EQ(On(row.self, row.method, row.args), row.expected) << row.method << " [" << row.basis << "]";
 }
 
 // Mend: a fraction that never ends stops at the 1280-byte buffer's end.
@@ -165,6 +187,7 @@ TEST_F(NumberLib, NumberConstructor) {
   EXPECT_EQ(Call(number, U(), {S(" 12 ")}), "12");
   EXPECT_EQ(Call(number, U(), {U()}), "nan");
   EXPECT_EQ(Call(number, U(), {T()}), "TypeError: thrown by the argument");
+  EXPECT_EQ(Call(number, U(), {X()}), "TypeError: Could not convert to a number");
   // Constructing stores ToNumber of the argument.
   QXObjectBase* wrapper = NewObject();
   Put(wrapper, "unused", 1);
@@ -200,6 +223,9 @@ TEST_F(NumberLib, MathByTable) {
       {"abs", {}, "nan", "ES5.1 15.8.2.1: no argument is NaN"},
       {"abs", {S("-3")}, "3", "ES5.1 15.8.2.1: ToNumber"},
       {"abs", {T()}, "TypeError: thrown by the argument", "ES5.1: the exception propagates"},
+      {"abs", {X()}, "TypeError: NoMessage", "ES5.1 9.3: no number for the argument"},
+      {"max", {N(1), X()}, "TypeError: NoMessage", "ES5.1 9.3"},
+      {"pow", {N(1), X()}, "TypeError: NoMessage", "ES5.1 9.3"},
       {"sqrt", {N(-1)}, "nan", "ES5.1 15.8.2.17"},
       {"sqrt", {N(-0.0)}, "-0", "ES5.1 15.8.2.17"},
       {"sqrt", {N(16)}, "4", "ES5.1 15.8.2.17"},
@@ -233,6 +259,8 @@ TEST_F(NumberLib, MathByTable) {
       {"round", {N(2147483647.5)}, "-2147483648", "departure: outside int32"},
       {"round", {N(-2147483648.5)}, "-2147483648", "departure: ties to even"},
       {"round", {N(1e10)}, "-2147483648", "departure: outside int32"},
+      {"round", {N(-2147483648.0)}, "-2147483648", "ES5.1 15.8.2.15"},
+      {"round", {N(-2147483648.6)}, "-2147483648", "departure: outside int32"},
       {"round", {}, "nan", "ES5.1 15.8.2.15"},
       // max and min
       {"max", {}, "-inf", "ES5.1 15.8.2.11"},
@@ -276,7 +304,8 @@ TEST_F(NumberLib, MathByTable) {
       {"pow", {N(2)}, "nan", "departure: fewer than two arguments give NaN"},
       {"pow", {T(), N(kNaN)}, "TypeError: thrown by the argument", "departure: the exponent is converted first"},
   };
-  for (const MathRow& row : rows) EXPECT_EQ(Math(row.function, row.args), row.expected) << row.function << " [" << row.basis << "]";
+  for (const MathRow& row : rows)
+    EXPECT_EQ(Math(row.function, row.args), row.expected) << row.function << " [" << row.basis << "]";
 }
 
 // pow converts its exponent before its base; max converts every argument in order.
@@ -315,6 +344,15 @@ TEST_F(NumberLib, RandomComesFromTheSharedGenerator) {
   for (int i = 0; i < 20; ++i) expected.push_back(double(JS_Random()) / 32767.0);
   JS_SeedRandom(1234);
   for (double e : expected) EXPECT_EQ(Math("random", {N(5)}), Number(e));
+  // departure: 1 itself comes up, when the draw is the generator's largest.
+  uint32_t seed = 0;
+  for (; seed < (1u << 22); ++seed) {
+    JS_SeedRandom(seed);
+    if (JS_Random() == kJSRandMax) break;
+  }
+  ASSERT_LT(seed, 1u << 22);
+  JS_SeedRandom(seed);
+  EXPECT_EQ(Math("random", {}), "1");
 }
 
 TEST_F(NumberLib, Boolean) {
@@ -344,6 +382,27 @@ TEST_F(NumberLib, Boolean) {
   EXPECT_EQ(Call(boolean, U(), {}), "false");
   EXPECT_EQ(Call(boolean, U(), {S("x")}), "true");
   EXPECT_EQ(Call(boolean, U(), {N(kNaN)}), "false");
+  // Constructed (and as ToObject wraps a bool): the real 1 or 0, with a companion object in
+  // slot 0 whose "constructor" is the new object.
+  const Value yes = Value::MakeBool(true);
+  Value wrapped = Value::MakeUndefined();
+  ASSERT_EQ(F_JS_ToObject(&wrapped, &yes), 0);
+  QXObjectBase* b = wrapped.obj;
+  EXPECT_TRUE(JS_HasClass(b, "Boolean"));
+  EXPECT_EQ(ObjectOf(b, "[[Prototype]]"), proto);
+  EXPECT_TRUE(JS_OwnStorage(b, "[[PrimitiveValue]]")->Is(ValueKind::Real));
+  EXPECT_EQ(JS_OwnStorage(b, "[[PrimitiveValue]]")->real, 1);
+  QXObjectBase* companion = JS_AsObject(b->Slot(0));
+  ASSERT_NE(companion, nullptr);
+  EXPECT_EQ(b->Slot(0)->flags, 6u);
+  EXPECT_EQ(ObjectOf(companion, "constructor"), b);
+  EXPECT_EQ(JS_OwnStorage(companion, "constructor")->flags, 6u);
+  EXPECT_EQ(ObjectOf(companion, "[[Prototype]]"), JS_ObjectPrototype());
+  auto construct = reinterpret_cast<BuiltinHandler>(JS_FindOwnEntry(boolean, "[[Construct]]")->value.ptr);
+  Value made = Value::MakeUndefined();
+  construct(made, nullptr, nullptr, 0, nullptr);
+  EXPECT_EQ(JS_OwnStorage(made.obj, "[[PrimitiveValue]]")->real, 0);
+  EXPECT_EQ(Call(toString, O(made.obj), {}), "\"false\"");
 }
 
 TEST_F(NumberLib, SetUpTables) {

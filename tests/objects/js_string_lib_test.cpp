@@ -4,19 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "engine/core/console.h"
 #include "engine/objects/library/js_string_lib.h"
+#include "engine/objects/property_iterator.h"
 #include "engine/objects/utf16.h"
 #include "tests/objects/js_lib_test_support.h"
 
 namespace js_string_lib_test {
 
 using namespace js_lib_test;
-
-#include "tests/objects/string_number_oracle.inc"
 
 struct Row {
   const char* self;
@@ -81,6 +81,8 @@ std::string Utf8(uint32_t cp) {
 const double kNaN = __builtin_nan("");
 const double kInf = __builtin_inf();
 
+#include "tests/objects/string_number_oracle.inc"
+
 TEST_F(StringLib, FunctionsByTable) {
   const std::vector<Row> rows = {
       // charAt / charCodeAt: positions in code units
@@ -106,6 +108,8 @@ TEST_F(StringLib, FunctionsByTable) {
       {"abc", "indexOf", {S("cd")}, "-1", "ES5.1 15.5.4.7: no match past the end"},
       {"abc", "indexOf", {S("a"), N(-5)}, "0", "ES5.1 15.5.4.7"},
       {"abc", "indexOf", {S("c"), N(kInf)}, "-1", "ES5.1 15.5.4.7"},
+      {"abc", "indexOf", {S("c"), N(4294967298.0)}, "-1", "ES5.1 15.5.4.7: no wrap to 2"},
+      {"abc", "indexOf", {X()}, "TypeError: NoMessage", "ES5.1 9.8: no text for the argument"},
       {"undefined", "indexOf", {}, "0", "ES5.1 15.5.4.7: the search text undefined"},
       {"a\xf0\x9f\x98\x80" "b", "indexOf", {S("b")}, "3", "ES5.1: positions in code units"},
       {"abcabc", "lastIndexOf", {S("b")}, "4", "ES5.1 15.5.4.8"},
@@ -168,9 +172,11 @@ TEST_F(StringLib, FunctionsByTable) {
       {"Hello, World", "toUpperCase", {}, "\"HELLO, WORLD\"", "ES5.1 15.5.4.18"},
       {"Hello, World", "toLowerCase", {}, "\"hello, world\"", "ES5.1 15.5.4.16"},
       {"\xc8\xba", "toLowerCase", {}, "\"\xe2\xb1\xa5\"", "ES5.1: U+023A to U+2C65, the text grows"},
-      {"\xef\xac\x80", "toUpperCase", {}, "\"\xef\xac\x80\"", "departure: U+FB00 kept (its upper case is two code points)"},
+      {"\xef\xac\x80", "toUpperCase", {}, "\"\xef\xac\x80\"",
+       "departure: U+FB00 kept (its upper case is two code points)"},
       // trim's eight code points
-      {" \t\n\r\f\xc2\xa0" "a b\xe2\x80\xa8\xe2\x80\xa9 ", "trim", {}, "\"a b\"", "ES5.1 15.5.4.20 (its white space set)"},
+      {" \t\n\r\f\xc2\xa0" "a b\xe2\x80\xa8\xe2\x80\xa9 ", "trim", {}, "\"a b\"",
+       "ES5.1 15.5.4.20 (its white space set)"},
       {" \t \t", "trim", {}, "\"\"", "ES5.1 15.5.4.20"},
       {"\x0b" "a\x0b", "trim", {}, "\"\x0b" "a\x0b\"", "departure: vertical tab kept"},
       {"\xef\xbb\xbf" "a", "trim", {}, "\"\xef\xbb\xbf" "a\"", "departure: byte-order mark kept"},
@@ -180,6 +186,19 @@ TEST_F(StringLib, FunctionsByTable) {
       {"abc", "search", {S("a")}, "ReferenceError: unimplemented function", "departure: no regular expressions"},
       {"abc", "toLocaleLowerCase", {}, "ReferenceError: unimplemented function", "departure: no locales"},
       {"abc", "toLocaleUpperCase", {}, "ReferenceError: unimplemented function", "departure: no locales"},
+      // the edges of script numbers
+      {"abc", "charAt", {N(2147483647.0)}, "\"\"", "ES5.1 15.5.4.4"},
+      {"abc", "charCodeAt", {N(-2147483648.0)}, "0", "departure: 0 out of range"},
+      {"abc", "charAt", {N(1e300)}, "\"\"", "ES5.1 15.5.4.4"},
+      {"abc", "slice", {N(2147483647.0)}, "\"\"", "ES5.1 15.5.4.13"},
+      {"abc", "slice", {N(-1e300), N(1e300)}, "\"abc\"", "ES5.1 15.5.4.13"},
+      {"abc", "substring", {N(-2147483648.0), N(2147483647.0)}, "\"abc\"", "ES5.1 15.5.4.15"},
+      {"abc", "indexOf", {S("a"), N(-2147483648.0)}, "0", "ES5.1 15.5.4.7"},
+      {"abc", "lastIndexOf", {S("c"), N(1e300)}, "2", "ES5.1 15.5.4.8"},
+      {"a,b,c", "split", {S(","), N(2147483647.0)}, "[\"a\",\"b\",\"c\"]", "ES5.1 15.5.4.14"},
+      {"a,b,c", "split", {S(","), N(-1)}, "[\"a\",\"b\",\"c\"]", "departure: ToUint32 of -1 is past 2^31, no limit"},
+      {"a,b,c", "split", {S(","), N(4294967297.0)}, "[\"a\"]", "ES5.1 15.5.4.14: ToUint32 wraps to 1"},
+      {"a,b,c", "split", {S(","), N(kNaN)}, "[]", "ES5.1 15.5.4.14: NaN is limit 0"},
       // toString / valueOf need a String object
       {"abc", "toString", {}, "\"abc\"", "ES5.1 15.5.4.2"},
       {"abc", "valueOf", {}, "\"abc\"", "ES5.1 15.5.4.3"},
@@ -204,6 +223,7 @@ TEST_F(StringLib, Receivers) {
   EXPECT_EQ(Call(Method(Proto(), "charAt"), N(123), {N(1)}), "\"2\"");
   EXPECT_EQ(Call(Method(Proto(), "concat"), O(plain), {S("!")}), "\"[object Object]!\"");
   EXPECT_EQ(Call(Method(Proto(), "trim"), T(), {}), "TypeError: thrown by the argument");
+  EXPECT_EQ(Call(Method(Proto(), "trim"), X(), {}), "TypeError: NoMessage");
   // No this: a TypeError, not a crash.
   for (const char* m : {"charAt", "charCodeAt", "concat", "indexOf", "lastIndexOf", "localeCompare", "replace", "slice",
                         "split", "substring", "toLowerCase", "toUpperCase", "trim", "toString"})
@@ -231,21 +251,6 @@ TEST_F(StringLib, ReplaceCallsAFunctionWithTheByteOffset) {
   seen.clear();
   EXPECT_EQ(On("abc", "replace", {S("z"), O(f)}), "\"abc\"");
   EXPECT_EQ(seen, "");
-}
-
-// Mend: the result grows past the 32768 bytes of the fixed text, and a result past the cap is
-// refused with a console line and a RangeError.
-TEST_F(StringLib, ReplaceBuildsInAGrowingText) {
-  const std::string big(40000, 'y');
-  const std::string out = On("a-b", "replace", {S("-"), S(big)});
-  EXPECT_EQ(out, "\"a" + big + "b\"");
-  const std::string doubled = On("x" + big, "replace", {S("x"), S("$'$'")});
-  EXPECT_EQ(doubled.size(), 2 + big.size() * 3);
-
-  const std::string megabyte(1 << 20, 'm');
-  std::string pattern;
-  for (int i = 0; i < 70; ++i) pattern += "$'";
-  EXPECT_EQ(On("x" + megabyte, "replace", {S("x"), S(pattern)}), "RangeError: NoMessage");
 }
 
 TEST_F(StringLib, FromCharCode) {
@@ -295,6 +300,16 @@ TEST_F(StringLib, StringObjects) {
     EXPECT_EQ(e->value.flags, 7u);
   }
   EXPECT_EQ(JS_FindOwnEntry(s, "3"), nullptr);
+  // Enumeration (for-in's walk of own enumerable properties) lists exactly the indices.
+  std::set<std::string> listed;
+  PropertyIterator it;
+  it.Init(s, 1);
+  Value name = Value::MakeUnset();
+  while (it.Next(&name)) {
+    listed.insert(Text(name));
+    JS_Release(&name);
+  }
+  EXPECT_EQ(listed, (std::set<std::string>{"0", "1", "2"}));
   // The hook: canonical indices only, a unit by itself, read-only and enumerable.
   EXPECT_EQ(Own(s, "0"), "\"a\"/1");
   EXPECT_EQ(Own(s, "1"), "\"\xed\xa0\xbd\"/1");
@@ -369,6 +384,13 @@ TEST_F(StringLib, StringCalledAsAFunction) {
   EXPECT_EQ(Call(string, U(), {U()}), "\"undefined\"");
   EXPECT_EQ(Call(string, U(), {Nul()}), "\"null\"");
   EXPECT_EQ(Call(string, U(), {T()}), "TypeError: thrown by the argument");
+  EXPECT_EQ(Call(string, U(), {X()}), "TypeError: NoMessage");
+  // new String of a value without a text: the constructor's own message.
+  Value bare = Make(X());
+  Value made = Value::MakeUndefined();
+  JS_NewStringObject(made, nullptr, nullptr, 1, &bare);
+  EXPECT_EQ(ExceptionText(), "TypeError: Could not convert argument to a string in new String");
+  JS_ResetExceptions();
 }
 
 // The set-up's table: names, lengths and flags of the prototype's functions and the
@@ -403,6 +425,50 @@ TEST_F(StringLib, SetUpTable) {
   ASSERT_NE(construct, nullptr);
   EXPECT_EQ(construct->value.ptr, reinterpret_cast<void*>(&JS_NewStringObject));
   EXPECT_EQ(JS_OwnStorage(JS_GlobalObject(), "String")->flags, 0u);
+}
+
+// A text past the placeholders' cap: every index reads, the ones past the cap are not listed.
+TEST_F(StringLib, PlaceholdersStopAtTheirCap) {
+  std::string text(size_t(kJSMaxStringPlaceholders) + 2, 'a');
+  text.back() = 'z';
+  testing::internal::CaptureStdout();
+  QXObjectBase* s = NewString(text.c_str());
+  QXObjectBase* again = NewString(text.c_str());
+  const std::string printed = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(printed, "String object of 65538 code units: only the first 65536 indices are enumerable\n");
+  EXPECT_EQ(RealOf(s, "length"), double(text.size()));
+  EXPECT_NE(JS_FindOwnEntry(s, "65535"), nullptr);
+  EXPECT_EQ(JS_FindOwnEntry(again, "65536"), nullptr);
+  EXPECT_EQ(Own(again, "65537"), "\"z\"/1");
+}
+
+// Last of the file: its texts of 64 MiB leave the memory pools large for the tests after it.
+// Mend: the result grows past the 32768 bytes of the fixed text, and a result past the cap is
+// refused with a console line and a RangeError.
+TEST_F(StringLib, ReplaceBuildsInAGrowingText) {
+  const std::string big(40000, 'y');
+  const std::string out = On("a-b", "replace", {S("-"), S(big)});
+  EXPECT_EQ(out, "\"a" + big + "b\"");
+  const std::string doubled = On("x" + big, "replace", {S("x"), S("$'$'")});
+  EXPECT_EQ(doubled.size(), 2 + big.size() * 3);
+
+  // 65536 bytes after the match, then 1025 times over, pass the cap of 64 MiB: refused, not built.
+  const std::string tail(1 << 16, 'm');
+  std::string pattern;
+  for (int i = 0; i < 1025; ++i) pattern += "$'";
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(On("x" + tail, "replace", {S("x"), S(pattern)}), "RangeError: NoMessage");
+  const std::string printed = testing::internal::GetCapturedStdout();
+  EXPECT_NE(printed.find("a result of 67239936 bytes passes the cap of 67108864 bytes, refused"), std::string::npos)
+      << printed;
+  // concat the same way.
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(On(tail, "concat", std::vector<Arg>(1024, S(tail))), "RangeError: NoMessage");
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("String.prototype.concat: a result of 67174400 bytes"),
+            std::string::npos);
+  // 1023 times makes exactly the cap, and is built.
+  pattern.resize(pattern.size() - 4);
+  EXPECT_EQ(On("x" + tail, "replace", {S("x"), S(pattern)}).size(), size_t(kJSMaxStringBytes) + 2) << "with its quotes";
 }
 
 }  // namespace js_string_lib_test

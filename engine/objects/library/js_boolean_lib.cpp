@@ -1,8 +1,6 @@
 // The Boolean prototype and constructor.
 #include "engine/objects/library/js_boolean_lib.h"
 
-#include <cstring>
-
 #include "engine/core/variable_list.h"
 #include "engine/objects/js_convert.h"
 #include "engine/objects/js_exception.h"
@@ -10,6 +8,7 @@
 #include "engine/objects/js_object.h"
 #include "engine/objects/library/js_library.h"
 #include "engine/objects/library/js_natives.h"
+#include "engine/objects/library/js_wrapper_lib.h"
 
 namespace {
 
@@ -36,16 +35,7 @@ void JS_BooleanCall(Value& result, CInstance*, CInstance*, int argc, Value* args
 
 void JS_NewBooleanObject(Value& result, CInstance*, CInstance*, int argc, Value* args) {
   const bool b = argc > 0 && JS_ToBoolean(&args[0]);
-  JS_NewObject(&result);
-  QXObjectBase* o = result.obj;
-  const Value proto = JS_ObjectValue(JS_BooleanPrototype());
-  JS_SetOwn(o, "[[Prototype]]", &proto, 0);
-  Value cls = Value::MakeUndefined();
-  Value_SetString(&cls, "Boolean");
-  JS_SetOwn(o, "[[Class]]", &cls, 0);
-  JS_Release(&cls);
-  const Value one = Value::MakeReal(1);
-  JS_SetOwn(o, "[[Extensible]]", &one, 0);
+  QXObjectBase* o = JS_NewClassObject(&result, "Boolean", JS_BooleanPrototype());
   const Value primitive = Value::MakeReal(b ? 1 : 0);
   JS_SetOwn(o, "[[PrimitiveValue]]", &primitive, 0);
   // The companion object in slot 0 (flags 6): {"constructor": the new object (flags 6)} on the
@@ -74,11 +64,8 @@ void JS_Boolean_ValueOf(Value& result, CInstance*, CInstance*, int, Value*) {
 }
 
 void JS_SetupBoolean() {
-  QXObjectBase* proto = JS_NewLibraryObject(JS_ObjectPrototype());
-  Value cls = Value::MakeUndefined();
-  Value_SetString(&cls, "Boolean");
-  JS_SetOwn(proto, "[[Class]]", &cls, 0);
-  JS_Release(&cls);
+  Value made = Value::MakeUndefined();
+  QXObjectBase* proto = JS_NewClassObject(&made, "Boolean", JS_ObjectPrototype());
   const Value falseValue = Value::MakeReal(0);
   JS_SetOwn(proto, "[[PrimitiveValue]]", &falseValue, 0);
   // Unlike the other prototypes' functions, these two have flags 0.
@@ -86,11 +73,7 @@ void JS_SetupBoolean() {
   JS_AddNative(proto, "valueOf", JS_Boolean_ValueOf, 0, 0);
   JS_BooleanPrototype() = proto;
 
-  QXObjectBase* ctor = JS_MakeNativeFunction(JS_BooleanCall, 0, false);
-  const Value construct = Value::MakePointer(reinterpret_cast<void*>(&JS_NewBooleanObject));
-  JS_SetOwn(ctor, "[[Construct]]", &construct, 0);
-  const Value ctorValue = JS_ObjectValue(ctor);
-  JS_SetOwn(proto, "constructor", &ctorValue, 0);
+  QXObjectBase* ctor = JS_NewWrapperConstructor(JS_BooleanCall, 0, JS_NewBooleanObject, proto);
   JS_SetPrototypeSlot(ctor, proto);
   JS_AddGlobalConstructor("Boolean", ctor);
 }

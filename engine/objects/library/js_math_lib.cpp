@@ -10,6 +10,7 @@
 #include "engine/objects/js_object.h"
 #include "engine/objects/library/js_library.h"
 #include "engine/objects/library/js_natives.h"
+#include "engine/objects/library/js_wrapper_lib.h"
 
 namespace {
 
@@ -89,18 +90,42 @@ double JS_MathPow(double x, double y) {
   return y > 0 ? 0.0 : kInfinity;
 }
 
-void JS_Math_Abs(Value& r, CInstance*, CInstance*, int argc, Value* args) { Unary(r, argc, args, [](double x) { return std::fabs(x); }); }
-void JS_Math_Acos(Value& r, CInstance*, CInstance*, int argc, Value* args) { Unary(r, argc, args, [](double x) { return std::acos(x); }); }
-void JS_Math_Asin(Value& r, CInstance*, CInstance*, int argc, Value* args) { Unary(r, argc, args, [](double x) { return std::asin(x); }); }
-void JS_Math_Atan(Value& r, CInstance*, CInstance*, int argc, Value* args) { Unary(r, argc, args, [](double x) { return std::atan(x); }); }
-void JS_Math_Ceil(Value& r, CInstance*, CInstance*, int argc, Value* args) { Unary(r, argc, args, [](double x) { return std::ceil(x); }); }
-void JS_Math_Cos(Value& r, CInstance*, CInstance*, int argc, Value* args) { Unary(r, argc, args, [](double x) { return std::cos(x); }); }
-void JS_Math_Exp(Value& r, CInstance*, CInstance*, int argc, Value* args) { Unary(r, argc, args, [](double x) { return std::exp(x); }); }
-void JS_Math_Floor(Value& r, CInstance*, CInstance*, int argc, Value* args) { Unary(r, argc, args, [](double x) { return std::floor(x); }); }
-void JS_Math_Log(Value& r, CInstance*, CInstance*, int argc, Value* args) { Unary(r, argc, args, [](double x) { return std::log(x); }); }
-void JS_Math_Sin(Value& r, CInstance*, CInstance*, int argc, Value* args) { Unary(r, argc, args, [](double x) { return std::sin(x); }); }
-void JS_Math_Sqrt(Value& r, CInstance*, CInstance*, int argc, Value* args) { Unary(r, argc, args, [](double x) { return std::sqrt(x); }); }
-void JS_Math_Tan(Value& r, CInstance*, CInstance*, int argc, Value* args) { Unary(r, argc, args, [](double x) { return std::tan(x); }); }
+void JS_Math_Abs(Value& r, CInstance*, CInstance*, int argc, Value* args) {
+  Unary(r, argc, args, [](double x) { return std::fabs(x); });
+}
+void JS_Math_Acos(Value& r, CInstance*, CInstance*, int argc, Value* args) {
+  Unary(r, argc, args, [](double x) { return std::acos(x); });
+}
+void JS_Math_Asin(Value& r, CInstance*, CInstance*, int argc, Value* args) {
+  Unary(r, argc, args, [](double x) { return std::asin(x); });
+}
+void JS_Math_Atan(Value& r, CInstance*, CInstance*, int argc, Value* args) {
+  Unary(r, argc, args, [](double x) { return std::atan(x); });
+}
+void JS_Math_Ceil(Value& r, CInstance*, CInstance*, int argc, Value* args) {
+  Unary(r, argc, args, [](double x) { return std::ceil(x); });
+}
+void JS_Math_Cos(Value& r, CInstance*, CInstance*, int argc, Value* args) {
+  Unary(r, argc, args, [](double x) { return std::cos(x); });
+}
+void JS_Math_Exp(Value& r, CInstance*, CInstance*, int argc, Value* args) {
+  Unary(r, argc, args, [](double x) { return std::exp(x); });
+}
+void JS_Math_Floor(Value& r, CInstance*, CInstance*, int argc, Value* args) {
+  Unary(r, argc, args, [](double x) { return std::floor(x); });
+}
+void JS_Math_Log(Value& r, CInstance*, CInstance*, int argc, Value* args) {
+  Unary(r, argc, args, [](double x) { return std::log(x); });
+}
+void JS_Math_Sin(Value& r, CInstance*, CInstance*, int argc, Value* args) {
+  Unary(r, argc, args, [](double x) { return std::sin(x); });
+}
+void JS_Math_Sqrt(Value& r, CInstance*, CInstance*, int argc, Value* args) {
+  Unary(r, argc, args, [](double x) { return std::sqrt(x); });
+}
+void JS_Math_Tan(Value& r, CInstance*, CInstance*, int argc, Value* args) {
+  Unary(r, argc, args, [](double x) { return std::tan(x); });
+}
 void JS_Math_Round(Value& r, CInstance*, CInstance*, int argc, Value* args) { Unary(r, argc, args, JS_MathRound); }
 
 void JS_Math_Random(Value& result, CInstance*, CInstance*, int, Value*) { SetReal(result, JS_RandomReal()); }
@@ -140,11 +165,8 @@ void JS_Math_Max(Value& result, CInstance*, CInstance*, int argc, Value* args) {
 void JS_Math_Min(Value& result, CInstance*, CInstance*, int argc, Value* args) { Extreme(result, argc, args, false); }
 
 void JS_SetupMath() {
-  QXObjectBase* math = JS_NewLibraryObject(JS_ObjectPrototype());
-  Value cls = Value::MakeUndefined();
-  Value_SetString(&cls, "Math");
-  JS_SetOwn(math, "[[Class]]", &cls, 0);
-  JS_Release(&cls);
+  Value made = Value::MakeUndefined();
+  QXObjectBase* math = JS_NewClassObject(&made, "Math", JS_ObjectPrototype());
   const struct {
     const char* name;
     double value;

@@ -6,13 +6,14 @@
 #include <cstring>
 #include <limits>
 
-#include "engine/objects/js_convert.h"
 #include "engine/core/variable_list.h"
+#include "engine/objects/js_convert.h"
 #include "engine/objects/js_exception.h"
 #include "engine/objects/js_function.h"
 #include "engine/objects/js_object.h"
 #include "engine/objects/library/js_library.h"
 #include "engine/objects/library/js_natives.h"
+#include "engine/objects/library/js_wrapper_lib.h"
 
 namespace {
 
@@ -97,16 +98,7 @@ void JS_NewNumberObject(Value& result, CInstance*, CInstance*, int argc, Value* 
     JS_Release(&n);
     if (JS_ExceptionUnwinding()) return;
   }
-  JS_NewObject(&result);
-  QXObjectBase* o = result.obj;
-  Value cls = Value::MakeUndefined();
-  Value_SetString(&cls, "Number");
-  JS_SetOwn(o, "[[Class]]", &cls, 0);
-  JS_Release(&cls);
-  const Value proto = JS_ObjectValue(JS_NumberPrototype());
-  JS_SetOwn(o, "[[Prototype]]", &proto, 0);
-  const Value one = Value::MakeReal(1);
-  JS_SetOwn(o, "[[Extensible]]", &one, 0);
+  QXObjectBase* o = JS_NewClassObject(&result, "Number", JS_NumberPrototype());
   const Value primitive = Value::MakeReal(x);
   JS_SetOwn(o, "[[PrimitiveValue]]", &primitive, 0);
 }
@@ -209,11 +201,8 @@ void JS_Number_ToPrecision(Value& result, CInstance*, CInstance*, int argc, Valu
 }
 
 void JS_SetupNumber() {
-  QXObjectBase* proto = JS_NewLibraryObject(JS_ObjectPrototype());
-  Value cls = Value::MakeUndefined();
-  Value_SetString(&cls, "Number");
-  JS_SetOwn(proto, "[[Class]]", &cls, 0);
-  JS_Release(&cls);
+  Value made = Value::MakeUndefined();
+  QXObjectBase* proto = JS_NewClassObject(&made, "Number", JS_ObjectPrototype());
   JS_AddNative(proto, "toString", JS_Number_ToString, 0, 6);
   JS_AddNative(proto, "toLocaleString", JS_Number_ToLocaleString, 0, 6);
   JS_AddNative(proto, "valueOf", JS_Number_ValueOf, 0, 6);
@@ -224,11 +213,7 @@ void JS_SetupNumber() {
   JS_SetOwn(proto, "[[PrimitiveValue]]", &zero, 0);
   JS_NumberPrototype() = proto;
 
-  QXObjectBase* ctor = JS_MakeNativeFunction(JS_NumberCall, 0, false);
-  const Value construct = Value::MakePointer(reinterpret_cast<void*>(&JS_NewNumberObject));
-  JS_SetOwn(ctor, "[[Construct]]", &construct, 0);
-  const Value ctorValue = JS_ObjectValue(ctor);
-  JS_SetOwn(proto, "constructor", &ctorValue, 0);
+  QXObjectBase* ctor = JS_NewWrapperConstructor(JS_NumberCall, 0, JS_NewNumberObject, proto);
   const struct {
     const char* name;
     double value;

@@ -17,10 +17,13 @@
 #include "engine/objects/js_object.h"
 #include "engine/objects/library/js_library.h"
 #include "engine/objects/library/js_natives.h"
+#include "engine/objects/library/js_wrapper_lib.h"
 #include "engine/objects/utf16.h"
 
 namespace {
 
+// Whether the placeholders' cap was reported since the set-up.
+bool g_placeholderCapReported = false;
 
 const char* TextOf(const Value* v) {
   const char* t = Value_GetStringText(v);
@@ -96,26 +99,6 @@ void UnitsToText(Value* result, const uint16_t* units, size_t n) {
   s.ToUtf8(result, 0, s.count);
 }
 
-// RFC 3629 byte patterns; a code point at or above 0x1FFFFF is dropped.
-void EncodeCodePoint(std::string* out, uint32_t cp) {
-  if (cp >= 0x1FFFFF) return;
-  if (cp < 0x80) {
-    out->push_back(char(cp));
-  } else if (cp < 0x800) {
-    out->push_back(char(0xC0 | (cp >> 6)));
-    out->push_back(char(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out->push_back(char(0xE0 | (cp >> 12)));
-    out->push_back(char(0x80 | ((cp >> 6) & 0x3F)));
-    out->push_back(char(0x80 | (cp & 0x3F)));
-  } else {
-    out->push_back(char(0xF0 | (cp >> 18)));
-    out->push_back(char(0x80 | ((cp >> 12) & 0x3F)));
-    out->push_back(char(0x80 | ((cp >> 6) & 0x3F)));
-    out->push_back(char(0x80 | (cp & 0x3F)));
-  }
-}
-
 // The UTF-16 form a String object keeps, null on any other object.
 const C_UTF16String* UnitsOf(QXObjectBase* object) {
   RVariable* e = object ? JS_FindOwnEntry(object, "[[PrimitiveValue_UTF16]]") : nullptr;
@@ -133,16 +116,7 @@ int32_t ClampInt32(double d) {
 }
 
 void StringObject(Value* result, const char* text) {
-  JS_NewObject(result);
-  QXObjectBase* o = result->obj;
-  Value cls = Value::MakeUndefined();
-  Value_SetString(&cls, "String");
-  JS_SetOwn(o, "[[Class]]", &cls, 0);
-  JS_Release(&cls);
-  const Value proto = JS_ObjectValue(JS_StringPrototype());
-  JS_SetOwn(o, "[[Prototype]]", &proto, 0);
-  const Value one = Value::MakeReal(1);
-  JS_SetOwn(o, "[[Extensible]]", &one, 0);
+  QXObjectBase* o = JS_NewClassObject(result, "String", JS_StringPrototype());
   const Value hook = Value::MakePointer(reinterpret_cast<void*>(&JS_StringGetOwnProperty));
   JS_SetOwn(o, "[[GetOwnProperty]]", &hook, 0);
   Value primitive = Value::MakeUndefined();
@@ -152,10 +126,18 @@ void StringObject(Value* result, const char* text) {
   auto* units = new C_UTF16String(text);
   const Value owned = Value::MakePointer(units);
   JS_SetOwn(o, "[[PrimitiveValue_UTF16]]", &owned, kValueFlagOwned);
-  // One enumerable placeholder per unit; the names are new to this new object, so they are
-  // linked without a lookup each.
+  // One enumerable placeholder per unit (up to the cap); the names are new to this new object,
+  // so they are linked without a lookup each.
+  int32_t placeholders = units->count;
+  if (placeholders > kJSMaxStringPlaceholders) {
+    placeholders = kJSMaxStringPlaceholders;
+    if (!g_placeholderCapReported)
+      OutputConsole.Output("String object of %d code units: only the first %d indices are enumerable\n", units->count,
+                           kJSMaxStringPlaceholders);
+    g_placeholderCapReported = true;
+  }
   char name[16];
-  for (int32_t i = 0; i < units->count; ++i) {
+  for (int32_t i = 0; i < placeholders; ++i) {
     std::snprintf(name, sizeof name, "%d", i);
     RVariable* entry = CVariableList::AllocNamedNode(name);
     entry->value = Value::MakeUndefined();
@@ -166,7 +148,7 @@ void StringObject(Value* result, const char* text) {
   JS_SetOwn(o, "length", &length, 0);
 }
 
-// The two lookups of indexOf and lastIndexOf: this and the search text in UTF-16 form.
+// The texts of this and of the first argument (indexOf, lastIndexOf, localeCompare, replace).
 struct SearchPair {
   Value s = Value::MakeUndefined(), search = Value::MakeUndefined();
   ~SearchPair() {
@@ -180,7 +162,7 @@ struct SearchPair {
 void MapCase(Value& result, bool upper) {
   Value s = Value::MakeUndefined();
   if (!ThisText(&s)) return;
-  std::string out;
+  std::vector<char> out;
   Utf8Cursor c;
   Utf8Cursor::Init(&c, TextOf(&s));
   out.reserve(size_t(c.length));
@@ -188,14 +170,39 @@ void MapCase(Value& result, bool upper) {
     const uint32_t cp = Utf8Cursor::Next(&c);
     const UnicodeCharInfo info = Unicode_GetCharInfo(cp);
     const int32_t mapped = upper ? info.upperCase : info.lowerCase;
-    EncodeCodePoint(&out, mapped >= 0 ? uint32_t(mapped) : cp);
+    // A code point at or above 0x1FFFFF (a lead byte's most) is dropped.
+    const uint32_t written = mapped >= 0 ? uint32_t(mapped) : cp;
+    if (written < 0x1FFFFF) JS_AppendUtf8(&out, written);
   }
   JS_Release(&s);
   Value_SetStringBytes(&result, out.data(), out.size());
 }
 
-bool IsTrimSpace(uint32_t cp) {
-  return cp == 9 || cp == 10 || cp == 12 || cp == 13 || cp == 32 || cp == 0xA0 || cp == 0x2028 || cp == 0x2029;
+// The code unit of this at the first argument's position (0 out of range).
+bool ThisUnitAt(int argc, Value* args, uint16_t* unit) {
+  Value s = Value::MakeUndefined();
+  double pos = 0;
+  if (!ThisText(&s)) return false;
+  const bool ok = ToInteger(JS_Arg(argc, args, 0), &pos);
+  const int64_t at = Position(pos);
+  *unit = ok && at >= 0 ? JS_CodeUnitAt(&s, at) : 0;
+  JS_Release(&s);
+  return ok;
+}
+
+// slice and substring: this in UTF-16 form (n units), start the first argument and end the
+// second (n when it is undefined), both placed by place; the units between them as the result.
+void UnitRange(Value& result, int argc, Value* args, void (*place)(double n, double* start, double* end)) {
+  Value text = Value::MakeUndefined();
+  if (!ThisText(&text)) return;
+  const C_UTF16String s(TextOf(&text));
+  JS_Release(&text);
+  double start = 0, end = s.count;
+  if (!ToInteger(JS_Arg(argc, args, 0), &start)) return;
+  const Value* e = JS_Arg(argc, args, 1);
+  if (!e->Is(ValueKind::Undefined) && !e->Is(ValueKind::Unset) && !ToInteger(e, &end)) return;
+  place(s.count, &start, &end);
+  s.ToUtf8(&result, int32_t(start), int32_t(end - start));
 }
 
 }  // namespace
@@ -231,15 +238,17 @@ void JS_StringGetOwnProperty(QXObjectBase* object, Value* result, const char* na
   JS_DefaultGetOwnProperty(object, result, name);
   if (!result->Is(ValueKind::Undefined) && !result->Is(ValueKind::Unset)) return;
   *result = Value::MakeUnset();
-  // Only the canonical decimal text of a non-negative integer names a position.
+  // Only the canonical decimal text of a non-negative integer names a position (so a name that
+  // starts with no digit never does: the common case of a method looked up on the object).
+  if (!name || name[0] < '0' || name[0] > '9') return;
   Value key = Value::MakeUndefined();
-  Value_SetString(&key, name ? name : "");
+  Value_SetString(&key, name);
   const double index = JS_ToInteger(&key);
   JS_Release(&key);
   Value canonical = Value::MakeUndefined();
   const Value magnitude = Value::MakeReal(std::fabs(index));
   JS_ToString(&canonical, &magnitude);
-  const bool same = std::strcmp(TextOf(&canonical), name ? name : "") == 0;
+  const bool same = std::strcmp(TextOf(&canonical), name) == 0;
   JS_Release(&canonical);
   if (!same) return;
   const C_UTF16String* units = UnitsOf(object);
@@ -283,46 +292,30 @@ void JS_String_ToString(Value& result, CInstance*, CInstance*, int, Value*) {
 }
 
 void JS_String_CharAt(Value& result, CInstance*, CInstance*, int argc, Value* args) {
-  Value s = Value::MakeUndefined();
-  double pos = 0;
-  if (!ThisText(&s)) return;
-  if (!ToInteger(JS_Arg(argc, args, 0), &pos)) return JS_Release(&s);
-  const int64_t at = Position(pos);
-  const uint16_t unit = at >= 0 ? JS_CodeUnitAt(&s, at) : 0;
-  JS_Release(&s);
-  UnitsToText(&result, &unit, 1);
+  uint16_t unit = 0;
+  if (ThisUnitAt(argc, args, &unit)) UnitsToText(&result, &unit, 1);
 }
 
 void JS_String_CharCodeAt(Value& result, CInstance*, CInstance*, int argc, Value* args) {
-  Value s = Value::MakeUndefined();
-  double pos = 0;
-  if (!ThisText(&s)) return;
-  if (!ToInteger(JS_Arg(argc, args, 0), &pos)) return JS_Release(&s);
-  const int64_t at = Position(pos);
-  const uint16_t unit = at >= 0 ? JS_CodeUnitAt(&s, at) : 0;
-  JS_Release(&s);
-  SetReal(result, unit);
+  uint16_t unit = 0;
+  if (ThisUnitAt(argc, args, &unit)) SetReal(result, unit);
 }
 
 void JS_String_Concat(Value& result, CInstance*, CInstance*, int argc, Value* args) {
-  Value s = Value::MakeUndefined();
-  if (!ThisText(&s)) return;
+  std::vector<Value> texts(size_t(argc) + 1, Value::MakeUndefined());
+  auto release = [&texts] {
+    for (Value& t : texts) JS_Release(&t);
+  };
+  bool ok = ThisText(&texts[0]);
+  for (int i = 0; ok && i < argc; ++i) ok = ToText(&args[i], &texts[size_t(i) + 1]);
+  // Measured first, so that a result past the cap is refused before anything is built.
+  int64_t total = 0;
+  for (const Value& t : texts) total += int64_t(std::strlen(TextOf(&t)));
+  if (!ok || !WithinCap(total, "concat")) return release();
   GrowableText out;
-  int64_t total = int64_t(std::strlen(TextOf(&s)));
-  AppendBytes(&out, TextOf(&s), size_t(total));
-  JS_Release(&s);
-  for (int i = 0; i < argc; ++i) {
-    Value t = Value::MakeUndefined();
-    if (!ToText(&args[i], &t)) return out.Free();
-    const size_t n = std::strlen(TextOf(&t));
-    total += int64_t(n);
-    if (!WithinCap(total, "concat")) {
-      JS_Release(&t);
-      return out.Free();
-    }
-    AppendBytes(&out, TextOf(&t), n);
-    JS_Release(&t);
-  }
+  out.Reserve(int32_t(total) + 1);
+  for (const Value& t : texts) AppendBytes(&out, TextOf(&t), std::strlen(TextOf(&t)));
+  release();
   TakeText(result, &out);
 }
 
@@ -376,7 +369,7 @@ void JS_String_Replace(Value& result, CInstance*, CInstance*, int argc, Value* a
   const size_t after = before + matched;
   Value replacement = Value::MakeUndefined();
   const Value* replaceValue = JS_Arg(argc, args, 1);
-  GrowableText out;
+  bool patterns = false;
   if (JS_AsObject(replaceValue) && JS_IsCallable(replaceValue)) {
     Value callArgs[3] = {Value::MakeUndefined(), Value::MakeReal(double(before)), Value::MakeUndefined()};
     callArgs[0].Assign(&p.search);
@@ -385,21 +378,23 @@ void JS_String_Replace(Value& result, CInstance*, CInstance*, int argc, Value* a
     const int r = JS_CallFunction(JS_CurrentThis(), &returned, replaceValue->obj, 3, callArgs);
     JS_Release(&callArgs[0]);
     JS_Release(&callArgs[2]);
-    const bool ok = r == 0 && ToText(&returned, &replacement);
+    const bool ok = r == 0 && !JS_ExceptionUnwinding() && ToText(&returned, &replacement);
     JS_Release(&returned);
     if (!ok) return;
-    AppendBytes(&out, TextOf(&replacement), std::strlen(TextOf(&replacement)));
   } else {
     if (!ToText(replaceValue, &replacement)) return;
-    // The $ patterns, each of two characters; the result grows as far as the cap allows.
-    const char* r = TextOf(&replacement);
-    int64_t total = int64_t(length - matched);
+    patterns = true;
+  }
+  // The replacement's pieces: with a text, its two-character $ patterns expanded.
+  const char* r = TextOf(&replacement);
+  auto pieces = [&](auto&& visit) {
+    if (!patterns) return visit(r, std::strlen(r));
     for (size_t i = 0; r[i];) {
       const char* piece = r + i;
       size_t n = 1;
       if (r[i] == '$' && r[i + 1]) {
         switch (r[i + 1]) {
-          case '$': piece = "$", n = 1; break;
+          case '$': n = 1; break;
           case '&': piece = hit, n = matched; break;
           case '`': piece = s, n = before; break;
           case '\'': piece = s + after, n = length - after; break;
@@ -409,56 +404,37 @@ void JS_String_Replace(Value& result, CInstance*, CInstance*, int argc, Value* a
       } else {
         i += 1;
       }
-      total += int64_t(n);
-      if (!WithinCap(total, "replace")) {
-        JS_Release(&replacement);
-        return out.Free();
-      }
-      AppendBytes(&out, piece, n);
+      visit(piece, n);
     }
-  }
+  };
+  // Measured first, so that a result past the cap is refused before anything is built.
+  int64_t total = int64_t(before) + int64_t(length - after);
+  pieces([&](const char*, size_t n) { total += int64_t(n); });
+  if (!WithinCap(total, "replace")) return JS_Release(&replacement);
+  // Before the match, the replacement, after the match, in a text that grows as it needs.
+  GrowableText out;
+  out.Reserve(int32_t(total) + 1);
+  AppendBytes(&out, s, before);
+  pieces([&](const char* piece, size_t n) { AppendBytes(&out, piece, n); });
+  AppendBytes(&out, s + after, length - after);
   JS_Release(&replacement);
-  // Before the match, the replacement, after the match.
-  GrowableText whole;
-  const int64_t total = int64_t(before) + out.length + int64_t(length - after);
-  if (!WithinCap(total, "replace")) return out.Free();
-  AppendBytes(&whole, s, before);
-  AppendBytes(&whole, out.data ? out.data : "", size_t(out.length));
-  AppendBytes(&whole, s + after, length - after);
-  out.Free();
-  TakeText(result, &whole);
+  TakeText(result, &out);
 }
 
 void JS_String_Slice(Value& result, CInstance*, CInstance*, int argc, Value* args) {
-  Value text = Value::MakeUndefined();
-  if (!ThisText(&text)) return;
-  const C_UTF16String s(TextOf(&text));
-  JS_Release(&text);
-  const double n = s.count;
-  double start = 0, end = n;
-  if (!ToInteger(JS_Arg(argc, args, 0), &start)) return;
-  const Value* e = JS_Arg(argc, args, 1);
-  if (!e->Is(ValueKind::Undefined) && !e->Is(ValueKind::Unset) && !ToInteger(e, &end)) return;
-  auto clamp = [n](double v) { return v < 0 ? std::fmax(n + v, 0) : std::fmin(v, n); };
-  start = clamp(start);
-  end = clamp(end);
-  s.ToUtf8(&result, int32_t(start), int32_t(std::fmax(end - start, 0)));
+  UnitRange(result, argc, args, [](double n, double* start, double* end) {
+    auto place = [n](double v) { return v < 0 ? std::fmax(n + v, 0) : std::fmin(v, n); };
+    *start = place(*start);
+    *end = std::fmax(place(*end), *start);
+  });
 }
 
 void JS_String_Substring(Value& result, CInstance*, CInstance*, int argc, Value* args) {
-  Value text = Value::MakeUndefined();
-  if (!ThisText(&text)) return;
-  const C_UTF16String s(TextOf(&text));
-  JS_Release(&text);
-  const double n = s.count;
-  double start = 0, end = n;
-  if (!ToInteger(JS_Arg(argc, args, 0), &start)) return;
-  const Value* e = JS_Arg(argc, args, 1);
-  if (!e->Is(ValueKind::Undefined) && !e->Is(ValueKind::Unset) && !ToInteger(e, &end)) return;
-  start = std::fmin(std::fmax(start, 0), n);
-  end = std::fmin(std::fmax(end, 0), n);
-  const double from = std::fmin(start, end), to = std::fmax(start, end);
-  s.ToUtf8(&result, int32_t(from), int32_t(to - from));
+  UnitRange(result, argc, args, [](double n, double* start, double* end) {
+    const double a = std::fmin(std::fmax(*start, 0), n), b = std::fmin(std::fmax(*end, 0), n);
+    *start = std::fmin(a, b);
+    *end = std::fmax(a, b);
+  });
 }
 
 void JS_String_Split(Value& result, CInstance*, CInstance*, int argc, Value* args) {
@@ -536,7 +512,7 @@ void JS_String_Trim(Value& result, CInstance*, CInstance*, int, Value*) {
   const char* end = c.start;
   while (!c.AtEnd()) {
     const char* at = c.position;
-    if (!IsTrimSpace(Utf8Cursor::Next(&c))) {
+    if (!JS_IsTrimSpace(Utf8Cursor::Next(&c))) {
       if (!begin) begin = at;
       end = c.position;
     }
@@ -550,12 +526,10 @@ void JS_String_Trim(Value& result, CInstance*, CInstance*, int, Value*) {
 }
 
 void JS_SetupString() {
+  g_placeholderCapReported = false;
   // The prototype is no String object: its class is "[[String]]".
-  QXObjectBase* proto = JS_NewLibraryObject(JS_ObjectPrototype());
-  Value cls = Value::MakeUndefined();
-  Value_SetString(&cls, "[[String]]");
-  JS_SetOwn(proto, "[[Class]]", &cls, 0);
-  JS_Release(&cls);
+  Value made = Value::MakeUndefined();
+  QXObjectBase* proto = JS_NewClassObject(&made, "[[String]]", JS_ObjectPrototype());
   struct Entry {
     const char* name;
     BuiltinHandler routine;
@@ -591,12 +565,8 @@ void JS_SetupString() {
   JS_Release(&empty);
   JS_StringPrototype() = proto;
 
-  QXObjectBase* ctor = JS_MakeNativeFunction(JS_StringCall, 1, false);
+  QXObjectBase* ctor = JS_NewWrapperConstructor(JS_StringCall, 1, JS_NewStringObject, proto);
   JS_AddNative(ctor, "fromCharCode", JS_StringFromCharCode, 1, 0);
-  const Value construct = Value::MakePointer(reinterpret_cast<void*>(&JS_NewStringObject));
-  JS_SetOwn(ctor, "[[Construct]]", &construct, 0);
-  const Value ctorValue = JS_ObjectValue(ctor);
-  JS_SetOwn(proto, "constructor", &ctorValue, 0);
   // Unlike the other constructors' prototype slots, String's has flags 0.
   ctor->SlotForWrite(0);
   ctor->slots[0] = JS_ObjectValue(proto);

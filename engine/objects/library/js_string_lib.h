@@ -13,9 +13,16 @@
 
 class CInstance;
 
-// No function here builds a text longer than this: a longer result is refused (a console line
-// and a RangeError) instead of driving an allocation from script numbers.
+// concat and replace (whose results scripts can multiply: "$`" repeats the text before the match)
+// refuse a result longer than this with a console line and a RangeError, before building it.
+// The other functions' results are bounded by their inputs.
 constexpr int64_t kJSMaxStringBytes = int64_t(1) << 26;
+
+// A String object lists its indices (one enumerable placeholder property per code unit) up to
+// this many units: an entry per unit would otherwise let one long text make entries many times
+// its size at every method call on it (a call on a primitive wraps it). Past the cap the indices still read
+// (through the hook) but are not enumerated, and a console line says so (once per set-up).
+constexpr int32_t kJSMaxStringPlaceholders = int32_t(1) << 16;
 
 // Step 5 of the library's set-up: the String prototype, the constructor with fromCharCode, and
 // the global "String".

@@ -98,6 +98,40 @@ for x in radix_values:
 lines.append("};")
 lines.append("")
 
+# The language's number texts (ES5.1 9.8.1) from repr's shortest digits.
+from decimal import Decimal
+
+
+def js_text(x):
+    if x == 0:
+        return "0"
+    if x < 0:
+        return "-" + js_text(-x)
+    sign, digits, exponent = Decimal(repr(x)).as_tuple()
+    d = "".join(map(str, digits)).rstrip("0") or "0"
+    exponent += len(digits) - len(d)
+    k = len(d)
+    n = exponent + k
+    if k <= n <= 21:
+        return d + "0" * (n - k)
+    if 0 < n <= 21:
+        return d[:n] + "." + d[n:]
+    if -6 < n <= 0:
+        return "0." + "0" * (-n) + d
+    e = n - 1
+    mark = "+" if e >= 0 else "-"
+    return (d if k == 1 else d[0] + "." + d[1:]) + "e" + mark + str(abs(e))
+
+
+text_values = [0.1, 0.2 + 0.1, 1.5, -2.25, 123.456, 1e21, 1e20, 123456789012345680000.0, 1e-6, 1e-7, 1.5e-7,
+               5e-324, 1.7976931348623157e308, 2.0 ** 53, 2.0 ** 53 + 2, 1 / 3, -1e-300, 4.35, 0.000001234, 100.0]
+lines.append("struct TextRow { double x; const char* expected; };")
+lines.append("const TextRow kTextRows[] = {")
+for x in text_values:
+    lines.append("    {%s, %s}," % (c_double(x), c_str(js_text(x))))
+lines.append("};")
+lines.append("")
+
 # UTF-16 code units of texts.
 texts = ["", "abc", "\u00e9", "\u0416", "a\u00e9\u20ac\U0001F600z", "\U0001F600", "\U00010400\U00010428",
          "\u2028x\u00a0", "\U0010FFFF"]
