@@ -11,11 +11,11 @@
 #include "engine/objects/js_function.h"
 #include "engine/objects/library/js_date.h"
 #include "engine/objects/library/js_library.h"
-#include "tests/objects/objects_test_support.h"
+#include "tests/objects/library_test_support.h"
 
 namespace js_date_lib_test {
 
-using JSDateLibTest = ObjectsTest;
+using JSDateLibTest = LibraryTest;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -23,34 +23,6 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 QXObjectBase* OwnObject(QXObjectBase* o, const char* name) {
   RVariable* e = o ? JS_FindOwnEntry(o, name) : nullptr;
   return e ? JS_AsObject(&e->value) : nullptr;
-}
-
-// What a call gave: its text (a string result, or the number's text), or the error it threw.
-struct Outcome {
-  bool threw = false;
-  std::string text;
-};
-
-Outcome CallOn(QXObjectBase* self, QXObjectBase* function, std::vector<Value> args = {}) {
-  Outcome out;
-  const int before = RuntimeError_CaughtCount();
-  Value result = Value::MakeUndefined();
-  JS_CallFunction(self, &result, function, int(args.size()), args.empty() ? nullptr : args.data());
-  if (RuntimeError_CaughtCount() > before) {
-    out.threw = true;
-    out.text = ObjectsTest::ExceptionText();
-  } else if (result.Is(ValueKind::String)) {
-    out.text = ObjectsTest::Text(result);
-  } else if (result.Is(ValueKind::Real)) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.17g", result.real);
-    out.text = buf;
-  } else {
-    out.text = std::string("<kind ") + std::to_string(int(result.Kind())) + ">";
-  }
-  JS_Release(&result);
-  for (Value& a : args) JS_Release(&a);
-  return out;
 }
 
 QXObjectBase* DateOf(double t) {
@@ -146,22 +118,15 @@ TEST_F(JSDateLibTest, RegExpPrototypeAndConstructorProperties) {
 TEST_F(JSDateLibTest, UnimplementedNamesThrow) {
   QXObjectBase* d = DateOf(0);
   QXObjectBase* plain = NewObject();
-  for (const char* name : kUnimplementedDateFunctions) {
-    for (QXObjectBase* self : {d, plain}) {
-      const Outcome o = CallOn(self, OwnObject(JS_DatePrototype(), name));
-      EXPECT_TRUE(o.threw) << name;
-      EXPECT_EQ(o.text, "ReferenceError: unimplemented function") << name << " (deviation)";
-    }
-  }
-  for (const char* name : {"toString", "exec", "test"}) {
-    const Outcome o = CallOn(plain, OwnObject(JS_RegExpPrototype(), name), {Str("abc")});
-    EXPECT_TRUE(o.threw) << name;
-    EXPECT_EQ(o.text, "ReferenceError: unimplemented function") << name << " (deviation)";
-  }
+  const std::string unimplemented = "throws ReferenceError: unimplemented function";
+  for (const char* name : kUnimplementedDateFunctions)
+    for (QXObjectBase* self : {d, plain})
+      EXPECT_EQ(CallText(self, OwnObject(JS_DatePrototype(), name), {}), unimplemented) << name << " (deviation)";
+  for (const char* name : {"toString", "exec", "test"})
+    EXPECT_EQ(CallText(plain, OwnObject(JS_RegExpPrototype(), name), {Str("abc")}), unimplemented)
+        << name << " (deviation)";
   QXObjectBase* regexp = OwnObject(JS_GlobalObject(), "RegExp");
-  const Outcome called = CallOn(nullptr, regexp, {Str("a+")});
-  EXPECT_TRUE(called.threw);
-  EXPECT_EQ(called.text, "ReferenceError: unimplemented function") << "deviation";
+  EXPECT_EQ(CallText(nullptr, regexp, {Str("a+")}), unimplemented) << "deviation";
   const int before = Caught();
   Value made = Value::MakeUndefined();
   Value pattern = Str("a+");
@@ -174,44 +139,39 @@ TEST_F(JSDateLibTest, UnimplementedNamesThrow) {
 
 struct ISORow {
   QXObjectBase* self;
-  const char* want;  // the text, or the error thrown
+  const char* want;  // the text, or the error thrown (as CallText gives them)
   const char* basis;
 };
 
 TEST_F(JSDateLibTest, ToISOStringTable) {
   QXObjectBase* toISO = OwnObject(JS_DatePrototype(), "toISOString");
   const ISORow rows[] = {
-      {DateOf(0), "1970-01-01T00:00:00.000Z", "ES5.1"},
-      {DateOf(86400000), "1970-01-02T00:00:00.000Z", "ES5.1"},
-      {DateOf(951782400123.0), "2000-02-29T00:00:00.123Z", "ES5.1"},
-      {DateOf(253402300799999.0), "9999-12-31T23:59:59.999Z", "ES5.1"},
-      {DateOf(-62135596800000.0), "0001-01-01T00:00:00.000Z", "ES5.1"},
-      {DateOf(-86400000), "1969-12-31T00:00:00.000Z", "ES5.1"},
-      {DateOf(-1), "1969-12-31T-1:-1:-1.-01Z", "deviation: the time fields of a time before 1970 are negative"},
-      {DateOf(-3600000), "1969-12-31T-1:00:00.000Z", "deviation: negative fields"},
-      {DateOf(-62135596799000.0), "0001-01-01T00:00:-59.000Z", "deviation: negative fields"},
-      {DateOf(8.64e15), "275760-09-13T00:00:00.000Z", "deviation: no + and six digits for the year"},
-      {DateOf(-8.64e15), "-271821-04-20T00:00:00.000Z", "ES5.1"},
-      {DateOf(kNaN), "RangeError: NoMessage", "ES5.1 (mend: the Part left a NaN time unchecked)"},
-      {WrapperOf(Value::MakeReal(0)), "1970-01-01T00:00:00.000Z", "deviation: any object with a primitive value"},
-      {WrapperOf(Value::MakeReal(kNaN)), "RangeError: NoMessage", "mend"},
-      {WrapperOf(Value::MakeReal(kInf)), "RangeError: NoMessage", "mend: the year search never ended"},
-      {WrapperOf(Value::MakeReal(-kInf)), "RangeError: NoMessage", "mend"},
-      {WrapperOf(Value::MakeReal(8.64e15 + 1)), "RangeError: NoMessage", "mend: no Date holds such a time"},
-      {WrapperOf(Value::MakeReal(1e300)), "RangeError: NoMessage", "mend: no Date holds such a time"},
-      {WrapperOf(Value::MakeBool(true)), "1970-01-01T00:00:00.001Z", "deviation: a Boolean object's number"},
-      {WrapperOf(Str("5")), "1970-01-01T00:00:00.005Z", "deviation: a String object's number"},
-      {WrapperOf(Str("x")), "RangeError: NoMessage", "deviation: a String object's number, NaN"},
-      {JS_DatePrototype(), "RangeError: NoMessage", "ES5.1 (the prototype holds no time)"},
-      {NewObject(), "RangeError: NoMessage", "deviation: RangeError, not TypeError"},
-      {nullptr, "RangeError: NoMessage", "deviation: RangeError, not TypeError"},
+      {DateOf(0), "string 1970-01-01T00:00:00.000Z", "ES5.1"},
+      {DateOf(86400000), "string 1970-01-02T00:00:00.000Z", "ES5.1"},
+      {DateOf(951782400123.0), "string 2000-02-29T00:00:00.123Z", "ES5.1"},
+      {DateOf(253402300799999.0), "string 9999-12-31T23:59:59.999Z", "ES5.1"},
+      {DateOf(-62135596800000.0), "string 0001-01-01T00:00:00.000Z", "ES5.1"},
+      {DateOf(-86400000), "string 1969-12-31T00:00:00.000Z", "ES5.1"},
+      {DateOf(-1), "string 1969-12-31T-1:-1:-1.-01Z", "deviation: the time fields of a time before 1970 are negative"},
+      {DateOf(-3600000), "string 1969-12-31T-1:00:00.000Z", "deviation: negative fields"},
+      {DateOf(-62135596799000.0), "string 0001-01-01T00:00:-59.000Z", "deviation: negative fields"},
+      {DateOf(8.64e15), "string 275760-09-13T00:00:00.000Z", "deviation: no + and six digits for the year"},
+      {DateOf(-8.64e15), "string -271821-04-20T00:00:00.000Z", "ES5.1"},
+      {DateOf(kNaN), "throws RangeError: NoMessage", "ES5.1 (mend: a NaN time was formatted unchecked)"},
+      {WrapperOf(Value::MakeReal(0)), "string 1970-01-01T00:00:00.000Z", "deviation: any object with a primitive value"},
+      {WrapperOf(Value::MakeReal(kNaN)), "throws RangeError: NoMessage", "mend"},
+      {WrapperOf(Value::MakeReal(kInf)), "throws RangeError: NoMessage", "mend: the year search never ended"},
+      {WrapperOf(Value::MakeReal(-kInf)), "throws RangeError: NoMessage", "mend"},
+      {WrapperOf(Value::MakeReal(8.64e15 + 1)), "throws RangeError: NoMessage", "mend: no Date holds such a time"},
+      {WrapperOf(Value::MakeReal(1e300)), "throws RangeError: NoMessage", "mend: no Date holds such a time"},
+      {WrapperOf(Value::MakeBool(true)), "string 1970-01-01T00:00:00.001Z", "deviation: a Boolean object's number"},
+      {WrapperOf(Str("5")), "string 1970-01-01T00:00:00.005Z", "deviation: a String object's number"},
+      {WrapperOf(Str("x")), "throws RangeError: NoMessage", "deviation: a String object's number, NaN"},
+      {JS_DatePrototype(), "throws RangeError: NoMessage", "ES5.1 (the prototype holds no time)"},
+      {NewObject(), "throws RangeError: NoMessage", "deviation: RangeError, not TypeError"},
+      {nullptr, "throws RangeError: NoMessage", "deviation: RangeError, not TypeError"},
   };
-  for (const ISORow& r : rows) {
-    const Outcome o = CallOn(r.self, toISO);
-    const bool wantThrow = std::string(r.want).find("Error") != std::string::npos;
-    EXPECT_EQ(o.threw, wantThrow) << r.want << " " << r.basis;
-    EXPECT_EQ(o.text, r.want) << r.basis;
-  }
+  for (const ISORow& r : rows) EXPECT_EQ(CallText(r.self, toISO, {}), r.want) << r.basis;
 }
 
 // toISOString of every oracle time of the arithmetic's tests at 00:00 and after 1970 is the
@@ -227,21 +187,20 @@ TEST_F(JSDateLibTest, ConstructedDatesFormatAsTheyWereGiven) {
     JS_Release(&arg);
     ASSERT_TRUE(made.Is(ValueKind::Object)) << text;
     EXPECT_EQ(JS_PrototypeOf(made.obj), JS_DatePrototype());
-    EXPECT_EQ(CallOn(made.obj, toISO).text, text);
+    EXPECT_EQ(CallText(made.obj, toISO, {}), std::string("string ") + text);
   }
   // Date.UTC(2000, 1, 29, 12, 34, 56, 789) through the constructor's property
   std::vector<Value> args;
   for (double d : {2000.0, 1.0, 29.0, 12.0, 34.0, 56.0, 789.0}) args.push_back(Value::MakeReal(d));
-  EXPECT_EQ(CallOn(nullptr, OwnObject(date, "UTC"), args).text, "951827696789");
-  EXPECT_EQ(CallOn(nullptr, OwnObject(date, "parse"), {Str("2000-02-29T12:34:56.789Z")}).text, "951827696789");
+  EXPECT_EQ(CallText(nullptr, OwnObject(date, "UTC"), args), "real 951827696789");
+  EXPECT_EQ(CallText(nullptr, OwnObject(date, "parse"), {Str("2000-02-29T12:34:56.789Z")}), "real 951827696789");
 }
 
 // Date called as a function makes a Date and converts it to a string: its toString throws.
 TEST_F(JSDateLibTest, DateCalledAsAFunctionThrows) {
   QXObjectBase* date = OwnObject(JS_GlobalObject(), "Date");
-  const Outcome o = CallOn(nullptr, date, {Value::MakeReal(0)});
-  EXPECT_TRUE(o.threw);
-  EXPECT_EQ(o.text, "ReferenceError: unimplemented function") << "deviation";
+  EXPECT_EQ(CallText(nullptr, date, {Value::MakeReal(0)}), "throws ReferenceError: unimplemented function")
+      << "deviation";
 }
 
 }  // namespace js_date_lib_test
