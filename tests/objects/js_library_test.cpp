@@ -5,6 +5,10 @@
 #include "engine/core/builtin_variable.h"
 #include "engine/core/constants.h"
 #include "engine/core/function_table.h"
+#include "engine/core/seams/audio_services.h"
+#include "engine/core/seams/render_services.h"
+#include "engine/core/seams/resource_services.h"
+#include "engine/core/seams/world_services.h"
 #include "engine/core/variable_list.h"
 #include "engine/objects/library/js_natives.h"
 #include "engine/objects/property_iterator.h"
@@ -277,6 +281,62 @@ TEST_F(JSLibraryTest, ObjectPrototypeAndConstructorTables) {
   // Ordinary objects made from now on link to it; the constructors do not enumerate.
   EXPECT_EQ(JS_PrototypeOf(NewObject()), p);
   EXPECT_EQ(EnumerableNames(c), std::vector<std::string>{});
+}
+
+}  // namespace js_library_test
+
+namespace js_library_test {
+
+// The "resource" object from the areas' tables: kinds in their order, a later kind's name
+// overwriting an earlier one's, absent entries left out, flags 1.
+struct FakeWorld final : WorldServices {
+  int Object_Count() override { return 2; }
+  const char* Object_NameAt(int i) override { return i == 0 ? "obj_player" : "shared"; }
+  int Script_Count() override { return 3; }
+  const char* Script_NameAt(int i) override { return i == 1 ? nullptr : i == 0 ? "scr_move" : "scr_last"; }
+  int Room_Count() override { return 5; }
+  const char* Room_NameAt(int i) override { return i == 4 ? "shared" : nullptr; }
+};
+struct FakeResources final : ResourceServices {
+  int Sprite_Count() override { return 1; }
+  const char* Sprite_NameAt(int) override { return "spr_wall"; }
+  int Font_Count() override { return 4; }
+  const char* Font_NameAt(int i) override { return i == 3 ? "shared" : nullptr; }
+};
+struct FakeAudio final : AudioServices {
+  int Audio_AssetCount() override { return 2; }
+  const char* Audio_AssetNameAt(int i) override { return i == 1 ? "snd_shot" : nullptr; }
+};
+struct FakeRender final : RenderServices {
+  int Shader_Count() override { return 1; }
+  const char* Shader_NameAt(int) override { return "sh_glow"; }
+};
+
+TEST_F(JSLibraryTest, ResourceObjectFollowsTheKindsOrder) {
+  FakeWorld world;
+  FakeResources resources;
+  FakeAudio audio;
+  FakeRender render;
+  WorldServiceSlot().Set(&world);
+  ResourceServiceSlot().Set(&resources);
+  AudioServiceSlot().Set(&audio);
+  RenderServiceSlot().Set(&render);
+  JS_DefineResourceNames();
+  WorldServiceSlot().Set(nullptr);
+  ResourceServiceSlot().Set(nullptr);
+  AudioServiceSlot().Set(nullptr);
+  RenderServiceSlot().Set(nullptr);
+  RVariable* entry = JS_FindOwnEntry(JS_GlobalObject(), "resource");
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->value.flags, kPropEnumerable);
+  QXObjectBase* r = entry->value.obj;
+  static const Expected table[] = {
+      {"obj_player", "real 0", 1, kNo}, {"spr_wall", "real 0", 1, kNo}, {"snd_shot", "real 1", 1, kNo},
+      {"scr_move", "real 0", 1, kNo},   {"scr_last", "real 2", 1, kNo}, {"sh_glow", "real 0", 1, kNo},
+      {"shared", "real 4", 1, kNo},  // object 1, then font 3, then room 4: the room's
+  };
+  for (const Expected& e : table) ExpectOwn(r, e, "resource");
+  EXPECT_EQ(EnumerableNames(r).size(), 7u) << "absent entries are left out";
 }
 
 }  // namespace js_library_test
