@@ -146,7 +146,6 @@ class DateTextReader {
     Next();
     return true;
   }
-  uint16_t Peek() const { return c_; }
 
  private:
   void Next() { c_ = *at_ ? Utf8_DecodeChar(at_) : 0; }
@@ -161,7 +160,7 @@ double JS_Date_ParseText(const char* text) {
   DateTextReader r(text);
   double year = 1970, month = 1, day = 1, hours = 0, minutes = 0, seconds = 0, ms = 0;
   double sign = 0, offsetHours = 0, offsetMinutes = 0;
-  // A text that is no date at all gives 0, as texts always have here.
+  // A text that is no date at all gives 0, not NaN: scripts have always seen 0 for it.
   if (!r.Digits(4, &year)) return 0;
   // Each step needs the ones before it: the first that does not fit ends the reading.
   [&] {
