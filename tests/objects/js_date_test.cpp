@@ -5,6 +5,7 @@
 #include <cmath>
 #include <ctime>
 #include <limits>
+#include <vector>
 
 #include "engine/objects/js_function.h"
 #include "engine/objects/library/js_date.h"

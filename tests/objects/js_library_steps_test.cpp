@@ -2,6 +2,8 @@
 // is registered after those of the step before), what the order leaves behind (the global and rw
 // objects without a prototype, the Function prototype's corrected afterwards), and the global
 // object's complete list of own properties with the constructors the steps add.
+#include <algorithm>
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
