@@ -21,6 +21,7 @@
 #include "engine/core/seams/world_services.h"
 #include "engine/core/variable_access.h"
 #include "engine/core/variable_names.h"
+#include "engine/core/vm_debug.h"
 #include "engine/core/vm_operators.h"
 
 namespace {
@@ -251,6 +252,20 @@ uint8_t* PushString(uint8_t* sp, uint32_t index, VMContext* c) {
   return sp;
 }
 
+// push.ds: a text of the debugger's string table (the strings of the watch being evaluated).
+uint8_t* PushDebugString(uint8_t* sp, uint32_t index, VMContext* c) {
+  const DebuggerStringTableRecord& table = DebuggerStringTable;
+  RefString* s = nullptr;
+  if (table.texts && index < uint32_t(std::max(table.count, 0)) && table.texts[index]) {
+    s = new RefString(table.texts[index]);
+  } else {
+    VM_Error(c, "Push :: debugger string index %u is out of range", index);
+  }
+  sp -= 4;
+  VM_Write(sp, VM_StringHandle(s));
+  return sp;
+}
+
 // Pushes a counted copy of a slot (locals and globals read directly).
 uint8_t* PushSlotCopy(uint8_t* sp, const Value* slot) {
   Value copy;
@@ -356,10 +371,7 @@ uint8_t* VM_Push(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* 
     case kVMString:
       return PushString(sp, VM_Read<uint32_t>(operand), c);
     case kVMDebugString:
-      // The debugger's own strings: none without a debugger.
-      sp -= 4;
-      VM_Write<uint32_t>(sp, 0);
-      return sp;
+      return PushDebugString(sp, VM_Read<uint32_t>(operand), c);
     case kVMValue:
       break;
     default:
