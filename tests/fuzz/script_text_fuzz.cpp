@@ -38,11 +38,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ObjectRuntimeService().JS_InitStandardLibrary();
     ready = true;
   }
-  // The library's objects live as long as the process.
-  static const std::unordered_set<QXObjectBase*> library = [] {
-    std::unordered_set<QXObjectBase*> kept;
+  // The library's objects live as long as the process (the set outlives the statics that die at
+  // exit, the global object among them, so that they stay reachable).
+  static const auto* library = [] {
+    auto* kept = new std::unordered_set<QXObjectBase*>();
     for (int32_t i = 0; i < GlobalObjectList_Capacity(); ++i)
-      if (QXObjectBase* o = GlobalObjectList_Get(i)) kept.insert(o);
+      if (QXObjectBase* o = GlobalObjectList_Get(i)) kept->insert(o);
     return kept;
   }();
   // The texts the runtime sees end at their first zero byte.
@@ -86,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // No collector runs here: every object the input made goes back (the library's stay).
   for (int32_t i = 0; i < GlobalObjectList_Capacity(); ++i) {
     QXObjectBase* object = GlobalObjectList_Get(i);
-    if (object && !library.count(object)) QXObjectBase_Free(object);
+    if (object && !library->count(object)) QXObjectBase_Free(object);
   }
   return 0;
 }

@@ -72,6 +72,16 @@ TEST(LibraryGame, SwitchedOnTheRoomCodeReachesTheLibrary) {
       << p.out;
 }
 
+// Mend: the room's code runs on the global object, which is no game instance: a built-in that
+// acts on its self gets none (instance_destroy destroys nothing) rather than the global object.
+TEST(LibraryGame, BuiltinsInTheRoomCodeGetNoInstance) {
+  const std::string room = kBegin + "call.i instance_destroy 0\npopz.v\ncall.i @@This@@ 0\ncall.i @@typeof@@ 1\n" +
+                           kShowTop + Say("went on") + kEnd;
+  const Played p = Play(room);
+  ASSERT_EQ(p.code, kStopped) << p.out;
+  EXPECT_EQ(Shown(p.out), (std::vector<std::string>{"object", "went on"})) << p.out;
+}
+
 TEST(LibraryGame, ErrorReportsTheTestFailure) {
   const std::string room = kBegin + "push.s \"the check failed\"\nconv.s.v\ncall.i $ERROR 1\npopz.v\n" +
                            Say("went on") + kEnd;

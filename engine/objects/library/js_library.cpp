@@ -121,7 +121,8 @@ QXObjectBase* JS_NewLibraryObject(QXObjectBase* parent) {
 void JS_InitStandardLibrary() {
   ObjectRuntime& rt = JS_Runtime();
   rt.enabled = true;
-  if (rt.functionPrototype) return;
+  // Once per load: a game started again in the process (a chained run) has a new global object.
+  if (rt.functionPrototype && rt.globalObject && rt.globalObject == Variable_GlobalObject()) return;
   if (!Variable_GlobalObject()) {
     // A runner always makes it before the header is read; a bare test may not have.
     Variable_CreateGlobalObject(0, 0);

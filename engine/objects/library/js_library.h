@@ -14,7 +14,8 @@
 #include "engine/core/value.h"
 #include "engine/objects/js_object.h"
 
-// Builds the library (once: a second call only switches the runtime on).
+// Builds the library (once per global object: a second call for the same one only switches the
+// runtime on).
 void JS_InitStandardLibrary();
 
 // Steps 1 to 3 (this file's owners: js_function_lib.cpp, js_library.cpp, js_object_lib.cpp).
