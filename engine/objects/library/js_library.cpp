@@ -123,10 +123,8 @@ void JS_InitStandardLibrary() {
   rt.enabled = true;
   // Once per load: a game started again in the process (a chained run) has a new global object.
   if (rt.functionPrototype && rt.globalObject && rt.globalObject == Variable_GlobalObject()) return;
-  if (!Variable_GlobalObject()) {
-    // A runner always makes it before the header is read; a bare test may not have.
-    Variable_CreateGlobalObject(0, 0);
-  }
+  // The runner sizes the global object once the data is read, keeping the one made here.
+  if (!Variable_GlobalObject()) Variable_CreateGlobalObject(0, 0);
   // Step 1 already adds "Function" to it.
   JS_GlobalObject() = Variable_GlobalObject();
   JS_SetupFunction();      // 1: every native function object links to its prototype
