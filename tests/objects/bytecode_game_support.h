@@ -78,8 +78,3 @@ inline const std::string kBegin = Say("<<");
 inline const std::string kEnd = Say(">>");
 
 }  // namespace bytecode_game
-
-// The same helpers under the name some suites know them by.
-namespace bytecode_game_test {
-using namespace bytecode_game;
-}  // namespace bytecode_game_test

@@ -134,11 +134,11 @@ void JS_InitStandardLibrary() {
   JS_SetupString();        // 5
   JS_SetupMath();          // 6
   JS_SetupBoolean();       // 7
-  JS_SetupErrorKinds();    // 8
+  JS_SetupErrorKinds();    // 8: the error kinds
   JS_SetupNumber();        // 9
   JS_SetupDate();          // 10
   JS_SetupRegExp();        // 11
-  JS_SetupJson();          // 12
+  JS_SetupJson();  // 12: JSON
 }
 
 void JS_SetupGlobalObject() {
