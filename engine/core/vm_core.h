@@ -125,6 +125,7 @@ struct VMContext {
   CInstance* self;
   CInstance* other;
   const uint8_t* code;
+  const struct VMOp* ops;  // the code's decoded form (vm_decode)
   uint8_t* framePointer;
   CCode* codeObject;
   const char* name;

@@ -21,6 +21,7 @@
 #include "engine/core/seams/world_services.h"
 #include "engine/core/variable_access.h"
 #include "engine/core/variable_names.h"
+#include "engine/core/vm_decode.h"
 #include "engine/core/vm_operators.h"
 
 namespace {
@@ -608,6 +609,7 @@ static uint8_t* EnterCode(CCode* code, const char* traceName, int32_t argc, uint
   c->codeObject = code;
   c->code = code->bytecode->data;
   c->codeSize = code->bytecode->size;
+  c->ops = VM_DecodedOps(code->bytecode.get());
   c->name = code->name ? code->name : "";
   c->debugTable = code->lineTable.get();
   c->debugSource = code->source;

@@ -1,0 +1,185 @@
+// Decoding of code buffers into the run loop's form.
+#include "engine/core/vm_decode.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/core/builtin_variable.h"
+#include "engine/core/code.h"
+#include "engine/core/vm_core.h"
+
+namespace {
+
+int32_t Next(uint32_t word, int32_t at) {
+  return at + 4 + ((word & 0x40000000u) ? VM_OperandSize(VM_FirstType(word)) : 0);
+}
+
+// The entry of the single instruction at at (its kind stays generic where no handler fits).
+VMOp DecodeOne(const uint8_t* data, int32_t size, int32_t at) {
+  VMOp op{};
+  const uint32_t word = VM_Read<uint32_t>(data + at);
+  op.next = Next(word, at);
+  op.sequenceEnd = op.next;
+  // Every handler goes on at next, which must be an entry.
+  if (op.next > size) return op;
+  const bool operandInside = int64_t(at) + 4 + VM_OperandSize(VM_FirstType(word)) <= size;
+  const uint32_t t1 = VM_FirstType(word), t2 = VM_SecondType(word);
+  auto set = [&](uint8_t kind) { op.kind = op.plain = kind; };
+  switch (VM_Handler(word)) {
+    case kOpPushI:
+      op.a = VM_Field(word);
+      set(kVMDPushI);
+      break;
+    case kOpPush:
+      if ((word >> 24) != 0xC0 || !operandInside) break;
+      if (t1 == kVMDouble || t1 == kVMInt64) {
+        std::memcpy(op.k.bytes, data + at + 4, 8);
+        op.mode = uint8_t(t1);
+        set(kVMDPush8);
+      } else if (t1 == kVMInt32 || t1 == kVMBool || t1 == kVMFloat) {
+        std::memcpy(op.k.bytes, data + at + 4, 4);
+        set(kVMDPush4);
+      }
+      break;
+    case kOpPushLocal:
+      // As the loop reads it: the word after, whatever the flag says.
+      if (at + 8 > size) break;
+      op.a = int32_t((VM_Read<uint32_t>(data + at + 4) & 0x0fffffffu) - 100000u);
+      set(kVMDPushLocal);
+      break;
+    case kOpPushBuiltin: {
+      if (!(word & 0x40000000u) || !operandInside || t1 != kVMValue) break;
+      // The built-ins argument0 .. argument15 read the running script's arguments.
+      const char* name = Variable_GetBuiltinName(int32_t(VM_Read<uint32_t>(data + at + 4) & 0x0fffffffu));
+      if (!name || std::strncmp(name, "argument", 8) != 0) break;
+      const char* digits = name + 8;
+      if (!std::isdigit(uint8_t(digits[0])) || (digits[1] && (!std::isdigit(uint8_t(digits[1])) || digits[2]))) break;
+      if (digits[0] == '0' && digits[1]) break;
+      const int n = std::atoi(digits);
+      if (n >= 16) break;
+      op.a = n;
+      set(kVMDPushArgument);
+      break;
+    }
+    case kOpCall:
+      if (t1 == kVMInt32 && operandInside) set(kVMDCall);
+      break;
+    case kOpRet:
+      set(kVMDRet);
+      break;
+    case kOpPop: {
+      if (!(word & 0x40000000u) || (word & 0xffffu) != 0xfff9u || !operandInside) break;
+      const uint32_t ref = VM_Read<uint32_t>(data + at + 4);
+      if ((ref & 0xa0000000u) != 0xa0000000u || (ref & 0x50000000u) || t1 != kVMValue) break;
+      op.a = int32_t((ref & 0x0fffffffu) - 100000u);
+      if (t2 == kVMValue) set(kVMDPopLocalV);
+      else if (t2 == kVMDouble) set(kVMDPopLocalD);
+      break;
+    }
+    case kOpB:
+    case kOpBt:
+    case kOpBf:
+      op.a = at + 4 * VM_BranchOffset(word);
+      set(VM_Handler(word) == kOpB ? kVMDB : VM_Handler(word) == kOpBt ? kVMDBt : kVMDBf);
+      break;
+    case kOpConv:
+      if (word & 0x0300) break;
+      if (t1 == kVMValue && t2 == kVMInt32) set(kVMDConvVI);
+      else if (t1 == kVMValue && t2 == kVMDouble) set(kVMDConvVD);
+      else if (t1 == kVMDouble && t2 == kVMValue) set(kVMDConvDV);
+      else if (t1 == kVMInt32 && t2 == kVMValue) set(kVMDConvIV);
+      break;
+    case kOpSet: {
+      const uint32_t mode = (word >> 8) & 0xff;
+      if (mode < 1 || mode > 6) break;
+      if ((t1 != kVMDouble && t1 != kVMValue) || (t2 != kVMDouble && t2 != kVMValue)) break;
+      op.mode = uint8_t(mode);
+      set(uint8_t(kVMDSet + ((t1 == kVMValue ? 2 : 0) + (t2 == kVMValue ? 1 : 0)) * 6 + int(mode) - 1));
+      break;
+    }
+    case kOpAdd:
+    case kOpSub:
+    case kOpMul:
+    case kOpDiv: {
+      if (word & 0xff00) break;
+      if ((t1 != kVMDouble && t1 != kVMValue) || (t2 != kVMDouble && t2 != kVMValue)) break;
+      const uint32_t h = VM_Handler(word);
+      const int which = h == kOpAdd ? 0 : h == kOpSub ? 1 : h == kOpMul ? 2 : 3;
+      op.mode = uint8_t(which);
+      set(uint8_t(kVMDArith + which * 4 + (t1 == kVMValue ? 2 : 0) + (t2 == kVMValue ? 1 : 0)));
+      break;
+    }
+    default:
+      break;
+  }
+  return op;
+}
+
+bool IsArith(const VMOp& op, int first, int second) {
+  if (op.plain < kVMDArith || op.plain >= kVMDArith + 16) return false;
+  const int t = (op.plain - kVMDArith) & 3;
+  return t == first * 2 + second;
+}
+
+// A sequence starting at the entry at, when the instructions after it make one.
+void DecodeSequence(std::vector<VMOp>& ops, int32_t size, int32_t at) {
+  VMOp& head = ops[size_t(at) >> 2];
+  if (head.plain != kVMDPushLocal && head.plain != kVMDPushArgument) return;
+  const bool argument = head.plain == kVMDPushArgument;
+  auto entry = [&](int32_t offset) -> const VMOp* {
+    return offset > at && offset < size && (offset & 3) == 0 ? &ops[size_t(offset) >> 2] : nullptr;
+  };
+  const VMOp* constant = entry(head.next);
+  if (!constant || constant->plain != kVMDPush8 || constant->mode != kVMDouble) return;
+  const VMOp* third = entry(constant->next);
+  if (!third) return;
+  if (third->plain >= kVMDSet + 6 && third->plain < kVMDSet + 12) {  // set.d.v
+    const VMOp* branch = entry(third->next);
+    if (!branch || (branch->plain != kVMDBt && branch->plain != kVMDBf)) return;
+    head.kind = uint8_t((argument ? kVMDArgumentCompare : kVMDLocalCompare) + (branch->plain == kVMDBf ? 6 : 0) +
+                        third->mode - 1);
+    head.k = constant->k;
+    head.mode = third->mode;
+    head.b = branch->a;
+    head.x = third->next;
+    head.sequenceEnd = branch->next;
+    return;
+  }
+  if (!IsArith(*third, 0, 1)) return;
+  head.k = constant->k;
+  head.mode = third->mode;
+  head.kind = uint8_t((argument ? kVMDArgumentOperator : kVMDLocalOperator) + third->mode);
+  head.sequenceEnd = third->next;
+  const VMOp* store = entry(third->next);
+  if (store && store->plain == kVMDPopLocalV) {
+    head.kind = uint8_t((argument ? kVMDArgumentUpdate : kVMDLocalUpdate) + third->mode);
+    head.b = store->a;
+    head.sequenceEnd = store->next;
+  }
+}
+
+}  // namespace
+
+void VM_Decode(const uint8_t* data, int32_t size, std::vector<VMOp>* ops) {
+  const size_t words = size > 0 ? (size_t(size) + 3) / 4 : 0;
+  ops->assign(words + 1, VMOp{});
+  (*ops)[words].kind = (*ops)[words].plain = kVMDEnd;
+  if (!data || size <= 0) return;
+  for (int32_t at = 0; at + 4 <= size; at += 4) (*ops)[size_t(at) >> 2] = DecodeOne(data, size, at);
+  for (int32_t at = 0; at + 4 <= size; at += 4) DecodeSequence(*ops, size, at);
+}
+
+const VMOp* VM_DecodeBuffer(const VMBuffer* buffer) {
+  if (!buffer) return nullptr;
+  VMDecodedCode* d = buffer->decoded.get();
+  if (d && d->data == buffer->data && d->size == buffer->size) return d->ops.data();
+  if (!d) {
+    buffer->decoded = std::make_shared<VMDecodedCode>();
+    d = buffer->decoded.get();
+  }
+  d->data = buffer->data;
+  d->size = buffer->size;
+  VM_Decode(buffer->data, buffer->size, &d->ops);
+  return d->ops.data();
+}
