@@ -841,7 +841,7 @@ bool RunDecoded(VMContext* c, uint8_t*& sp) {
 #define HOLDOUT_ARITH_LABELS(W) &&arith_##W##_0_0, &&arith_##W##_0_1, &&arith_##W##_1_0, &&arith_##W##_1_1,
   static const void* const kLabels[kVMDKinds] = {
       &&generic, &&end, &&pushI, &&push8, &&push4, &&pushLocal, &&popLocalV, &&popLocalD, &&b, &&bt, &&bf,
-      &&convVI, &&convVD, &&convDV, &&convIV, &&pushArgument, &&call, &&ret,
+      &&convVI, &&convVD, &&convDV, &&convIV, &&pushArgument, &&call, &&ret, &&pushLocalElement, &&popLocalElement,
       HOLDOUT_SET_LABELS(0_0) HOLDOUT_SET_LABELS(0_1) HOLDOUT_SET_LABELS(1_0) HOLDOUT_SET_LABELS(1_1)
       HOLDOUT_ARITH_LABELS(0) HOLDOUT_ARITH_LABELS(1) HOLDOUT_ARITH_LABELS(2) HOLDOUT_ARITH_LABELS(3)
       &&compareBt_1, &&compareBt_2, &&compareBt_3, &&compareBt_4, &&compareBt_5, &&compareBt_6,
@@ -855,7 +855,7 @@ bool RunDecoded(VMContext* c, uint8_t*& sp) {
       &&argumentOperator_0, &&argumentOperator_1, &&argumentOperator_2, &&argumentOperator_3,
       &&argumentUpdate_0, &&argumentUpdate_1, &&argumentUpdate_2, &&argumentUpdate_3,
   };
-  static_assert(kVMDPushArgument == 15 && kVMDSet == 18 && kVMDKinds == 18 + 24 + 16 + 40);
+  static_assert(kVMDPushArgument == 15 && kVMDSet == 20 && kVMDKinds == 20 + 24 + 16 + 40);
 #undef HOLDOUT_SET_LABELS
 #undef HOLDOUT_ARITH_LABELS
   const VMOp* ops;
@@ -922,10 +922,53 @@ push4:
   std::memcpy(sp, op->k.bytes, 4);
   HOLDOUT_NEXT_GROWN();
 pushLocal:
-  if (uint32_t(op->a) < slotCount && slots[op->a].kind == kRealKindWord) {
-    sp -= 16;
-    std::memcpy(sp, &slots[op->a], 16);
-    HOLDOUT_NEXT_GROWN();
+  if (uint32_t(op->a) < slotCount) {
+    const Value* slot = &slots[op->a];
+    if (slot->kind == kRealKindWord) {
+      sp -= 16;
+      std::memcpy(sp, slot, 16);
+      HOLDOUT_NEXT_GROWN();
+    }
+    if (slot->kind == uint32_t(ValueKind::String)) {
+      // A counted copy, as every read of a local makes it.
+      if (slot->str) ++slot->str->refCount;
+      sp -= 16;
+      std::memcpy(sp, slot, 16);
+      HOLDOUT_NEXT_GROWN();
+    }
+  }
+  goto generic;
+pushLocalElement:
+  // A real element inside a local array of its own (the full read does just this then).
+  if (uint32_t(op->a) < slotCount) {
+    const Value* slot = &slots[op->a];
+    const int32_t index = VM_Read<int32_t>(sp);
+    if (slot->kind == uint32_t(ValueKind::Array) && slot->arr && slot->arr->owner && index >= 0) {
+      const RefArray* array = slot->arr;
+      const int32_t row = index / kArrayRowStride, column = index % kArrayRowStride;
+      if (row < array->rowCount && column < array->rows[row].length &&
+          array->rows[row].values[column].kind == kRealKindWord) {
+        ArrayIndexError.failed = 0;
+        sp -= 12;
+        std::memcpy(sp, &array->rows[row].values[column], 16);
+        HOLDOUT_NEXT_GROWN();
+      }
+    }
+  }
+  goto generic;
+popLocalElement:
+  // A real stored into a local array that this slot owns: the array's own growth, as the full
+  // store does it then.
+  if (uint32_t(op->a) < slotCount && VM_Read<uint32_t>(sp + 16) == kRealKindWord) {
+    Value* slot = &slots[op->a];
+    const int32_t index = VM_Read<int32_t>(sp);
+    if (slot->kind == uint32_t(ValueKind::Array) && slot->arr && slot->arr->owner == slot && index >= 0) {
+      const Value value = VM_Read<Value>(sp + 4);
+      ArrayIndexError.failed = 0;
+      RefArray_Grow(slot, &value, index);
+      sp += 20;
+      HOLDOUT_NEXT();
+    }
   }
   goto generic;
 popLocalV:

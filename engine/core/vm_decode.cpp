@@ -32,6 +32,14 @@ VMOp DecodeOne(const uint8_t* data, int32_t size, int32_t at) {
       set(kVMDPushI);
       break;
     case kOpPush:
+      if (t1 == kVMValue && (word & 0x40000000u) && operandInside && (word & 0xffffu) == 0xfff9u) {
+        // An element of a local array.
+        const uint32_t ref = VM_Read<uint32_t>(data + at + 4);
+        if ((ref & 0xf0000000u) != 0x20000000u) break;
+        op.a = int32_t((ref & 0x0fffffffu) - 100000u);
+        set(kVMDPushLocalElement);
+        break;
+      }
       if ((word >> 24) != 0xC0 || !operandInside) break;
       if (t1 == kVMDouble || t1 == kVMInt64) {
         std::memcpy(op.k.bytes, data + at + 4, 8);
@@ -71,6 +79,11 @@ VMOp DecodeOne(const uint8_t* data, int32_t size, int32_t at) {
     case kOpPop: {
       if (!(word & 0x40000000u) || (word & 0xffffu) != 0xfff9u || !operandInside) break;
       const uint32_t ref = VM_Read<uint32_t>(data + at + 4);
+      if ((ref & 0xf0000000u) == 0x20000000u && t1 == kVMValue && t2 == kVMValue) {
+        op.a = int32_t((ref & 0x0fffffffu) - 100000u);
+        set(kVMDPopLocalElement);
+        break;
+      }
       if ((ref & 0xa0000000u) != 0xa0000000u || (ref & 0x50000000u) || t1 != kVMValue) break;
       op.a = int32_t((ref & 0x0fffffffu) - 100000u);
       if (t2 == kVMValue) set(kVMDPopLocalV);

@@ -32,6 +32,8 @@ enum VMDecodedKind : uint8_t {
   kVMDPushArgument,  // pushbltn of argument0 .. argument15; a: the argument
   kVMDCall,          // call.i: run by its handler, the run loop then takes the callee
   kVMDRet,           // ret: run by its handler
+  kVMDPushLocalElement,  // push.v local.a[] (the index on the stack); a: the slot
+  kVMDPopLocalElement,   // pop.v.v local.a[] (the index on the stack, the value under it); a: the slot
   // 24 from here: (first type * 2 + second type) * 6 + mode - 1, a type 0 for d and 1 for v.
   kVMDSet,
   // 16 from here: operator (add, sub, mul, div) * 4 + first type * 2 + second type.
