@@ -584,3 +584,32 @@ TEST_F(VMTest, TheDecodedLoopCountsItsBranches) {
   // Two branches an iteration: the fused test of i and the loop's own.
   EXPECT_EQ(VMBranchCounter, 2u * 100000u + 1u);
 }
+
+void Flagged(Value& result, CInstance*, CInstance*, int, Value*) {
+  result = Value::MakeReal(1);
+  result.flags = 2 | 4;
+}
+
+// Bit 28 of a reference: a store of first type int32 clears bit 1 of the stored value's flags;
+// one of first type Value is left as it is.
+TEST_F(VMTest, TheClearFlagBitOfAReference) {
+  Function_Add("flagged", Flagged, 0, false);
+  for (const char* form : {"pop.i.v", "pop.v.v"})
+    for (bool bit : {false, true}) {
+      SCOPED_TRACE(std::string(form) + (bit ? " with bit 28" : ""));
+      CCode* code = Make("gml_Script_flags", std::string("call.i flagged 0\n") + form + " self.x\n");
+      // The store's reference follows the call's word and function index.
+      auto* bytes = const_cast<uint8_t*>(code->bytecode->data);
+      uint32_t ref;
+      std::memcpy(&ref, bytes + 12, 4);
+      if (bit) ref |= 1u << 28;
+      std::memcpy(bytes + 12, &ref, 4);
+      auto* self = reinterpret_cast<CInstance*>(self_.get());
+      Value result = Value::MakeUndefined();
+      VM_Execute(code, self, self, &result, nullptr, 0, nullptr, 0, nullptr);
+      const Value* x = self_->Slot(slots_[-1]["x"]);
+      ASSERT_NE(x, nullptr);
+      EXPECT_EQ(x->real, 1.0);
+      EXPECT_EQ(x->flags, bit && form[4] == 'i' ? 4u : 6u);
+    }
+}
