@@ -836,12 +836,14 @@ bool RunRaw(VMContext* c, uint8_t*& sp) {
 
 // The run loop of the other runs, over the decoded form: each entry jumps to the next one's
 // handler. Anything it does not expect (a position off the form) goes on in RunRaw; false then.
-bool RunDecoded(VMContext* c, uint8_t*& sp) {
+bool RunDecoded(VMContext* c, uint8_t*& stackPointer) {
+  // In a register for the loop; handed back at every way out.
+  uint8_t* sp = stackPointer;
 #define HOLDOUT_SET_LABELS(T) &&set_##T##_1, &&set_##T##_2, &&set_##T##_3, &&set_##T##_4, &&set_##T##_5, &&set_##T##_6,
 #define HOLDOUT_ARITH_LABELS(W) &&arith_##W##_0_0, &&arith_##W##_0_1, &&arith_##W##_1_0, &&arith_##W##_1_1,
   static const void* const kLabels[kVMDKinds] = {
       &&generic, &&end, &&pushI, &&push8, &&push4, &&pushLocal, &&popLocalV, &&popLocalD, &&b, &&bt, &&bf,
-      &&convVI, &&convVD, &&convDV, &&convIV, &&pushArgument, &&call, &&ret, &&pushLocalElement, &&popLocalElement,
+      &&convVI, &&convVD, &&convDV, &&convIV, &&pushArgument, &&call, &&ret, &&handler, &&pushLocalElement, &&popLocalElement,
       HOLDOUT_SET_LABELS(0_0) HOLDOUT_SET_LABELS(0_1) HOLDOUT_SET_LABELS(1_0) HOLDOUT_SET_LABELS(1_1)
       HOLDOUT_ARITH_LABELS(0) HOLDOUT_ARITH_LABELS(1) HOLDOUT_ARITH_LABELS(2) HOLDOUT_ARITH_LABELS(3)
       &&compareBt_1, &&compareBt_2, &&compareBt_3, &&compareBt_4, &&compareBt_5, &&compareBt_6,
@@ -855,7 +857,7 @@ bool RunDecoded(VMContext* c, uint8_t*& sp) {
       &&argumentOperator_0, &&argumentOperator_1, &&argumentOperator_2, &&argumentOperator_3,
       &&argumentUpdate_0, &&argumentUpdate_1, &&argumentUpdate_2, &&argumentUpdate_3,
   };
-  static_assert(kVMDPushArgument == 15 && kVMDSet == 20 && kVMDKinds == 20 + 24 + 16 + 40);
+  static_assert(kVMDPushArgument == 15 && kVMDSet == 21 && kVMDKinds == 21 + 24 + 16 + 40);
 #undef HOLDOUT_SET_LABELS
 #undef HOLDOUT_ARITH_LABELS
   const VMOp* ops;
@@ -867,11 +869,12 @@ bool RunDecoded(VMContext* c, uint8_t*& sp) {
   // The locals, read again after anything that may have changed them.
   Value* slots;
   uint32_t slotCount;
-  auto loadLocals = [&] {
-    QXObjectBase* locals = c->locals;
-    slots = locals ? locals->slots : nullptr;
-    slotCount = locals && locals->slots ? uint32_t(locals->slot_count) : 0;
-  };
+#define HOLDOUT_LOAD_LOCALS()                                                  \
+  do {                                                                         \
+    QXObjectBase* locals = c->locals;                                          \
+    slots = locals ? locals->slots : nullptr;                                  \
+    slotCount = locals && locals->slots ? uint32_t(locals->slot_count) : 0;    \
+  } while (0)
 #define HOLDOUT_DISPATCH_AT(OFFSET)                                   \
   do {                                                                \
     pc = (OFFSET);                                                    \
@@ -898,14 +901,14 @@ bool RunDecoded(VMContext* c, uint8_t*& sp) {
     c->typedAt = (TYPED_AT);                                          \
     goto stopped;                                                     \
   }                                                                   \
-  if ((VMBranchCounter & 0xfff) == 0) [[unlikely]] loadLocals();
+  if ((VMBranchCounter & 0xfff) == 0) [[unlikely]] HOLDOUT_LOAD_LOCALS();
 
 enter:
   ops = c->ops;
   size = c->codeSize;
   limit = c->stack + kGrowMargin;
   VMCurrentContext = c;
-  loadLocals();
+  HOLDOUT_LOAD_LOCALS();
   if (!ops) goto offForm;
   HOLDOUT_JUMP(c->pc);
 
@@ -1169,7 +1172,7 @@ generic: {
   c->pc = next;
   c->currentOffset = at;
   codeBefore = code;
-  goesOn = AfterSlow(c, sp, at, [&](uint8_t* s) { return ExecuteInstruction(word, s, operand, c); });
+  goesOn = AfterSlow(c, sp, at, [c, word, operand](uint8_t* s) { return ExecuteInstruction(word, s, operand, c); });
   goto afterHandler;
 }
 call: {
@@ -1179,7 +1182,20 @@ call: {
   c->pc = op->next;
   c->currentOffset = at;
   codeBefore = code;
-  goesOn = AfterSlow(c, sp, at, [&](uint8_t* s) { return VM_DoCall(word, s, code + at + 4, c); });
+  const uint8_t* operand = code + at + 4;
+  goesOn = AfterSlow(c, sp, at, [c, word, operand](uint8_t* s) { return VM_DoCall(word, s, operand, c); });
+  goto afterHandler;
+}
+handler: {
+  const int32_t at = pc;
+  const uint8_t* code = c->code;
+  c->pc = op->next;
+  c->currentOffset = at;
+  codeBefore = code;
+  const VMHandler run = op->k.handler;
+  const uint32_t word = uint32_t(op->x);
+  const uint8_t* operand = code + at + 4;
+  goesOn = AfterSlow(c, sp, at, [c, run, word, operand](uint8_t* s) { return run(word, s, operand, c); });
   goto afterHandler;
 }
 ret: {
@@ -1189,7 +1205,7 @@ ret: {
   c->pc = op->next;
   c->currentOffset = at;
   codeBefore = code;
-  goesOn = AfterSlow(c, sp, at, [&](uint8_t* s) { return DoRet(word, s, c); });
+  goesOn = AfterSlow(c, sp, at, [c, word](uint8_t* s) { return DoRet(word, s, c); });
   goto afterHandler;
 }
 afterHandler:
@@ -1197,23 +1213,30 @@ afterHandler:
     pc = c->pc;
     goto end;
   }
-  if (VMBreakpointsApplied) [[unlikely]]
+  if (VMBreakpointsApplied) [[unlikely]] {
+    stackPointer = sp;
     return false;  // breakpoint words the instruction put into the code: the rest goes raw
+  }
   if (c->code != codeBefore || c->ops != ops) goto enter;
   limit = c->stack + kGrowMargin;
-  loadLocals();
+  HOLDOUT_LOAD_LOCALS();
   HOLDOUT_JUMP(c->pc);
 
 end:
   c->pc = pc;
 stopped:
-  if (EndOfFrame(c, sp)) return true;
+  if (EndOfFrame(c, sp)) {
+    stackPointer = sp;
+    return true;
+  }
   goto enter;
 
 offForm:
   c->pc = pc;
+  stackPointer = sp;
   return false;
 #undef HOLDOUT_COUNT_BRANCH
+#undef HOLDOUT_LOAD_LOCALS
 #undef HOLDOUT_NEXT_GROWN
 #undef HOLDOUT_NEXT
 #undef HOLDOUT_JUMP

@@ -126,6 +126,22 @@ VMOp DecodeOne(const uint8_t* data, int32_t size, int32_t at) {
     default:
       break;
   }
+  if (op.kind == kVMDGeneric) {
+    // The rest run by their handlers, called directly (the loop's own instructions excepted).
+    static constexpr VMHandler kHandlers[32] = {
+        VM_Push,         VM_ReadLocal,    VM_ReadGlobal,   VM_PushBuiltin,  nullptr,         VM_Pop,
+        VM_DoDup,        VM_DoConv,       VM_DoArithmetic, VM_DoArithmetic, VM_DoArithmetic, VM_DoArithmetic,
+        VM_DoArithmetic, VM_DoArithmetic, VM_DoArithmetic, VM_DoArithmetic, VM_DoArithmetic, VM_DoNeg,
+        VM_DoNot,        VM_DoArithmetic, VM_DoArithmetic, VM_DoSet,        nullptr,         nullptr,
+        nullptr,         VM_DoCall,       nullptr,         nullptr,         nullptr,         nullptr,
+        VM_DoPopNull,    VM_DoPopNull,
+    };
+    if (VMHandler h = kHandlers[VM_Handler(word)]) {
+      op.k.handler = h;
+      op.x = int32_t(word);
+      set(kVMDHandler);
+    }
+  }
   return op;
 }
 

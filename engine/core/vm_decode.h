@@ -32,6 +32,7 @@ enum VMDecodedKind : uint8_t {
   kVMDPushArgument,  // pushbltn of argument0 .. argument15; a: the argument
   kVMDCall,          // call.i: run by its handler, the run loop then takes the callee
   kVMDRet,           // ret: run by its handler
+  kVMDHandler,       // any other instruction with a handler of its own: k.handler, x: the word
   kVMDPushLocalElement,  // push.v local.a[] (the index on the stack); a: the slot
   kVMDPopLocalElement,   // pop.v.v local.a[] (the index on the stack, the value under it); a: the slot
   // 24 from here: (first type * 2 + second type) * 6 + mode - 1, a type 0 for d and 1 for v.
@@ -65,6 +66,7 @@ struct VMOp {
   union {
     double real;
     uint8_t bytes[8];
+    uint8_t* (*handler)(uint32_t word, uint8_t* sp, const uint8_t* operand, struct VMContext* context);
   } k;
 };
 static_assert(sizeof(VMOp) == 32);

@@ -645,7 +645,8 @@ uint8_t* CallScript(int32_t scriptIndex, int32_t argc, uint8_t* sp, VMContext* c
     VMCurrentContext = c;
     return ReplaceArguments(sp, argc, result);
   }
-  return EnterCode(code, world.Script_GetName(scriptIndex), argc, sp, c, locals, argumentsObject);
+  // The name is only for the trace line.
+  return EnterCode(code, VMTraceFlag ? world.Script_GetName(scriptIndex) : "", argc, sp, c, locals, argumentsObject);
 }
 
 // Enters bytecode as a call of the running code: its frame below the arguments.
