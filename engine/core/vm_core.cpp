@@ -26,6 +26,7 @@
 #include "engine/core/vm_decode.h"
 #include "engine/core/vm_debug.h"
 #include "engine/core/vm_diagnostics.h"
+#include "engine/core/vm_variables.h"
 
 VMContext* VMCurrentContext = nullptr;
 bool VMTraceFlag = false;
@@ -843,7 +844,8 @@ bool RunDecoded(VMContext* c, uint8_t*& stackPointer) {
 #define HOLDOUT_ARITH_LABELS(W) &&arith_##W##_0_0, &&arith_##W##_0_1, &&arith_##W##_1_0, &&arith_##W##_1_1,
   static const void* const kLabels[kVMDKinds] = {
       &&generic, &&end, &&pushI, &&push8, &&push4, &&pushLocal, &&popLocalV, &&popLocalD, &&b, &&bt, &&bf,
-      &&convVI, &&convVD, &&convDV, &&convIV, &&pushArgument, &&call, &&ret, &&handler, &&pushLocalElement, &&popLocalElement,
+      &&convVI, &&convVD, &&convDV, &&convIV, &&pushArgument, &&call, &&ret, &&handler,
+      &&pushString, &&pushStringValue, &&pushLocalIndex, &&pushElementAtLocal, &&pushLocalElement, &&popLocalElement,
       HOLDOUT_SET_LABELS(0_0) HOLDOUT_SET_LABELS(0_1) HOLDOUT_SET_LABELS(1_0) HOLDOUT_SET_LABELS(1_1)
       HOLDOUT_ARITH_LABELS(0) HOLDOUT_ARITH_LABELS(1) HOLDOUT_ARITH_LABELS(2) HOLDOUT_ARITH_LABELS(3)
       &&compareBt_1, &&compareBt_2, &&compareBt_3, &&compareBt_4, &&compareBt_5, &&compareBt_6,
@@ -856,8 +858,9 @@ bool RunDecoded(VMContext* c, uint8_t*& stackPointer) {
       &&argumentCompareBf_5, &&argumentCompareBf_6,
       &&argumentOperator_0, &&argumentOperator_1, &&argumentOperator_2, &&argumentOperator_3,
       &&argumentUpdate_0, &&argumentUpdate_1, &&argumentUpdate_2, &&argumentUpdate_3,
+      &&operatorStore_0, &&operatorStore_1, &&operatorStore_2, &&operatorStore_3,
   };
-  static_assert(kVMDPushArgument == 15 && kVMDSet == 21 && kVMDKinds == 21 + 24 + 16 + 40);
+  static_assert(kVMDPushArgument == 15 && kVMDSet == 25 && kVMDKinds == 25 + 24 + 16 + 44);
 #undef HOLDOUT_SET_LABELS
 #undef HOLDOUT_ARITH_LABELS
   const VMOp* ops;
@@ -941,6 +944,69 @@ pushLocal:
     }
   }
   goto generic;
+pushString:
+pushStringValue: {
+  // A new string of the table: as a handle, or at once as the Value conv.s.v makes of it.
+  bool inRange = false;
+  RefString* text = VM_GameString(uint32_t(op->a), &inRange);
+  if (!inRange) goto generic;
+  if (op->kind == kVMDPushString) {
+    sp -= 4;
+    VM_Write(sp, VM_StringHandle(text));
+    HOLDOUT_NEXT_GROWN();
+  }
+  Value v = Value::MakeUndefined();
+  v.i64 = 0;
+  v.str = text;
+  v.kind = uint32_t(ValueKind::String);
+  sp -= 16;
+  VM_Write(sp, v);
+  pc = op->sequenceEnd;
+  goto grown;
+}
+pushLocalIndex:
+  if (uint32_t(op->a) < slotCount && slots[op->a].kind == kRealKindWord) {
+    const double d = slots[op->a].real;
+    sp -= 4;
+    VM_Write<int32_t>(sp, !(d > -2147483649.0 && d < 2147483648.0) ? INT32_MIN : int32_t(d));
+    pc = op->sequenceEnd;
+    goto grown;
+  }
+  goto generic;
+pushElementAtLocal:
+  // A real element of a local array at a local index, as the three instructions read it.
+  if (uint32_t(op->a) < slotCount && slots[op->a].kind == kRealKindWord && uint32_t(op->b) < slotCount) {
+    const double d = slots[op->a].real;
+    const int32_t index = !(d > -2147483649.0 && d < 2147483648.0) ? INT32_MIN : int32_t(d);
+    const Value* slot = &slots[op->b];
+    if (slot->kind == uint32_t(ValueKind::Array) && slot->arr && slot->arr->owner && index >= 0) {
+      const RefArray* array = slot->arr;
+      const int32_t row = index / kArrayRowStride, column = index % kArrayRowStride;
+      if (row < array->rowCount && column < array->rows[row].length &&
+          array->rows[row].values[column].kind == kRealKindWord) {
+        ArrayIndexError.failed = 0;
+        sp -= 16;
+        std::memcpy(sp, &array->rows[row].values[column], 16);
+        pc = op->sequenceEnd;
+        goto grown;
+      }
+    }
+  }
+  goto generic;
+#define HOLDOUT_OPERATOR_STORE(WHICH)                                                                       \
+  operatorStore_##WHICH : if (VM_Read<uint32_t>(sp + 12) == kRealKindWord &&                                 \
+                              VM_Read<uint32_t>(sp + 28) == kRealKindWord && uint32_t(op->a) < slotCount &&  \
+                              (!slots[op->a].NeedsRelease() || slots[op->a].kind == kRealKindWord)) {        \
+    StoreReal(&slots[op->a], RealOperator<WHICH>(VM_Read<double>(sp + 16), VM_Read<double>(sp)));            \
+    sp += 32;                                                                                                \
+    HOLDOUT_DISPATCH_AT(op->sequenceEnd);                                                                    \
+  }                                                                                                          \
+  goto generic;
+  HOLDOUT_OPERATOR_STORE(0)
+  HOLDOUT_OPERATOR_STORE(1)
+  HOLDOUT_OPERATOR_STORE(2)
+  HOLDOUT_OPERATOR_STORE(3)
+#undef HOLDOUT_OPERATOR_STORE
 pushLocalElement:
   // A real element inside a local array of its own (the full read does just this then).
   if (uint32_t(op->a) < slotCount) {
@@ -1045,7 +1111,12 @@ convIV: {
     HOLDOUT_NEXT();                                                                                         \
   }
 #define HOLDOUT_SET6(R, L) \
-  HOLDOUT_SET(R, L, 1) HOLDOUT_SET(R, L, 2) HOLDOUT_SET(R, L, 3) HOLDOUT_SET(R, L, 4) HOLDOUT_SET(R, L, 5) HOLDOUT_SET(R, L, 6)
+  HOLDOUT_SET(R, L, 1)     \
+  HOLDOUT_SET(R, L, 2)     \
+  HOLDOUT_SET(R, L, 3)     \
+  HOLDOUT_SET(R, L, 4)     \
+  HOLDOUT_SET(R, L, 5)     \
+  HOLDOUT_SET(R, L, 6)
   HOLDOUT_SET6(0, 0)
   HOLDOUT_SET6(0, 1)
   HOLDOUT_SET6(1, 0)
@@ -1379,10 +1450,12 @@ void VM_FreeLocals(QXObjectBase* locals) {
     delete locals;
     return;
   }
-  for (int32_t i = 0; i < locals->slot_count; ++i) {
-    Value& slot = locals->slots[i];
-    if (slot.NeedsRelease()) Value_Free(&slot);
-    slot = Value::MakeUnset();
+  // Releasing a slot's value cannot change the locals' own slots (the object is out of use).
+  Value* const slots = locals->slots;
+  const int32_t count = locals->slot_count;
+  for (int32_t i = 0; i < count; ++i) {
+    if (slots[i].NeedsRelease()) Value_Free(&slots[i]);
+    slots[i] = Value::MakeUnset();
   }
   g_vm.freeLocals.push_back(locals);
 }

@@ -41,7 +41,10 @@ VMOp DecodeOne(const uint8_t* data, int32_t size, int32_t at) {
         break;
       }
       if ((word >> 24) != 0xC0 || !operandInside) break;
-      if (t1 == kVMDouble || t1 == kVMInt64) {
+      if (t1 == kVMString) {
+        op.a = int32_t(VM_Read<uint32_t>(data + at + 4));
+        set(kVMDPushString);
+      } else if (t1 == kVMDouble || t1 == kVMInt64) {
         std::memcpy(op.k.bytes, data + at + 4, 8);
         op.mode = uint8_t(t1);
         set(kVMDPush8);
@@ -154,12 +157,41 @@ bool IsArith(const VMOp& op, int first, int second) {
 // A sequence starting at the entry at, when the instructions after it make one.
 void DecodeSequence(std::vector<VMOp>& ops, int32_t size, int32_t at) {
   VMOp& head = ops[size_t(at) >> 2];
-  if (head.plain != kVMDPushLocal && head.plain != kVMDPushArgument) return;
-  const bool argument = head.plain == kVMDPushArgument;
   auto entry = [&](int32_t offset) -> const VMOp* {
     return offset > at && offset < size && (offset & 3) == 0 ? &ops[size_t(offset) >> 2] : nullptr;
   };
-  const VMOp* constant = entry(head.next);
+  const VMOp* second = entry(head.next);
+  if (!second) return;
+  const uint32_t secondWord = uint32_t(second->x);
+  if (head.plain == kVMDPushString && second->plain == kVMDHandler && VM_Handler(secondWord) == kOpConv &&
+      VM_FirstType(secondWord) == kVMString && VM_SecondType(secondWord) == kVMValue && !(secondWord & 0x0300)) {
+    // push.s; conv.s.v without a mode.
+    head.kind = kVMDPushStringValue;
+    head.sequenceEnd = second->next;
+    return;
+  }
+  if (head.plain >= kVMDArith + 3 && head.plain < kVMDArith + 16 && ((head.plain - kVMDArith) & 3) == 3 &&
+      second->plain == kVMDPopLocalV) {
+    // An operator on two values stored to a local.
+    head.kind = uint8_t(kVMDOperatorStore + head.mode);
+    head.a = second->a;
+    head.sequenceEnd = second->next;
+    return;
+  }
+  if (head.plain == kVMDPushLocal && second->plain == kVMDConvVI) {
+    head.kind = kVMDPushLocalIndex;
+    head.sequenceEnd = second->next;
+    const VMOp* element = entry(second->next);
+    if (element && element->plain == kVMDPushLocalElement) {
+      head.kind = kVMDPushElementAtLocal;
+      head.b = element->a;
+      head.sequenceEnd = element->next;
+    }
+    return;
+  }
+  if (head.plain != kVMDPushLocal && head.plain != kVMDPushArgument) return;
+  const bool argument = head.plain == kVMDPushArgument;
+  const VMOp* constant = second;
   if (!constant || constant->plain != kVMDPush8 || constant->mode != kVMDouble) return;
   const VMOp* third = entry(constant->next);
   if (!third) return;

@@ -33,6 +33,11 @@ enum VMDecodedKind : uint8_t {
   kVMDCall,          // call.i: run by its handler, the run loop then takes the callee
   kVMDRet,           // ret: run by its handler
   kVMDHandler,       // any other instruction with a handler of its own: k.handler, x: the word
+  kVMDPushString,    // push.s; a: the string table index
+  // Sequences of two or three.
+  kVMDPushStringValue,      // push.s a; conv.s.v
+  kVMDPushLocalIndex,       // pushloc a; conv.v.i
+  kVMDPushElementAtLocal,   // pushloc a; conv.v.i; push.v local.b[]
   kVMDPushLocalElement,  // push.v local.a[] (the index on the stack); a: the slot
   kVMDPopLocalElement,   // pop.v.v local.a[] (the index on the stack, the value under it); a: the slot
   // 24 from here: (first type * 2 + second type) * 6 + mode - 1, a type 0 for d and 1 for v.
@@ -50,7 +55,9 @@ enum VMDecodedKind : uint8_t {
   kVMDArgumentCompare = kVMDLocalUpdate + 4,
   kVMDArgumentOperator = kVMDArgumentCompare + 12,
   kVMDArgumentUpdate = kVMDArgumentOperator + 4,
-  kVMDKinds = kVMDArgumentUpdate + 4,
+  // add/sub/mul/div.v.v; pop.v.v local a: 4 from here by the operator.
+  kVMDOperatorStore = kVMDArgumentUpdate + 4,
+  kVMDKinds = kVMDOperatorStore + 4,
 };
 
 struct VMOp {

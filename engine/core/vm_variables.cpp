@@ -294,24 +294,9 @@ std::string Unresolved(VMContext* c, const Reference& r) {
 }
 
 uint8_t* PushString(uint8_t* sp, uint32_t index, VMContext* c) {
-  const VMGameStrings& strings = VM_GameStrings();
-  RefString* s = nullptr;
-  uint32_t entry = 0, length = 0;
-  const size_t at = strings.table + 4 * size_t(index);
-  // The load check has proved every index and entry; a stray one still reads nothing.
-  if (index < strings.count && at + 4 <= strings.imageSize) {
-    std::memcpy(&entry, strings.image + at, 4);
-    if (entry != 0 && size_t(entry) + 4 <= strings.imageSize) {
-      std::memcpy(&length, strings.image + entry, 4);
-      if (size_t(entry) + 4 + length <= strings.imageSize) {
-        s = new RefString(int32_t(length));
-        std::memcpy(s->text, strings.image + entry + 4, length);
-        s->text[length] = 0;
-      }
-    }
-  } else {
-    VM_Error(c, "Push :: string index %u is out of range", index);
-  }
+  bool inRange = false;
+  RefString* s = VM_GameString(index, &inRange);
+  if (!inRange) VM_Error(c, "Push :: string index %u is out of range", index);
   sp -= 4;
   VM_Write(sp, VM_StringHandle(s));
   return sp;
@@ -400,6 +385,27 @@ uint8_t* CallExtension(int32_t index, int32_t argc, uint8_t* sp, VMContext* c) {
 }
 
 }  // namespace
+
+RefString* VM_GameString(uint32_t index, bool* inRange) {
+  const VMGameStrings& strings = VM_GameStrings();
+  RefString* s = nullptr;
+  uint32_t entry = 0, length = 0;
+  const size_t at = strings.table + 4 * size_t(index);
+  // The load check has proved every index and entry; a stray one still reads nothing.
+  *inRange = index < strings.count && at + 4 <= strings.imageSize;
+  if (*inRange) {
+    std::memcpy(&entry, strings.image + at, 4);
+    if (entry != 0 && size_t(entry) + 4 <= strings.imageSize) {
+      std::memcpy(&length, strings.image + entry, 4);
+      if (size_t(entry) + 4 + length <= strings.imageSize) {
+        s = new RefString(int32_t(length));
+        std::memcpy(s->text, strings.image + entry + 4, length);
+        s->text[length] = 0;
+      }
+    }
+  }
+  return s;
+}
 
 uint8_t* VM_Push(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* c) {
   const uint32_t type = VM_FirstType(word);

@@ -506,6 +506,12 @@ TEST_F(VMTest, TheDecodedFormRunsAsTheWordsDo) {
       sources.push_back(left + right + instruction + "\n" + result + "ret.v\n");
     }
   sources.push_back("push.s \"a\"\nconv.s.v\npush.d 1\nconv.d.v\nadd.v.v\nret.v\n");
+  // Operators on two values stored to a local: reals, strings, a real over a string.
+  for (const char* pair :
+       {"push.d 6\nconv.d.v\npush.d 4\nconv.d.v\n", "push.s \"a\"\nconv.s.v\npush.s \"b\"\nconv.s.v\n"})
+    for (const char* op : {"add", "sub", "mul", "div"})
+      sources.push_back(std::string("push.s \"old\"\nconv.s.v\npop.v.v local.r\n") + pair + op +
+                        ".v.v\npop.v.v local.r\npushloc.v r\nret.v\n");
   // Strings read from locals count up and come back.
   sources.push_back("push.s \"ab\"\nconv.s.v\npop.v.v local.s\npushloc.v s\npushloc.v s\nadd.v.v\nret.v\n");
   // A local array filled and summed, read past its end, written at a negative index, and written
