@@ -65,7 +65,7 @@ struct VMState {
 };
 VMState g_vm;
 
-constexpr int32_t kGrowMargin = 1024;
+constexpr int32_t kGrowMargin = kVMGrowMargin;
 
 void Stop(void* context) {
   auto* c = static_cast<VMContext*>(context);
@@ -199,7 +199,12 @@ uint8_t* LeaveEveryCall(uint8_t* sp, VMContext* c) {
   // Whatever the type, a Value goes back (a typed slot becomes one, ".e" the undefined value).
   Value v = Value::MakeUndefined();
   const bool hasSlot = type != kVMError && VMTypeSize(type) > 0;
-  if (type != kVMError) sp = VMSlotToValue(&v, type, sp);
+  if (type == kVMValue) {
+    std::memcpy(static_cast<void*>(&v), sp, 16);  // the usual return, read in line
+    sp += 16;
+  } else if (type != kVMError) {
+    sp = VMSlotToValue(&v, type, sp);
+  }
   v.flags = type == kVMValue ? v.flags : 0;
   // Valid code returns from an empty stack; anything left below the value is released.
   if (sp < c->framePointer) [[unlikely]] {
@@ -1041,11 +1046,24 @@ popLocalElement:
   }
   goto generic;
 popLocalV:
-  if (VM_Read<uint32_t>(sp + 12) == kRealKindWord && uint32_t(op->a) < slotCount) {
+  if (uint32_t(op->a) < slotCount) {
+    const uint32_t kind = VM_Read<uint32_t>(sp + 12);
     Value* slot = &slots[op->a];
-    if (!slot->NeedsRelease() || slot->kind == kRealKindWord) {
+    if (kind == kRealKindWord && (!slot->NeedsRelease() || slot->kind == kRealKindWord)) {
       std::memcpy(static_cast<void*>(slot), sp, 16);
       sp += 16;
+      HOLDOUT_NEXT();
+    }
+    // The full store of a real or a string over anything but an array or a pointer (whose
+    // release looks at where they are held): the value moves in, what the slot held goes.
+    const ValueKind held = slot->Kind();
+    if ((kind == kRealKindWord || kind == uint32_t(ValueKind::String)) && held != ValueKind::Array &&
+        held != ValueKind::Pointer) {
+      Value old = *slot;
+      std::memcpy(static_cast<void*>(slot), sp, 16);
+      sp += 16;
+      ArrayIndexError.failed = 0;
+      if (old.Is(ValueKind::String)) Value_Free(&old);
       HOLDOUT_NEXT();
     }
   }

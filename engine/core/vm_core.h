@@ -84,6 +84,8 @@ constexpr int64_t kVMMaxStackBytes = 64 << 20;
 // Runs nested inside runs (a built-in calling back into bytecode).
 constexpr int32_t kVMMaxNestedRuns = 200;
 constexpr int32_t kVMStackStep = 16384;
+// The bytes kept free below the stack pointer: the block grows when fewer are left.
+constexpr int32_t kVMGrowMargin = 1024;
 
 // The record written just below a callee's first argument.
 struct VMFrame {

@@ -663,8 +663,12 @@ static uint8_t* EnterCode(CCode* code, const char* traceName, int32_t argc, uint
     return sp;
   }
   if (VMTraceFlag) OutputConsole.Output("script call = %s\n", traceName);
-  sp = VM_EnsureRoom(sp, c, int64_t(sizeof(VMFrame)) + 8);
-  if (c->stopped) return sp;
+  // Room for the frame: most calls have it already.
+  constexpr int64_t kFrameRoom = int64_t(sizeof(VMFrame)) + 8;
+  if (sp - c->stack < kFrameRoom + kVMGrowMargin) {
+    sp = VM_EnsureRoom(sp, c, kFrameRoom);
+    if (c->stopped) return sp;
+  }
   // The arguments move down to an 8-byte boundary when the stack left them off one.
   int32_t shift = 0;
   if (reinterpret_cast<uintptr_t>(sp) & 7) {

@@ -512,6 +512,11 @@ TEST_F(VMTest, TheDecodedFormRunsAsTheWordsDo) {
     for (const char* op : {"add", "sub", "mul", "div"})
       sources.push_back(std::string("push.s \"old\"\nconv.s.v\npop.v.v local.r\n") + pair + op +
                         ".v.v\npop.v.v local.r\npushloc.v r\nret.v\n");
+  // Stores over a string, an array and a real.
+  for (const char* held : {"push.s \"was\"\nconv.s.v\npop.v.v local.t\n",
+                           "push.d 1\nconv.d.v\npushi.e 0\npop.v.v local.t[]\n", "push.d 1\npop.v.d local.t\n"})
+    for (const char* value : {"push.s \"now\"\nconv.s.v\n", "push.d 2\nconv.d.v\n"})
+      sources.push_back(std::string(held) + value + "pop.v.v local.t\npushloc.v t\nret.v\n");
   // Strings read from locals count up and come back.
   sources.push_back("push.s \"ab\"\nconv.s.v\npop.v.v local.s\npushloc.v s\npushloc.v s\nadd.v.v\nret.v\n");
   // A local array filled and summed, read past its end, written at a negative index, and written
