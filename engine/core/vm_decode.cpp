@@ -23,7 +23,8 @@ VMOp DecodeOne(const uint8_t* data, int32_t size, int32_t at) {
   op.sequenceEnd = op.next;
   // Every handler goes on at next, which must be an entry.
   if (op.next > size) return op;
-  const bool operandInside = int64_t(at) + 4 + VM_OperandSize(VM_FirstType(word)) <= size;
+  // The operand bytes a handler reads must lie inside the code (whatever the type says of them).
+  auto inside = [&](int64_t bytes) { return int64_t(at) + 4 + bytes <= size; };
   const uint32_t t1 = VM_FirstType(word), t2 = VM_SecondType(word);
   auto set = [&](uint8_t kind) { op.kind = op.plain = kind; };
   switch (VM_Handler(word)) {
@@ -32,7 +33,7 @@ VMOp DecodeOne(const uint8_t* data, int32_t size, int32_t at) {
       set(kVMDPushI);
       break;
     case kOpPush:
-      if (t1 == kVMValue && (word & 0x40000000u) && operandInside && (word & 0xffffu) == 0xfff9u) {
+      if (t1 == kVMValue && (word & 0x40000000u) && inside(4) && (word & 0xffffu) == 0xfff9u) {
         // An element of a local array.
         const uint32_t ref = VM_Read<uint32_t>(data + at + 4);
         if ((ref & 0xf0000000u) != 0x20000000u) break;
@@ -40,7 +41,7 @@ VMOp DecodeOne(const uint8_t* data, int32_t size, int32_t at) {
         set(kVMDPushLocalElement);
         break;
       }
-      if ((word >> 24) != 0xC0 || !operandInside) break;
+      if ((word >> 24) != 0xC0 || !inside(VM_OperandSize(t1))) break;
       if (t1 == kVMString) {
         op.a = int32_t(VM_Read<uint32_t>(data + at + 4));
         set(kVMDPushString);
@@ -60,7 +61,7 @@ VMOp DecodeOne(const uint8_t* data, int32_t size, int32_t at) {
       set(kVMDPushLocal);
       break;
     case kOpPushBuiltin: {
-      if (!(word & 0x40000000u) || !operandInside || t1 != kVMValue) break;
+      if (!(word & 0x40000000u) || !inside(4) || t1 != kVMValue) break;
       // The built-ins argument0 .. argument15 read the running script's arguments.
       const char* name = Variable_GetBuiltinName(int32_t(VM_Read<uint32_t>(data + at + 4) & 0x0fffffffu));
       if (!name || std::strncmp(name, "argument", 8) != 0) break;
@@ -74,13 +75,13 @@ VMOp DecodeOne(const uint8_t* data, int32_t size, int32_t at) {
       break;
     }
     case kOpCall:
-      if (t1 == kVMInt32 && operandInside) set(kVMDCall);
+      if (t1 == kVMInt32 && inside(4)) set(kVMDCall);
       break;
     case kOpRet:
       set(kVMDRet);
       break;
     case kOpPop: {
-      if (!(word & 0x40000000u) || (word & 0xffffu) != 0xfff9u || !operandInside) break;
+      if (!(word & 0x40000000u) || (word & 0xffffu) != 0xfff9u || !inside(4)) break;
       const uint32_t ref = VM_Read<uint32_t>(data + at + 4);
       if ((ref & 0xf0000000u) == 0x20000000u && t1 == kVMValue && t2 == kVMValue) {
         op.a = int32_t((ref & 0x0fffffffu) - 100000u);

@@ -22,6 +22,7 @@
 #include "engine/core/vm_check.h"
 #include "engine/core/vm_core.h"
 #include "engine/core/vm_debug.h"
+#include "engine/core/vm_decode.h"
 #include "tools/datapack/assembler.h"
 
 namespace {
@@ -623,4 +624,30 @@ TEST_F(VMTest, TheClearFlagBitOfAReference) {
       EXPECT_EQ(x->real, 1.0);
       EXPECT_EQ(x->flags, bit && form[4] == 'i' ? 4u : 6u);
     }
+}
+
+// The decoding reads no byte past the code, whatever a word's flags and types claim of its
+// operand (the sanitizers watch a block of exactly the code's size), and its handlers go on
+// inside the code.
+TEST(VMDecodeTest, ReadsNothingPastTheCode) {
+  for (uint32_t opcode = 0; opcode < 256; ++opcode)
+    for (uint32_t types = 0; types < 256; ++types)
+      for (uint32_t field : {0x0000u, 0xfff9u}) {
+        for (size_t extra : {0u, 4u}) {
+          auto code = std::make_unique<uint8_t[]>(4 + extra);
+          const uint32_t word = opcode << 24 | types << 16 | field;
+          std::memcpy(code.get(), &word, 4);
+          if (extra) std::memset(code.get() + 4, 0xff, extra);
+          std::vector<VMOp> ops;
+          VM_Decode(code.get(), int32_t(4 + extra), &ops);
+          ASSERT_EQ(ops.size(), (4 + extra) / 4 + 1);
+          EXPECT_EQ(ops.back().kind, kVMDEnd);
+          // Only the generic entry (run from its word) may go on past the code.
+          for (const VMOp& op : ops) {
+            if (op.kind != kVMDGeneric && op.kind != kVMDEnd) {
+              EXPECT_LE(op.sequenceEnd, int32_t(4 + extra));
+            }
+          }
+        }
+      }
 }
