@@ -31,9 +31,16 @@ endfunction()
 # So names a source keeps to itself (anonymous namespace, static) must not clash with those of
 # another source of the same suite.
 set(HOLDOUT_TEST_BATCH 8 CACHE STRING "Test sources compiled together as one translation unit (1: each alone)")
+#
+# In the checked build the suites' own code is not instrumented either: the sanitizers check the
+# code under test, which keeps its instrumentation, while instrumenting the test bodies (thousands
+# of assertions, each a web of temporaries) made their compile two and a half times as long.
 function(holdout_test_code target)
   cmake_parse_arguments(ARG "ENGINE;BATCH" "" "" ${ARGN})
   target_compile_options(${target} PRIVATE -O0)
+  if(HOLDOUT_CHECKED)
+    target_compile_options(${target} PRIVATE -fno-sanitize=all)
+  endif()
   get_target_property(sources ${target} SOURCES)
   list(LENGTH sources count)
   if(count LESS 4)

@@ -291,6 +291,8 @@ int GR_GetMaxTextureSize() {
 
 void GR_Texture_SetCreateOnDemand(bool on) { g_textures.onDemand = on; }
 
+void GR_Texture_SetDecodeDeferred(bool on) { g_textures.decodeDeferred = on; }
+
 // --- GRTexture ---------------------------------------------------------------------------------
 
 void GRTexture_SetPoolFlags(GRTexture* texture, int pool) {
@@ -428,6 +430,7 @@ GRTexture* GR_Texture_CreateFromMemory(const uint8_t* data, size_t length, Textu
 
 void SetupD3DTexture(GRTexture* t) {
   if (!t || t->texture || !GR_Device()) return;
+  if (t->sourceData && g_textures.decodeDeferred) return;
   RawHeader raw;
   if (t->sourceData && ReadRawHeader(t->sourceData, size_t(t->sourceLength), &raw)) {
     if (!RawPixelsFit(raw, size_t(t->sourceLength)) || !CreateDeviceObjects(t, true)) return;

@@ -92,6 +92,7 @@ struct TextureTableState {
   std::vector<std::unique_ptr<TextureSlot>> slots;
   GRTexture* list = nullptr;
   bool onDemand = false;      // "CreateTexturesOnDemand"
+  bool decodeDeferred = false;  // see GR_Texture_SetDecodeDeferred
   int whiteTexture = -1;
   GRTexture* whiteObject = nullptr;
   const uint8_t* embeddedTable = nullptr;
@@ -128,6 +129,11 @@ void GR_Texture_FreeAll();
 void GR_Texture_Shutdown();
 int GR_GetMaxTextureSize();
 void GR_Texture_SetCreateOnDemand(bool on);
+// While on, a texture that waits to be made from its encoded image (creation on demand, a page of
+// the game data) is not decoded when drawn, and draws nothing: for a headless run that discards
+// every frame's pixels, where decoding and uploading pages that are never seen was half the cost
+// of a short session. Turned off, the next draw of each such texture makes it as before.
+void GR_Texture_SetDecodeDeferred(bool on);
 // A size rounded up to a power of two, at most the texture size limit.
 int GR_Texture_RoundSize(int size);
 

@@ -257,7 +257,7 @@ TEST(MemoryManagerDeathTest, OutOfMemoryEndsTheProcessWithMinusOne) {
 volatile size_t g_huge = size_t(1) << 60;
 
 TEST(MemoryManagerDeathTest, AFailedNewReportsTheSizeItAskedFor) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(HOLDOUT_SANITIZED)
   GTEST_SKIP() << "the address sanitizer's own allocation operators report a failed new themselves";
 #else
   GTEST_FLAG_SET(death_test_style, "threadsafe");

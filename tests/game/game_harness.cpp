@@ -199,6 +199,7 @@ void GameHarness::DrawFramesFromNow() {
   OnGameThread([this] {
     frames_ = Frames::kDrawn;
     gl::glDisable(GL_RASTERIZER_DISCARD);
+    GR_Texture_SetDecodeDeferred(false);
     GuardPixelReaders(false);
   });
 }
@@ -271,7 +272,11 @@ int GameHarness::Run(const std::function<void(GameHarness&)>& script, const std:
   // The texture pages are made when first drawn, as the runner's CreateTexturesOnDemand option
   // makes them: a test pays only for the pages it draws, not for decoding every page of the image.
   GR_Texture_SetCreateOnDemand(true);
+  // Frames whose pixels are discarded need no page decoded (the first one, drawn before the frame
+  // hook turns the discarding on, included).
+  GR_Texture_SetDecodeDeferred(frames_ == Frames::kUnseen);
   const int code = RunnerMain(int(argv.size()), argv.data(), Descriptor);
+  GR_Texture_SetDecodeDeferred(false);
 
   {
     std::lock_guard lock(s.mutex);

@@ -394,6 +394,20 @@ TEST_F(DecodedTextureTest, OnDemandPagesReadOnlyTheirHeader) {
   ASSERT_NE(t->texture, nullptr);
   EXPECT_EQ(t->texture->Width(), 64);
 
+  // While decoding is deferred, a page waiting for its first use stays undecoded when bound and
+  // keeps its size; once decoding resumes, the next bind makes it.
+  const int later = GR_Texture_CreateFromImageData(shape.data(), shape.size(), 0);
+  GRTexture* l = GR_Texture_GetObject(later);
+  GR_Texture_SetDecodeDeferred(true);
+  GR_SetStageTexture(0, l);
+  GR_Texture_Prefetch(l);
+  EXPECT_EQ(l->texture, nullptr);
+  EXPECT_EQ(l->Width(), 64);
+  GR_Texture_SetDecodeDeferred(false);
+  GR_SetStageTexture(0, l);
+  ASSERT_NE(l->texture, nullptr);
+  EXPECT_EQ(l->texture->Width(), 64);
+
   // A PNG whose header cannot be read stays 1 x 1, with the message.
   std::vector<uint8_t> broken = shape;
   broken[12] = 'X';  // not IHDR
