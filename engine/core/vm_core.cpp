@@ -849,7 +849,7 @@ bool RunDecoded(VMContext* c, uint8_t*& stackPointer) {
 #define HOLDOUT_ARITH_LABELS(W) &&arith_##W##_0_0, &&arith_##W##_0_1, &&arith_##W##_1_0, &&arith_##W##_1_1,
   static const void* const kLabels[kVMDKinds] = {
       &&generic, &&end, &&pushI, &&push8, &&push4, &&pushLocal, &&popLocalV, &&popLocalD, &&b, &&bt, &&bf,
-      &&convVI, &&convVD, &&convDV, &&convIV, &&pushArgument, &&call, &&ret, &&handler,
+      &&convVI, &&convVD, &&convDV, &&convIV, &&pushArgument, &&call, &&callScript, &&ret, &&handler,
       &&pushString, &&pushStringValue, &&pushLocalIndex, &&pushElementAtLocal, &&pushLocalElement, &&popLocalElement,
       HOLDOUT_SET_LABELS(0_0) HOLDOUT_SET_LABELS(0_1) HOLDOUT_SET_LABELS(1_0) HOLDOUT_SET_LABELS(1_1)
       HOLDOUT_ARITH_LABELS(0) HOLDOUT_ARITH_LABELS(1) HOLDOUT_ARITH_LABELS(2) HOLDOUT_ARITH_LABELS(3)
@@ -865,7 +865,7 @@ bool RunDecoded(VMContext* c, uint8_t*& stackPointer) {
       &&argumentUpdate_0, &&argumentUpdate_1, &&argumentUpdate_2, &&argumentUpdate_3,
       &&operatorStore_0, &&operatorStore_1, &&operatorStore_2, &&operatorStore_3,
   };
-  static_assert(kVMDPushArgument == 15 && kVMDSet == 25 && kVMDKinds == 25 + 24 + 16 + 44);
+  static_assert(kVMDPushArgument == 15 && kVMDSet == 26 && kVMDKinds == 26 + 24 + 16 + 44);
 #undef HOLDOUT_SET_LABELS
 #undef HOLDOUT_ARITH_LABELS
   const VMOp* ops;
@@ -1285,6 +1285,17 @@ handler: {
   const uint32_t word = uint32_t(op->x);
   const uint8_t* operand = code + at + 4;
   goesOn = AfterSlow(c, sp, at, [c, run, word, operand](uint8_t* s) { return run(word, s, operand, c); });
+  goto afterHandler;
+}
+callScript: {
+  // What the call's handler does for a script, without its choice of what is called.
+  const int32_t at = pc;
+  c->pc = op->next;
+  c->currentOffset = at;
+  codeBefore = c->code;
+  const int32_t script = op->a, argc = op->b;
+  goesOn = AfterSlow(c, sp, at,
+                     [c, script, argc](uint8_t* s) { return CallScript(script, argc, s, c, nullptr, nullptr); });
   goto afterHandler;
 }
 ret: {

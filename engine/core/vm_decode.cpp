@@ -7,6 +7,7 @@
 
 #include "engine/core/builtin_variable.h"
 #include "engine/core/code.h"
+#include "engine/core/function_table.h"
 #include "engine/core/vm_core.h"
 
 namespace {
@@ -75,7 +76,15 @@ VMOp DecodeOne(const uint8_t* data, int32_t size, int32_t at) {
       break;
     }
     case kOpCall:
-      if (t1 == kVMInt32 && inside(4)) set(kVMDCall);
+      if (t1 == kVMInt32 && inside(4)) {
+        set(kVMDCall);
+        const int32_t f = VM_Read<int32_t>(data + at + 4);
+        if (f >= kScriptFunctionBase && f < kExtensionFunctionBase && f != kScriptExecuteId) {
+          op.a = f - kScriptFunctionBase;
+          op.b = int32_t(word & 0xffff);
+          set(kVMDCallScript);
+        }
+      }
       break;
     case kOpRet:
       set(kVMDRet);

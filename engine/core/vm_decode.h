@@ -31,6 +31,7 @@ enum VMDecodedKind : uint8_t {
   kVMDConvIV,
   kVMDPushArgument,  // pushbltn of argument0 .. argument15; a: the argument
   kVMDCall,          // call.i: run by its handler, the run loop then takes the callee
+  kVMDCallScript,    // call.i of a script: a: the script index, b: the argument count
   kVMDRet,           // ret: run by its handler
   kVMDHandler,       // any other instruction with a handler of its own: k.handler, x: the word
   kVMDPushString,    // push.s; a: the string table index
