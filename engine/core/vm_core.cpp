@@ -26,6 +26,7 @@
 #include "engine/core/vm_decode.h"
 #include "engine/core/vm_debug.h"
 #include "engine/core/vm_diagnostics.h"
+#include "engine/core/vm_operators.h"
 #include "engine/core/vm_variables.h"
 
 VMContext* VMCurrentContext = nullptr;
@@ -718,6 +719,19 @@ bool EndOfFrame(VMContext* c, uint8_t*& sp) {
 #endif
 }
 
+// add.v.v of two strings, as the full handler makes it: the joined text replaces both (whose
+// references go), at sp + 16.
+void StringSum(uint8_t* sp) {
+  const Value right = VM_Read<Value>(sp), left = VM_Read<Value>(sp + 16);
+  Value sum = Value::MakeReal(0);
+  sum.i64 = 0;
+  sum.str = VM_Concatenate(left.str, right.str);
+  sum.kind = uint32_t(ValueKind::String);
+  if (left.str) left.str->Release();
+  if (right.str) right.str->Release();
+  VM_Write(sp + 16, sum);
+}
+
 template <uint32_t kWhich>
 [[gnu::always_inline]] inline double RealOperator(double left, double right) {
   if constexpr (kWhich == 0) return left + right;
@@ -977,7 +991,7 @@ pushLocalIndex:
     pc = op->sequenceEnd;
     goto grown;
   }
-  goto generic;
+  goto* kLabels[op->plain];
 pushElementAtLocal:
   // A real element of a local array at a local index, as the three instructions read it.
   if (uint32_t(op->a) < slotCount && slots[op->a].kind == kRealKindWord && uint32_t(op->b) < slotCount) {
@@ -997,7 +1011,7 @@ pushElementAtLocal:
       }
     }
   }
-  goto generic;
+  goto* kLabels[op->plain];
 #define HOLDOUT_OPERATOR_STORE(WHICH)                                                                       \
   operatorStore_##WHICH : if (VM_Read<uint32_t>(sp + 12) == kRealKindWord &&                                 \
                               VM_Read<uint32_t>(sp + 28) == kRealKindWord && uint32_t(op->a) < slotCount &&  \
@@ -1006,7 +1020,7 @@ pushElementAtLocal:
     sp += 32;                                                                                                \
     HOLDOUT_DISPATCH_AT(op->sequenceEnd);                                                                    \
   }                                                                                                          \
-  goto generic;
+  goto* kLabels[op->plain];
   HOLDOUT_OPERATOR_STORE(0)
   HOLDOUT_OPERATOR_STORE(1)
   HOLDOUT_OPERATOR_STORE(2)
@@ -1144,6 +1158,14 @@ convIV: {
 #define HOLDOUT_ARITH(WHICH, RIGHT_VALUE, LEFT_VALUE)                                                       \
   arith_##WHICH##_##RIGHT_VALUE##_##LEFT_VALUE : {                                                          \
     constexpr int32_t rightSize = RIGHT_VALUE ? 16 : 8, leftSize = LEFT_VALUE ? 16 : 8;                     \
+    if constexpr (WHICH == 0 && RIGHT_VALUE && LEFT_VALUE) {                                                \
+      if (VM_Read<uint32_t>(sp + 12) == uint32_t(ValueKind::String) &&                                      \
+          VM_Read<uint32_t>(sp + 28) == uint32_t(ValueKind::String)) {                                      \
+        StringSum(sp);                                                                                      \
+        sp += 16;                                                                                           \
+        HOLDOUT_NEXT();                                                                                     \
+      }                                                                                                     \
+    }                                                                                                       \
     if (RIGHT_VALUE && VM_Read<uint32_t>(sp + 12) != kRealKindWord) goto generic;                           \
     if (LEFT_VALUE && VM_Read<uint32_t>(sp + rightSize + 12) != kRealKindWord) goto generic;                \
     const double r = RealOperator<WHICH>(VM_Read<double>(sp + rightSize), VM_Read<double>(sp));             \
@@ -1171,6 +1193,8 @@ convIV: {
            CurrentArguments.values[op->a].kind == kRealKindWord                                            \
        ? &CurrentArguments.values[op->a]                                                                    \
        : nullptr)
+  // A sequence whose operands are not what it takes runs its first instruction alone (by that
+  // instruction's own handler) and goes on from there.
 #define HOLDOUT_COMPARE(NAME, SOURCE, TAKEN_WHEN, MODE)                                                     \
   NAME##_##MODE : if (const Value* source = SOURCE) {                                                       \
     const bool r = RealComparison<MODE>(source->real, op->k.real);                                          \
@@ -1178,7 +1202,7 @@ convIV: {
     if (r == TAKEN_WHEN) HOLDOUT_JUMP(op->b);                                                               \
     HOLDOUT_DISPATCH_AT(op->sequenceEnd);                                                                   \
   }                                                                                                         \
-  goto generic;
+  goto* kLabels[op->plain];
 #define HOLDOUT_COMPARE6(NAME, SOURCE, TAKEN_WHEN)                                                           \
   HOLDOUT_COMPARE(NAME, SOURCE, TAKEN_WHEN, 1) HOLDOUT_COMPARE(NAME, SOURCE, TAKEN_WHEN, 2)                  \
   HOLDOUT_COMPARE(NAME, SOURCE, TAKEN_WHEN, 3) HOLDOUT_COMPARE(NAME, SOURCE, TAKEN_WHEN, 4)                  \
@@ -1196,14 +1220,14 @@ convIV: {
     pc = op->sequenceEnd;                                                                                   \
     goto grown;                                                                                             \
   }                                                                                                         \
-  goto generic;                                                                                             \
+  goto* kLabels[op->plain];                                                                                             \
   UPDATE_NAME##_##WHICH : if (const Value* source = SOURCE) {                                               \
     if (uint32_t(op->b) < slotCount && (!slots[op->b].NeedsRelease() || slots[op->b].kind == kRealKindWord)) { \
       StoreReal(&slots[op->b], RealOperator<WHICH>(source->real, op->k.real));                              \
       HOLDOUT_DISPATCH_AT(op->sequenceEnd);                                                                 \
     }                                                                                                       \
   }                                                                                                         \
-  goto generic;
+  goto* kLabels[op->plain];
 #define HOLDOUT_OPERATOR4(OPERATOR_NAME, UPDATE_NAME, SOURCE)                                                \
   HOLDOUT_OPERATOR(OPERATOR_NAME, UPDATE_NAME, SOURCE, 0) HOLDOUT_OPERATOR(OPERATOR_NAME, UPDATE_NAME, SOURCE, 1) \
   HOLDOUT_OPERATOR(OPERATOR_NAME, UPDATE_NAME, SOURCE, 2) HOLDOUT_OPERATOR(OPERATOR_NAME, UPDATE_NAME, SOURCE, 3)
