@@ -149,3 +149,22 @@ const char* Code_Variable_RuntimeName(int32_t id) {
   const std::vector<std::string>& names = g_registry.runtimeNames;
   return slot >= 0 && uint64_t(slot) < names.size() ? names[size_t(slot)].c_str() : nullptr;
 }
+
+std::vector<VariableNameEntry> Code_Variable_Names(int32_t scope) {
+  std::vector<VariableNameEntry> out;
+  auto add = [&](const std::vector<std::string>& names, const char* codeName) {
+    for (size_t i = 0; i < names.size(); ++i)
+      if (!names[i].empty()) out.push_back(VariableNameEntry{int32_t(i), names[i].c_str(), codeName});
+  };
+  if (scope == kScopeLocal) {
+    for (const LocalTable& table : g_registry.locals) add(table.names, table.codeName.c_str());
+  } else if (scope == kScopeGlobal || scope == kScopeSelf) {
+    // The newer tables once a VARI chunk sized them; a compiled game names its slots in the
+    // runtime list whatever its data's form.
+    const bool tables =
+        g_registry.versionMode && (!g_registry.globalNames.empty() || !g_registry.instanceNames.empty());
+    if (!tables) add(g_registry.runtimeNames, nullptr);
+    else add(scope == kScopeGlobal ? g_registry.globalNames : g_registry.instanceNames, nullptr);
+  }
+  return out;
+}

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "engine/core/data_image.h"
 
@@ -56,3 +57,16 @@ int32_t Code_Variable_Count();
 // The runtime name list's entry for an id (the name Code_Variable_FindOrAdd gives that id), or
 // null for an id outside the list.
 const char* Code_Variable_RuntimeName(int32_t id);
+
+// One name of a table, for those that list them (the debugger's game structure).
+struct VariableNameEntry {
+  int32_t slot;
+  const char* name;      // valid until the tables change
+  const char* codeName;  // the code object of a local's table; null for the other scopes
+};
+// The named slots of a scope, in slot order: kScopeGlobal (global slots), kScopeSelf (instance
+// slots, ids 100000 + slot) or kScopeLocal (every code object's locals, table by table). Without
+// the newer data's tables (older data, or a compiled game without a VARI chunk), globals and
+// instance variables share the runtime name list, so both scopes list it. Slots without a name
+// are left out; any other scope lists nothing.
+std::vector<VariableNameEntry> Code_Variable_Names(int32_t scope);

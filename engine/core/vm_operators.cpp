@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/core/memory_manager.h"
 #include "engine/core/runtime_error.h"
 #include "engine/core/seams/object_runtime_services.h"
 #include "engine/core/vm_debug.h"
@@ -396,7 +397,7 @@ Computed ScriptArithmetic(uint32_t handler, uint32_t mode, Value& left, Value& r
       size_t capacity = 0;
       Value_AppendText(&at, &buffer, &capacity, &v);
       *s = buffer ? std::string(buffer, size_t(at - buffer)) : std::string();
-      std::free(buffer);
+      MemoryManager::Free(buffer);
     };
     text(left, &a);
     text(right, &b);

@@ -22,6 +22,7 @@
 #include "engine/core/variable_access.h"
 #include "engine/core/variable_list.h"
 #include "engine/core/variable_names.h"
+#include "engine/core/vm_debug.h"
 #include "engine/core/vm_decode.h"
 #include "engine/core/vm_operators.h"
 
@@ -302,6 +303,20 @@ uint8_t* PushString(uint8_t* sp, uint32_t index, VMContext* c) {
   return sp;
 }
 
+// push.ds: a text of the debugger's string table (the strings of the watch being evaluated).
+uint8_t* PushDebugString(uint8_t* sp, uint32_t index, VMContext* c) {
+  const DebuggerStringTableRecord& table = DebuggerStringTable;
+  RefString* s = nullptr;
+  if (table.texts && index < uint32_t(std::max(table.count, 0)) && table.texts[index]) {
+    s = new RefString(table.texts[index]);
+  } else {
+    VM_Error(c, "Push :: debugger string index %u is out of range", index);
+  }
+  sp -= 4;
+  VM_Write(sp, VM_StringHandle(s));
+  return sp;
+}
+
 // Pushes a counted copy of a slot (locals and globals read directly).
 uint8_t* PushSlotCopy(uint8_t* sp, const Value* slot) {
   Value copy;
@@ -346,6 +361,15 @@ uint8_t* ReplaceArguments(uint8_t* sp, int32_t argc, const Value& result) {
   return slot;
 }
 
+// The self and other a built-in is handed. While the script-object runtime is on, code can run
+// on a plain script object (the global object in room code, the this of a script function): a
+// built-in, which takes its self for a game instance, then gets none. The runtime's own entry
+// points ("@@...@@") take the object as it is.
+CInstance* BuiltinSelf(const BuiltinFunction* entry, CInstance* self) {
+  if (!self || !ObjectRuntimeService().IsEnabled() || (entry->name[0] == '@' && entry->name[1] == '@')) return self;
+  return reinterpret_cast<QXObjectBase*>(self)->object_kind == QXObjectBase::kInstance ? self : nullptr;
+}
+
 uint8_t* CallBuiltin(int32_t index, int32_t argc, uint8_t* sp, VMContext* c) {
   const BuiltinFunction* entry = nullptr;
   BuiltinHandler handler = nullptr;
@@ -364,7 +388,7 @@ uint8_t* CallBuiltin(int32_t index, int32_t argc, uint8_t* sp, VMContext* c) {
   {
     const ProfileScope section(kProfileBuiltin, uint32_t(index));
     AlignedArguments args(sp, argc);
-    handler(result, c->self, c->other, argc, args.values());
+    handler(result, BuiltinSelf(entry, c->self), BuiltinSelf(entry, c->other), argc, args.values());
   }
   VMCurrentContext = c;
   TraceStackHead = record.previous;
@@ -428,10 +452,7 @@ uint8_t* VM_Push(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* 
     case kVMString:
       return PushString(sp, VM_Read<uint32_t>(operand), c);
     case kVMDebugString:
-      // The debugger's own strings: none without a debugger.
-      sp -= 4;
-      VM_Write<uint32_t>(sp, 0);
-      return sp;
+      return PushDebugString(sp, VM_Read<uint32_t>(operand), c);
     case kVMValue:
       break;
     default:

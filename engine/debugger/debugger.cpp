@@ -19,6 +19,7 @@
 #include "engine/core/vm_diagnostics.h"
 #include "engine/data/buffer.h"
 #include "engine/debugger/debugger_readouts.h"
+#include "engine/debugger/debugger_structure.h"
 #include "engine/debugger/debugger_wire.h"
 #include "engine/online/net_server.h"
 #include "engine/online/net_socket.h"
@@ -54,6 +55,7 @@ struct LinkState {
   std::thread keepAlive;
   std::atomic<bool> keepAliveStop{false};
   std::recursive_mutex pollLock;
+  std::thread::id gameThread;
 };
 LinkState g_link;
 
@@ -117,12 +119,14 @@ void ReadCommand(int32_t command, DebugReply& out, DebugRequest& in) {
   switch (command) {
     case 1: return ReadFrameInfo(out, in);
     case 7: return Debug_ReadInstances(out, in);
+    case 8: return Debug_ReadObjects(out, in);
     case 10: return Debug_ReadWatches(out, in);
     case 11: return Debug_ReadContext(out, in);
     case 12: return Debug_ReadArrays(out, in);
     case 13: return Debug_ReadDataStructures(out, in);
     case 16: return Debug_ReadBuffers(out, in);
     case 17: return Debug_EditDataStructure(out, in);
+    case 18: return Debug_ReadTextures(out, in);
     default:
       RunnerConsole.Output("Debug_ReadCommand: unknown command %d\n", command);
       return;
@@ -286,6 +290,12 @@ void ProcessDebugPacket(qxSocket* socket, SocketBuffer* buffer, const uint8_t* p
     case 19:
       HandleRequest(command, socket, out, in);
       break;
+    case 2:
+      BeginReply(out, 2);
+      Debug_WriteGameStructure(out);
+      SendReply(socket, out);
+      RunnerConsole.Output("Debug_SendGameStructure: packet size %d\n", int(out.at));
+      break;
     case 3:
       Profiler.Suspend(true);
       g_link.paused = true;
@@ -317,6 +327,10 @@ void ProcessDebugPacket(qxSocket* socket, SocketBuffer* buffer, const uint8_t* p
 
 bool Debug_LinkStarted() { return g_link.server != nullptr; }
 
+bool Debug_OnGameThread() {
+  return g_link.gameThread == std::thread::id() || std::this_thread::get_id() == g_link.gameThread;
+}
+
 bool Debug_StartLink(int port) {
   if (g_link.server) return true;
   if (port <= 0 || port > 65535) {
@@ -335,6 +349,7 @@ bool Debug_StartLink(int port) {
     return false;
   }
   g_link.server = server;
+  g_link.gameThread = std::this_thread::get_id();
   // Announcements go only to this machine.
   g_link.announceSocket = new qxSocket(1);
   g_link.announceSocket->CreateSocket();

@@ -44,5 +44,9 @@ void Debug_MeasureFrame();
 // the socket; a socket of null only builds the reply (tests, the fuzz target).
 void ProcessDebugPacket(qxSocket* socket, SocketBuffer* buffer, const uint8_t* packet, int64_t length);
 
+// Whether the caller runs on the thread that started the link (the game's; the keep-alive
+// thread is the other one that handles requests).
+bool Debug_OnGameThread();
+
 // Bytes of the last reply built (tests).
 int64_t Debug_LastReplySize();

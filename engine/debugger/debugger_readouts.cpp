@@ -5,7 +5,15 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/memory_manager.h"
+#include "engine/core/object_registry.h"
+#include "engine/core/script_arguments.h"
+#include "engine/core/script_object.h"
 #include "engine/core/seams/resource_services.h"
+#include "engine/core/code.h"
+#include "engine/core/vm_check.h"
+#include "engine/core/vm_debug.h"
+#include "engine/core/console.h"
 #include "engine/core/value.h"
 #include "engine/core/variable_access.h"
 #include "engine/core/vm_core.h"
@@ -17,8 +25,10 @@
 #include "engine/data/ds_priority.h"
 #include "engine/data/ds_queue.h"
 #include "engine/data/ds_stack.h"
+#include "engine/objects/property_iterator.h"
 #include "engine/physics/physics_object.h"
 #include "engine/render/primitives.h"
+#include "engine/render/read_back.h"
 #include "engine/render/render_state_cache.h"
 #include "engine/render/surfaces.h"
 #include "engine/render/textures.h"
@@ -45,6 +55,25 @@ void HandOutArray(RefArray* array) {
 
 uint64_t Reference(const void* p) { return uint64_t(int64_t(intptr_t(p))); }
 
+// The script objects this run has handed out, with the entry of the object list each held when
+// it went out. Objects are the collector's, so none is held: a reference names a live object only
+// while that entry still holds the very object, which is asked without following the reference.
+std::unordered_map<uint64_t, int32_t>& HandedOutObjects() {
+  static std::unordered_map<uint64_t, int32_t> table;
+  return table;
+}
+
+void HandOutObject(QXObjectBase* object) {
+  if (object && object->list_index >= 0) HandedOutObjects()[Reference(object)] = object->list_index;
+}
+
+QXObjectBase* HandedOutObject(uint64_t reference) {
+  auto it = HandedOutObjects().find(reference);
+  if (it == HandedOutObjects().end()) return nullptr;
+  QXObjectBase* live = GlobalObjectList_Get(it->second);
+  return live && Reference(live) == reference ? live : nullptr;
+}
+
 }  // namespace
 
 void Debug_ReleaseHandedOut() {
@@ -56,6 +85,7 @@ void Debug_ReleaseHandedOut() {
     Value_Free(&v);
   }
   HandedOutArrays().clear();
+  HandedOutObjects().clear();
 }
 
 void Debug_WriteValue(DebugReply& out, const Value* value) {
@@ -72,8 +102,11 @@ void Debug_WriteValue(DebugReply& out, const Value* value) {
       HandOutArray(value->arr);
       out.U64(Reference(value->arr));
       break;
-    case ValueKind::Pointer:
     case ValueKind::Object:
+      HandOutObject(value->obj);
+      out.U64(Reference(value->obj));
+      break;
+    case ValueKind::Pointer:
       out.U64(Reference(value->ptr));
       break;
     case ValueKind::Int32:
@@ -315,8 +348,7 @@ void Debug_WriteVMContext(DebugReply& out, int32_t flags) {
     } else {
       out.U32(0);
     }
-    // The call stack read-out is not kept: answered as off.
-    out.U32(0xFFFFFFFFu);
+    Debug_WriteCallStack(out, (flags & 64) != 0);
   } else {
     out.U64(~uint64_t(0));
   }
@@ -546,4 +578,206 @@ void Debug_EditDataStructure(DebugReply& out, DebugRequest& in) {
   if (target) target->Assign(&value);
   if (value.NeedsRelease()) Value_Free(&value);
   out.U32(target ? 1 : 0);
+}
+
+// Script objects, call frames, textures ---------------------------------------------------------
+
+void Debug_WriteObjectProperties(DebugReply& out, QXObjectBase* object) {
+  const int64_t place = out.Placeholder();
+  uint32_t n = 0;
+  PropertyIterator walk;
+  walk.Init(object, 0);
+  Value name = Value::MakeUnset(), value = Value::MakeUnset();
+  while (walk.Step(&name, &value)) {
+    if (!value.Is(ValueKind::Unset)) {
+      out.String(name.Is(ValueKind::String) ? Value_GetStringText(&name) : nullptr);
+      Debug_WriteValue(out, &value);
+      ++n;
+    }
+    if (name.NeedsRelease()) Value_Free(&name);
+    if (value.NeedsRelease()) Value_Free(&value);
+    name = value = Value::MakeUnset();
+  }
+  out.Patch(place, n);
+}
+
+void Debug_ReadObjects(DebugReply& out, DebugRequest& in) {
+  const uint32_t n = in.U32();
+  const int64_t place = out.Placeholder();
+  uint32_t done = 0;
+  for (; done < n && in.Has(8); ++done) {
+    const uint64_t reference = in.U64();
+    out.U64(reference);
+    // Only what this run handed out and is still alive is read; anything else is absent.
+    QXObjectBase* object = reference ? HandedOutObject(reference) : nullptr;
+    if (!object) {
+      out.U32(0);
+      continue;
+    }
+    out.U32(1);
+    Debug_WriteObjectProperties(out, object);
+  }
+  out.Patch(place, done);
+}
+
+std::vector<uint8_t> Debug_UnpatchedCode(const uint8_t* code, int32_t size) {
+  if (!code || size <= 0) return {};
+  std::vector<uint8_t> copy(code, code + size);
+  const VMBreakpoint* table = VM_Breakpoints();
+  for (int32_t k = 0; table && k < kVMBreakpointCount; ++k) {
+    const VMBreakpoint& p = table[k];
+    if (p.address == -1 || !p.applied) continue;
+    const intptr_t at = p.address - reinterpret_cast<intptr_t>(code);
+    if (at >= 0 && at + 4 <= intptr_t(size)) std::memcpy(copy.data() + at, &p.savedWord, 4);
+  }
+  return copy;
+}
+
+namespace {
+
+// One item of the interpreter's untyped stack as a Value to write (nothing is taken over).
+bool TypedItem(uint8_t type, const uint8_t* at, Value* v) {
+  *v = Value::MakeUndefined();
+  switch (type) {
+    case kVMDouble: *v = Value::MakeReal(VM_Read<double>(at)); return true;
+    case kVMFloat: *v = Value::MakeReal(VM_Read<float>(at)); return true;
+    case kVMInt32: v->i64 = 0; v->i32 = VM_Read<int32_t>(at); v->kind = uint32_t(ValueKind::Int32); return true;
+    case kVMInt64: v->i64 = VM_Read<int64_t>(at); v->kind = uint32_t(ValueKind::Int64); return true;
+    case kVMBool: v->real = VM_Read<int32_t>(at) != 0; v->kind = uint32_t(ValueKind::Bool); return true;
+    case kVMValue: std::memcpy(static_cast<void*>(v), at, 16); return true;
+    case kVMString:
+    case kVMDebugString:
+      v->i64 = 0;
+      v->str = VM_StringPeek(VM_Read<uint32_t>(at));
+      v->kind = uint32_t(ValueKind::String);
+      return true;
+    default: return false;  // a with frame holds no value
+  }
+}
+
+// The values a caller holds on the stack between from and to while its call at callOffset runs:
+// its typed stack after the call, less the call's result. Nothing when the types do not account
+// for exactly those bytes.
+void WriteHeldValues(DebugReply& out, const CCode* caller, int32_t returnOffset, const uint8_t* from,
+                     const uint8_t* to) {
+  std::vector<Value> held;
+  std::vector<uint8_t> types;
+  const VMBuffer* b = caller->bytecode.get();
+  const std::vector<uint8_t> code = Debug_UnpatchedCode(b->data, b->size);
+  if (from && to && from <= to && returnOffset >= 0 &&
+      VM_StackTypesAt(code.data(), uint32_t(code.size()), uint32_t(returnOffset), &types) && !types.empty()) {
+    types.pop_back();
+    int64_t bytes = 0;
+    for (uint8_t t : types) bytes += t == kVMCheckWithItem ? kVMWithFrameSize : VMTypeSize(t);
+    if (bytes == to - from) {
+      // The top item lies lowest; the values go out bottom first, as they were pushed.
+      const uint8_t* at = from;
+      for (size_t i = types.size(); i-- > 0;) {
+        Value v;
+        if (TypedItem(types[i], at, &v)) held.push_back(v);
+        at += types[i] == kVMCheckWithItem ? kVMWithFrameSize : VMTypeSize(types[i]);
+      }
+      std::reverse(held.begin(), held.end());
+    }
+  }
+  out.U32(uint32_t(held.size()));
+  for (const Value& v : held) Debug_WriteValue(out, &v);
+}
+
+}  // namespace
+
+void Debug_WriteCallStack(DebugReply& out, bool on) {
+  const VMContext* c = VMCurrentContext;
+  if (!on || !c) return out.U32(0xFFFFFFFFu);
+  const ArgumentBlock& args = CurrentArguments;
+  const int32_t argc = args.values ? std::max(args.count, 0) : 0;
+  out.U32(uint32_t(argc));
+  for (int32_t i = 0; i < argc; ++i) Debug_WriteValue(out, &args.values[i]);
+  const int64_t place = out.Placeholder();
+  uint32_t frames = 0;
+  const uint8_t* end = c->stack ? c->stack + c->stackSize : nullptr;
+  const uint8_t* fp = c->framePointer;
+  for (int32_t d = 0; d < c->depth && fp && end; ++d) {
+    // A frame outside the run's stack block is never read.
+    if (fp < c->stack || fp + sizeof(VMFrame) > end) break;
+    VMFrame f;
+    std::memcpy(static_cast<void*>(&f), fp, sizeof f);
+    const CCode* caller = f.savedCode;
+    if (!caller || !caller->bytecode || !caller->bytecode->data) break;
+    const uint8_t* callerFp = f.savedFrameDistance < 0 || f.savedFrameDistance > c->stackSize
+                                  ? nullptr
+                                  : end - f.savedFrameDistance;
+    out.U64(Reference(caller->bytecode->data));
+    out.U32(uint32_t(f.savedPc));
+    out.U32(f.savedSelf ? uint32_t(f.savedSelf->id) : 0);
+    out.U32(f.savedOther ? uint32_t(f.savedOther->id) : 0);
+    const int64_t above = int64_t(sizeof(VMFrame)) + 16 * int64_t(std::max(f.argumentCount, 0)) + f.argumentShift;
+    const uint8_t* from = above >= 0 && above <= end - fp ? fp + above : nullptr;
+    WriteHeldValues(out, caller, f.savedPc, from, callerFp && callerFp <= end ? callerFp : nullptr);
+    // The caller's own locals: the frame saved them.
+    const QXObjectBase* locals = f.savedLocals;
+    WriteVariableSlots(out, locals ? locals->slots : nullptr, true, 200000, locals ? locals->slot_count : 0);
+    ++frames;
+    fp = callerFp;
+  }
+  out.Patch(place, frames);
+}
+
+void Debug_ReadTextures(DebugReply& out, DebugRequest& in) {
+  const int32_t n = in.S32();
+  const int64_t place = out.Placeholder();
+  uint32_t done = 0;
+  for (; int64_t(done) < int64_t(n) && in.Has(8); ++done) {
+    const uint32_t id = in.U32();
+    const uint32_t kind = in.U32();
+    int32_t textureId = -1, surfaceId = -1, width = 0, height = 0;
+    if (id <= 0x7FFFFFFFu) {
+      if (kind == 0) {
+        if (const SurfaceRecord* s = GR_Surface_Get(int32_t(id))) {
+          textureId = s->texture;
+          surfaceId = s->id;
+          width = s->width;
+          height = s->height;
+        }
+      } else if (GR_Texture_Exists(int32_t(id))) {
+        textureId = int32_t(id);
+      }
+    }
+    GRTexture* texture = textureId >= 0 ? GR_Texture_GetObject(textureId) : nullptr;
+    if (texture && kind != 0) {
+      width = texture->Width();
+      height = texture->Height();
+    }
+    const int64_t bytes = int64_t(width) * height * 4;
+    if (!texture || width <= 0 || height <= 0) {
+      out.S32(-1);
+      continue;
+    }
+    // The device belongs to the game's thread: during a modal dialog (the keep-alive thread
+    // answering) there are no pixels to read.
+    if (!Debug_OnGameThread()) {
+      RunnerConsole.Output("Debugger read-out of texture %d refused while a dialog holds the game\n", textureId);
+      out.S32(-1);
+      continue;
+    }
+    if (out.at + 20 + bytes > kDebugMaxReply) {
+      RunnerConsole.Output("Debugger read-out of texture %d (%d x %d) refused: past the reply's %lld bytes\n", textureId,
+                           width, height, static_cast<long long>(kDebugMaxReply));
+      out.S32(-1);
+      continue;
+    }
+    uint32_t* pixels = GR_Texture_ReadPixels(texture, 0, 0, width, height);
+    if (!pixels) {
+      out.S32(-1);  // nothing to read it with
+      continue;
+    }
+    out.S32(textureId);
+    out.S32(surfaceId);
+    out.U32(uint32_t(width));
+    out.U32(uint32_t(height));
+    out.U32(uint32_t(bytes));
+    out.Bytes(pixels, bytes);
+    MemoryManager::Free(pixels);
+  }
+  out.Patch(place, done);
 }

@@ -5,11 +5,13 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/debugger/debugger_wire.h"
 
 struct Value;
 class CInstance;
+class QXObjectBase;
 
 // The caps of the range counts.
 constexpr int32_t kDebugRangeCap = 50;
@@ -40,11 +42,21 @@ void Debug_ReadArrays(DebugReply& out, DebugRequest& in);          // 12
 void Debug_ReadDataStructures(DebugReply& out, DebugRequest& in);  // 13
 void Debug_ReadWatches(DebugReply& out, DebugRequest& in);         // 10
 void Debug_ReadBuffers(DebugReply& out, DebugRequest& in);         // 16
+void Debug_ReadTextures(DebugReply& out, DebugRequest& in);        // 18
+void Debug_ReadObjects(DebugReply& out, DebugRequest& in);         // 8
 void Debug_EditDataStructure(DebugReply& out, DebugRequest& in);   // 17
 
 // The link's collected console text and pending error (debugger.cpp), emptied when sent.
 std::string& Debug_OutputText();
 std::string& Debug_ErrorText();
+// The script object's own properties: a count, then per property its name and Value.
+void Debug_WriteObjectProperties(DebugReply& out, QXObjectBase* object);
+// The running script's arguments and the interpreter's call frames of the current run, from
+// the innermost; off: the single word 0xFFFFFFFF.
+void Debug_WriteCallStack(DebugReply& out, bool on);
+// A copy of bytecode with the words that applied breakpoints replaced put back: while paused
+// the break words stand in the code, and the debugger must see what they replaced.
+std::vector<uint8_t> Debug_UnpatchedCode(const uint8_t* code, int32_t size);
 // Lets go of every array handed out (disconnecting, stopping the link).
 void Debug_ReleaseHandedOut();
 // Heap bytes in use less the link's own buffers.

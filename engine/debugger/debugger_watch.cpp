@@ -154,6 +154,13 @@ void Debug_ReadWatches(DebugReply& out, DebugRequest& in) {
       if (ok && o >= 4 && starts.count(o) && starts.count(o - 4)) PutWord(code, o - 4, 0xC0070000u);
       else ok = false;
     }
+    // Every push.ds names one of the watch's own strings.
+    for (uint32_t o : starts) {
+      if (!ok || o + 8 > code.size()) continue;
+      const uint32_t word = WordAt(code, o);
+      if (VM_OpcodeByte(word) == 0xC0 && VM_FirstType(word) == kVMDebugString && WordAt(code, o + 4) >= strings.size())
+        ok = false;
+    }
     out.U32(id);
     if (ok && !in.bad) {
       VMCheckLimits limits;

@@ -152,6 +152,7 @@ CBackground* Background_Get(int32_t index) {
 }
 
 bool Background_Exists(int32_t index) { return Background_Get(index) != nullptr; }
+int32_t Background_Count() { return int32_t(g_table.backgrounds.size()); }
 
 const char* Background_Name(int32_t index) {
   return Background_Exists(index) ? g_table.names[size_t(index)].c_str() : "<undefined>";

@@ -376,6 +376,7 @@ CPath* Path_Get(int32_t index) {
 }
 
 bool Path_Exists(int32_t index) { return Path_Get(index) != nullptr; }
+int32_t Path_Count() { return int32_t(g_table.paths.size()); }
 
 const char* Path_Name(int32_t index) { return Path_Exists(index) ? g_table.names[size_t(index)].c_str() : "<undefined>"; }
 

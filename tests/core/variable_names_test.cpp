@@ -137,3 +137,47 @@ TEST_F(VariableNamesTest, LocalTablesAnswerOnlyUnderTheirCodeName) {
   DataImage bad(b.bytes.data(), b.bytes.size());
   EXPECT_FALSE(Code_Variable_LoadLocals(bad, begin, end));
 }
+
+TEST_F(VariableNamesTest, TheNamedSlotsOfEachScopeAreListed) {
+  auto listed = [](int32_t scope) {
+    std::vector<std::string> out;
+    for (const VariableNameEntry& e : Code_Variable_Names(scope))
+      out.push_back(std::to_string(e.slot) + ":" + e.name + (e.codeName ? std::string("@") + e.codeName : ""));
+    return out;
+  };
+  // Without the newer tables both scopes list the runtime names.
+  Code_Variable_FindOrAdd("hp");
+  Code_Variable_FindOrAdd("ammo");
+  EXPECT_EQ(listed(-5), (std::vector<std::string>{"0:hp", "1:ammo"}));
+  EXPECT_EQ(listed(-1), (std::vector<std::string>{"0:hp", "1:ammo"}));
+  EXPECT_TRUE(listed(-7).empty());
+  EXPECT_TRUE(listed(-2).empty()) << "no other scope";
+  Code_Variable_SetVersionMode(true);
+  EXPECT_EQ(listed(-5), (std::vector<std::string>{"0:hp", "1:ammo"})) << "newer data, no VARI tables";
+  Code_Variable_SetVersionMode(false);
+
+  // The newer tables, by scope; slots the data never named are left out.
+  Code_Variable_Init(3, 2);
+  Code_Variable_SetName("score", -5, 2);
+  Code_Variable_SetName("lives_left", -5, 0);
+  Code_Variable_SetName("speed", -1, 1);
+  Code_Variable_SetName("x", -1, 0);  // a built-in takes no slot
+  ImageBuilder b;
+  const size_t begin = b.Word(1);
+  b.Word(2);
+  const size_t code = b.Word(0);
+  b.Word(0);
+  const size_t l0 = b.Word(0);
+  b.Word(1);
+  const size_t l1 = b.Word(0);
+  const size_t end = b.bytes.size();
+  b.Patch(code, b.Text("gml_Script_walk"));
+  b.Patch(l0, b.Text("i"));
+  b.Patch(l1, b.Text("j"));
+  DataImage image(b.bytes.data(), b.bytes.size());
+  ASSERT_TRUE(Code_Variable_LoadLocals(image, begin, end));
+  Code_Variable_SetVersionMode(true);
+  EXPECT_EQ(listed(-5), (std::vector<std::string>{"0:lives_left", "2:score"}));
+  EXPECT_EQ(listed(-1), (std::vector<std::string>{"1:speed"}));
+  EXPECT_EQ(listed(-7), (std::vector<std::string>{"0:i@gml_Script_walk", "1:j@gml_Script_walk"}));
+}

@@ -363,4 +363,28 @@ TEST_F(VMDebugTest, ArrayIndexCheck) {
   EXPECT_EQ(debugger_.pauses.back(), "gml_Script_wide:2");
 }
 
+// push.ds takes its text from the debugger's string table (a watch's strings); an index the
+// table does not hold is a runtime error, not a null string.
+TEST_F(VMDebugTest, PushDsReadsTheDebuggerStringTable) {
+  CCode* code = Make("gml_Script_ds", "push.ds \"x\"\nret.ds\n", false);
+  auto* operand = const_cast<uint8_t*>(code->bytecode->data) + 4;
+  const char* texts[] = {"alpha", "beta"};
+  DebuggerStringTable = DebuggerStringTableRecord{texts, 2};
+  for (uint8_t index : {0, 1}) {
+    operand[0] = index;
+    Value result = Value::MakeUndefined();
+    auto* self = reinterpret_cast<CInstance*>(self_.get());
+    VM_Execute(code, self, self, &result, nullptr, 0, nullptr, 0, nullptr);
+    ASSERT_TRUE(result.Is(ValueKind::String));
+    EXPECT_STREQ(Value_GetStringText(&result), texts[index]);
+    Value_Free(&result);
+  }
+  operand[0] = 2;
+  EXPECT_NE(Raised(code).find("debugger string index 2 is out of range"), std::string::npos);
+  DebuggerStringTable = DebuggerStringTableRecord{};
+  operand[0] = 0;
+  EXPECT_NE(Raised(code).find("debugger string index 0 is out of range"), std::string::npos) << "no table";
+  EXPECT_EQ(VM_StringHandlesInUse(), 0u);
+}
+
 }  // namespace vm_debug_test

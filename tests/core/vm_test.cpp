@@ -650,4 +650,16 @@ TEST(VMDecodeTest, ReadsNothingPastTheCode) {
           }
         }
       }
+// The script-object form of add (mode 1) joins a string and the display text of the other
+// operand, whose text buffer comes from the memory manager and goes back there.
+TEST_F(VMTest, TheScriptFormOfAddJoinsAStringAndTheOthersText) {
+  CCode* code = Make("gml_Script_join", "push.s \"hp \"\npush.b 1\nadd.b.s\nret.v");
+  InstallStrings();
+  auto* add = const_cast<uint8_t*>(code->bytecode->data) + 16;
+  add[1] = uint8_t((add[1] & 0xF0) | 1);  // mode 1 in bits 8-11 of the word
+  Value result = Value::MakeUndefined();
+  auto* self = reinterpret_cast<CInstance*>(self_.get());
+  VM_Execute(code, self, self, &result, nullptr, 0, nullptr, 0, nullptr);
+  EXPECT_EQ(Text(result), "hp 1");
+  Value_Free(&result);
 }

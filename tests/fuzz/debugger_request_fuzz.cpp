@@ -1,6 +1,7 @@
 // libFuzzer target: any bytes as the body of a debugger request (the header's length word made
 // to agree, so that every reader runs), the command taken from the input's first byte, with a
-// list, a map, a grid, a priority queue, a stack, a queue and a buffer for the readers to find.
+// list (holding a script object), a map, a grid, a priority queue, a stack, a queue and a buffer
+// for the readers to find; the game structure of an empty game.
 // Nothing may crash, read outside the request or a structure, or follow a reference the run did
 // not hand out; no socket: the reply is only built.
 // With FUZZ_WRITE_SEEDS=<folder> it writes a seed corpus and ends.
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/core/object_registry.h"
 #include "engine/core/seams/data_services.h"
 #include "engine/data/buffer.h"
 #include "engine/data/ds_grid.h"
@@ -46,6 +48,10 @@ std::vector<std::vector<uint8_t>> Seeds() {
   seed(9, {1, 0x1000, 0, 1});
   seed(6, {2});
   seed(15, {});
+  seed(2, {});
+  seed(8, {3, 0, 0, 0xDEADBEEF, 0, 0x1000, 0});
+  seed(18, {3, 0, 0, 0, 1, 0xFFFFFFFF, 1});
+  seed(19, {3, 13, 1, 0, 0, 20, 8, 1, 0, 0, 18, 1, 0, 0});
   return seeds;
 }
 
@@ -59,13 +65,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     reply.Reserve(0x20000);
     const int32_t list = DsListCreate();
     for (int i = 0; i < 60; ++i) DsListAddInt64(list, i);
+    // A script object the list read-out hands out, so that object read-outs find one.
+    static QXObjectBase* object = QXObjectBase_Alloc(0, uint32_t(ValueKind::Undefined));
+    QXObjectBase_AddReal(object, "hp", 3, 7);
+    QXObjectBase_AddString(object, "name", "fuzz", 7);
+    const Value held{{.obj = object}, 0, uint32_t(ValueKind::Object)};
+    DsListTable().Get(list)->Add(&held);
     DsGridTable().Allocate(new CDS_Grid(3, 4));
     DsStackTable().Allocate(new CDS_Stack());
     DsQueueTable().Allocate(new CDS_Queue());
     DsPriorityTable().Allocate(new CDS_Priority());
     DsMapTable().Allocate(new CDS_Map());
     CreateBuffer(3000, buffer_grow, 1);
-    std::atexit([] { Buffer_FreeAll(); });  // the fixture's buffer is no leak of a run
+    std::atexit([] {  // the fixture's buffer and object are no leak of a run
+      Buffer_FreeAll();
+      QXObjectBase_Free(object);
+    });
     return true;
   }();
   (void)ready;
