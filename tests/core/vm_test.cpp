@@ -650,6 +650,8 @@ TEST(VMDecodeTest, ReadsNothingPastTheCode) {
           }
         }
       }
+}
+
 // The script-object form of add (mode 1) joins a string and the display text of the other
 // operand, whose text buffer comes from the memory manager and goes back there.
 TEST_F(VMTest, TheScriptFormOfAddJoinsAStringAndTheOthersText) {
