@@ -1,16 +1,21 @@
 // The bytecode interpreter on four kinds of work, each against the same work in Lua 5.4 measured
 // in the same run (bench/lua/interp.lua through lua5.4, when it is installed): fib by script
 // calls, an arithmetic loop on locals, string building, and an array loop. Prints each ratio
-// (interpreter time over Lua time, both in processor time; the goal is 1.0x or less).
+// (interpreter time over Lua time, both in processor time; the goal is 1.0x or less), then, under
+// callgrind when valgrind is installed, the instructions of one run of each against Lua's (which
+// do not change with the load of the machine).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "bench/instruction_counts.h"
 #include "bench/ratio_reporter.h"
 #include "engine/core/builtin_variable.h"
 #include "engine/core/code.h"
@@ -230,6 +235,15 @@ void Run(benchmark::State& state, CCode* code, double expected) {
   }
 }
 
+// One run of a program, for the instruction counts.
+void RunOnce(CCode* code) {
+  QXObjectBase self(4, QXObjectBase::kInstance);
+  auto* instance = reinterpret_cast<CInstance*>(&self);
+  Value result = Value::MakeUndefined();
+  VM_Execute(code, instance, instance, &result, nullptr, 0, nullptr, 0, nullptr);
+  if (result.NeedsRelease()) Value_Free(&result);
+}
+
 void BM_Fib(benchmark::State& state) { Run(state, P().fibMain, 6765); }
 void BM_Arithmetic(benchmark::State& state) { Run(state, P().arithmetic, 9999900000.0); }
 void BM_Strings(benchmark::State& state) { Run(state, P().strings, -1); }
@@ -252,9 +266,59 @@ std::map<std::string, double> LuaTimes() {
   return times;
 }
 
+// Instructions of lua5.4 running a work runs times under callgrind; 0 when it could not be counted.
+uint64_t LuaInstructions(const char* work, int runs) {
+  char out[] = "/tmp/holdout-lua-callgrind-XXXXXX";
+  const int fd = mkstemp(out);
+  if (fd < 0) return 0;
+  close(fd);
+  const std::string command = std::string("valgrind --tool=callgrind --quiet --callgrind-out-file=") + out +
+                              " lua5.4 " HOLDOUT_SOURCE_DIR "/bench/lua/interp.lua count " + work + " " +
+                              std::to_string(runs) + " >/dev/null 2>&1";
+  uint64_t total = 0;
+  if (std::system(command.c_str()) == 0) {
+    FILE* in = std::fopen(out, "r");
+    char line[512];
+    while (in && std::fgets(line, sizeof line, in))
+      if (std::strncmp(line, "summary: ", 9) == 0) total = std::strtoull(line + 9, nullptr, 10);
+    if (in) std::fclose(in);
+  }
+  std::remove(out);
+  return total;
+}
+
+constexpr struct {
+  const char* bench;
+  const char* lua;
+} kPairs[] = {{"BM_Fib", "fib"}, {"BM_Arithmetic", "arithmetic"}, {"BM_Strings", "strings"}, {"BM_Arrays", "arrays"}};
+
+// Each work's instructions, ours against Lua's: Lua's count with its start-up taken away.
+void PrintInstructions() {
+  const std::map<std::string, uint64_t> ours = instruction_counts::Collect();
+  if (ours.empty()) return;
+  constexpr int kLuaRuns = 4;
+  for (const auto& p : kPairs) {
+    auto it = ours.find(p.lua);
+    const uint64_t base = LuaInstructions(p.lua, 0), more = LuaInstructions(p.lua, kLuaRuns);
+    if (it == ours.end() || base == 0 || more <= base) continue;
+    const double lua = double(more - base) / kLuaRuns;
+    std::printf("%-12s callgrind instructions per run: interpreter %.0f, Lua 5.4 %.0f (%.2fx)\n", p.lua,
+                double(it->second), lua, double(it->second) / lua);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (instruction_counts::Counting(argc, argv)) {
+    const std::pair<const char*, CCode*> works[] = {
+        {"fib", P().fibMain}, {"arithmetic", P().arithmetic}, {"strings", P().strings}, {"arrays", P().arrays}};
+    for (const auto& [name, code] : works) {
+      RunOnce(code);  // the pools warm, as in the timed runs
+      instruction_counts::Measure(name, [code = code] { RunOnce(code); });
+    }
+    return 0;
+  }
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -263,16 +327,13 @@ int main(int argc, char** argv) {
     std::printf("lua5.4 is not installed: no ratios\n");
     return 0;
   }
-  const struct {
-    const char* bench;
-    const char* lua;
-  } pairs[] = {{"BM_Fib", "fib"}, {"BM_Arithmetic", "arithmetic"}, {"BM_Strings", "strings"}, {"BM_Arrays", "arrays"}};
-  for (const auto& p : pairs) {
+  for (const auto& p : kPairs) {
     auto it = lua.find(p.lua);
     // Lua can only time itself in processor time; ours is taken the same way.
     const double ours = reporter.CpuTime(p.bench) * 1000;  // microseconds to nanoseconds
     if (it == lua.end() || ours <= 0) continue;
     std::printf("%-12s interpreter / Lua 5.4 = %.2fx (goal <= 1.0x)\n", p.lua, ours / it->second);
   }
+  PrintInstructions();
   return 0;
 }

@@ -52,7 +52,17 @@ local function time(name, f, runs)
   print(string.format("%s %.1f", name, best * 1e9))
 end
 
-time("fib", function() return fib(20) end, 20)
+local works = {fib = function() return fib(20) end, arithmetic = arithmetic, strings = strings, arrays = arrays}
+
+-- "count NAME RUNS": only runs the work, for an instruction counter outside (the program with
+-- RUNS 0 gives the counter its fixed cost).
+if arg[1] == "count" then
+  local f, runs = works[arg[2]], tonumber(arg[3]) or 0
+  for _ = 1, runs do f() end
+  return
+end
+
+time("fib", works.fib, 20)
 time("arithmetic", arithmetic, 20)
 time("strings", strings, 200)
 time("arrays", arrays, 20)

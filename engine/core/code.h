@@ -47,6 +47,8 @@ class VMBuffer {
   int32_t localsCount = 0;
   int32_t argumentCount = 0;
   const uint8_t* data = nullptr;  // inside the game data or the debug file, not owned
+  // The interpreter's decoded form of data (vm_decode), made at the first run.
+  mutable std::shared_ptr<struct VMDecodedCode> decoded;
 };
 
 class CCode {

@@ -3,6 +3,9 @@
 #include "engine/core/vm_core.h"
 
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cstdarg>
 #include <cstdio>
 #include <string>
@@ -20,8 +23,11 @@
 #include "engine/core/seams/world_services.h"
 #include "engine/core/variable_access.h"
 #include "engine/core/vm_check.h"
+#include "engine/core/vm_decode.h"
 #include "engine/core/vm_debug.h"
 #include "engine/core/vm_diagnostics.h"
+#include "engine/core/vm_operators.h"
+#include "engine/core/vm_variables.h"
 
 VMContext* VMCurrentContext = nullptr;
 bool VMTraceFlag = false;
@@ -60,7 +66,7 @@ struct VMState {
 };
 VMState g_vm;
 
-constexpr int32_t kGrowMargin = 1024;
+constexpr int32_t kGrowMargin = kVMGrowMargin;
 
 void Stop(void* context) {
   auto* c = static_cast<VMContext*>(context);
@@ -98,6 +104,7 @@ void EnterCode(VMContext* c, CCode* code) {
   c->codeObject = code;
   c->code = code->bytecode ? code->bytecode->data : nullptr;
   c->codeSize = code->bytecode ? code->bytecode->size : 0;
+  c->ops = VM_DecodedOps(code->bytecode.get());
   c->name = code->name ? code->name : "";
   c->debugTable = code->lineTable.get();
   c->debugSource = code->source;
@@ -193,7 +200,12 @@ uint8_t* LeaveEveryCall(uint8_t* sp, VMContext* c) {
   // Whatever the type, a Value goes back (a typed slot becomes one, ".e" the undefined value).
   Value v = Value::MakeUndefined();
   const bool hasSlot = type != kVMError && VMTypeSize(type) > 0;
-  if (type != kVMError) sp = VMSlotToValue(&v, type, sp);
+  if (type == kVMValue) {
+    std::memcpy(static_cast<void*>(&v), sp, 16);  // the usual return, read in line
+    sp += 16;
+  } else if (type != kVMError) {
+    sp = VMSlotToValue(&v, type, sp);
+  }
   v.flags = type == kVMValue ? v.flags : 0;
   // Valid code returns from an empty stack; anything left below the value is released.
   if (sp < c->framePointer) [[unlikely]] {
@@ -648,12 +660,101 @@ uint8_t* VM_ExecuteInstruction(uint32_t word, uint8_t* sp, const uint8_t* operan
 
 namespace {
 
-// The run loop; a debugged run (one that started while a debugger was attached) checks before
-// each instruction, the others pay nothing for it.
-template <bool kDebugged>
-void RunLoop(VMContext* c, Value* result, bool releaseLocals) {
-  uint8_t* sp = c->framePointer;
-  const int32_t startCount = CurrentArguments.count;
+// An instruction from its word through its handler, then what may follow it: the stack grown, an
+// exception of the script-object runtime caught here or leaving the run. False when the run
+// stops (its frames still to be left).
+template <class Handler>
+[[gnu::always_inline]] inline bool AfterSlow(VMContext* c, uint8_t*& sp, int32_t at, Handler handler) {
+  VMCurrentContext = c;
+  sp = handler(sp);
+  VMCurrentContext = c;
+  if (sp - c->stack < kGrowMargin) [[unlikely]] sp = VM_GrowStack(sp, c);
+  if (c->stopped) [[unlikely]]
+    return false;
+  if (ScriptExceptionPending) [[unlikely]] {
+    // A handler of this run goes on with the exception on its stack; any other run leaves
+    // every frame and returns to what started it.
+    uint8_t* resume = sp;
+    bool framesPopped = false;
+    if (ObjectRuntimeService().VM_ResumeAfterException(c, &resume, &framesPopped)) {
+      // The frame's operands (the throwing call's arguments among them) go with the throw.
+      if (!framesPopped) ReleaseTyped(sp, c->framePointer, c, at, 0);
+      sp = resume;
+      return true;
+    }
+    // Calls the search left took their operands with them: what is under sp now is unknown.
+    if (framesPopped) sp = c->framePointer;
+    c->stopped = true;
+    return false;
+  }
+  return true;
+}
+
+// The end of a frame's code, or of a stopped run: true when the run is over.
+bool EndOfFrame(VMContext* c, uint8_t*& sp) {
+  if (c->stopped) {
+    sp = LeaveEveryCall(sp, c);
+    return true;
+  }
+  // The end of the code: valid code leaves an empty stack; anything left is released.
+  if (!c->resultReady && sp < c->framePointer) [[unlikely]] {
+    ReleaseTyped(sp, c->framePointer, c, c->codeSize, 0);
+    sp = c->framePointer;
+  }
+  if (c->depth == 0) return true;
+  sp = VM_PopFrame(sp, c);
+  return false;
+}
+
+// A real Value written with one 16-byte store, so that the 16-byte read of it that usually follows
+// is forwarded from the store.
+[[gnu::always_inline]] inline void StoreReal(void* at, double r) {
+#if defined(__SSE2__)
+  int64_t bits;
+  std::memcpy(&bits, &r, 8);
+  _mm_storeu_si128(static_cast<__m128i*>(at), _mm_set_epi64x(int64_t(uint64_t(kRealKindWord) << 32), bits));
+#else
+  const Value v = Value::MakeReal(r);
+  std::memcpy(at, &v, 16);
+#endif
+}
+
+// add.v.v of two strings, as the full handler makes it: the joined text replaces both (whose
+// references go), at sp + 16.
+void StringSum(uint8_t* sp) {
+  const Value right = VM_Read<Value>(sp), left = VM_Read<Value>(sp + 16);
+  Value sum = Value::MakeReal(0);
+  sum.i64 = 0;
+  sum.str = VM_Concatenate(left.str, right.str);
+  sum.kind = uint32_t(ValueKind::String);
+  if (left.str) left.str->Release();
+  if (right.str) right.str->Release();
+  VM_Write(sp + 16, sum);
+}
+
+template <uint32_t kWhich>
+[[gnu::always_inline]] inline double RealOperator(double left, double right) {
+  if constexpr (kWhich == 0) return left + right;
+  if constexpr (kWhich == 1) return left - right;
+  if constexpr (kWhich == 2) return left * right;
+  return left / right;
+}
+
+// The comparisons of set, as its full handler makes them: the difference against the epsilon.
+template <uint32_t kMode>
+[[gnu::always_inline]] inline bool RealComparison(double left, double right) {
+  const double d = left - right, e = ValueEpsilon;
+  if constexpr (kMode == 1) return d < -e;
+  if constexpr (kMode == 2) return d <= e;
+  if constexpr (kMode == 3) return d >= -e && d <= e;
+  if constexpr (kMode == 4) return !(d >= -e && d <= e);
+  if constexpr (kMode == 5) return d >= -e;
+  return d > e;
+}
+
+// The run loop of runs from instruction words: with the debugger's check before each instruction
+// (runs that started with a debugger attached, or while breakpoint words are in the code).
+bool RunRaw(VMContext* c, uint8_t*& sp) {
   for (;;) {
     const uint8_t* code = c->code;
     int32_t pc = c->pc;
@@ -665,9 +766,7 @@ void RunLoop(VMContext* c, Value* result, bool releaseLocals) {
       uint32_t word = VM_Read<uint32_t>(code + at);
       const uint8_t* operand = code + at + 4;
       pc = at + 4;
-      if constexpr (kDebugged) {
-        if (DebuggerState.attached && VM_DebugCheck(c, at)) word = kVMStepBreakWord;
-      }
+      if (DebuggerState.attached && VM_DebugCheck(c, at)) word = kVMStepBreakWord;
       if (word & 0x40000000u) pc += VM_OperandSize(VM_FirstType(word));
       const uint32_t handler = VM_Handler(word);
       switch (handler) {
@@ -742,50 +841,536 @@ void RunLoop(VMContext* c, Value* result, bool releaseLocals) {
     slow:
       c->pc = pc;
       c->currentOffset = at;
-      VMCurrentContext = c;
-      sp = ExecuteInstruction(word, sp, operand, c);
-      VMCurrentContext = c;
-      if (sp - c->stack < kGrowMargin) [[unlikely]] sp = VM_GrowStack(sp, c);
+      const bool goesOn = AfterSlow(c, sp, at, [&](uint8_t* s) { return ExecuteInstruction(word, s, operand, c); });
       pc = c->pc;
       code = c->code;
       size = c->codeSize;
       limit = c->stack + kGrowMargin;
-      if (c->stopped) [[unlikely]]
-        break;
-      if (ScriptExceptionPending) [[unlikely]] {
-        // A handler of this run goes on with the exception on its stack; any other run leaves
-        // every frame and returns to what started it.
-        uint8_t* resume = sp;
-        bool framesPopped = false;
-        if (ObjectRuntimeService().VM_ResumeAfterException(c, &resume, &framesPopped)) {
-          // The frame's operands (the throwing call's arguments among them) go with the throw.
-          if (!framesPopped) ReleaseTyped(sp, c->framePointer, c, at, 0);
-          sp = resume;
-          pc = c->pc;
-          code = c->code;
-          size = c->codeSize;
-          continue;
-        }
-        // Calls the search left took their operands with them: what is under sp now is unknown.
-        if (framesPopped) sp = c->framePointer;
-        c->stopped = true;
-        break;
-      }
+      if (!goesOn) break;
     }
     c->pc = pc;
   stopped:
-    if (c->stopped) {
-      sp = LeaveEveryCall(sp, c);
-      break;
-    }
-    // The end of the code: valid code leaves an empty stack; anything left is released.
-    if (!c->resultReady && sp < c->framePointer) [[unlikely]] {
-      ReleaseTyped(sp, c->framePointer, c, c->codeSize, 0);
-      sp = c->framePointer;
-    }
-    if (c->depth == 0) break;
-    sp = VM_PopFrame(sp, c);
+    if (EndOfFrame(c, sp)) return true;
   }
+}
+
+// The run loop of the other runs, over the decoded form: each entry jumps to the next one's
+// handler. Anything it does not expect (a position off the form) goes on in RunRaw; false then.
+bool RunDecoded(VMContext* c, uint8_t*& stackPointer) {
+  // In a register for the loop; handed back at every way out.
+  uint8_t* sp = stackPointer;
+#define HOLDOUT_SET_LABELS(T) &&set_##T##_1, &&set_##T##_2, &&set_##T##_3, &&set_##T##_4, &&set_##T##_5, &&set_##T##_6,
+#define HOLDOUT_ARITH_LABELS(W) &&arith_##W##_0_0, &&arith_##W##_0_1, &&arith_##W##_1_0, &&arith_##W##_1_1,
+  static const void* const kLabels[kVMDKinds] = {
+      &&generic, &&end, &&pushI, &&push8, &&push4, &&pushLocal, &&popLocalV, &&popLocalD, &&b, &&bt, &&bf,
+      &&convVI, &&convVD, &&convDV, &&convIV, &&pushArgument, &&call, &&callScript, &&ret, &&handler,
+      &&pushString, &&pushStringValue, &&pushLocalIndex, &&pushElementAtLocal, &&pushLocalElement, &&popLocalElement,
+      HOLDOUT_SET_LABELS(0_0) HOLDOUT_SET_LABELS(0_1) HOLDOUT_SET_LABELS(1_0) HOLDOUT_SET_LABELS(1_1)
+      HOLDOUT_ARITH_LABELS(0) HOLDOUT_ARITH_LABELS(1) HOLDOUT_ARITH_LABELS(2) HOLDOUT_ARITH_LABELS(3)
+      &&compareBt_1, &&compareBt_2, &&compareBt_3, &&compareBt_4, &&compareBt_5, &&compareBt_6,
+      &&compareBf_1, &&compareBf_2, &&compareBf_3, &&compareBf_4, &&compareBf_5, &&compareBf_6,
+      &&operator_0, &&operator_1, &&operator_2, &&operator_3,
+      &&update_0, &&update_1, &&update_2, &&update_3,
+      &&argumentCompareBt_1, &&argumentCompareBt_2, &&argumentCompareBt_3, &&argumentCompareBt_4,
+      &&argumentCompareBt_5, &&argumentCompareBt_6,
+      &&argumentCompareBf_1, &&argumentCompareBf_2, &&argumentCompareBf_3, &&argumentCompareBf_4,
+      &&argumentCompareBf_5, &&argumentCompareBf_6,
+      &&argumentOperator_0, &&argumentOperator_1, &&argumentOperator_2, &&argumentOperator_3,
+      &&argumentUpdate_0, &&argumentUpdate_1, &&argumentUpdate_2, &&argumentUpdate_3,
+      &&operatorStore_0, &&operatorStore_1, &&operatorStore_2, &&operatorStore_3,
+  };
+  static_assert(kVMDPushArgument == 15 && kVMDSet == 26 && kVMDKinds == 26 + 24 + 16 + 44);
+#undef HOLDOUT_SET_LABELS
+#undef HOLDOUT_ARITH_LABELS
+  const VMOp* ops;
+  const VMOp* op;
+  const uint8_t* codeBefore = nullptr;
+  bool goesOn = true;
+  int32_t pc, size;
+  uint8_t* limit;
+  // The locals, read again after anything that may have changed them.
+  Value* slots;
+  uint32_t slotCount;
+#define HOLDOUT_LOAD_LOCALS()                                                  \
+  do {                                                                         \
+    QXObjectBase* locals = c->locals;                                          \
+    slots = locals ? locals->slots : nullptr;                                  \
+    slotCount = locals && locals->slots ? uint32_t(locals->slot_count) : 0;    \
+  } while (0)
+#define HOLDOUT_DISPATCH_AT(OFFSET)                                   \
+  do {                                                                \
+    pc = (OFFSET);                                                    \
+    op = &ops[uint32_t(pc) >> 2];                                     \
+    goto* kLabels[op->kind];                                          \
+  } while (0)
+  // A position from outside the form (a branch, a handler): one the form does not cover goes raw.
+#define HOLDOUT_JUMP(OFFSET)                                          \
+  do {                                                                \
+    pc = (OFFSET);                                                    \
+    if ((pc & 3) || uint32_t(pc) > uint32_t(size)) goto offForm;      \
+    HOLDOUT_DISPATCH_AT(pc);                                          \
+  } while (0)
+#define HOLDOUT_NEXT() HOLDOUT_DISPATCH_AT(op->next)
+#define HOLDOUT_NEXT_GROWN()                                          \
+  do {                                                                \
+    pc = op->next;                                                    \
+    goto grown;                                                       \
+  } while (0)
+  // A branch counted: the messages pumped now and then (which may change anything), the budget.
+#define HOLDOUT_COUNT_BRANCH(TYPED_AT, ON_STOP)                       \
+  if (CountBranch(c)) [[unlikely]] {                                  \
+    ON_STOP;                                                          \
+    c->typedAt = (TYPED_AT);                                          \
+    goto stopped;                                                     \
+  }                                                                   \
+  if ((VMBranchCounter & 0xfff) == 0) [[unlikely]] HOLDOUT_LOAD_LOCALS();
+
+enter:
+  ops = c->ops;
+  size = c->codeSize;
+  limit = c->stack + kGrowMargin;
+  VMCurrentContext = c;
+  HOLDOUT_LOAD_LOCALS();
+  if (!ops) goto offForm;
+  HOLDOUT_JUMP(c->pc);
+
+pushI:
+  sp -= 4;
+  VM_Write<int32_t>(sp, op->a);
+  HOLDOUT_NEXT_GROWN();
+push8:
+  sp -= 8;
+  std::memcpy(sp, op->k.bytes, 8);
+  HOLDOUT_NEXT_GROWN();
+push4:
+  sp -= 4;
+  std::memcpy(sp, op->k.bytes, 4);
+  HOLDOUT_NEXT_GROWN();
+pushLocal:
+  if (uint32_t(op->a) < slotCount) {
+    const Value* slot = &slots[op->a];
+    if (slot->kind == kRealKindWord) {
+      sp -= 16;
+      std::memcpy(sp, slot, 16);
+      HOLDOUT_NEXT_GROWN();
+    }
+    if (slot->kind == uint32_t(ValueKind::String)) {
+      // A counted copy, as every read of a local makes it.
+      if (slot->str) ++slot->str->refCount;
+      sp -= 16;
+      std::memcpy(sp, slot, 16);
+      HOLDOUT_NEXT_GROWN();
+    }
+  }
+  goto generic;
+pushString:
+pushStringValue: {
+  // A new string of the table: as a handle, or at once as the Value conv.s.v makes of it.
+  bool inRange = false;
+  RefString* text = VM_GameString(uint32_t(op->a), &inRange);
+  if (!inRange) goto generic;
+  if (op->kind == kVMDPushString) {
+    sp -= 4;
+    VM_Write(sp, VM_StringHandle(text));
+    HOLDOUT_NEXT_GROWN();
+  }
+  Value v = Value::MakeUndefined();
+  v.i64 = 0;
+  v.str = text;
+  v.kind = uint32_t(ValueKind::String);
+  sp -= 16;
+  VM_Write(sp, v);
+  pc = op->sequenceEnd;
+  goto grown;
+}
+pushLocalIndex:
+  if (uint32_t(op->a) < slotCount && slots[op->a].kind == kRealKindWord) {
+    const double d = slots[op->a].real;
+    sp -= 4;
+    VM_Write<int32_t>(sp, !(d > -2147483649.0 && d < 2147483648.0) ? INT32_MIN : int32_t(d));
+    pc = op->sequenceEnd;
+    goto grown;
+  }
+  goto* kLabels[op->plain];
+pushElementAtLocal:
+  // A real element of a local array at a local index, as the three instructions read it.
+  if (uint32_t(op->a) < slotCount && slots[op->a].kind == kRealKindWord && uint32_t(op->b) < slotCount) {
+    const double d = slots[op->a].real;
+    const int32_t index = !(d > -2147483649.0 && d < 2147483648.0) ? INT32_MIN : int32_t(d);
+    const Value* slot = &slots[op->b];
+    if (slot->kind == uint32_t(ValueKind::Array) && slot->arr && slot->arr->owner && index >= 0) {
+      const RefArray* array = slot->arr;
+      const int32_t row = index / kArrayRowStride, column = index % kArrayRowStride;
+      if (row < array->rowCount && column < array->rows[row].length &&
+          array->rows[row].values[column].kind == kRealKindWord) {
+        ArrayIndexError.failed = 0;
+        sp -= 16;
+        std::memcpy(sp, &array->rows[row].values[column], 16);
+        pc = op->sequenceEnd;
+        goto grown;
+      }
+    }
+  }
+  goto* kLabels[op->plain];
+#define HOLDOUT_OPERATOR_STORE(WHICH)                                                                       \
+  operatorStore_##WHICH : if (VM_Read<uint32_t>(sp + 12) == kRealKindWord &&                                 \
+                              VM_Read<uint32_t>(sp + 28) == kRealKindWord && uint32_t(op->a) < slotCount &&  \
+                              (!slots[op->a].NeedsRelease() || slots[op->a].kind == kRealKindWord)) {        \
+    StoreReal(&slots[op->a], RealOperator<WHICH>(VM_Read<double>(sp + 16), VM_Read<double>(sp)));            \
+    sp += 32;                                                                                                \
+    HOLDOUT_DISPATCH_AT(op->sequenceEnd);                                                                    \
+  }                                                                                                          \
+  goto* kLabels[op->plain];
+  HOLDOUT_OPERATOR_STORE(0)
+  HOLDOUT_OPERATOR_STORE(1)
+  HOLDOUT_OPERATOR_STORE(2)
+  HOLDOUT_OPERATOR_STORE(3)
+#undef HOLDOUT_OPERATOR_STORE
+pushLocalElement:
+  // A real element inside a local array of its own (the full read does just this then).
+  if (uint32_t(op->a) < slotCount) {
+    const Value* slot = &slots[op->a];
+    const int32_t index = VM_Read<int32_t>(sp);
+    if (slot->kind == uint32_t(ValueKind::Array) && slot->arr && slot->arr->owner && index >= 0) {
+      const RefArray* array = slot->arr;
+      const int32_t row = index / kArrayRowStride, column = index % kArrayRowStride;
+      if (row < array->rowCount && column < array->rows[row].length &&
+          array->rows[row].values[column].kind == kRealKindWord) {
+        ArrayIndexError.failed = 0;
+        sp -= 12;
+        std::memcpy(sp, &array->rows[row].values[column], 16);
+        HOLDOUT_NEXT_GROWN();
+      }
+    }
+  }
+  goto generic;
+popLocalElement:
+  // A real stored into a local array that this slot owns: the array's own growth, as the full
+  // store does it then.
+  if (uint32_t(op->a) < slotCount && VM_Read<uint32_t>(sp + 16) == kRealKindWord) {
+    Value* slot = &slots[op->a];
+    const int32_t index = VM_Read<int32_t>(sp);
+    if (slot->kind == uint32_t(ValueKind::Array) && slot->arr && slot->arr->owner == slot && index >= 0) {
+      const Value value = VM_Read<Value>(sp + 4);
+      ArrayIndexError.failed = 0;
+      RefArray_Grow(slot, &value, index);
+      sp += 20;
+      HOLDOUT_NEXT();
+    }
+  }
+  goto generic;
+popLocalV:
+  if (uint32_t(op->a) < slotCount) {
+    const uint32_t kind = VM_Read<uint32_t>(sp + 12);
+    Value* slot = &slots[op->a];
+    if (kind == kRealKindWord && (!slot->NeedsRelease() || slot->kind == kRealKindWord)) {
+      std::memcpy(static_cast<void*>(slot), sp, 16);
+      sp += 16;
+      HOLDOUT_NEXT();
+    }
+    // The full store of a real or a string over anything but an array or a pointer (whose
+    // release looks at where they are held): the value moves in, what the slot held goes.
+    const ValueKind held = slot->Kind();
+    if ((kind == kRealKindWord || kind == uint32_t(ValueKind::String)) && held != ValueKind::Array &&
+        held != ValueKind::Pointer) {
+      Value old = *slot;
+      std::memcpy(static_cast<void*>(slot), sp, 16);
+      sp += 16;
+      ArrayIndexError.failed = 0;
+      if (old.Is(ValueKind::String)) Value_Free(&old);
+      HOLDOUT_NEXT();
+    }
+  }
+  goto generic;
+popLocalD:
+  if (uint32_t(op->a) < slotCount) {
+    Value* slot = &slots[op->a];
+    if (!slot->NeedsRelease() || slot->kind == kRealKindWord) {
+      StoreReal(slot, VM_Read<double>(sp));
+      sp += 8;
+      HOLDOUT_NEXT();
+    }
+  }
+  goto generic;
+b:
+  HOLDOUT_COUNT_BRANCH(pc, (void)0)
+  HOLDOUT_JUMP(op->a);
+bt:
+bf: {
+  HOLDOUT_COUNT_BRANCH(pc, (void)0)
+  const int32_t v = VM_Read<int32_t>(sp);
+  sp += 4;
+  if ((v != 0) == (op->kind == kVMDBt)) HOLDOUT_JUMP(op->a);
+  HOLDOUT_NEXT();
+}
+convVI:
+  if (VM_Read<uint32_t>(sp + 12) == kRealKindWord) {
+    const double d = VM_Read<double>(sp);
+    const int32_t i = !(d > -2147483649.0 && d < 2147483648.0) ? INT32_MIN : int32_t(d);
+    sp += 12;
+    VM_Write(sp, i);
+    HOLDOUT_NEXT();
+  }
+  goto generic;
+convVD:
+  if (VM_Read<uint32_t>(sp + 12) == kRealKindWord) {
+    const double d = VM_Read<double>(sp);
+    sp += 8;
+    VM_Write(sp, d);
+    HOLDOUT_NEXT();
+  }
+  goto generic;
+convDV: {
+  const double d = VM_Read<double>(sp);
+  sp -= 8;
+  StoreReal(sp, d);
+  HOLDOUT_NEXT_GROWN();
+}
+convIV: {
+  const int32_t i = VM_Read<int32_t>(sp);
+  sp -= 12;
+  StoreReal(sp, i);
+  HOLDOUT_NEXT_GROWN();
+}
+#define HOLDOUT_SET(RIGHT_VALUE, LEFT_VALUE, MODE)                                                          \
+  set_##RIGHT_VALUE##_##LEFT_VALUE##_##MODE : {                                                             \
+    constexpr int32_t rightSize = RIGHT_VALUE ? 16 : 8, leftSize = LEFT_VALUE ? 16 : 8;                     \
+    if (RIGHT_VALUE && VM_Read<uint32_t>(sp + 12) != kRealKindWord) goto generic;                           \
+    if (LEFT_VALUE && VM_Read<uint32_t>(sp + rightSize + 12) != kRealKindWord) goto generic;                \
+    const bool r = RealComparison<MODE>(VM_Read<double>(sp + rightSize), VM_Read<double>(sp));              \
+    sp += rightSize + leftSize - 4;                                                                         \
+    VM_Write<int32_t>(sp, r);                                                                               \
+    HOLDOUT_NEXT();                                                                                         \
+  }
+#define HOLDOUT_SET6(R, L) \
+  HOLDOUT_SET(R, L, 1)     \
+  HOLDOUT_SET(R, L, 2)     \
+  HOLDOUT_SET(R, L, 3)     \
+  HOLDOUT_SET(R, L, 4)     \
+  HOLDOUT_SET(R, L, 5)     \
+  HOLDOUT_SET(R, L, 6)
+  HOLDOUT_SET6(0, 0)
+  HOLDOUT_SET6(0, 1)
+  HOLDOUT_SET6(1, 0)
+  HOLDOUT_SET6(1, 1)
+#undef HOLDOUT_SET6
+#undef HOLDOUT_SET
+#define HOLDOUT_ARITH(WHICH, RIGHT_VALUE, LEFT_VALUE)                                                       \
+  arith_##WHICH##_##RIGHT_VALUE##_##LEFT_VALUE : {                                                          \
+    constexpr int32_t rightSize = RIGHT_VALUE ? 16 : 8, leftSize = LEFT_VALUE ? 16 : 8;                     \
+    if constexpr (WHICH == 0 && RIGHT_VALUE && LEFT_VALUE) {                                                \
+      if (VM_Read<uint32_t>(sp + 12) == uint32_t(ValueKind::String) &&                                      \
+          VM_Read<uint32_t>(sp + 28) == uint32_t(ValueKind::String)) {                                      \
+        StringSum(sp);                                                                                      \
+        sp += 16;                                                                                           \
+        HOLDOUT_NEXT();                                                                                     \
+      }                                                                                                     \
+    }                                                                                                       \
+    if (RIGHT_VALUE && VM_Read<uint32_t>(sp + 12) != kRealKindWord) goto generic;                           \
+    if (LEFT_VALUE && VM_Read<uint32_t>(sp + rightSize + 12) != kRealKindWord) goto generic;                \
+    const double r = RealOperator<WHICH>(VM_Read<double>(sp + rightSize), VM_Read<double>(sp));             \
+    if (RIGHT_VALUE || LEFT_VALUE) {                                                                        \
+      sp += rightSize + leftSize - 16;                                                                      \
+      StoreReal(sp, r);                                                                                     \
+    } else {                                                                                                \
+      sp += 8;                                                                                              \
+      VM_Write(sp, r);                                                                                      \
+    }                                                                                                       \
+    HOLDOUT_NEXT();                                                                                         \
+  }
+#define HOLDOUT_ARITH4(W) HOLDOUT_ARITH(W, 0, 0) HOLDOUT_ARITH(W, 0, 1) HOLDOUT_ARITH(W, 1, 0) HOLDOUT_ARITH(W, 1, 1)
+  HOLDOUT_ARITH4(0)
+  HOLDOUT_ARITH4(1)
+  HOLDOUT_ARITH4(2)
+  HOLDOUT_ARITH4(3)
+#undef HOLDOUT_ARITH4
+#undef HOLDOUT_ARITH
+  // The real a sequence starts from: a local's or an argument's, null when it holds another kind.
+#define HOLDOUT_LOCAL_SOURCE \
+  (uint32_t(op->a) < slotCount && slots[op->a].kind == kRealKindWord ? &slots[op->a] : nullptr)
+#define HOLDOUT_ARGUMENT_SOURCE                                                                            \
+  (uint32_t(op->a) < uint32_t(CurrentArguments.count) && CurrentArguments.values &&                        \
+           CurrentArguments.values[op->a].kind == kRealKindWord                                            \
+       ? &CurrentArguments.values[op->a]                                                                    \
+       : nullptr)
+  // A sequence whose operands are not what it takes runs its first instruction alone (by that
+  // instruction's own handler) and goes on from there.
+#define HOLDOUT_COMPARE(NAME, SOURCE, TAKEN_WHEN, MODE)                                                     \
+  NAME##_##MODE : if (const Value* source = SOURCE) {                                                       \
+    const bool r = RealComparison<MODE>(source->real, op->k.real);                                          \
+    HOLDOUT_COUNT_BRANCH(op->x, (sp -= 4, VM_Write<int32_t>(sp, r)))                                        \
+    if (r == TAKEN_WHEN) HOLDOUT_JUMP(op->b);                                                               \
+    HOLDOUT_DISPATCH_AT(op->sequenceEnd);                                                                   \
+  }                                                                                                         \
+  goto* kLabels[op->plain];
+#define HOLDOUT_COMPARE6(NAME, SOURCE, TAKEN_WHEN)                                                           \
+  HOLDOUT_COMPARE(NAME, SOURCE, TAKEN_WHEN, 1) HOLDOUT_COMPARE(NAME, SOURCE, TAKEN_WHEN, 2)                  \
+  HOLDOUT_COMPARE(NAME, SOURCE, TAKEN_WHEN, 3) HOLDOUT_COMPARE(NAME, SOURCE, TAKEN_WHEN, 4)                  \
+  HOLDOUT_COMPARE(NAME, SOURCE, TAKEN_WHEN, 5) HOLDOUT_COMPARE(NAME, SOURCE, TAKEN_WHEN, 6)
+  HOLDOUT_COMPARE6(compareBt, HOLDOUT_LOCAL_SOURCE, true)
+  HOLDOUT_COMPARE6(compareBf, HOLDOUT_LOCAL_SOURCE, false)
+  HOLDOUT_COMPARE6(argumentCompareBt, HOLDOUT_ARGUMENT_SOURCE, true)
+  HOLDOUT_COMPARE6(argumentCompareBf, HOLDOUT_ARGUMENT_SOURCE, false)
+#undef HOLDOUT_COMPARE6
+#undef HOLDOUT_COMPARE
+#define HOLDOUT_OPERATOR(OPERATOR_NAME, UPDATE_NAME, SOURCE, WHICH)                                          \
+  OPERATOR_NAME##_##WHICH : if (const Value* source = SOURCE) {                                             \
+    sp -= 16;                                                                                               \
+    StoreReal(sp, RealOperator<WHICH>(source->real, op->k.real));                                           \
+    pc = op->sequenceEnd;                                                                                   \
+    goto grown;                                                                                             \
+  }                                                                                                         \
+  goto* kLabels[op->plain];                                                                                             \
+  UPDATE_NAME##_##WHICH : if (const Value* source = SOURCE) {                                               \
+    if (uint32_t(op->b) < slotCount && (!slots[op->b].NeedsRelease() || slots[op->b].kind == kRealKindWord)) { \
+      StoreReal(&slots[op->b], RealOperator<WHICH>(source->real, op->k.real));                              \
+      HOLDOUT_DISPATCH_AT(op->sequenceEnd);                                                                 \
+    }                                                                                                       \
+  }                                                                                                         \
+  goto* kLabels[op->plain];
+#define HOLDOUT_OPERATOR4(OPERATOR_NAME, UPDATE_NAME, SOURCE)                                                \
+  HOLDOUT_OPERATOR(OPERATOR_NAME, UPDATE_NAME, SOURCE, 0) HOLDOUT_OPERATOR(OPERATOR_NAME, UPDATE_NAME, SOURCE, 1) \
+  HOLDOUT_OPERATOR(OPERATOR_NAME, UPDATE_NAME, SOURCE, 2) HOLDOUT_OPERATOR(OPERATOR_NAME, UPDATE_NAME, SOURCE, 3)
+  HOLDOUT_OPERATOR4(operator, update, HOLDOUT_LOCAL_SOURCE)
+  HOLDOUT_OPERATOR4(argumentOperator, argumentUpdate, HOLDOUT_ARGUMENT_SOURCE)
+#undef HOLDOUT_OPERATOR4
+#undef HOLDOUT_OPERATOR
+pushArgument:
+  if (const Value* source = HOLDOUT_ARGUMENT_SOURCE) {
+    sp -= 16;
+    std::memcpy(sp, source, 16);
+    HOLDOUT_NEXT_GROWN();
+  }
+  goto generic;
+#undef HOLDOUT_ARGUMENT_SOURCE
+#undef HOLDOUT_LOCAL_SOURCE
+
+grown:
+  // After a push: the block grows when sp came near its start.
+  if (sp < limit) [[unlikely]] {
+    c->pc = pc;
+    c->typedAt = pc;  // should the block not grow: the stack is as the next instruction finds it
+    sp = VM_GrowStack(sp, c);
+    c->typedAt = -1;
+    limit = c->stack + kGrowMargin;
+    if (c->stopped) goto end;
+  }
+  HOLDOUT_DISPATCH_AT(pc);
+
+generic: {
+  // The instruction from its word, as the raw loop runs it.
+  const int32_t at = pc;
+  const uint8_t* code = c->code;
+  const uint32_t word = VM_Read<uint32_t>(code + at);
+  const uint8_t* operand = code + at + 4;
+  int32_t next = at + 4;
+  if (word & 0x40000000u) next += VM_OperandSize(VM_FirstType(word));
+  const uint32_t handler = VM_Handler(word);
+  if (handler == kOpPushI) {
+    sp -= 4;
+    VM_Write<int32_t>(sp, VM_Field(word));
+    pc = next;
+    if ((pc & 3) || uint32_t(pc) > uint32_t(size)) goto offForm;
+    goto grown;
+  }
+  if (handler == kOpB || handler == kOpBt || handler == kOpBf) {
+    HOLDOUT_COUNT_BRANCH(at, (void)0)
+    bool taken = handler == kOpB;
+    if (!taken) {
+      taken = (VM_Read<int32_t>(sp) != 0) == (handler == kOpBt);
+      sp += 4;
+    }
+    HOLDOUT_JUMP(taken ? at + 4 * VM_BranchOffset(word) : next);
+  }
+  c->pc = next;
+  c->currentOffset = at;
+  codeBefore = code;
+  goesOn = AfterSlow(c, sp, at, [c, word, operand](uint8_t* s) { return ExecuteInstruction(word, s, operand, c); });
+  goto afterHandler;
+}
+call: {
+  const int32_t at = pc;
+  const uint8_t* code = c->code;
+  const uint32_t word = VM_Read<uint32_t>(code + at);
+  c->pc = op->next;
+  c->currentOffset = at;
+  codeBefore = code;
+  const uint8_t* operand = code + at + 4;
+  goesOn = AfterSlow(c, sp, at, [c, word, operand](uint8_t* s) { return VM_DoCall(word, s, operand, c); });
+  goto afterHandler;
+}
+handler: {
+  const int32_t at = pc;
+  const uint8_t* code = c->code;
+  c->pc = op->next;
+  c->currentOffset = at;
+  codeBefore = code;
+  const VMHandler run = op->k.handler;
+  const uint32_t word = uint32_t(op->x);
+  const uint8_t* operand = code + at + 4;
+  goesOn = AfterSlow(c, sp, at, [c, run, word, operand](uint8_t* s) { return run(word, s, operand, c); });
+  goto afterHandler;
+}
+callScript: {
+  // What the call's handler does for a script, without its choice of what is called.
+  const int32_t at = pc;
+  c->pc = op->next;
+  c->currentOffset = at;
+  codeBefore = c->code;
+  const int32_t script = op->a, argc = op->b;
+  goesOn = AfterSlow(c, sp, at,
+                     [c, script, argc](uint8_t* s) { return CallScript(script, argc, s, c, nullptr, nullptr); });
+  goto afterHandler;
+}
+ret: {
+  const int32_t at = pc;
+  const uint8_t* code = c->code;
+  const uint32_t word = VM_Read<uint32_t>(code + at);
+  c->pc = op->next;
+  c->currentOffset = at;
+  codeBefore = code;
+  goesOn = AfterSlow(c, sp, at, [c, word](uint8_t* s) { return DoRet(word, s, c); });
+  goto afterHandler;
+}
+afterHandler:
+  if (!goesOn) {
+    pc = c->pc;
+    goto end;
+  }
+  if (VMBreakpointsApplied) [[unlikely]] {
+    stackPointer = sp;
+    return false;  // breakpoint words the instruction put into the code: the rest goes raw
+  }
+  if (c->code != codeBefore || c->ops != ops) goto enter;
+  limit = c->stack + kGrowMargin;
+  HOLDOUT_LOAD_LOCALS();
+  HOLDOUT_JUMP(c->pc);
+
+end:
+  c->pc = pc;
+stopped:
+  if (EndOfFrame(c, sp)) {
+    stackPointer = sp;
+    return true;
+  }
+  goto enter;
+
+offForm:
+  c->pc = pc;
+  stackPointer = sp;
+  return false;
+#undef HOLDOUT_COUNT_BRANCH
+#undef HOLDOUT_LOAD_LOCALS
+#undef HOLDOUT_NEXT_GROWN
+#undef HOLDOUT_NEXT
+#undef HOLDOUT_JUMP
+#undef HOLDOUT_DISPATCH_AT
+}
+
+void RunLoop(VMContext* c, Value* result, bool releaseLocals) {
+  uint8_t* sp = c->framePointer;
+  const int32_t startCount = CurrentArguments.count;
+  if (DebuggerState.attached || VMBreakpointsApplied || !RunDecoded(c, sp)) RunRaw(c, sp);
   CurrentArguments.count = startCount;
   if (c->resultReady && !c->stopped) {
     Value v = VM_Read<Value>(sp);
@@ -807,12 +1392,7 @@ void RunLoop(VMContext* c, Value* result, bool releaseLocals) {
 
 }  // namespace
 
-void VM_Run(VMContext* c, Value* result, bool releaseLocals) {
-  if (DebuggerState.attached)
-    RunLoop<true>(c, result, releaseLocals);
-  else
-    RunLoop<false>(c, result, releaseLocals);
-}
+void VM_Run(VMContext* c, Value* result, bool releaseLocals) { RunLoop(c, result, releaseLocals); }
 
 void VM_Execute(CCode* code, CInstance* self, CInstance* other, Value* result, QXObjectBase* locals, int argc,
                 Value* args, int flags, void* argumentsObject) {
@@ -923,10 +1503,12 @@ void VM_FreeLocals(QXObjectBase* locals) {
     delete locals;
     return;
   }
-  for (int32_t i = 0; i < locals->slot_count; ++i) {
-    Value& slot = locals->slots[i];
-    if (slot.NeedsRelease()) Value_Free(&slot);
-    slot = Value::MakeUnset();
+  // Releasing a slot's value cannot change the locals' own slots (the object is out of use).
+  Value* const slots = locals->slots;
+  const int32_t count = locals->slot_count;
+  for (int32_t i = 0; i < count; ++i) {
+    if (slots[i].NeedsRelease()) Value_Free(&slots[i]);
+    slots[i] = Value::MakeUnset();
   }
   g_vm.freeLocals.push_back(locals);
 }

@@ -84,6 +84,8 @@ constexpr int64_t kVMMaxStackBytes = 64 << 20;
 // Runs nested inside runs (a built-in calling back into bytecode).
 constexpr int32_t kVMMaxNestedRuns = 200;
 constexpr int32_t kVMStackStep = 16384;
+// The bytes kept free below the stack pointer: the block grows when fewer are left.
+constexpr int32_t kVMGrowMargin = 1024;
 
 // The record written just below a callee's first argument.
 struct VMFrame {
@@ -125,6 +127,7 @@ struct VMContext {
   CInstance* self;
   CInstance* other;
   const uint8_t* code;
+  const struct VMOp* ops;  // the code's decoded form (vm_decode)
   uint8_t* framePointer;
   CCode* codeObject;
   const char* name;

@@ -12,6 +12,7 @@
 DebuggerStateRecord DebuggerState;
 DebuggerStringTableRecord DebuggerStringTable;
 uint32_t VMPollCounter = 0;
+int32_t VMBreakpointsApplied = 0;
 
 namespace {
 
@@ -68,7 +69,10 @@ bool IsInstructionStart(const uint8_t* address) {
 }
 
 void PutBack(VMBreakpoint& e) {
-  if (e.applied) WriteWord(e.address, e.savedWord);
+  if (e.applied) {
+    WriteWord(e.address, e.savedWord);
+    --VMBreakpointsApplied;
+  }
   e.applied = false;
 }
 
@@ -103,12 +107,14 @@ void VM_ClearBreakpoints() {
 
 void VM_ForgetBreakpoints() {
   for (VMBreakpoint& e : g_table.entries) e = kFreeEntry;
+  VMBreakpointsApplied = 0;
 }
 
 void VM_ApplyBreakpoints() {
   for (VMBreakpoint& e : g_table.entries) {
     if (e.address == -1) continue;
     WriteWord(e.address, kVMBreakWord);
+    if (!e.applied) ++VMBreakpointsApplied;
     e.applied = true;
   }
 }

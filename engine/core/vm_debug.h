@@ -52,6 +52,8 @@ extern DebuggerStringTableRecord DebuggerStringTable;
 // Instructions of debugged runs since the last poll; at more than kVMPollInterval the poll looks
 // at the clock and ticks the debugger when kVMTickInterval microseconds have passed.
 extern uint32_t VMPollCounter;
+// Breakpoint words now in the code: runs then go instruction by instruction from the words.
+extern int32_t VMBreakpointsApplied;
 constexpr uint32_t kVMPollInterval = 20000;
 constexpr int64_t kVMTickInterval = 500000;
 

@@ -191,7 +191,9 @@ int64_t AsInt64(const Operand& o) {
   return o.t == kVMDouble ? VM_TruncateToInt64(o.d) : o.t == kVMInt64 ? o.l : int64_t(o.i);
 }
 
-RefString* Concatenate(const RefString* a, const RefString* b) {
+}  // namespace
+
+RefString* VM_Concatenate(const RefString* a, const RefString* b) {
   const char* at = a && a->text ? a->text : "";
   const char* bt = b && b->text ? b->text : "";
   const size_t la = std::strlen(at), lb = std::strlen(bt);
@@ -201,6 +203,8 @@ RefString* Concatenate(const RefString* a, const RefString* b) {
   s->text[la + lb] = 0;
   return s;
 }
+
+namespace {
 
 RefString* Repeat(const RefString* text, int64_t count, VMContext* c) {
   const char* t = text && text->text ? text->text : "";
@@ -240,7 +244,7 @@ Computed Arithmetic(uint32_t handler, const Operand& L, const Operand& R, uint32
     case kOpMul:
       if (handler == kOpAdd && pair == 0x66) {
         out.r = Result::String;
-        out.s = Concatenate(L.s, R.s);
+        out.s = VM_Concatenate(L.s, R.s);
         return out;
       }
       if (handler == kOpMul && (pair == 0x06 || pair == 0x26)) {

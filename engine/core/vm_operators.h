@@ -26,3 +26,6 @@ inline bool VM_DupIsSwap(uint32_t word) { return (word & 0x8000) == 0 && (word &
 // A counted copy of a value into a slot that holds nothing (strings and arrays count up; a copy
 // never owns the object an owned pointer points at).
 void VM_CopyValue(Value* destination, const Value* source);
+
+// The text of a followed by the text of b (each up to its first zero byte), as a new string.
+RefString* VM_Concatenate(const RefString* a, const RefString* b);

@@ -20,8 +20,10 @@
 #include "engine/core/seams/platform_services.h"
 #include "engine/core/seams/world_services.h"
 #include "engine/core/variable_access.h"
+#include "engine/core/variable_list.h"
 #include "engine/core/variable_names.h"
 #include "engine/core/vm_debug.h"
+#include "engine/core/vm_decode.h"
 #include "engine/core/vm_operators.h"
 
 namespace {
@@ -107,6 +109,45 @@ Value* LocalSlot(VMContext* c, int32_t id, bool report) {
   return slot;
 }
 
+// The chain of locals objects of target -12: the running code's, then each one's enclosing scope.
+// Bounded, as a hostile link could close a loop.
+constexpr int32_t kMostScopeLinks = 4096;
+QXObjectBase* EnclosingScope(QXObjectBase* locals) {
+  return locals ? static_cast<QXObjectBase*>(locals->runtime_link) : nullptr;
+}
+
+// Where a locals object holds a set value under id: its slot, else its named variable; null when
+// it holds none.
+Value* SetValueIn(QXObjectBase* locals, int32_t id) {
+  Value* slot = id >= kVariableIdBase ? locals->Slot(id - kVariableIdBase) : nullptr;
+  if (slot && !slot->Is(ValueKind::Unset)) return slot;
+  if (locals->variables) {
+    if (RVariable* e = locals->variables->Find(id); e && !e->value.Is(ValueKind::Unset)) return &e->value;
+  }
+  return nullptr;
+}
+
+// The first value of the chain set under id, with the locals object holding it.
+Value* FirstSetInChain(VMContext* c, int32_t id, QXObjectBase** holder) {
+  QXObjectBase* locals = c->locals;
+  for (int32_t links = 0; locals && links <= kMostScopeLinks; ++links, locals = EnclosingScope(locals)) {
+    if (Value* v = SetValueIn(locals, id)) {
+      if (holder) *holder = locals;
+      return v;
+    }
+  }
+  return nullptr;
+}
+
+// Target -13: the arguments object (local slot 0) of the scope that bits 8-15 of the reference
+// count links out to; null when there is no such scope or it holds no object.
+const Value* ArgumentsOfScope(VMContext* c, int32_t id) {
+  QXObjectBase* locals = c->locals;
+  for (int32_t links = (id >> 8) & 0xff; locals && links > 0; --links) locals = EnclosingScope(locals);
+  const Value* arguments = locals ? locals->Slot(0) : nullptr;
+  return arguments && arguments->Is(ValueKind::Object) && ObjectRuntimeService().IsEnabled() ? arguments : nullptr;
+}
+
 void IndexError(VMContext* c, const char* what, const Reference& r, const char* name) {
   const ArrayIndexErrorRecord e = ArrayIndexError;
   ArrayIndexError.failed = 0;
@@ -128,13 +169,24 @@ bool ReadVariable(VMContext* c, const Reference& r, Value* out) {
     case kTargetGlobalOrSelf:
       if (Variable_GetGlobalFlag(r.id) == 1) return Variable_GetGlobal(r.id, r.index, out);
       return Variable_GetValue(AsObject(c->self), r.id, r.index, out);
-    case kTargetLocal:
-    case -12: {
+    case kTargetLocal: {
       QXObjectBase* locals = c->locals;
       if (!locals) return false;
       if (!locals->slots) return locals->variables && Variable_GetValue(locals, r.id, r.index, out);
       Value* slot = LocalSlot(c, r.id, true);
       return slot && Value_GetArrayElement(out, slot, r.index);
+    }
+    case -12: {
+      // Nothing set along the chain leaves the destination unset.
+      Value* found = FirstSetInChain(c, r.id, nullptr);
+      return !found || Value_GetArrayElement(out, found, r.index);
+    }
+    case -13: {
+      const Value* arguments = ArgumentsOfScope(c, r.id);
+      if (!arguments) return false;
+      const Value key = Value::MakeReal(r.id & 0xff);
+      ObjectRuntimeService().VM_GetMember(arguments, &key, nullptr, -1, "", out);
+      return true;
     }
     case -8: {
       Value* slot = LocalSlot(c, r.id, false);
@@ -162,7 +214,7 @@ bool ReadVariable(VMContext* c, const Reference& r, Value* out) {
                WorldService().Object_GetName(r.target));
     return ok;
   }
-  // -9, -10 and -13 need the script-object runtime's objects.
+  // -9 and -10 need the script-object runtime's objects.
   VM_Error(c, "Variable %s.%s(%d, %d) cannot be resolved.", Variable_GetTargetObjectName(r.target),
            VariableName(c, r.target, r.id), r.id, r.index);
   return false;
@@ -183,8 +235,15 @@ bool WriteVariable(VMContext* c, const Reference& r, Value* value, bool* reporte
         return true;
       }
       return Variable_SetValue(AsObject(c->self), r.id, r.index, value);
+    case -12: {
+      // The first locals object of the chain that holds the variable takes the store.
+      QXObjectBase* holder = nullptr;
+      Value* found = FirstSetInChain(c, r.id, &holder);
+      if (!found) return false;
+      Value_SetArrayElement(found, value, r.index);
+      return !ArrayIndexError.failed;
+    }
     case kTargetLocal:
-    case -12:
     case -8: {
       QXObjectBase* locals = c->locals;
       if (!locals) return r.target == -8 ? Variable_SetValue(AsObject(c->self), r.id, r.index, value) : true;
@@ -201,10 +260,17 @@ bool WriteVariable(VMContext* c, const Reference& r, Value* value, bool* reporte
     case -11:
       Variable_SetInScope(r.id, r.index, value);
       return true;
-    case -13:
-      VM_Error(c, "Unable to find any instance for argument scope '%d / %d'", r.id & 0xff, (r.id >> 8) & 0xff);
-      *reported = true;
-      return false;
+    case -13: {
+      const Value* arguments = ArgumentsOfScope(c, r.id);
+      if (!arguments) {
+        VM_Error(c, "Unable to find any instance for argument scope '%d / %d'", r.id & 0xff, (r.id >> 8) & 0xff);
+        *reported = true;
+        return false;
+      }
+      const Value key = Value::MakeReal(r.id & 0xff);
+      ObjectRuntimeService().VM_PutMember(arguments, &key, nullptr, -1, "", value);
+      return true;
+    }
     default:
       break;
   }
@@ -229,24 +295,9 @@ std::string Unresolved(VMContext* c, const Reference& r) {
 }
 
 uint8_t* PushString(uint8_t* sp, uint32_t index, VMContext* c) {
-  const VMGameStrings& strings = VM_GameStrings();
-  RefString* s = nullptr;
-  uint32_t entry = 0, length = 0;
-  const size_t at = strings.table + 4 * size_t(index);
-  // The load check has proved every index and entry; a stray one still reads nothing.
-  if (index < strings.count && at + 4 <= strings.imageSize) {
-    std::memcpy(&entry, strings.image + at, 4);
-    if (entry != 0 && size_t(entry) + 4 <= strings.imageSize) {
-      std::memcpy(&length, strings.image + entry, 4);
-      if (size_t(entry) + 4 + length <= strings.imageSize) {
-        s = new RefString(int32_t(length));
-        std::memcpy(s->text, strings.image + entry + 4, length);
-        s->text[length] = 0;
-      }
-    }
-  } else {
-    VM_Error(c, "Push :: string index %u is out of range", index);
-  }
+  bool inRange = false;
+  RefString* s = VM_GameString(index, &inRange);
+  if (!inRange) VM_Error(c, "Push :: string index %u is out of range", index);
   sp -= 4;
   VM_Write(sp, VM_StringHandle(s));
   return sp;
@@ -358,6 +409,27 @@ uint8_t* CallExtension(int32_t index, int32_t argc, uint8_t* sp, VMContext* c) {
 }
 
 }  // namespace
+
+RefString* VM_GameString(uint32_t index, bool* inRange) {
+  const VMGameStrings& strings = VM_GameStrings();
+  RefString* s = nullptr;
+  uint32_t entry = 0, length = 0;
+  const size_t at = strings.table + 4 * size_t(index);
+  // The load check has proved every index and entry; a stray one still reads nothing.
+  *inRange = index < strings.count && at + 4 <= strings.imageSize;
+  if (*inRange) {
+    std::memcpy(&entry, strings.image + at, 4);
+    if (entry != 0 && size_t(entry) + 4 <= strings.imageSize) {
+      std::memcpy(&length, strings.image + entry, 4);
+      if (size_t(entry) + 4 + length <= strings.imageSize) {
+        s = new RefString(int32_t(length));
+        std::memcpy(s->text, strings.image + entry + 4, length);
+        s->text[length] = 0;
+      }
+    }
+  }
+  return s;
+}
 
 uint8_t* VM_Push(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* c) {
   const uint32_t type = VM_FirstType(word);
@@ -511,6 +583,8 @@ uint8_t* VM_Pop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* c
   };
   if (first == kVMInt32) {
     takeValue();
+    // Bit 28 of the reference: the stored value leaves bit 1 of its flags behind.
+    if (hasOperand && (VM_Read<uint32_t>(operand) & kVarClearFlag)) value.flags &= ~2u;
     sp = Decode(word, operand, hasOperand, sp, &r);
     sp = TakeMembers(sp, &r);
   } else {
@@ -528,6 +602,19 @@ uint8_t* VM_Pop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* c
         outcome = slot && slot->Is(ValueKind::Undefined);
       } else if (r.target == -11) {
         outcome = Variable_DeleteInScope(r.id, r.index);
+      } else if (r.target == -12) {
+        // A slot becomes undefined and tells whether it was deletable (flags bit 1); a named
+        // variable tells whether it holds undefined.
+        QXObjectBase* holder = nullptr;
+        if (Value* found = FirstSetInChain(c, r.id, &holder)) {
+          const bool isSlot = holder->slots && found >= holder->slots && found < holder->slots + holder->slot_count;
+          if (isSlot) {
+            outcome = (found->flags & 2u) != 0;
+            found->SetUndefined();
+          } else {
+            outcome = found->Is(ValueKind::Undefined);
+          }
+        }
       } else if (MembersOn(r)) {
         const char* name = r.target == -9 ? Code_Variable_GetName(c->name, -9, r.id) : nullptr;
         outcome = ObjectRuntimeService().VM_DeleteMember(&r.object, r.target == -10 ? &r.key : nullptr, name);
@@ -585,7 +672,8 @@ uint8_t* CallScript(int32_t scriptIndex, int32_t argc, uint8_t* sp, VMContext* c
     VMCurrentContext = c;
     return ReplaceArguments(sp, argc, result);
   }
-  return EnterCode(code, world.Script_GetName(scriptIndex), argc, sp, c, locals, argumentsObject);
+  // The name is only for the trace line.
+  return EnterCode(code, VMTraceFlag ? world.Script_GetName(scriptIndex) : "", argc, sp, c, locals, argumentsObject);
 }
 
 // Enters bytecode as a call of the running code: its frame below the arguments.
@@ -596,8 +684,12 @@ static uint8_t* EnterCode(CCode* code, const char* traceName, int32_t argc, uint
     return sp;
   }
   if (VMTraceFlag) OutputConsole.Output("script call = %s\n", traceName);
-  sp = VM_EnsureRoom(sp, c, int64_t(sizeof(VMFrame)) + 8);
-  if (c->stopped) return sp;
+  // Room for the frame: most calls have it already.
+  constexpr int64_t kFrameRoom = int64_t(sizeof(VMFrame)) + 8;
+  if (sp - c->stack < kFrameRoom + kVMGrowMargin) {
+    sp = VM_EnsureRoom(sp, c, kFrameRoom);
+    if (c->stopped) return sp;
+  }
   // The arguments move down to an 8-byte boundary when the stack left them off one.
   int32_t shift = 0;
   if (reinterpret_cast<uintptr_t>(sp) & 7) {
@@ -629,6 +721,7 @@ static uint8_t* EnterCode(CCode* code, const char* traceName, int32_t argc, uint
   c->codeObject = code;
   c->code = code->bytecode->data;
   c->codeSize = code->bytecode->size;
+  c->ops = VM_DecodedOps(code->bytecode.get());
   c->name = code->name ? code->name : "";
   c->debugTable = code->lineTable.get();
   c->debugSource = code->source;

@@ -18,3 +18,7 @@ constexpr uint32_t kVarWholeValue = 1u << 31;
 // arguments are argc values at sp, argument 0 first. Returns the new stack pointer.
 uint8_t* CallScript(int32_t scriptIndex, int32_t argc, uint8_t* sp, VMContext* context, QXObjectBase* locals,
                     void* argumentsObject);
+
+// A new string of the game data's string table (null for an empty entry); inRange is false, and
+// nothing is made, for an index past the table.
+RefString* VM_GameString(uint32_t index, bool* inRange);

@@ -21,6 +21,8 @@
 #include "engine/core/variable_access.h"
 #include "engine/core/vm_check.h"
 #include "engine/core/vm_core.h"
+#include "engine/core/vm_debug.h"
+#include "engine/core/vm_decode.h"
 #include "tools/datapack/assembler.h"
 
 namespace {
@@ -466,6 +468,188 @@ TEST_F(VMTest, ItemsLeftOnTheStackAreReleased) {
   world_.scripts = {Make("gml_Script_leaves", "push.s \"left\"\nconv.s.v\npush.d 2\nconv.d.v\nret.v")};
   Value v = Run("call.i script0 0\nret.v");
   EXPECT_EQ(v.real, 2.0);
+}
+
+// Runs without a debugger take the decoded form, whose typed handlers and fused sequences must
+// give what the instruction words give: each program runs both ways (breakpoint words in the
+// code send a run to the words) with the same result, error and string handles.
+TEST_F(VMTest, TheDecodedFormRunsAsTheWordsDo) {
+  std::vector<std::string> sources;
+  // A local or a constant compared and branched on, every mode, both branches, around the epsilon.
+  for (const char* mode : {"lt", "le", "eq", "ne", "ge", "gt"})
+    for (const char* branch : {"bt", "bf"})
+      for (const char* k : {"2", "3", "4", "3.0000001"})
+        sources.push_back(std::string("push.d 3\npop.v.d local.i\npushloc.v i\npush.d ") + k + "\nset.d.v " + mode +
+                          "\n" + branch + " yes\npush.d 0\nconv.d.v\nret.v\nyes:\npush.d 1\nconv.d.v\nret.v\n");
+  // A local with a constant operator, pushed and stored, over a slot that held a string.
+  for (const char* op : {"add", "sub", "mul", "div"}) {
+    sources.push_back(std::string("push.d 7\npop.v.d local.i\npushloc.v i\npush.d 2\n") + op + ".d.v\nret.v\n");
+    sources.push_back(std::string("push.s \"x\"\nconv.s.v\npop.v.v local.j\npush.d 7\npop.v.d local.i\n"
+                                  "pushloc.v i\npush.d 2\n") +
+                      op + ".d.v\npop.v.v local.j\npushloc.v j\nret.v\n");
+    // Operands that are not reals go to the full handler.
+    sources.push_back(std::string("push.s \"ab\"\nconv.s.v\npop.v.v local.i\npushloc.v i\npush.d 2\n") + op +
+                      ".d.v\nret.v\n");
+  }
+  // The operators and comparisons by type pair, with reals and with other kinds.
+  for (const char* pair : {"d.d", "d.v", "v.d", "v.v"})
+    for (const char* op : {"add", "sub", "mul", "div", "set.%s lt", "set.%s eq"}) {
+      const std::string t = pair;
+      const std::string left = t[2] == 'd' ? "push.d 6\n" : "push.d 6\nconv.d.v\n";
+      const std::string right = t[0] == 'd' ? "push.d 4\n" : "push.d 4\nconv.d.v\n";
+      std::string instruction = op;
+      const bool comparison = instruction.find("%s") != std::string::npos;
+      if (comparison)
+        instruction.replace(instruction.find("%s"), 2, t);
+      else
+        instruction += "." + t;
+      const char* result = comparison ? "conv.b.v\n" : t == "d.d" ? "conv.d.v\n" : "";
+      sources.push_back(left + right + instruction + "\n" + result + "ret.v\n");
+    }
+  sources.push_back("push.s \"a\"\nconv.s.v\npush.d 1\nconv.d.v\nadd.v.v\nret.v\n");
+  // Operators on two values stored to a local: reals, strings, a real over a string.
+  for (const char* pair :
+       {"push.d 6\nconv.d.v\npush.d 4\nconv.d.v\n", "push.s \"a\"\nconv.s.v\npush.s \"b\"\nconv.s.v\n"})
+    for (const char* op : {"add", "sub", "mul", "div"})
+      sources.push_back(std::string("push.s \"old\"\nconv.s.v\npop.v.v local.r\n") + pair + op +
+                        ".v.v\npop.v.v local.r\npushloc.v r\nret.v\n");
+  // Stores over a string, an array and a real.
+  for (const char* held : {"push.s \"was\"\nconv.s.v\npop.v.v local.t\n",
+                           "push.d 1\nconv.d.v\npushi.e 0\npop.v.v local.t[]\n", "push.d 1\npop.v.d local.t\n"})
+    for (const char* value : {"push.s \"now\"\nconv.s.v\n", "push.d 2\nconv.d.v\n"})
+      sources.push_back(std::string(held) + value + "pop.v.v local.t\npushloc.v t\nret.v\n");
+  // Strings read from locals count up and come back.
+  sources.push_back("push.s \"ab\"\nconv.s.v\npop.v.v local.s\npushloc.v s\npushloc.v s\nadd.v.v\nret.v\n");
+  // A local array filled and summed, read past its end, written at a negative index, and written
+  // through a copy that shares it.
+  sources.push_back(
+      "push.d 0\npop.v.d local.i\nfill:\npushloc.v i\npush.d 50\nset.d.v lt\nbf summed\npushloc.v i\npushloc.v i\n"
+      "conv.v.i\npop.v.v local.a[]\npushloc.v i\npush.d 1\nadd.d.v\npop.v.v local.i\nb fill\nsummed:\n"
+      "push.d 0\npop.v.d local.s\npush.d 0\npop.v.d local.i\nsum:\npushloc.v i\npush.d 50\nset.d.v lt\nbf done\n"
+      "pushloc.v s\npushloc.v i\nconv.v.i\npush.v local.a[]\nadd.v.v\npop.v.v local.s\npushloc.v i\npush.d 1\n"
+      "add.d.v\npop.v.v local.i\nb sum\ndone:\npushloc.v s\nret.v\n");
+  sources.push_back("push.d 1\nconv.d.v\npushi.e 2\npop.v.v local.a[]\npushi.e 5\npush.v local.a[]\nret.v\n");
+  sources.push_back("push.d 1\nconv.d.v\npushi.e -1\npop.v.v local.a[]\npushi.e 0\npush.v local.a[]\nret.v\n");
+  sources.push_back(
+      "push.d 1\nconv.d.v\npushi.e 0\npop.v.v local.a[]\npushloc.v a\npop.v.v local.b\npush.d 9\nconv.d.v\n"
+      "pushi.e 0\npop.v.v local.b[]\npushi.e 0\npush.v local.a[]\npushi.e 0\npush.v local.b[]\nadd.v.v\nret.v\n");
+  sources.push_back("push.s \"t\"\nconv.s.v\npushi.e 0\npop.v.v local.a[]\npushi.e 0\npush.v local.a[]\nret.v\n");
+  // Unset locals raise their errors.
+  sources.push_back("pushloc.v nothing\npush.d 1\nset.d.v lt\nbt out\nout:\npush.d 1\nconv.d.v\nret.v\n");
+  sources.push_back("pushloc.v nothing\npush.d 1\nadd.d.v\npop.v.v local.other\npushloc.v other\nret.v\n");
+  // Conversions between values and typed slots, NaN and the int32 edges among them.
+  for (const char* d : {"1.9", "-1.9", "2147483648", "-2147483649", "nan"})
+    sources.push_back(std::string("push.d ") + d + "\nconv.d.v\nconv.v.i\nconv.i.v\nconv.v.d\nconv.d.v\nret.v\n");
+  // Calls of scripts, whose frames the decoded run enters and leaves.
+  world_.scripts = {Make("gml_Script_callee", "pushloc.v nothing\nret.v\n")};
+  sources.push_back("push.d 2\nconv.d.v\ncall.i script0 1\nret.v\n");
+
+  struct Outcome {
+    ValueKind kind;
+    double real;
+    std::string text, error;
+    size_t handles;
+  };
+  auto outcome = [&](const std::string& source) {
+    std::string error;
+    Value v = Run(source, &error);
+    Outcome o{v.Kind(), v.Is(ValueKind::String) ? 0.0 : v.real, Text(v), error, 0};
+    if (v.NeedsRelease()) Value_Free(&v);
+    o.handles = VM_StringHandlesInUse();
+    return o;
+  };
+  for (const std::string& source : sources) {
+    SCOPED_TRACE(source);
+    const Outcome decoded = outcome(source);
+    VMBreakpointsApplied = 1;
+    const Outcome words = outcome(source);
+    VMBreakpointsApplied = 0;
+    EXPECT_EQ(decoded.kind, words.kind);
+    if (std::isnan(words.real))
+      EXPECT_TRUE(std::isnan(decoded.real));
+    else
+      EXPECT_EQ(decoded.real, words.real);
+    EXPECT_EQ(decoded.text, words.text);
+    EXPECT_EQ(decoded.error, words.error);
+    EXPECT_EQ(decoded.handles, 0u);
+    EXPECT_EQ(words.handles, 0u);
+  }
+}
+
+// A fused compare-and-branch stopped by the branch budget leaves its result typed on the stack
+// for the release, as the branch alone would; the messages are pumped every 4096 branches.
+TEST_F(VMTest, TheDecodedLoopCountsItsBranches) {
+  const std::string loop =
+      "push.s \"held\"\nconv.s.v\npush.d 0\npop.v.d local.i\nloop:\npushloc.v i\npush.d 100000\nset.d.v lt\n"
+      "bf done\npushloc.v i\npush.d 1\nadd.d.v\npop.v.v local.i\nb loop\ndone:\npopz.v\npushloc.v i\nret.v\n";
+  for (int64_t budget : {0, 1, 2, 3, 101}) {
+    SCOPED_TRACE(budget);
+    VMBranchBudget = budget;
+    Value v = Run(loop);
+    VMBranchBudget = -1;
+    EXPECT_TRUE(v.Is(ValueKind::Undefined));
+    EXPECT_EQ(VM_StringHandlesInUse(), 0u);
+  }
+  VMBranchCounter = 0;
+  Value v = Run(loop);
+  EXPECT_EQ(v.real, 100000.0);
+  // Two branches an iteration: the fused test of i and the loop's own.
+  EXPECT_EQ(VMBranchCounter, 2u * 100000u + 1u);
+}
+
+void Flagged(Value& result, CInstance*, CInstance*, int, Value*) {
+  result = Value::MakeReal(1);
+  result.flags = 2 | 4;
+}
+
+// Bit 28 of a reference: a store of first type int32 clears bit 1 of the stored value's flags;
+// one of first type Value is left as it is.
+TEST_F(VMTest, TheClearFlagBitOfAReference) {
+  Function_Add("flagged", Flagged, 0, false);
+  for (const char* form : {"pop.i.v", "pop.v.v"})
+    for (bool bit : {false, true}) {
+      SCOPED_TRACE(std::string(form) + (bit ? " with bit 28" : ""));
+      CCode* code = Make("gml_Script_flags", std::string("call.i flagged 0\n") + form + " self.x\n");
+      // The store's reference follows the call's word and function index.
+      auto* bytes = const_cast<uint8_t*>(code->bytecode->data);
+      uint32_t ref;
+      std::memcpy(&ref, bytes + 12, 4);
+      if (bit) ref |= 1u << 28;
+      std::memcpy(bytes + 12, &ref, 4);
+      auto* self = reinterpret_cast<CInstance*>(self_.get());
+      Value result = Value::MakeUndefined();
+      VM_Execute(code, self, self, &result, nullptr, 0, nullptr, 0, nullptr);
+      const Value* x = self_->Slot(slots_[-1]["x"]);
+      ASSERT_NE(x, nullptr);
+      EXPECT_EQ(x->real, 1.0);
+      EXPECT_EQ(x->flags, bit && form[4] == 'i' ? 4u : 6u);
+    }
+}
+
+// The decoding reads no byte past the code, whatever a word's flags and types claim of its
+// operand (the sanitizers watch a block of exactly the code's size), and its handlers go on
+// inside the code.
+TEST(VMDecodeTest, ReadsNothingPastTheCode) {
+  for (uint32_t opcode = 0; opcode < 256; ++opcode)
+    for (uint32_t types = 0; types < 256; ++types)
+      for (uint32_t field : {0x0000u, 0xfff9u}) {
+        for (size_t extra : {0u, 4u}) {
+          auto code = std::make_unique<uint8_t[]>(4 + extra);
+          const uint32_t word = opcode << 24 | types << 16 | field;
+          std::memcpy(code.get(), &word, 4);
+          if (extra) std::memset(code.get() + 4, 0xff, extra);
+          std::vector<VMOp> ops;
+          VM_Decode(code.get(), int32_t(4 + extra), &ops);
+          ASSERT_EQ(ops.size(), (4 + extra) / 4 + 1);
+          EXPECT_EQ(ops.back().kind, kVMDEnd);
+          // Only the generic entry (run from its word) may go on past the code.
+          for (const VMOp& op : ops) {
+            if (op.kind != kVMDGeneric && op.kind != kVMDEnd) {
+              EXPECT_LE(op.sequenceEnd, int32_t(4 + extra));
+            }
+          }
+        }
+      }
 }
 
 // The script-object form of add (mode 1) joins a string and the display text of the other

@@ -1,6 +1,7 @@
 // Calls of script functions from C++: each call runs in a fresh locals object linked to the
 // function's "[[Scope]]", with its own Arguments object; a function made inside a call keeps that
 // call's locals; a constructor's script runs with the new object as this.
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,7 +51,9 @@ class ScriptCallTest : public ObjectsTest {
     VM_Reset();
     ObjectsTest::TearDown();
   }
-  CCode* Make(const std::string& source) {
+  // Variables take slots from 0 in the order named, or from 1 with scopes set (slot 0 is the
+  // Arguments object's); there "scopeL_E" names element E of the arguments L scopes out.
+  CCode* Make(const std::string& source, bool scopes = false) {
     datapack::AssembledCode a;
     std::string error;
     EXPECT_TRUE(datapack::Assemble("gml_Script_t", source, &a, &error)) << error;
@@ -59,7 +62,9 @@ class ScriptCallTest : public ObjectsTest {
     datapack::ResolveAssembledCode(
         &a,
         [&](const std::string& variable, int32_t) {
-          auto it = slots.emplace(variable, int32_t(slots.size())).first;
+          if (scopes && variable.rfind("scope", 0) == 0)
+            return (std::stoi(variable.substr(5)) << 8) | std::stoi(variable.substr(variable.find('_') + 1));
+          auto it = slots.emplace(variable, int32_t(slots.size()) + (scopes ? 1 : 0)).first;
           return 100000 + it->second;
         },
         [&](const std::string& function) {
@@ -127,6 +132,64 @@ TEST_F(ScriptCallTest, ConstructRunsTheScriptWithTheNewObject) {
   EXPECT_EQ(JS_PrototypeOf(made.obj), JS_AsObject(f->Slot(0)));
   const Value mv = made;
   EXPECT_EQ(JS_HasInstance(f, &mv), 1);
+}
+
+// Code of a function made inside a call reaches that call through its locals' scope link: target
+// -12 finds the first locals object of the chain holding the variable, -13 an element of an
+// enclosing call's Arguments object.
+TEST_F(ScriptCallTest, InnerFunctionsReachTheirScopesLocalsAndArguments) {
+  VM_SetLocalVariableCount(4);
+  CCode* outer = Make("call.i make_fn 0\nret.v\n", true);
+  QXObjectBase* fOuter = JS_NewScriptFunction(outer, outer);
+  QXObjectBase* receiver = NewObject();
+  Value args[2] = {Real(10), Real(20)};
+  const struct {
+    const char* source;
+    double result;    // NaN: no result to compare
+    const char* error;
+    double outerV;    // the outer call's v after the inner call
+  } cases[] = {
+      {"push.v -13.scope1_1\npush.v -12.v\nadd.v.v\nret.v\n", 27, "", 7},
+      {"push.d 5\nconv.d.v\npop.v.v -13.scope1_0\npush.d 9\nconv.d.v\npop.v.v -12.v\npush.v -13.scope1_0\n"
+       "ret.v\n",
+       5, "", 9},
+      // Its own declared v hides the outer one.
+      {"pop.v.u -12.v\npush.d 3\nconv.d.v\npop.v.v -12.v\npush.v -12.v\nret.v\n", 3, "", 7},
+      // Deleting makes the outer v undefined; it was not marked deletable.
+      {"pop.v.del -12.v\nconv.b.v\nret.v\n", 0, "", NAN},
+      {"pop.v.del -13.scope1_0\nconv.b.v\nret.v\n", 0, "", 7},
+      // No variable along the chain, no scope that far out.
+      {"push.v -12.v\npopz.v\npush.d 1\nconv.d.v\npop.v.v -12.w\n", NAN,
+       "Pop :: Execution Error - Variable set failed <unknown variable> - read only variable?", 7},
+      {"push.d 1\nconv.d.v\npop.v.v -13.scope3_0\n", NAN,
+       "Unable to find any instance for argument scope '0 / 3'", 7},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    g_made.clear();
+    g_localsSeen.clear();
+    g_inner = Make(c.source, true);
+    Value made = Value::MakeUndefined();
+    ASSERT_EQ(JS_CallFunction(receiver, &made, fOuter, 2, args), 0);
+    ASSERT_EQ(g_made.size(), 1u);
+    QXObjectBase* outerLocals = g_localsSeen[0];
+    ASSERT_GE(outerLocals->slot_count, 2);
+    outerLocals->slots[1] = Real(7);
+    const int before = RuntimeError_CaughtCount();
+    Value r = Value::MakeUndefined();
+    JS_CallFunction(receiver, &r, g_made[0], 0, nullptr);
+    EXPECT_EQ(RuntimeError_CaughtCount() > before ? RuntimeError_LastCaught() : "", std::string(c.error));
+    if (!std::isnan(c.result)) {
+      EXPECT_EQ(r.real, c.result);
+    }
+    if (std::isnan(c.outerV)) {
+      EXPECT_TRUE(outerLocals->slots[1].Is(ValueKind::Undefined));
+    } else {
+      EXPECT_EQ(outerLocals->slots[1].real, c.outerV);
+    }
+    JS_Release(&r);
+    JS_Release(&made);
+  }
 }
 
 }  // namespace script_call_test

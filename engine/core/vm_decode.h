@@ -1,0 +1,101 @@
+// The pre-decoded form of a code buffer, made once per buffer and run by the loop of runs without
+// a debugger: one entry per code word, naming a handler specialised for the instruction's types
+// with its operands decoded, so that the loop neither decodes a word nor looks up an operand. An
+// instruction the form has no handler for is run from its word (the generic entry). A few common
+// sequences (a local compared with a constant and branched on, a local with a constant operator
+// and its store) also get one entry at their first instruction; debugged runs take the single
+// instructions, so that every instruction start is still a place to stop.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class VMBuffer;
+
+enum VMDecodedKind : uint8_t {
+  kVMDGeneric,
+  kVMDEnd,         // past the last instruction
+  kVMDPushI,       // a: the value
+  kVMDPush8,       // k: the constant
+  kVMDPush4,       // k: the constant (its first 4 bytes)
+  kVMDPushLocal,   // a: the slot
+  kVMDPopLocalV,   // a: the slot
+  kVMDPopLocalD,   // a: the slot
+  kVMDB,           // a: the target
+  kVMDBt,          // a: the target
+  kVMDBf,          // a: the target
+  kVMDConvVI,
+  kVMDConvVD,
+  kVMDConvDV,
+  kVMDConvIV,
+  kVMDPushArgument,  // pushbltn of argument0 .. argument15; a: the argument
+  kVMDCall,          // call.i: run by its handler, the run loop then takes the callee
+  kVMDCallScript,    // call.i of a script: a: the script index, b: the argument count
+  kVMDRet,           // ret: run by its handler
+  kVMDHandler,       // any other instruction with a handler of its own: k.handler, x: the word
+  kVMDPushString,    // push.s; a: the string table index
+  // Sequences of two or three.
+  kVMDPushStringValue,      // push.s a; conv.s.v
+  kVMDPushLocalIndex,       // pushloc a; conv.v.i
+  kVMDPushElementAtLocal,   // pushloc a; conv.v.i; push.v local.b[]
+  kVMDPushLocalElement,  // push.v local.a[] (the index on the stack); a: the slot
+  kVMDPopLocalElement,   // pop.v.v local.a[] (the index on the stack, the value under it); a: the slot
+  // 24 from here: (first type * 2 + second type) * 6 + mode - 1, a type 0 for d and 1 for v.
+  kVMDSet,
+  // 16 from here: operator (add, sub, mul, div) * 4 + first type * 2 + second type.
+  kVMDArith = kVMDSet + 24,
+  // Sequences. pushloc a; push.d k; set.d.v mode; bt b (bf b): 12 from here, bf * 6 + mode - 1;
+  // x is the offset of the branch.
+  kVMDLocalCompare = kVMDArith + 16,
+  // pushloc a; push.d k; add/sub/mul/div.d.v: 4 from here by the operator.
+  kVMDLocalOperator = kVMDLocalCompare + 12,
+  // The same, then pop.v.v to the local b: 4 from here.
+  kVMDLocalUpdate = kVMDLocalOperator + 4,
+  // The same three with an argument (pushbltn of argument0 .. argument15) in place of the local.
+  kVMDArgumentCompare = kVMDLocalUpdate + 4,
+  kVMDArgumentOperator = kVMDArgumentCompare + 12,
+  kVMDArgumentUpdate = kVMDArgumentOperator + 4,
+  // add/sub/mul/div.v.v; pop.v.v local a: 4 from here by the operator.
+  kVMDOperatorStore = kVMDArgumentUpdate + 4,
+  kVMDKinds = kVMDOperatorStore + 4,
+};
+
+struct VMOp {
+  uint8_t kind;   // the entry's handler, a sequence's when one starts here
+  uint8_t plain;  // the handler of the instruction alone
+  uint8_t mode;
+  uint8_t spare;
+  int32_t next;      // the offset past the instruction
+  int32_t sequenceEnd;  // the offset past the sequence
+  int32_t a;
+  int32_t b;
+  int32_t x;
+  union {
+    double real;
+    uint8_t bytes[8];
+    uint8_t* (*handler)(uint32_t word, uint8_t* sp, const uint8_t* operand, struct VMContext* context);
+  } k;
+};
+static_assert(sizeof(VMOp) == 32);
+
+// The form of a buffer (one entry per word and an end entry after them); decoded now when the
+// buffer has none or its bytes moved.
+struct VMDecodedCode {
+  const uint8_t* data = nullptr;
+  int32_t size = 0;
+  std::vector<VMOp> ops;
+};
+const VMOp* VM_DecodeBuffer(const VMBuffer* buffer);
+inline const VMOp* VM_DecodedOps(const VMBuffer* buffer);
+// The form of bytes on their own (tests and the fuzz target).
+void VM_Decode(const uint8_t* data, int32_t size, std::vector<VMOp>* ops);
+
+#include "engine/core/code.h"
+
+inline const VMOp* VM_DecodedOps(const VMBuffer* buffer) {
+  const VMDecodedCode* d = buffer ? buffer->decoded.get() : nullptr;
+  if (d && d->data == buffer->data && d->size == buffer->size) [[likely]]
+    return d->ops.data();
+  return VM_DecodeBuffer(buffer);
+}
