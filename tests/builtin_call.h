@@ -23,3 +23,17 @@ inline Value CallBuiltinByName(const char* name, const std::vector<double>& real
   if (id >= 0) Function_CallByIndex(self, self, result, int(args.size()), id, pointers.data());
   return result;
 }
+
+// The same with arguments of any kind, as an instance's event calls it; the arguments are released
+// afterwards.
+inline Value CallBuiltinWith(CInstance* self, const char* name, std::vector<Value> args) {
+  int32_t id = -1;
+  EXPECT_TRUE(Function_Find(name, &id)) << name;
+  std::vector<Value*> pointers;
+  for (Value& v : args) pointers.push_back(&v);
+  Value result = Value::MakeUndefined();
+  if (id >= 0) Function_CallByIndex(self, self, result, int(args.size()), id, pointers.data());
+  for (Value& v : args)
+    if (v.NeedsRelease()) Value_Free(&v);
+  return result;
+}
