@@ -37,3 +37,41 @@ inline Value CallBuiltinWith(CInstance* self, const char* name, std::vector<Valu
     if (v.NeedsRelease()) Value_Free(&v);
   return result;
 }
+
+// A row of the function table: the built-in's name, its argument count and its flag.
+struct ExpectedBuiltin {
+  const char* name;
+  int32_t argc;
+  int32_t flag;
+};
+
+// The handler registered at an index of the function table (null where there is none).
+inline BuiltinHandler BuiltinHandlerAt(int32_t index) {
+  const BuiltinFunction* entry = nullptr;
+  BuiltinHandler handler = nullptr;
+  int32_t argc = 0, flag = 0;
+  Function_GetInfo(index, &entry, &handler, &argc, &flag);
+  return handler;
+}
+inline BuiltinHandler BuiltinHandlerOf(const char* name) {
+  int32_t index = -1;
+  Function_Find(name, &index);
+  return BuiltinHandlerAt(index);
+}
+
+// The function table holds exactly these rows, in this order, each with a handler.
+template <size_t N>
+void ExpectBuiltinRows(const ExpectedBuiltin (&rows)[N]) {
+  ASSERT_EQ(Function_Count(), int32_t(N));
+  for (int32_t i = 0; i < int32_t(N); ++i) {
+    const BuiltinFunction* entry = nullptr;
+    BuiltinHandler handler = nullptr;
+    int32_t argc = -9, flag = -9;
+    Function_GetInfo(i, &entry, &handler, &argc, &flag);
+    ASSERT_NE(entry, nullptr) << i;
+    EXPECT_STREQ(entry->name, rows[i].name) << i;
+    EXPECT_EQ(argc, rows[i].argc) << rows[i].name;
+    EXPECT_EQ(flag, rows[i].flag) << rows[i].name;
+    EXPECT_NE(handler, nullptr) << rows[i].name;
+  }
+}
