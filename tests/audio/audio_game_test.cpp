@@ -166,10 +166,7 @@ class AudioGameTest : public AudioTest {
     Data_RegisterServices();
     Audio_RegisterServices();
     // The runner reads its own console settings from the command line.
-    std::vector<std::string> args = {"holdout", "-debugoutput", (dir_ / "console.txt").string()};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    return RunnerMain(int(argv.size()), argv.data(), Descriptor);
+    return RunGame(Descriptor, (dir_ / "console.txt").string(), false);
   }
 };
 

@@ -562,10 +562,7 @@ class LegacyGameTest : public AudioTest {
     g_legacyDescriptor.dataImageSize = uint32_t(g_legacyImage.size());
     Render_RegisterServices();
     Audio_RegisterServices();
-    std::vector<std::string> args = {"holdout", "-debugoutput", (dir_ / "console.txt").string()};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    return RunnerMain(int(argv.size()), argv.data(), LegacyDescriptor);
+    return RunGame(LegacyDescriptor, (dir_ / "console.txt").string(), false);
   }
 
   audio_test::RecordingMci mci_;

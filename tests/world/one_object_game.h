@@ -7,8 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/core/code.h"
-#include "engine/core/game_code.h"
+#include "tests/world/handler_code.h"
 #include "tools/datapack/datapack.h"
 
 namespace one_object_game {
@@ -21,35 +20,25 @@ struct Handler {
 class ObjectCode {
  public:
   ObjectCode() = default;
-  ObjectCode(std::string object, std::vector<Handler> handlers)
-      : object_(std::move(object)), handlers_(std::move(handlers)) {}
+  ObjectCode(std::string object, const std::vector<Handler>& handlers) : object_(std::move(object)) {
+    std::vector<ObjectHandler> all;
+    for (const Handler& h : handlers) all.push_back(ObjectHandler{object_, 0, h.type, h.sub, h.code});
+    code_ = HandlerCode(std::move(all));
+  }
 
   // The code table of the handlers; it points into this object and holds until the next call.
-  GameCodeDescriptor Descriptor() {
-    names_.clear();
-    entries_.clear();
-    for (const Handler& h : handlers_) names_.push_back(Code_ObjectEventTraceName(object_.c_str(), h.type, h.sub));
-    for (size_t i = 0; i < handlers_.size(); ++i)
-      entries_.push_back(CompiledCodeEntry{names_[i].c_str(), handlers_[i].code, nullptr});
-    GameCodeDescriptor d;
-    d.compiledCodeCount = int32_t(entries_.size());
-    d.codeTable = entries_.data();
-    return d;
-  }
+  GameCodeDescriptor Descriptor() { return code_.Descriptor(); }
   // The object as the data file holds it, each event naming its handler's code entry.
   datapack::Object Object() const {
-    datapack::Object object;
-    object.name = object_;
-    for (size_t i = 0; i < handlers_.size(); ++i)
-      object.events[size_t(handlers_[i].type)].push_back(datapack::ObjectEvent{handlers_[i].sub, int32_t(i)});
-    return object;
+    std::vector<datapack::Object> objects(1);
+    objects[0].name = object_;
+    code_.AddEvents(objects);
+    return objects[0];
   }
 
  private:
   std::string object_;
-  std::vector<Handler> handlers_;
-  std::vector<std::string> names_;
-  std::vector<CompiledCodeEntry> entries_;
+  HandlerCode code_;
 };
 
 // A header for a game that starts in its room 0; its last instance id is the one placed there.
