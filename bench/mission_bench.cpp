@@ -9,13 +9,22 @@
 // the window's pixels). Beside it the route waves a step runs and one wave's cost against a plain
 // breadth-first search over the same cells with the same rules.
 #include <SDL2/SDL.h>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_ZERO_STATS
+#define CALLGRIND_DUMP_STATS
+#endif
+#include <malloc.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <string>
 #include <vector>
@@ -25,8 +34,10 @@
 #include "engine/core/seams/world_services.h"
 #include "engine/data/ds_grid.h"
 #include "engine/resources/path.h"
+#include "engine/particles/particle_system.h"
 #include "engine/world/motion_planning.h"
 #include "engine/render/batch.h"
+#include "engine/render/textures.h"
 #include "engine/render/device/gl_functions.h"
 #include "engine/world/instance.h"
 #include "engine/world/room.h"
@@ -45,6 +56,8 @@ int g_holdEvery = 2000;
 constexpr int kWave = 60;       // live zombies kept on the map
 constexpr int kReleasePerStep = 3;
 constexpr double kBite = 88;          // a zombie this near a survivor is taken off
+constexpr int kEscape = 27;
+constexpr int kSettleFrames = 90;     // a screen's fade in, not measured
 FunctionReference g_destroy{"instance_destroy", -1};
 constexpr int kRoom = res::r_map_survivor;
 
@@ -126,6 +139,45 @@ void APIENTRY CountedDrawArrays(GLenum mode, GLint first, GLsizei count) {
   g_draws.push_back(d);
 }
 
+// One frame's fill draw by draw (the largest first) and the particle systems that hold particles.
+void PrintFills(GameHarness& h, Query& query) {
+      static Query single;
+      h.OnGameThread([&] {
+        if (query.open) query.end(GL_SAMPLES_PASSED);
+        query.open = false;
+        single.Load();
+        g_drawQuery = &single;
+        g_drawArrays = gl::glDrawArrays;
+        gl::glDrawArrays = &CountedDrawArrays;
+        g_countDraws = true;
+      });
+      h.Step(1);
+      h.OnGameThread([&] {
+        g_countDraws = false;
+        gl::glDrawArrays = g_drawArrays;
+      });
+      h.OnGameThread([&] {
+        for (int32_t id = 0; id < ParticleSystem_Count(); ++id) {
+          const ParticleSystem* ps = ParticleSystem_Get(id);
+          if (!ps || ps->particles.empty()) continue;
+          const ParticleType* t = ParticleType_Get(ps->particles.front().type);
+          double area = 0;
+          for (const Particle& p : ps->particles) area += 4096.0 * p.size * p.size * (t ? t->xScale * t->yScale : 1);
+          std::printf("particle system %d: %zu particles, depth %.0f, shape %d sprite %d, additive %d, quad area %.2f screens\n", id,
+                      ps->particles.size(), ps->depth, t ? t->shape : -1, t ? t->sprite : -1, t ? int(t->additive) : -1,
+                      area / (1024.0 * 688.0));
+        }
+      });
+      std::vector<DrawFill> sorted = g_draws;
+      std::sort(sorted.begin(), sorted.end(), [](const DrawFill& a, const DrawFill& b) { return a.samples > b.samples; });
+      uint64_t total = 0;
+      for (const DrawFill& d : g_draws) total += d.samples;
+      std::printf("one frame: %zu draws, %.2f screens; the largest:\n", g_draws.size(), double(total) / (1024.0 * 688.0));
+      for (size_t i = 0; i < sorted.size() && i < 15; ++i)
+        std::printf("  %.2f screens: framebuffer %d, program %d, texture %d, %d vertices\n", double(sorted[i].samples) / (1024.0 * 688.0),
+                    sorted[i].framebuffer, sorted[i].program, sorted[i].texture, int(sorted[i].vertices));
+    }
+
 struct Sample {
   double seconds;
   int64_t waves;
@@ -145,7 +197,9 @@ bool EnterMap(GameHarness& h) {
   if (!BootToMenu(h)) return false;
   game_test::MarkHintsSeen(h);
   h.SetGlobal(var::spawn_position, 0);
-  return h.GotoRoom(kRoom) && h.Step(2);
+  // As the game leaves a screen for a map: its room change, which also ends the menu's fog.
+  h.Call(res::room_change, {kRoom, -1});
+  return h.RunUntil([&] { return h.Room() == kRoom; }, 5) && h.Step(2);
 }
 
 void SeedSquad(GameHarness& game) {
@@ -256,19 +310,79 @@ double ResidentMB() {
   return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
+// What the allocator holds from the system over all its arenas (every thread's) in MB, and of it
+// the blocks mapped on their own, from malloc_info's totals.
+double AllArenasMB(double* mappedMB) {
+  char* text = nullptr;
+  size_t size = 0;
+  FILE* f = open_memstream(&text, &size);
+  if (!f) return 0;
+  malloc_info(0, f);
+  std::fclose(f);
+  const std::string info(text, size);
+  std::free(text);
+  const auto last = [&](const char* key) {
+    const size_t at = info.rfind(key);
+    return at == std::string::npos ? 0.0 : std::atof(info.c_str() + at + std::strlen(key)) / (1024.0 * 1024.0);
+  };
+  *mappedMB = last("<total type=\"mmap\" count=\"");
+  // the count comes first: the size is the next attribute
+  const size_t at = info.rfind("<total type=\"mmap\" count=\"");
+  if (at != std::string::npos) {
+    const size_t sizeAt = info.find("size=\"", at);
+    if (sizeAt != std::string::npos) *mappedMB = std::atof(info.c_str() + sizeAt + 6) / (1024.0 * 1024.0);
+  }
+  return last("<system type=\"current\" size=\"");
+}
+
+// The largest resident mappings (HOLDOUT_BENCH_MAPS=1): where the resident memory lies.
+void PrintLargestMappings() {
+  FILE* f = std::fopen("/proc/self/smaps", "r");
+  if (!f) return;
+  std::vector<std::pair<long, std::string>> maps;
+  char line[512];
+  std::string name;
+  while (std::fgets(line, sizeof line, f)) {
+    long kb = 0;
+    // A mapping's header is its address range ("start-end perms ..."); its fields follow.
+    const char* dash = std::strchr(line, '-');
+    const char* space = std::strchr(line, ' ');
+    if (std::sscanf(line, "Rss: %ld kB", &kb) == 1)
+      maps.emplace_back(kb, name);
+    else if (dash && space && dash < space && std::isxdigit(static_cast<unsigned char>(line[0])))
+      name = line;
+  }
+  std::fclose(f);
+  std::sort(maps.begin(), maps.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  for (size_t i = 0; i < maps.size() && i < 8; ++i) std::printf("    %7ld kB  %s", maps[i].first, maps[i].second.c_str());
+}
+
 // What the run holds at a moment: memory, instances, paths, grids.
 struct Holding {
   int step = 0;
   double residentMB = 0;
   size_t instances = 0, survivors = 0, zombies = 0;
   int32_t paths = 0, livePaths = 0, grids = 0, room = -1;
+  double heapMB = 0, mappedMB = 0;  // the allocator's memory from the system (all arenas), and its own mappings
+  int vertexBuffers = 0;  // the batch's, and their bytes in MB
+  double vertexMB = 0;
+  int textures = 0;  // made on the device, and their pixels in MB
+  double textureMB = 0;
 };
 
 Holding Hold(GameHarness& h, int step) {
   Holding out;
   out.step = step;
   out.residentMB = ResidentMB();
+  // What of it the allocator keeps only as free memory it has not handed back (HOLDOUT_BENCH_TRIM=1:
+  // trimmed first, so that the figure is what is in use).
+  if (std::getenv("HOLDOUT_BENCH_TRIM")) {
+    malloc_trim(0);
+    out.residentMB = ResidentMB();
+  }
+  out.heapMB = AllArenasMB(&out.mappedMB);
   out.room = h.Room();
+  if (std::getenv("HOLDOUT_BENCH_MAPS")) PrintLargestMappings();
   h.OnGameThread([&] {
     out.instances = Room_GetCurrent() ? size_t(Room_GetCurrent()->active.count) : 0;
     for (CInstance* i : h.Instances(res::abs_survivor)) out.survivors += i->Marked() ? 0 : 1;
@@ -278,6 +392,13 @@ Holding Hold(GameHarness& h, int step) {
     int32_t count = 0;
     CDS_Grid** grids = GetDsGridTable(&count);
     for (int32_t i = 0; grids && i < count; ++i) out.grids += grids[i] ? 1 : 0;
+    out.vertexBuffers = Batch().buffersMade;
+    out.vertexMB = double(Batch().bytesMade) / (1024.0 * 1024.0);
+    for (GRTexture* t = Textures().list; t; t = t->next)
+      if (t->texture) {
+        ++out.textures;
+        out.textureMB += double(t->Width()) * double(t->Height()) * 4 / (1024.0 * 1024.0);
+      }
   });
   return out;
 }
@@ -326,6 +447,7 @@ RunResult Run(GameHarness::Frames frames) {
     int64_t wavesBefore = 0, callsBefore = 0;
     double waveSecondsBefore = 0;
     int step = 0;
+    bool frozen = false;  // the last step ran behind an encounter window: not a step of the wave
     out.minZombies = 1 << 30;
     // Every step: the time since the last, less what the bench itself did there; then the squad
     // healed and the wave topped up.
@@ -334,10 +456,24 @@ RunResult Run(GameHarness::Frames frames) {
       const uint64_t samples = query.id ? query.Next() : 0;
       int live = 0;
       for (CInstance* z : h.Instances(res::abs_zombie)) live += z->Marked() ? 0 : 1;
-      if (step > 0 && last > 0)
+      if (step > 0 && last > 0 && !frozen)
         out.samples.push_back({now - last - spentOnBench, g_waves - wavesBefore, g_waveSeconds - waveSecondsBefore,
                                Batch().drawCalls - callsBefore, samples, live});
       const double benchStart = Now();
+      // A mission encounter (a stranger, raiders, a merchant) freezes the map behind its window
+      // until answered: sent away with Escape, as a player who only fights does, and no zombie
+      // comes in meanwhile (it would walk a map whose controllers sleep).
+      frozen = !h.Instances(res::obj_window_encounters).empty();
+      if (frozen) {
+        h.Key(kEscape);
+        wavesBefore = g_waves;
+        waveSecondsBefore = g_waveSeconds;
+        callsBefore = Batch().drawCalls;
+        ++step;
+        last = Now();
+        spentOnBench = last - benchStart;
+        return false;
+      }
       for (CInstance* s : h.Instances(res::abs_survivor))
         if (!s->Marked()) {
           Slot(s, var::hp) = GameValue::CopyOf(*Slot(s, var::max_hit_points));
@@ -383,34 +519,14 @@ RunResult Run(GameHarness::Frames frames) {
         out.holdings.push_back(Hold(h, done));
       }
     } else {
+      // Under callgrind the measured steps are counted alone: zeroed before, dumped after.
+      CALLGRIND_ZERO_STATS;
       h.RunUntil(each, g_steps + 1);
+      CALLGRIND_DUMP_STATS;
     }
     if (!drawn) out.wave = MeasureWave(h);
-    if (drawn && std::getenv("HOLDOUT_BENCH_FILLS")) {
-      static Query single;
-      h.OnGameThread([&] {
-        if (query.open) query.end(GL_SAMPLES_PASSED);
-        query.open = false;
-        single.Load();
-        g_drawQuery = &single;
-        g_drawArrays = gl::glDrawArrays;
-        gl::glDrawArrays = &CountedDrawArrays;
-        g_countDraws = true;
-      });
-      h.Step(1);
-      h.OnGameThread([&] {
-        g_countDraws = false;
-        gl::glDrawArrays = g_drawArrays;
-      });
-      std::vector<DrawFill> sorted = g_draws;
-      std::sort(sorted.begin(), sorted.end(), [](const DrawFill& a, const DrawFill& b) { return a.samples > b.samples; });
-      uint64_t total = 0;
-      for (const DrawFill& d : g_draws) total += d.samples;
-      std::printf("one frame: %zu draws, %.2f screens; the largest:\n", g_draws.size(), double(total) / (1024.0 * 688.0));
-      for (size_t i = 0; i < sorted.size() && i < 15; ++i)
-        std::printf("  %.2f screens: framebuffer %d, program %d, texture %d, %d vertices\n", double(sorted[i].samples) / (1024.0 * 688.0),
-                    sorted[i].framebuffer, sorted[i].program, sorted[i].texture, int(sorted[i].vertices));
-    }
+    if (drawn && std::getenv("HOLDOUT_BENCH_FILLS")) PrintFills(h, query);
+    if (const char* shot = std::getenv("HOLDOUT_BENCH_SHOT"); drawn && shot) h.SaveFrame(shot);
     for (const Sample& s : out.samples) out.minZombies = std::min(out.minZombies, s.zombies);
     out.ok = h.Room() == kRoom && !h.Instances(res::abs_survivor).empty();
     if (!out.ok) out.why = "the mission did not last: room " + std::to_string(h.Room()) + " after " + std::to_string(out.samples.size()) + " steps";
@@ -419,8 +535,9 @@ RunResult Run(GameHarness::Frames frames) {
   return out;
 }
 
-// The main menu drawn, frame by frame: each frame's time, draw calls and fill.
-RunResult RunMenu() {
+// A screen drawn (the main menu, or the encounter screen entered from it as the game enters it),
+// frame by frame: each frame's time, draw calls and fill.
+RunResult RunScreen(int room) {
   RunResult out;
   GameHarness game(GameHarness::Frames::kDrawn);
   const int code = game.Run([&](GameHarness& h) {
@@ -428,7 +545,17 @@ RunResult RunMenu() {
       out.why = "the menu was not reached";
       return;
     }
+    if (room != res::r_menu) {
+      h.Call(res::room_change, {room, -1});
+      if (!h.RunUntil([&] { return h.Room() == room; }, 5) || !h.Step(30)) {
+        out.why = "the screen was not reached";
+        return;
+      }
+    }
     h.OnGameThread([&] { out.roomSpeed = Room_GetCurrent() ? Room_GetCurrent()->speed : 30; });
+    // The screen's fade in first, as the idle bench lets it settle: its first frames make the
+    // texture pages they draw.
+    h.Step(kSettleFrames);
     Query query;
     h.OnGameThread([&] { query.Load(); });
     double last = 0;
@@ -441,9 +568,12 @@ RunResult RunMenu() {
       last = Now();
       return false;
     }, g_steps + 1);
+    if (std::getenv("HOLDOUT_BENCH_FILLS")) PrintFills(h, query);
+    // The last frame as a picture, to compare the look of two builds (HOLDOUT_BENCH_SHOT=FILE.png).
+    if (const char* shot = std::getenv("HOLDOUT_BENCH_SHOT")) h.SaveFrame(shot);
     out.minZombies = 0;
-    out.ok = h.Room() == res::r_menu;
-    if (!out.ok) out.why = "the menu was left";
+    out.ok = h.Room() == room;
+    if (!out.ok) out.why = "the screen was left";
   });
   if (code != 0 && out.why.empty()) out.why = "the game ended with " + std::to_string(code);
   return out;
@@ -460,9 +590,9 @@ void Report(const char* title, const RunResult& r, double budget) {
   }
   const double median = Percentile(steps, 0.5), p95 = Percentile(steps, 0.95);
   std::printf("%s: %zu steps, zombies >= %d: median %.2f ms (%.1f%% of the %.1f ms budget, goal <= 2%%), p95 %.2f ms "
-              "(%.1fx the median, goal <= 3x), slowest %.2f ms\n",
+              "(%.1fx the median, goal <= 3x), slowest %.2f ms (%.1fx the median, drawn goal <= 3x)\n",
               title, steps.size(), r.minZombies, median, 100 * median / budget, budget, p95, median > 0 ? p95 / median : 0,
-              Percentile(steps, 1.0));
+              Percentile(steps, 1.0), median > 0 ? Percentile(steps, 1.0) / median : 0);
   std::printf("  route waves a step: mean %.2f, median %.0f, p95 %.0f; one wave %.1f us (median)\n",
               waves.empty() ? 0 : [&] { double t = 0; for (double w : waves) t += w; return t / double(waves.size()); }(),
               Percentile(waves, 0.5), Percentile(waves, 0.95), Percentile(waveTimes, 0.5));
@@ -477,7 +607,8 @@ void Report(const char* title, const RunResult& r, double budget) {
 }  // namespace
 
 // Arguments: the steps to measure (1,000), and "alone" or "drawn" for one of the two runs, or
-// "menu" for the main menu drawn instead.
+// "menu" or "encounters" for the main menu or the encounter screen drawn instead, or "long" (then
+// the steps between two readings of what the run holds).
 int main(int argc, char** argv) {
   if (argc > 1) g_steps = std::clamp(std::atoi(argv[1]), 10, 100000);
   const std::string only = argc > 2 ? argv[2] : "";
@@ -486,21 +617,24 @@ int main(int argc, char** argv) {
     if (argc > 3) g_holdEvery = std::clamp(std::atoi(argv[3]), 10, 100000);
     const RunResult run = Run(GameHarness::Frames::kUnseen);
     for (const Holding& k : run.holdings)
-      std::printf("step %6d, room %d: resident %.1f MB, %zu instances (%zu survivors, %zu zombies), %d paths (%d live), %d grids\n",
-                  k.step, k.room, k.residentMB, k.instances, k.survivors, k.zombies, k.paths, k.livePaths, k.grids);
+      std::printf("step %6d, room %d: resident %.1f MB (allocator %.1f MB, its own mappings %.1f MB), %zu instances (%zu survivors, %zu zombies), %d paths (%d live), %d grids, "
+                  "%d textures (%.1f MB), %d vertex buffers made (%.1f MB)\n",
+                  k.step, k.room, k.residentMB, k.heapMB, k.mappedMB, k.instances, k.survivors, k.zombies, k.paths, k.livePaths, k.grids, k.textures,
+                  k.textureMB, k.vertexBuffers, k.vertexMB);
     if (run.holdings.size() >= 2)
       std::printf("resident memory at the end less at step %d: %.1f MB (goal <= 5 MB)\n", run.holdings.front().step,
                   run.holdings.back().residentMB - run.holdings.front().residentMB);
     if (!run.why.empty()) std::fprintf(stderr, "mission_bench: %s\n", run.why.c_str());
     return run.why.empty() ? 0 : 1;
   }
-  if (only == "menu") {
-    const RunResult menu = RunMenu();
+  if (only == "menu" || only == "encounters") {
+    const bool menuOnly = only == "menu";
+    const RunResult menu = RunScreen(menuOnly ? res::r_menu : res::r_encounters);
     if (!menu.why.empty()) {
       std::fprintf(stderr, "mission_bench: %s\n", menu.why.c_str());
       return 1;
     }
-    Report("the main menu drawn", menu, 1000.0 / menu.roomSpeed);
+    Report(menuOnly ? "the main menu drawn" : "the encounter screen drawn", menu, 1000.0 / menu.roomSpeed);
     if (std::getenv("HOLDOUT_BENCH_FRAMES"))
       for (const Sample& f : menu.samples) std::printf("%.1f ", f.seconds * 1000);
     return 0;

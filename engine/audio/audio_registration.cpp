@@ -1,5 +1,7 @@
 // Audio's side of the service interface that the world model and the resources call, and its
 // start-up wiring: the chunk readers, the built-ins and the "Sound_Prepare() \n" step.
+#include <cstring>
+
 #include "engine/audio/audio_builtins.h"
 #include "engine/audio/audio_data.h"
 #include "engine/audio/audio_debug.h"
@@ -23,6 +25,14 @@ class AudioServicesImpl final : public AudioServices {
   void Audio_PrepareGroups() override { ::Audio_PrepareGroups(); }
   int Sound_Find(const char* name) override { return ::Sound_Find(name); }
   int Audio_Find(const char* name) override { return Audio_FindByName(name); }
+  int Sound_Count() override { return ::Sound_Count(); }
+  const char* Sound_NameAt(int index) override { return ::Sound_Exists(index) ? ::Sound_GetName(index) : nullptr; }
+  int Audio_AssetCount() override { return Audio_GetAssetCount(); }
+  const char* Audio_AssetNameAt(int index) override {
+    // An absent asset's name reads "<undefined>", which no asset can be named.
+    const char* name = Audio_GetAssetName(index);
+    return std::strcmp(name, "<undefined>") != 0 ? name : nullptr;
+  }
   void Sound_StopAll() override { Audio_StopAll(true); }
   void Audio_DebugDraw() override { ::Audio_DebugDraw(); }
   void Audio_SyncGroupDebugDraw() override { ::Audio_SyncGroupDebugDraw(); }

@@ -337,3 +337,9 @@ void Constant_Free() {
 }
 
 int32_t Constant_Count() { return int32_t(g_constants.names.size()); }
+const char* Constant_GetName(int32_t index) {
+  return index >= 0 && size_t(index) < g_constants.names.size() ? g_constants.names[size_t(index)] : nullptr;
+}
+const Value* Constant_GetValue(int32_t index) {
+  return index >= 0 && size_t(index) < g_constants.values.size() ? &g_constants.values[size_t(index)] : nullptr;
+}

@@ -34,3 +34,6 @@ void Constant_DropSteamExcluded();
 // Releases every name and value.
 void Constant_Free();
 int32_t Constant_Count();
+// The name and value of entry index in table order; null outside the table.
+const char* Constant_GetName(int32_t index);
+const Value* Constant_GetValue(int32_t index);

@@ -98,13 +98,23 @@ bool BuiltinFunctionFallback(const char* name, Value* out) {
   return handler && ObjectRuntimeService().VM_MakeBuiltinFunctionObject(handler, out);
 }
 
-// The objects of the scope chain from its head to the global object.
+// The objects of the scope chain from its head to the global object, then the object the
+// global object's enclosing-scope link names (the runtime's built-ins, while it is on).
 template <class Visit>
 bool ForEachScope(Visit visit) {
   for (auto it = g_access.scopes.rbegin(); it != g_access.scopes.rend(); ++it)
     if (visit(*it)) return true;
   QXObjectBase* global = g_access.globalObject.get();
-  return global && visit(global);
+  if (!global) return false;
+  if (visit(global)) return true;
+  auto* builtins = static_cast<QXObjectBase*>(global->runtime_link);
+  return builtins && builtins != global && visit(builtins);
+}
+
+// The enclosing scope of the global object: read through, never written as a data property.
+bool BeyondGlobal(const QXObjectBase* object) {
+  const QXObjectBase* global = g_access.globalObject.get();
+  return global && object && object == global->runtime_link;
 }
 
 // Where a scope variable is held: a slot or a named variable holding a set value.
@@ -280,7 +290,11 @@ bool Variable_GetInScope(int32_t id, int32_t arrayIndex, Value* out) {
 
 void Variable_SetInScope(int32_t id, int32_t arrayIndex, Value* value) {
   ScopeHolder holder;
-  if (!FindScopeHolder(id, &holder)) {
+  const bool found = FindScopeHolder(id, &holder);
+  // A built-in found beyond the global object is not replaced: the name gets a variable of its
+  // own on the head, as when nothing holds it (an accessor still takes the value).
+  if (found && BeyondGlobal(holder.object) && !IsAccessor(holder.value)) holder = ScopeHolder{};
+  if (!holder.value) {
     QXObjectBase* head = Variable_ScopeHead();
     if (!head) return;
     if (!head->slots) {
@@ -312,7 +326,13 @@ bool Variable_DeleteInScope(int32_t id, int32_t /*arrayIndex*/) {
 
 void Variable_CreateGlobalObject(int32_t globalCount, int32_t instanceCount) {
   const int32_t slots = std::max({globalCount, instanceCount, 1});
-  g_access.globalObject = std::make_unique<QXObjectBase>(slots);
+  // While the script-object runtime is on, its library already lives on the object made for the
+  // header: the object stays and gains the slots.
+  if (g_access.globalObject && ObjectRuntimeService().IsEnabled()) {
+    g_access.globalObject->SlotForWrite(slots - 1);
+  } else {
+    g_access.globalObject = std::make_unique<QXObjectBase>(slots);
+  }
   g_access.globalCount = std::max(globalCount, 0);
 }
 

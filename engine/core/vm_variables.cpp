@@ -310,6 +310,15 @@ uint8_t* ReplaceArguments(uint8_t* sp, int32_t argc, const Value& result) {
   return slot;
 }
 
+// The self and other a built-in is handed. While the script-object runtime is on, code can run
+// on a plain script object (the global object in room code, the this of a script function): a
+// built-in, which takes its self for a game instance, then gets none. The runtime's own entry
+// points ("@@...@@") take the object as it is.
+CInstance* BuiltinSelf(const BuiltinFunction* entry, CInstance* self) {
+  if (!self || !ObjectRuntimeService().IsEnabled() || (entry->name[0] == '@' && entry->name[1] == '@')) return self;
+  return reinterpret_cast<QXObjectBase*>(self)->object_kind == QXObjectBase::kInstance ? self : nullptr;
+}
+
 uint8_t* CallBuiltin(int32_t index, int32_t argc, uint8_t* sp, VMContext* c) {
   const BuiltinFunction* entry = nullptr;
   BuiltinHandler handler = nullptr;
@@ -328,7 +337,7 @@ uint8_t* CallBuiltin(int32_t index, int32_t argc, uint8_t* sp, VMContext* c) {
   {
     const ProfileScope section(kProfileBuiltin, uint32_t(index));
     AlignedArguments args(sp, argc);
-    handler(result, c->self, c->other, argc, args.values());
+    handler(result, BuiltinSelf(entry, c->self), BuiltinSelf(entry, c->other), argc, args.values());
   }
   VMCurrentContext = c;
   TraceStackHead = record.previous;

@@ -60,6 +60,25 @@ bool JS_IndexName(const char* name, int64_t* index) {
   return true;
 }
 
+bool JS_ReserveElements(QXObjectBase* store, int64_t capacity) {
+  if (!store) return false;
+  if (capacity > kJSMaxArrayElements) {
+    InvalidLength();
+    return false;
+  }
+  Reserve(store, capacity);
+  return true;
+}
+
+QXObjectBase* JS_MakeNativeAccessor(BuiltinHandler getter, BuiltinHandler setter) {
+  QXObjectBase* record = JS_NewNativeAccessor(getter, setter);
+  // Both natives of such a record declare no argument.
+  const Value zero = Value::MakeReal(0);
+  const Value* set = setter ? record->Slot(1) : nullptr;
+  if (set && set->Is(ValueKind::Accessor) && set->obj) JS_SetOwn(set->obj, "length", &zero, 0);
+  return record;
+}
+
 QXObjectBase* JS_ElementStore(QXObjectBase* object) { return object ? JS_AsObject(object->Slot(1)) : nullptr; }
 
 QXObjectBase* JS_NewElementStore(int32_t count) { return JS_AllocObject(count < 0 ? 0 : count); }
@@ -232,12 +251,19 @@ void JS_NewArray(Value* result, int32_t count, const Value* values) {
   JS_SetOwn(a, "[[GetOwnProperty]]", &get, 0);
   const Value def = Value::MakePointer(reinterpret_cast<void*>(&JS_ArrayDefineOwnProperty));
   JS_SetOwn(a, "[[DefineOwnProperty]]", &def, 0);
-  if (count < 0 || !values) count = 0;
-  QXObjectBase* store = JS_NewElementStore(count);
-  for (int32_t i = 0; i < count; ++i) CopyInto(&store->slots[i], &values[i], kPropAttributes);
-  a->SlotForWrite(1);
-  a->slots[1] = JS_ObjectValue(store);
-  QXObjectBase* length = JS_NewNativeAccessor(&JS_ArrayLengthGetter, &JS_ArrayLengthSetter);
-  Value lv = JS_ObjectValue(length);
+  if (count < 0) count = 0;
+  if (count > kJSMaxArrayElements) count = int32_t(kJSMaxArrayElements);
+  QXObjectBase* length = JS_MakeNativeAccessor(&JS_ArrayLengthGetter, &JS_ArrayLengthSetter);
+  const Value lv = JS_ObjectValue(length);
   JS_SetOwn(a, "length", &lv, kPropConfigurable | kPropWritable);
+  QXObjectBase* companion = JS_AllocObject(JS_Runtime().objectSlotCount);
+  const Value self = JS_ObjectValue(a);
+  JS_SetOwn(companion, "constructor", &self, kPropConfigurable | kPropWritable);
+  const Value objectProto = JS_ObjectValue(JS_Runtime().objectPrototype);
+  JS_SetOwn(companion, "[[Prototype]]", &objectProto, 0);
+  *a->SlotForWrite(0) = JS_ObjectValue(companion);
+  QXObjectBase* store = JS_NewElementStore(count);
+  if (values)
+    for (int32_t i = 0; i < count; ++i) CopyInto(&store->slots[i], &values[i], kPropAttributes);
+  *a->SlotForWrite(1) = JS_ObjectValue(store);
 }

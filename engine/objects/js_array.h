@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "engine/core/function_table.h"
 #include "engine/core/script_object.h"
 #include "engine/core/value.h"
 
@@ -36,6 +37,14 @@ void JS_ArgumentsPutByName(QXObjectBase* object, const Value* value, const char*
 void JS_ArrayLengthGetter(Value& result, CInstance* self, CInstance* other, int argc, Value* args);
 void JS_ArrayLengthSetter(Value& result, CInstance* self, CInstance* other, int argc, Value* args);
 
-// A new Array (until the library's constructor: the Array prototype, the hooks, "length"), its
-// elements copies of values with flags 7.
+// Room for capacity elements in a store (new room unset, the count unchanged); false (after the
+// RangeError "Invalid array length") past kJSMaxArrayElements.
+bool JS_ReserveElements(QXObjectBase* store, int64_t capacity);
+
+// An accessor record of two natives, both function objects of length 0 (either may be null).
+QXObjectBase* JS_MakeNativeAccessor(BuiltinHandler getter, BuiltinHandler setter);
+
+// A new Array: the Array prototype, the hooks, "length", its companion object in slot 0 and its
+// element store in slot 1 holding count elements: copies of values with flags 7, or holes when
+// values is null.
 void JS_NewArray(Value* result, int32_t count, const Value* values);

@@ -13,6 +13,9 @@
 #include "engine/objects/js_exception.h"
 #include "engine/objects/js_function.h"
 #include "engine/objects/js_object.h"
+#include "engine/objects/library/js_boolean_lib.h"
+#include "engine/objects/library/js_number_lib.h"
+#include "engine/objects/library/js_string_lib.h"
 #include "engine/objects/utf16.h"
 
 namespace {
@@ -153,23 +156,14 @@ bool JS_ToBoolean(const Value* v) {
 }
 
 void JS_NewPrimitiveWrapper(Value* result, const Value* primitive) {
-  JS_NewObject(result);
-  QXObjectBase* o = result->obj;
-  const char* cls = primitive->Is(ValueKind::String) ? "String" : primitive->Is(ValueKind::Bool) ? "Boolean" : "Number";
-  Value text = Value::MakeUndefined();
-  Value_SetString(&text, cls);
-  JS_SetOwn(o, "[[Class]]", &text, 0);
-  JS_Release(&text);
-  Value p = *primitive;
-  if (TypeOf(primitive) == LangType::Number) p = Value::MakeReal(NumberOf(primitive));
-  JS_SetOwn(o, "[[PrimitiveValue]]", &p, 0);
-  if (primitive->Is(ValueKind::String)) {
-    auto* units = new C_UTF16String(TextOf(primitive));
-    const Value owned = Value::MakePointer(units);
-    JS_SetOwn(o, "[[PrimitiveValue_UTF16]]", &owned, kValueFlagOwned);
-    const Value length = Value::MakeReal(units->count);
-    JS_SetOwn(o, "length", &length, 0);
-  }
+  // The constructors' own "[[Construct]]" routines, with the primitive as their one argument.
+  Value argument = *primitive;
+  Value made = Value::MakeUndefined();
+  if (primitive->Is(ValueKind::String)) JS_NewStringObject(made, nullptr, nullptr, 1, &argument);
+  else if (primitive->Is(ValueKind::Bool)) JS_NewBooleanObject(made, nullptr, nullptr, 1, &argument);
+  else JS_NewNumberObject(made, nullptr, nullptr, 1, &argument);
+  JS_Release(result);
+  *result = made;
 }
 
 int F_JS_ToObject(Value* result, const Value* value) {

@@ -276,7 +276,9 @@ int32_t JS_TryHookCount(const VMContext* context, int32_t depth) {
 void JS_ForEachRoot(void (*visit)(QXObjectBase* object, void* context), void* context) {
   if (QXObjectBase* o = JS_AsObject(&g_state.current)) visit(o, context);
   const ObjectRuntime& rt = JS_Runtime();
-  for (QXObjectBase* p : {rt.objectPrototype, rt.functionPrototype, rt.arrayPrototype})
+  for (QXObjectBase* p : {rt.objectPrototype, rt.functionPrototype, rt.arrayPrototype, rt.rwObject,
+                          rt.objectConstructor, rt.functionConstructor, rt.stringPrototype, rt.booleanPrototype,
+                          rt.numberPrototype, rt.datePrototype, rt.regexpPrototype})
     if (p) visit(p, context);
   for (QXObjectBase* p : rt.errorPrototypes)
     if (p) visit(p, context);

@@ -92,6 +92,14 @@ void* BuiltinRoutine(QXObjectBase* f) {
   return OwnPointer(f, "[[Call_Cpp_Builtin]]", &present);
 }
 
+// The self a native or a built-in variable routine runs with: the receiver when it is a game
+// instance, else the running code's self when that is one (a built-in reached through rw from a
+// plain object still acts on the instance whose code called it), else none.
+CInstance* SelfFor(QXObjectBase* receiver) {
+  if (CInstance* instance = JS_AsInstance(receiver)) return instance;
+  return VMCurrentContext ? JS_AsInstance(reinterpret_cast<QXObjectBase*>(VMCurrentContext->self)) : nullptr;
+}
+
 }  // namespace
 
 QXObjectBase* JS_CurrentThis() { return g_this; }
@@ -124,7 +132,7 @@ int JS_CallFunction(QXObjectBase* self, Value* result, QXObjectBase* function, i
       Value scratch = Value::MakeUndefined();
       Value* out = result ? result : &scratch;
       ThisScope scope(self);
-      CInstance* instance = JS_AsInstance(self);
+      CInstance* instance = SelfFor(self);
       handler(*out, instance, instance, argc, args);
       JS_Release(&scratch);
     }
@@ -154,15 +162,15 @@ void JS_CallGetter(QXObjectBase* self, Value* result, const Value* accessor) {
   if (auto handler = reinterpret_cast<BuiltinHandler>(OwnPointer(f, "[[Call_Cpp]]", &present)); present) {
     if (handler) {
       ThisScope scope(self);
-      CInstance* instance = JS_AsInstance(self);
+      CInstance* instance = SelfFor(self);
       handler(*result, instance, instance, 0, nullptr);
     }
     return;
   }
   if (auto routine = reinterpret_cast<BuiltinVariableGetter>(BuiltinRoutine(f))) {
-    // A built-in variable belongs to game instances: on anything else it reads undefined.
-    if (self && self->object_kind == QXObjectBase::kInstance) {
-      routine(self, 0, result);
+    // A built-in variable belongs to game instances: without one it reads undefined.
+    if (CInstance* instance = SelfFor(self)) {
+      routine(reinterpret_cast<QXObjectBase*>(instance), 0, result);
     } else {
       *result = Value::MakeUndefined();
     }
@@ -184,12 +192,12 @@ void JS_CallSetter(QXObjectBase* self, const Value* value, const Value* accessor
     if (handler) {
       Value scratch = Value::MakeUndefined();
       ThisScope scope(self);
-      CInstance* instance = JS_AsInstance(self);
+      CInstance* instance = SelfFor(self);
       handler(scratch, instance, instance, 1, &argument);
       JS_Release(&scratch);
     }
   } else if (auto routine = reinterpret_cast<BuiltinVariableSetter>(BuiltinRoutine(f))) {
-    if (self && self->object_kind == QXObjectBase::kInstance) routine(self, 0, &argument);
+    if (CInstance* instance = SelfFor(self)) routine(reinterpret_cast<QXObjectBase*>(instance), 0, &argument);
   }
   JS_Release(&argument);
 }

@@ -8,6 +8,7 @@
 #include "engine/core/crc32.h"
 #include "engine/core/object_registry.h"
 #include "engine/core/runtime_error.h"
+#include "engine/core/variable_access.h"
 #include "engine/core/variable_list.h"
 #include "engine/core/variable_names.h"
 #include "engine/objects/js_array.h"
@@ -100,7 +101,12 @@ const JSName kJSPrototype("[[Prototype]]"), kJSClass("[[Class]]"), kJSExtensible
     kJSGetOwnProperty("[[GetOwnProperty]]"), kJSDefineOwnProperty("[[DefineOwnProperty]]"), kJSDelete("[[Delete]]");
 
 ObjectRuntime& JS_Runtime() { return g_runtime; }
-void JS_ResetRuntime() { g_runtime = ObjectRuntime{}; }
+void JS_ResetRuntime() {
+  // The global object outlives the runtime's state: it no longer leads to the built-ins.
+  if (QXObjectBase* global = Variable_GlobalObject(); global && global == g_runtime.globalObject)
+    global->runtime_link = nullptr;
+  g_runtime = ObjectRuntime{};
+}
 void JS_SetObjectSlotCount(int32_t count) { g_runtime.objectSlotCount = count < 2 ? 2 : count; }
 
 bool JS_IsAccessorRecord(const Value* v) {
@@ -123,7 +129,14 @@ Value* JS_OwnStorage(QXObjectBase* object, const char* name) {
 }
 
 int32_t JS_PropertySlot(QXObjectBase* object, const char* name) {
-  if (!object || !name || object->slot_count <= 2 || JS_IsInternalName(name)) return -1;
+  if (!object || !name || JS_IsInternalName(name)) return -1;
+  if (object == Variable_GlobalObject()) {
+    // The global object's slots are the compiled global variables, numbered as compiled code
+    // reads them (global.name): a property of a global's name lives in that slot.
+    const int32_t slot = Code_Variable_FindGlobal(name);
+    return slot >= 0 && slot < object->slot_count ? slot : -1;
+  }
+  if (object->slot_count <= 2) return -1;
   const int32_t slot = Variable_FindSlotByName(object, name);
   return slot >= 2 && slot < object->slot_count ? slot : -1;
 }

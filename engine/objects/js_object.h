@@ -41,6 +41,16 @@ struct ObjectRuntime {
   QXObjectBase* functionPrototype = nullptr;
   QXObjectBase* arrayPrototype = nullptr;
   QXObjectBase* errorPrototypes[int(JSErrorKind::Count)] = {};
+  // The rest of the fixed objects the standard library makes (js_library.h reads them).
+  QXObjectBase* globalObject = nullptr;
+  QXObjectBase* rwObject = nullptr;
+  QXObjectBase* objectConstructor = nullptr;
+  QXObjectBase* functionConstructor = nullptr;
+  QXObjectBase* stringPrototype = nullptr;
+  QXObjectBase* booleanPrototype = nullptr;
+  QXObjectBase* numberPrototype = nullptr;
+  QXObjectBase* datePrototype = nullptr;
+  QXObjectBase* regexpPrototype = nullptr;
 };
 ObjectRuntime& JS_Runtime();
 // Test hook: the state back to its start (objects are left to their owner).
@@ -77,7 +87,8 @@ RVariable* JS_FindOwnEntry(QXObjectBase* object, const char* name);
 RVariable* JS_FindOwnEntry(QXObjectBase* object, const JSName& name);
 // The value slot a property name lives in, -1 for none: the slot of the compiled instance
 // variable of that name, from slot 2 on (slots 0 and 1 are the runtime's own: the prototype of
-// what a function constructs, the element store), below the object's slot count.
+// what a function constructs, the element store), below the object's slot count. On the global
+// object: the slot of the compiled global variable of that name.
 int32_t JS_PropertySlot(QXObjectBase* object, const char* name);
 // The own storage of a name: its named entry's value, else its slot (null when absent).
 Value* JS_OwnStorage(QXObjectBase* object, const char* name);

@@ -13,32 +13,15 @@
 #include "engine/objects/js_exception.h"
 #include "engine/objects/js_function.h"
 #include "engine/objects/js_object.h"
+#include "engine/objects/library/js_library.h"
 
 namespace {
-
-QXObjectBase* NewPrototype(QXObjectBase* parent) {
-  Value v = Value::MakeUndefined();
-  JS_NewObject(&v);
-  // JS_NewObject's record with the hooks; its prototype is the parent (null for the root).
-  const Value link = parent ? JS_ObjectValue(parent) : Value{{.i64 = 0}, 0, uint32_t(ValueKind::Null)};
-  JS_SetOwn(v.obj, "[[Prototype]]", &link, 0);
-  return v.obj;
-}
 
 class ObjectRuntimeImpl final : public ObjectRuntimeServices {
  public:
   bool IsEnabled() override { return JS_Runtime().enabled; }
 
-  // The prototypes the objects of this runtime link to; the library fills them in.
-  void JS_InitStandardLibrary() override {
-    ObjectRuntime& rt = JS_Runtime();
-    rt.enabled = true;
-    if (rt.objectPrototype) return;
-    rt.objectPrototype = NewPrototype(nullptr);
-    rt.functionPrototype = NewPrototype(rt.objectPrototype);
-    rt.arrayPrototype = NewPrototype(rt.objectPrototype);
-    for (QXObjectBase*& p : rt.errorPrototypes) p = NewPrototype(rt.objectPrototype);
-  }
+  void JS_InitStandardLibrary() override { ::JS_InitStandardLibrary(); }
 
   bool VisitObject(QXObjectBase* object, int64_t generation, int64_t mark) override {
     int64_t& seen = visits_[object];
@@ -49,7 +32,9 @@ class ObjectRuntimeImpl final : public ObjectRuntimeServices {
   // After the data is read: new objects get a slot for every variable the game compiled.
   void JS_DefineResourceNames() override {
     if (QXObjectBase* global = Variable_GlobalObject()) JS_SetObjectSlotCount(global->slot_count);
+    ::JS_DefineResourceNames();
   }
+  void JS_DefineScriptFunctions() override { ::JS_DefineScriptFunctions(); }
   void JS_GetProperty(QXObjectBase* object, Value* out, const char* name) override {
     ::JS_GetProperty(object, out, name);
   }
@@ -126,25 +111,9 @@ class ObjectRuntimeImpl final : public ObjectRuntimeServices {
   std::unordered_map<QXObjectBase*, int64_t> visits_;
 };
 
-void RegisterEntryPoints() {
-  Function_Add("@@NewObject@@", JS_EntryNewObject, -1, false);
-  Function_Add("@@NewArray@@", JS_EntryNewArray, -1, false);
-  Function_Add("@@NewProperty@@", JS_EntryNewProperty, 2, false);
-  Function_Add("@@script_ref@@", JS_EntryScriptRef, 1, false);
-  Function_Add("@@try_hook@@", JS_TryHook, 2, false);
-  Function_Add("@@try_unhook@@", JS_TryUnhook, 0, false);
-  Function_Add("@@throw@@", JS_Throw, 1, false);
-  Function_Add("@@finish_catch@@", JS_FinishCatch, 0, false);
-  Function_Add("@@finish_finally@@", JS_FinishFinally, 0, false);
-  Function_Add("$ERROR", JS_TestFailed, 1, false);
-  Function_Add("ERROR", JS_TestFailed, 1, false);
-  Function_Add("testFailed", JS_TestFailed, 1, false);
-}
-
 }  // namespace
 
 void Objects_RegisterServices() {
   static ObjectRuntimeImpl services;
   ObjectRuntimeServiceSlot().Set(&services);
-  Runner_AddBuiltinRegistrar("Misc", RegisterEntryPoints, 100);
 }

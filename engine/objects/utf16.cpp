@@ -9,9 +9,7 @@
 
 #include "engine/core/memory_manager.h"
 
-namespace {
-
-void Encode(std::vector<char>* out, uint32_t cp) {
+void JS_AppendUtf8(std::vector<char>* out, uint32_t cp) {
   if (cp < 0x80) {
     out->push_back(char(cp));
   } else if (cp < 0x800) {
@@ -28,6 +26,8 @@ void Encode(std::vector<char>* out, uint32_t cp) {
     out->push_back(char(0x80 | (cp & 0x3F)));
   }
 }
+
+namespace {
 
 // Calls unit(u) for each UTF-16 unit of the text.
 template <class F>
@@ -90,10 +90,10 @@ void C_UTF16String::ToUtf8(Value* result, int32_t start, int32_t n) const {
   for (int32_t i = start; i < start + n; ++i) {
     const uint32_t u = units[i];
     if (u >= 0xD800 && u <= 0xDBFF && i + 1 < start + n && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
-      Encode(&out, 0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00));
+      JS_AppendUtf8(&out, 0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00));
       ++i;
     } else {
-      Encode(&out, u);
+      JS_AppendUtf8(&out, u);
     }
   }
   Value_SetStringBytes(result, out.data(), out.size());

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/core/value.h"
 
@@ -35,6 +36,9 @@ class C_UTF16String : public COwnedObject {
   uint16_t* units = nullptr;
   int32_t count = 0;
 };
+
+// Appends the UTF-8 bytes of a code point (RFC 3629: one to four bytes).
+void JS_AppendUtf8(std::vector<char>* out, uint32_t codePoint);
 
 // The UTF-16 code unit at index of a UTF-8 string value, 0 beyond the end.
 uint16_t JS_CodeUnitAt(const Value* string, int64_t index);

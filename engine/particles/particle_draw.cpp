@@ -1,5 +1,9 @@
 // Drawing particle systems: one quad of two triangles per shape particle into the batch, sprite
 // particles through the sprite service, additive types switching the blend mode as they come.
+// A shape particle's quad covers only the part of its shape that its alpha can show: where the
+// shape's alpha times the particle's rounds to 0 in the target no pixel changes, so those
+// fragments are not drawn (a faint particle of a soft shape fills a fraction of its square, and
+// one of alpha 0 nothing).
 #include "engine/particles/particle_draw.h"
 
 #include <algorithm>
@@ -8,6 +12,7 @@
 #include "engine/core/seams/resource_services.h"
 #include "engine/particles/particle_system.h"
 #include "engine/render/batch.h"
+#include "engine/render/image_decode.h"
 #include "engine/render/render_state_cache.h"
 #include "engine/render/textures.h"
 #include "engine/render/transforms.h"
@@ -26,6 +31,95 @@ static_assert(sizeof(Vertex) == 24);
 
 GRTexture* g_shapes[kParticleShapeCount] = {};
 
+// Texels of a shape image; its extents are in texels of this square.
+constexpr int kShapeTexels = 64;
+// A shape texel of alpha t under a vertex alpha byte a can change a pixel when t x a reaches 96:
+// the fragment's alpha is t x a / 255 steps, and below half a step it rounds to 0 (96 leaves a
+// margin below 127.5 for the interpolation's and the blend's rounding).
+constexpr int kVisibleProduct = 96;
+
+// The texels of a shape that can show at each vertex alpha byte: a convex polygon of up to eight
+// corners (the box of those texels with its corners cut along the diagonals), in half texels of
+// the square, grown by one texel for the filter's reach; no corners when nothing shows.
+struct Outline {
+  uint8_t corners = 0;
+  uint8_t x[8], y[8];
+};
+struct ShapeExtents {
+  bool known = false;  // else every particle draws its whole square
+  Outline byAlpha[256];
+};
+ShapeExtents g_extents[kParticleShapeCount];
+
+// The polygon cut by the half plane a x + b y <= c (in half texels).
+int Clip(float* x, float* y, int n, float a, float b, float c) {
+  float ox[16], oy[16];
+  int m = 0;
+  for (int i = 0; i < n; ++i) {
+    const int j = (i + 1) % n;
+    const float di = a * x[i] + b * y[i] - c, dj = a * x[j] + b * y[j] - c;
+    if (di <= 0) ox[m] = x[i], oy[m++] = y[i];
+    if ((di < 0 && dj > 0) || (di > 0 && dj < 0)) {
+      const float t = di / (di - dj);
+      ox[m] = x[i] + t * (x[j] - x[i]), oy[m++] = y[i] + t * (y[j] - y[i]);
+    }
+  }
+  for (int i = 0; i < m; ++i) x[i] = ox[i], y[i] = oy[i];
+  return m;
+}
+
+// From the image the shape's texture is made of: for every least alpha v the bounds of the texels
+// of alpha >= v along x, y, x + y and x - y; then for each vertex alpha the outline of the least
+// texel alpha it can show.
+void MeasureShape(int shape) {
+  ShapeExtents& e = g_extents[shape];
+  e.known = false;
+  const uint8_t* data = nullptr;
+  size_t length = 0;
+  std::vector<uint32_t> pixels;
+  int w = 0, h = 0;
+  if (!GR_Texture_EmbeddedImage(shape + 1, &data, &length) || !Render_DecodeImage(data, length, &pixels, &w, &h) ||
+      w != kShapeTexels || h != kShapeTexels || pixels.size() != size_t(w * h))
+    return;
+  // Bounds of the grown texels (each texel [x - 1, x + 2] x [y - 1, y + 2]) by least alpha; index
+  // 256 stays empty.
+  constexpr int kBig = 1 << 20;
+  int lo[4][257], hi[4][257];
+  for (int k = 0; k < 4; ++k)
+    for (int v = 0; v <= 256; ++v) lo[k][v] = kBig, hi[k][v] = -kBig;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const int a = int(pixels[size_t(y * w + x)] >> 24);
+      const int low[4] = {x - 1, y - 1, x + y - 2, x - y - 3}, high[4] = {x + 2, y + 2, x + y + 4, x - y + 3};
+      for (int k = 0; k < 4; ++k) lo[k][a] = std::min(lo[k][a], low[k]), hi[k][a] = std::max(hi[k][a], high[k]);
+    }
+  for (int v = 254; v >= 0; --v)
+    for (int k = 0; k < 4; ++k) lo[k][v] = std::min(lo[k][v], lo[k][v + 1]), hi[k][v] = std::max(hi[k][v], hi[k][v + 1]);
+  for (int a = 0; a < 256; ++a) {
+    Outline& out = e.byAlpha[a];
+    out.corners = 0;
+    const int v = a == 0 ? 256 : std::min(256, std::max(1, (kVisibleProduct + a - 1) / a));
+    if (lo[0][v] >= hi[0][v]) continue;
+    const float x0 = float(std::max(0, lo[0][v])), x1 = float(std::min(kShapeTexels, hi[0][v]));
+    const float y0 = float(std::max(0, lo[1][v])), y1 = float(std::min(kShapeTexels, hi[1][v]));
+    float px[16] = {x0, x1, x1, x0}, py[16] = {y0, y0, y1, y1};
+    int n = 4;
+    n = Clip(px, py, n, 1, 1, float(hi[2][v]));
+    n = Clip(px, py, n, -1, -1, -float(lo[2][v]));
+    n = Clip(px, py, n, 1, -1, float(hi[3][v]));
+    n = Clip(px, py, n, -1, 1, -float(lo[3][v]));
+    if (n < 3 || n > 8) continue;
+    // Corners in half texels, rounded outwards from the middle of the square.
+    out.corners = uint8_t(n);
+    for (int i = 0; i < n; ++i) {
+      const float hx = px[i] * 2, hy = py[i] * 2;
+      out.x[i] = uint8_t(std::clamp(hx < kShapeTexels ? std::floor(hx) : std::ceil(hx), 0.0f, 2.0f * kShapeTexels));
+      out.y[i] = uint8_t(std::clamp(hy < kShapeTexels ? std::floor(hy) : std::ceil(hy), 0.0f, 2.0f * kShapeTexels));
+    }
+  }
+  e.known = true;
+}
+
 // The particle's blue-green-red colour as alpha-red-green-blue with its alpha byte.
 uint32_t VertexColour(int32_t colour, float alpha) {
   const uint32_t c = uint32_t(colour);
@@ -34,26 +128,34 @@ uint32_t VertexColour(int32_t colour, float alpha) {
   return byte << 24 | (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
 }
 
-void DrawShape(GRTexture* texture, const Particle& p, const ParticleType& t, const ParticleSystem& s, float angle,
-               float size) {
-  auto* v = static_cast<Vertex*>(GR_Batch_Reserve(PrimitiveType::TriangleList, texture, kVertexKey, 6));
+void DrawShape(int32_t shape, GRTexture* texture, const Particle& p, const ParticleType& t, const ParticleSystem& s,
+               float angle, float size) {
+  const uint32_t colour = VertexColour(p.colour, p.alpha);
+  // The part of the square that can show (all of it unless faint fragments are known to change
+  // nothing under the blend in force), as a fan of triangles.
+  static constexpr Outline kSquare{4, {0, 2 * kShapeTexels, 2 * kShapeTexels, 0}, {0, 0, 2 * kShapeTexels, 2 * kShapeTexels}};
+  const Outline* outline = &kSquare;
+  if (g_extents[shape].known && GR_FaintFragmentsChangeNothing()) {
+    outline = &g_extents[shape].byAlpha[colour >> 24];
+    if (outline->corners < 3) return;
+  }
+  const int triangles = outline->corners - 2;
+  auto* v = static_cast<Vertex*>(GR_Batch_Reserve(PrimitiveType::TriangleList, texture, kVertexKey, 3 * triangles));
   const float px = std::trunc(p.x + s.x), py = std::trunc(p.y + s.y);
   const float hx = 32.0f * t.xScale * size, hy = 32.0f * t.yScale * size;
   const float z = GR_Get3DDepth();
-  const uint32_t colour = VertexColour(p.colour, p.alpha);
-  // Corners and texture coordinates of the two triangles.
-  static constexpr float kCorner[6][2] = {{-1, -1}, {1, -1}, {1, 1}, {1, 1}, {-1, 1}, {-1, -1}};
-  if (std::fabs(angle) < 0.01f) {
-    for (int i = 0; i < 6; ++i)
-      v[i] = Vertex{px + kCorner[i][0] * hx, py + kCorner[i][1] * hy, z, colour, (kCorner[i][0] + 1) / 2,
-                    (kCorner[i][1] + 1) / 2};
-    return;
-  }
-  const float c = std::cos(angle * kDegrees), sn = std::sin(angle * kDegrees);
-  for (int i = 0; i < 6; ++i) {
-    const float dx = kCorner[i][0] * hx, dy = kCorner[i][1] * hy;
-    v[i] = Vertex{px + dx * c + dy * sn, py - dx * sn + dy * c, z, colour, (kCorner[i][0] + 1) / 2,
-                  (kCorner[i][1] + 1) / 2};
+  const bool turned = std::fabs(angle) >= 0.01f;
+  const float c = turned ? std::cos(angle * kDegrees) : 1, sn = turned ? std::sin(angle * kDegrees) : 0;
+  constexpr float kHalfTexel = 0.5f / kShapeTexels;
+  const auto corner = [&](int i) {
+    const float u = float(outline->x[i]) * kHalfTexel, w = float(outline->y[i]) * kHalfTexel;
+    const float dx = (2 * u - 1) * hx, dy = (2 * w - 1) * hy;
+    return turned ? Vertex{px + dx * c + dy * sn, py - dx * sn + dy * c, z, colour, u, w} : Vertex{px + dx, py + dy, z, colour, u, w};
+  };
+  for (int k = 0; k < triangles; ++k) {
+    v[3 * k] = corner(0);
+    v[3 * k + 1] = corner(k + 1);
+    v[3 * k + 2] = corner(k + 2);
   }
 }
 
@@ -81,7 +183,7 @@ bool DrawParticle(const Particle& p, const ParticleSystem& s, bool* additive) {
     *additive = t->additive;
   }
   if (!withSprite) {
-    DrawShape(texture, p, *t, s, angle, size);
+    DrawShape(t->shape, texture, p, *t, s, angle, size);
     return true;
   }
   int64_t frame = p.frameOffset;
@@ -95,7 +197,10 @@ bool DrawParticle(const Particle& p, const ParticleSystem& s, bool* additive) {
 
 void ParticleTextures_Create() {
   ParticleTextures_Free();
-  for (int shape = 0; shape < kParticleShapeCount; ++shape) g_shapes[shape] = GR_Texture_CreateFromEmbedded(shape + 1);
+  for (int shape = 0; shape < kParticleShapeCount; ++shape) {
+    g_shapes[shape] = GR_Texture_CreateFromEmbedded(shape + 1);
+    MeasureShape(shape);
+  }
 }
 
 void ParticleTextures_Free() {

@@ -797,4 +797,6 @@ void Platform_RegisterServices() {
   Window_RegisterBuiltins();
   GameData_AddOptionsIniReader(IO_LoadVirtualButtons);
   Extension_RegisterChunkReader();
+  // Script objects' JSON nests the maps and lists a marked number names, as json_encode does.
+  Json_RegisterStructureEncoder();
 }

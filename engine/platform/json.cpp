@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/core/c_number.h"
+#include "engine/core/json_value.h"
 #include "engine/data/ds_list.h"
 #include "engine/data/ds_map.h"
 #include "engine/data/ds_table.h"
@@ -58,14 +59,6 @@ std::string Shortest(double v) {
   return std::string(buffer, r.ptr);
 }
 
-// Six decimals when they read back as the same number, else the shortest text that does.
-json_object* NewDouble(double v) {
-  if (!std::isfinite(v)) return json_object_new_double(v);
-  const std::string six = CNumber_Format("%lf", v);
-  if (CNumber_Parse(six.c_str(), nullptr) == v) return json_object_new_double_s(v, six.c_str());
-  return json_object_new_double_s(v, Shortest(v).c_str());
-}
-
 // The member name of a map key: a string's text, or a plain real's number (integral ones
 // without decimals, others with the digits that tell them apart). False for other keys.
 bool MemberName(const Value& key, std::string* name) {
@@ -84,39 +77,10 @@ bool MemberName(const Value& key, std::string* name) {
   return true;
 }
 
-json_object* FromArray(const Value* value) {
-  json_object* array = json_object_new_array();
-  const RefArray* a = value->arr;
-  if (!a) return array;
-  EncodeScope scope(a);
-  if (!scope.Entered()) {
-    json_object_put(array);
-    return nullptr;
-  }
-  for (int32_t r = 0; r < a->rowCount; ++r)
-    for (int32_t c = 0; c < a->rows[r].length; ++c) json_object_array_add(array, Json_FromValue(&a->rows[r].values[c]));
-  return array;
-}
-
-// The number of a decoded JSON integer, exact wherever a real can hold it.
-double IntegerValue(json_object* o) {
-  const int64_t v = json_object_get_int64(o);
-  if (v == std::numeric_limits<int64_t>::max()) return double(json_object_get_uint64(o));
-  return double(v);
-}
-
 Value ToValue(json_object* o) {
-  switch (json_object_get_type(o)) {
-    case json_type_boolean: return Value::MakeReal(json_object_get_boolean(o) ? 1 : 0);
-    case json_type_double: return Value::MakeReal(json_object_get_double(o));
-    case json_type_int: return Value::MakeReal(IntegerValue(o));
-    case json_type_string: {
-      Value v = Value::MakeUndefined();
-      Value_SetString(&v, json_object_get_string(o));
-      return v;
-    }
-    default: return Value::MakeReal(0);
-  }
+  Value v = Value::MakeUndefined();
+  Json_ToValue(o, &v);
+  return v;
 }
 
 Value Marked(int32_t id, uint32_t mark) {
@@ -219,41 +183,22 @@ constexpr NamedBuiltin kBuiltins[] = {
 
 }  // namespace
 
-json_object* Json_FromValue(const Value* value) {
-  const uint32_t marks = kDsMapMark | kDsListMark;
-  // Only a number names a nested structure; a marked element of another kind (a string in a
-  // list marked as a map) is itself.
-  if ((value->kind & kValueKindMask) == uint32_t(ValueKind::Real)) {
-    if (value->kind & kDsMapMark) {
-      const CDS_Map* map = DsMapTable().Get(int32_t(value->real));
-      return map ? Json_FromDsMap(*map) : nullptr;
-    }
-    if (value->kind & kDsListMark) {
-      const CDS_List* list = DsListTable().Get(int32_t(value->real));
-      return list ? Json_FromDsList(*list) : nullptr;
-    }
+static_assert((kDsMapMark | kDsListMark) == kJsonStructureMarks);
+
+// A marked real: the map or list its number names, when that is live.
+static json_object* FromMarked(const Value* value) {
+  if (value->kind & kDsMapMark) {
+    const CDS_Map* map = DsMapTable().Get(int32_t(value->real));
+    return map ? Json_FromDsMap(*map) : nullptr;
   }
-  switch (value->kind & ~marks) {
-    case uint32_t(ValueKind::Real): return NewDouble(value->real);
-    case uint32_t(ValueKind::String): {
-      const char* text = Value_GetStringText(value);
-      return json_object_new_string(text ? text : "");
-    }
-    case uint32_t(ValueKind::Array): return FromArray(value);
-    case uint32_t(ValueKind::Pointer): {
-      char text[32];
-      std::snprintf(text, sizeof text, "%08llX", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(value->ptr)));
-      return json_object_new_string(text);
-    }
-    case uint32_t(ValueKind::Undefined): return json_object_new_object();
-    case uint32_t(ValueKind::Int32): return json_object_new_int(value->i32);
-    case uint32_t(ValueKind::Int64): return json_object_new_int64(value->i64);
-    case uint32_t(ValueKind::Bool): return json_object_new_boolean(value->real != 0);
-    default: return nullptr;
-  }
+  const CDS_List* list = DsListTable().Get(int32_t(value->real));
+  return list ? Json_FromDsList(*list) : nullptr;
 }
 
+void Json_RegisterStructureEncoder() { Json_SetStructureEncoder(FromMarked); }
+
 json_object* Json_FromDsMap(const CDS_Map& map) {
+  Json_RegisterStructureEncoder();
   EncodeScope scope(&map);
   if (!scope.Entered()) return nullptr;
   json_object* object = json_object_new_object();
@@ -269,6 +214,7 @@ json_object* Json_FromDsMap(const CDS_Map& map) {
 }
 
 json_object* Json_FromDsList(const CDS_List& list) {
+  Json_RegisterStructureEncoder();
   EncodeScope scope(&list);
   if (!scope.Entered()) return nullptr;
   json_object* array = json_object_new_array();

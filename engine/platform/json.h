@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 
+#include "engine/core/json_value.h"
 #include "engine/core/value.h"
 #include "engine/platform/builtin_list.h"
 
@@ -13,9 +14,9 @@ struct json_object;
 class CDS_Map;
 class CDS_List;
 
-// Value to a new json-c object, or null (written as null). Marked reals nest the map or list
-// they name; integers and booleans keep their kind.
-json_object* Json_FromValue(const Value* value);
+// Json_FromValue (engine/core/json_value.h) nests the map or list a marked real names once this
+// has handed it the encoder; the encoding functions below do so themselves.
+void Json_RegisterStructureEncoder();
 // Null for a structure met again inside itself, or nested deeper than the encoder goes.
 json_object* Json_FromDsMap(const CDS_Map& map);
 json_object* Json_FromDsList(const CDS_List& list);

@@ -13,6 +13,7 @@
 #include "engine/core/seams/render_services.h"
 #include "engine/core/value.h"
 #include "engine/data/ds_queue.h"
+#include "engine/objects/library/js_library.h"
 #include "engine/platform/achievement_cache.h"
 #include "engine/platform/input.h"
 #include "engine/platform/save_area.h"
@@ -313,6 +314,8 @@ void RegisterPlatformServiceFunctions() {
   NamedBuiltin_AddAll(SystemInfo_Builtins());
   FlaggedBuiltin_AddAll(AchievementCache_Builtins());
   FlaggedBuiltin_AddAll(UnsupportedPlatform_Builtins());
+  // The entry points of compiled object code, in every game (only names while the runtime is off).
+  JS_RegisterBuiltins();
 }
 
 void PlatformServices_Step() {

@@ -79,9 +79,16 @@ void MakeDeviceBuffer(GRVertexBuffer* record, bool dynamic) {
 
 // Draws n vertices of the batch or of a submitted buffer with one call; the vertices of a vertex
 // format go through its declaration (none, none drawn).
+bool g_submit = true;
+
 void DrawVertices(int type, int n, GRVertexBuffer* record, uint32_t fvf, int stride, VertexFormat* format) {
   const int primitives = PrimitiveCount(type, n);
   if (primitives < 1) return;
+  if (!g_submit) {
+    if (record) GRVertexBuffer_Unlock(record);
+    ++g_batch.drawCalls;
+    return;
+  }
   RenderDevice* device = GR_Device();
   if (fvf & kVertexFormatIdBit) {
     DeviceVertexDeclaration* declaration = format ? format->Declaration() : nullptr;
@@ -324,6 +331,9 @@ void* GR_Batch_ReserveFormat(PrimitiveType type, GRTexture* texture, const std::
   if (!format) return Scratch(std::max(n, 0), 4);
   return Reserve(type, texture, format->id, format, n);
 }
+
+void GR_Batch_SetSubmit(bool on) { g_submit = on; }
+bool GR_Batch_Submits() { return g_submit; }
 
 void GR_Batch_Flush() {
   const ProfileScope section(kProfileEngine, kProfGraphicsFlush);

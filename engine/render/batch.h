@@ -77,6 +77,11 @@ BatchState& Batch();
 void* GR_Batch_Reserve(PrimitiveType type, GRTexture* texture, int key, int n);
 // The same for vertices of a vertex format held by the caller (which may have left the table).
 void* GR_Batch_ReserveFormat(PrimitiveType type, GRTexture* texture, const std::shared_ptr<VertexFormat>& format, int n);
+// Whether flushes hand their vertices to the device (on by default). Off for frames nobody sees
+// (a headless run, a test's undrawn frames): the draws are still built and counted, the buffers
+// filled and released as usual, but the device neither transforms nor draws them.
+void GR_Batch_SetSubmit(bool on);
+bool GR_Batch_Submits();
 // Draws the open batch, closes it, and sends the render and sampler states changed meanwhile.
 void GR_Batch_Flush();
 // Takes back the last n vertices reserved.

@@ -132,6 +132,11 @@ class RenderServicesImpl final : public RenderServices {
   float GR_Window_ViewsMouseY(int device) override { return float(::GR_Window_ViewsMouseY(device)); }
 
   int Shader_Find(const char* name) override { return ::Shader_Find(name); }
+  int Shader_Count() override { return ::Shader_Count(); }
+  const char* Shader_NameAt(int index) override {
+    const Shader* s = ::Shader_Exists(index) ? ::Shader_Get(index) : nullptr;
+    return s ? s->name : nullptr;
+  }
 
   bool GR_Surface_Exists(int id) override { return ::GR_Surface_Exists(id); }
   int GR_Surface_GetWidth(int id) override { return ::GR_Surface_GetWidth(id); }

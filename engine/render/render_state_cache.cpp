@@ -5,6 +5,7 @@
 
 #include "engine/render/device/render_device.h"
 #include "engine/render/graphics_device.h"
+#include "engine/render/shaders.h"
 #include "engine/render/transforms.h"
 
 namespace {
@@ -205,6 +206,15 @@ void GR_SetBlendModeExt(uint32_t source, uint32_t destination) {
 
 void GR_SetColourWriteEnable(bool red, bool green, bool blue, bool alpha) {
   g_cache.SetRenderState(RS_ColourWrite, uint32_t(red) + 2u * green + 4u * blue + 8u * alpha);
+}
+
+bool GR_FaintFragmentsChangeNothing() {
+  constexpr uint32_t kSourceAlpha = 5, kInverseSourceAlpha = 6, kOne = 2;
+  const uint32_t destination = g_cache.GetRenderState(RS_DestinationBlend);
+  return g_cache.GetRenderState(RS_AlphaBlend) != 0 && g_cache.GetRenderState(RS_SourceBlend) == kSourceAlpha &&
+         (destination == kInverseSourceAlpha || destination == kOne) &&
+         (g_cache.GetRenderState(RS_DepthTest) == 0 || g_cache.GetRenderState(RS_DepthWrite) == 0) &&
+         g_cache.GetRenderState(RS_StencilTest) == 0 && !Shader_Current();
 }
 
 void GR_SetAlphaTest(bool on) {

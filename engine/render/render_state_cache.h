@@ -104,6 +104,11 @@ void GR_D3D_SetSamplerState(int stage, int kind, uint32_t value);
 void GR_SetBlendMode(int mode);
 void GR_SetBlendModeExt(uint32_t source, uint32_t destination);
 void GR_SetColourWriteEnable(bool red, bool green, bool blue, bool alpha);
+// True while a fragment of alpha a changes an 8-bit target by less than a x 255 steps: blending
+// on with the source weighted by its alpha and the destination kept whole or less a (normal or
+// additive), no depth or stencil writes, no shader of the game's own. Then a fragment whose alpha
+// rounds to 0 in the target changes no pixel, and a drawer may leave it out.
+bool GR_FaintFragmentsChangeNothing();
 void GR_SetAlphaTest(bool on);
 bool GR_GetAlphaTest();
 void GR_SetAlphaTestRef(uint32_t value);

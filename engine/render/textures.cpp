@@ -726,18 +726,27 @@ void GR_Texture_SetEmbeddedTable(const uint8_t* table, size_t size) {
   g_textures.embeddedSize = size;
 }
 
-GRTexture* GR_Texture_CreateFromEmbedded(int index) {
+bool GR_Texture_EmbeddedImage(int index, const uint8_t** data, size_t* length) {
   const uint8_t* table = g_textures.embeddedTable;
   const size_t size = g_textures.embeddedSize;
   auto u32 = [table](size_t at) {
     return uint32_t(table[at]) | uint32_t(table[at + 1]) << 8 | uint32_t(table[at + 2]) << 16 |
            uint32_t(table[at + 3]) << 24;
   };
-  if (!table || size < 4 || index < 0 || uint32_t(index) >= u32(0)) return nullptr;
+  if (!table || size < 4 || index < 0 || uint32_t(index) >= u32(0)) return false;
   const size_t entry = 4 + 8 * size_t(index);
-  if (entry + 8 > size) return nullptr;
-  const uint32_t length = u32(entry), offset = u32(entry + 4);
-  if (offset > size || length > size - offset) return nullptr;
+  if (entry + 8 > size) return false;
+  const uint32_t bytes = u32(entry), offset = u32(entry + 4);
+  if (offset > size || bytes > size - offset) return false;
+  *data = table + offset;
+  *length = bytes;
+  return true;
+}
+
+GRTexture* GR_Texture_CreateFromEmbedded(int index) {
+  const uint8_t* data = nullptr;
+  size_t length = 0;
+  if (!GR_Texture_EmbeddedImage(index, &data, &length)) return nullptr;
   TextureImageInfo info;
-  return GR_Texture_CreateFromMemory(table + offset, length, &info, kTexFormatARGB);
+  return GR_Texture_CreateFromMemory(data, length, &info, kTexFormatARGB);
 }

@@ -171,3 +171,5 @@ int GR_Texture_White();
 void GR_Texture_CreateWhite();
 void GR_Texture_SetEmbeddedTable(const uint8_t* table, size_t size);
 GRTexture* GR_Texture_CreateFromEmbedded(int index);
+// The PNG bytes of entry index of the built-in image table; false outside the table.
+bool GR_Texture_EmbeddedImage(int index, const uint8_t** data, size_t* length);

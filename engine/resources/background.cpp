@@ -128,6 +128,7 @@ int32_t Background_Number() { return g_table.Number(); }
 CBackground* Background_Get(int32_t index) { return g_table.Get(index); }
 
 bool Background_Exists(int32_t index) { return g_table.Exists(index); }
+int32_t Background_Count() { return g_table.Number(); }
 
 const char* Background_Name(int32_t index) { return g_table.Name(index); }
 

@@ -85,6 +85,8 @@ bool Background_Load(const ChunkView& chunk);
 void Background_InitTextures();
 int32_t Background_Number();
 bool Background_Exists(int32_t index);
+// The size of the background table (absent entries included).
+int32_t Background_Count();
 const char* Background_Name(int32_t index);
 int32_t Background_Find(const char* name);
 CBackground* Background_Get(int32_t index);

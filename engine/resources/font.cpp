@@ -388,6 +388,7 @@ bool Font_Load(const ChunkView& chunk) {
 
 int Font_Number() { return int(g_fonts.fonts.size()); }
 bool Font_Exists(int index) { return !BadIndex(index) && g_fonts.fonts[size_t(index)] != nullptr; }
+int Font_Count() { return int(g_fonts.fonts.size()); }
 const char* Font_Name(int index) { return Font_Exists(index) ? g_fonts.names[size_t(index)].c_str() : "<undefined>"; }
 CFontRW* Font_Get(int index) { return Font_Exists(index) ? g_fonts.fonts[size_t(index)].get() : nullptr; }
 

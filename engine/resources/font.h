@@ -135,6 +135,8 @@ void Font_Init();
 bool Font_Load(const ChunkView& chunk);
 int Font_Number();
 bool Font_Exists(int index);
+// The size of the font table (absent entries included).
+int Font_Count();
 const char* Font_Name(int index);
 int Font_Find(const char* name);
 CFontRW* Font_Get(int index);

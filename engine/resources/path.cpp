@@ -354,6 +354,7 @@ int32_t Path_Number() { return g_table.Number(); }
 CPath* Path_Get(int32_t index) { return g_table.Get(index); }
 
 bool Path_Exists(int32_t index) { return g_table.Exists(index); }
+int32_t Path_Count() { return g_table.Number(); }
 
 const char* Path_Name(int32_t index) { return g_table.Name(index); }
 

@@ -90,6 +90,8 @@ void Path_Init();
 bool Path_Load(const ChunkView& chunk);
 int32_t Path_Number();
 bool Path_Exists(int32_t index);
+// The size of the path table (absent entries included).
+int32_t Path_Count();
 const char* Path_Name(int32_t index);
 int32_t Path_Find(const char* name);
 CPath* Path_Get(int32_t index);

@@ -89,6 +89,16 @@ class ResourceServicesImpl final : public ResourceServices {
     return true;
   }
   int Sprite_Find(const char* name) override { return ::Sprite_Find(name); }
+  int Sprite_Count() override { return ::Sprite_Number(); }
+  const char* Sprite_NameAt(int index) override { return ::Sprite_Exists(index) ? ::Sprite_Name(index) : nullptr; }
+  int Background_Count() override { return ::Background_Count(); }
+  const char* Background_NameAt(int index) override {
+    return ::Background_Exists(index) ? ::Background_Name(index) : nullptr;
+  }
+  int Path_Count() override { return ::Path_Count(); }
+  const char* Path_NameAt(int index) override { return ::Path_Exists(index) ? ::Path_Name(index) : nullptr; }
+  int Font_Count() override { return ::Font_Count(); }
+  const char* Font_NameAt(int index) override { return ::Font_Exists(index) ? ::Font_Name(index) : nullptr; }
   int64_t Sprite_GetTexture(int32_t sprite, int32_t frame) override {
     const CSprite* s = Sprite_Get(sprite);
     return s ? s->GetTexture(frame) : -1;

@@ -23,6 +23,7 @@
 #include "engine/core/seams/particle_services.h"
 #include "engine/core/seams/platform_services.h"
 #include "engine/core/seams/render_services.h"
+#include "engine/core/variable_access.h"
 #include "engine/core/vm_debug.h"
 #include "engine/world/command_line.h"
 #include "engine/world/event_dispatch.h"
@@ -114,9 +115,15 @@ void CreateRoomInstances(CRoom* room) {
 }
 
 void RunRoomCreationCode(CRoom* room) {
-  CInstance temporary(0, 0, 0, 0, false);
   Value result = Value::MakeUndefined();
-  Code_Execute(&temporary, &temporary, room->creationCode.get(), &result, 0);
+  if (QXObjectBase* global = Variable_GlobalObject(); global && Header().scriptObjects) {
+    // Object code's room code runs on the global object, where its library and scripts live.
+    auto* self = reinterpret_cast<CInstance*>(global);
+    Code_Execute(self, self, room->creationCode.get(), &result, 0);
+  } else {
+    CInstance temporary(0, 0, 0, 0, false);
+    Code_Execute(&temporary, &temporary, room->creationCode.get(), &result, 0);
+  }
   result.SetUndefined();
 }
 

@@ -39,12 +39,19 @@ struct SearchQueue {
   int32_t capacity = 0;
   int32_t head = 0, tail = 0, count = 0;
 
-  void Empty() { head = tail = count = 0; }
+  // Pushes since the last Empty; while the ring has not wrapped and no growth dropped a popped
+  // entry, slots[0, pushed) holds every one of them.
+  int64_t pushed = 0;
+  bool kept = true;
+
+  void Empty() { head = tail = count = 0, pushed = 0, kept = true; }
   void Push(int32_t value) {
     if (count + 1 >= capacity) Grow();
     slots[size_t(tail)] = value;
     tail = (tail + 1) & (capacity - 1);
+    kept = kept && tail != 0;  // wrapped: the first pushes are being written over
     ++count;
+    ++pushed;
   }
   int32_t Pop() {
     const int32_t value = slots[size_t(head)];
@@ -54,6 +61,7 @@ struct SearchQueue {
   }
   void Grow() {
     const int32_t size = capacity ? capacity * 2 : kFirstQueueSize;
+    kept = kept && pushed == count;  // what was popped is not carried over
     std::unique_ptr<int32_t[]> grown(new int32_t[size_t(size)]);
     for (int32_t k = 0; k < count; ++k) grown[size_t(k)] = slots[size_t((head + k) & (capacity - 1))];
     slots = std::move(grown);
@@ -399,8 +407,14 @@ bool CGrid::FindPath(int32_t path, int32_t xs, int32_t ys, int32_t xg, int32_t y
   if (cells_[size_t(start)] == kForbidden || cells_[size_t(goal)] == kForbidden) return false;
   const bool found = Search(start, goal, diagonals);
   if (found) BuildPath(path, start, goal, xs, ys, xg, yg, diagonals);
-  for (int32_t& cell : cells_)
-    if (cell > 0) cell = 0;
+  // The distances go again: the reached cells are the ones the search queued, all still in the
+  // queue's slots from the first when it never wrapped; else every cell is looked at.
+  if (g_queue.kept) {
+    for (int64_t k = 0; k < g_queue.pushed; ++k) cells_[size_t(g_queue.slots[size_t(k)])] = 0;
+  } else {
+    for (int32_t& cell : cells_)
+      if (cell > 0) cell = 0;
+  }
   return found;
 }
 

@@ -36,6 +36,7 @@
 #include "engine/core/variable_access.h"
 #include "engine/core/variable_names.h"
 #include "engine/core/vm_core.h"
+#include "engine/objects/library/js_natives.h"
 #include "engine/world/action_builtins.h"
 #include "engine/world/command_line.h"
 #include "engine/world/event_dispatch.h"
@@ -134,6 +135,16 @@ class RunnerWorldServices : public WorldServices {
     return script ? script->GetCode() : nullptr;
   }
   const char* Script_GetName(int index) override { return ::Script_GetName(index); }
+  int Object_Count() override { return ::Object_Count(); }
+  const char* Object_NameAt(int index) override { return ::Object_Exists(index) ? ::Object_GetName(index) : nullptr; }
+  int TimeLine_Count() override { return ::TimeLine_Count(); }
+  const char* TimeLine_NameAt(int index) override {
+    return ::TimeLine_Exists(index) ? ::TimeLine_GetName(index) : nullptr;
+  }
+  int Script_Count() override { return ::Script_Count(); }
+  const char* Script_NameAt(int index) override { return ::Script_Exists(index) ? ::Script_GetName(index) : nullptr; }
+  int Room_Count() override { return ::Room_Count(); }
+  const char* Room_NameAt(int index) override { return ::Room_Exists(index) ? ::Room_GetName(index) : nullptr; }
   bool Script_Perform(int index, CInstance* self, CInstance* other, int argc, Value* result, Value* args) override {
     return ::Script_Perform(index, self, other, argc, result, args);
   }
@@ -369,6 +380,8 @@ bool Run() {
 
 bool DoTheWork() {
   std::srand(2101988);
+  // The generator of Math.random, the one the C library of every platform the runner targets has.
+  JS_SeedRandom(2101988);
   HandCodeToTheRegistry();
   Variable_InitWorkingDirectory();
   if (!LoadGameData()) {

@@ -9,10 +9,12 @@
 #include "engine/core/data_image.h"
 #include "engine/core/memory_manager.h"
 #include "engine/core/runtime_error.h"
+#include "engine/core/seams/object_runtime_services.h"
 #include "engine/core/script_arguments.h"
 #include "engine/core/text.h"
 #include "engine/core/value.h"
 #include "engine/world/game_data.h"
+#include "engine/world/header_chunk.h"
 
 namespace {
 
@@ -125,6 +127,7 @@ bool Script_Prepare() {
     ShowError(text, true);
     return false;
   }
+  if (Header().scriptObjects) ObjectRuntimeService().JS_DefineScriptFunctions();
   return true;
 }
 

@@ -1,10 +1,12 @@
 // libFuzzer target: any bytes as a script text the object runtime reads: its number by the
 // text grammar, its UTF-16 form and the way back, code-unit reads, the comparison of two texts
-// and a member lookup by that name. Nothing may crash, read past a text or leak. With
+// a member lookup by that name, and the global functions parseInt (radix from the last byte) and
+// parseFloat. Nothing may crash, read past a text or leak. With
 // FUZZ_WRITE_SEEDS=<folder> it writes a seed corpus and ends.
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/core/object_registry.h"
@@ -12,6 +14,7 @@
 #include "engine/core/value.h"
 #include "engine/objects/js_convert.h"
 #include "engine/objects/js_object.h"
+#include "engine/objects/library/js_natives.h"
 #include "engine/objects/utf16.h"
 #include "tests/fuzz/fuzz_setup.h"
 
@@ -35,6 +38,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ObjectRuntimeService().JS_InitStandardLibrary();
     ready = true;
   }
+  // The library's objects live as long as the process (the set outlives the statics that die at
+  // exit, the global object among them, so that they stay reachable).
+  static const auto* library = [] {
+    auto* kept = new std::unordered_set<QXObjectBase*>();
+    for (int32_t i = 0; i < GlobalObjectList_Capacity(); ++i)
+      if (QXObjectBase* o = GlobalObjectList_Get(i)) kept->insert(o);
+    return kept;
+  }();
   // The texts the runtime sees end at their first zero byte.
   std::string text(reinterpret_cast<const char*>(data), size);
   text.resize(std::strlen(text.c_str()));
@@ -64,17 +75,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   JS_GetValue(o.obj, &got, text.c_str());
   Value deleted = Value::MakeUnset();
   JS_DeleteProperty(o.obj, &deleted, text.c_str(), false);
+  Value parseArgs[2] = {s, Value::MakeReal(size > 0 ? double(data[size - 1] % 40) : 0)};
+  Value parsed = Value::MakeUndefined();
+  JS_Global_parseInt(parsed, nullptr, nullptr, 2, parseArgs);
+  JS_Global_parseInt(parsed, nullptr, nullptr, 1, parseArgs);
+  JS_Global_parseFloat(parsed, nullptr, nullptr, 1, parseArgs);
   JS_Release(&got);
   JS_Release(&back);
   JS_Release(&utf8);
   JS_Release(&s);
-  // No collector runs here: every object the input made goes back (the prototypes stay).
-  const ObjectRuntime& rt = JS_Runtime();
+  // No collector runs here: every object the input made goes back (the library's stay).
   for (int32_t i = 0; i < GlobalObjectList_Capacity(); ++i) {
     QXObjectBase* object = GlobalObjectList_Get(i);
-    bool kept = !object || object == rt.objectPrototype || object == rt.functionPrototype || object == rt.arrayPrototype;
-    for (QXObjectBase* p : rt.errorPrototypes) kept = kept || object == p;
-    if (!kept) QXObjectBase_Free(object);
+    if (object && !library->count(object)) QXObjectBase_Free(object);
   }
   return 0;
 }

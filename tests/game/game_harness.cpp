@@ -25,6 +25,7 @@
 #include "engine/platform/device_id.h"
 #include "engine/platform/input.h"
 #include "engine/platform/save_area.h"
+#include "engine/render/batch.h"
 #include "engine/render/device/gl_functions.h"
 #include "engine/render/display.h"
 #include "engine/render/read_back.h"
@@ -161,6 +162,8 @@ void GameHarness::FrameHook() {
   h.ReleaseAfterStep();
   // Every step, in case the device was made anew: drawing goes on up to the rasterizer.
   if (h.frames_ == Frames::kUnseen) gl::glEnable(GL_RASTERIZER_DISCARD);
+  // Nor does an undrawn frame's geometry reach the device: the driver would transform it for nothing.
+  GR_Batch_SetSubmit(h.frames_ == Frames::kDrawn);
   std::unique_lock lock(s.mutex);
   if (s.scriptDone) {
     h.GuardPixelReaders(false);
@@ -199,6 +202,7 @@ void GameHarness::DrawFramesFromNow() {
   OnGameThread([this] {
     frames_ = Frames::kDrawn;
     gl::glDisable(GL_RASTERIZER_DISCARD);
+    GR_Batch_SetSubmit(true);
     GR_Texture_SetDecodeDeferred(false);
     GuardPixelReaders(false);
   });

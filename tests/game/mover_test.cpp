@@ -76,6 +76,40 @@ TEST(MoverTest, AMoverStartsStandingOnItsPointAndLeavesNothingBehind) {
   });
 }
 
+// A room that ends runs no Destroy events: the movers free their grids, lists and paths and the
+// controller its layers at the room's end all the same, and a structure made afterwards under a
+// freed id is not taken for theirs.
+TEST(MoverTest, ARoomThatEndsLeavesNoMoverStructureBehind) {
+  GameHarness game;
+  game.Run([](GameHarness& h) {
+    ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    CInstance* mover = h.Create(res::abs_mover, 1001.5, 462.25);
+    ASSERT_TRUE(mover);
+    std::vector<GameValue> grids = {h.Var(mover, var::optimal), h.Var(mover, var::pole)};
+    CInstance* controller = h.Instances(res::obj_movement_controller).at(0);
+    grids.push_back(h.Var(controller, var::pp_grid_static));
+    grids.push_back(h.Var(controller, var::pp_grid_dynamic));
+    std::vector<GameValue> lists;
+    for (int slot : {var::last_pos_x, var::last_pos_y, var::nearest_cells, var::targets_list}) lists.push_back(h.Var(mover, slot));
+    const GameValue path = h.Var(mover, var::astar_path), scratch = h.Var(mover, var::scratch_path);
+    const GameValue astar = h.Var(mover, var::astar);
+    ASSERT_TRUE(h.GotoRoom(res::r_menu));
+    for (const GameValue& g : grids) EXPECT_FALSE(Exists(h, g, kDsGrid));
+    for (const GameValue& l : lists) EXPECT_FALSE(Exists(h, l, kDsList));
+    for (const GameValue& p : {path, scratch}) EXPECT_EQ(Real(Builtin(h, "path_exists", {p})), 0);
+    EXPECT_EQ(Real(Builtin(h, "mp_grid_get_cell", {astar, 34, 22})), -1) << "no such motion grid";
+    // Back on a map: new movers get ids of their own and keep them.
+    const GameValue later = Builtin(h, "ds_grid_create", {2, 2});
+    ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    EXPECT_TRUE(Exists(h, later, kDsGrid));
+    CInstance* next = h.Create(res::abs_mover, 1001.5, 462.25);
+    ASSERT_TRUE(next);
+    Builtin(h, "instance_destroy", {}, next);
+    h.Step();
+    EXPECT_TRUE(Exists(h, later, kDsGrid));
+  });
+}
+
 TEST(MoverTest, EveryStopSnapsToTheCellCentreAndCancelsTheStuckAlarm) {
   GameHarness game;
   game.Run([](GameHarness& h) {

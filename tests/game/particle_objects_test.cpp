@@ -1,6 +1,6 @@
 // The particle objects: each kind's particle type and emitter as the maps use them, a smoke that
 // keeps streaming from the point it was made at, particles that advance only while drawn (the red
-// fog twice a frame) and never touch the alpha of the surface under them, everything freed with
+// fog twice a frame, into a surface of its own) and never touch the alpha of the surface under them, everything freed with
 // the instance, and the sparks that emit into a shared system for eleven steps.
 #include <gtest/gtest.h>
 
@@ -138,6 +138,11 @@ TEST(ParticleObjectsTest, ParticlesAdvanceOnlyWhileDrawnTheFogTwiceAFrameAndASmo
     h.Step();
     EXPECT_EQ(SystemOf(h, smokeSystem).particles.size(), 5u);
     EXPECT_EQ(SystemOf(h, fogSystem).particles.size(), 10u);
+    // The fog draws into a surface of its own, at 1 / 2.5 of the room's width and of a 260-pixel band.
+    const GameValue fogSurface = h.Var(fog, var::fog_surface);
+    EXPECT_EQ(Real(Builtin(h, "surface_exists", {fogSurface})), 1);
+    EXPECT_EQ(Real(Builtin(h, "surface_get_width", {fogSurface})), 512);
+    EXPECT_EQ(Real(Builtin(h, "surface_get_height", {fogSurface})), 104);
 
     // Moved, the smoke still streams from where it was made, and its particles rise from there.
     h.OnGameThread([&] { smoke->x = 900, smoke->y = 100; });
@@ -172,7 +177,10 @@ TEST(ParticleObjectsTest, ParticlesAdvanceOnlyWhileDrawnTheFogTwiceAFrameAndASmo
     ASSERT_FALSE(resumed.particles.empty());
     EXPECT_EQ(resumed.particles[0].age, frozen.particles[0].age + 1);
 
-    // Destroyed: its system and its type are gone with it.
+    // Destroyed: its system and its type are gone with it, and the fog's surface with the fog.
+    Builtin(h, "instance_destroy", {}, fog);
+    EXPECT_FALSE(SystemOf(h, fogSystem).exists);
+    EXPECT_EQ(Real(Builtin(h, "surface_exists", {fogSurface})), 0);
     const int32_t type = Id(h, smoke, var::particle);
     Builtin(h, "instance_destroy", {}, smoke);
     EXPECT_FALSE(SystemOf(h, smokeSystem).exists);

@@ -128,7 +128,7 @@ TEST_F(JSExceptionTest, TheCollectorKeepsTheRuntimesOwnObjects) {
   EXPECT_EQ(GlobalObjectList_Get(looseIndex), nullptr);
   EXPECT_EQ(GlobalObjectList_Get(error->list_index), error);
   EXPECT_TRUE(JS_HasClass(error, "Error"));
-  EXPECT_TRUE(JS_HasClass(JS_Runtime().errorPrototypes[0], "Object"));
+  EXPECT_TRUE(JS_HasClass(JS_Runtime().errorPrototypes[0], "Error"));
   ObjectGC_Reset();
 }
 

@@ -36,6 +36,8 @@ class ObjectsTest : public ::testing::Test {
     JS_ResetExceptions();
     FreeAllObjects();
     JS_ResetRuntime();
+    // The library lives on the global object: it goes with the rest.
+    Variable_Reset();
     Code_Variable_Reset();
     ObjectRuntimeServiceSlot().Set(nullptr);
     // Property entries go back to their shared pool, which keeps its blocks.

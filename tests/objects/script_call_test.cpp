@@ -24,11 +24,13 @@ QXObjectBase* g_selfSeen = nullptr;
 
 // A native the scripts call: makes a script function in the running call, as "@@script_ref@@"
 // does, and notes the call's locals and self.
+// (A built-in is handed no self for a plain object: the run's own self is read.)
 void MakeFunction(Value& result, CInstance* self, CInstance*, int, Value*) {
   QXObjectBase* f = JS_NewScriptFunction(g_inner, g_inner);
   g_made.push_back(f);
   g_localsSeen.push_back(VMCurrentContext ? VMCurrentContext->locals : nullptr);
-  g_selfSeen = reinterpret_cast<QXObjectBase*>(self);
+  EXPECT_EQ(self, nullptr) << "the receiver is no game instance";
+  g_selfSeen = VMCurrentContext ? reinterpret_cast<QXObjectBase*>(VMCurrentContext->self) : nullptr;
   result = JS_ObjectValue(f);
 }
 

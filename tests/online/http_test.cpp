@@ -270,15 +270,16 @@ TEST_F(HttpTest, MoreRequestsThanWorkersWaitAndStartInOrder) {
   for (int i = 0; i < 10; ++i) ids.push_back(Get("/slow" + std::to_string(i)));
   EXPECT_EQ(HTTP_RunningCount(), kHttpMaxThreads);
   ASSERT_TRUE(Deliver(10));
-  // The first eight end one by one, so each waiting request starts alone; the server numbers
-  // the requests as they arrive.
+  // The server numbers the requests as they arrive. The first eight start together, in whatever
+  // order their workers reach the server (a loaded machine may delay one past the first to end);
+  // the two that waited start as workers free up, the older one first.
   std::map<std::string, int> arrival;
   for (const Seen& s : g_done) {
     EXPECT_EQ(s.result.substr(0, 5), "12345") << s.url;
     arrival[s.url] = std::atoi(s.result.substr(5).c_str());
   }
-  EXPECT_EQ(arrival[Url("/slow8")], 8) << "the oldest waiting request starts first";
-  EXPECT_EQ(arrival[Url("/slow9")], 9);
+  EXPECT_LT(arrival[Url("/slow8")], arrival[Url("/slow9")]) << "the oldest waiting request starts first";
+  EXPECT_GE(arrival[Url("/slow9")], 8) << "a waiting request starts only when a worker frees";
   // Progress events came while the bodies were half there.
   bool half = false;
   for (const auto& [id, size] : g_progress) half = half || size == 5;

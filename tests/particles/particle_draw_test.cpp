@@ -12,6 +12,7 @@
 #include "engine/particles/particle_draw.h"
 #include "engine/particles/particle_system.h"
 #include "engine/render/builtin_images.h"
+#include "engine/render/render_state_cache.h"
 #include "tests/render/png_read.h"
 #include "tests/render/render_test_support.h"
 
@@ -173,6 +174,60 @@ TEST_F(ParticleDrawTest, EachShapeCoversWhatItsImageHolds) {
     for (uint8_t a : EntryAlpha(shape + 1)) image += a;
     EXPECT_NEAR(drawn / (32 * 32), image / (64 * 64), 1.5);
   }
+}
+
+// A shape particle's quad covers only the part of its shape its alpha can show: every shape, faint
+// to opaque, plain and turned, normal and additive, over grey, gives the pixels of the whole
+// square (drawn with a stencil test that passes everything, under which nothing is left out).
+TEST_F(ParticleDrawTest, AFaintParticleLeavesOutOnlyWhatCannotShow) {
+  GR_Texture_SetInterpolation(true);
+  const int32_t additive = ParticleType_Create();
+  ParticleType_Blend(additive, true);
+  for (int32_t t : {type_, additive}) ParticleType_Size(t, 0.75f, 0.75f, 0, 0);
+  const auto draw = [&](bool whole) {
+    GR_Clear(0xFF808080u, 1.0f, 0, 7);
+    RenderStates().SetRenderState(RS_StencilTest, whole ? 1 : 0);
+    const std::vector<uint32_t> p = Drawn();
+    RenderStates().SetRenderState(RS_StencilTest, 0);
+    return p;
+  };
+  for (int shape = 0; shape < kParticleShapeCount; ++shape)
+    for (float alpha : {0.0f, 0.004f, 0.02f, 0.1f, 0.4f, 1.0f})
+      for (float angle : {0.0f, 37.0f})
+        for (int32_t t : {type_, additive}) {
+          SCOPED_TRACE(testing::Message() << "shape " << shape << ", alpha " << alpha << ", angle " << angle << ", additive " << (t == additive));
+          ParticleType_Shape(t, shape);
+          ParticleType_Alpha1(t, alpha);
+          ParticleType_Orientation(t, angle, angle, 0, 0, false);
+          ParticleSystem_ParticlesClear(system_);
+          Add(32, 24, 0xFFFFFF, t);
+          const std::vector<uint32_t> trimmed = draw(false), whole = draw(true);
+          int worst = 0;
+          for (size_t i = 0; i < whole.size(); ++i)
+            for (int c = 0; c < 24; c += 8) worst = std::max(worst, std::abs(int(trimmed[i] >> c & 0xFF) - int(whole[i] >> c & 0xFF)));
+          EXPECT_LE(worst, 1);  // the texture coordinates of a cut corner may round a step apart
+        }
+}
+
+// When a fragment too faint to round to a step changes nothing: the blends that weigh the source
+// by its alpha and keep the destination, without depth or stencil writes.
+TEST_F(ParticleDrawTest, FaintFragmentsChangeNothingOnlyUnderTheBlendsThatKeepTheDestination) {
+  struct Case {
+    uint32_t source, destination;
+    int state;
+    uint32_t value;
+    bool nothing;
+  };
+  const Case cases[] = {{5, 6, 0, 0, true},  {5, 2, 0, 0, true},  {9, 1, 0, 0, false}, {2, 2, 0, 0, false},
+                        {5, 4, 0, 0, false}, {5, 6, RS_AlphaBlend, 0, false}, {5, 6, RS_StencilTest, 1, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.source << " " << c.destination << " state " << c.state);
+    GR_SetBlendModeExt(c.source, c.destination);
+    if (c.state) RenderStates().SetRenderState(c.state, c.value);
+    EXPECT_EQ(GR_FaintFragmentsChangeNothing(), c.nothing);
+    if (c.state) RenderStates().SetRenderState(c.state, c.state == RS_AlphaBlend ? 1 : 0);
+  }
+  GR_SetBlendMode(0);
 }
 
 TEST_F(ParticleDrawTest, DrawingEndsAtADeadParticleAnUnknownShapeOrAForgottenTexture) {

@@ -213,14 +213,16 @@ TEST_F(PlatformServicesTest, RegistrationStepsNamesAndFlags) {
 
 TEST_F(PlatformServicesTest, FamiliesFollowEachOtherInTheirOrder) {
   // The category's own rows, then the system information, the achievement cache, the social
-  // network, the phone tiles, the console services, advertising and the other services.
+  // network, the phone tiles, the console services, advertising and the other services, and
+  // last the entry points of compiled object code.
   const char* firsts[] = {"virtual_key_add",   "device_mouse_check_button", "os_is_paused",
                           "display_set_gui_size", "application_surface_enable", "qxg_player_run",
                           "device_is_keypad_open", "url_open", "md5_string_utf8", "Kibo_GetCPUDetails",
                           "achievement_login", "cloud_file_save", "facebook_init", "winphone_tile_title",
                           "winphone_tile_cycle_images", "ps4_share_screenshot_enable", "matchmaking_join_invite",
                           "Kibo_EnableAds", "ads_enable", "Kibo_LeaveRating", "cairnsmithLogin",
-                          "analytics_event", "analytics_event_ext", "Kibo_GetPictureSprite"};
+                          "analytics_event", "analytics_event_ext", "Kibo_GetPictureSprite", "$ERROR",
+                          "@@ForInIteratorDelete@@"};
   int32_t previous = -1;
   for (const char* name : firsts) {
     int32_t id = -1;

@@ -1,9 +1,11 @@
 // A campaign played by clicks at each difficulty: the main menu's campaign button, a difficulty
 // card, the tutorial skipped by its button, the first campaign map (its crate emptied, its exit
 // used), then the world map day by day to the ending: each day a node of the offer chosen and
-// resolved (an outcome window closed, or a mission map entered and left by its exit), the game saved
-// at a terminal once, quit to the main menu and continued there to the same day, squad and
-// resources, and the ending's cards clicked through to the main menu.
+// resolved (an outcome window closed, or a mission map entered and left by its exit), an armor
+// bought at a crafting table, on the easy campaign the hospital's trapped doctor freed (the mission
+// played to its objective before its exit), the game saved at a terminal once, quit to the main
+// menu and continued there to the same day, squad and resources, and the ending's cards clicked
+// through to the main menu.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -59,8 +61,10 @@ TEST_P(CampaignTest, ANewCampaignIsStartedByClicksAndItsFirstMapLeftForTheWorldM
 INSTANTIATE_TEST_SUITE_P(Difficulties, CampaignTest, ::testing::Values(1, 2, 3));
 
 // The day loop, played as a player who reads the offer: the terminal's save once (then the game
-// is quit to the main menu and continued from there), else an event that is no game over, else the
-// crafting place, else any mission, whose exit the first member is sent to.
+// is quit to the main menu and continued from there), a place with a crafting table once the squad
+// holds the components for an armor (a soldier sent to the table buys one there), on easy the
+// hospital while its doctor is still trapped, else an event that is no game over, else the
+// workshop, else any mission, whose exit the first member is sent to.
 constexpr int kMostChoices = 80;
 constexpr int kResultSteps = 300;
 
@@ -81,11 +85,28 @@ Offer OfferOf(GameHarness& h) {
   return offer;
 }
 
+constexpr int kRescueSteps = 6000, kRescueDifficulty = 1;
+constexpr int kMedicFreed = 3;  // the objective flag of the doctor's rescue
 constexpr double kSearchNode = 0, kFightNode = 1, kEventNode = 2;
 
-int Choose(const Offer& offer, bool saved) {
-  for (int i = 0; i < 3; ++i)
-    if (!saved && offer.titles[size_t(i)] == "Computer Terminal") return i;
+// What the player still wants from the day loop.
+struct Wanted {
+  bool save, craft, rescue;
+};
+
+int Choose(const Offer& offer, const Wanted& wanted) {
+  const auto find = [&](const char* title) {
+    for (int i = 0; i < 3; ++i)
+      if (offer.titles[size_t(i)] == title) return i;
+    return -1;
+  };
+  if (wanted.save && find("Computer Terminal") >= 0) return find("Computer Terminal");
+  if (wanted.rescue && find("Search Hospital") >= 0) return find("Search Hospital");
+  const bool craft = wanted.craft;
+  // The places with a crafting table.
+  for (const char* workshop : {"Craft", "Search WorkShop", "Search Shelter"})
+    for (int i = 0; i < 3; ++i)
+      if (craft && offer.titles[size_t(i)] == workshop) return i;
   for (int i = 0; i < 3; ++i)
     if (offer.kinds[size_t(i)] == kEventNode && offer.titles[size_t(i)] != "Suicide" && offer.titles[size_t(i)] != "Trade" &&
         offer.titles[size_t(i)] != "Craft" && offer.titles[size_t(i)] != "Computer Terminal")
@@ -148,6 +169,60 @@ bool QuitAndContinue(GameHarness& h, ScriptedPlayer& player) {
   return ThroughTransition(h, player, res::r_encounters);
 }
 
+
+// The squad's stock of a resource as the encounter screen holds it.
+double Held(GameHarness& h, int resource) {
+  CInstance* screen = h.Instances(res::obj_encounters).at(0);
+  const GameValue held = h.Var(screen, var::resources);
+  return Real(GameValue::CopyOf(held->arr->rows[0].values[resource]));
+}
+
+constexpr int kComponents = 5;
+constexpr double kCheapestArmor = 25;
+constexpr int kArmors = 3;
+
+// On the workshop map: a soldier is sent to the crafting table, whose crafting screen opens for it;
+// the first armor still locked for it that the squad's components pay for is clicked in the armor
+// list, which buys it; the screen is closed by its return button. The armor bought, or -1 (with
+// why) when nothing was.
+int BuyArmorAtTheTable(GameHarness& h, ScriptedPlayer& player, std::string& why) {
+  const std::vector<CInstance*> tables = h.Instances(res::obj_crafting_table);
+  if (tables.empty()) return why = "no crafting table", -1;
+  const std::vector<CInstance*> squad = player.Squad();
+  size_t k = 0;
+  while (k < squad.size() && squad[k]->object_index != res::obj_soldier) ++k;
+  if (k == squad.size()) return why = "no soldier", -1;
+  CInstance* soldier = squad[k];
+  if (!player.Select(int(k)) || !player.OrderTo(tables[0])) return why = "the table could not be ordered", -1;
+  if (!player.WaitUntil([&] { return !h.Instances(res::obj_crafting_armor_list).empty(); }, kWalkSteps))
+    return why = "no armor list opened", -1;
+  player.Wait(5);
+  CInstance* list = h.Instances(res::obj_crafting_armor_list)[0];
+  const auto components = [&] { return Real(h.Call(res::interface_get_resource, {double(kComponents)})); };
+  int bought = -1;
+  for (int t = 0; t < kArmors && bought < 0; ++t) {
+    if (Real(h.Call(res::armor_is_locked, {double(soldier->id), double(t)})) <= 0.5) continue;
+    const GameValue pair = h.Call(res::armor_get_price, {double(t)});
+    const double price = Real(GameValue::CopyOf(pair->arr->rows[0].values[1]));
+    if (price > components()) continue;
+    const GameValue areas = h.Var(list, var::area_deltas);
+    const auto at = [&](int c) { return Real(GameValue::CopyOf(areas->arr->rows[size_t(t)].values[size_t(c)])); };
+    const double before = components();
+    if (!player.PointAt(list->x + (at(0) + at(2)) / 2, list->y + (at(1) + at(3)) / 2)) continue;
+    player.Wait(2);
+    h.Click();
+    player.Wait(2);
+    if (Real(h.Call(res::armor_is_locked, {double(soldier->id), double(t)})) > 0.5) return why = "the click bought nothing", -1;
+    if (components() != before - price) return why = "the armor cost " + std::to_string(before - components()), -1;
+    bought = t;
+  }
+  if (bought < 0) why = "nothing the squad could pay for";
+  if (!player.ClickButton(res::obj_navigator_return) ||
+      !player.WaitUntil([&] { return h.Instances(res::obj_crafting_armor_list).empty(); }, kMenuSteps))
+    return why = "the crafting screen did not close", -1;
+  return bought;
+}
+
 class CampaignDaysTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(CampaignDaysTest, ACampaignIsPlayedDayByDayToItsEnding) {
@@ -156,7 +231,9 @@ TEST_P(CampaignDaysTest, ACampaignIsPlayedDayByDayToItsEnding) {
   const int code = game.Run([difficulty](GameHarness& h) {
     ScriptedPlayer player(h);
     ASSERT_TRUE(StartCampaign(h, player, difficulty)) << "stopped in room " << h.Room();
-    bool saved = false, continued = false;
+    bool saved = false, continued = false, crafted = false, rescued = false;
+    // The slow objective (60 repair-like cycles) is played in one campaign only.
+    const bool rescueWanted = difficulty == kRescueDifficulty;
     int missions = 0, events = 0;
     double lastDay = Days(difficulty) + 1;
     for (int choice = 0; choice < kMostChoices && h.Room() != res::r_ending; ++choice) {
@@ -175,7 +252,7 @@ TEST_P(CampaignDaysTest, ACampaignIsPlayedDayByDayToItsEnding) {
       EXPECT_LT(day, lastDay) << "a day was not counted";
       lastDay = day;
       const Offer offer = OfferOf(h);
-      const int pick = Choose(offer, saved);
+      const int pick = Choose(offer, {!saved, !crafted && Held(h, kComponents) >= kCheapestArmor, rescueWanted && !rescued});
       const std::string title = offer.titles[size_t(pick)];
       // The offer's rows stand 40 pixels apart from y 221, 35 high, between x 352 and 975.
       player.PointAt(640, 238 + 40 * pick);
@@ -218,6 +295,28 @@ TEST_P(CampaignDaysTest, ACampaignIsPlayedDayByDayToItsEnding) {
       ASSERT_TRUE(IsTacticalMap(h, h.Room())) << "day " << day << ": " << title << " led to room " << h.Room();
       const std::string map = RoomName(h, h.Room());
       ASSERT_TRUE(player.Wait(5));
+      if (!h.Instances(res::obj_crafting_table).empty() && !crafted &&
+          Real(h.Call(res::interface_get_resource, {double(kComponents)})) >= kCheapestArmor) {
+        std::string why;
+        ASSERT_GE(BuyArmorAtTheTable(h, player, why), 0) << "day " << day << ": " << why;
+        crafted = true;
+      }
+      // The hospital's objective: the trapped doctor freed (by the whole squad at work on it, the
+      // soldiers breaking off to fight), who joins the squad as its medic.
+      if (h.Room() == res::r_nmap_hospital && rescueWanted && !rescued && !h.Instances(res::obj_int_doctor).empty()) {
+        const size_t before = player.Squad().size();
+        const auto trapped = [&](CInstance*) {
+          const std::vector<CInstance*> all = h.Instances(res::obj_int_doctor);
+          return all.empty() ? nullptr : all[0];
+        };
+        ASSERT_TRUE(GuardedWork(h, player, [&] { return h.Instances(res::obj_int_doctor).empty(); }, kRescueSteps, trapped))
+            << "day " << day << ": the doctor is still trapped";
+        ASSERT_EQ(h.Room(), res::r_nmap_hospital) << "day " << day << ": the squad fell";
+        ASSERT_TRUE(player.Wait(2));
+        EXPECT_EQ(player.Squad().size(), before + 1) << "the freed doctor did not join";
+        EXPECT_EQ(Real(h.Call(res::task, {double(kMedicFreed)})), 1);
+        rescued = true;
+      }
       const std::vector<CInstance*> exits = h.Instances(res::obj_room_door);
       ASSERT_FALSE(exits.empty()) << map << " has no exit";
       ASSERT_TRUE(player.Select(0));
@@ -234,6 +333,10 @@ TEST_P(CampaignDaysTest, ACampaignIsPlayedDayByDayToItsEnding) {
     EXPECT_FALSE(h.ReadSecureIni("game_state.ini").has_value()) << "the ended campaign's working files remain";
     EXPECT_TRUE(continued) << "the terminal was never offered";
     EXPECT_GT(events, 0);
+    EXPECT_TRUE(crafted) << "nothing was bought in crafting";
+    if (rescueWanted) {
+      EXPECT_TRUE(rescued) << "the hospital was never offered";
+    }
     std::cout << "difficulty " << difficulty << ": " << events << " events, " << missions << " missions\n";
   });
   EXPECT_EQ(code, 0) << game.Console();

@@ -194,6 +194,67 @@ inline bool FightHostiles(GameHarness& h, ScriptedPlayer& player, int steps) {
   return Hostiles(h).empty();
 }
 
+inline size_t LiveZombies(GameHarness& h) {
+  size_t n = 0;
+  for (CInstance* z : h.Instances(res::abs_zombie)) n += z->Marked() ? 0 : 1;
+  return n;
+}
+
+// Whether the soldier sees, within `sight` pixels and by the survivors' own sight test, a zombie
+// that stands within `near` pixels of a member of the squad.
+inline bool ThreatInSight(GameHarness& h, CInstance* soldier, const std::vector<CInstance*>& squad, double near, double sight) {
+  for (CInstance* z : h.Instances(res::abs_zombie)) {
+    if (z->Marked()) continue;
+    bool close = false;
+    for (CInstance* s : squad) close = close || std::hypot(z->x - s->x, z->y - s->y) < near;
+    if (close && Real(h.Call(res::zombie_check_viewable_manual, {double(soldier->id), double(z->id), sight, 0.0})) >= 0)
+      return true;
+  }
+  return false;
+}
+
+// Steps until the condition holds, the squad at work (each member sent to the target `work` gives
+// it, again whenever it works at something else or stands idle) while every soldier that sees a
+// zombie near a member leaves the work to fight where it stands, and goes back to it when it sees
+// none; an encounter window is sent away by Escape the moment it shows. False when the
+// condition did not come within the steps or the room changed.
+inline bool GuardedWork(GameHarness& h, ScriptedPlayer& player, const std::function<bool()>& condition, int steps,
+                        const std::function<CInstance*(CInstance*)>& work) {
+  constexpr double kNear = 200, kSight = 400;
+  constexpr int kEscape = 27, kEvery = 10;
+  const int room = h.Room();
+  for (int n = 0; n < steps; n += kEvery) {
+    if (condition()) return true;
+    if (h.Room() != room) return false;
+    if (!h.Instances(res::obj_window_encounters).empty()) {
+      player.Press(kEscape);
+      if (!h.Step()) return false;
+      continue;
+    }
+    const std::vector<CInstance*> squad = player.Squad();
+    for (size_t k = 0; k < squad.size(); ++k) {
+      CInstance* s = squad[k];
+      const double busy = Real(h.Var(s, var::interaction_target));
+      const bool moving = Real(h.Var(s, var::can_move)) > 0.5;
+      if (s->object_index == res::obj_soldier && ThreatInSight(h, s, squad, kNear, kSight)) {
+        if (busy >= 0 && player.Select(int(k))) OrderNear(h, player, s, s->x, s->y, 1);
+        continue;
+      }
+      // A member opening a door on its way keeps at it: the order waits behind the door.
+      CInstance* on = busy >= 0 ? ById(h, int32_t(busy)) : nullptr;
+      if (on && on->object_index == res::obj_door) continue;
+      CInstance* target = work(s);
+      if (target && busy != target->id && (busy >= 0 || !moving) && player.Select(int(k))) player.OrderTo(target);
+    }
+    for (int k = 0; k < kEvery; ++k) {
+      if (condition()) return true;
+      if (!h.Instances(res::obj_window_encounters).empty()) break;
+      if (!h.Step() || h.Room() != room) return condition();
+    }
+  }
+  return condition();
+}
+
 // The game started as a player starts it: a click past the logo, and the menu's fade waited out.
 inline bool BootToMenu(GameHarness& h) {
   h.Click(640, 344);

@@ -1,7 +1,7 @@
 // The survival mode entered by clicks alone, from the logo to the repair map: Play, the intro
-// picture, a map card, a difficulty card, four hires and the squad builder's start. The same session is kept
-// as an input recording (the runner's -record file, gzipped), and replaying it with -playback
-// must end where the clicks did: the same room, squad and squad file.
+// picture, a map card, a difficulty card, four hires and the squad builder's start. The same session
+// is kept as an input recording (the runner's -record file, gzipped), and replaying it with
+// -playback must end where the clicks did: the same room, squad, squad file and map pixels.
 //
 // A second kept session starts a campaign at normal difficulty by clicks and plays it to the world
 // map (campaign_start.rec.gz); its replay is held against the same session played by the scripted
@@ -45,12 +45,38 @@ void ExpectTheRepairMapWithTheDefaultSquad(GameHarness& h) {
   EXPECT_EQ(Real(squad->at("[squad]size")), 4);
 }
 
-TEST(RecordingTest, TheSurvivalModeIsEnteredByClicks) {
+// The kept recording, unpacked into the save area; empty when it cannot be read.
+std::filesystem::path Unpack(const std::filesystem::path& packed, const std::filesystem::path& into) {
+  gzFile in = gzopen(packed.c_str(), "rb");
+  if (!in) return {};
+  std::ofstream out(into, std::ios::binary);
+  char buffer[1 << 16];
+  int n = 0;
+  while ((n = gzread(in, buffer, sizeof buffer)) > 0) out.write(buffer, n);
+  gzclose(in);
+  return n < 0 ? std::filesystem::path() : into;
+}
+
+// The steps the map is watched (and drawn) for at the session's end, and the pixels read then.
+constexpr int kMapSteps = 5;
+constexpr std::pair<int, int> kMapProbes[] = {{200, 150}, {640, 344}, {900, 500}, {400, 600}, {1100, 300}};
+
+std::vector<uint32_t> PixelsOf(GameHarness& h) {
+  std::vector<uint32_t> out;
+  for (const auto& [x, y] : kMapProbes) out.push_back(h.WindowPixel(x, y));
+  return out;
+}
+
+TEST(RecordingTest, TheSurvivalModeIsEnteredByClicksAndItsKeptRecordingReplaysToTheSameEnd) {
+  // The session played by the scripted player (and recorded, when asked for).
+  int endStep = 0;
+  std::vector<uint32_t> livePixels;
+  {
   GameHarness game;
   std::vector<std::string> arguments;
   if (const char* record = std::getenv("HOLDOUT_PLAY_RECORD")) arguments = {"-record", record};
   const int code = game.Run(
-      [](GameHarness& h) {
+      [&](GameHarness& h) {
         ScriptedPlayer player(h);
         ASSERT_TRUE(BootToMenu(h));
         // The button column slides in and rises with the pointer in its band; Play takes a press
@@ -87,41 +113,42 @@ TEST(RecordingTest, TheSurvivalModeIsEnteredByClicks) {
           ASSERT_TRUE(player.ClickButton(hire));
         player.ClickAt(640, 576);
         ASSERT_TRUE(player.WaitUntil([&] { return h.Room() == res::r_map_repair; }, kMenuSteps));
-        ASSERT_TRUE(h.Step(5));
+        // Only the map's first frames are drawn.
+        h.DrawFramesFromNow();
+        ASSERT_TRUE(h.Step(kMapSteps));
         ExpectTheRepairMapWithTheDefaultSquad(h);
+        endStep = h.Steps();
+        livePixels = PixelsOf(h);
       },
       arguments);
-  EXPECT_EQ(code, 0) << game.Console();
-}
-
-// The kept recording, unpacked into the save area; empty when it cannot be read.
-std::filesystem::path Unpack(const std::filesystem::path& packed, const std::filesystem::path& into) {
-  gzFile in = gzopen(packed.c_str(), "rb");
-  if (!in) return {};
-  std::ofstream out(into, std::ios::binary);
-  char buffer[1 << 16];
-  int n = 0;
-  while ((n = gzread(in, buffer, sizeof buffer)) > 0) out.write(buffer, n);
-  gzclose(in);
-  return n < 0 ? std::filesystem::path() : into;
-}
-
-TEST(RecordingTest, TheKeptRecordingReplaysToTheSameEnd) {
+  ASSERT_EQ(code, 0) << game.Console();
+  }
+  // The map is drawn: its probes are not all one colour.
+  ASSERT_EQ(livePixels.size(), std::size(kMapProbes));
+  EXPECT_NE(std::count(livePixels.begin(), livePixels.end(), livePixels[0]), std::ptrdiff_t(livePixels.size()));
+  // The kept recording, replayed to the same step (its frames drawn from the same step on).
   GameHarness game;
   const std::filesystem::path file =
       Unpack(std::filesystem::path(HOLDOUT_PLAY_RECORDINGS) / "survival_start.rec.gz", game.SaveArea() / "survival_start.rec");
   ASSERT_FALSE(file.empty());
-  const uintmax_t frames = std::filesystem::file_size(file) / kInputRecordFrameSize;
-  ASSERT_GT(frames, 100u);
+  ASSERT_GE(std::filesystem::file_size(file) / kInputRecordFrameSize, uintmax_t(endStep));
+  std::vector<uint32_t> replayed;
   const int code = game.Run(
-      [frames](GameHarness& h) {
+      [&](GameHarness& h) {
         // The recording holds every step's input from the first; the replay only watches.
-        h.Step(int(frames) - h.Steps());
+        h.Step(endStep - kMapSteps - h.Steps());
+        h.DrawFramesFromNow();
+        h.Step(endStep - h.Steps());
         ExpectTheRepairMapWithTheDefaultSquad(h);
+        replayed = PixelsOf(h);
       },
       {"-playback", file.string()});
   EXPECT_EQ(code, 0) << game.Console();
+  ASSERT_EQ(replayed.size(), livePixels.size());
+  for (size_t i = 0; i < std::size(kMapProbes); ++i)
+    EXPECT_EQ(replayed[i], livePixels[i]) << "the repair map's pixel at " << kMapProbes[i].first << ", " << kMapProbes[i].second;
 }
+
 
 // The campaign session: a new campaign at normal difficulty to the world map, which is then
 // watched for a second. Steps counted from the start, so that a replay can stop at the same one.

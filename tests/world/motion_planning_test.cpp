@@ -287,6 +287,34 @@ TEST_F(MotionPlanningTest, ASearchOutgrowingTheFirstQueueKeepsItsOrder) {
   EXPECT_EQ(grid->GetCell(kSize / 2, kSize / 2), 0);
 }
 
+// After a search every reached cell is free again, whether the search's queue kept every cell it
+// queued (a small map), wrapped round without growing (a corridor longer than the queue) or grew
+// after cells had left it (an open square), and whether the goal was found or not.
+TEST_F(MotionPlanningTest, ASearchLeavesEveryCellItReachedFree) {
+  struct Case {
+    const char* name;
+    int32_t columns, rows, xs, ys, xg, yg;
+    bool blocked, found;
+  };
+  const Case cases[] = {{"small map", 35, 23, 1, 1, 30, 20, false, true},
+                        {"goal walled off", 35, 23, 1, 1, 34, 22, true, false},
+                        {"corridor past the queue", 6000, 1, 0, 0, 5999, 0, false, true},
+                        {"open square", 300, 300, 150, 150, 0, 0, false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int32_t id = Motion_GridCreate(0, 0, c.columns, c.rows, 1, 1);
+    CGrid* grid = Motion_GridGet(id);
+    if (c.blocked) {
+      grid->AddCell(33, 22);
+      grid->AddCell(33, 21);
+      grid->AddCell(34, 21);
+    }
+    EXPECT_EQ(grid->FindPath(path_, c.xs, c.ys, c.xg, c.yg, true), c.found);
+    EXPECT_TRUE(OnlyFreeOrForbidden(grid));
+    Motion_GridDestroy(id);
+  }
+}
+
 TEST_F(MotionPlanningTest, RectanglesAndCellsEditTheGridWithinItsBounds) {
   const int32_t id = Motion_GridCreate(10, 20, 4, 3, 10, 10);
   CGrid* grid = Motion_GridGet(id);

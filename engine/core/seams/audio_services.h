@@ -19,6 +19,11 @@ struct AudioServices {
   // Sounds by name (case-sensitive): the legacy system's and the audio engine's; -1 when absent.
   virtual int Sound_Find(const char* /*name*/) { return -1; }
   virtual int Audio_Find(const char* /*name*/) { return -1; }
+  // Table sizes and the name of an existing sound or audio asset by index (null when none).
+  virtual int Sound_Count() { return 0; }
+  virtual const char* Sound_NameAt(int /*index*/) { return nullptr; }
+  virtual int Audio_AssetCount() { return 0; }
+  virtual const char* Audio_AssetNameAt(int /*index*/) { return nullptr; }
   // Game end: every playing voice stops.
   virtual void Sound_StopAll() {}
   // The debug overlay's audio channel display, drawn inside the overlay's drawing.

@@ -38,6 +38,9 @@ struct ObjectRuntimeServices {
   virtual void JS_InitStandardLibrary() {}
   // After the game data is read: the names of its resources become visible to the runtime.
   virtual void JS_DefineResourceNames() {}
+  // Once the scripts have their code: a function object on the global object for every script
+  // whose name has no "@".
+  virtual void JS_DefineScriptFunctions() {}
 
   // The display text of values visits each object once per outermost call: true when the
   // object's mark is at least generation (already visited), else its mark becomes mark.

@@ -94,6 +94,9 @@ struct RenderServices {
   virtual int ApplicationSurface() { return int(0xFEEEDEADu); }
   // Shaders by name (case-sensitive); -1 when absent.
   virtual int Shader_Find(const char* /*name*/) { return -1; }
+  // The shader table's size and the name of an existing shader by index (null when none).
+  virtual int Shader_Count() { return 0; }
+  virtual const char* Shader_NameAt(int /*index*/) { return nullptr; }
 
   // What the frame loop and the step ask of the window and the drawing
   // Draws one whole frame of the current room into the back buffer.

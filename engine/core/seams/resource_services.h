@@ -75,6 +75,15 @@ struct ResourceServices {
   virtual bool Sprite_GetInfo(int32_t /*index*/, SpriteInfo* /*out*/) { return false; }
   // Resources by name (case-sensitive); -1 when absent.
   virtual int Sprite_Find(const char* /*name*/) { return -1; }
+  // Table sizes and the name of an existing resource by index (null when none has it).
+  virtual int Sprite_Count() { return 0; }
+  virtual const char* Sprite_NameAt(int /*index*/) { return nullptr; }
+  virtual int Background_Count() { return 0; }
+  virtual const char* Background_NameAt(int /*index*/) { return nullptr; }
+  virtual int Path_Count() { return 0; }
+  virtual const char* Path_NameAt(int /*index*/) { return nullptr; }
+  virtual int Font_Count() { return 0; }
+  virtual const char* Font_NameAt(int /*index*/) { return nullptr; }
   virtual int Background_Find(const char* /*name*/) { return -1; }
   virtual int Path_Find(const char* /*name*/) { return -1; }
   virtual int Font_Find(const char* /*name*/) { return -1; }

@@ -72,6 +72,16 @@ struct WorldServices {
   virtual bool Script_Exists(int /*index*/) { return false; }
   virtual CCode* Script_Code(int /*index*/) { return nullptr; }
   virtual const char* Script_GetName(int /*index*/) { return "<undefined>"; }
+  // Resource counts and the name of an existing resource by index (null when none has it): the
+  // script-object runtime's "resource" object walks them.
+  virtual int Object_Count() { return 0; }
+  virtual const char* Object_NameAt(int /*index*/) { return nullptr; }
+  virtual int TimeLine_Count() { return 0; }
+  virtual const char* TimeLine_NameAt(int /*index*/) { return nullptr; }
+  virtual int Script_Count() { return 0; }
+  virtual const char* Script_NameAt(int /*index*/) { return nullptr; }
+  virtual int Room_Count() { return 0; }
+  virtual const char* Room_NameAt(int /*index*/) { return nullptr; }
   // Runs a script that has no bytecode (a compiled one): the argc values are released after the
   // call; false for a bad index.
   virtual bool Script_Perform(int /*index*/, CInstance* /*self*/, CInstance* /*other*/, int /*argc*/, Value* result,

@@ -79,11 +79,27 @@ GAME_EVENT(obj_movement_controller, Create_0) {
   Slot(self, var::max_dist) = std::floor(Diagonal(self, other, w, h));
 }
 
-// The layers go with the controller, not with the program.
+// The layers go with the controller, not with the program: when it is destroyed or its room ends
+// (which runs no Destroy), each once.
+namespace {
+void FreeLayers(CInstance* self, CInstance* other) {
+  for (const int layer : {var::pp_grid_static, var::pp_grid_dynamic}) {
+    const GameValue id = Own(self, layer);
+    if (!id->Is(ValueKind::Real) || CompareConstant(id, -1) == 0) continue;
+    CallBuiltin(self, other, builtin_ds_grid_destroy, {id});
+    Slot(self, layer) = -1;
+  }
+}
+}  // namespace
+
 GAME_EVENT(obj_movement_controller, Destroy_0) {
   trace.Line(1);
-  CallBuiltin(self, other, builtin_ds_grid_destroy, {Own(self, var::pp_grid_static)});
-  CallBuiltin(self, other, builtin_ds_grid_destroy, {Own(self, var::pp_grid_dynamic)});
+  FreeLayers(self, other);
+}
+
+GAME_EVENT(obj_movement_controller, Other_5) {
+  trace.Line(1);
+  FreeLayers(self, other);
 }
 
 GAME_EVENT(obj_movement_controller, Draw_73) {

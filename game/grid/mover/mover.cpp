@@ -23,6 +23,7 @@ GAME_BUILTIN_VAR(x);
 GAME_BUILTIN_VAR(y);
 GAME_BUILTIN_VAR(alarm);
 GAME_BUILTIN_VAR(id);
+GAME_BUILTIN_VAR(persistent);
 
 using grid::kCell;
 using grid::kMargin;
@@ -31,6 +32,25 @@ using grid::kOffset;
 using grid::Own;
 
 constexpr int kStuckAlarm = 10;
+// An id the mover no longer holds.
+constexpr double kFreed = -1;
+
+// Frees what the mover made in Create, each once: a freed id is forgotten as it goes, so that the
+// room's end and a later destroy (or the reverse) never free what a later owner has been given.
+void FreeRouteState(CInstance* self, CInstance* other) {
+  const auto free = [&](int slot, const FunctionReference& destroy) {
+    const GameValue id = Own(self, slot);
+    if (!id->Is(ValueKind::Real) || CompareConstant(id, kFreed) == 0) return;
+    CallBuiltin(self, other, destroy, {id});
+    Slot(self, slot) = kFreed;
+  };
+  free(var::astar, builtin_mp_grid_destroy);
+  free(var::optimal, builtin_ds_grid_destroy);
+  free(var::pole, builtin_ds_grid_destroy);
+  for (const int list : {var::last_pos_x, var::last_pos_y, var::nearest_cells, var::targets_list}) free(list, builtin_ds_list_destroy);
+  free(var::astar_path, builtin_path_delete);
+  free(var::scratch_path, builtin_path_delete);
+}
 
 }  // namespace
 
@@ -79,15 +99,7 @@ GAME_EVENT(abs_mover, Create_0) {
 
 GAME_EVENT(abs_mover, Destroy_0) {
   trace.Line(1);
-  CallBuiltin(self, other, builtin_mp_grid_destroy, {Own(self, var::astar)});
-  CallBuiltin(self, other, builtin_ds_grid_destroy, {Own(self, var::optimal)});
-  CallBuiltin(self, other, builtin_ds_grid_destroy, {Own(self, var::pole)});
-  trace.Line(2);
-  for (const int list : {var::last_pos_x, var::last_pos_y, var::nearest_cells, var::targets_list})
-    CallBuiltin(self, other, builtin_ds_list_destroy, {Own(self, list)});
-  trace.Line(3);
-  CallBuiltin(self, other, builtin_path_delete, {Own(self, var::astar_path)});
-  CallBuiltin(self, other, builtin_path_delete, {Own(self, var::scratch_path)});
+  FreeRouteState(self, other);
   // The controller's layer keeps the cell the mover held until some mover picks its next cell; a
   // map where nobody walks then (a stranger shot where strangers are placed) would still find it
   // taken. The layer is rebuilt without this mover as it goes.
@@ -95,6 +107,14 @@ GAME_EVENT(abs_mover, Destroy_0) {
   if (!Truth(CallBuiltin(self, other, builtin_instance_exists, {res::obj_movement_controller}))) return;
   CallScript(self, other, res::pp_dynamic_refresh,
              {SlotOf(res::obj_movement_controller, var::pp_grid_dynamic), res::abs_mover, -1, GetBuiltin(self, builtin_id)});
+}
+
+// A room that ends destroys its instances without their Destroy events: a mover that does not
+// go on to the next room frees its grids, lists and paths here.
+GAME_EVENT(abs_mover, Other_5) {
+  trace.Line(1);
+  if (Truth(GetBuiltin(self, builtin_persistent))) return;
+  FreeRouteState(self, other);
 }
 
 // Stops the mover on the centre of its cell, its stuck alarm cancelled (an alarm set to 0 never

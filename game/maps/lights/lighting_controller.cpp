@@ -120,9 +120,16 @@ GAME_EVENT(obj_lighting_controller, Other_11) {
   trace.Line(1);
   if (SurfaceExists(self, other))
     CallBuiltin(self, other, builtin_surface_free, {GameValue::CopyOf(*Slot(self, var::light_buffer))});
+  Slot(self, var::light_buffer) = -1;  // never the id of a later owner's surface
 }
 
 GAME_EVENT(obj_lighting_controller, Destroy_0) {
+  trace.Line(1);
+  CallBuiltin(self, other, builtin_event_user, {1});
+}
+
+// A room that ends runs no Destroy: the light surface goes with the room all the same.
+GAME_EVENT(obj_lighting_controller, Other_5) {
   trace.Line(1);
   CallBuiltin(self, other, builtin_event_user, {1});
 }

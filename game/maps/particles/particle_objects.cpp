@@ -2,6 +2,8 @@
 // the campaign and menu screens. Each owns a particle system, a type and an emitter, and advances
 // and draws the system itself while it is visible, with the alpha channel's writes off so that
 // the particles never change the alpha of the surface they are drawn on.
+#include <cmath>
+
 #include "game/foundation/game_support.h"
 
 namespace {
@@ -34,6 +36,18 @@ GAME_BUILTIN(part_emitter_create);
 GAME_BUILTIN(part_emitter_destroy_all);
 GAME_BUILTIN(part_emitter_region);
 GAME_BUILTIN(part_emitter_stream);
+GAME_BUILTIN(surface_create);
+GAME_BUILTIN(surface_exists);
+GAME_BUILTIN(surface_free);
+GAME_BUILTIN(surface_set_target);
+GAME_BUILTIN(surface_reset_target);
+GAME_BUILTIN(draw_clear_alpha);
+GAME_BUILTIN(draw_surface_ext);
+GAME_BUILTIN(draw_set_blend_mode);
+GAME_BUILTIN(texture_set_interpolation);
+GAME_BUILTIN(d3d_transform_set_scaling);
+GAME_BUILTIN(d3d_transform_add_translation);
+GAME_BUILTIN(d3d_transform_set_identity);
 GAME_BUILTIN_VAR(x);
 GAME_BUILTIN_VAR(y);
 GAME_BUILTIN_VAR(room_width);
@@ -178,19 +192,72 @@ GAME_EVENT(obj_part_smoke_small, Other_10) {
 GAME_EVENT(obj_part_red_fog, Other_10) {
   trace.Line(1);
   CallBuiltin(self, other, builtin_event_inherited);
+  Slot(self, var::fog_surface) = -1;  // made when first drawn
   const double w = Number(GetBuiltin(self, builtin_room_width)), h = Number(GetBuiltin(self, builtin_room_height));
   Build(self, other, kRedFog, Region{-100, w + 100, h - 46, h + 50});
 }
 
-// The fog advances two steps a frame and is drawn after each, before the instances draw.
+namespace {
+
+// The fog is drawn at a sixth of the pixels: its particles are soft blobs 64 to 192 pixels
+// across, so a surface at 1 / 2.5 of the room's resolution, added onto the room with
+// interpolation, looks the same (within a few steps of red where the fog is thick) at a fraction
+// of the fill. The surface covers the band where fog can show: the emitter's 46 pixels, a
+// particle's drift over its life (0.5 a step for 120 steps) and a turned particle's half
+// diagonal (96 x 1.42), rounded up.
+constexpr double kFogScale = 2.5;
+constexpr double kFogBand = 260;
+constexpr double kBlack = 0, kWhite = 16777215;
+constexpr double kBmNormal = 0, kBmAdd = 1;
+
+bool FogSurface(CInstance* self, CInstance* other) {
+  if (Truth(CallBuiltin(self, other, builtin_surface_exists, {Mine(self, var::fog_surface)}))) return true;
+  const double w = Number(GetBuiltin(self, builtin_room_width));
+  Slot(self, var::fog_surface) = CallBuiltin(self, other, builtin_surface_create, {std::ceil(w / kFogScale), kFogBand / kFogScale});
+  return Truth(CallBuiltin(self, other, builtin_surface_exists, {Mine(self, var::fog_surface)}));
+}
+
+}  // namespace
+
+// The fog advances two steps a frame and is drawn after each, before the instances draw: into its
+// surface (cleared to black, opaque; the particles add their red without touching the alpha), which
+// is then added onto the room with the alpha left alone. Without a surface it draws as it is.
 GAME_EVENT(obj_part_red_fog, Draw_72) {
   trace.Line(1);
   if (!Truth(*Slot(self, var::is_visible))) return;
   trace.Line(2);
+  if (!FogSurface(self, other)) {
+    CallScript(self, other, res::alpha_disable);
+    Advance(self, other);
+    Advance(self, other);
+    CallScript(self, other, res::alpha_enable);
+    return;
+  }
+  const double h = Number(GetBuiltin(self, builtin_room_height));
+  const GameValue surface = Mine(self, var::fog_surface);
+  CallBuiltin(self, other, builtin_surface_set_target, {surface});
+  CallBuiltin(self, other, builtin_draw_clear_alpha, {kBlack, 1});
+  CallBuiltin(self, other, builtin_d3d_transform_set_scaling, {1 / kFogScale, 1 / kFogScale, 1});
+  CallBuiltin(self, other, builtin_d3d_transform_add_translation, {0, -(h - kFogBand) / kFogScale, 0});
   CallScript(self, other, res::alpha_disable);
   Advance(self, other);
   Advance(self, other);
+  CallBuiltin(self, other, builtin_d3d_transform_set_identity);
+  CallBuiltin(self, other, builtin_surface_reset_target);
+  trace.Line(3);
+  CallBuiltin(self, other, builtin_draw_set_blend_mode, {kBmAdd});
+  CallBuiltin(self, other, builtin_texture_set_interpolation, {1});
+  CallBuiltin(self, other, builtin_draw_surface_ext, {surface, 0, h - kFogBand, kFogScale, kFogScale, 0, kWhite, 1});
+  CallBuiltin(self, other, builtin_texture_set_interpolation, {0});
+  CallBuiltin(self, other, builtin_draw_set_blend_mode, {kBmNormal});
   CallScript(self, other, res::alpha_enable);
+}
+
+GAME_EVENT(obj_part_red_fog, Destroy_0) {
+  trace.Line(1);
+  CallBuiltin(self, other, builtin_event_inherited);
+  if (Truth(CallBuiltin(self, other, builtin_surface_exists, {Mine(self, var::fog_surface)})))
+    CallBuiltin(self, other, builtin_surface_free, {Mine(self, var::fog_surface)});
 }
 
 // Its own Draw does nothing: the family's Draw would advance the fog a third time each frame. (A
