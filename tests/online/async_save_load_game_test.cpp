@@ -22,6 +22,7 @@
 #include "engine/online/request_list.h"
 #include "engine/platform/dialogs.h"
 #include "tests/builtin_call.h"
+#include "tests/online/online_game_fixture.h"
 #include "tests/platform/save_area_fixture.h"
 #include "tests/world/code_tables_fixture.h"
 #include "tests/world/one_object_game.h"
@@ -102,30 +103,17 @@ std::vector<uint8_t> Image() {
   return out.Build();
 }
 
-class AsyncSaveLoadGameTest : public CodeTablesTest {
+class AsyncSaveLoadGameTest : public OnlineGameTest {
  protected:
   void SetUp() override {
-    CodeTablesTest::SetUp();
-    ResetWorld();
-    Render_RegisterServices();  // the real window and device, on SDL's offscreen driver
-    Platform_RegisterServices();
-    Data_RegisterServices();
-    Online_RegisterServices();
+    OnlineGameTest::SetUp();
     g_game = GameState{};
   }
   void TearDown() override {
     FreeWorld();
-    AsyncRequests_Reset();
     BufferAsync_Reset();
-    Buffer_FreeAll();
-    DataStructures_Reset();
-    OnlineServiceSlot().Set(nullptr);
-    PlatformServiceSlot().Set(nullptr);
-    DataServiceSlot().Set(nullptr);
-    RenderServiceSlot().Set(nullptr);
-    CodeTablesTest::TearDown();
+    OnlineGameTest::TearDown();
   }
-  ScratchSaveArea area_;
 };
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "engine/online/network_builtins.h"
 #include "engine/online/request_list.h"
 #include "tests/online/network_fixture.h"
+#include "tests/online/online_game_fixture.h"
 #include "tests/builtin_call.h"
 #include "tests/platform/save_area_fixture.h"
 #include "tests/world/code_tables_fixture.h"
@@ -91,31 +92,18 @@ std::vector<uint8_t> Image() {
   return out.Build();
 }
 
-class NetworkGameTest : public CodeTablesTest {
+class NetworkGameTest : public OnlineGameTest {
  protected:
   void SetUp() override {
-    CodeTablesTest::SetUp();
-    ResetWorld();
-    Render_RegisterServices();
-    Platform_RegisterServices();
-    Data_RegisterServices();
-    Online_RegisterServices();
+    OnlineGameTest::SetUp();
     g_game = GameState{};
     g_game.port = FreePort();
   }
   void TearDown() override {
     FreeWorld();
     Network_Shutdown();
-    AsyncRequests_Reset();
-    Buffer_FreeAll();
-    DataStructures_Reset();
-    OnlineServiceSlot().Set(nullptr);
-    PlatformServiceSlot().Set(nullptr);
-    DataServiceSlot().Set(nullptr);
-    RenderServiceSlot().Set(nullptr);
-    CodeTablesTest::TearDown();
+    OnlineGameTest::TearDown();
   }
-  ScratchSaveArea area_;
 };
 
 TEST_F(NetworkGameTest, ASameProcessServerMeetsNetworkConnectAndItsPacketArrives) {

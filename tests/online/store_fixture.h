@@ -32,6 +32,7 @@
 #include "engine/online/steam/steam_leaderboards.h"
 #include "engine/platform/dialogs.h"
 #include "tests/platform/save_area_fixture.h"
+#include "tests/online/online_game_fixture.h"
 #include "tests/world/code_tables_fixture.h"
 #include "tests/world/one_object_game.h"
 
@@ -175,15 +176,10 @@ inline SteamEventMap TakeBuilt(int32_t map) {
   return {};
 }
 
-class StoreGameTest : public CodeTablesTest {
+class StoreGameTest : public OnlineGameTest {
  protected:
   void SetUp() override {
-    CodeTablesTest::SetUp();
-    ResetWorld();
-    Render_RegisterServices();
-    Platform_RegisterServices();
-    Data_RegisterServices();
-    Online_RegisterServices();
+    OnlineGameTest::SetUp();
     Script() = StoreScript{};
     BuiltMaps().clear();
     StoreStandIn_Reset();
@@ -198,14 +194,7 @@ class StoreGameTest : public CodeTablesTest {
     SteamEvent_SetObserver(nullptr);
     Steam_ResetForTest();
     StoreStandIn_Reset();
-    AsyncRequests_Reset();
-    Buffer_FreeAll();
-    DataStructures_Reset();
-    OnlineServiceSlot().Set(nullptr);
-    PlatformServiceSlot().Set(nullptr);
-    DataServiceSlot().Set(nullptr);
-    RenderServiceSlot().Set(nullptr);
-    CodeTablesTest::TearDown();
+    OnlineGameTest::TearDown();
   }
 
   // Starts the game of that header; false when it did not start.
@@ -259,7 +248,6 @@ class StoreGameTest : public CodeTablesTest {
     return n;
   }
 
-  ScratchSaveArea area_;
   bool running_ = false;
 };
 
