@@ -273,16 +273,21 @@ struct Loader {
     }
   }
 
+  // An image's [width, height]: positive, and within a texture page.
+  void ReadPageSize(const std::string& file, const YAML::Node& size, int& width, int& height, const char* positive,
+                    const char* fits) {
+    const auto wh = Ints<2>(file, size, "size");
+    width = wh[0], height = wh[1];
+    if (width <= 0 || height <= 0) throw ManifestError(At(file, size), positive);
+    if (width > kPageSide || height > kPageSide) throw ManifestError(At(file, size), fits);
+  }
+
   void ReadSprite(const std::string& file, const YAML::Node& v, Sprite& s) {
     bool originGiven = false;
     if (!v.IsNull()) {
-      if (v["size"]) {
-        const auto size = Ints<2>(file, v["size"], "size");
-        s.width = size[0], s.height = size[1];
-        if (s.width <= 0 || s.height <= 0) throw ManifestError(At(file, v["size"]), "a sprite's size is positive");
-        if (s.width > kPageSide || s.height > kPageSide)
-          throw ManifestError(At(file, v["size"]), "a sprite's frames fit a texture page (at most 2048 x 2048)");
-      }
+      if (v["size"])
+        ReadPageSize(file, v["size"], s.width, s.height, "a sprite's size is positive",
+                     "a sprite's frames fit a texture page (at most 2048 x 2048)");
       if (v["origin"]) {
         const auto origin = Ints<2>(file, v["origin"], "origin");
         s.xOrigin = origin[0], s.yOrigin = origin[1];
@@ -315,13 +320,9 @@ struct Loader {
 
   void ReadBackground(const std::string& file, const YAML::Node& v, Background& b) {
     if (v.IsNull()) return;
-    if (v["size"]) {
-      const auto size = Ints<2>(file, v["size"], "size");
-      b.width = size[0], b.height = size[1];
-      if (b.width <= 0 || b.height <= 0) throw ManifestError(At(file, v["size"]), "a background's size is positive");
-      if (b.width > kPageSide || b.height > kPageSide)
-        throw ManifestError(At(file, v["size"]), "a background fits a texture page (at most 2048 x 2048)");
-    }
+    if (v["size"])
+      ReadPageSize(file, v["size"], b.width, b.height, "a background's size is positive",
+                   "a background fits a texture page (at most 2048 x 2048)");
     if (v["tile"]) {
       b.tile = Get<int>(file, v["tile"], "tile");
       if (b.tile <= 0 || b.tile > std::min(b.width, b.height)) throw ManifestError(At(file, v["tile"]), "a tile set's tile fits the background");
