@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "engine/core/function_table.h"
@@ -36,6 +37,18 @@ inline Value CallBuiltinWith(CInstance* self, const char* name, std::vector<Valu
   for (Value& v : args)
     if (v.NeedsRelease()) Value_Free(&v);
   return result;
+}
+
+// Real arguments and, when text is given, a text argument after them.
+inline Value CallBuiltinWithText(const char* name, const std::vector<double>& reals, const char* text,
+                                 CInstance* self = nullptr) {
+  std::vector<Value> args;
+  for (double d : reals) args.push_back(Value::MakeReal(d));
+  if (text) {
+    args.emplace_back(Value::MakeUndefined());
+    Value_MakeString(&args.back(), text);
+  }
+  return CallBuiltinWith(self, name, std::move(args));
 }
 
 // A row of the function table: the built-in's name, its argument count and its flag.

@@ -33,20 +33,7 @@ class AudioBuiltinsTest : public AudioTest {
   // Calls the built-in by name through the table with real arguments (and a text argument after
   // them when text is given).
   static Value CallValue(const char* name, std::vector<double> reals, const char* text = nullptr) {
-    int32_t id = -1;
-    EXPECT_TRUE(Function_Find(name, &id)) << name;
-    std::vector<Value> args;
-    for (double d : reals) args.push_back(Value::MakeReal(d));
-    if (text) {
-      args.emplace_back(Value::MakeUndefined());
-      Value_MakeString(&args.back(), text);
-    }
-    std::vector<Value*> pointers;
-    for (Value& v : args) pointers.push_back(&v);
-    Value result = Value::MakeUndefined();
-    if (id >= 0) Function_CallByIndex(nullptr, nullptr, result, int(args.size()), id, pointers.data());
-    for (Value& v : args) Value_Free(&v);
-    return result;
+    return CallBuiltinWithText(name, reals, text);
   }
   static double Call(const char* name, std::vector<double> reals = {}) {
     Value v = CallValue(name, std::move(reals));
