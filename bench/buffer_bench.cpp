@@ -140,7 +140,7 @@ int main(int argc, char** argv) {
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("1M s32 writes and reads, buffer vs memcpy into a vector: %.2fx the time, timed in pairs on the "
-              "thread's clock: %.2fx (goal: at most 2x)\n",
+              "thread's clock: %.2fx (goal: at most 1.5x)\n",
               reporter.Ratio(Repeated("BM_BufferS32"), Repeated("BM_VectorS32")),
               paired_ratio::Median(onBuffer, onVector));
   instruction_counts::PrintPerItem(instruction_counts::Collect(), "item written and read", "buffer", "vector",

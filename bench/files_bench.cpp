@@ -220,8 +220,14 @@ BENCHMARK(BM_IniTable);
 BENCHMARK(BM_HashMapTable);
 BENCHMARK(BM_BufferedFileLines);
 BENCHMARK(BM_GetlineLines);
-BENCHMARK(BM_TextFileBuiltins)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GetlineFile)->Unit(benchmark::kMillisecond);
+// The text file's two sides: medians of five runs each (only the aggregates are reported, so the
+// ratio below takes the medians), so that one run slowed by the machine does not decide it.
+constexpr int kRepetitions = 5;
+BENCHMARK(BM_TextFileBuiltins)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+BENCHMARK(BM_GetlineFile)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+
+// A benchmark's name as the repetitions report it.
+std::string Repeated(const char* name) { return std::string(name) + "/repeats:" + std::to_string(kRepetitions); }
 
 }  // namespace
 
@@ -246,8 +252,8 @@ int main(int argc, char** argv) {
                                   [] { benchmark::DoNotOptimize(ReadByGetline()); });
   }
   std::printf("1 MB text file by file_text_read_string and _readln / std::getline: %.2fx, timed in pairs on the "
-              "thread's clock: %.2fx (goal: at most 2x)\n",
-              reporter.Ratio("BM_TextFileBuiltins", "BM_GetlineFile"), paired);
+              "thread's clock: %.2fx (goal: at most 1.5x)\n",
+              reporter.Ratio(Repeated("BM_TextFileBuiltins"), Repeated("BM_GetlineFile")), paired);
   const std::string& text = Log().text;
   instruction_counts::PrintPerItem(instruction_counts::Collect(), "line", "built-ins", "getline",
                                    int(std::count(text.begin(), text.end(), '\n')));

@@ -134,7 +134,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   World& w = TheWorld();
   const double paired = paired_ratio::Median([] { DoAStep(); }, [&] { AnchorStep(w); });
-  std::printf("game step / anchor step: %.2fx, timed in pairs on the thread's clock: %.2fx (goal: at most 3x)\n",
+  std::printf("game step / anchor step: %.2fx, timed in pairs on the thread's clock: %.2fx (goal: at most 2x)\n",
               reporter.Ratio(Repeated("BM_GameStep"), Repeated("BM_AnchorStep")), paired);
   instruction_counts::PrintPerItem(instruction_counts::Collect(), "instance step", "game step", "anchor step",
                                    kInstances);

@@ -35,20 +35,41 @@ void SetContent(BufferedFile* file, const void* block, int32_t size) {
   file->position = 0;
 }
 
+// Whether c ends a line's search: a CR or LF, and with orZero a zero byte too.
+template <bool orZero>
+inline bool StopsLine(char c) {
+  return c == '\r' || c == '\n' || (orZero && c == 0);
+}
+
+#if defined(__SSE2__)
+// The bytes of the sixteen at p that are at most 13 (CR), as bits: every stop is one of them (the
+// bytes that 13 taken away with a floor of zero leaves at zero).
+inline uint64_t StopCandidates(const char* p) {
+  const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  return unsigned(
+      _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_subs_epu8(block, _mm_set1_epi8('\r')), _mm_setzero_si128())));
+}
+#endif
+
 // The first CR or LF in [p, end), or end; with orZero, the first zero byte stops the search too.
-// Sixteen bytes are looked at together while they lie inside the range.
+// Sixty-four bytes, then sixteen, are looked at together while they lie inside the range, sixteen
+// with one saturating subtraction and one compare (the candidates; other control bytes among
+// them, a tab, are passed over one by one): most lines end within the first sixty-four, so the
+// search then takes no branch that depends on the line's length.
 template <bool orZero>
 const char* FindLineEnd(const char* p, const char* end) {
 #if defined(__SSE2__)
-  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
-  for (size_t blocks = size_t(end - p) / 16; blocks > 0; --blocks, p += 16) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    __m128i stops = _mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf));
-    if constexpr (orZero) stops = _mm_or_si128(stops, _mm_cmpeq_epi8(block, _mm_setzero_si128()));
-    if (const int hits = _mm_movemask_epi8(stops)) return p + __builtin_ctz(unsigned(hits));
+  for (; end - p >= 64; p += 64) {
+    const uint64_t hits = StopCandidates(p) | StopCandidates(p + 16) << 16 | StopCandidates(p + 32) << 32 |
+                          StopCandidates(p + 48) << 48;
+    for (uint64_t h = hits; h != 0; h &= h - 1)
+      if (StopsLine<orZero>(p[__builtin_ctzll(h)])) return p + __builtin_ctzll(h);
   }
+  for (; end - p >= 16; p += 16)
+    for (uint64_t h = StopCandidates(p); h != 0; h &= h - 1)
+      if (StopsLine<orZero>(p[__builtin_ctzll(h)])) return p + __builtin_ctzll(h);
 #endif
-  while (p < end && *p != '\r' && *p != '\n' && (!orZero || *p != 0)) ++p;
+  while (p < end && !StopsLine<orZero>(*p)) ++p;
   return p;
 }
 

@@ -169,19 +169,20 @@ TEST_F(FileHandlesTest, ShortPiecesAroundLineEndsAndZeroBytesReadExactly) {
   }
 }
 
-// A zero byte at every place of lines on both sides of the 16-byte steps the line search takes,
-// alone, doubled and right before the line end, with the last line's zero among the file's last
-// bytes: the text stops at the zero, the line end after it is still found, and the next line
-// starts where it should.
+// A zero byte at every place of lines on both sides of the 16- and 64-byte steps the line search
+// takes, alone, doubled and right before the line end, among tabs and other control bytes that the
+// search must pass over, with the last line's zero among the file's last bytes: the text stops at
+// the zero, the line end after it is still found, and the next line starts where it should.
 TEST_F(FileHandlesTest, AZeroByteAnywhereInALineCutsOnlyItsText) {
   struct Line {
     std::string content, end;
   };
   std::vector<Line> lines;
-  for (const size_t length : {1u, 2u, 15u, 16u, 17u, 31u, 32u, 33u, 48u}) {
+  for (const size_t length : {1u, 2u, 15u, 16u, 17u, 31u, 32u, 33u, 48u, 63u, 64u, 65u, 100u}) {
     for (size_t zero = 0; zero < length; ++zero) {
       std::string content(length, 'q');
-      for (size_t i = 0; i < length; ++i) content[i] = char('a' + (i * 7 + length) % 26);
+      for (size_t i = 0; i < length; ++i)
+        content[i] = i % 5 == 3 ? "\t\x0b\x0c\x01"[i % 4] : char('a' + (i * 7 + length) % 26);
       content[zero] = '\0';
       if (zero % 3 == 1 && zero + 1 < length) content[zero + 1] = '\0';
       lines.push_back({content, zero % 2 ? "\n" : "\r\n"});

@@ -2,15 +2,16 @@
 // card, the tutorial skipped by its button, the first campaign map (its crate emptied, its exit
 // used), then the world map day by day to the ending: each day a node of the offer chosen and
 // resolved (an outcome window closed, or a mission map entered and left by its exit), an armor
-// bought at a crafting table, on the easy campaign the hospital's trapped doctor freed (the mission
-// played to its objective before its exit), the game saved at a terminal once, quit to the main
-// menu and continued there to the same day, squad and resources, and the ending's cards clicked
-// through to the main menu.
+// bought at a crafting table, the hospital's trapped doctor freed (the mission played to its
+// objective before its exit) and a skill point spent on the skills sheet, the game saved at a
+// terminal once, quit to the main menu and continued there to the same day, squad and resources,
+// and the ending's cards clicked through to the main menu.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <iostream>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -62,11 +63,12 @@ INSTANTIATE_TEST_SUITE_P(Difficulties, CampaignTest, ::testing::Values(1, 2, 3))
 
 // The day loop, played as a player who reads the offer: the terminal's save once (then the game
 // is quit to the main menu and continued from there), a place with a crafting table once the squad
-// holds the components for an armor (a soldier sent to the table buys one there), on easy the
-// hospital while its doctor is still trapped, else an event that is no game over, else the
+// holds the components for an armor (a soldier sent to the table buys one there), the hospital
+// while its doctor is still trapped, else an event that is no game over, else the
 // workshop, else any mission, whose exit the first member is sent to.
 constexpr int kMostChoices = 80;
-constexpr int kResultSteps = 300;
+constexpr int kResultSteps = 300, kExitSteps = 1800;
+constexpr double kWorn = 0.5;  // of a member's health
 
 // The titles of the offer and the nodes behind them.
 struct Offer {
@@ -85,7 +87,7 @@ Offer OfferOf(GameHarness& h) {
   return offer;
 }
 
-constexpr int kRescueSteps = 6000, kRescueDifficulty = 1;
+constexpr int kRescueSteps = 6000;
 constexpr int kMedicFreed = 3;  // the objective flag of the doctor's rescue
 constexpr double kSearchNode = 0, kFightNode = 1, kEventNode = 2;
 
@@ -101,6 +103,8 @@ int Choose(const Offer& offer, const Wanted& wanted) {
     return -1;
   };
   if (wanted.save && find("Computer Terminal") >= 0) return find("Computer Terminal");
+  // Of the two rescues (60 cycles each) the hospital's: on the chemical plant, twenty zombie entries
+  // may bring down a small squad before its trapped engineer is free.
   if (wanted.rescue && find("Search Hospital") >= 0) return find("Search Hospital");
   const bool craft = wanted.craft;
   // The places with a crafting table.
@@ -231,9 +235,7 @@ TEST_P(CampaignDaysTest, ACampaignIsPlayedDayByDayToItsEnding) {
   const int code = game.Run([difficulty](GameHarness& h) {
     ScriptedPlayer player(h);
     ASSERT_TRUE(StartCampaign(h, player, difficulty)) << "stopped in room " << h.Room();
-    bool saved = false, continued = false, crafted = false, rescued = false;
-    // The slow objective (60 repair-like cycles) is played in one campaign only.
-    const bool rescueWanted = difficulty == kRescueDifficulty;
+    bool saved = false, continued = false, crafted = false, rescued = false, skilled = false;
     int missions = 0, events = 0;
     double lastDay = Days(difficulty) + 1;
     for (int choice = 0; choice < kMostChoices && h.Room() != res::r_ending; ++choice) {
@@ -252,7 +254,7 @@ TEST_P(CampaignDaysTest, ACampaignIsPlayedDayByDayToItsEnding) {
       EXPECT_LT(day, lastDay) << "a day was not counted";
       lastDay = day;
       const Offer offer = OfferOf(h);
-      const int pick = Choose(offer, {!saved, !crafted && Held(h, kComponents) >= kCheapestArmor, rescueWanted && !rescued});
+      const int pick = Choose(offer, {!saved, !crafted && Held(h, kComponents) >= kCheapestArmor, !rescued});
       const std::string title = offer.titles[size_t(pick)];
       // The offer's rows stand 40 pixels apart from y 221, 35 high, between x 352 and 975.
       player.PointAt(640, 238 + 40 * pick);
@@ -303,25 +305,53 @@ TEST_P(CampaignDaysTest, ACampaignIsPlayedDayByDayToItsEnding) {
       }
       // The hospital's objective: the trapped doctor freed (by the whole squad at work on it, the
       // soldiers breaking off to fight), who joins the squad as its medic.
-      if (h.Room() == res::r_nmap_hospital && rescueWanted && !rescued && !h.Instances(res::obj_int_doctor).empty()) {
-        const size_t before = player.Squad().size();
+      const int trappedObject = res::obj_int_doctor;
+      if (h.Room() == res::r_nmap_hospital && !rescued && !h.Instances(trappedObject).empty()) {
+        std::set<int32_t> before;
+        for (CInstance* m : player.Squad()) before.insert(m->id);
         const auto trapped = [&](CInstance*) {
-          const std::vector<CInstance*> all = h.Instances(res::obj_int_doctor);
+          const std::vector<CInstance*> all = h.Instances(trappedObject);
           return all.empty() ? nullptr : all[0];
         };
-        ASSERT_TRUE(GuardedWork(h, player, [&] { return h.Instances(res::obj_int_doctor).empty(); }, kRescueSteps, trapped))
+        ASSERT_TRUE(GuardedWork(h, player, [&] { return h.Instances(trappedObject).empty(); }, kRescueSteps, trapped))
             << "day " << day << ": the doctor is still trapped";
         ASSERT_EQ(h.Room(), res::r_nmap_hospital) << "day " << day << ": the squad fell";
         ASSERT_TRUE(player.Wait(2));
-        EXPECT_EQ(player.Squad().size(), before + 1) << "the freed doctor did not join";
+        // The freed doctor joins (a member may have fallen meanwhile).
+        int joined = 0;
+        for (CInstance* m : player.Squad()) joined += !before.count(m->id) && m->object_index == res::obj_medic ? 1 : 0;
+        EXPECT_EQ(joined, 1) << "the freed doctor did not join";
         EXPECT_EQ(Real(h.Call(res::task, {double(kMedicFreed)})), 1);
         rescued = true;
       }
+      // A skill point spent as soon as a member has one (the rescue's work gives levels).
+      if (!skilled) {
+        bool any = false;
+        for (CInstance* s : player.Squad()) any = any || Real(h.Call(res::survivor_remaining_skill_points, {double(s->id)})) > 0;
+        if (any) {
+          std::string why;
+          ASSERT_NE(SpendSkillPoint(h, player, why), nullptr) << "day " << day << " on " << map << ": " << why;
+          skilled = true;
+        }
+      }
+      // Out by the exit: the first member sent to it; a squad worn down (a member at less than
+      // half its health) goes together, the soldiers breaking off to fight the zombies they see near
+      // a member, since a lone walker that is bitten on the way may fall.
       const std::vector<CInstance*> exits = h.Instances(res::obj_room_door);
       ASSERT_FALSE(exits.empty()) << map << " has no exit";
-      ASSERT_TRUE(player.Select(0));
-      ASSERT_TRUE(player.OrderTo(exits[0])) << map;
-      ASSERT_TRUE(player.WaitUntil([&] { return h.Room() == res::r_encounters; }, kWalkSteps)) << map << ": the exit was not reached";
+      const int32_t exitId = exits[0]->id;
+      const int mapRoom = h.Room();
+      bool worn = false;
+      for (CInstance* m : player.Squad()) worn = worn || Real(h.Var(m, var::hp)) < kWorn * Real(h.Var(m, var::max_hit_points));
+      if (worn) {
+        GuardedWork(h, player, [&] { return h.Room() != mapRoom; }, kExitSteps, [&](CInstance*) { return ById(h, exitId); });
+      } else {
+        ASSERT_TRUE(player.Select(0));
+        ASSERT_TRUE(player.OrderTo(exits[0])) << map;
+        player.WaitUntil([&] { return h.Room() != mapRoom; }, kWalkSteps);
+      }
+      ASSERT_EQ(h.Room(), res::r_encounters) << map << ": the exit was not reached (room " << RoomName(h, h.Room()) << ", "
+                                            << (worn ? "worn" : "fresh") << " squad)";
     }
     ASSERT_EQ(h.Room(), res::r_ending) << "the campaign did not end";
     // The ending's cards, a click at a time, then the game-over room and a click back to the menu.
@@ -334,9 +364,8 @@ TEST_P(CampaignDaysTest, ACampaignIsPlayedDayByDayToItsEnding) {
     EXPECT_TRUE(continued) << "the terminal was never offered";
     EXPECT_GT(events, 0);
     EXPECT_TRUE(crafted) << "nothing was bought in crafting";
-    if (rescueWanted) {
-      EXPECT_TRUE(rescued) << "the hospital was never offered";
-    }
+    EXPECT_TRUE(rescued) << "the hospital was never offered";
+    EXPECT_TRUE(skilled) << "no skill point was spent";
     std::cout << "difficulty " << difficulty << ": " << events << " events, " << missions << " missions\n";
   });
   EXPECT_EQ(code, 0) << game.Console();

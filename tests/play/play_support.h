@@ -233,6 +233,8 @@ inline bool GuardedWork(GameHarness& h, ScriptedPlayer& player, const std::funct
     }
     const std::vector<CInstance*> squad = player.Squad();
     for (size_t k = 0; k < squad.size(); ++k) {
+      // An order steps the game: the room may have been left (and the squad's instances gone).
+      if (h.Room() != room) return condition();
       CInstance* s = squad[k];
       const double busy = Real(h.Var(s, var::interaction_target));
       const bool moving = Real(h.Var(s, var::can_move)) > 0.5;
@@ -253,6 +255,37 @@ inline bool GuardedWork(GameHarness& h, ScriptedPlayer& player, const std::funct
     }
   }
   return condition();
+}
+
+// A skill point spent by a member who has one, as a player spends it on a map: the member selected
+// by its key, its portrait in the interface's strip pressed (the skills sheet opens at once after a
+// level-up, else the inventory, whose skills tab is pressed), the sheet's first skill clicked, and
+// the sheet closed by its return button. The member who spent it, or null (with why) when none did.
+inline CInstance* SpendSkillPoint(GameHarness& h, ScriptedPlayer& player, std::string& why) {
+  const auto points = [&](CInstance* s) { return Real(h.Call(res::survivor_remaining_skill_points, {double(s->id)})); };
+  const std::vector<CInstance*> squad = player.Squad();
+  size_t k = 0;
+  while (k < squad.size() && points(squad[k]) <= 0) ++k;
+  if (k == squad.size()) return why = "no member has a skill point", nullptr;
+  CInstance* member = squad[k];
+  const double before = points(member);
+  if (!player.Select(int(k))) return why = "the member could not be selected", nullptr;
+  const std::vector<CInstance*> uis = h.Instances(res::obj_interface_controller);
+  if (uis.empty()) return why = "no interface", nullptr;
+  // The portrait's box in the strip: [11, 136] to [138, 216] from the interface's corner.
+  player.ClickAt(int(std::lround(uis[0]->x)) + 74, int(std::lround(uis[0]->y)) + 176);
+  const auto sheet = [&] { return !h.Instances(res::obj_skilldex_button).empty(); };
+  if (!player.WaitUntil([&] { return sheet() || !h.Instances(res::obj_navigator_skilldex).empty(); }, 60))
+    return why = "the portrait opened no menu", nullptr;
+  if (!sheet() && (!player.Wait(5) || !player.ClickButton(res::obj_navigator_skilldex) || !player.WaitUntil(sheet, 60)))
+    return why = "the skills tab opened no sheet", nullptr;
+  player.Wait(5);
+  if (!player.ClickButton(res::obj_skilldex_button) || !player.Wait(2)) return why = "the skill could not be clicked", nullptr;
+  if (points(member) != before - 1) return why = "the click spent " + std::to_string(before - points(member)) + " points", nullptr;
+  if (!player.ClickButton(res::obj_navigator_return) ||
+      !player.WaitUntil([&] { return h.Instances(res::obj_skilldex_button).empty(); }, 60))
+    return why = "the skills sheet did not close", nullptr;
+  return member;
 }
 
 // The game started as a player starts it: a click past the logo, and the menu's fade waited out.

@@ -21,11 +21,13 @@
 #include "engine/objects/js_function.h"
 #include "engine/objects/library/js_array_lib.h"
 #include "engine/objects/library/js_boolean_lib.h"
+#include "engine/objects/library/js_date_lib.h"
 #include "engine/objects/library/js_error_kinds.h"
 #include "engine/objects/library/js_json.h"
 #include "engine/objects/library/js_math_lib.h"
 #include "engine/objects/library/js_natives.h"
 #include "engine/objects/library/js_number_lib.h"
+#include "engine/objects/library/js_regexp_lib.h"
 #include "engine/objects/library/js_string_lib.h"
 
 namespace {
@@ -134,8 +136,8 @@ void JS_InitStandardLibrary() {
   JS_SetupBoolean();       // 7
   JS_SetupErrorKinds();    // 8: the error kinds
   JS_SetupNumber();        // 9
-  // 10: Date
-  // 11: RegExp
+  JS_SetupDate();          // 10
+  JS_SetupRegExp();        // 11
   JS_SetupJson();  // 12: JSON
 }
 
