@@ -4,13 +4,7 @@
 // that both put the same quads on the same pixels. Shared by the benchmarks that draw quads.
 #pragma once
 
-#include <cstdio>
-#include <cstdlib>
-#include <string>
-
-#include "engine/render/device/fixed_function_shader.h"
-#include "engine/render/device/gl_functions.h"
-#include "engine/render/transforms.h"
+#include "bench/raw_gl.h"
 
 struct RawRingQuads {
   struct Vertex {
@@ -27,11 +21,7 @@ struct RawRingQuads {
 // (A8R8G8B8 words) and the ring. Exits when the shader cannot be made.
 inline RawRingQuads* RawRingQuads_Create(const uint32_t* texels, int viewWidth, int viewHeight) {
   auto* r = new RawRingQuads;
-  std::string error;
-  if (!FixedFunctionShader_Create(&r->shader, &error)) {
-    std::fprintf(stderr, "%s\n", error.c_str());
-    std::exit(1);
-  }
+  RawGL_CreateShader(&r->shader, viewWidth, viewHeight, true);
   gl::glGenTextures(1, &r->texture);
   gl::glActiveTexture(GL_TEXTURE0);
   gl::glBindTexture(GL_TEXTURE_2D, r->texture);
@@ -49,17 +39,6 @@ inline RawRingQuads* RawRingQuads_Create(const uint32_t* texels, int viewWidth, 
   gl::glEnableVertexAttribArray(kAttribTexCoord0);
   gl::glVertexAttribPointer(kAttribTexCoord0, 2, GL_FLOAT, GL_FALSE, 24, reinterpret_cast<void*>(16));
   gl::glVertexAttrib3f(kAttribNormal, 0, 0, 0);
-  gl::glUseProgram(r->shader.program);
-  Matrix identity, view, projection;
-  Matrix_Identity(&identity);
-  GR_GetMatrix(kMatrixView, &view);
-  GR_GetMatrix(kMatrixProjection, &projection);
-  gl::glUniformMatrix4fv(r->shader.world, 1, GL_FALSE, &identity.m[0][0]);
-  gl::glUniformMatrix4fv(r->shader.view, 1, GL_FALSE, &view.m[0][0]);
-  gl::glUniformMatrix4fv(r->shader.projection, 1, GL_FALSE, &projection.m[0][0]);
-  gl::glUniform2f(r->shader.viewportSize, float(viewWidth), float(viewHeight));
-  gl::glUniform1i(r->shader.textured, 1);
-  gl::glUniform1i(r->shader.texture, 0);
   return r;
 }
 
@@ -74,12 +53,7 @@ inline void RawRingQuads_Frame(RawRingQuads& r, int n, const float* x, const flo
   gl::glUseProgram(r.shader.program);
   gl::glActiveTexture(GL_TEXTURE0);
   gl::glBindTexture(GL_TEXTURE_2D, r.texture);
-  GLbitfield access = GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT;
-  if (r.used + bytes > r.size) {
-    r.used = 0;
-    access = GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT;
-  }
-  auto* v = static_cast<Vertex*>(gl::glMapBufferRange(GL_ARRAY_BUFFER, GLintptr(r.used), GLsizeiptr(bytes), access));
+  auto* v = static_cast<Vertex*>(RawGL_MapRing(&r.used, r.size, bytes));
   for (int i = 0; i < n; ++i) {
     const float x0 = x[i], y0 = y[i], x1 = x0 + w, y1 = y0 + h;
     const Vertex a{x0, y0, 0, colour, u0, u0}, b{x1, y0, 0, colour, u1, u0};

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench/headless_device.h"
+#include "bench/raw_gl.h"
 #include "bench/ratio_reporter.h"
 #include "engine/core/function_table.h"
 #include "engine/render/batch.h"
@@ -110,11 +111,7 @@ Raw& TheRaw() {
   static Raw* raw = [] {
     Scene& s = TheScene();
     auto* r = new Raw;
-    std::string error;
-    if (!FixedFunctionShader_Create(&r->shader, &error)) {
-      std::fprintf(stderr, "%s\n", error.c_str());
-      std::exit(1);
-    }
+    RawGL_CreateShader(&r->shader, kWidth, kHeight, false);
     gl::glGenVertexArrays(1, &r->frozenVao);
     gl::glBindVertexArray(r->frozenVao);
     gl::glBindBuffer(GL_ARRAY_BUFFER, s.frozenBuffer);
@@ -125,16 +122,6 @@ Raw& TheRaw() {
     gl::glBindBuffer(GL_ARRAY_BUFFER, r->ring);
     gl::glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(r->size), nullptr, GL_STREAM_DRAW);
     PointAttributes();
-    gl::glUseProgram(r->shader.program);
-    Matrix identity, view, projection;
-    Matrix_Identity(&identity);
-    GR_GetMatrix(kMatrixView, &view);
-    GR_GetMatrix(kMatrixProjection, &projection);
-    gl::glUniformMatrix4fv(r->shader.world, 1, GL_FALSE, &identity.m[0][0]);
-    gl::glUniformMatrix4fv(r->shader.view, 1, GL_FALSE, &view.m[0][0]);
-    gl::glUniformMatrix4fv(r->shader.projection, 1, GL_FALSE, &projection.m[0][0]);
-    gl::glUniform2f(r->shader.viewportSize, float(kWidth), float(kHeight));
-    gl::glUniform1i(r->shader.textured, 0);
     return r;
   }();
   return *raw;
@@ -166,12 +153,7 @@ void RawUpload(Scene& s, Raw& r) {
   gl::glBindVertexArray(r.ringVao);
   gl::glBindBuffer(GL_ARRAY_BUFFER, r.ring);
   const size_t bytes = s.bytes.size();
-  GLbitfield access = GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT;
-  if (r.used + bytes > r.size) {
-    r.used = 0;
-    access = GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT;
-  }
-  void* room = gl::glMapBufferRange(GL_ARRAY_BUFFER, GLintptr(r.used), GLsizeiptr(bytes), access);
+  void* room = RawGL_MapRing(&r.used, r.size, bytes);
   std::memcpy(room, s.bytes.data(), bytes);
   gl::glUnmapBuffer(GL_ARRAY_BUFFER);
   gl::glDrawArrays(GL_TRIANGLES, GLint(r.used / kStride), kDrawn);

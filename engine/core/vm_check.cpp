@@ -117,12 +117,14 @@ class Checker {
   bool Reach(std::string* why, uint32_t from, int64_t at, const Stack& stack) {
     if (!IsStart(at)) return Fail(why, from, "a branch lands between instructions or outside the code");
     if (at == length_) {
-      // Paths may leave the code with different stacks; the state there is known only when they agree.
+      // The end is a join like any other: the run releases what is left there by the one stack
+      // every path leaves with, so paths that disagree would leave items nobody releases.
       if (!endSeen_) {
         endState_ = stack;
         endSeen_ = true;
       } else if (endState_ != stack) {
         endAgrees_ = false;
+        return Fail(why, from, "paths leave the code with different stacks");
       }
       return true;
     }

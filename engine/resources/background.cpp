@@ -7,6 +7,7 @@
 #include "engine/render/quads.h"
 #include "engine/render/textures.h"
 #include "engine/resources/bitmap32.h"
+#include "engine/resources/resource_table.h"
 #include "engine/world/game_data.h"
 
 namespace {
@@ -16,13 +17,8 @@ constexpr size_t kEntrySize = 20;
 
 float Radians(float degrees) { return float(double(degrees) * kPi / 180.0); }
 
-// Module state: the table of backgrounds and their names (a slot is empty when its background is
-// null).
-struct BackgroundTable {
-  std::vector<std::unique_ptr<CBackground>> backgrounds;
-  std::vector<std::string> names;
-};
-BackgroundTable g_table;
+// Module state: the table of backgrounds and their names.
+ResourceTable<CBackground> g_table;
 
 }  // namespace
 
@@ -111,68 +107,36 @@ void CBackground::DrawTiled(float x, float y, float xscale, float yscale, bool t
 
 // The table ---------------------------------------------------------------------------------
 
-void Background_Init() {
-  g_table.backgrounds.clear();
-  g_table.names.clear();
-}
+void Background_Init() { g_table.Clear(); }
 
 bool Background_Load(const ChunkView& chunk) {
-  ImageCursor c = chunk.Cursor();
-  const uint32_t count = c.U32();
-  if (!c.Ok() || !c.Fits(count, 4)) return GameData_ChunkError(chunk, "the background table lies outside the chunk");
-  g_table.backgrounds.resize(count);
-  g_table.names.resize(count);
-  for (uint32_t i = 0; i < count; ++i) {
-    const uint32_t offset = c.U32();
-    if (offset == 0) continue;
-    uint32_t nameOffset = 0;
-    const char* name = nullptr;
-    if (!chunk.image.Contains(offset, kEntrySize) || !chunk.image.ReadU32(offset, &nameOffset) ||
-        !chunk.image.ReadText(nameOffset, &name))
-      return GameData_ChunkError(chunk, "a background entry lies outside the data");
-    auto background = std::make_unique<CBackground>();
-    if (!background->LoadFromChunk(chunk.image, offset))
-      return GameData_ChunkError(chunk, "a background's texture-page entry lies outside the data");
-    g_table.backgrounds[i] = std::move(background);
-    g_table.names[i] = name;
-  }
-  return true;
+  return g_table.LoadChunk(chunk, "the background table lies outside the chunk", kEntrySize,
+                           "a background entry lies outside the data",
+                           [&](CBackground& background, uint32_t, uint32_t offset, const char*, const char** error) {
+                             *error = "a background's texture-page entry lies outside the data";
+                             return background.LoadFromChunk(chunk.image, offset);
+                           });
 }
 
 void Background_InitTextures() {
-  for (std::unique_ptr<CBackground>& background : g_table.backgrounds)
+  for (std::unique_ptr<CBackground>& background : g_table.slots)
     if (background) background->CreateTexture();
 }
 
-int32_t Background_Number() { return int32_t(g_table.backgrounds.size()); }
+int32_t Background_Number() { return g_table.Number(); }
 
-CBackground* Background_Get(int32_t index) {
-  if (index < 0 || size_t(index) >= g_table.backgrounds.size()) return nullptr;
-  return g_table.backgrounds[size_t(index)].get();
-}
+CBackground* Background_Get(int32_t index) { return g_table.Get(index); }
 
-bool Background_Exists(int32_t index) { return Background_Get(index) != nullptr; }
-int32_t Background_Count() { return int32_t(g_table.backgrounds.size()); }
+bool Background_Exists(int32_t index) { return g_table.Exists(index); }
+int32_t Background_Count() { return g_table.Number(); }
 
-const char* Background_Name(int32_t index) {
-  return Background_Exists(index) ? g_table.names[size_t(index)].c_str() : "<undefined>";
-}
+const char* Background_Name(int32_t index) { return g_table.Name(index); }
 
-int32_t Background_Find(const char* name) {
-  if (!name) return -1;
-  for (size_t i = 0; i < g_table.backgrounds.size(); ++i)
-    if (g_table.backgrounds[i] && g_table.names[i] == name) return int32_t(i);
-  return -1;
-}
+int32_t Background_Find(const char* name) { return g_table.Find(name); }
 
-bool Background_Delete(int32_t index) {
-  if (!Background_Exists(index)) return false;
-  g_table.backgrounds[size_t(index)].reset();
-  g_table.names[size_t(index)].clear();
-  return true;
-}
+bool Background_Delete(int32_t index) { return g_table.Delete(index); }
 
-void Background_DeleteAll() { g_table.backgrounds.clear(); }
+void Background_DeleteAll() { g_table.slots.clear(); }
 
 void Background_Free() {
   g_table.names.clear();
@@ -180,27 +144,15 @@ void Background_Free() {
 }
 
 int32_t Background_AddEmpty() {
-  const int32_t index = int32_t(g_table.backgrounds.size());
   char name[256];
-  std::snprintf(name, sizeof name, "__newbackground%d", index);
-  g_table.backgrounds.push_back(std::make_unique<CBackground>());
-  g_table.names.emplace_back(name);
-  return index;
+  std::snprintf(name, sizeof name, "__newbackground%d", g_table.Number());
+  return g_table.Add(name);
 }
 
 int32_t Background_CreateNew() { return Background_AddEmpty(); }
 
-void Background_GiveBackSlot(int32_t index) {
-  if (index < 0 || size_t(index) + 1 != g_table.backgrounds.size()) return;
-  g_table.backgrounds.pop_back();
-  g_table.names.pop_back();
-}
+void Background_GiveBackSlot(int32_t index) { g_table.GiveBack(index); }
 
-CBackground* Background_Ensure(int32_t index) {
-  if (index < 0 || size_t(index) >= g_table.backgrounds.size()) return nullptr;
-  std::unique_ptr<CBackground>& slot = g_table.backgrounds[size_t(index)];
-  if (!slot) slot = std::make_unique<CBackground>();
-  return slot.get();
-}
+CBackground* Background_Ensure(int32_t index) { return g_table.Ensure(index); }
 
 void Background_RegisterChunkReader() { GameData_RegisterChunkReader("BGND", Background_Load, Background_Init); }

@@ -10,6 +10,7 @@
 #include "engine/core/data_image.h"
 #include "engine/core/runtime_error.h"
 #include "engine/render/primitives.h"
+#include "engine/resources/resource_table.h"
 #include "engine/world/game_data.h"
 
 namespace {
@@ -26,12 +27,8 @@ float Distance2(const PathPoint& a, const PathPoint& b) {
   return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y);
 }
 
-// Module state: the path table (a slot is empty when its path is null) and the names.
-struct PathTable {
-  std::vector<std::unique_ptr<CPath>> paths;
-  std::vector<std::string> names;
-};
-PathTable g_table;
+// Module state: the path table and the names.
+ResourceTable<CPath> g_table;
 
 }  // namespace
 
@@ -340,72 +337,38 @@ void CPath::Draw(float x, float y, bool absolute) const {
 
 // The table ---------------------------------------------------------------------------------
 
-void Path_Init() {
-  g_table.paths.clear();
-  g_table.names.clear();
-}
+void Path_Init() { g_table.Clear(); }
 
 void Path_Free() { Path_Init(); }
 
 bool Path_Load(const ChunkView& chunk) {
-  ImageCursor c = chunk.Cursor();
-  const uint32_t count = c.U32();
-  if (!c.Ok() || !c.Fits(count, 4)) return GameData_ChunkError(chunk, "the path table lies outside the chunk");
-  g_table.paths.resize(count);
-  g_table.names.resize(count);
-  for (uint32_t i = 0; i < count; ++i) {
-    const uint32_t offset = c.U32();
-    if (offset == 0) continue;
-    uint32_t nameOffset = 0;
-    const char* name = nullptr;
-    if (!chunk.image.ReadU32(offset, &nameOffset) || !chunk.image.ReadText(nameOffset, &name))
-      return GameData_ChunkError(chunk, "a path's name lies outside the data");
-    auto path = std::make_unique<CPath>();
-    if (!path->LoadFromChunk(chunk.image, offset)) return GameData_ChunkError(chunk, "a path's points lie outside the data");
-    g_table.paths[i] = std::move(path);
-    g_table.names[i] = name;
-  }
-  return true;
+  return g_table.LoadChunk(chunk, "the path table lies outside the chunk", 4, "a path's name lies outside the data",
+                           [&](CPath& path, uint32_t, uint32_t offset, const char*, const char** error) {
+                             *error = "a path's points lie outside the data";
+                             return path.LoadFromChunk(chunk.image, offset);
+                           });
 }
 
-int32_t Path_Number() { return int32_t(g_table.paths.size()); }
+int32_t Path_Number() { return g_table.Number(); }
 
-CPath* Path_Get(int32_t index) {
-  if (index < 0 || size_t(index) >= g_table.paths.size()) return nullptr;
-  return g_table.paths[size_t(index)].get();
-}
+CPath* Path_Get(int32_t index) { return g_table.Get(index); }
 
-bool Path_Exists(int32_t index) { return Path_Get(index) != nullptr; }
-int32_t Path_Count() { return int32_t(g_table.paths.size()); }
+bool Path_Exists(int32_t index) { return g_table.Exists(index); }
+int32_t Path_Count() { return g_table.Number(); }
 
-const char* Path_Name(int32_t index) { return Path_Exists(index) ? g_table.names[size_t(index)].c_str() : "<undefined>"; }
+const char* Path_Name(int32_t index) { return g_table.Name(index); }
 
-int32_t Path_Find(const char* name) {
-  if (!name) return -1;
-  for (size_t i = 0; i < g_table.paths.size(); ++i)
-    if (g_table.paths[i] && g_table.names[i] == name) return int32_t(i);
-  return -1;
-}
+int32_t Path_Find(const char* name) { return g_table.Find(name); }
 
-int32_t Path_Add() {
-  const int32_t index = Path_Number();
-  g_table.paths.push_back(std::make_unique<CPath>());
-  g_table.names.push_back("__newpath" + std::to_string(index));
-  return index;
-}
+int32_t Path_Add() { return g_table.Add("__newpath" + std::to_string(g_table.Number())); }
 
-bool Path_Delete(int32_t index) {
-  if (!Path_Exists(index)) return false;
-  g_table.paths[size_t(index)].reset();
-  g_table.names[size_t(index)].clear();
-  return true;
-}
+bool Path_Delete(int32_t index) { return g_table.Delete(index); }
 
 int32_t Path_Duplicate(int32_t index) {
   const CPath* source = Path_Get(index);
   if (!source) return -1;
   const int32_t added = Path_Add();
-  g_table.paths[size_t(added)]->Assign(*source);
+  g_table.slots[size_t(added)]->Assign(*source);
   return added;
 }
 
@@ -415,15 +378,13 @@ bool Path_Assign(int32_t destination, int32_t source) {
     ReportError("ERROR: Can not assign a path to itself!", false);
     return false;
   }
-  std::unique_ptr<CPath>& slot = g_table.paths[size_t(destination)];
-  if (!slot) slot = std::make_unique<CPath>();
-  slot->Assign(*g_table.paths[size_t(source)]);
+  g_table.Ensure(destination)->Assign(*g_table.slots[size_t(source)]);
   return true;
 }
 
 void Path_ClearTable() {
-  g_table.paths.clear();
-  g_table.paths.shrink_to_fit();
+  g_table.slots.clear();
+  g_table.slots.shrink_to_fit();
   g_table.names.clear();
 }
 

@@ -13,17 +13,14 @@
 #include "engine/render/textures.h"
 #include "engine/resources/bitmap.h"
 #include "engine/resources/bitmap32.h"
+#include "engine/resources/resource_table.h"
 #include "engine/resources/vector_sprite.h"
 #include "engine/world/game_data.h"
 
 namespace {
 
-// Module state: the table of sprites and their names (a slot is empty when its sprite is null).
-struct SpriteTable {
-  std::vector<std::unique_ptr<CSprite>> sprites;
-  std::vector<std::string> names;
-};
-SpriteTable g_table;
+// Module state: the table of sprites and their names.
+ResourceTable<CSprite> g_table;
 
 bool Flag(ImageCursor& c) { return c.U32() != 0; }
 
@@ -311,37 +308,20 @@ void CSprite::SetBBox(const CollisionRect& box) {
 
 // The table ---------------------------------------------------------------------------------
 
-void Sprite_Init() {
-  g_table.sprites.clear();
-  g_table.names.clear();
-}
+void Sprite_Init() { g_table.Clear(); }
 
 bool Sprite_Load(const ChunkView& chunk) {
-  ImageCursor c = chunk.Cursor();
-  const uint32_t count = c.U32();
-  if (!c.Ok() || !c.Fits(count, 4)) return GameData_ChunkError(chunk, "the sprite table lies outside the chunk");
-  g_table.sprites.resize(count);
-  g_table.names.resize(count);
-  for (uint32_t i = 0; i < count; ++i) {
-    const uint32_t offset = c.U32();
-    if (offset == 0) continue;
-    uint32_t nameOffset = 0;
-    const char* name = nullptr;
-    if (!chunk.image.ReadU32(offset, &nameOffset) || !chunk.image.ReadText(nameOffset, &name))
-      return GameData_ChunkError(chunk, "a sprite's name lies outside the data");
-    auto sprite = std::make_unique<CSprite>();
-    const char* error = nullptr;
-    if (!sprite->LoadFromChunk(chunk.image, offset, &error)) return GameData_ChunkError(chunk, error);
-    g_table.names[i] = name;
-    sprite->index = int32_t(i);
-    sprite->name = name;
-    g_table.sprites[i] = std::move(sprite);
-  }
-  return true;
+  return g_table.LoadChunk(chunk, "the sprite table lies outside the chunk", 4, "a sprite's name lies outside the data",
+                           [&](CSprite& sprite, uint32_t i, uint32_t offset, const char* name, const char** error) {
+                             if (!sprite.LoadFromChunk(chunk.image, offset, error)) return false;
+                             sprite.index = int32_t(i);
+                             sprite.name = name;
+                             return true;
+                           });
 }
 
 void Sprite_InitTextures() {
-  for (std::unique_ptr<CSprite>& sprite : g_table.sprites) {
+  for (std::unique_ptr<CSprite>& sprite : g_table.slots) {
     if (!sprite) continue;
     sprite->CreateVectorTextures();
     sprite->CreateTextures();
@@ -349,36 +329,23 @@ void Sprite_InitTextures() {
   }
 }
 
-int32_t Sprite_Number() { return int32_t(g_table.sprites.size()); }
+int32_t Sprite_Number() { return g_table.Number(); }
 
-bool Sprite_Exists(int32_t id) { return Sprite_Get(id) != nullptr; }
+bool Sprite_Exists(int32_t id) { return g_table.Exists(id); }
 
-CSprite* Sprite_Get(int32_t id) {
-  if (id < 0 || size_t(id) >= g_table.sprites.size()) return nullptr;
-  return g_table.sprites[size_t(id)].get();
-}
+CSprite* Sprite_Get(int32_t id) { return g_table.Get(id); }
 
-const char* Sprite_Name(int32_t id) { return Sprite_Exists(id) ? g_table.names[size_t(id)].c_str() : "<undefined>"; }
+const char* Sprite_Name(int32_t id) { return g_table.Name(id); }
 
-int32_t Sprite_Find(const char* name) {
-  if (!name) return -1;
-  for (size_t i = 0; i < g_table.sprites.size(); ++i)
-    if (g_table.sprites[i] && g_table.names[i] == name) return int32_t(i);
-  return -1;
-}
+int32_t Sprite_Find(const char* name) { return g_table.Find(name); }
 
-bool Sprite_Delete(int32_t id) {
-  if (!Sprite_Exists(id)) return false;
-  g_table.sprites[size_t(id)].reset();
-  g_table.names[size_t(id)].clear();
-  return true;
-}
+bool Sprite_Delete(int32_t id) { return g_table.Delete(id); }
 
-void Sprite_DeleteAll() { g_table.sprites.clear(); }
+void Sprite_DeleteAll() { g_table.slots.clear(); }
 
 void Sprite_Free() {
   g_table.names.clear();
-  for (std::unique_ptr<CSprite>& sprite : g_table.sprites)
+  for (std::unique_ptr<CSprite>& sprite : g_table.slots)
     if (sprite) sprite->FreeTextures();
   Sprite_DeleteAll();
 }
@@ -386,28 +353,16 @@ void Sprite_Free() {
 void Sprite_Quit() {}
 
 int32_t Sprite_NewSlot() {
-  const int32_t id = int32_t(g_table.sprites.size());
   char name[256];
-  std::snprintf(name, sizeof name, "__newsprite%d", id);
-  g_table.sprites.push_back(std::make_unique<CSprite>());
-  g_table.names.emplace_back(name);
+  std::snprintf(name, sizeof name, "__newsprite%d", g_table.Number());
+  const int32_t id = g_table.Add(name);
   Sprite_Stamp(id);
   return id;
 }
 
-void Sprite_GiveBackSlot(int32_t id) {
-  // Only the newest slot can go: every other id is in the game's hands already.
-  if (id < 0 || size_t(id) + 1 != g_table.sprites.size()) return;
-  g_table.sprites.pop_back();
-  g_table.names.pop_back();
-}
+void Sprite_GiveBackSlot(int32_t id) { g_table.GiveBack(id); }
 
-CSprite* Sprite_Ensure(int32_t id) {
-  if (id < 0 || size_t(id) >= g_table.sprites.size()) return nullptr;
-  std::unique_ptr<CSprite>& slot = g_table.sprites[size_t(id)];
-  if (!slot) slot = std::make_unique<CSprite>();
-  return slot.get();
-}
+CSprite* Sprite_Ensure(int32_t id) { return g_table.Ensure(id); }
 
 void Sprite_Stamp(int32_t id) {
   CSprite* sprite = Sprite_Get(id);

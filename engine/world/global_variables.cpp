@@ -253,34 +253,31 @@ bool GV_BackgroundColour(QXObjectBase*, int32_t, Value* out) {
   return room && Put(out, double(uint32_t(room->colour)));
 }
 
-// Backgrounds: slots 0 to 7, any other index slot 0 ---------------------------------------------
+// Backgrounds and views: slots 0 to 7, any other index slot 0 ------------------------------------
 
 RoomBackground* Background(int32_t arrayIndex) {
   CRoom* room = Room();
   return room ? &room->backgrounds[size_t(Variable_Element(arrayIndex, kRoomBackgroundCount))] : nullptr;
 }
-template <auto Field>
-bool GetBackgroundField(QXObjectBase*, int32_t arrayIndex, Value* out) {
-  const RoomBackground* b = Background(arrayIndex);
-  return b && Put(out, double(b->*Field));
+RoomView* View(int32_t arrayIndex) {
+  CRoom* room = Room();
+  return room ? &room->views[size_t(Variable_Element(arrayIndex, kRoomViewCount))] : nullptr;
 }
-template <bool RoomBackground::*Field>
-bool SetBackgroundFlag(QXObjectBase*, int32_t arrayIndex, Value* value) {
-  RoomBackground* b = Background(arrayIndex);
-  if (b) b->*Field = RoundedFlag(value);
-  return b != nullptr;
+// A slot's field, read as a real and written as its type takes a value: a flag, a whole number
+// or a single.
+void Store(bool& field, const Value* value) { field = RoundedFlag(value); }
+void Store(int32_t& field, const Value* value) { field = Rounded(value); }
+void Store(float& field, const Value* value) { field = float(Real(value)); }
+template <auto Slot, auto Field>
+bool GetSlotField(QXObjectBase*, int32_t arrayIndex, Value* out) {
+  const auto* slot = Slot(arrayIndex);
+  return slot && Put(out, double(slot->*Field));
 }
-template <int32_t RoomBackground::*Field>
-bool SetBackgroundRounded(QXObjectBase*, int32_t arrayIndex, Value* value) {
-  RoomBackground* b = Background(arrayIndex);
-  if (b) b->*Field = Rounded(value);
-  return b != nullptr;
-}
-template <float RoomBackground::*Field>
-bool SetBackgroundSingle(QXObjectBase*, int32_t arrayIndex, Value* value) {
-  RoomBackground* b = Background(arrayIndex);
-  if (b) b->*Field = float(Real(value));
-  return b != nullptr;
+template <auto Slot, auto Field>
+bool SetSlotField(QXObjectBase*, int32_t arrayIndex, Value* value) {
+  auto* slot = Slot(arrayIndex);
+  if (slot) Store(slot->*Field, value);
+  return slot != nullptr;
 }
 // The size of the slot's background resource; 0 when the index names none.
 template <bool Width>
@@ -292,34 +289,6 @@ bool GetBackgroundSize(QXObjectBase*, int32_t arrayIndex, Value* out) {
   return Put(out, Width ? width : height);
 }
 
-// Views: slots 0 to 7, any other index slot 0 ----------------------------------------------------
-
-RoomView* View(int32_t arrayIndex) {
-  CRoom* room = Room();
-  return room ? &room->views[size_t(Variable_Element(arrayIndex, kRoomViewCount))] : nullptr;
-}
-template <auto Field>
-bool GetViewField(QXObjectBase*, int32_t arrayIndex, Value* out) {
-  const RoomView* v = View(arrayIndex);
-  return v && Put(out, double(v->*Field));
-}
-bool SetViewVisible(QXObjectBase*, int32_t arrayIndex, Value* value) {
-  RoomView* v = View(arrayIndex);
-  if (v) v->visible = RoundedFlag(value);
-  return v != nullptr;
-}
-template <int32_t RoomView::*Field>
-bool SetViewRounded(QXObjectBase*, int32_t arrayIndex, Value* value) {
-  RoomView* v = View(arrayIndex);
-  if (v) v->*Field = Rounded(value);
-  return v != nullptr;
-}
-template <float RoomView::*Field>
-bool SetViewSingle(QXObjectBase*, int32_t arrayIndex, Value* value) {
-  RoomView* v = View(arrayIndex);
-  if (v) v->*Field = float(Real(value));
-  return v != nullptr;
-}
 bool GV_ViewCurrent(QXObjectBase*, int32_t, Value* out) { return Put(out, RenderService().ViewCurrent()); }
 
 // Input: the step state of the input layer (the mouse of device 0) ------------------------------
@@ -468,43 +437,45 @@ void Variable_RegisterArguments() {
   Variable_AddBuiltin("background_showcolour", GetRoomField<&CRoom::showColour>, SetRoomFlag<&CRoom::showColour>);
 
   using B = RoomBackground;
-  Variable_AddBuiltin("background_visible", GetBackgroundField<&B::visible>, SetBackgroundFlag<&B::visible>);
-  Variable_AddBuiltin("background_foreground", GetBackgroundField<&B::foreground>, SetBackgroundFlag<&B::foreground>);
-  Variable_AddBuiltin("background_index", GetBackgroundField<&B::index>, SetBackgroundRounded<&B::index>);
-  Variable_AddBuiltin("background_x", GetBackgroundField<&B::x>, SetBackgroundSingle<&B::x>);
-  Variable_AddBuiltin("background_y", GetBackgroundField<&B::y>, SetBackgroundSingle<&B::y>);
+  Variable_AddBuiltin("background_visible", GetSlotField<Background, &B::visible>,
+                      SetSlotField<Background, &B::visible>);
+  Variable_AddBuiltin("background_foreground", GetSlotField<Background, &B::foreground>,
+                      SetSlotField<Background, &B::foreground>);
+  Variable_AddBuiltin("background_index", GetSlotField<Background, &B::index>, SetSlotField<Background, &B::index>);
+  Variable_AddBuiltin("background_x", GetSlotField<Background, &B::x>, SetSlotField<Background, &B::x>);
+  Variable_AddBuiltin("background_y", GetSlotField<Background, &B::y>, SetSlotField<Background, &B::y>);
   Variable_AddBuiltin("background_width", GetBackgroundSize<true>, nullptr);
   Variable_AddBuiltin("background_height", GetBackgroundSize<false>, nullptr);
-  Variable_AddBuiltin("background_htiled", GetBackgroundField<&B::tileHorizontally>,
-                      SetBackgroundFlag<&B::tileHorizontally>);
-  Variable_AddBuiltin("background_vtiled", GetBackgroundField<&B::tileVertically>,
-                      SetBackgroundFlag<&B::tileVertically>);
-  Variable_AddBuiltin("background_xscale", GetBackgroundField<&B::xscale>, SetBackgroundSingle<&B::xscale>);
-  Variable_AddBuiltin("background_yscale", GetBackgroundField<&B::yscale>, SetBackgroundSingle<&B::yscale>);
-  Variable_AddBuiltin("background_hspeed", GetBackgroundField<&B::hspeed>, SetBackgroundSingle<&B::hspeed>);
-  Variable_AddBuiltin("background_vspeed", GetBackgroundField<&B::vspeed>, SetBackgroundSingle<&B::vspeed>);
-  Variable_AddBuiltin("background_blend", GetBackgroundField<&B::blend>, SetBackgroundRounded<&B::blend>);
-  Variable_AddBuiltin("background_alpha", GetBackgroundField<&B::alpha>, SetBackgroundSingle<&B::alpha>);
+  Variable_AddBuiltin("background_htiled", GetSlotField<Background, &B::tileHorizontally>,
+                      SetSlotField<Background, &B::tileHorizontally>);
+  Variable_AddBuiltin("background_vtiled", GetSlotField<Background, &B::tileVertically>,
+                      SetSlotField<Background, &B::tileVertically>);
+  Variable_AddBuiltin("background_xscale", GetSlotField<Background, &B::xscale>, SetSlotField<Background, &B::xscale>);
+  Variable_AddBuiltin("background_yscale", GetSlotField<Background, &B::yscale>, SetSlotField<Background, &B::yscale>);
+  Variable_AddBuiltin("background_hspeed", GetSlotField<Background, &B::hspeed>, SetSlotField<Background, &B::hspeed>);
+  Variable_AddBuiltin("background_vspeed", GetSlotField<Background, &B::vspeed>, SetSlotField<Background, &B::vspeed>);
+  Variable_AddBuiltin("background_blend", GetSlotField<Background, &B::blend>, SetSlotField<Background, &B::blend>);
+  Variable_AddBuiltin("background_alpha", GetSlotField<Background, &B::alpha>, SetSlotField<Background, &B::alpha>);
 
   using V = RoomView;
   Variable_AddBuiltin("view_enabled", GetRoomField<&CRoom::viewsEnabled>, SetRoomFlag<&CRoom::viewsEnabled>);
   Variable_AddBuiltin("view_current", GV_ViewCurrent, nullptr);
-  Variable_AddBuiltin("view_visible", GetViewField<&V::visible>, SetViewVisible);
-  Variable_AddBuiltin("view_xview", GetViewField<&V::xview>, SetViewSingle<&V::xview>);
-  Variable_AddBuiltin("view_yview", GetViewField<&V::yview>, SetViewSingle<&V::yview>);
-  Variable_AddBuiltin("view_wview", GetViewField<&V::wview>, SetViewSingle<&V::wview>);
-  Variable_AddBuiltin("view_hview", GetViewField<&V::hview>, SetViewSingle<&V::hview>);
-  Variable_AddBuiltin("view_xport", GetViewField<&V::xport>, SetViewRounded<&V::xport>);
-  Variable_AddBuiltin("view_yport", GetViewField<&V::yport>, SetViewRounded<&V::yport>);
-  Variable_AddBuiltin("view_wport", GetViewField<&V::wport>, SetViewRounded<&V::wport>);
-  Variable_AddBuiltin("view_hport", GetViewField<&V::hport>, SetViewRounded<&V::hport>);
-  Variable_AddBuiltin("view_angle", GetViewField<&V::angle>, SetViewSingle<&V::angle>);
-  Variable_AddBuiltin("view_hborder", GetViewField<&V::hborder>, SetViewRounded<&V::hborder>);
-  Variable_AddBuiltin("view_vborder", GetViewField<&V::vborder>, SetViewRounded<&V::vborder>);
-  Variable_AddBuiltin("view_hspeed", GetViewField<&V::hspeed>, SetViewRounded<&V::hspeed>);
-  Variable_AddBuiltin("view_vspeed", GetViewField<&V::vspeed>, SetViewRounded<&V::vspeed>);
-  Variable_AddBuiltin("view_object", GetViewField<&V::object>, SetViewRounded<&V::object>);
-  Variable_AddBuiltin("view_surface_id", GetViewField<&V::surfaceId>, SetViewRounded<&V::surfaceId>);
+  Variable_AddBuiltin("view_visible", GetSlotField<View, &V::visible>, SetSlotField<View, &V::visible>);
+  Variable_AddBuiltin("view_xview", GetSlotField<View, &V::xview>, SetSlotField<View, &V::xview>);
+  Variable_AddBuiltin("view_yview", GetSlotField<View, &V::yview>, SetSlotField<View, &V::yview>);
+  Variable_AddBuiltin("view_wview", GetSlotField<View, &V::wview>, SetSlotField<View, &V::wview>);
+  Variable_AddBuiltin("view_hview", GetSlotField<View, &V::hview>, SetSlotField<View, &V::hview>);
+  Variable_AddBuiltin("view_xport", GetSlotField<View, &V::xport>, SetSlotField<View, &V::xport>);
+  Variable_AddBuiltin("view_yport", GetSlotField<View, &V::yport>, SetSlotField<View, &V::yport>);
+  Variable_AddBuiltin("view_wport", GetSlotField<View, &V::wport>, SetSlotField<View, &V::wport>);
+  Variable_AddBuiltin("view_hport", GetSlotField<View, &V::hport>, SetSlotField<View, &V::hport>);
+  Variable_AddBuiltin("view_angle", GetSlotField<View, &V::angle>, SetSlotField<View, &V::angle>);
+  Variable_AddBuiltin("view_hborder", GetSlotField<View, &V::hborder>, SetSlotField<View, &V::hborder>);
+  Variable_AddBuiltin("view_vborder", GetSlotField<View, &V::vborder>, SetSlotField<View, &V::vborder>);
+  Variable_AddBuiltin("view_hspeed", GetSlotField<View, &V::hspeed>, SetSlotField<View, &V::hspeed>);
+  Variable_AddBuiltin("view_vspeed", GetSlotField<View, &V::vspeed>, SetSlotField<View, &V::vspeed>);
+  Variable_AddBuiltin("view_object", GetSlotField<View, &V::object>, SetSlotField<View, &V::object>);
+  Variable_AddBuiltin("view_surface_id", GetSlotField<View, &V::surfaceId>, SetSlotField<View, &V::surfaceId>);
 
   using PS = PlatformServices;
   using G = GameStateValues;

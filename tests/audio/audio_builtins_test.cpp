@@ -8,6 +8,7 @@
 #include "engine/core/function_table.h"
 #include "engine/core/seams/data_services.h"
 #include "engine/data/ds_table.h"
+#include "tests/builtin_call.h"
 #include "tests/audio/audio_test_support.h"
 
 void Data_RegisterServices();
@@ -32,20 +33,7 @@ class AudioBuiltinsTest : public AudioTest {
   // Calls the built-in by name through the table with real arguments (and a text argument after
   // them when text is given).
   static Value CallValue(const char* name, std::vector<double> reals, const char* text = nullptr) {
-    int32_t id = -1;
-    EXPECT_TRUE(Function_Find(name, &id)) << name;
-    std::vector<Value> args;
-    for (double d : reals) args.push_back(Value::MakeReal(d));
-    if (text) {
-      args.emplace_back(Value::MakeUndefined());
-      Value_MakeString(&args.back(), text);
-    }
-    std::vector<Value*> pointers;
-    for (Value& v : args) pointers.push_back(&v);
-    Value result = Value::MakeUndefined();
-    if (id >= 0) Function_CallByIndex(nullptr, nullptr, result, int(args.size()), id, pointers.data());
-    for (Value& v : args) Value_Free(&v);
-    return result;
+    return CallBuiltinWithText(name, reals, text);
   }
   static double Call(const char* name, std::vector<double> reals = {}) {
     Value v = CallValue(name, std::move(reals));
@@ -75,8 +63,7 @@ class AudioBuiltinsTest : public AudioTest {
 };
 
 TEST_F(AudioBuiltinsTest, RegistersTheSoundCdAndAudioRowsInOrderWithTheirCountsAndFlags) {
-  using Row = std::tuple<const char*, int, int>;
-  const Row expected[] = {
+  const ExpectedBuiltin expected[] = {
       {"sound_play", 1, 0},                      {"sound_loop", 1, 0},
       {"sound_stop", 1, 0},                      {"sound_stop_all", 0, 0},
       {"sound_isplaying", 1, 0},                 {"sound_volume", 2, 0},
@@ -146,19 +133,7 @@ TEST_F(AudioBuiltinsTest, RegistersTheSoundCdAndAudioRowsInOrderWithTheirCountsA
       {"audio_sync_group_is_playing", 1, 0},     {"audio_create_stream", 1, 0},
       {"audio_destroy_stream", 1, 0},            {"audio_debug", 1, 0},
   };
-  ASSERT_EQ(Function_Count(), int32_t(std::size(expected)));
-  for (int32_t i = 0; i < Function_Count(); ++i) {
-    const BuiltinFunction* entry = nullptr;
-    BuiltinHandler handler = nullptr;
-    int32_t count = -2, flag = -2;
-    Function_GetInfo(i, &entry, &handler, &count, &flag);
-    ASSERT_NE(entry, nullptr);
-    const auto& [name, argc, flagByte] = expected[i];
-    EXPECT_STREQ(entry->name, name) << i;
-    EXPECT_EQ(count, argc) << name;
-    EXPECT_EQ(flag, flagByte) << name;
-    EXPECT_NE(handler, nullptr) << name;
-  }
+  ASSERT_NO_FATAL_FAILURE(ExpectBuiltinRows(expected));
 }
 
 TEST_F(AudioBuiltinsTest, PlayAndQueryThroughTheTableMatchTheEngine) {

@@ -18,6 +18,7 @@
 #include "engine/world/runner.h"
 #include "tests/builtin_call.h"
 #include "tests/audio/audio_test_support.h"
+#include "tests/world/one_object_game.h"
 #include "tools/datapack/datapack.h"
 
 void Data_RegisterServices();
@@ -101,8 +102,7 @@ void OnStepRows(CInstance*, CInstance*) {
   WorldService().Game_End();
 }
 
-CompiledCodeEntry g_entries[2];
-std::string g_names[2];
+one_object_game::ObjectCode g_code;
 std::vector<uint8_t> g_image;
 GameCodeDescriptor g_descriptor;
 void Descriptor(GameCodeDescriptor* d) { *d = g_descriptor; }
@@ -152,41 +152,21 @@ class AudioGameTest : public AudioTest {
     datapack::WriteAudio(out, {{true, audio_test::MakeWav(audio_test::Sine(22050, 22050, 440), 22050, 1)},
                                {true, ogg},
                                {true, ogg}});
-    datapack::Object player;
-    player.name = "oPlayer";
-    player.events[size_t(kEventCreate)].push_back(datapack::ObjectEvent{0, 0});
-    player.events[size_t(kEventStep)].push_back(datapack::ObjectEvent{0, 1});
-    datapack::WriteObjects(out, {player});
-    datapack::Room room;
-    room.name = "rm_sounds";
-    room.speed = 60;
-    datapack::RoomInstance placed;
-    placed.object = 0;
-    placed.id = 100001;
-    room.instances = {placed};
-    datapack::WriteRooms(out, {room});
+    one_object_game::WriteObjectAndRoom(out, g_code, "rm_sounds", 60);
     return out.Build();
   }
 
   int Run(CompiledCodeFunction onCreate = OnCreate, CompiledCodeFunction onStep = OnStep, bool groups = false) {
-    g_names[0] = Code_ObjectEventTraceName("oPlayer", kEventCreate, 0);
-    g_names[1] = Code_ObjectEventTraceName("oPlayer", kEventStep, 0);
-    g_entries[0] = CompiledCodeEntry{g_names[0].c_str(), onCreate, nullptr};
-    g_entries[1] = CompiledCodeEntry{g_names[1].c_str(), onStep, nullptr};
+    g_code = one_object_game::ObjectCode("oPlayer", {{kEventCreate, 0, onCreate}, {kEventStep, 0, onStep}});
     g_image = BuildGame(groups);
-    g_descriptor = GameCodeDescriptor{};
-    g_descriptor.compiledCodeCount = 2;
-    g_descriptor.codeTable = g_entries;
+    g_descriptor = g_code.Descriptor();
     g_descriptor.dataImage = g_image.data();
     g_descriptor.dataImageSize = uint32_t(g_image.size());
     Render_RegisterServices();
     Data_RegisterServices();
     Audio_RegisterServices();
     // The runner reads its own console settings from the command line.
-    std::vector<std::string> args = {"holdout", "-debugoutput", (dir_ / "console.txt").string()};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    return RunnerMain(int(argv.size()), argv.data(), Descriptor);
+    return RunGame(Descriptor, (dir_ / "console.txt").string(), false);
   }
 };
 

@@ -23,6 +23,7 @@
 #include "engine/world/runner.h"
 #include "tests/builtin_call.h"
 #include "tests/audio/audio_test_support.h"
+#include "tests/world/one_object_game.h"
 #include "tests/audio/recording_mci.h"
 #include "tools/datapack/datapack.h"
 
@@ -497,8 +498,7 @@ void OnLegacyStep(CInstance*, CInstance*) {
   }
 }
 
-CompiledCodeEntry g_entry;
-std::string g_name;
+one_object_game::ObjectCode g_legacyCode("oPlayer", {{kEventStep, 0, OnLegacyStep}});
 std::vector<uint8_t> g_legacyImage;
 GameCodeDescriptor g_legacyDescriptor;
 void LegacyDescriptor(GameCodeDescriptor* d) { *d = g_legacyDescriptor; }
@@ -551,36 +551,18 @@ class LegacyGameTest : public AudioTest {
     // The shot lasts long enough to still play when the fade ends on a slow machine: the fade
     // turns down only sources that are playing.
     datapack::WriteAudio(out, {{true, LegacyWav(22050 * 30)}, {true, LegacyWav()}, {true, LegacyWav()}});
-    datapack::Object player;
-    player.name = "oPlayer";
-    player.events[size_t(kEventStep)].push_back(datapack::ObjectEvent{0, 0});
-    datapack::WriteObjects(out, {player});
-    datapack::Room room;
-    room.name = "rm_legacy";
-    room.speed = 30;
-    datapack::RoomInstance placed;
-    placed.object = 0;
-    placed.id = 100001;
-    room.instances = {placed};
-    datapack::WriteRooms(out, {room});
+    one_object_game::WriteObjectAndRoom(out, g_legacyCode, "rm_legacy", 30);
     return out.Build();
   }
 
   int Run() {
-    g_name = Code_ObjectEventTraceName("oPlayer", kEventStep, 0);
-    g_entry = CompiledCodeEntry{g_name.c_str(), OnLegacyStep, nullptr};
     g_legacyImage = BuildGame();
-    g_legacyDescriptor = GameCodeDescriptor{};
-    g_legacyDescriptor.compiledCodeCount = 1;
-    g_legacyDescriptor.codeTable = &g_entry;
+    g_legacyDescriptor = g_legacyCode.Descriptor();
     g_legacyDescriptor.dataImage = g_legacyImage.data();
     g_legacyDescriptor.dataImageSize = uint32_t(g_legacyImage.size());
     Render_RegisterServices();
     Audio_RegisterServices();
-    std::vector<std::string> args = {"holdout", "-debugoutput", (dir_ / "console.txt").string()};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    return RunnerMain(int(argv.size()), argv.data(), LegacyDescriptor);
+    return RunGame(LegacyDescriptor, (dir_ / "console.txt").string(), false);
   }
 
   audio_test::RecordingMci mci_;

@@ -11,6 +11,7 @@
 #include "engine/host/music/mci.h"
 #include "engine/platform/save_area.h"
 #include "tests/audio/audio_test_support.h"
+#include "tests/builtin_call.h"
 #include "tests/audio/recording_mci.h"
 
 namespace {
@@ -36,20 +37,7 @@ class MusicTest : public AudioTest {
   void Record() { Mci_SetBackend(&mci_); }
 
   static Value CallValue(const char* name, std::vector<double> reals, const char* text = nullptr) {
-    int32_t id = -1;
-    EXPECT_TRUE(Function_Find(name, &id)) << name;
-    std::vector<Value> args;
-    for (double d : reals) args.push_back(Value::MakeReal(d));
-    if (text) {
-      args.emplace_back(Value::MakeUndefined());
-      Value_MakeString(&args.back(), text);
-    }
-    std::vector<Value*> pointers;
-    for (Value& v : args) pointers.push_back(&v);
-    Value result = Value::MakeUndefined();
-    if (id >= 0) Function_CallByIndex(nullptr, nullptr, result, int(args.size()), id, pointers.data());
-    for (Value& v : args) Value_Free(&v);
-    return result;
+    return CallBuiltinWithText(name, reals, text);
   }
   static double Call(const char* name, std::vector<double> reals = {}) { return CallValue(name, std::move(reals)).real; }
   static std::string Command(const char* command) {

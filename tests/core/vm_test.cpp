@@ -384,6 +384,8 @@ TEST_F(VMTest, TheLoadCheckRefusesUnsafeCode) {
       {"add.d.d\nret.v", "the stack runs empty"},
       {"push.i 1\nconv.d.v\nret.v", "a stack item is taken as another type"},
       {"push.i 1\nbt end\npush.d 1\nend:\nexit.i", "paths arrive with different stacks"},
+      // The end is a join too: what is left there is released by the one stack all paths leave with.
+      {"push.i 1\nbt out\npush.d 2\nout:", "paths leave the code with different stacks"},
       {"popenv.break", "popenv without a with frame"},
       {"call.i nowhere 0\nret.v", "a call names no function"},
   };

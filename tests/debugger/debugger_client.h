@@ -14,6 +14,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@
 #include "engine/debugger/debugger_readouts.h"
 #include "engine/online/net_socket.h"
 #include "engine/world/main_loop.h"
+#include "tests/python_link.h"
 
 namespace debugger_client {
 
@@ -96,65 +98,18 @@ inline pid_t StartDebuggedRunner(const std::string& program, const std::string& 
 
 class Client {
  public:
-  Client() {
-    int in[2], out[2];
-    if (pipe(in) != 0 || pipe(out) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(in[0], 0);
-      dup2(out[1], 1);
-      close(in[1]);
-      close(out[0]);
-      const std::string a1 = std::to_string(kAnswerMarker1), a2 = std::to_string(kAnswerMarker2),
-                        c1 = std::to_string(kConfirmMarker1), c2 = std::to_string(kConfirmMarker2);
-      const char* python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
-      execlp(python, "python3", "-c", kClientScript, a1.c_str(), a2.c_str(), c1.c_str(), c2.c_str(), nullptr);
-      _exit(127);
-    }
-    close(in[0]);
-    close(out[1]);
-    to_ = in[1];
-    from_ = out[0];
-  }
-  ~Client() {
-    close(to_);
-    close(from_);
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  Client(const Client&) = delete;
-  Client& operator=(const Client&) = delete;
+  Client()
+      : link_(kClientScript, {std::to_string(kAnswerMarker1), std::to_string(kAnswerMarker2),
+                              std::to_string(kConfirmMarker1), std::to_string(kConfirmMarker2)}) {}
 
   // The answer to a command, ticking the link (when tick) between looks; "timeout" after 10 s.
   std::string Ask(const std::string& command, bool tick = true) {
-    const std::string line = command + "\n";
-    if (write(to_, line.data(), line.size()) != ssize_t(line.size())) return "write failed";
-    for (int i = 0; i < 10000; ++i) {
-      const size_t newline = pending_.find('\n');
-      if (newline != std::string::npos) {
-        std::string answer = pending_.substr(0, newline);
-        pending_.erase(0, newline + 1);
-        return answer;
-      }
-      pollfd p{from_, POLLIN, 0};
-      if (poll(&p, 1, 1) > 0) {
-        char chunk[65536];
-        const ssize_t n = read(from_, chunk, sizeof chunk);
-        if (n <= 0) return "client gone";
-        pending_.append(chunk, size_t(n));
-        continue;
-      }
-      if (tick) Debug_Tick();
-    }
-    return "timeout";
+    if (!link_.Send(command)) return "write failed";
+    return link_.Receive(tick ? std::function<void()>(Debug_Tick) : nullptr, "client gone");
   }
 
  private:
-  pid_t pid_ = -1;
-  int to_ = -1, from_ = -1;
-  std::string pending_;
+  PythonLink link_;
 };
 
 inline std::string Hex(const std::vector<uint8_t>& bytes) {

@@ -21,8 +21,11 @@
 #include "engine/data/ds_table.h"
 #include "engine/online/request_list.h"
 #include "engine/platform/dialogs.h"
+#include "tests/builtin_call.h"
+#include "tests/online/online_game_fixture.h"
 #include "tests/platform/save_area_fixture.h"
 #include "tests/world/code_tables_fixture.h"
+#include "tests/world/one_object_game.h"
 
 namespace {
 
@@ -47,15 +50,7 @@ Value S(const char* text) {
 
 // A built-in call as compiled game code makes it; the arguments are released afterwards.
 Value Call(CInstance* self, const char* name, std::vector<Value> args) {
-  int32_t index = -1;
-  EXPECT_TRUE(Function_Find(name, &index)) << name;
-  std::vector<Value*> ptrs;
-  for (Value& v : args) ptrs.push_back(&v);
-  Value result = Value::MakeUndefined();
-  Function_CallByIndex(self, self, result, int(args.size()), index, ptrs.data());
-  for (Value& v : args)
-    if (v.NeedsRelease()) Value_Free(&v);
-  return result;
+  return CallBuiltinWith(self, name, std::move(args));
 }
 double Number(CInstance* self, const char* name, std::vector<Value> args) {
   Value v = Call(self, name, std::move(args));
@@ -98,74 +93,34 @@ void SaverSaveLoad(CInstance* self, CInstance*) {
   }
 }
 
-std::array<CompiledCodeEntry, 2> g_entries;
-std::array<std::string, 2> g_names;
-
-GameCodeDescriptor Descriptor() {
-  g_names[0] = Code_ObjectEventTraceName("oSaver", kEventCreate, 0);
-  g_names[1] = Code_ObjectEventTraceName("oSaver", kEventOther, kAsyncSaveLoadEvent);
-  g_entries[0] = CompiledCodeEntry{g_names[0].c_str(), SaverCreate, nullptr};
-  g_entries[1] = CompiledCodeEntry{g_names[1].c_str(), SaverSaveLoad, nullptr};
-  GameCodeDescriptor d;
-  d.compiledCodeCount = 2;
-  d.codeTable = g_entries.data();
-  return d;
-}
+one_object_game::ObjectCode g_code("oSaver", {{kEventCreate, 0, SaverCreate},
+                                              {kEventOther, kAsyncSaveLoadEvent, SaverSaveLoad}});
 
 std::vector<uint8_t> Image() {
   datapack::GameDataWriter out;
-  datapack::Header h;
-  h.gameName = "asyncgame";
-  h.lastInstanceId = 100001;
-  h.roomOrder = {0};
-  datapack::WriteHeader(out, h);
-  datapack::Object saver;
-  saver.name = "oSaver";
-  saver.events[size_t(kEventCreate)].push_back(datapack::ObjectEvent{0, 0});
-  saver.events[size_t(kEventOther)].push_back(datapack::ObjectEvent{kAsyncSaveLoadEvent, 1});
-  datapack::WriteObjects(out, {saver});
-  datapack::Room room;
-  room.name = "rm_save";
-  room.speed = 60;
-  datapack::RoomInstance placed;
-  placed.object = 0;
-  placed.id = 100001;
-  room.instances = {placed};
-  datapack::WriteRooms(out, {room});
+  datapack::WriteHeader(out, one_object_game::HeaderOfOne("asyncgame"));
+  one_object_game::WriteObjectAndRoom(out, g_code, "rm_save", 60);
   return out.Build();
 }
 
-class AsyncSaveLoadGameTest : public CodeTablesTest {
+class AsyncSaveLoadGameTest : public OnlineGameTest {
  protected:
   void SetUp() override {
-    CodeTablesTest::SetUp();
-    ResetWorld();
-    Render_RegisterServices();  // the real window and device, on SDL's offscreen driver
-    Platform_RegisterServices();
-    Data_RegisterServices();
-    Online_RegisterServices();
+    OnlineGameTest::SetUp();
     g_game = GameState{};
   }
   void TearDown() override {
     FreeWorld();
-    AsyncRequests_Reset();
     BufferAsync_Reset();
-    Buffer_FreeAll();
-    DataStructures_Reset();
-    OnlineServiceSlot().Set(nullptr);
-    PlatformServiceSlot().Set(nullptr);
-    DataServiceSlot().Set(nullptr);
-    RenderServiceSlot().Set(nullptr);
-    CodeTablesTest::TearDown();
+    OnlineGameTest::TearDown();
   }
-  ScratchSaveArea area_;
 };
 
 }  // namespace
 
 TEST_F(AsyncSaveLoadGameTest, SavesThenLoadsBackThroughEventSeventyTwo) {
   MainLoop().framePacing = false;
-  ASSERT_TRUE(StartGame(Descriptor(), Image())) << Console();
+  ASSERT_TRUE(StartGame(g_code.Descriptor(), Image())) << Console();
   for (int frame = 0; frame < 20 && MainLoop().running; ++frame) RunFrame();
   EXPECT_FALSE(MainLoop().running) << "the game ends itself after the load";
 

@@ -33,6 +33,7 @@
 #include "engine/online/network_builtins.h"
 #include "engine/online/rely_udp.h"
 #include "engine/online/request_list.h"
+#include "tests/python_link.h"
 
 // One networking event as the game saw it through async_load.
 struct NetEvent {
@@ -193,66 +194,15 @@ for line in sys.stdin:
 
 class PythonPeer {
  public:
-  PythonPeer() {
-    int in[2], out[2];
-    if (pipe(in) != 0 || pipe(out) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(in[0], 0);
-      dup2(out[1], 1);
-      close(in[1]);
-      close(out[0]);
-      const std::string a1 = std::to_string(kAnswerMarker1), a2 = std::to_string(kAnswerMarker2),
-                        c1 = std::to_string(kConfirmMarker1), c2 = std::to_string(kConfirmMarker2);
-      // The system's interpreter when there is one: a version manager's shim costs a third of
-      // a second a start.
-      const char* python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
-      execlp(python, "python3", "-c", kPeerScript, a1.c_str(), a2.c_str(), c1.c_str(), c2.c_str(), nullptr);
-      _exit(127);
-    }
-    close(in[0]);
-    close(out[1]);
-    to_ = in[1];
-    from_ = out[0];
-  }
-  ~PythonPeer() {
-    if (to_ >= 0) close(to_);
-    if (from_ >= 0) close(from_);
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  PythonPeer(const PythonPeer&) = delete;
-  PythonPeer& operator=(const PythonPeer&) = delete;
+  PythonPeer()
+      : link_(kPeerScript, {std::to_string(kAnswerMarker1), std::to_string(kAnswerMarker2),
+                            std::to_string(kConfirmMarker1), std::to_string(kConfirmMarker2)}) {}
 
   // Hands the peer a command; the answer is taken by Answer.
-  void Tell(const std::string& command) {
-    const std::string line = command + "\n";
-    ASSERT_EQ(write(to_, line.data(), line.size()), ssize_t(line.size()));
-  }
+  void Tell(const std::string& command) { ASSERT_TRUE(link_.Send(command)) << command; }
   // The answer line, running step between looks (the engine's side keeps working meanwhile);
   // "timeout" after 10 s.
-  std::string Answer(const std::function<void()>& step = nullptr) {
-    for (int i = 0; i < 10000; ++i) {
-      const size_t newline = pending_.find('\n');
-      if (newline != std::string::npos) {
-        std::string line = pending_.substr(0, newline);
-        pending_.erase(0, newline + 1);
-        return line;
-      }
-      pollfd p{from_, POLLIN, 0};
-      if (poll(&p, 1, 1) > 0) {
-        char chunk[65536];
-        const ssize_t n = read(from_, chunk, sizeof chunk);
-        if (n <= 0) return "peer gone";
-        pending_.append(chunk, size_t(n));
-        continue;
-      }
-      if (step) step();
-    }
-    return "timeout";
-  }
+  std::string Answer(const std::function<void()>& step = nullptr) { return link_.Receive(step, "peer gone"); }
   std::string Ask(const std::string& command, const std::function<void()>& step = nullptr) {
     Tell(command);
     return Answer(step);
@@ -264,9 +214,7 @@ class PythonPeer {
   }
 
  private:
-  pid_t pid_ = -1;
-  int to_ = -1, from_ = -1;
-  std::string pending_;
+  PythonLink link_;
 };
 
 inline std::string Hex(const std::string& bytes) {

@@ -20,8 +20,11 @@
 #include "engine/online/network_builtins.h"
 #include "engine/online/request_list.h"
 #include "tests/online/network_fixture.h"
+#include "tests/online/online_game_fixture.h"
+#include "tests/builtin_call.h"
 #include "tests/platform/save_area_fixture.h"
 #include "tests/world/code_tables_fixture.h"
+#include "tests/world/one_object_game.h"
 
 namespace network_game_test {
 
@@ -37,15 +40,7 @@ struct GameState {
 GameState g_game;
 
 Value Call(CInstance* self, const char* name, std::vector<Value> args) {
-  int32_t index = -1;
-  EXPECT_TRUE(Function_Find(name, &index)) << name;
-  std::vector<Value*> ptrs;
-  for (Value& v : args) ptrs.push_back(&v);
-  Value result = Value::MakeUndefined();
-  Function_CallByIndex(self, self, result, int(args.size()), index, ptrs.data());
-  for (Value& v : args)
-    if (v.NeedsRelease()) Value_Free(&v);
-  return result;
+  return CallBuiltinWith(self, name, std::move(args));
 }
 double Number(CInstance* self, const char* name, std::vector<Value> args) {
   Value v = Call(self, name, std::move(args));
@@ -87,73 +82,33 @@ void NetNetworking(CInstance* self, CInstance*) {
   }
 }
 
-std::array<CompiledCodeEntry, 2> g_entries;
-std::array<std::string, 2> g_names;
-
-GameCodeDescriptor Descriptor() {
-  g_names[0] = Code_ObjectEventTraceName("oNet", kEventCreate, 0);
-  g_names[1] = Code_ObjectEventTraceName("oNet", kEventOther, kAsyncNetworkingEvent);
-  g_entries[0] = CompiledCodeEntry{g_names[0].c_str(), NetCreate, nullptr};
-  g_entries[1] = CompiledCodeEntry{g_names[1].c_str(), NetNetworking, nullptr};
-  GameCodeDescriptor d;
-  d.compiledCodeCount = 2;
-  d.codeTable = g_entries.data();
-  return d;
-}
+one_object_game::ObjectCode g_code("oNet", {{kEventCreate, 0, NetCreate},
+                                            {kEventOther, kAsyncNetworkingEvent, NetNetworking}});
 
 std::vector<uint8_t> Image() {
   datapack::GameDataWriter out;
-  datapack::Header h;
-  h.gameName = "netgame";
-  h.lastInstanceId = 100001;
-  h.roomOrder = {0};
-  datapack::WriteHeader(out, h);
-  datapack::Object net;
-  net.name = "oNet";
-  net.events[size_t(kEventCreate)].push_back(datapack::ObjectEvent{0, 0});
-  net.events[size_t(kEventOther)].push_back(datapack::ObjectEvent{kAsyncNetworkingEvent, 1});
-  datapack::WriteObjects(out, {net});
-  datapack::Room room;
-  room.name = "rm_net";
-  room.speed = 60;
-  datapack::RoomInstance placed;
-  placed.object = 0;
-  placed.id = 100001;
-  room.instances = {placed};
-  datapack::WriteRooms(out, {room});
+  datapack::WriteHeader(out, one_object_game::HeaderOfOne("netgame"));
+  one_object_game::WriteObjectAndRoom(out, g_code, "rm_net", 60);
   return out.Build();
 }
 
-class NetworkGameTest : public CodeTablesTest {
+class NetworkGameTest : public OnlineGameTest {
  protected:
   void SetUp() override {
-    CodeTablesTest::SetUp();
-    ResetWorld();
-    Render_RegisterServices();
-    Platform_RegisterServices();
-    Data_RegisterServices();
-    Online_RegisterServices();
+    OnlineGameTest::SetUp();
     g_game = GameState{};
     g_game.port = FreePort();
   }
   void TearDown() override {
     FreeWorld();
     Network_Shutdown();
-    AsyncRequests_Reset();
-    Buffer_FreeAll();
-    DataStructures_Reset();
-    OnlineServiceSlot().Set(nullptr);
-    PlatformServiceSlot().Set(nullptr);
-    DataServiceSlot().Set(nullptr);
-    RenderServiceSlot().Set(nullptr);
-    CodeTablesTest::TearDown();
+    OnlineGameTest::TearDown();
   }
-  ScratchSaveArea area_;
 };
 
 TEST_F(NetworkGameTest, ASameProcessServerMeetsNetworkConnectAndItsPacketArrives) {
   MainLoop().framePacing = false;
-  ASSERT_TRUE(StartGame(Descriptor(), Image())) << Console();
+  ASSERT_TRUE(StartGame(g_code.Descriptor(), Image())) << Console();
   for (int frame = 0; frame < 600 && MainLoop().running; ++frame) {
     RunFrame();
     usleep(500);

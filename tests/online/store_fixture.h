@@ -32,7 +32,9 @@
 #include "engine/online/steam/steam_leaderboards.h"
 #include "engine/platform/dialogs.h"
 #include "tests/platform/save_area_fixture.h"
+#include "tests/online/online_game_fixture.h"
 #include "tests/world/code_tables_fixture.h"
+#include "tests/world/one_object_game.h"
 
 namespace store_fixture {
 
@@ -65,44 +67,21 @@ inline void StoreSteamEvent(CInstance* self, CInstance*) {
   if (Script().steamEvent) Script().steamEvent(self, int32_t(map.real));
 }
 
-inline GameCodeDescriptor StoreDescriptor() {
-  static std::array<CompiledCodeEntry, 3> entries;
-  static std::array<std::string, 3> names;
-  names[0] = Code_ObjectEventTraceName("oStore", kEventCreate, 0);
-  names[1] = Code_ObjectEventTraceName("oStore", kEventStep, 0);
-  names[2] = Code_ObjectEventTraceName("oStore", kEventOther, kSteamAsyncEvent);
-  entries[0] = CompiledCodeEntry{names[0].c_str(), StoreCreate, nullptr};
-  entries[1] = CompiledCodeEntry{names[1].c_str(), StoreStep, nullptr};
-  entries[2] = CompiledCodeEntry{names[2].c_str(), StoreSteamEvent, nullptr};
-  GameCodeDescriptor d;
-  d.compiledCodeCount = 3;
-  d.codeTable = entries.data();
-  return d;
+inline one_object_game::ObjectCode& StoreCode() {
+  static one_object_game::ObjectCode code("oStore", {{kEventCreate, 0, StoreCreate},
+                                                     {kEventStep, 0, StoreStep},
+                                                     {kEventOther, kSteamAsyncEvent, StoreSteamEvent}});
+  return code;
 }
+inline GameCodeDescriptor StoreDescriptor() { return StoreCode().Descriptor(); }
 
 inline std::vector<uint8_t> StoreImage(int32_t appId, bool steamFlag) {
   datapack::GameDataWriter out;
-  datapack::Header h;
-  h.gameName = "holdout-test";
-  h.lastInstanceId = 100001;
-  h.roomOrder = {0};
+  datapack::Header h = one_object_game::HeaderOfOne("holdout-test");
   h.steamAppId = appId;
   if (steamFlag) h.infoFlags |= kSteamHeaderFlag;
   datapack::WriteHeader(out, h);
-  datapack::Object object;
-  object.name = "oStore";
-  object.events[size_t(kEventCreate)].push_back(datapack::ObjectEvent{0, 0});
-  object.events[size_t(kEventStep)].push_back(datapack::ObjectEvent{0, 1});
-  object.events[size_t(kEventOther)].push_back(datapack::ObjectEvent{kSteamAsyncEvent, 2});
-  datapack::WriteObjects(out, {object});
-  datapack::Room room;
-  room.name = "rm_store";
-  room.speed = 60;
-  datapack::RoomInstance placed;
-  placed.object = 0;
-  placed.id = 100001;
-  room.instances = {placed};
-  datapack::WriteRooms(out, {room});
+  one_object_game::WriteObjectAndRoom(out, StoreCode(), "rm_store", 60);
   return out.Build();
 }
 
@@ -197,15 +176,10 @@ inline SteamEventMap TakeBuilt(int32_t map) {
   return {};
 }
 
-class StoreGameTest : public CodeTablesTest {
+class StoreGameTest : public OnlineGameTest {
  protected:
   void SetUp() override {
-    CodeTablesTest::SetUp();
-    ResetWorld();
-    Render_RegisterServices();
-    Platform_RegisterServices();
-    Data_RegisterServices();
-    Online_RegisterServices();
+    OnlineGameTest::SetUp();
     Script() = StoreScript{};
     BuiltMaps().clear();
     StoreStandIn_Reset();
@@ -220,14 +194,7 @@ class StoreGameTest : public CodeTablesTest {
     SteamEvent_SetObserver(nullptr);
     Steam_ResetForTest();
     StoreStandIn_Reset();
-    AsyncRequests_Reset();
-    Buffer_FreeAll();
-    DataStructures_Reset();
-    OnlineServiceSlot().Set(nullptr);
-    PlatformServiceSlot().Set(nullptr);
-    DataServiceSlot().Set(nullptr);
-    RenderServiceSlot().Set(nullptr);
-    CodeTablesTest::TearDown();
+    OnlineGameTest::TearDown();
   }
 
   // Starts the game of that header; false when it did not start.
@@ -281,7 +248,6 @@ class StoreGameTest : public CodeTablesTest {
     return n;
   }
 
-  ScratchSaveArea area_;
   bool running_ = false;
 };
 

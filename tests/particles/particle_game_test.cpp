@@ -20,6 +20,7 @@
 #include "engine/world/runner.h"
 #include "tests/builtin_call.h"
 #include "tests/render/render_test_support.h"
+#include "tests/world/handler_code.h"
 #include "tools/datapack/datapack.h"
 
 namespace {
@@ -61,22 +62,13 @@ void ControlGUIEnd(CInstance*, CInstance*) {
 void BackDraw(CInstance*, CInstance*) { DrawRectangle(0, 0, kW, kH, 0xFF0000FFu); }   // blue
 void FrontDraw(CInstance*, CInstance*) { DrawRectangle(0, 0, 32, kH, 0xFF00FF00u); }  // green
 
-struct Handler {
-  const char* object;
-  int32_t objectIndex;
-  int type, sub;
-  CompiledCodeFunction code;
-};
-const Handler kHandlers[] = {
+HandlerCode g_handlers({
     {"oControl", kControl, kEventCreate, 0, ControlCreate},
     {"oControl", kControl, kEventStep, 0, ControlStep},
     {"oControl", kControl, kEventDraw, kDrawEventGUIEnd, ControlGUIEnd},
     {"oBack", kBack, kEventDraw, kDrawEventDraw, BackDraw},
     {"oFront", kFront, kEventDraw, kDrawEventDraw, FrontDraw},
-};
-constexpr size_t kHandlerCount = sizeof kHandlers / sizeof kHandlers[0];
-std::string g_names[kHandlerCount];
-CompiledCodeEntry g_entries[kHandlerCount];
+});
 std::vector<uint8_t> g_image;
 GameCodeDescriptor g_descriptor;
 void Descriptor(GameCodeDescriptor* d) { *d = g_descriptor; }
@@ -94,10 +86,7 @@ std::vector<uint8_t> BuildGame() {
   objects[kBack].name = "oBack", objects[kBack].depth = 10;
   objects[kFront].name = "oFront", objects[kFront].depth = -10;
   objects[kControl].name = "oControl", objects[kControl].depth = -100;
-  for (size_t i = 0; i < kHandlerCount; ++i) {
-    const Handler& h = kHandlers[i];
-    objects[size_t(h.objectIndex)].events[size_t(h.type)].push_back(datapack::ObjectEvent{h.sub, int32_t(i)});
-  }
+  g_handlers.AddEvents(objects);
   datapack::WriteObjects(out, objects);
   datapack::Room room;
   room.name = "rm_particles";
@@ -127,24 +116,15 @@ class ParticleGameTest : public ::testing::Test {
 };
 
 TEST_F(ParticleGameTest, ASystemIsDrawnBetweenTheInstancesAroundItsDepth) {
-  for (size_t i = 0; i < kHandlerCount; ++i) {
-    g_names[i] = Code_ObjectEventTraceName(kHandlers[i].object, kHandlers[i].type, kHandlers[i].sub);
-    g_entries[i] = CompiledCodeEntry{g_names[i].c_str(), kHandlers[i].code, nullptr};
-  }
   g_image = BuildGame();
-  g_descriptor = GameCodeDescriptor{};
-  g_descriptor.compiledCodeCount = int32_t(kHandlerCount);
-  g_descriptor.codeTable = g_entries;
+  g_descriptor = g_handlers.Descriptor();
   g_descriptor.dataImage = g_image.data();
   g_descriptor.dataImageSize = uint32_t(g_image.size());
   Render_RegisterServices();
   Resources_RegisterServices();
   Particles_RegisterServices();
   std::filesystem::create_directories(dir_);
-  std::vector<std::string> args = {"holdout", "-noerrors", "-debugoutput", (dir_ / "console.txt").string()};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  ASSERT_EQ(RunnerMain(int(argv.size()), argv.data(), Descriptor), 0);
+  ASSERT_EQ(RunGame(Descriptor, (dir_ / "console.txt").string(), true), 0);
 
   ASSERT_EQ(g_window.size(), size_t(kW) * kH);
   auto at = [](int x, int y) { return g_window[size_t(y) * kW + size_t(x)] & 0xFFFFFF; };

@@ -22,6 +22,7 @@
 #include "engine/world/room.h"
 #include "engine/world/runner.h"
 #include "tests/render/fake_drawing_services.h"
+#include "tests/world/handler_code.h"
 #include "tools/datapack/datapack.h"
 
 namespace {
@@ -115,13 +116,7 @@ void EraserDraw(CInstance*, CInstance*) {
   while (room->TileCount() > 0) room->DeleteTileAt(0);
 }
 
-struct Handler {
-  const char* object;
-  int32_t objectIndex;
-  int type, sub;
-  CompiledCodeFunction code;
-};
-const Handler kHandlers[] = {
+HandlerCode g_handlers({
     {"oControl", kControl, kEventCreate, 0, ControlCreate},
     {"oControl", kControl, kEventStep, 0, ControlStep},
     {"oControl", kControl, kEventDraw, kDrawEventPre, ControlPre},
@@ -134,10 +129,7 @@ const Handler kHandlers[] = {
     {"oControl", kControl, kEventDraw, kDrawEventDraw, ControlDraw},
     {"oDrawer", kDrawer, kEventDraw, kDrawEventDraw, DrawerDraw},
     {"oEraser", kEraser, kEventDraw, kDrawEventDraw, EraserDraw},
-};
-constexpr size_t kHandlerCount = sizeof kHandlers / sizeof kHandlers[0];
-std::string g_names[kHandlerCount];
-CompiledCodeEntry g_entries[kHandlerCount];
+});
 std::vector<uint8_t> g_image;
 GameCodeDescriptor g_descriptor;
 void Descriptor(GameCodeDescriptor* d) { *d = g_descriptor; }
@@ -169,11 +161,8 @@ std::vector<uint8_t> BuildGame(Scene scene) {
   objects[kDrawer].spriteWord = 2, objects[kDrawer].depth = 5;
   objects[kControl].depth = -100;
   objects[kEraser].depth = 30;
-  for (size_t i = 0; i < kHandlerCount; ++i) {
-    const Handler& h = kHandlers[i];
-    if (h.code == ControlDraw && scene != Scene::Nesting) continue;
-    objects[size_t(h.objectIndex)].events[size_t(h.type)].push_back(datapack::ObjectEvent{h.sub, int32_t(i)});
-  }
+  g_handlers.AddEvents(objects,
+                   [scene](const ObjectHandler& h) { return h.code != ControlDraw || scene == Scene::Nesting; });
   datapack::WriteObjects(out, objects);
 
   datapack::Room room;
@@ -251,23 +240,14 @@ class FrameDrawingGameTest : public ::testing::Test {
   int Run(Scene scene) {
     g_scene = scene;
     if (scene == Scene::Views) resources_.sprites[1] = FakeImage{16, 32, Opaque(kB)}, resources_.sprites[0].height = 32;
-    for (size_t i = 0; i < kHandlerCount; ++i) {
-      g_names[i] = Code_ObjectEventTraceName(kHandlers[i].object, kHandlers[i].type, kHandlers[i].sub);
-      g_entries[i] = CompiledCodeEntry{g_names[i].c_str(), kHandlers[i].code, nullptr};
-    }
     g_image = BuildGame(scene);
-    g_descriptor = GameCodeDescriptor{};
-    g_descriptor.compiledCodeCount = int32_t(kHandlerCount);
-    g_descriptor.codeTable = g_entries;
+    g_descriptor = g_handlers.Descriptor();
     g_descriptor.dataImage = g_image.data();
     g_descriptor.dataImageSize = uint32_t(g_image.size());
     Render_RegisterServices();
     ResourceServiceSlot().Set(&resources_);
     ParticleServiceSlot().Set(&particles_);
-    std::vector<std::string> args = {"holdout", "-noerrors", "-debugoutput", (dir_ / "console.txt").string()};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    return RunnerMain(int(argv.size()), argv.data(), Descriptor);
+    return RunGame(Descriptor, (dir_ / "console.txt").string(), true);
   }
 
   // The window's colour (0xRRGGBB) at the centre of a room pixel: the 32 x 32 application

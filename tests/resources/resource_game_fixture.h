@@ -36,6 +36,7 @@
 #include "engine/resources/path.h"
 #include "engine/resources/sprite.h"
 #include "engine/world/timeline.h"
+#include "tests/builtin_call.h"
 #include "tests/platform/save_area_fixture.h"
 #include "tests/resources/image_encoders.h"
 #include "tests/resources/skeleton_files.h"
@@ -81,15 +82,7 @@ inline std::function<void(CInstance* self)> g_onSkeletonPose;  // oSkeleton's Ot
 
 // A built-in call as compiled code makes it; the arguments are released afterwards.
 inline Value Call(CInstance* self, const char* name, std::vector<Value> args) {
-  int32_t index = -1;
-  EXPECT_TRUE(Function_Find(name, &index)) << name;
-  std::vector<Value*> ptrs;
-  for (Value& v : args) ptrs.push_back(&v);
-  Value result = Value::MakeUndefined();
-  Function_CallByIndex(self, self, result, int(args.size()), index, ptrs.data());
-  for (Value& v : args)
-    if (v.NeedsRelease()) Value_Free(&v);
-  return result;
+  return CallBuiltinWith(self, name, std::move(args));
 }
 inline Value R(double v) { return Value::MakeReal(v); }
 inline Value S(const std::string& text) {

@@ -9,28 +9,10 @@
 #include "engine/resources/bitmap32.h"
 #include "tests/render/render_test_support.h"
 #include "tests/resources/image_encoders.h"
+#include "tests/resources/page_texels.h"
 #include "tests/resources/resource_data_fixture.h"
 
 namespace {
-
-// Texel (x, y) of the page: red 16x, green 16y, blue 0x80, opaque.
-uint32_t Texel(int x, int y) { return Argb(255, uint32_t(16 * x), uint32_t(16 * y), 0x80); }
-uint32_t At(const std::vector<uint32_t>& p, int x, int y) { return p[size_t(y) * kTestWidth + size_t(x)]; }
-
-std::vector<uint8_t> PagePng() {
-  test_images::PngForm form;
-  form.width = form.height = 16;
-  for (int y = 0; y < 16; ++y)
-    for (int x = 0; x < 16; ++x) form.rows.insert(form.rows.end(), {uint8_t(16 * x), uint8_t(16 * y), 0x80, 255});
-  return test_images::EncodePng(form);
-}
-
-datapack::TexturePage Entry(int16_t sx, int16_t sy, int16_t w, int16_t h) {
-  datapack::TexturePage e;
-  e.fields = {sx, sy, w, h, 0, 0, w, h, w, h};
-  e.page = 0;
-  return e;
-}
 
 class SpriteDrawTest : public ResourceDataTestOn<HeadlessDeviceTest> {
  protected:

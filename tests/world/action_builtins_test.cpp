@@ -23,6 +23,7 @@
 #include "engine/world/game_options.h"
 #include "engine/world/game_state.h"
 #include "engine/world/room.h"
+#include "tests/builtin_call.h"
 #include "tests/world/world_model_fixture.h"
 
 namespace {
@@ -191,11 +192,7 @@ class ActionBuiltinsTest : public WorldModelTest {
 };
 
 TEST_F(ActionBuiltinsTest, RegisteredInOrderWithCountsFlagsAndSharedHandlers) {
-  const struct {
-    const char* name;
-    int32_t argc;
-    int32_t flag;
-  } rows[] = {
+  const ExpectedBuiltin rows[] = {
       {"action_path_old", 3, 0}, {"action_set_sprite", 2, 0}, {"action_draw_font", 1, 0},
       {"action_draw_font_old", 6, 0}, {"action_fill_color", 1, 0}, {"action_fill_colour", 1, 0},
       {"action_line_color", 1, 0}, {"action_line_colour", 1, 0}, {"action_highscore", 0, 0},
@@ -242,24 +239,8 @@ TEST_F(ActionBuiltinsTest, RegisteredInOrderWithCountsFlagsAndSharedHandlers) {
       {"action_snapshot", 1, 1}, {"action_effect", 6, 1},
   };
   ASSERT_EQ(std::size(rows), 136u);
-  ASSERT_EQ(Function_Count(), int32_t(std::size(rows)));
-  for (int32_t i = 0; i < Function_Count(); ++i) {
-    const BuiltinFunction* entry = nullptr;
-    BuiltinHandler handler = nullptr;
-    int32_t argc = 0, flag = 0;
-    Function_GetInfo(i, &entry, &handler, &argc, &flag);
-    EXPECT_STREQ(entry->name, rows[i].name);
-    EXPECT_EQ(argc, rows[i].argc) << rows[i].name;
-    EXPECT_EQ(flag, rows[i].flag) << rows[i].name;
-  }
-  auto handlerOf = [](const char* name) {
-    int32_t index = -1, argc = 0, flag = 0;
-    const BuiltinFunction* entry = nullptr;
-    BuiltinHandler handler = nullptr;
-    Function_Find(name, &index);
-    Function_GetInfo(index, &entry, &handler, &argc, &flag);
-    return handler;
-  };
+  ASSERT_NO_FATAL_FAILURE(ExpectBuiltinRows(rows));
+  const auto handlerOf = BuiltinHandlerOf;
   for (const char* name : {"action_draw_font", "action_draw_font_old", "action_fill_color", "action_fill_colour",
                            "action_line_color", "action_line_colour", "action_highscore"})
     EXPECT_EQ(handlerOf(name), handlerOf("action_path_old")) << name;

@@ -24,6 +24,7 @@
 #include "engine/world/instance.h"
 #include "engine/world/runner.h"
 #include "tests/platform/save_area_fixture.h"
+#include "tests/world/handler_code.h"
 #include "tools/datapack/datapack.h"
 
 namespace {
@@ -128,21 +129,11 @@ void PlayerStep(CInstance* self, CInstance*) {
 
 void PlayerNoMoreLives(CInstance*, CInstance*) { g_seen["no more lives"] += 1; }
 
-struct Handler {
-  int32_t object;
-  const char* objectName;
-  int32_t type;
-  int32_t sub;
-  CompiledCodeFunction code;
-};
-const Handler kHandlers[] = {
-    {kPlayer, "oPlayer", 0, 0, PlayerCreate},
-    {kPlayer, "oPlayer", 3, 0, PlayerStep},
-    {kPlayer, "oPlayer", 7, 6, PlayerNoMoreLives},
-};
-constexpr size_t kHandlerCount = std::size(kHandlers);
-std::string g_names[kHandlerCount];
-CompiledCodeEntry g_entries[kHandlerCount];
+HandlerCode g_handlers({
+    {"oPlayer", kPlayer, 0, 0, PlayerCreate},
+    {"oPlayer", kPlayer, 3, 0, PlayerStep},
+    {"oPlayer", kPlayer, 7, 6, PlayerNoMoreLives},
+});
 std::vector<uint8_t> g_image;
 GameCodeDescriptor g_descriptor;
 void Descriptor(GameCodeDescriptor* d) { *d = g_descriptor; }
@@ -158,9 +149,7 @@ std::vector<uint8_t> BuildGame() {
   objects[kPlayer].name = "oPlayer";
   objects[kCrate].name = "oCrate";
   objects[kGhost].name = "oGhost";
-  for (size_t i = 0; i < kHandlerCount; ++i)
-    objects[size_t(kHandlers[i].object)].events[size_t(kHandlers[i].type)].push_back(
-        datapack::ObjectEvent{kHandlers[i].sub, int32_t(i)});
+  g_handlers.AddEvents(objects);
   datapack::WriteObjects(out, objects);
   auto placed = [](int32_t object, int32_t id, int32_t x) {
     datapack::RoomInstance i;
@@ -196,25 +185,16 @@ class BuiltinsGameTest : public ::testing::Test {
     std::filesystem::remove_all(dir_);
   }
   int Run() {
-    for (size_t i = 0; i < kHandlerCount; ++i) {
-      g_names[i] = Code_ObjectEventTraceName(kHandlers[i].objectName, kHandlers[i].type, kHandlers[i].sub);
-      g_entries[i] = CompiledCodeEntry{g_names[i].c_str(), kHandlers[i].code, nullptr};
-    }
     g_image = BuildGame();
-    g_descriptor = GameCodeDescriptor{};
+    g_descriptor = g_handlers.Descriptor();
     g_descriptor.globalVariableCount = 1;
     g_descriptor.instanceVariableCount = 1;
-    g_descriptor.compiledCodeCount = int32_t(kHandlerCount);
-    g_descriptor.codeTable = g_entries;
     g_descriptor.dataImage = g_image.data();
     g_descriptor.dataImageSize = uint32_t(g_image.size());
     g_descriptor.functionReferences = g_functions;
     g_descriptor.variableReferences = g_variables;
     g_descriptor.slotNames = g_slots;
-    std::vector<std::string> args = {"holdout", "-noerrors", "-debugoutput", (dir_ / "console.txt").string()};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    return RunnerMain(int(argv.size()), argv.data(), Descriptor);
+    return RunGame(Descriptor, (dir_ / "console.txt").string(), true);
   }
   ScratchSaveArea area_;
   EnvVar tmpDir_{"TMPDIR"};

@@ -17,6 +17,7 @@
 #include "engine/world/motion_planning.h"
 #include "engine/world/room.h"
 #include "engine/world/step.h"
+#include "tests/builtin_call.h"
 #include "tests/world/world_model_fixture.h"
 
 namespace {
@@ -82,11 +83,7 @@ class MotionBuiltinsTest : public WorldModelTest {
 };
 
 TEST_F(MotionBuiltinsTest, RegisteredInOrderWithTheirArgumentCountsAndFlags) {
-  const struct {
-    const char* name;
-    int32_t argc;
-    int32_t flag;
-  } rows[] = {
+  const ExpectedBuiltin rows[] = {
       {"move_random", 2, 0}, {"place_free", 2, 0}, {"place_empty", 2, 0}, {"place_meeting", 3, 0},
       {"place_snapped", 2, 0}, {"move_snap", 2, 0}, {"move_towards_point", 3, 0}, {"move_contact", 1, 0},
       {"move_contact_solid", 2, 0}, {"move_contact_all", 2, 0}, {"move_outside_solid", 2, 0},
@@ -115,27 +112,10 @@ TEST_F(MotionBuiltinsTest, RegisteredInOrderWithTheirArgumentCountsAndFlags) {
       {"sleep", 1, 0}, {"point_in_rectangle", 6, 1}, {"point_in_triangle", 8, 1}, {"point_in_circle", 5, 1},
       {"rectangle_in_rectangle", 8, 1}, {"rectangle_in_triangle", 10, 1}, {"rectangle_in_circle", 7, 1},
   };
-  ASSERT_EQ(Function_Count(), int32_t(std::size(rows)));
-  for (int32_t i = 0; i < Function_Count(); ++i) {
-    const BuiltinFunction* entry = nullptr;
-    BuiltinHandler handler = nullptr;
-    int32_t argc = -9, flag = -9;
-    Function_GetInfo(i, &entry, &handler, &argc, &flag);
-    ASSERT_NE(entry, nullptr);
-    EXPECT_STREQ(entry->name, rows[i].name) << i;
-    EXPECT_EQ(argc, rows[i].argc) << rows[i].name;
-    EXPECT_EQ(flag, rows[i].flag) << rows[i].name;
-    EXPECT_NE(handler, nullptr) << rows[i].name;
-  }
+  ASSERT_NO_FATAL_FAILURE(ExpectBuiltinRows(rows));
   // move_bounce and move_bounce_solid share their handler; move_bounce_all has its own.
-  BuiltinHandler bounce[3] = {};
-  for (int k = 0; k < 3; ++k) {
-    const BuiltinFunction* entry = nullptr;
-    int32_t argc = 0, flag = 0;
-    Function_GetInfo(12 + k, &entry, &bounce[k], &argc, &flag);
-  }
-  EXPECT_EQ(bounce[0], bounce[1]);
-  EXPECT_NE(bounce[0], bounce[2]);
+  EXPECT_EQ(BuiltinHandlerOf("move_bounce"), BuiltinHandlerOf("move_bounce_solid"));
+  EXPECT_NE(BuiltinHandlerOf("move_bounce"), BuiltinHandlerOf("move_bounce_all"));
 }
 
 TEST_F(MotionBuiltinsTest, ShapeTestsInSinglePrecision) {

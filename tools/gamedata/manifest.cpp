@@ -258,131 +258,97 @@ struct Loader {
     }
   }
 
-  void ReadObjects(const std::string& file, const YAML::Node& list) {
-    if (!list.IsMap()) throw ManifestError(At(file, list), "objects are a map of name: {...}");
-    for (const auto& kv : list) {
-      Object o;
-      o.name = NameOf(file, kv.first);
-      o.where = At(file, kv.first);
-      Claim(o.name, o.where);
-      const YAML::Node v = kv.second;
-      if (!v.IsNull()) {
-        OnlyKeys(file, v, {"index", "parent", "sprite", "mask", "depth", "visible", "solid", "persistent", "events"});
-        ReadIndex(file, v, o.index, o.pinned);
-        if (v["parent"]) o.parent = Get<std::string>(file, v["parent"], "parent");
-        if (v["sprite"]) o.sprite = Get<std::string>(file, v["sprite"], "sprite");
-        if (v["mask"]) o.mask = Get<std::string>(file, v["mask"], "mask");
-        if (v["depth"]) o.depth = Get<int>(file, v["depth"], "depth");
-        if (v["visible"]) o.visible = Get<bool>(file, v["visible"], "visible");
-        if (v["solid"]) o.solid = Get<bool>(file, v["solid"], "solid");
-        if (v["persistent"]) o.persistent = Get<bool>(file, v["persistent"], "persistent");
-        if (v["events"]) {
-          if (!v["events"].IsSequence()) throw ManifestError(At(file, v["events"]), "events are a list");
-          for (const auto& e : v["events"]) o.events.push_back(ParseEvent(file, e));
-        }
-      }
-      m.objects.push_back(std::move(o));
+  void ReadObject(const std::string& file, const YAML::Node& v, Object& o) {
+    if (v.IsNull()) return;
+    if (v["parent"]) o.parent = Get<std::string>(file, v["parent"], "parent");
+    if (v["sprite"]) o.sprite = Get<std::string>(file, v["sprite"], "sprite");
+    if (v["mask"]) o.mask = Get<std::string>(file, v["mask"], "mask");
+    if (v["depth"]) o.depth = Get<int>(file, v["depth"], "depth");
+    if (v["visible"]) o.visible = Get<bool>(file, v["visible"], "visible");
+    if (v["solid"]) o.solid = Get<bool>(file, v["solid"], "solid");
+    if (v["persistent"]) o.persistent = Get<bool>(file, v["persistent"], "persistent");
+    if (v["events"]) {
+      if (!v["events"].IsSequence()) throw ManifestError(At(file, v["events"]), "events are a list");
+      for (const auto& e : v["events"]) o.events.push_back(ParseEvent(file, e));
     }
   }
 
-  void ReadSprites(const std::string& file, const YAML::Node& list) {
-    if (!list.IsMap()) throw ManifestError(At(file, list), "sprites are a map of name: {...}");
-    for (const auto& kv : list) {
-      Sprite s;
-      s.name = NameOf(file, kv.first);
-      s.where = At(file, kv.first);
-      Claim(s.name, s.where);
-      const YAML::Node v = kv.second;
-      bool originGiven = false;
-      if (!v.IsNull()) {
-        OnlyKeys(file, v, {"index", "size", "origin", "frames", "shape", "bbox"});
-        ReadIndex(file, v, s.index, s.pinned);
-        if (v["size"]) {
-          const auto size = Ints<2>(file, v["size"], "size");
-          s.width = size[0], s.height = size[1];
-          if (s.width <= 0 || s.height <= 0) throw ManifestError(At(file, v["size"]), "a sprite's size is positive");
-          if (s.width > kPageSide || s.height > kPageSide)
-            throw ManifestError(At(file, v["size"]), "a sprite's frames fit a texture page (at most 2048 x 2048)");
-        }
-        if (v["origin"]) {
-          const auto origin = Ints<2>(file, v["origin"], "origin");
-          s.xOrigin = origin[0], s.yOrigin = origin[1];
-          originGiven = true;
-        }
-        if (v["frames"]) {
-          s.frames = Get<int>(file, v["frames"], "frames");
-          if (s.frames < 1 || s.frames > 1000) throw ManifestError(At(file, v["frames"]), "a sprite has 1 to 1000 frames");
-        }
-        if (v["shape"]) {
-          const std::string shape = Get<std::string>(file, v["shape"], "shape");
-          if (shape == "disc")
-            s.shape = SpriteShape::Disc;
-          else if (shape == "glow")
-            s.shape = SpriteShape::Glow;
-          else if (shape != "box")
-            throw ManifestError(At(file, v["shape"]), "a sprite's shape is box, disc or glow");
-        }
-        if (v["bbox"]) {
-          const auto box = Ints<4>(file, v["bbox"], "bbox");
-          s.hasBBox = true;
-          s.bboxLeft = box[0], s.bboxTop = box[1], s.bboxRight = box[2], s.bboxBottom = box[3];
-          if (s.bboxLeft < 0 || s.bboxTop < 0 || s.bboxRight >= s.width || s.bboxBottom >= s.height ||
-              s.bboxLeft > s.bboxRight || s.bboxTop > s.bboxBottom)
-            throw ManifestError(At(file, v["bbox"]), "bbox [left, top, right, bottom] lies inside the frame");
-        }
-      }
-      if (!originGiven) s.xOrigin = s.width / 2, s.yOrigin = s.height / 2;
-      m.sprites.push_back(std::move(s));
-    }
+  // An image's [width, height]: positive, and within a texture page.
+  void ReadPageSize(const std::string& file, const YAML::Node& size, int& width, int& height, const char* positive,
+                    const char* fits) {
+    const auto wh = Ints<2>(file, size, "size");
+    width = wh[0], height = wh[1];
+    if (width <= 0 || height <= 0) throw ManifestError(At(file, size), positive);
+    if (width > kPageSide || height > kPageSide) throw ManifestError(At(file, size), fits);
   }
 
-  void ReadBackgrounds(const std::string& file, const YAML::Node& list) {
-    if (!list.IsMap()) throw ManifestError(At(file, list), "backgrounds are a map of name: {...}");
-    for (const auto& kv : list) {
-      Background b;
-      b.name = NameOf(file, kv.first);
-      b.where = At(file, kv.first);
-      Claim(b.name, b.where);
-      const YAML::Node v = kv.second;
-      if (!v.IsNull()) {
-        OnlyKeys(file, v, {"index", "size", "tile", "shape", "room"});
-        ReadIndex(file, v, b.index, b.pinned);
-        if (v["size"]) {
-          const auto size = Ints<2>(file, v["size"], "size");
-          b.width = size[0], b.height = size[1];
-          if (b.width <= 0 || b.height <= 0) throw ManifestError(At(file, v["size"]), "a background's size is positive");
-          if (b.width > kPageSide || b.height > kPageSide)
-            throw ManifestError(At(file, v["size"]), "a background fits a texture page (at most 2048 x 2048)");
-        }
-        if (v["tile"]) {
-          b.tile = Get<int>(file, v["tile"], "tile");
-          if (b.tile <= 0 || b.tile > std::min(b.width, b.height)) throw ManifestError(At(file, v["tile"]), "a tile set's tile fits the background");
-        }
-        if (v["shape"]) {
-          const std::string shape = Get<std::string>(file, v["shape"], "shape");
-          if (shape == "wall_mask")
-            b.shape = BackgroundShape::WallMask;
-          else if (shape == "wall_highlight")
-            b.shape = BackgroundShape::WallHighlight;
-          else if (shape == "soft_light")
-            b.shape = BackgroundShape::SoftLight;
-          else if (shape == "soft_shadow")
-            b.shape = BackgroundShape::SoftShadow;
-          else if (shape == "clear")
-            b.shape = BackgroundShape::Clear;
-          else if (shape != "labelled")
-            throw ManifestError(At(file, v["shape"]),
-                                "a background's shape is labelled, wall_mask, wall_highlight, soft_light, soft_shadow or clear");
-        }
-        const bool walls = b.shape == BackgroundShape::WallMask || b.shape == BackgroundShape::WallHighlight;
-        if (v["room"]) {
-          if (!walls) throw ManifestError(At(file, v["room"]), "only a wall mask or highlight names a room");
-          b.room = Get<std::string>(file, v["room"], "room");
-        } else if (walls) {
-          throw ManifestError(At(file, v), "a wall mask or highlight names its room");
-        }
+  void ReadSprite(const std::string& file, const YAML::Node& v, Sprite& s) {
+    bool originGiven = false;
+    if (!v.IsNull()) {
+      if (v["size"])
+        ReadPageSize(file, v["size"], s.width, s.height, "a sprite's size is positive",
+                     "a sprite's frames fit a texture page (at most 2048 x 2048)");
+      if (v["origin"]) {
+        const auto origin = Ints<2>(file, v["origin"], "origin");
+        s.xOrigin = origin[0], s.yOrigin = origin[1];
+        originGiven = true;
       }
-      m.backgrounds.push_back(std::move(b));
+      if (v["frames"]) {
+        s.frames = Get<int>(file, v["frames"], "frames");
+        if (s.frames < 1 || s.frames > 1000) throw ManifestError(At(file, v["frames"]), "a sprite has 1 to 1000 frames");
+      }
+      if (v["shape"]) {
+        const std::string shape = Get<std::string>(file, v["shape"], "shape");
+        if (shape == "disc")
+          s.shape = SpriteShape::Disc;
+        else if (shape == "glow")
+          s.shape = SpriteShape::Glow;
+        else if (shape != "box")
+          throw ManifestError(At(file, v["shape"]), "a sprite's shape is box, disc or glow");
+      }
+      if (v["bbox"]) {
+        const auto box = Ints<4>(file, v["bbox"], "bbox");
+        s.hasBBox = true;
+        s.bboxLeft = box[0], s.bboxTop = box[1], s.bboxRight = box[2], s.bboxBottom = box[3];
+        if (s.bboxLeft < 0 || s.bboxTop < 0 || s.bboxRight >= s.width || s.bboxBottom >= s.height ||
+            s.bboxLeft > s.bboxRight || s.bboxTop > s.bboxBottom)
+          throw ManifestError(At(file, v["bbox"]), "bbox [left, top, right, bottom] lies inside the frame");
+      }
+    }
+    if (!originGiven) s.xOrigin = s.width / 2, s.yOrigin = s.height / 2;
+  }
+
+  void ReadBackground(const std::string& file, const YAML::Node& v, Background& b) {
+    if (v.IsNull()) return;
+    if (v["size"])
+      ReadPageSize(file, v["size"], b.width, b.height, "a background's size is positive",
+                   "a background fits a texture page (at most 2048 x 2048)");
+    if (v["tile"]) {
+      b.tile = Get<int>(file, v["tile"], "tile");
+      if (b.tile <= 0 || b.tile > std::min(b.width, b.height)) throw ManifestError(At(file, v["tile"]), "a tile set's tile fits the background");
+    }
+    if (v["shape"]) {
+      const std::string shape = Get<std::string>(file, v["shape"], "shape");
+      if (shape == "wall_mask")
+        b.shape = BackgroundShape::WallMask;
+      else if (shape == "wall_highlight")
+        b.shape = BackgroundShape::WallHighlight;
+      else if (shape == "soft_light")
+        b.shape = BackgroundShape::SoftLight;
+      else if (shape == "soft_shadow")
+        b.shape = BackgroundShape::SoftShadow;
+      else if (shape == "clear")
+        b.shape = BackgroundShape::Clear;
+      else if (shape != "labelled")
+        throw ManifestError(At(file, v["shape"]),
+                            "a background's shape is labelled, wall_mask, wall_highlight, soft_light, soft_shadow or clear");
+    }
+    const bool walls = b.shape == BackgroundShape::WallMask || b.shape == BackgroundShape::WallHighlight;
+    if (v["room"]) {
+      if (!walls) throw ManifestError(At(file, v["room"]), "only a wall mask or highlight names a room");
+      b.room = Get<std::string>(file, v["room"], "room");
+    } else if (walls) {
+      throw ManifestError(At(file, v), "a wall mask or highlight names its room");
     }
   }
 
@@ -578,7 +544,8 @@ struct Loader {
     }
   }
 
-  // Sounds, paths and shaders: name: {index: n, ...}, each kind with its own keys.
+  // Objects, sprites, backgrounds, sounds, paths, shaders and fonts: name: {index: n, ...}, each
+  // kind with its own keys and, read by more, their values.
   template <typename T>
   void ReadNamed(const std::string& file, const YAML::Node& list, const char* section, std::vector<T>& into,
                  std::initializer_list<const char*> keys, void (Loader::*more)(const std::string&, const YAML::Node&, T&)) {
@@ -640,9 +607,16 @@ struct Loader {
     for (const auto& kv : root) {
       const std::string section = kv.first.as<std::string>();
       if (kv.second.IsNull()) continue;
-      if (section == "objects") ReadObjects(file, kv.second);
-      if (section == "sprites") ReadSprites(file, kv.second);
-      if (section == "backgrounds") ReadBackgrounds(file, kv.second);
+      if (section == "objects")
+        ReadNamed<Object>(file, kv.second, "objects", m.objects,
+                          {"index", "parent", "sprite", "mask", "depth", "visible", "solid", "persistent", "events"},
+                          &Loader::ReadObject);
+      if (section == "sprites")
+        ReadNamed<Sprite>(file, kv.second, "sprites", m.sprites, {"index", "size", "origin", "frames", "shape", "bbox"},
+                          &Loader::ReadSprite);
+      if (section == "backgrounds")
+        ReadNamed<Background>(file, kv.second, "backgrounds", m.backgrounds, {"index", "size", "tile", "shape", "room"},
+                              &Loader::ReadBackground);
       if (section == "scripts") ReadScripts(file, kv.second);
       if (section == "rooms") ReadRooms(file, kv.second);
       if (section == "variables") ReadVariables(file, kv.second);

@@ -78,7 +78,7 @@ void main() {
 }
 )";
 
-constexpr const char* kFragmentSource = R"(#version 330 core
+constexpr const char* kFragmentHead = R"(
 in vec4 v_Colour;
 flat in vec4 v_FlatColour;
 in vec2 v_TexCoord;
@@ -98,25 +98,16 @@ uniform float u_FogEnd;
 uniform vec4 u_FogColour;
 
 out vec4 o_Colour;
+)";
 
-bool Compare(int func, float a, float b) {
-  if (func == 1) return false;
-  if (func == 2) return a < b;
-  if (func == 3) return a == b;
-  if (func == 4) return a <= b;
-  if (func == 5) return a > b;
-  if (func == 6) return a != b;
-  if (func == 7) return a >= b;
-  return true;
-}
-
+constexpr const char* kFragmentBody = R"(
 void main() {
   vec4 c = u_Flat ? v_FlatColour : v_Colour;
   if (u_Textured) {
     vec4 t = texture(u_Texture, v_TexCoord);
     c = u_Combine == 1 ? t : c * t;
   }
-  if (u_AlphaTest && !Compare(u_AlphaFunc, floor(c.a * 255.0 + 0.5), u_AlphaRef)) discard;
+  if (u_AlphaTest && !dev_Compare(u_AlphaFunc, floor(c.a * 255.0 + 0.5), u_AlphaRef)) discard;
   float f = v_FogFactor;
   if (u_FogMode == 1) {
     float depth = u_WFog ? 1.0 / gl_FragCoord.w : gl_FragCoord.z;
@@ -143,6 +134,19 @@ std::string InfoLog(GLuint object, bool program) {
 }
 
 }  // namespace
+
+const char* const kAlphaCompareGLSL = R"(
+bool dev_Compare(int func, float a, float b) {
+  if (func == 1) return false;
+  if (func == 2) return a < b;
+  if (func == 3) return a == b;
+  if (func == 4) return a <= b;
+  if (func == 5) return a > b;
+  if (func == 6) return a != b;
+  if (func == 7) return a >= b;
+  return true;
+}
+)";
 
 const char* const kClipFixupGLSL = R"(
 uniform vec2 u_ViewportSize;
@@ -208,7 +212,9 @@ bool FixedFunctionShader_Create(FixedFunctionShader* shader, std::string* error)
   const std::string vertexText = std::string("#version 330 core\n") + kClipFixupGLSL + kVertexBody;
   const GLuint vertex = GLShader_Compile(GL_VERTEX_SHADER, vertexText.c_str(), error);
   if (!vertex) return false;
-  const GLuint fragment = GLShader_Compile(GL_FRAGMENT_SHADER, kFragmentSource, error);
+  const std::string fragmentText =
+      std::string("#version 330 core\n") + kFragmentHead + kAlphaCompareGLSL + kFragmentBody;
+  const GLuint fragment = GLShader_Compile(GL_FRAGMENT_SHADER, fragmentText.c_str(), error);
   if (!fragment) {
     gl::glDeleteShader(vertex);
     return false;

@@ -56,7 +56,7 @@ void main() {
 }
 )";
 
-constexpr const char* kFragmentWrapper = R"(
+constexpr const char* kFragmentWrapperHead = R"(
 #undef main
 uniform bool dev_AlphaTest;
 uniform int dev_AlphaFunc;
@@ -66,16 +66,9 @@ uniform float dev_FogStart;
 uniform float dev_FogEnd;
 uniform vec4 dev_FogColour;
 in float dev_FogDepth;
-bool dev_Compare(int func, float a, float b) {
-  if (func == 1) return false;
-  if (func == 2) return a < b;
-  if (func == 3) return a == b;
-  if (func == 4) return a <= b;
-  if (func == 5) return a > b;
-  if (func == 6) return a != b;
-  if (func == 7) return a >= b;
-  return true;
-}
+)";
+
+constexpr const char* kFragmentWrapperBody = R"(
 void main() {
   dev_main();
   vec4 c = dev_FragColour;
@@ -113,7 +106,7 @@ std::string Assemble(const char* source, bool vertex) {
   if (vertex)
     out += kVertexWrapper;
   else if (adapt)
-    out += kFragmentWrapper;
+    out += std::string(kFragmentWrapperHead) + kAlphaCompareGLSL + kFragmentWrapperBody;
   return out;
 }
 
