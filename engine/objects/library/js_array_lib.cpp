@@ -353,6 +353,24 @@ int64_t Relative(int64_t value, int64_t len) {
   return value < len ? value : len;
 }
 
+// A new Array holding the elements present among the count indices from `from`, at 0 on (holes
+// stay holes); false, with nothing made, when reading one threw.
+bool CopyPresent(QXObjectBase* self, int64_t from, int64_t count, Value* made) {
+  JS_NewArray(made, 0, nullptr);
+  for (int64_t n = 0; n < count; ++n) {
+    if (!Has(self, from + n)) continue;
+    Value v = Value::MakeUnset();
+    Get(self, from + n, &v);
+    if (!Threw()) DefineAt(made->obj, n, &v);
+    JS_Release(&v);
+    if (Threw()) {
+      JS_Release(made);
+      return false;
+    }
+  }
+  return true;
+}
+
 void F_Slice(Value& result, CInstance*, CInstance*, int argc, Value* args) {
   QXObjectBase* self = JS_CurrentThis();
   int64_t len = 0;
@@ -363,18 +381,7 @@ void F_Slice(Value& result, CInstance*, CInstance*, int argc, Value* args) {
   k = Relative(k, len);
   end = Relative(end, len);
   Value made = Value::MakeUndefined();
-  JS_NewArray(&made, 0, nullptr);
-  for (int64_t n = 0; k < end; ++k, ++n) {
-    if (!Has(self, k)) continue;
-    Value v = Value::MakeUnset();
-    Get(self, k, &v);
-    if (!Threw()) DefineAt(made.obj, n, &v);
-    JS_Release(&v);
-    if (Threw()) {
-      JS_Release(&made);
-      return;
-    }
-  }
+  if (!CopyPresent(self, k, end - k, &made)) return;
   JS_Release(&result);
   result = made;
 }
@@ -390,20 +397,12 @@ void F_Splice(Value& result, CInstance*, CInstance*, int argc, Value* args) {
   if (deleteCount > len - start) deleteCount = len - start;
   const int64_t itemCount = argc > 2 ? argc - 2 : 0;
   Value made = Value::MakeUndefined();
-  JS_NewArray(&made, 0, nullptr);
+  if (!CopyPresent(self, start, deleteCount, &made)) return;
   bool ok = true;
-  for (int64_t i = 0; ok && i < deleteCount; ++i) {
-    if (!Has(self, start + i)) continue;
-    Value v = Value::MakeUnset();
-    Get(self, start + i, &v);
-    if (!Threw()) DefineAt(made.obj, i, &v);
-    JS_Release(&v);
-    ok = !Threw();
-  }
-  if (ok && itemCount < deleteCount) {
+  if (itemCount < deleteCount) {
     for (int64_t k = start; ok && k < len - deleteCount; ++k) ok = Move(self, k + deleteCount, k + itemCount);
     for (int64_t k = len; ok && k > len - deleteCount + itemCount; --k) ok = Delete(self, k - 1);
-  } else if (ok && itemCount > deleteCount) {
+  } else if (itemCount > deleteCount) {
     for (int64_t k = len - deleteCount; ok && k > start; --k) ok = Move(self, k + deleteCount - 1, k + itemCount - 1);
   }
   for (int64_t i = 0; ok && i < itemCount; ++i) ok = Put(self, start + i, &args[2 + i]);
