@@ -64,13 +64,13 @@ class LibraryTest : public ::LibraryTest {
 
   // An Array of the elements a text lists: numbers, 'text', u (undefined), n (null), t and f
   // (bools), _ (a hole).
-  static QXObjectBase* Arr(const std::string& spec) {
+  static QXObjectBase* Arr(const std::string& listed) {
     std::vector<Value> values;
     size_t at = 0;
-    while (at < spec.size()) {
-      size_t end = spec.find(',', at);
-      if (end == std::string::npos) end = spec.size();
-      values.push_back(Element(spec.substr(at, end - at)));
+    while (at < listed.size()) {
+      size_t end = listed.find(',', at);
+      if (end == std::string::npos) end = listed.size();
+      values.push_back(Element(listed.substr(at, end - at)));
       at = end + 1;
     }
     Value a = Value::MakeUndefined();
