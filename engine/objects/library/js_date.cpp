@@ -12,6 +12,7 @@
 #include "engine/objects/js_object.h"
 #include "engine/objects/library/js_date_lib.h"
 #include "engine/objects/library/js_library.h"
+#include "engine/objects/library/js_wrapper_lib.h"
 
 namespace {
 
@@ -197,10 +198,9 @@ double JS_Date_UTCTime(int argc, Value* args) {
 }
 
 void JS_NewDateObject(Value* result, double time) {
-  QXObjectBase* o = JS_NewObjectOfClass("Date", JS_DatePrototype());
+  QXObjectBase* o = JS_NewClassObject(result, "Date", JS_DatePrototype());
   const Value primitive = Value::MakeReal(time);
   JS_SetOwn(o, "[[PrimitiveValue]]", &primitive, 0);
-  *result = JS_ObjectValue(o);
 }
 
 void JS_Date_Parse(Value& result, CInstance*, CInstance*, int argc, Value* args) {

@@ -13,6 +13,7 @@
 #include "engine/objects/js_object.h"
 #include "engine/objects/library/js_date.h"
 #include "engine/objects/library/js_library.h"
+#include "engine/objects/library/js_wrapper_lib.h"
 #include "engine/objects/library/js_natives.h"
 
 namespace {
@@ -37,19 +38,6 @@ int32_t Field(double d) {
 
 }  // namespace
 
-QXObjectBase* JS_NewObjectOfClass(const char* className, QXObjectBase* prototype) {
-  Value made = Value::MakeUndefined();
-  JS_NewObject(&made);
-  // JS_NewObject's entries keep their places: "[[Prototype]]", "[[Class]]", "[[Extensible]]" 1.
-  const Value link = prototype ? JS_ObjectValue(prototype) : Value{{.i64 = 0}, 0, uint32_t(ValueKind::Null)};
-  JS_SetOwn(made.obj, "[[Prototype]]", &link, 0);
-  Value cls = Value::MakeUndefined();
-  Value_SetString(&cls, className);
-  JS_SetOwn(made.obj, "[[Class]]", &cls, 0);
-  JS_Release(&cls);
-  return made.obj;
-}
-
 void JS_LinkConstructor(QXObjectBase* constructor, QXObjectBase* prototype, const char* globalName) {
   const Value c = JS_ObjectValue(constructor);
   JS_AddValue(prototype, "constructor", &c, 0);
@@ -58,7 +46,8 @@ void JS_LinkConstructor(QXObjectBase* constructor, QXObjectBase* prototype, cons
 }
 
 void JS_SetupDate() {
-  QXObjectBase* prototype = JS_NewObjectOfClass("Date", JS_ObjectPrototype());
+  Value made = Value::MakeUndefined();
+  QXObjectBase* prototype = JS_NewClassObject(&made, "Date", JS_ObjectPrototype());
   for (const char* name : kDatePrototypeFunctions) {
     const bool implemented = std::strcmp(name, "toISOString") == 0;
     JS_AddNative(prototype, name, implemented ? JS_Date_ToISOString : JS_UnimplementedFunction, 0, 6);

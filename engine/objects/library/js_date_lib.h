@@ -9,10 +9,8 @@ class CInstance;
 
 void JS_SetupDate();
 
-// What steps 10 and 11 and Date objects are built from: an ordinary object (JS_NewObject) of the
-// class whose "[[Prototype]]" is prototype (null when there is none yet), and a constructor
-// linked to its prototype both ways and named on the global object.
-QXObjectBase* JS_NewObjectOfClass(const char* className, QXObjectBase* prototype);
+// What steps 10 and 11 build their constructors with (their objects are JS_NewClassObject's): a
+// constructor linked to its prototype both ways and named on the global object.
 void JS_LinkConstructor(QXObjectBase* constructor, QXObjectBase* prototype, const char* globalName);
 
 // "toISOString": the time value of this's "[[PrimitiveValue]]" (any object that has one) as

@@ -6,10 +6,12 @@
 #include "engine/objects/js_object.h"
 #include "engine/objects/library/js_date_lib.h"
 #include "engine/objects/library/js_library.h"
+#include "engine/objects/library/js_wrapper_lib.h"
 #include "engine/objects/library/js_natives.h"
 
 void JS_SetupRegExp() {
-  QXObjectBase* prototype = JS_NewObjectOfClass("RegExp", JS_ObjectPrototype());
+  Value made = Value::MakeUndefined();
+  QXObjectBase* prototype = JS_NewClassObject(&made, "RegExp", JS_ObjectPrototype());
   for (const char* name : {"toString", "exec", "test"}) JS_AddNative(prototype, name, JS_UnimplementedFunction, 0, 6);
   JS_RegExpPrototype() = prototype;
 

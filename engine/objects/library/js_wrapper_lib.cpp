@@ -7,7 +7,8 @@
 QXObjectBase* JS_NewClassObject(Value* result, const char* cls, QXObjectBase* prototype) {
   JS_NewObject(result);
   QXObjectBase* o = result->obj;
-  const Value proto = JS_ObjectValue(prototype);
+  // No prototype: a "[[Prototype]]" of null.
+  const Value proto = prototype ? JS_ObjectValue(prototype) : Value{{.i64 = 0}, 0, uint32_t(ValueKind::Null)};
   JS_SetOwn(o, "[[Prototype]]", &proto, 0);
   Value text = Value::MakeUndefined();
   Value_SetString(&text, cls);

@@ -1,4 +1,4 @@
-// What the library objects of this family share (String, Number and Boolean objects, their
+// What the library objects of this family share (String, Number, Boolean and Date objects, their
 // prototypes and constructors, and Math): an object of a class on a given prototype, and a
 // constructor with its own "[[Construct]]" that its prototype names as "constructor".
 #pragma once
@@ -9,8 +9,8 @@
 #include "engine/core/script_object.h"
 #include "engine/core/value.h"
 
-// JS_NewObject's object in result, its "[[Class]]" cls and its "[[Prototype]]" prototype; gives
-// the object.
+// JS_NewObject's object in result, its "[[Class]]" cls and its "[[Prototype]]" prototype (null
+// for none), its entries keeping JS_NewObject's places; gives the object.
 QXObjectBase* JS_NewClassObject(Value* result, const char* cls, QXObjectBase* prototype);
 // The native function of call (that length, not constructible) with "[[Construct]]" construct;
 // the prototype's "constructor" is it (flags 0). The caller sets its prototype slot.
