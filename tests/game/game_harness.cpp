@@ -304,9 +304,13 @@ int GameHarness::Run(const std::function<void(GameHarness&)>& script, const std:
   GR_Texture_SetCreateOnDemand(true);
   // Frames whose pixels are discarded need no page decoded (the first one, drawn before the frame
   // hook turns the discarding on, included).
+  // Nor does their geometry go to the device; both settings outlive the run, so an earlier harness
+  // of this process does not decide them.
   GR_Texture_SetDecodeDeferred(frames_ == Frames::kUnseen);
+  GR_Batch_SetSubmit(frames_ == Frames::kDrawn);
   const int code = RunnerMain(int(argv.size()), argv.data(), Descriptor);
   GR_Texture_SetDecodeDeferred(false);
+  GR_Batch_SetSubmit(true);
 
   {
     std::lock_guard lock(s.mutex);
