@@ -144,7 +144,7 @@ int32_t LocalsFor(const CCode* code) {
 }
 
 // Loads the code object's program into the context.
-void EnterCode(VMContext* c, CCode* code) {
+[[gnu::always_inline]] inline void EnterCode(VMContext* c, CCode* code) {
   c->codeObject = code;
   c->code = code->bytecode ? code->bytecode->data : nullptr;
   c->codeSize = code->bytecode ? code->bytecode->size : 0;
@@ -1045,12 +1045,18 @@ bool RunDecoded(VMContext* c, uint8_t*& stackPointer) {
   } while (0)
   // A branch counted: the messages pumped now and then (which may change anything), the budget.
 #define HOLDOUT_COUNT_BRANCH(TYPED_AT, ON_STOP)                       \
-  if (CountBranch(c)) [[unlikely]] {                                  \
-    ON_STOP;                                                          \
-    c->typedAt = (TYPED_AT);                                          \
-    goto stopped;                                                     \
-  }                                                                   \
-  if ((VMBranchCounter & 0xfff) == 0) [[unlikely]] HOLDOUT_LOAD_LOCALS();
+  if ((++VMBranchCounter & 0xfff) == 0 || VMBranchBudget >= 0) [[unlikely]] { \
+    if ((VMBranchCounter & 0xfff) == 0) {                             \
+      WorldService().ProcessMessages();                               \
+      HOLDOUT_LOAD_LOCALS();                                          \
+    }                                                                 \
+    if (VMBranchBudget >= 0 && VMBranchBudget-- == 0) {               \
+      Stop(c);                                                        \
+      ON_STOP;                                                        \
+      c->typedAt = (TYPED_AT);                                        \
+      goto stopped;                                                   \
+    }                                                                 \
+  }
 
 enter:
   ops = c->ops;
@@ -1058,8 +1064,9 @@ enter:
   limit = c->stack + kGrowMargin;
   VMCurrentContext = c;
   HOLDOUT_LOAD_LOCALS();
+  pc = c->pc;
   if (!ops) goto offForm;
-  HOLDOUT_JUMP(c->pc);
+  HOLDOUT_JUMP(pc);
 
 pushI:
   sp -= 4;
@@ -1221,13 +1228,13 @@ popLocalD:
   goto generic;
 b:
   HOLDOUT_COUNT_BRANCH(pc, (void)0)
-  HOLDOUT_JUMP(op->a);
+  HOLDOUT_DISPATCH_AT(op->a);
 bt:
 bf: {
   HOLDOUT_COUNT_BRANCH(pc, (void)0)
   const int32_t v = VM_Read<int32_t>(sp);
   sp += 4;
-  if ((v != 0) == (op->kind == kVMDBt)) HOLDOUT_JUMP(op->a);
+  if ((v != 0) == (op->kind == kVMDBt)) HOLDOUT_DISPATCH_AT(op->a);
   HOLDOUT_NEXT();
 }
 convVI:
@@ -1285,16 +1292,18 @@ convIV: {
 #define HOLDOUT_ARITH(WHICH, RIGHT_VALUE, LEFT_VALUE)                                                       \
   arith_##WHICH##_##RIGHT_VALUE##_##LEFT_VALUE : {                                                          \
     constexpr int32_t rightSize = RIGHT_VALUE ? 16 : 8, leftSize = LEFT_VALUE ? 16 : 8;                     \
-    if constexpr (WHICH == 0 && RIGHT_VALUE && LEFT_VALUE) {                                                \
-      if (VM_Read<uint32_t>(sp + 12) == uint32_t(ValueKind::String) &&                                      \
-          VM_Read<uint32_t>(sp + 28) == uint32_t(ValueKind::String)) {                                      \
-        StringSum(sp);                                                                                      \
-        sp += 16;                                                                                           \
-        HOLDOUT_NEXT();                                                                                     \
+    if ((RIGHT_VALUE && VM_Read<uint32_t>(sp + 12) != kRealKindWord) ||                                     \
+        (LEFT_VALUE && VM_Read<uint32_t>(sp + rightSize + 12) != kRealKindWord)) [[unlikely]] {             \
+      if constexpr (WHICH == 0 && RIGHT_VALUE && LEFT_VALUE) {                                              \
+        if (VM_Read<uint32_t>(sp + 12) == uint32_t(ValueKind::String) &&                                    \
+            VM_Read<uint32_t>(sp + 28) == uint32_t(ValueKind::String)) {                                    \
+          StringSum(sp);                                                                                    \
+          sp += 16;                                                                                         \
+          HOLDOUT_NEXT();                                                                                   \
+        }                                                                                                   \
       }                                                                                                     \
+      goto generic;                                                                                         \
     }                                                                                                       \
-    if (RIGHT_VALUE && VM_Read<uint32_t>(sp + 12) != kRealKindWord) goto generic;                           \
-    if (LEFT_VALUE && VM_Read<uint32_t>(sp + rightSize + 12) != kRealKindWord) goto generic;                \
     const double r = RealOperator<WHICH>(VM_Read<double>(sp + rightSize), VM_Read<double>(sp));             \
     if (RIGHT_VALUE || LEFT_VALUE) {                                                                        \
       sp += rightSize + leftSize - 16;                                                                      \
@@ -1326,7 +1335,7 @@ convIV: {
   NAME##_##MODE : if (const Value* source = SOURCE) {                                                       \
     const bool r = RealComparison<MODE>(source->real, op->k.real);                                          \
     HOLDOUT_COUNT_BRANCH(op->x, (sp -= 4, VM_Write<int32_t>(sp, r)))                                        \
-    if (r == TAKEN_WHEN) HOLDOUT_JUMP(op->b);                                                               \
+    if (r == TAKEN_WHEN) HOLDOUT_DISPATCH_AT(op->b);                                                        \
     HOLDOUT_DISPATCH_AT(op->sequenceEnd);                                                                   \
   }                                                                                                         \
   goto* kLabels[op->plain];
@@ -1478,9 +1487,10 @@ ret: {
       sp = LeaveScriptInLine(c, sp);
       ops = c->ops;
       size = c->codeSize;
+      pc = c->pc;
       if (!ops) goto offForm;
       HOLDOUT_LOAD_LOCALS();
-      HOLDOUT_JUMP(c->pc);
+      HOLDOUT_JUMP(pc);
     }
   }
   const int32_t at = pc;
@@ -1509,9 +1519,12 @@ afterHandler:
 end:
   c->pc = pc;
 stopped:
-  if (EndOfFrame(c, sp)) {
+  {
+    // Through memory here only, so that sp stays in a register everywhere else.
     stackPointer = sp;
-    return true;
+    const bool over = EndOfFrame(c, stackPointer);
+    sp = stackPointer;
+    if (over) return true;
   }
   goto enter;
 

@@ -108,7 +108,9 @@ VMOp DecodeOne(const uint8_t* data, int32_t size, int32_t at) {
     case kOpB:
     case kOpBt:
     case kOpBf:
+      // A target off the form (not on a word, or past the end) is left to the generic entry.
       op.a = at + 4 * VM_BranchOffset(word);
+      if (op.a < 0 || (op.a & 3) || op.a > size) break;
       set(VM_Handler(word) == kOpB ? kVMDB : VM_Handler(word) == kOpBt ? kVMDBt : kVMDBf);
       break;
     case kOpConv:

@@ -22,7 +22,7 @@ enum VMDecodedKind : uint8_t {
   kVMDPushLocal,   // a: the slot
   kVMDPopLocalV,   // a: the slot
   kVMDPopLocalD,   // a: the slot
-  kVMDB,           // a: the target
+  kVMDB,           // a: the target (an entry of the form)
   kVMDBt,          // a: the target
   kVMDBf,          // a: the target
   kVMDConvVI,
