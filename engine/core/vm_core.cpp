@@ -1481,9 +1481,10 @@ callScriptByHandler:
 }
 ret: {
   // The usual return in line: a Value from an otherwise empty stack to a bytecode caller.
-  if (op->a == int32_t(kVMValue) && c->depth > 0 && sp + 16 == c->framePointer && !ScriptTryHooksLive) [[likely]] {
+  // (The root frame, at depth 0, names no caller's code.)
+  if (op->a == int32_t(kVMValue) && sp + 16 == c->framePointer && !ScriptTryHooksLive) [[likely]] {
     const auto* frame = reinterpret_cast<const VMFrame*>(c->framePointer);
-    if (frame->savedCode && !frame->profiled) [[likely]] {
+    if (frame->savedCode && !frame->profiled && c->depth > 0) [[likely]] {
       sp = LeaveScriptInLine(c, sp);
       ops = c->ops;
       size = c->codeSize;
