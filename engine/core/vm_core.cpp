@@ -43,7 +43,10 @@ struct VMState {
   // Runs on a locals object of another run (a debugger's watch): they may write any of its slots.
   uint32_t borrowedRuns = 0;
   bool withSet = false;
-  std::vector<QXObjectBase*> freeLocals;  // emptied locals objects, ready for the next call
+  // Emptied locals objects, ready for the next call (the last given back is taken first).
+  static constexpr int32_t kPoolLimit = 256;
+  int32_t freeLocalsCount = 0;
+  QXObjectBase* freeLocals[kPoolLimit] = {};
   std::vector<RefString*> handles{nullptr};  // entry 0 stands for no record
   std::vector<uint32_t> freeHandles;
 
@@ -55,16 +58,17 @@ struct VMState {
     nestedRuns = other.nestedRuns;
     borrowedRuns = other.borrowedRuns;
     withSet = other.withSet;
-    freeLocals = std::move(other.freeLocals);
-    other.freeLocals.clear();
+    std::copy(other.freeLocals, other.freeLocals + other.freeLocalsCount, freeLocals);
+    freeLocalsCount = other.freeLocalsCount;
+    other.freeLocalsCount = 0;
     handles = std::move(other.handles);
     freeHandles = std::move(other.freeHandles);
     return *this;
   }
   ~VMState() { FreePool(); }
   void FreePool() {
-    for (QXObjectBase* locals : freeLocals) delete locals;
-    freeLocals.clear();
+    for (int32_t i = 0; i < freeLocalsCount; ++i) delete freeLocals[i];
+    freeLocalsCount = 0;
   }
 };
 VMState g_vm;
@@ -90,26 +94,28 @@ constexpr int32_t kGrowMargin = kVMGrowMargin;
 
 // A locals object of count unset slots: the pool's last one when it has that many.
 [[gnu::always_inline]] inline QXObjectBase* TakeLocals(int32_t count) {
-  std::vector<QXObjectBase*>& pool = g_vm.freeLocals;
-  if (count > 0 && !pool.empty() && pool.back()->slot_count == count) [[likely]] {
-    QXObjectBase* locals = pool.back();
-    pool.pop_back();
-    return locals;
+  const int32_t n = g_vm.freeLocalsCount;
+  if (count > 0 && n > 0 && g_vm.freeLocals[n - 1]->slot_count == count) [[likely]] {
+    g_vm.freeLocalsCount = n - 1;
+    return g_vm.freeLocals[n - 1];
   }
   return new QXObjectBase(std::max(count, 0));
 }
 
+// An emptied locals object into the pool, which has room.
+[[gnu::always_inline]] inline void PoolLocals(QXObjectBase* locals) { g_vm.freeLocals[g_vm.freeLocalsCount++] = locals; }
+
 // Only an object with its slots as made, and no further variables, goes back to the pool.
-constexpr size_t kLocalsPoolLimit = 256;
 [[gnu::always_inline]] inline void GiveBackLocals(QXObjectBase* locals) {
   if (!locals) return;
-  if (locals->slot_count == 0 || locals->slot_count != locals->slot_capacity || g_vm.freeLocals.size() >= kLocalsPoolLimit ||
+  if (locals->slot_count == 0 || locals->slot_count != locals->slot_capacity ||
+      g_vm.freeLocalsCount >= VMState::kPoolLimit ||
       locals->object_kind != QXObjectBase::kPlainObject) [[unlikely]] {
     delete locals;
     return;
   }
   ResetLocalSlots(locals->slots, locals->slot_count);
-  g_vm.freeLocals.push_back(locals);
+  PoolLocals(locals);
 }
 
 void Stop(void* context) {
@@ -123,16 +129,18 @@ void Stop(void* context) {
 bool InterpretedCode(InterpretedCodeInfo* out) {
   const VMContext* c = VMCurrentContext;
   if (!c) return false;
-  out->name = c->name ? c->name : "";
+  out->name = VM_CodeName(c);
   out->line = -1;
   out->sourceLine = "";
-  out->hasDebugInfo = c->debugTable && c->debugSource;
+  const VMBuffer* table = VM_DebugTable(c);
+  const char* source = VM_DebugSource(c);
+  out->hasDebugInfo = table && source;
   if (out->hasDebugInfo) {
     static std::string section;
-    const VMDebugEntry* entry = DebugInfo_FindEntry(c->debugTable, c->currentOffset);
-    out->line = Source_FindLineDirective(entry, c->debugSource, &section);
+    const VMDebugEntry* entry = DebugInfo_FindEntry(table, c->currentOffset);
+    out->line = Source_FindLineDirective(entry, source, &section);
     if (!section.empty()) out->name = section.c_str();
-    out->sourceLine = Source_GetLineText(entry, c->debugSource);
+    out->sourceLine = Source_GetLineText(entry, source);
   }
   return true;
 }
@@ -149,9 +157,6 @@ int32_t LocalsFor(const CCode* code) {
   c->code = code->bytecode ? code->bytecode->data : nullptr;
   c->codeSize = code->bytecode ? code->bytecode->size : 0;
   c->ops = VM_DecodedOps(code->bytecode.get());
-  c->name = code->name ? code->name : "";
-  c->debugTable = code->lineTable.get();
-  c->debugSource = code->source;
   // The newer layout names an entry offset inside the code; the loader has checked it.
   c->pc = 0;
 }
@@ -585,7 +590,7 @@ void VM_Error(VMContext* context, const char* format, ...) {
 }
 
 void VM_StackOverflow(VMContext* context) {
-  const char* name = context && context->name ? context->name : "";
+  const char* name = context ? VM_CodeName(context) : "";
   if (WorldService().Headless())
     OutputConsole.Output("Stack overflow...: %s\n", name);
   else
@@ -833,9 +838,6 @@ constexpr int64_t kInLineFrameRoom = int64_t(sizeof(VMFrame)) + 8;
   c->code = buffer->data;
   c->codeSize = buffer->size;
   c->ops = calleeOps;
-  c->name = callee->name ? callee->name : "";
-  c->debugTable = callee->lineTable.get();
-  c->debugSource = callee->source;
   c->pc = 0;
   c->framePointer = reinterpret_cast<uint8_t*>(frame);
   c->locals = TakeLocals(std::max<int32_t>(buffer->localsCount, g_vm.localCount));
@@ -859,8 +861,8 @@ constexpr int64_t kInLineFrameRoom = int64_t(sizeof(VMFrame)) + 8;
   if (!c->localsBorrowed) {
     QXObjectBase* locals = c->locals;
     if (f->localsKept && f->borrowedRuns == g_vm.borrowedRuns && locals->slot_count > 0 &&
-        g_vm.freeLocals.size() < kLocalsPoolLimit) [[likely]]
-      g_vm.freeLocals.push_back(locals);  // still as TakeLocals gave it
+        g_vm.freeLocalsCount < VMState::kPoolLimit) [[likely]]
+      PoolLocals(locals);  // still as TakeLocals gave it
     else
       GiveBackLocals(locals);
   }
@@ -1027,7 +1029,8 @@ bool RunDecoded(VMContext* c, uint8_t*& stackPointer) {
 #define HOLDOUT_DISPATCH_AT(OFFSET)                                   \
   do {                                                                \
     pc = (OFFSET);                                                    \
-    op = &ops[uint32_t(pc) >> 2];                                     \
+    /* every offset here is on a word: entry pc / 4, 32 bytes each */ \
+    op = reinterpret_cast<const VMOp*>(reinterpret_cast<const char*>(ops) + size_t(uint32_t(pc)) * 8); \
     goto* kLabels[op->kind];                                          \
   } while (0)
   // A position from outside the form (a branch, a handler): one the form does not cover goes raw.
@@ -1580,7 +1583,7 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, Value* result, Q
   int64_t size = kVMStackStep;
   while (size < needed) size += kVMStackStep;
   if (size > kVMMaxStackBytes || g_vm.nestedRuns >= kVMMaxNestedRuns) {
-    c.name = code->name;
+    c.codeObject = code;
     c.typedAt = -1;
     VM_StackOverflow(&c);
     return;
@@ -1636,6 +1639,10 @@ void VM_RunCode(CInstance* self, CInstance* other, CCode* code, Value* result, i
   VM_Execute(code, self, other, result, nullptr, CurrentArguments.count, CurrentArguments.values, interpreterFlag,
              nullptr);
 }
+
+const char* VM_CodeName(const VMContext* c) { return c->codeObject && c->codeObject->name ? c->codeObject->name : ""; }
+const VMBuffer* VM_DebugTable(const VMContext* c) { return c->codeObject ? c->codeObject->lineTable.get() : nullptr; }
+const char* VM_DebugSource(const VMContext* c) { return c->codeObject ? c->codeObject->source : nullptr; }
 
 void VM_CreateWithSet() { g_vm.withSet = true; }
 void VM_Init() {

@@ -130,10 +130,7 @@ struct VMContext {
   const uint8_t* code;
   const struct VMOp* ops;  // the code's decoded form (vm_decode)
   uint8_t* framePointer;
-  CCode* codeObject;
-  const char* name;
-  const VMBuffer* debugTable;
-  const char* debugSource;
+  CCode* codeObject;  // the running code (its name and debug information: VM_CodeName ...)
   int32_t stackSize;
   int32_t pc;
   int32_t depth;
@@ -146,6 +143,12 @@ struct VMContext {
   // Where a stop left the stack typed, when not after the instruction being executed (-1).
   int32_t typedAt;  // a ret at depth 0 left the run's result on top of the stack
 };
+
+// The running code's name ("" when none), and its line table and source text (null without
+// debug information).
+const char* VM_CodeName(const VMContext* context);
+const VMBuffer* VM_DebugTable(const VMContext* context);
+const char* VM_DebugSource(const VMContext* context);
 
 // The innermost run (none outside bytecode).
 extern VMContext* VMCurrentContext;
