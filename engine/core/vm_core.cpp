@@ -801,6 +801,10 @@ template <uint32_t kMode>
   return d > e;
 }
 
+// VMFrame::inLine.
+constexpr int32_t kFrameInLine = 1;
+constexpr int32_t kFrameLocalsKept = 2;
+
 // Room below the arguments an in-line call needs: the frame and an alignment shift.
 constexpr int64_t kInLineFrameRoom = int64_t(sizeof(VMFrame)) + 8;
 
@@ -821,7 +825,7 @@ constexpr int64_t kInLineFrameRoom = int64_t(sizeof(VMFrame)) + 8;
   uint8_t* const stackEnd = c->stack + c->stackSize;
   frame->savedPc = returnPc;
   frame->savedArgumentCount = CurrentArguments.count;
-  frame->savedFrameDistance = c->framePointer ? stackEnd - c->framePointer : -1;
+  frame->savedFrameDistance = stackEnd - c->framePointer;  // the caller's frame (a run has one)
   frame->savedSelf = c->self;
   frame->savedOther = c->other;
   frame->savedCode = c->codeObject;
@@ -831,7 +835,7 @@ constexpr int64_t kInLineFrameRoom = int64_t(sizeof(VMFrame)) + 8;
   frame->argumentShift = shift;
   frame->argumentCount = argc;
   frame->profiled = 0;
-  frame->localsKept = buffer->decoded->keepsLocals;
+  frame->inLine = kFrameInLine | (buffer->decoded->keepsLocals ? kFrameLocalsKept : 0);
   frame->borrowedRuns = g_vm.borrowedRuns;
   CurrentArguments = ArgumentBlock{reinterpret_cast<Value*>(sp), argc};
   c->codeObject = callee;
@@ -855,28 +859,30 @@ constexpr int64_t kInLineFrameRoom = int64_t(sizeof(VMFrame)) + 8;
   uint8_t* const firstArgument = c->framePointer + sizeof(VMFrame);
   const int32_t argc = f->argumentCount;
   uint8_t* const slot = firstArgument + 16 * argc + f->argumentShift - 16;
-  --c->depth;
-  c->self = f->savedSelf;
-  c->other = f->savedOther;
+  // What the call leaves goes first (the releases touch neither the frame nor the context).
+  auto* args = reinterpret_cast<Value*>(firstArgument);
+  for (int32_t i = 0; i < argc; ++i)
+    if ((args[i].kind & kValueKindMask) - 1u < 3u) Value_Free(&args[i]);  // string, array, pointer
   if (!c->localsBorrowed) {
     QXObjectBase* locals = c->locals;
-    if (f->localsKept && f->borrowedRuns == g_vm.borrowedRuns && locals->slot_count > 0 &&
+    if ((f->inLine & kFrameLocalsKept) && f->borrowedRuns == g_vm.borrowedRuns && locals->slot_count > 0 &&
         g_vm.freeLocalsCount < VMState::kPoolLimit) [[likely]]
       PoolLocals(locals);  // still as TakeLocals gave it
     else
       GiveBackLocals(locals);
   }
+  --c->depth;
+  c->self = f->savedSelf;
+  c->other = f->savedOther;
   c->locals = f->savedLocals;
   c->localsBorrowed = f->savedLocalsBorrowed;
   CurrentArguments.values = reinterpret_cast<Value*>(c->stack + f->savedArgumentDistance);
   CurrentArguments.count = f->savedArgumentCount;
-  const int64_t callerDistance = f->savedFrameDistance;
+  // (An in-line call is made from a frame: the caller has one.)
+  c->framePointer = c->stack + c->stackSize - f->savedFrameDistance;
+  const int32_t returnPc = f->savedPc;
   EnterCode(c, f->savedCode);
-  c->pc = f->savedPc;
-  c->framePointer = callerDistance < 0 ? nullptr : c->stack + c->stackSize - callerDistance;
-  auto* args = reinterpret_cast<Value*>(firstArgument);
-  for (int32_t i = 0; i < argc; ++i)
-    if ((args[i].kind & kValueKindMask) - 1u < 3u) Value_Free(&args[i]);  // string, array, pointer
+  c->pc = returnPc;
   VM_Write(slot, result);
   return slot;
 }
@@ -1484,10 +1490,9 @@ callScriptByHandler:
 }
 ret: {
   // The usual return in line: a Value from an otherwise empty stack to a bytecode caller.
-  // (The root frame, at depth 0, names no caller's code.)
   if (op->a == int32_t(kVMValue) && sp + 16 == c->framePointer && !ScriptTryHooksLive) [[likely]] {
-    const auto* frame = reinterpret_cast<const VMFrame*>(c->framePointer);
-    if (frame->savedCode && !frame->profiled && c->depth > 0) [[likely]] {
+    // A frame the in-line call made: a bytecode caller, no profiler section.
+    if (reinterpret_cast<const VMFrame*>(c->framePointer)->inLine & kFrameInLine) [[likely]] {
       sp = LeaveScriptInLine(c, sp);
       ops = c->ops;
       size = c->codeSize;

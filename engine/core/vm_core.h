@@ -101,10 +101,11 @@ struct VMFrame {
   int32_t argumentShift;  // bytes the arguments moved down to sit on an 8-byte boundary
   int32_t argumentCount;  // the callee's
   int32_t profiled;       // the call opened a profiler section
-  // Set by a call the run loop made in line to code that writes none of its locals, with the
-  // count of runs on borrowed locals then: while that count holds, the callee's locals are still
-  // as they were made and go back to the pool without emptying.
-  int32_t localsKept;
+  // Bit 0: the run loop made the call in line (a bytecode caller, no profiler section). Bit 1: the
+  // callee's code writes none of its locals; while the count of runs on borrowed locals stays as
+  // it was at the call (borrowedRuns), they are still as they were made and go back to the pool
+  // without emptying.
+  int32_t inLine;
   uint32_t borrowedRuns;
 };
 static_assert(sizeof(VMFrame) % 8 == 0);
