@@ -30,6 +30,7 @@
 #include "engine/core/vm_variables.h"
 
 VMContext* VMCurrentContext = nullptr;
+uint32_t VMScriptEpoch = 1;
 bool VMTraceFlag = false;
 uint32_t VMBranchCounter = 0;
 int64_t VMBranchBudget = -1;
@@ -1019,6 +1020,7 @@ bool RunDecoded(VMContext* c, uint8_t*& stackPointer) {
 #undef HOLDOUT_ARITH_LABELS
   const VMOp* ops;
   const VMOp* op;
+  ServiceSlot<WorldServices>& worldSlot = WorldServiceSlot();
   const uint8_t* codeBefore = nullptr;
   bool goesOn = true;
   int32_t pc, size;
@@ -1459,21 +1461,29 @@ handler: {
 callScript: {
   // The usual script call in line: a script with bytecode, no trace line or profiler section, room
   // for the frame. Anything else takes the call's handler.
-  if (VMTraceFlag || g_profilerActive || c->depth >= kVMMaxCallDepth) [[unlikely]]
+  if (VMTraceFlag || g_profilerActive || c->depth >= kVMMaxCallDepth ||
+      sp - c->stack < kInLineFrameRoom + kGrowMargin) [[unlikely]]
     goto callScriptByHandler;
   {
-    // A script the world has code for exists (an index past the table has none).
-    CCode* callee = WorldService().Script_Code(op->a);
-    const VMBuffer* buffer = callee ? callee->bytecode.get() : nullptr;
-    if (!buffer || buffer->size <= 0 || sp - c->stack < kInLineFrameRoom + kGrowMargin) [[unlikely]]
+    VMCallSite* site = op->k.call;
+    if (!site) [[unlikely]]
       goto callScriptByHandler;
-    const VMOp* calleeOps = VM_DecodedOps(buffer);
-    if (!calleeOps) [[unlikely]]
-      goto callScriptByHandler;
-    sp = EnterScriptInLine(c, callee, buffer, calleeOps, op->b, op->next, sp);
+    WorldServices* world = &worldSlot.Get();
+    if (site->scriptEpoch != VMScriptEpoch || site->decodeEpoch != VMDecodeEpoch || site->world != world ||
+        site->callee->bytecode.get() != site->buffer) [[unlikely]] {
+      // A script the world has code for exists (an index past the table has none).
+      site->scriptEpoch = 0;
+      CCode* callee = world->Script_Code(op->a);
+      const VMBuffer* buffer = callee ? callee->bytecode.get() : nullptr;
+      if (!buffer || buffer->size <= 0) goto callScriptByHandler;
+      const VMOp* calleeOps = VM_DecodedOps(buffer);
+      if (!calleeOps) goto callScriptByHandler;
+      *site = VMCallSite{VMScriptEpoch, VMDecodeEpoch, world, callee, buffer, calleeOps};
+    }
+    sp = EnterScriptInLine(c, site->callee, site->buffer, site->ops, op->b, op->next, sp);
     c->currentOffset = pc;
-    ops = calleeOps;
-    size = buffer->size;
+    ops = site->ops;
+    size = site->buffer->size;
     HOLDOUT_LOAD_LOCALS();
     HOLDOUT_DISPATCH_AT(0);
   }
@@ -1700,6 +1710,7 @@ RefString* VM_StringPeek(uint32_t handle) { return handle < g_vm.handles.size() 
 size_t VM_StringHandlesInUse() { return g_vm.handles.size() - 1 - g_vm.freeHandles.size(); }
 
 void VM_Reset() {
+  VM_ScriptsChanged();
   g_vm = VMState{};
   VM_DebugReset();
   VMCurrentContext = nullptr;

@@ -151,6 +151,11 @@ const char* VM_CodeName(const VMContext* context);
 const VMBuffer* VM_DebugTable(const VMContext* context);
 const char* VM_DebugSource(const VMContext* context);
 
+// Moves whenever the scripts' code objects may change (the world's script table made or freed, a
+// test's table replaced): what script calls found is looked up again.
+extern uint32_t VMScriptEpoch;
+inline void VM_ScriptsChanged() { VMScriptEpoch = VMScriptEpoch + 1 ? VMScriptEpoch + 1 : 1; }
+
 // The innermost run (none outside bytecode).
 extern VMContext* VMCurrentContext;
 // Set by "-trace": "script = %s" at every run, "script call = %s" at every script call.

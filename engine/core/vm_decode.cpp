@@ -303,6 +303,8 @@ bool VM_CodeKeepsLocals(const uint8_t* data, int32_t size) {
   return true;
 }
 
+uint32_t VMDecodeEpoch = 1;
+
 const VMOp* VM_DecodeBuffer(const VMBuffer* buffer) {
   if (!buffer) return nullptr;
   VMDecodedCode* d = buffer->decoded.get();
@@ -313,7 +315,14 @@ const VMOp* VM_DecodeBuffer(const VMBuffer* buffer) {
   }
   d->data = buffer->data;
   d->size = buffer->size;
+  ++VMDecodeEpoch;
   VM_Decode(buffer->data, buffer->size, &d->ops);
   d->keepsLocals = VM_CodeKeepsLocals(buffer->data, buffer->size);
+  size_t calls = 0;
+  for (const VMOp& op : d->ops) calls += op.plain == kVMDCallScript;
+  d->calls.assign(calls, VMCallSite{});
+  calls = 0;
+  for (VMOp& op : d->ops)
+    if (op.plain == kVMDCallScript) op.k.call = &d->calls[calls++];
   return d->ops.data();
 }

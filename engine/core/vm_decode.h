@@ -11,7 +11,9 @@
 #include <memory>
 #include <vector>
 
+class CCode;
 class VMBuffer;
+struct WorldServices;
 
 enum VMDecodedKind : uint8_t {
   kVMDGeneric,
@@ -31,7 +33,7 @@ enum VMDecodedKind : uint8_t {
   kVMDConvIV,
   kVMDPushArgument,  // pushbltn of argument0 .. argument15; a: the argument
   kVMDCall,          // call.i: run by its handler, the run loop then takes the callee
-  kVMDCallScript,    // call.i of a script: a: the script index, b: the argument count
+  kVMDCallScript,    // call.i of a script: a: the script index, b: the argument count, k.call
   kVMDRet,           // ret: a: the type (a Value from an empty stack returns in line)
   kVMDHandler,       // any other instruction with a handler of its own: k.handler, x: the word
   kVMDPushString,    // push.s; a: the string table index
@@ -75,9 +77,21 @@ struct VMOp {
     double real;
     uint8_t bytes[8];
     uint8_t* (*handler)(uint32_t word, uint8_t* sp, const uint8_t* operand, struct VMContext* context);
+    struct VMCallSite* call;  // a script call's own lookup (none in a form made by VM_Decode)
   } k;
 };
 static_assert(sizeof(VMOp) == 32);
+
+// What a script call found the last time it ran: good while the world, its scripts
+// (VMScriptEpoch), every decoded form (VMDecodeEpoch) and the callee's buffer are the same.
+struct VMCallSite {
+  uint32_t scriptEpoch = 0;  // 0: nothing found yet
+  uint32_t decodeEpoch = 0;
+  WorldServices* world = nullptr;
+  CCode* callee = nullptr;
+  const VMBuffer* buffer = nullptr;
+  const VMOp* ops = nullptr;
+};
 
 // The form of a buffer (one entry per word and an end entry after them); decoded now when the
 // buffer has none or its bytes moved.
@@ -85,9 +99,12 @@ struct VMDecodedCode {
   const uint8_t* data = nullptr;
   int32_t size = 0;
   std::vector<VMOp> ops;
+  std::vector<VMCallSite> calls;  // one per script call of ops
   bool keepsLocals = false;  // VM_CodeKeepsLocals of the bytes
 };
 const VMOp* VM_DecodeBuffer(const VMBuffer* buffer);
+// Moves at every decoding of a buffer: forms taken before may be gone.
+extern uint32_t VMDecodeEpoch;
 inline const VMOp* VM_DecodedOps(const VMBuffer* buffer);
 // The form of bytes on their own (tests and the fuzz target).
 void VM_Decode(const uint8_t* data, int32_t size, std::vector<VMOp>* ops);

@@ -647,6 +647,34 @@ TEST_F(VMTest, LocalsWrittenByARunOnThemAreEmptiedAfterTheCall) {
   }
 }
 
+// A script call keeps what it found until the scripts change or another world answers.
+TEST_F(VMTest, AScriptCallFindsTheScriptsAsTheyAreNow) {
+  CCode* caller = Make("gml_Script_caller", "call.i script0 0\nret.v\n");
+  CCode* one = Make("gml_Script_one", "push.d 1\nconv.d.v\nret.v\n");
+  CCode* two = Make("gml_Script_two", "push.d 2\nconv.d.v\nret.v\n");
+  auto* self = reinterpret_cast<CInstance*>(self_.get());
+  auto run = [&] {
+    Value v = Value::MakeUndefined();
+    VM_Execute(caller, self, self, &v, nullptr, 0, nullptr, 0, nullptr);
+    return v.real;
+  };
+  world_.scripts = {one};
+  EXPECT_EQ(run(), 1.0);
+  EXPECT_EQ(run(), 1.0);
+  world_.scripts = {two};
+  VM_ScriptsChanged();
+  EXPECT_EQ(run(), 2.0);
+  TestWorld other;
+  other.scripts = {one};
+  WorldServiceSlot().Set(&other);
+  EXPECT_EQ(run(), 1.0);
+  WorldServiceSlot().Set(&world_);
+  EXPECT_EQ(run(), 2.0);
+  // A script that loses its code is run by the call's handler (here: a script without bytecode).
+  two->bytecode.reset();
+  EXPECT_EQ(run(), 0.0);
+}
+
 // Which code may write its own locals: pops, calls of anything but scripts, and code a branch
 // enters in the middle of an instruction (whose operand words then run as instructions).
 TEST_F(VMTest, CodeThatKeepsItsLocals) {

@@ -101,6 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   c.bytecode->size = int32_t(code.size());
   c.bytecode->localsCount = 16;
   world.scripts[0] = &c;
+  VM_ScriptsChanged();
   Value results[2];
   for (int fromWords = 0; fromWords < 2; ++fromWords) {
     const size_t before = VM_StringHandlesInUse();
@@ -115,6 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (VM_StringHandlesInUse() != before) std::abort();
   }
   world.scripts[0] = nullptr;
+  VM_ScriptsChanged();
   // The same kind of result, and the same real (NaN being any NaN).
   if (results[0].Kind() != results[1].Kind()) std::abort();
   if (results[0].Is(ValueKind::Real) && std::memcmp(&results[0].real, &results[1].real, 8) != 0 &&
