@@ -812,9 +812,8 @@ constexpr int64_t kInLineFrameRoom = int64_t(sizeof(VMFrame)) + 8;
 // A script call as the call's handler makes it, for a callee the run loop has checked: bytecode,
 // its decoded form, no trace or profiler, room for the frame. The frame is written in one go; the
 // callee's locals come from the pool. Returns the callee's stack pointer (its frame).
-[[gnu::always_inline]] inline uint8_t* EnterScriptInLine(VMContext* c, CCode* callee, const VMBuffer* buffer,
-                                                         const VMOp* calleeOps, int32_t argc, int32_t returnPc,
-                                                         uint8_t* sp) {
+[[gnu::always_inline]] inline uint8_t* EnterScriptInLine(VMContext* c, const VMCallSite* site, int32_t argc,
+                                                         int32_t returnPc, uint8_t* sp) {
   // The arguments move down to an 8-byte boundary when the stack left them off one.
   int32_t shift = 0;
   if (reinterpret_cast<uintptr_t>(sp) & 7) [[unlikely]] {
@@ -836,16 +835,20 @@ constexpr int64_t kInLineFrameRoom = int64_t(sizeof(VMFrame)) + 8;
   frame->argumentShift = shift;
   frame->argumentCount = argc;
   frame->profiled = 0;
-  frame->inLine = kFrameInLine | (buffer->decoded->keepsLocals ? kFrameLocalsKept : 0);
+  frame->inLine = site->frameFlags;
   frame->borrowedRuns = g_vm.borrowedRuns;
+  frame->savedCodeData = c->code;
+  frame->savedOps = c->ops;
+  frame->savedCodeSize = c->codeSize;
+  frame->decodeEpoch = VMDecodeEpoch;
   CurrentArguments = ArgumentBlock{reinterpret_cast<Value*>(sp), argc};
-  c->codeObject = callee;
-  c->code = buffer->data;
-  c->codeSize = buffer->size;
-  c->ops = calleeOps;
+  c->codeObject = site->callee;
+  c->code = site->buffer->data;
+  c->codeSize = site->buffer->size;
+  c->ops = site->ops;
   c->pc = 0;
   c->framePointer = reinterpret_cast<uint8_t*>(frame);
-  c->locals = TakeLocals(std::max<int32_t>(buffer->localsCount, g_vm.localCount));
+  c->locals = TakeLocals(site->localsCount);
   c->localsBorrowed = 0;
   ++c->depth;
   return reinterpret_cast<uint8_t*>(frame);
@@ -882,7 +885,14 @@ constexpr int64_t kInLineFrameRoom = int64_t(sizeof(VMFrame)) + 8;
   // (An in-line call is made from a frame: the caller has one.)
   c->framePointer = c->stack + c->stackSize - f->savedFrameDistance;
   const int32_t returnPc = f->savedPc;
-  EnterCode(c, f->savedCode);
+  if (f->decodeEpoch == VMDecodeEpoch) [[likely]] {
+    c->codeObject = f->savedCode;
+    c->code = f->savedCodeData;
+    c->ops = f->savedOps;
+    c->codeSize = f->savedCodeSize;
+  } else {
+    EnterCode(c, f->savedCode);
+  }
   c->pc = returnPc;
   VM_Write(slot, result);
   return slot;
@@ -1478,9 +1488,16 @@ callScript: {
       if (!buffer || buffer->size <= 0) goto callScriptByHandler;
       const VMOp* calleeOps = VM_DecodedOps(buffer);
       if (!calleeOps) goto callScriptByHandler;
-      *site = VMCallSite{VMScriptEpoch, VMDecodeEpoch, world, callee, buffer, calleeOps};
+      *site = VMCallSite{VMScriptEpoch,
+                         VMDecodeEpoch,
+                         world,
+                         callee,
+                         buffer,
+                         calleeOps,
+                         std::max<int32_t>(buffer->localsCount, g_vm.localCount),
+                         kFrameInLine | (buffer->decoded->keepsLocals ? kFrameLocalsKept : 0)};
     }
-    sp = EnterScriptInLine(c, site->callee, site->buffer, site->ops, op->b, op->next, sp);
+    sp = EnterScriptInLine(c, site, op->b, op->next, sp);
     c->currentOffset = pc;
     ops = site->ops;
     size = site->buffer->size;
@@ -1677,7 +1694,10 @@ void VM_Install() {
 
 void VM_SetGameStrings(const VMGameStrings& strings) { g_vm.strings = strings; }
 const VMGameStrings& VM_GameStrings() { return g_vm.strings; }
-void VM_SetLocalVariableCount(int32_t count) { g_vm.localCount = std::max(count, 0); }
+void VM_SetLocalVariableCount(int32_t count) {
+  g_vm.localCount = std::max(count, 0);
+  VM_ScriptsChanged();  // the count script calls found
+}
 int32_t VM_LocalVariableCount() { return g_vm.localCount; }
 
 QXObjectBase* VM_NewLocals(int32_t count) { return TakeLocals(count); }

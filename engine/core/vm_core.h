@@ -107,6 +107,12 @@ struct VMFrame {
   // without emptying.
   int32_t inLine;
   uint32_t borrowedRuns;
+  // The caller's code as an in-line call found it, good while no form was made since
+  // (decodeEpoch): its return takes it back without looking at the code object.
+  const uint8_t* savedCodeData;
+  const struct VMOp* savedOps;
+  int32_t savedCodeSize;
+  uint32_t decodeEpoch;
 };
 static_assert(sizeof(VMFrame) % 8 == 0);
 

@@ -91,6 +91,8 @@ struct VMCallSite {
   CCode* callee = nullptr;
   const VMBuffer* buffer = nullptr;
   const VMOp* ops = nullptr;
+  int32_t localsCount = 0;  // the callee's locals (VM_SetLocalVariableCount changes the scripts)
+  int32_t frameFlags = 0;   // VMFrame::inLine of its frames
 };
 
 // The form of a buffer (one entry per word and an end entry after them); decoded now when the
