@@ -1370,11 +1370,16 @@ convIV: {
   HOLDOUT_COMPARE6(argumentCompareBf, HOLDOUT_ARGUMENT_SOURCE, false)
 #undef HOLDOUT_COMPARE6
 #undef HOLDOUT_COMPARE
-#define HOLDOUT_OPERATOR(OPERATOR_NAME, UPDATE_NAME, SOURCE, WHICH)                                          \
+#define HOLDOUT_OPERATOR(OPERATOR_NAME, UPDATE_NAME, SOURCE, WHICH, CALL_AFTER)                                          \
   OPERATOR_NAME##_##WHICH : if (const Value* source = SOURCE) {                                             \
     sp -= 16;                                                                                               \
     StoreReal(sp, RealOperator<WHICH>(source->real, op->k.real));                                           \
     pc = op->sequenceEnd;                                                                                   \
+    /* straight to a script call after it, which checks the room it needs */                               \
+    if (CALL_AFTER && (op->then & kVMDThenSequenceCall)) {                                                  \
+      op = reinterpret_cast<const VMOp*>(reinterpret_cast<const char*>(ops) + size_t(uint32_t(pc)) * 8);    \
+      goto callScript;                                                                                      \
+    }                                                                                                       \
     goto grown;                                                                                             \
   }                                                                                                         \
   goto* kLabels[op->plain];                                                                                             \
@@ -1385,17 +1390,26 @@ convIV: {
     }                                                                                                       \
   }                                                                                                         \
   goto* kLabels[op->plain];
-#define HOLDOUT_OPERATOR4(OPERATOR_NAME, UPDATE_NAME, SOURCE)                                                \
-  HOLDOUT_OPERATOR(OPERATOR_NAME, UPDATE_NAME, SOURCE, 0) HOLDOUT_OPERATOR(OPERATOR_NAME, UPDATE_NAME, SOURCE, 1) \
-  HOLDOUT_OPERATOR(OPERATOR_NAME, UPDATE_NAME, SOURCE, 2) HOLDOUT_OPERATOR(OPERATOR_NAME, UPDATE_NAME, SOURCE, 3)
-  HOLDOUT_OPERATOR4(operator, update, HOLDOUT_LOCAL_SOURCE)
-  HOLDOUT_OPERATOR4(argumentOperator, argumentUpdate, HOLDOUT_ARGUMENT_SOURCE)
+#define HOLDOUT_OPERATOR4(OPERATOR_NAME, UPDATE_NAME, SOURCE, CALL_AFTER)                                    \
+  HOLDOUT_OPERATOR(OPERATOR_NAME, UPDATE_NAME, SOURCE, 0, CALL_AFTER)                                       \
+  HOLDOUT_OPERATOR(OPERATOR_NAME, UPDATE_NAME, SOURCE, 1, CALL_AFTER)                                       \
+  HOLDOUT_OPERATOR(OPERATOR_NAME, UPDATE_NAME, SOURCE, 2, CALL_AFTER)                                       \
+  HOLDOUT_OPERATOR(OPERATOR_NAME, UPDATE_NAME, SOURCE, 3, CALL_AFTER)
+  // (An argument with an operator is the usual argument of a call.)
+  HOLDOUT_OPERATOR4(operator, update, HOLDOUT_LOCAL_SOURCE, false)
+  HOLDOUT_OPERATOR4(argumentOperator, argumentUpdate, HOLDOUT_ARGUMENT_SOURCE, true)
 #undef HOLDOUT_OPERATOR4
 #undef HOLDOUT_OPERATOR
 pushArgument:
   if (const Value* source = HOLDOUT_ARGUMENT_SOURCE) {
     sp -= 16;
     std::memcpy(sp, source, 16);
+    // Straight to a ret after it, which takes the value off again (16 bytes fit in the margin).
+    if (op->then & kVMDThenRet) {
+      pc = op->next;
+      op = reinterpret_cast<const VMOp*>(reinterpret_cast<const char*>(ops) + size_t(uint32_t(pc)) * 8);
+      goto ret;
+    }
     HOLDOUT_NEXT_GROWN();
   }
   goto generic;

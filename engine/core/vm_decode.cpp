@@ -243,6 +243,17 @@ void VM_Decode(const uint8_t* data, int32_t size, std::vector<VMOp>* ops) {
   if (!data || size <= 0) return;
   for (int32_t at = 0; at + 4 <= size; at += 4) (*ops)[size_t(at) >> 2] = DecodeOne(data, size, at);
   for (int32_t at = 0; at + 4 <= size; at += 4) DecodeSequence(*ops, size, at);
+  auto entryAt = [&](int32_t offset) -> const VMOp* {
+    return offset >= 0 && offset < size && (offset & 3) == 0 ? &(*ops)[size_t(offset) >> 2] : nullptr;
+  };
+  for (int32_t at = 0; at + 4 <= size; at += 4) {
+    VMOp& op = (*ops)[size_t(at) >> 2];
+    if (op.kind == kVMDGeneric || op.kind == kVMDEnd) continue;
+    const VMOp* next = entryAt(op.next);
+    if (next && next->kind == kVMDRet && next->a == int32_t(kVMValue)) op.then |= kVMDThenRet;
+    const VMOp* after = entryAt(op.sequenceEnd);
+    if (after && after->kind == kVMDCallScript) op.then |= kVMDThenSequenceCall;
+  }
 }
 
 bool VM_CodeKeepsLocals(const uint8_t* data, int32_t size) {

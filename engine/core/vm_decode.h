@@ -63,11 +63,16 @@ enum VMDecodedKind : uint8_t {
   kVMDKinds = kVMDOperatorStore + 4,
 };
 
+// VMOp::then: the entry at next (of the instruction alone) is a ret of a Value; the entry at
+// sequenceEnd (of the sequence starting here) is a script call.
+constexpr uint8_t kVMDThenRet = 1;
+constexpr uint8_t kVMDThenSequenceCall = 2;
+
 struct VMOp {
   uint8_t kind;   // the entry's handler, a sequence's when one starts here
   uint8_t plain;  // the handler of the instruction alone
   uint8_t mode;
-  uint8_t spare;
+  uint8_t then;  // kVMDThen...: what follows, for a handler that goes there directly
   int32_t next;      // the offset past the instruction
   int32_t sequenceEnd;  // the offset past the sequence
   int32_t a;
