@@ -856,9 +856,11 @@ constexpr int64_t kInLineFrameRoom = int64_t(sizeof(VMFrame)) + 8;
 
 // A return of the Value at sp, the only item above the frame, to the bytecode caller the frame
 // names (no try hooks, no profiler section): what LeaveCall does, the arguments released by kind.
-// Returns the caller's stack pointer (the result in place of the arguments).
-[[gnu::always_inline]] inline uint8_t* LeaveScriptInLine(VMContext* c, uint8_t* sp) {
-  const Value result = VM_Read<Value>(sp);
+// Gives the caller's stack pointer (the result in place of the arguments), form, code size, pc
+// and locals as the context now has them; true when the form is the one the call was made from.
+[[gnu::always_inline]] inline bool LeaveScriptInLine(VMContext* c, uint8_t** stackPointer, const VMOp** ops,
+                                                     int32_t* size, int32_t* pc, QXObjectBase** locals) {
+  const Value result = VM_Read<Value>(*stackPointer);
   const auto* f = reinterpret_cast<const VMFrame*>(c->framePointer);
   uint8_t* const firstArgument = c->framePointer + sizeof(VMFrame);
   const int32_t argc = f->argumentCount;
@@ -868,12 +870,12 @@ constexpr int64_t kInLineFrameRoom = int64_t(sizeof(VMFrame)) + 8;
   for (int32_t i = 0; i < argc; ++i)
     if ((args[i].kind & kValueKindMask) - 1u < 3u) Value_Free(&args[i]);  // string, array, pointer
   if (!c->localsBorrowed) {
-    QXObjectBase* locals = c->locals;
-    if ((f->inLine & kFrameLocalsKept) && f->borrowedRuns == g_vm.borrowedRuns && locals->slot_count > 0 &&
+    QXObjectBase* own = c->locals;
+    if ((f->inLine & kFrameLocalsKept) && f->borrowedRuns == g_vm.borrowedRuns && own->slot_count > 0 &&
         g_vm.freeLocalsCount < VMState::kPoolLimit) [[likely]]
-      PoolLocals(locals);  // still as TakeLocals gave it
+      PoolLocals(own);  // still as TakeLocals gave it
     else
-      GiveBackLocals(locals);
+      GiveBackLocals(own);
   }
   --c->depth;
   c->self = f->savedSelf;
@@ -884,18 +886,24 @@ constexpr int64_t kInLineFrameRoom = int64_t(sizeof(VMFrame)) + 8;
   CurrentArguments.count = f->savedArgumentCount;
   // (An in-line call is made from a frame: the caller has one.)
   c->framePointer = c->stack + c->stackSize - f->savedFrameDistance;
-  const int32_t returnPc = f->savedPc;
-  if (f->decodeEpoch == VMDecodeEpoch) [[likely]] {
+  *pc = f->savedPc;
+  *locals = f->savedLocals;
+  const bool sameForm = f->decodeEpoch == VMDecodeEpoch;
+  if (sameForm) [[likely]] {
     c->codeObject = f->savedCode;
     c->code = f->savedCodeData;
-    c->ops = f->savedOps;
-    c->codeSize = f->savedCodeSize;
+    c->ops = *ops = f->savedOps;
+    c->codeSize = *size = f->savedCodeSize;
   } else {
     EnterCode(c, f->savedCode);
+    *ops = c->ops;
+    *size = c->codeSize;
   }
-  c->pc = returnPc;
+  c->pc = *pc;
+  // Last: with no arguments the result lands on the frame's own end.
   VM_Write(slot, result);
-  return slot;
+  *stackPointer = slot;
+  return sameForm;
 }
 
 // The run loop of runs from instruction words: with the debugger's check before each instruction
@@ -1534,12 +1542,14 @@ ret: {
   if (op->a == int32_t(kVMValue) && sp + 16 == c->framePointer && !ScriptTryHooksLive) [[likely]] {
     // A frame the in-line call made: a bytecode caller, no profiler section.
     if (reinterpret_cast<const VMFrame*>(c->framePointer)->inLine & kFrameInLine) [[likely]] {
-      sp = LeaveScriptInLine(c, sp);
-      ops = c->ops;
-      size = c->codeSize;
-      pc = c->pc;
+      QXObjectBase* locals;
+      const bool sameForm = LeaveScriptInLine(c, &sp, &ops, &size, &pc, &locals);
       if (!ops) goto offForm;
-      HOLDOUT_LOAD_LOCALS();
+      slots = locals ? locals->slots : nullptr;
+      slotCount = locals && locals->slots ? uint32_t(locals->slot_count) : 0;
+      // The pc past the call is an entry of the form the call was made from.
+      if (sameForm) [[likely]]
+        HOLDOUT_DISPATCH_AT(pc);
       HOLDOUT_JUMP(pc);
     }
   }
