@@ -188,6 +188,28 @@ void DecodeSequence(std::vector<VMOp>& ops, int32_t size, int32_t at) {
     head.sequenceEnd = second->next;
     return;
   }
+  if (head.plain == kVMDPushLocal && second->plain == kVMDPushLocal) {
+    // A local stored into a local array at a local index, or combined with the element there.
+    const VMOp* conv = entry(second->next);
+    const VMOp* element = conv && conv->plain == kVMDConvVI ? entry(conv->next) : nullptr;
+    if (element && element->plain == kVMDPopLocalElement) {
+      head.kind = kVMDStoreLocalAtLocal;
+      head.b = second->a;
+      head.x = element->a;
+      head.sequenceEnd = element->next;
+      return;
+    }
+    const VMOp* operation = element && element->plain == kVMDPushLocalElement ? entry(element->next) : nullptr;
+    const VMOp* store = operation && IsArith(*operation, 1, 1) ? entry(operation->next) : nullptr;
+    if (store && store->plain == kVMDPopLocalV) {
+      head.kind = uint8_t(kVMDElementOperatorStore + operation->mode);
+      head.b = second->a;
+      head.x = element->a;
+      head.k.slots[0] = store->a;
+      head.sequenceEnd = store->next;
+    }
+    return;
+  }
   if (head.plain == kVMDPushLocal && second->plain == kVMDConvVI) {
     head.kind = kVMDPushLocalIndex;
     head.sequenceEnd = second->next;
