@@ -737,14 +737,24 @@ void StringSum(uint8_t* sp) {
   return !(d > -2147483649.0 && d < 2147483648.0) ? INT32_MIN : int32_t(d);
 }
 
+// The row and column of an index of zero or more in array, or null when the row is past its rows.
+[[gnu::always_inline]] inline ArrayRow* RowOfIndex(RefArray* array, int32_t index, int32_t* column) {
+  if (uint32_t(index) < uint32_t(kArrayRowStride)) [[likely]] {
+    *column = index;
+    return array->rowCount > 0 ? array->rows : nullptr;
+  }
+  const int32_t row = index / kArrayRowStride;
+  *column = index % kArrayRowStride;
+  return row < array->rowCount ? &array->rows[row] : nullptr;
+}
+
 // A real element inside an array that has an owner (the full read does just this then), or null.
 [[gnu::always_inline]] inline const Value* RealElement(const Value* slot, int32_t index) {
   if (slot->kind != uint32_t(ValueKind::Array) || !slot->arr || !slot->arr->owner || index < 0) return nullptr;
-  const RefArray* array = slot->arr;
-  const int32_t row = index < kArrayRowStride ? 0 : index / kArrayRowStride;
-  const int32_t column = index < kArrayRowStride ? index : index % kArrayRowStride;
-  if (row >= array->rowCount || column >= array->rows[row].length) return nullptr;
-  const Value* element = &array->rows[row].values[column];
+  int32_t column;
+  const ArrayRow* r = RowOfIndex(slot->arr, index, &column);
+  if (!r || column >= r->length) return nullptr;
+  const Value* element = &r->values[column];
   return element->kind == kRealKindWord ? element : nullptr;
 }
 
@@ -753,10 +763,9 @@ void StringSum(uint8_t* sp) {
 [[gnu::always_inline]] inline bool StoreRealElement(Value* slot, int32_t index, const Value value) {
   if (slot->kind != uint32_t(ValueKind::Array) || !slot->arr || slot->arr->owner != slot || index < 0) return false;
   RefArray* array = slot->arr;
-  const int32_t row = index < kArrayRowStride ? 0 : index / kArrayRowStride;
-  const int32_t column = index < kArrayRowStride ? index : index % kArrayRowStride;
+  int32_t column;
+  ArrayRow* r = RowOfIndex(array, index, &column);
   Value* element;
-  ArrayRow* r = row < array->rowCount ? &array->rows[row] : nullptr;
   if (r && column < r->length) {
     element = &r->values[column];
   } else if (r && column == r->length && r->values &&
@@ -765,7 +774,7 @@ void StringSum(uint8_t* sp) {
     r->length = column + 1;
     element = &r->values[column];
   } else {
-    element = RefArray_GrowTo(array, row, column);
+    element = RefArray_GrowTo(array, index / kArrayRowStride, column);
   }
   ArrayIndexError.failed = 0;
   if (!Value_ReleaseInLine(element)) Value_Free(element);
@@ -1105,15 +1114,12 @@ popLocalElement:
   }
   goto generic;
 storeLocalAtLocal:
-  if (uint32_t(op->a) < slotCount && uint32_t(op->b) < slotCount && uint32_t(op->x) < slotCount &&
-      slots[op->a].kind == kRealKindWord && slots[op->b].kind == kRealKindWord &&
+  if (uint32_t(op->k.slots[1]) < slotCount && slots[op->a].kind == kRealKindWord && slots[op->b].kind == kRealKindWord &&
       StoreRealElement(&slots[op->x], LocalIndex(slots[op->b].real), slots[op->a]))
     HOLDOUT_DISPATCH_AT(op->sequenceEnd);
   goto* kLabels[op->plain];
 #define HOLDOUT_ELEMENT_OPERATOR_STORE(WHICH)                                                               \
-  elementOperatorStore_##WHICH : if (uint32_t(op->a) < slotCount && uint32_t(op->b) < slotCount &&          \
-                                     uint32_t(op->x) < slotCount && uint32_t(op->k.slots[0]) < slotCount && \
-                                     slots[op->a].kind == kRealKindWord &&                                   \
+  elementOperatorStore_##WHICH : if (uint32_t(op->k.slots[1]) < slotCount && slots[op->a].kind == kRealKindWord && \
                                      slots[op->b].kind == kRealKindWord) {                                   \
     const Value* element = RealElement(&slots[op->x], LocalIndex(slots[op->b].real));                        \
     Value* to = &slots[op->k.slots[0]];                                                                      \

@@ -1,7 +1,9 @@
 // Decoding of code buffers into the run loop's form.
 #include "engine/core/vm_decode.h"
 
+#include <algorithm>
 #include <cctype>
+#include <initializer_list>
 #include <cstdlib>
 #include <cstring>
 
@@ -192,10 +194,17 @@ void DecodeSequence(std::vector<VMOp>& ops, int32_t size, int32_t at) {
     // A local stored into a local array at a local index, or combined with the element there.
     const VMOp* conv = entry(second->next);
     const VMOp* element = conv && conv->plain == kVMDConvVI ? entry(conv->next) : nullptr;
+    // k.slots[1]: the highest of the slots (as unsigned), for one check of them all.
+    auto highest = [](std::initializer_list<int32_t> slots) {
+      uint32_t most = 0;
+      for (int32_t slot : slots) most = std::max(most, uint32_t(slot));
+      return int32_t(most);
+    };
     if (element && element->plain == kVMDPopLocalElement) {
       head.kind = kVMDStoreLocalAtLocal;
       head.b = second->a;
       head.x = element->a;
+      head.k.slots[1] = highest({head.a, head.b, head.x});
       head.sequenceEnd = element->next;
       return;
     }
@@ -206,6 +215,7 @@ void DecodeSequence(std::vector<VMOp>& ops, int32_t size, int32_t at) {
       head.b = second->a;
       head.x = element->a;
       head.k.slots[0] = store->a;
+      head.k.slots[1] = highest({head.a, head.b, head.x, store->a});
       head.sequenceEnd = store->next;
     }
     return;

@@ -58,10 +58,12 @@ enum VMDecodedKind : uint8_t {
   kVMDArgumentUpdate = kVMDArgumentOperator + 4,
   // add/sub/mul/div.v.v; pop.v.v local a: 4 from here by the operator.
   kVMDOperatorStore = kVMDArgumentUpdate + 4,
-  // pushloc a; pushloc b; conv.v.i; pop.v.v local.x[] (local a stored at index local b).
+  // pushloc a; pushloc b; conv.v.i; pop.v.v local.x[] (local a stored at index local b); k.slots[1]
+  // the highest of the slots.
   kVMDStoreLocalAtLocal = kVMDOperatorStore + 4,
   // pushloc a; pushloc b; conv.v.i; push.v local.x[]; add/sub/mul/div.v.v; pop.v.v local k.slots[0]
-  // (local a with the element at index local b, stored): 4 from here by the operator.
+  // (local a with the element at index local b, stored), k.slots[1] the highest of the slots: 4
+  // from here by the operator.
   kVMDElementOperatorStore = kVMDStoreLocalAtLocal + 1,
   kVMDKinds = kVMDElementOperatorStore + 4,
 };
