@@ -40,6 +40,8 @@ struct VMState {
   VMGameStrings strings;
   int32_t localCount = 0;
   int32_t nestedRuns = 0;
+  // Runs on a locals object of another run (a debugger's watch): they may write any of its slots.
+  uint32_t borrowedRuns = 0;
   bool withSet = false;
   std::vector<QXObjectBase*> freeLocals;  // emptied locals objects, ready for the next call
   std::vector<RefString*> handles{nullptr};  // entry 0 stands for no record
@@ -51,6 +53,7 @@ struct VMState {
     strings = other.strings;
     localCount = other.localCount;
     nestedRuns = other.nestedRuns;
+    borrowedRuns = other.borrowedRuns;
     withSet = other.withSet;
     freeLocals = std::move(other.freeLocals);
     other.freeLocals.clear();
@@ -67,6 +70,47 @@ struct VMState {
 VMState g_vm;
 
 constexpr int32_t kGrowMargin = kVMGrowMargin;
+
+// The slots of a locals object back to unset, a reference released where a slot holds one. Slots
+// that are all unset already (a call that kept its values on the stack) are left as they are.
+[[gnu::always_inline]] inline void ResetLocalSlots(Value* slots, int32_t count) {
+#if defined(__SSE2__)
+  const __m128i unset = _mm_set_epi32(int32_t(ValueKind::Unset), 0, 0, 0);
+  __m128i same = _mm_set1_epi32(-1);
+  for (int32_t i = 0; i < count; ++i)
+    same = _mm_and_si128(same, _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(slots + i)), unset));
+  if (_mm_movemask_epi8(same) == 0xffff) return;
+#endif
+  // Releasing a slot's value cannot change the locals' own slots (the object is out of use).
+  for (int32_t i = 0; i < count; ++i) {
+    if ((slots[i].kind & kValueKindMask) - 1u < 3u) Value_Free(&slots[i]);  // string, array, pointer
+    slots[i] = Value::MakeUnset();
+  }
+}
+
+// A locals object of count unset slots: the pool's last one when it has that many.
+[[gnu::always_inline]] inline QXObjectBase* TakeLocals(int32_t count) {
+  std::vector<QXObjectBase*>& pool = g_vm.freeLocals;
+  if (count > 0 && !pool.empty() && pool.back()->slot_count == count) [[likely]] {
+    QXObjectBase* locals = pool.back();
+    pool.pop_back();
+    return locals;
+  }
+  return new QXObjectBase(std::max(count, 0));
+}
+
+// Only an object with its slots as made, and no further variables, goes back to the pool.
+constexpr size_t kLocalsPoolLimit = 256;
+[[gnu::always_inline]] inline void GiveBackLocals(QXObjectBase* locals) {
+  if (!locals) return;
+  if (locals->slot_count == 0 || locals->slot_count != locals->slot_capacity || g_vm.freeLocals.size() >= kLocalsPoolLimit ||
+      locals->object_kind != QXObjectBase::kPlainObject) [[unlikely]] {
+    delete locals;
+    return;
+  }
+  ResetLocalSlots(locals->slots, locals->slot_count);
+  g_vm.freeLocals.push_back(locals);
+}
 
 void Stop(void* context) {
   auto* c = static_cast<VMContext*>(context);
@@ -100,7 +144,7 @@ int32_t LocalsFor(const CCode* code) {
 }
 
 // Loads the code object's program into the context.
-void EnterCode(VMContext* c, CCode* code) {
+[[gnu::always_inline]] inline void EnterCode(VMContext* c, CCode* code) {
   c->codeObject = code;
   c->code = code->bytecode ? code->bytecode->data : nullptr;
   c->codeSize = code->bytecode ? code->bytecode->size : 0;
@@ -822,6 +866,89 @@ template <uint32_t kMode>
   return d > e;
 }
 
+// Room below the arguments an in-line call needs: the frame and an alignment shift.
+constexpr int64_t kInLineFrameRoom = int64_t(sizeof(VMFrame)) + 8;
+
+// A script call as the call's handler makes it, for a callee the run loop has checked: bytecode,
+// its decoded form, no trace or profiler, room for the frame. The frame is written in one go; the
+// callee's locals come from the pool. Returns the callee's stack pointer (its frame).
+[[gnu::always_inline]] inline uint8_t* EnterScriptInLine(VMContext* c, CCode* callee, const VMBuffer* buffer,
+                                                         const VMOp* calleeOps, int32_t argc, int32_t returnPc,
+                                                         uint8_t* sp) {
+  // The arguments move down to an 8-byte boundary when the stack left them off one.
+  int32_t shift = 0;
+  if (reinterpret_cast<uintptr_t>(sp) & 7) [[unlikely]] {
+    shift = 4;
+    std::memmove(sp - 4, sp, 16 * size_t(argc));
+    sp -= 4;
+  }
+  auto* frame = reinterpret_cast<VMFrame*>(sp - sizeof(VMFrame));
+  uint8_t* const stackEnd = c->stack + c->stackSize;
+  frame->savedPc = returnPc;
+  frame->savedArgumentCount = CurrentArguments.count;
+  frame->savedFrameDistance = c->framePointer ? stackEnd - c->framePointer : -1;
+  frame->savedSelf = c->self;
+  frame->savedOther = c->other;
+  frame->savedCode = c->codeObject;
+  frame->savedLocals = c->locals;
+  frame->savedArgumentDistance = reinterpret_cast<uint8_t*>(CurrentArguments.values) - c->stack;
+  frame->savedLocalsBorrowed = c->localsBorrowed;
+  frame->argumentShift = shift;
+  frame->argumentCount = argc;
+  frame->profiled = 0;
+  frame->localsKept = buffer->decoded->keepsLocals;
+  frame->borrowedRuns = g_vm.borrowedRuns;
+  CurrentArguments = ArgumentBlock{reinterpret_cast<Value*>(sp), argc};
+  c->codeObject = callee;
+  c->code = buffer->data;
+  c->codeSize = buffer->size;
+  c->ops = calleeOps;
+  c->name = callee->name ? callee->name : "";
+  c->debugTable = callee->lineTable.get();
+  c->debugSource = callee->source;
+  c->pc = 0;
+  c->framePointer = reinterpret_cast<uint8_t*>(frame);
+  c->locals = TakeLocals(std::max<int32_t>(buffer->localsCount, g_vm.localCount));
+  c->localsBorrowed = 0;
+  ++c->depth;
+  return reinterpret_cast<uint8_t*>(frame);
+}
+
+// A return of the Value at sp, the only item above the frame, to the bytecode caller the frame
+// names (no try hooks, no profiler section): what LeaveCall does, the arguments released by kind.
+// Returns the caller's stack pointer (the result in place of the arguments).
+[[gnu::always_inline]] inline uint8_t* LeaveScriptInLine(VMContext* c, uint8_t* sp) {
+  const Value result = VM_Read<Value>(sp);
+  const auto* f = reinterpret_cast<const VMFrame*>(c->framePointer);
+  uint8_t* const firstArgument = c->framePointer + sizeof(VMFrame);
+  const int32_t argc = f->argumentCount;
+  uint8_t* const slot = firstArgument + 16 * argc + f->argumentShift - 16;
+  --c->depth;
+  c->self = f->savedSelf;
+  c->other = f->savedOther;
+  if (!c->localsBorrowed) {
+    QXObjectBase* locals = c->locals;
+    if (f->localsKept && f->borrowedRuns == g_vm.borrowedRuns && locals->slot_count > 0 &&
+        g_vm.freeLocals.size() < kLocalsPoolLimit) [[likely]]
+      g_vm.freeLocals.push_back(locals);  // still as TakeLocals gave it
+    else
+      GiveBackLocals(locals);
+  }
+  c->locals = f->savedLocals;
+  c->localsBorrowed = f->savedLocalsBorrowed;
+  CurrentArguments.values = reinterpret_cast<Value*>(c->stack + f->savedArgumentDistance);
+  CurrentArguments.count = f->savedArgumentCount;
+  const int64_t callerDistance = f->savedFrameDistance;
+  EnterCode(c, f->savedCode);
+  c->pc = f->savedPc;
+  c->framePointer = callerDistance < 0 ? nullptr : c->stack + c->stackSize - callerDistance;
+  auto* args = reinterpret_cast<Value*>(firstArgument);
+  for (int32_t i = 0; i < argc; ++i)
+    if ((args[i].kind & kValueKindMask) - 1u < 3u) Value_Free(&args[i]);  // string, array, pointer
+  VM_Write(slot, result);
+  return slot;
+}
+
 // The run loop of runs from instruction words: with the debugger's check before each instruction
 // (runs that started with a debugger attached, or while breakpoint words are in the code).
 bool RunRaw(VMContext* c, uint8_t*& sp) {
@@ -990,12 +1117,18 @@ bool RunDecoded(VMContext* c, uint8_t*& stackPointer) {
   } while (0)
   // A branch counted: the messages pumped now and then (which may change anything), the budget.
 #define HOLDOUT_COUNT_BRANCH(TYPED_AT, ON_STOP)                       \
-  if (CountBranch(c)) [[unlikely]] {                                  \
-    ON_STOP;                                                          \
-    c->typedAt = (TYPED_AT);                                          \
-    goto stopped;                                                     \
-  }                                                                   \
-  if ((VMBranchCounter & 0xfff) == 0) [[unlikely]] HOLDOUT_LOAD_LOCALS();
+  if ((++VMBranchCounter & 0xfff) == 0 || VMBranchBudget >= 0) [[unlikely]] { \
+    if ((VMBranchCounter & 0xfff) == 0) {                             \
+      WorldService().ProcessMessages();                               \
+      HOLDOUT_LOAD_LOCALS();                                          \
+    }                                                                 \
+    if (VMBranchBudget >= 0 && VMBranchBudget-- == 0) {               \
+      Stop(c);                                                        \
+      ON_STOP;                                                        \
+      c->typedAt = (TYPED_AT);                                        \
+      goto stopped;                                                   \
+    }                                                                 \
+  }
 
 enter:
   ops = c->ops;
@@ -1003,8 +1136,9 @@ enter:
   limit = c->stack + kGrowMargin;
   VMCurrentContext = c;
   HOLDOUT_LOAD_LOCALS();
+  pc = c->pc;
   if (!ops) goto offForm;
-  HOLDOUT_JUMP(c->pc);
+  HOLDOUT_JUMP(pc);
 
 pushI:
   sp -= 4;
@@ -1170,13 +1304,13 @@ popLocalD:
   goto generic;
 b:
   HOLDOUT_COUNT_BRANCH(pc, (void)0)
-  HOLDOUT_JUMP(op->a);
+  HOLDOUT_DISPATCH_AT(op->a);
 bt:
 bf: {
   HOLDOUT_COUNT_BRANCH(pc, (void)0)
   const int32_t v = VM_Read<int32_t>(sp);
   sp += 4;
-  if ((v != 0) == (op->kind == kVMDBt)) HOLDOUT_JUMP(op->a);
+  if ((v != 0) == (op->kind == kVMDBt)) HOLDOUT_DISPATCH_AT(op->a);
   HOLDOUT_NEXT();
 }
 convVI:
@@ -1234,16 +1368,18 @@ convIV: {
 #define HOLDOUT_ARITH(WHICH, RIGHT_VALUE, LEFT_VALUE)                                                       \
   arith_##WHICH##_##RIGHT_VALUE##_##LEFT_VALUE : {                                                          \
     constexpr int32_t rightSize = RIGHT_VALUE ? 16 : 8, leftSize = LEFT_VALUE ? 16 : 8;                     \
-    if constexpr (WHICH == 0 && RIGHT_VALUE && LEFT_VALUE) {                                                \
-      if (VM_Read<uint32_t>(sp + 12) == uint32_t(ValueKind::String) &&                                      \
-          VM_Read<uint32_t>(sp + 28) == uint32_t(ValueKind::String)) {                                      \
-        StringSum(sp);                                                                                      \
-        sp += 16;                                                                                           \
-        HOLDOUT_NEXT();                                                                                     \
+    if ((RIGHT_VALUE && VM_Read<uint32_t>(sp + 12) != kRealKindWord) ||                                     \
+        (LEFT_VALUE && VM_Read<uint32_t>(sp + rightSize + 12) != kRealKindWord)) [[unlikely]] {             \
+      if constexpr (WHICH == 0 && RIGHT_VALUE && LEFT_VALUE) {                                              \
+        if (VM_Read<uint32_t>(sp + 12) == uint32_t(ValueKind::String) &&                                    \
+            VM_Read<uint32_t>(sp + 28) == uint32_t(ValueKind::String)) {                                    \
+          StringSum(sp);                                                                                    \
+          sp += 16;                                                                                         \
+          HOLDOUT_NEXT();                                                                                   \
+        }                                                                                                   \
       }                                                                                                     \
+      goto generic;                                                                                         \
     }                                                                                                       \
-    if (RIGHT_VALUE && VM_Read<uint32_t>(sp + 12) != kRealKindWord) goto generic;                           \
-    if (LEFT_VALUE && VM_Read<uint32_t>(sp + rightSize + 12) != kRealKindWord) goto generic;                \
     const double r = RealOperator<WHICH>(VM_Read<double>(sp + rightSize), VM_Read<double>(sp));             \
     if (RIGHT_VALUE || LEFT_VALUE) {                                                                        \
       sp += rightSize + leftSize - 16;                                                                      \
@@ -1275,7 +1411,7 @@ convIV: {
   NAME##_##MODE : if (const Value* source = SOURCE) {                                                       \
     const bool r = RealComparison<MODE>(source->real, op->k.real);                                          \
     HOLDOUT_COUNT_BRANCH(op->x, (sp -= 4, VM_Write<int32_t>(sp, r)))                                        \
-    if (r == TAKEN_WHEN) HOLDOUT_JUMP(op->b);                                                               \
+    if (r == TAKEN_WHEN) HOLDOUT_DISPATCH_AT(op->b);                                                        \
     HOLDOUT_DISPATCH_AT(op->sequenceEnd);                                                                   \
   }                                                                                                         \
   goto* kLabels[op->plain];
@@ -1388,6 +1524,27 @@ handler: {
   goto afterHandler;
 }
 callScript: {
+  // The usual script call in line: a script with bytecode, no trace line or profiler section, room
+  // for the frame. Anything else takes the call's handler.
+  if (VMTraceFlag || g_profilerActive || c->depth >= kVMMaxCallDepth) [[unlikely]]
+    goto callScriptByHandler;
+  {
+    // A script the world has code for exists (an index past the table has none).
+    CCode* callee = WorldService().Script_Code(op->a);
+    const VMBuffer* buffer = callee ? callee->bytecode.get() : nullptr;
+    if (!buffer || buffer->size <= 0 || sp - c->stack < kInLineFrameRoom + kGrowMargin) [[unlikely]]
+      goto callScriptByHandler;
+    const VMOp* calleeOps = VM_DecodedOps(buffer);
+    if (!calleeOps) [[unlikely]]
+      goto callScriptByHandler;
+    sp = EnterScriptInLine(c, callee, buffer, calleeOps, op->b, op->next, sp);
+    c->currentOffset = pc;
+    ops = calleeOps;
+    size = buffer->size;
+    HOLDOUT_LOAD_LOCALS();
+    HOLDOUT_DISPATCH_AT(0);
+  }
+callScriptByHandler:
   // What the call's handler does for a script, without its choice of what is called.
   const int32_t at = pc;
   c->pc = op->next;
@@ -1399,6 +1556,20 @@ callScript: {
   goto afterHandler;
 }
 ret: {
+  // The usual return in line: a Value from an otherwise empty stack to a bytecode caller.
+  // (The root frame, at depth 0, names no caller's code.)
+  if (op->a == int32_t(kVMValue) && sp + 16 == c->framePointer && !ScriptTryHooksLive) [[likely]] {
+    const auto* frame = reinterpret_cast<const VMFrame*>(c->framePointer);
+    if (frame->savedCode && !frame->profiled && c->depth > 0) [[likely]] {
+      sp = LeaveScriptInLine(c, sp);
+      ops = c->ops;
+      size = c->codeSize;
+      pc = c->pc;
+      if (!ops) goto offForm;
+      HOLDOUT_LOAD_LOCALS();
+      HOLDOUT_JUMP(pc);
+    }
+  }
   const int32_t at = pc;
   const uint8_t* code = c->code;
   const uint32_t word = VM_Read<uint32_t>(code + at);
@@ -1425,9 +1596,12 @@ afterHandler:
 end:
   c->pc = pc;
 stopped:
-  if (EndOfFrame(c, sp)) {
+  {
+    // Through memory here only, so that sp stays in a register everywhere else.
     stackPointer = sp;
-    return true;
+    const bool over = EndOfFrame(c, stackPointer);
+    sp = stackPointer;
+    if (over) return true;
   }
   goto enter;
 
@@ -1508,6 +1682,7 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, Value* result, Q
   if (locals) {
     c.locals = locals;
     c.localsBorrowed = 1;
+    ++g_vm.borrowedRuns;
   } else {
     c.locals = NewLocals(LocalsFor(code));
     c.localsBorrowed = 0;
@@ -1559,35 +1734,9 @@ const VMGameStrings& VM_GameStrings() { return g_vm.strings; }
 void VM_SetLocalVariableCount(int32_t count) { g_vm.localCount = std::max(count, 0); }
 int32_t VM_LocalVariableCount() { return g_vm.localCount; }
 
-QXObjectBase* VM_NewLocals(int32_t count) {
-  count = std::max(count, 0);
-  std::vector<QXObjectBase*>& pool = g_vm.freeLocals;
-  if (count > 0 && !pool.empty() && pool.back()->slot_count == count) {
-    QXObjectBase* locals = pool.back();
-    pool.pop_back();
-    return locals;
-  }
-  return new QXObjectBase(count);
-}
+QXObjectBase* VM_NewLocals(int32_t count) { return TakeLocals(count); }
 
-void VM_FreeLocals(QXObjectBase* locals) {
-  if (!locals) return;
-  // Only an object with its slots as made, and no further variables, goes back to the pool.
-  constexpr size_t kPoolLimit = 256;
-  if (locals->slot_count == 0 || locals->slot_count != locals->slot_capacity || g_vm.freeLocals.size() >= kPoolLimit ||
-      locals->object_kind != QXObjectBase::kPlainObject) {
-    delete locals;
-    return;
-  }
-  // Releasing a slot's value cannot change the locals' own slots (the object is out of use).
-  Value* const slots = locals->slots;
-  const int32_t count = locals->slot_count;
-  for (int32_t i = 0; i < count; ++i) {
-    if (slots[i].NeedsRelease()) Value_Free(&slots[i]);
-    slots[i] = Value::MakeUnset();
-  }
-  g_vm.freeLocals.push_back(locals);
-}
+void VM_FreeLocals(QXObjectBase* locals) { GiveBackLocals(locals); }
 
 uint32_t VM_StringHandle(RefString* string) {
   if (!string) return 0;

@@ -94,17 +94,18 @@ struct VMFrame {
   int64_t savedFrameDistance;  // from the end of the stack block; -1 none
   CInstance* savedSelf;
   CInstance* savedOther;
-  void* argumentsObject;
   CCode* savedCode;  // none in the root frame
-  const VMBuffer* savedDebugTable;
-  const char* savedDebugSource;
-  const char* savedName;
+  QXObjectBase* savedLocals;
+  int64_t savedArgumentDistance;  // from the start of the stack block
   int32_t savedLocalsBorrowed;
   int32_t argumentShift;  // bytes the arguments moved down to sit on an 8-byte boundary
   int32_t argumentCount;  // the callee's
   int32_t profiled;       // the call opened a profiler section
-  QXObjectBase* savedLocals;
-  int64_t savedArgumentDistance;  // from the start of the stack block
+  // Set by a call the run loop made in line to code that writes none of its locals, with the
+  // count of runs on borrowed locals then: while that count holds, the callee's locals are still
+  // as they were made and go back to the pool without emptying.
+  int32_t localsKept;
+  uint32_t borrowedRuns;
 };
 static_assert(sizeof(VMFrame) % 8 == 0);
 

@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "engine/core/builtin_variable.h"
 #include "engine/core/code.h"
@@ -89,6 +90,7 @@ VMOp DecodeOne(const uint8_t* data, int32_t size, int32_t at) {
       }
       break;
     case kOpRet:
+      op.a = int32_t(t1);
       set(kVMDRet);
       break;
     case kOpPop: {
@@ -108,7 +110,9 @@ VMOp DecodeOne(const uint8_t* data, int32_t size, int32_t at) {
     case kOpB:
     case kOpBt:
     case kOpBf:
+      // A target off the form (not on a word, or past the end) is left to the generic entry.
       op.a = at + 4 * VM_BranchOffset(word);
+      if (op.a < 0 || (op.a & 3) || op.a > size) break;
       set(VM_Handler(word) == kOpB ? kVMDB : VM_Handler(word) == kOpBt ? kVMDBt : kVMDBf);
       break;
     case kOpConv:
@@ -273,6 +277,64 @@ void VM_Decode(const uint8_t* data, int32_t size, std::vector<VMOp>* ops) {
   for (int32_t at = 0; at + 4 <= size; at += 4) DecodeSequence(*ops, size, at);
 }
 
+bool VM_CodeKeepsLocals(const uint8_t* data, int32_t size) {
+  if (!data || size <= 0) return true;
+  // The instructions in order from the first; a branch into the middle of one (which the load
+  // check refuses) makes the answer no, so that every place the code can run from was looked at.
+  std::vector<bool> starts(size_t(size) / 4 + 1, false);
+  for (int32_t at = 0; at + 4 <= size; at = Next(VM_Read<uint32_t>(data + at), at)) {
+    starts[size_t(at) / 4] = true;
+    const uint32_t word = VM_Read<uint32_t>(data + at);
+    switch (VM_Handler(word)) {
+      case kOpPush:
+      case kOpPushLocal:
+      case kOpPushGlobal:
+      case kOpPushBuiltin:
+      case kOpPushI:
+      case kOpDup:
+      case kOpConv:
+      case kOpMul:
+      case kOpDiv:
+      case kOpRem:
+      case kOpMod:
+      case kOpAdd:
+      case kOpSub:
+      case kOpAnd:
+      case kOpOr:
+      case kOpXor:
+      case kOpNeg:
+      case kOpNot:
+      case kOpShl:
+      case kOpShr:
+      case kOpSet:
+      case kOpB:
+      case kOpBt:
+      case kOpBf:
+      case kOpRet:
+      case kOpExit:
+      case kOpPopz:
+        break;
+      case kOpCall: {
+        // call.i of a script index; the function index is the word after.
+        if (VM_FirstType(word) != kVMInt32 || at + 8 > size) return false;
+        const int32_t f = VM_Read<int32_t>(data + at + 4);
+        if (f < kScriptFunctionBase || f >= kExtensionFunctionBase) return false;
+        break;
+      }
+      default:
+        return false;
+    }
+  }
+  for (int32_t at = 0; at + 4 <= size; at = Next(VM_Read<uint32_t>(data + at), at)) {
+    const uint32_t word = VM_Read<uint32_t>(data + at);
+    const uint32_t handler = VM_Handler(word);
+    if (handler != kOpB && handler != kOpBt && handler != kOpBf) continue;
+    const int64_t target = int64_t(at) + 4 * int64_t(VM_BranchOffset(word));
+    if (target >= 0 && target < size && ((target & 3) || !starts[size_t(target) / 4])) return false;
+  }
+  return true;
+}
+
 const VMOp* VM_DecodeBuffer(const VMBuffer* buffer) {
   if (!buffer) return nullptr;
   VMDecodedCode* d = buffer->decoded.get();
@@ -284,5 +346,6 @@ const VMOp* VM_DecodeBuffer(const VMBuffer* buffer) {
   d->data = buffer->data;
   d->size = buffer->size;
   VM_Decode(buffer->data, buffer->size, &d->ops);
+  d->keepsLocals = VM_CodeKeepsLocals(buffer->data, buffer->size);
   return d->ops.data();
 }

@@ -22,7 +22,7 @@ enum VMDecodedKind : uint8_t {
   kVMDPushLocal,   // a: the slot
   kVMDPopLocalV,   // a: the slot
   kVMDPopLocalD,   // a: the slot
-  kVMDB,           // a: the target
+  kVMDB,           // a: the target (an entry of the form)
   kVMDBt,          // a: the target
   kVMDBf,          // a: the target
   kVMDConvVI,
@@ -32,7 +32,7 @@ enum VMDecodedKind : uint8_t {
   kVMDPushArgument,  // pushbltn of argument0 .. argument15; a: the argument
   kVMDCall,          // call.i: run by its handler, the run loop then takes the callee
   kVMDCallScript,    // call.i of a script: a: the script index, b: the argument count
-  kVMDRet,           // ret: run by its handler
+  kVMDRet,           // ret: a: the type (a Value from an empty stack returns in line)
   kVMDHandler,       // any other instruction with a handler of its own: k.handler, x: the word
   kVMDPushString,    // push.s; a: the string table index
   // Sequences of two or three.
@@ -93,11 +93,17 @@ struct VMDecodedCode {
   const uint8_t* data = nullptr;
   int32_t size = 0;
   std::vector<VMOp> ops;
+  bool keepsLocals = false;  // VM_CodeKeepsLocals of the bytes
 };
 const VMOp* VM_DecodeBuffer(const VMBuffer* buffer);
 inline const VMOp* VM_DecodedOps(const VMBuffer* buffer);
 // The form of bytes on their own (tests and the fuzz target).
 void VM_Decode(const uint8_t* data, int32_t size, std::vector<VMOp>* ops);
+// True when no word of the code, read as an instruction wherever it stands, may write a local of
+// the code's own locals object: only pushes (reads), stack and arithmetic instructions, branches,
+// returns and calls of scripts (whose callees have locals of their own). Pops, other calls,
+// with-statements and anything unknown count as writes.
+bool VM_CodeKeepsLocals(const uint8_t* data, int32_t size);
 
 #include "engine/core/code.h"
 

@@ -704,11 +704,7 @@ static uint8_t* EnterCode(CCode* code, const char* traceName, int32_t argc, uint
   f.savedFrameDistance = c->framePointer ? (c->stack + c->stackSize) - c->framePointer : -1;
   f.savedSelf = c->self;
   f.savedOther = c->other;
-  f.argumentsObject = argumentsObject;
   f.savedCode = c->codeObject;
-  f.savedDebugTable = c->debugTable;
-  f.savedDebugSource = c->debugSource;
-  f.savedName = c->name;
   f.savedLocalsBorrowed = c->localsBorrowed;
   f.argumentShift = shift;
   f.argumentCount = argc;
