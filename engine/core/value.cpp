@@ -526,6 +526,14 @@ const char* Value_GetStringText(const Value* value) {
   return value->str->text;
 }
 
+size_t RefString_TextLength(const RefString* record) {
+  // Only the append makes a record with room past its text; its text is a C string throughout.
+  if (TextFollowsRecord(record) && record->length >= 0 &&
+      MemoryManager::BlockSize(record) > sizeof(RefString) + size_t(record->length) + 1)
+    return size_t(record->length);
+  return record->text ? std::strlen(record->text) : 0;
+}
+
 RefString* RefString_AppendInPlace(RefString* record, size_t length, const char* bytes, size_t count) {
   // Room past the text is what the block holds beyond record, text and terminator.
   constexpr size_t kLimit = size_t(INT32_MAX) - sizeof(RefString) - 1;

@@ -183,6 +183,9 @@ const char* Value_GetStringText(const Value* value);
 // that now holds the text (the count as it was), or null, with nothing changed, past a string's
 // size limit.
 RefString* RefString_AppendInPlace(RefString* record, size_t length, const char* bytes, size_t count);
+// The length of record's text as a C string (to its first zero byte): its length as recorded for
+// a record the append grew (whose text has no zero byte before its end), else counted.
+size_t RefString_TextLength(const RefString* record);
 
 // Arrays -----------------------------------------------------------------------
 RefArray* RefArray_New(Value* owner);

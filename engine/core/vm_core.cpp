@@ -835,9 +835,8 @@ bool AppendToLocal(uint8_t* sp, Value* slot) {
   RefString* record = left.str;
   if (!record || slot->kind != uint32_t(ValueKind::String) || slot->str != record || record->refCount != 2)
     return false;
-  const char* text = record->text ? record->text : "";
   const char* more = right.str && right.str->text ? right.str->text : "";
-  RefString* joined = RefString_AppendInPlace(record, std::strlen(text), more, std::strlen(more));
+  RefString* joined = RefString_AppendInPlace(record, RefString_TextLength(record), more, std::strlen(more));
   if (!joined) return false;
   joined->refCount = 1;  // the left operand's reference goes with the add
   slot->str = joined;

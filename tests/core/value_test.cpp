@@ -175,7 +175,8 @@ TEST_F(ValueTest, StringsMadeFromBytesLiveInOneBlockAsLongAsTheirHolders) {
 
 // The holder of a record's only reference appends to it: in place while the block has room, else
 // into a new block with room to spare (so that a text built piece by piece moves a few times),
-// always one block, the count kept; a sum past a string's size changes nothing.
+// always one block, the count kept; a sum past a string's size changes nothing. The text's length
+// as a C string is the recorded one for a grown record, counted for any other.
 TEST_F(ValueTest, AppendingInPlaceGrowsTheOnlyHoldersRecord) {
   const int32_t before = MemoryManager::BlockCount();
   Value a = Value::MakeUndefined();
@@ -191,10 +192,19 @@ TEST_F(ValueTest, AppendingInPlaceGrowsTheOnlyHoldersRecord) {
     want += piece;
     ASSERT_EQ(std::string(a.str->text), want);
     EXPECT_EQ(a.str->length, int32_t(want.size()));
+    EXPECT_EQ(RefString_TextLength(a.str), want.size());
     EXPECT_EQ(a.str->refCount, 1);
     EXPECT_EQ(MemoryManager::BlockCount(), before + 1);
   }
   EXPECT_LE(moves, 12);
+  // A text made from bytes counts to its first zero byte, as its appends do.
+  Value zero = Value::MakeUndefined();
+  Value_SetStringBytes(&zero, "ab\0cd", 5);
+  EXPECT_EQ(RefString_TextLength(zero.str), 2u);
+  zero.str = RefString_AppendInPlace(zero.str, RefString_TextLength(zero.str), "e", 1);
+  EXPECT_EQ(std::string(zero.str->text, 4), std::string("abe\0", 4));
+  EXPECT_EQ(RefString_TextLength(zero.str), 3u);
+  zero.SetUndefined();
   // Appending after fewer bytes than the text has keeps only those.
   a.str = RefString_AppendInPlace(a.str, 1, "!", 1);
   EXPECT_EQ(Text(a), "a!");
