@@ -93,12 +93,18 @@ void FillIndexError(const RefArray* array, int32_t row, int32_t column) {
       (array && row >= 0 && row < array->rowCount) ? array->rows[row].length : -1;
 }
 
+bool HoldsReference(const Value& v) { return v.NeedsRelease() && !v.Is(ValueKind::Real); }
+
 void FreeArray(RefArray* array) {
   for (int32_t r = 0; r < array->rowCount; ++r) {
     ArrayRow& row = array->rows[r];
-    for (int32_t c = 0; c < row.length; ++c) {
-      if (row.values[c].NeedsRelease() && !row.values[c].Is(ValueKind::Real)) Value_Free(&row.values[c]);
-      row.values[c] = Value::MakeUndefined();
+    // A row of plain values (reals, mostly) has nothing to release, and nothing can look at it
+    // while it goes.
+    if (std::any_of(row.values, row.values + row.length, HoldsReference)) {
+      for (int32_t c = 0; c < row.length; ++c) {
+        if (HoldsReference(row.values[c])) Value_Free(&row.values[c]);
+        row.values[c] = Value::MakeUndefined();
+      }
     }
     VM_Free(row.values);
   }
