@@ -776,17 +776,24 @@ void StringSum(uint8_t* sp) {
   VM_Write(sp + 16, sum);
 }
 
-// A local's real as an index, as conv.v.i makes it.
+// A local's real as an index, as conv.v.i makes it: truncated, NaN and whatever lies outside the
+// int32 range the minimum (which the processor's truncation gives for them too).
 [[gnu::always_inline]] inline int32_t LocalIndex(double d) {
+#if defined(__SSE2__)
+  return _mm_cvttsd_si32(_mm_set_sd(d));
+#else
   return !(d > -2147483649.0 && d < 2147483648.0) ? INT32_MIN : int32_t(d);
+#endif
 }
 
-// The row and column of an index of zero or more in array, or null when the row is past its rows.
+// The row and column of an index in array, or null when the index is negative or its row is past
+// the rows.
 [[gnu::always_inline]] inline ArrayRow* RowOfIndex(RefArray* array, int32_t index, int32_t* column) {
   if (uint32_t(index) < uint32_t(kArrayRowStride)) [[likely]] {
     *column = index;
     return array->rowCount > 0 ? array->rows : nullptr;
   }
+  if (index < 0) return nullptr;
   const int32_t row = index / kArrayRowStride;
   *column = index % kArrayRowStride;
   return row < array->rowCount ? &array->rows[row] : nullptr;
@@ -794,7 +801,7 @@ void StringSum(uint8_t* sp) {
 
 // A real element inside an array that has an owner (the full read does just this then), or null.
 [[gnu::always_inline]] inline const Value* RealElement(const Value* slot, int32_t index) {
-  if (slot->kind != uint32_t(ValueKind::Array) || !slot->arr || !slot->arr->owner || index < 0) return nullptr;
+  if (slot->kind != uint32_t(ValueKind::Array) || !slot->arr || !slot->arr->owner) return nullptr;
   int32_t column;
   const ArrayRow* r = RowOfIndex(slot->arr, index, &column);
   if (!r || column >= r->length) return nullptr;

@@ -562,7 +562,7 @@ TEST_F(VMTest, TheDecodedFormRunsAsTheWordsDo) {
   auto real = [](const char* local, const char* v) {
     return std::string("push.d ") + v + "\npop.v.d local." + local + "\n";
   };
-  for (const char* at : {"0", "1", "7", "32001", "-1", "2.5"})
+  for (const char* at : {"0", "1", "7", "32001", "-1", "2.5", "nan", "-2147483649"})
     for (const char* setUp : {"", "push.d 5\nconv.d.v\npushi.e 0\npop.v.v local.a[]\n",
                               "push.d 5\nconv.d.v\npushi.e 0\npop.v.v local.a[]\npushloc.v a\npop.v.v local.b\n"}) {
       const std::string prefix = std::string(setUp) + real("j", "3") + real("i", at) + store;
