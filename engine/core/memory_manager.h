@@ -25,6 +25,12 @@ void* ReAlloc(void* p, size_t size, const char* file, int line);
 void* ReAllocPtr(void** pp, size_t size, const char* file, int line);
 // Requested size of a tracked block (0 for anything else).
 uint32_t BlockSize(const void* p);
+// The same for a block known to be tracked (no look at its marks): read from its header.
+inline uint32_t TrackedBlockSize(const void* p) {
+  uint32_t size;
+  __builtin_memcpy(&size, static_cast<const unsigned char*>(p) - kHeaderSize, sizeof size);
+  return size;
+}
 
 // Counters for the exit report.
 int32_t TotalBytes();

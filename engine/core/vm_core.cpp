@@ -782,6 +782,82 @@ void StringSum(uint8_t* sp) {
   VM_Write(sp + 16, sum);
 }
 
+// A local's real as an index, as conv.v.i makes it: truncated, NaN and whatever lies outside the
+// int32 range the minimum (which the processor's truncation gives for them too).
+[[gnu::always_inline]] inline int32_t LocalIndex(double d) {
+#if defined(__SSE2__)
+  return _mm_cvttsd_si32(_mm_set_sd(d));
+#else
+  return !(d > -2147483649.0 && d < 2147483648.0) ? INT32_MIN : int32_t(d);
+#endif
+}
+
+// The row and column of an index in array, or null when the index is negative or its row is past
+// the rows.
+[[gnu::always_inline]] inline ArrayRow* RowOfIndex(RefArray* array, int32_t index, int32_t* column) {
+  if (uint32_t(index) < uint32_t(kArrayRowStride)) [[likely]] {
+    *column = index;
+    return array->rowCount > 0 ? array->rows : nullptr;
+  }
+  if (index < 0) return nullptr;
+  const int32_t row = index / kArrayRowStride;
+  *column = index % kArrayRowStride;
+  return row < array->rowCount ? &array->rows[row] : nullptr;
+}
+
+// A real element inside an array that has an owner (the full read does just this then), or null.
+[[gnu::always_inline]] inline const Value* RealElement(const Value* slot, int32_t index) {
+  if (slot->kind != uint32_t(ValueKind::Array) || !slot->arr || !slot->arr->owner) return nullptr;
+  int32_t column;
+  const ArrayRow* r = RowOfIndex(slot->arr, index, &column);
+  if (!r || column >= r->length) return nullptr;
+  const Value* element = &r->values[column];
+  return element->kind == kRealKindWord ? element : nullptr;
+}
+
+// A real stored into a local array that this slot owns, at an index of zero or more: in place,
+// or the array grown to it, as the full store does it then. False, with nothing done, otherwise.
+[[gnu::always_inline]] inline bool StoreRealElement(Value* slot, int32_t index, const Value value) {
+  if (slot->kind != uint32_t(ValueKind::Array) || !slot->arr || slot->arr->owner != slot || index < 0) return false;
+  RefArray* array = slot->arr;
+  int32_t column;
+  ArrayRow* r = RowOfIndex(array, index, &column);
+  Value* element;
+  if (r && column < r->length) {
+    element = &r->values[column];
+  } else if (r && column == r->length && r->values &&
+             size_t(column) < MemoryManager::TrackedBlockSize(r->values) / sizeof(Value)) {
+    // The next element, in the room the row's block already has (zero bytes: the real 0).
+    r->length = column + 1;
+    element = &r->values[column];
+  } else {
+    element = RefArray_GrowTo(array, index / kArrayRowStride, column);
+  }
+  ArrayIndexError.failed = 0;
+  if (!Value_ReleaseInLine(element)) Value_Free(element);
+  std::memcpy(static_cast<void*>(element), &value, 16);
+  return true;
+}
+
+// add.v.v of two strings stored to a local that, with the left operand, holds the left record's
+// only references (s = s + t): the right text is appended to that record, in room it grew before,
+// so that building a text piece by piece copies it once per growth rather than once per piece.
+// The local ends as the add and the store would leave it; false, with nothing done, otherwise.
+bool AppendToLocal(uint8_t* sp, Value* slot) {
+  const Value right = VM_Read<Value>(sp), left = VM_Read<Value>(sp + 16);
+  RefString* record = left.str;
+  if (!record || slot->kind != uint32_t(ValueKind::String) || slot->str != record || record->refCount != 2)
+    return false;
+  const char* more = right.str && right.str->text ? right.str->text : "";
+  RefString* joined = RefString_AppendInPlace(record, RefString_TextLength(record), more, std::strlen(more));
+  if (!joined) return false;
+  joined->refCount = 1;  // the left operand's reference goes with the add
+  slot->str = joined;
+  slot->flags = 0;
+  if (right.str) right.str->Release();
+  return true;
+}
+
 template <uint32_t kWhich>
 [[gnu::always_inline]] inline double RealOperator(double left, double right) {
   if constexpr (kWhich == 0) return left + right;
@@ -1032,8 +1108,10 @@ bool RunDecoded(VMContext* c, uint8_t*& stackPointer) {
       &&argumentOperator_0, &&argumentOperator_1, &&argumentOperator_2, &&argumentOperator_3,
       &&argumentUpdate_0, &&argumentUpdate_1, &&argumentUpdate_2, &&argumentUpdate_3,
       &&operatorStore_0, &&operatorStore_1, &&operatorStore_2, &&operatorStore_3,
+      &&storeLocalAtLocal,
+      &&elementOperatorStore_0, &&elementOperatorStore_1, &&elementOperatorStore_2, &&elementOperatorStore_3,
   };
-  static_assert(kVMDPushArgument == 15 && kVMDSet == 26 && kVMDKinds == 26 + 24 + 16 + 44);
+  static_assert(kVMDPushArgument == 15 && kVMDSet == 26 && kVMDKinds == 26 + 24 + 16 + 44 + 5);
 #undef HOLDOUT_SET_LABELS
 #undef HOLDOUT_ARITH_LABELS
   const VMOp* ops;
@@ -1148,9 +1226,8 @@ pushStringValue: {
 }
 pushLocalIndex:
   if (uint32_t(op->a) < slotCount && slots[op->a].kind == kRealKindWord) {
-    const double d = slots[op->a].real;
     sp -= 4;
-    VM_Write<int32_t>(sp, !(d > -2147483649.0 && d < 2147483648.0) ? INT32_MIN : int32_t(d));
+    VM_Write<int32_t>(sp, LocalIndex(slots[op->a].real));
     pc = op->sequenceEnd;
     goto grown;
   }
@@ -1158,25 +1235,24 @@ pushLocalIndex:
 pushElementAtLocal:
   // A real element of a local array at a local index, as the three instructions read it.
   if (uint32_t(op->a) < slotCount && slots[op->a].kind == kRealKindWord && uint32_t(op->b) < slotCount) {
-    const double d = slots[op->a].real;
-    const int32_t index = !(d > -2147483649.0 && d < 2147483648.0) ? INT32_MIN : int32_t(d);
-    const Value* slot = &slots[op->b];
-    if (slot->kind == uint32_t(ValueKind::Array) && slot->arr && slot->arr->owner && index >= 0) {
-      const RefArray* array = slot->arr;
-      const int32_t row = index / kArrayRowStride, column = index % kArrayRowStride;
-      if (row < array->rowCount && column < array->rows[row].length &&
-          array->rows[row].values[column].kind == kRealKindWord) {
-        ArrayIndexError.failed = 0;
-        sp -= 16;
-        std::memcpy(sp, &array->rows[row].values[column], 16);
-        pc = op->sequenceEnd;
-        goto grown;
-      }
+    if (const Value* element = RealElement(&slots[op->b], LocalIndex(slots[op->a].real))) {
+      ArrayIndexError.failed = 0;
+      sp -= 16;
+      std::memcpy(sp, element, 16);
+      pc = op->sequenceEnd;
+      goto grown;
     }
   }
   goto* kLabels[op->plain];
 #define HOLDOUT_OPERATOR_STORE(WHICH)                                                                       \
-  operatorStore_##WHICH : if (VM_Read<uint32_t>(sp + 12) == kRealKindWord &&                                 \
+  operatorStore_##WHICH : if (WHICH == 0 && VM_Read<uint32_t>(sp + 12) == uint32_t(ValueKind::String) &&        \
+                              VM_Read<uint32_t>(sp + 28) == uint32_t(ValueKind::String) &&                   \
+                              uint32_t(op->a) < slotCount && AppendToLocal(sp, &slots[op->a])) {             \
+    ArrayIndexError.failed = 0;                                                                              \
+    sp += 32;                                                                                                \
+    HOLDOUT_DISPATCH_AT(op->sequenceEnd);                                                                    \
+  }                                                                                                          \
+  if (VM_Read<uint32_t>(sp + 12) == kRealKindWord &&                                 \
                               VM_Read<uint32_t>(sp + 28) == kRealKindWord && uint32_t(op->a) < slotCount &&  \
                               (!slots[op->a].NeedsRelease() || slots[op->a].kind == kRealKindWord)) {        \
     StoreReal(&slots[op->a], RealOperator<WHICH>(VM_Read<double>(sp + 16), VM_Read<double>(sp)));            \
@@ -1190,38 +1266,44 @@ pushElementAtLocal:
   HOLDOUT_OPERATOR_STORE(3)
 #undef HOLDOUT_OPERATOR_STORE
 pushLocalElement:
-  // A real element inside a local array of its own (the full read does just this then).
   if (uint32_t(op->a) < slotCount) {
-    const Value* slot = &slots[op->a];
-    const int32_t index = VM_Read<int32_t>(sp);
-    if (slot->kind == uint32_t(ValueKind::Array) && slot->arr && slot->arr->owner && index >= 0) {
-      const RefArray* array = slot->arr;
-      const int32_t row = index / kArrayRowStride, column = index % kArrayRowStride;
-      if (row < array->rowCount && column < array->rows[row].length &&
-          array->rows[row].values[column].kind == kRealKindWord) {
-        ArrayIndexError.failed = 0;
-        sp -= 12;
-        std::memcpy(sp, &array->rows[row].values[column], 16);
-        HOLDOUT_NEXT_GROWN();
-      }
+    if (const Value* element = RealElement(&slots[op->a], VM_Read<int32_t>(sp))) {
+      ArrayIndexError.failed = 0;
+      sp -= 12;
+      std::memcpy(sp, element, 16);
+      HOLDOUT_NEXT_GROWN();
     }
   }
   goto generic;
 popLocalElement:
-  // A real stored into a local array that this slot owns: the array's own growth, as the full
-  // store does it then.
-  if (uint32_t(op->a) < slotCount && VM_Read<uint32_t>(sp + 16) == kRealKindWord) {
-    Value* slot = &slots[op->a];
-    const int32_t index = VM_Read<int32_t>(sp);
-    if (slot->kind == uint32_t(ValueKind::Array) && slot->arr && slot->arr->owner == slot && index >= 0) {
-      const Value value = VM_Read<Value>(sp + 4);
-      ArrayIndexError.failed = 0;
-      RefArray_Grow(slot, &value, index);
-      sp += 20;
-      HOLDOUT_NEXT();
-    }
+  if (uint32_t(op->a) < slotCount && VM_Read<uint32_t>(sp + 16) == kRealKindWord &&
+      StoreRealElement(&slots[op->a], VM_Read<int32_t>(sp), VM_Read<Value>(sp + 4))) {
+    sp += 20;
+    HOLDOUT_NEXT();
   }
   goto generic;
+storeLocalAtLocal:
+  if (uint32_t(op->k.slots[1]) < slotCount && slots[op->a].kind == kRealKindWord && slots[op->b].kind == kRealKindWord &&
+      StoreRealElement(&slots[op->x], LocalIndex(slots[op->b].real), slots[op->a]))
+    HOLDOUT_DISPATCH_AT(op->sequenceEnd);
+  goto* kLabels[op->plain];
+#define HOLDOUT_ELEMENT_OPERATOR_STORE(WHICH)                                                               \
+  elementOperatorStore_##WHICH : if (uint32_t(op->k.slots[1]) < slotCount && slots[op->a].kind == kRealKindWord && \
+                                     slots[op->b].kind == kRealKindWord) {                                   \
+    const Value* element = RealElement(&slots[op->x], LocalIndex(slots[op->b].real));                        \
+    Value* to = &slots[op->k.slots[0]];                                                                      \
+    if (element && (!to->NeedsRelease() || to->kind == kRealKindWord)) {                                     \
+      ArrayIndexError.failed = 0;                                                                            \
+      StoreReal(to, RealOperator<WHICH>(slots[op->a].real, element->real));                                  \
+      HOLDOUT_DISPATCH_AT(op->sequenceEnd);                                                                  \
+    }                                                                                                        \
+  }                                                                                                          \
+  goto* kLabels[op->plain];
+  HOLDOUT_ELEMENT_OPERATOR_STORE(0)
+  HOLDOUT_ELEMENT_OPERATOR_STORE(1)
+  HOLDOUT_ELEMENT_OPERATOR_STORE(2)
+  HOLDOUT_ELEMENT_OPERATOR_STORE(3)
+#undef HOLDOUT_ELEMENT_OPERATOR_STORE
 popLocalV:
   if (uint32_t(op->a) < slotCount) {
     const uint32_t kind = VM_Read<uint32_t>(sp + 12);

@@ -1,7 +1,9 @@
 // Decoding of code buffers into the run loop's form.
 #include "engine/core/vm_decode.h"
 
+#include <algorithm>
 #include <cctype>
+#include <initializer_list>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -190,6 +192,36 @@ void DecodeSequence(std::vector<VMOp>& ops, int32_t size, int32_t at) {
     head.kind = uint8_t(kVMDOperatorStore + head.mode);
     head.a = second->a;
     head.sequenceEnd = second->next;
+    return;
+  }
+  if (head.plain == kVMDPushLocal && second->plain == kVMDPushLocal) {
+    // A local stored into a local array at a local index, or combined with the element there.
+    const VMOp* conv = entry(second->next);
+    const VMOp* element = conv && conv->plain == kVMDConvVI ? entry(conv->next) : nullptr;
+    // k.slots[1]: the highest of the slots (as unsigned), for one check of them all.
+    auto highest = [](std::initializer_list<int32_t> slots) {
+      uint32_t most = 0;
+      for (int32_t slot : slots) most = std::max(most, uint32_t(slot));
+      return int32_t(most);
+    };
+    if (element && element->plain == kVMDPopLocalElement) {
+      head.kind = kVMDStoreLocalAtLocal;
+      head.b = second->a;
+      head.x = element->a;
+      head.k.slots[1] = highest({head.a, head.b, head.x});
+      head.sequenceEnd = element->next;
+      return;
+    }
+    const VMOp* operation = element && element->plain == kVMDPushLocalElement ? entry(element->next) : nullptr;
+    const VMOp* store = operation && IsArith(*operation, 1, 1) ? entry(operation->next) : nullptr;
+    if (store && store->plain == kVMDPopLocalV) {
+      head.kind = uint8_t(kVMDElementOperatorStore + operation->mode);
+      head.b = second->a;
+      head.x = element->a;
+      head.k.slots[0] = store->a;
+      head.k.slots[1] = highest({head.a, head.b, head.x, store->a});
+      head.sequenceEnd = store->next;
+    }
     return;
   }
   if (head.plain == kVMDPushLocal && second->plain == kVMDConvVI) {

@@ -60,7 +60,14 @@ enum VMDecodedKind : uint8_t {
   kVMDArgumentUpdate = kVMDArgumentOperator + 4,
   // add/sub/mul/div.v.v; pop.v.v local a: 4 from here by the operator.
   kVMDOperatorStore = kVMDArgumentUpdate + 4,
-  kVMDKinds = kVMDOperatorStore + 4,
+  // pushloc a; pushloc b; conv.v.i; pop.v.v local.x[] (local a stored at index local b); k.slots[1]
+  // the highest of the slots.
+  kVMDStoreLocalAtLocal = kVMDOperatorStore + 4,
+  // pushloc a; pushloc b; conv.v.i; push.v local.x[]; add/sub/mul/div.v.v; pop.v.v local k.slots[0]
+  // (local a with the element at index local b, stored), k.slots[1] the highest of the slots: 4
+  // from here by the operator.
+  kVMDElementOperatorStore = kVMDStoreLocalAtLocal + 1,
+  kVMDKinds = kVMDElementOperatorStore + 4,
 };
 
 // VMOp::then: the entry at next (of the instruction alone) is a ret of a Value; the entry at
@@ -81,6 +88,7 @@ struct VMOp {
   union {
     double real;
     uint8_t bytes[8];
+    int32_t slots[2];
     uint8_t* (*handler)(uint32_t word, uint8_t* sp, const uint8_t* operand, struct VMContext* context);
     struct VMCallSite* call;  // a script call's own lookup (none in a form made by VM_Decode)
   } k;

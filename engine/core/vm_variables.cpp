@@ -422,9 +422,9 @@ RefString* VM_GameString(uint32_t index, bool* inRange) {
     if (entry != 0 && size_t(entry) + 4 <= strings.imageSize) {
       std::memcpy(&length, strings.image + entry, 4);
       if (size_t(entry) + 4 + length <= strings.imageSize) {
-        s = new RefString(int32_t(length));
-        std::memcpy(s->text, strings.image + entry + 4, length);
-        s->text[length] = 0;
+        Value made = Value::MakeUndefined();
+        Value_SetStringBytes(&made, reinterpret_cast<const char*>(strings.image) + entry + 4, length);
+        s = made.str;
       }
     }
   }

@@ -554,6 +554,48 @@ TEST_F(VMTest, TheDecodedFormRunsAsTheWordsDo) {
       "push.d 1\nconv.d.v\npushi.e 0\npop.v.v local.a[]\npushloc.v a\npop.v.v local.b\npush.d 9\nconv.d.v\n"
       "pushi.e 0\npop.v.v local.b[]\npushi.e 0\npush.v local.a[]\npushi.e 0\npush.v local.b[]\nadd.v.v\nret.v\n");
   sources.push_back("push.s \"t\"\nconv.s.v\npushi.e 0\npop.v.v local.a[]\npushi.e 0\npush.v local.a[]\nret.v\n");
+  // A local stored at a local index, and a local with the element at one, stored: a fresh array,
+  // the next element, one past a gap, the second row, a negative index, a copy that shares the
+  // array (as owner and not), a string value or element, a string destination, a missing element.
+  const std::string store = "pushloc.v j\npushloc.v i\nconv.v.i\npop.v.v local.a[]\n";
+  const std::string index = "pushloc.v i\nconv.v.i\npush.v local.a[]\n";
+  auto real = [](const char* local, const char* v) {
+    return std::string("push.d ") + v + "\npop.v.d local." + local + "\n";
+  };
+  for (const char* at : {"0", "1", "7", "32001", "-1", "2.5", "nan", "-2147483649"})
+    for (const char* setUp : {"", "push.d 5\nconv.d.v\npushi.e 0\npop.v.v local.a[]\n",
+                              "push.d 5\nconv.d.v\npushi.e 0\npop.v.v local.a[]\npushloc.v a\npop.v.v local.b\n"}) {
+      const std::string prefix = std::string(setUp) + real("j", "3") + real("i", at) + store;
+      sources.push_back(prefix + index + "pushi.e 0\npush.v local.a[]\nadd.v.v\nret.v\n");
+      if (*setUp) sources.push_back(prefix + "pushi.e 0\npush.v local.b[]\nret.v\n");
+      for (const char* op : {"add", "sub", "mul", "div"})
+        sources.push_back(prefix + real("s", "10") + "pushloc.v s\n" + index + op +
+                          ".v.v\npop.v.v local.s\npushloc.v s\nret.v\n");
+    }
+  sources.push_back("push.d 5\nconv.d.v\npushi.e 0\npop.v.v local.b[]\npushloc.v b\npop.v.v local.a\n" + real("j", "3") +
+                    real("i", "1") + "pushloc.v j\npushloc.v i\nconv.v.i\npop.v.v local.b[]\n" + store +
+                    "pushi.e 1\npush.v local.a[]\npushi.e 1\npush.v local.b[]\nadd.v.v\nret.v\n");
+  sources.push_back("push.s \"t\"\nconv.s.v\npop.v.v local.j\n" + real("i", "0") + store + index + "ret.v\n");
+  sources.push_back("push.s \"t\"\nconv.s.v\npushi.e 0\npop.v.v local.a[]\n" + real("i", "0") + real("s", "1") +
+                    "pushloc.v s\n" + index + "add.v.v\npop.v.v local.s\npushloc.v s\nret.v\n");
+  sources.push_back("push.d 2\nconv.d.v\npushi.e 0\npop.v.v local.a[]\n" + real("i", "0") + real("s", "1") +
+                    "push.s \"x\"\nconv.s.v\npop.v.v local.r\npushloc.v s\n" + index +
+                    "add.v.v\npop.v.v local.r\npushloc.v r\nret.v\n");
+  sources.push_back(real("i", "0") + real("s", "1") + "pushloc.v s\n" + index +
+                    "add.v.v\npop.v.v local.s\npushloc.v s\nret.v\n");
+  // (The locals here are among the first 8 slots, which the code has.)
+  // Strings built onto a local in a loop (appended in place), with a copy taken halfway that must
+  // keep its text, onto itself, onto an empty string, and into another local.
+  const std::string build =
+      "push.s \"\"\nconv.s.v\npop.v.v local.s\npush.d 0\npop.v.d local.i\nloop:\npushloc.v i\npush.d 40\n"
+      "set.d.v lt\nbf done\npushloc.v s\npush.s \"abc\"\nconv.s.v\nadd.v.v\npop.v.v local.s\npushloc.v i\n"
+      "push.d 20\nset.d.v eq\nbf next\npushloc.v s\npop.v.v local.t\nnext:\npushloc.v i\npush.d 1\nadd.d.v\n"
+      "pop.v.v local.i\nb loop\ndone:\n";
+  sources.push_back(build + "pushloc.v s\nret.v\n");
+  sources.push_back(build + "pushloc.v t\npush.s \"|\"\nconv.s.v\nadd.v.v\npushloc.v s\nadd.v.v\nret.v\n");
+  sources.push_back(build + "pushloc.v s\npushloc.v s\nadd.v.v\npop.v.v local.s\npushloc.v s\nret.v\n");
+  sources.push_back(build + "pushloc.v s\npush.s \"\"\nconv.s.v\nadd.v.v\npop.v.v local.s\npushloc.v t\n"
+                    "pushloc.v s\nadd.v.v\npop.v.v local.r\npushloc.v r\npushloc.v s\nadd.v.v\nret.v\n");
   // Unset locals raise their errors.
   sources.push_back("pushloc.v nothing\npush.d 1\nset.d.v lt\nbt out\nout:\npush.d 1\nconv.d.v\nret.v\n");
   sources.push_back("pushloc.v nothing\npush.d 1\nadd.d.v\npop.v.v local.other\npushloc.v other\nret.v\n");

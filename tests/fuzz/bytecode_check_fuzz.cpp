@@ -2,7 +2,8 @@
 // runs under a branch budget, with errors caught, from its decoded form and from its words, and
 // must neither crash nor touch memory outside its stack, and must give back every string it made
 // (the check's typed stack and the run agree on every item). Script 0 is the entry itself, so that
-// its calls recurse; script 1 stores a local; both ways give the same result.
+// its calls recurse; script 1 stores a local; a few texts may be pushed; both ways give the same
+// result.
 #include <cstddef>
 #include <cstdint>
 #include <cmath>
@@ -31,12 +32,31 @@ struct FuzzWorld : WorldServices {
   CCode* Script_Code(int index) override { return Script_Exists(index) ? scripts[index] : nullptr; }
 };
 
-// Assembled code: locals by first use, "script0" and "script1" by index.
+// The string table the code may push from.
+const char* const kTexts[] = {"", "ab", "xyz"};
+constexpr int64_t kTextCount = int64_t(sizeof kTexts / sizeof kTexts[0]);
+
+void InstallTexts() {
+  static std::vector<uint8_t> image(4 * kTextCount, 0);
+  for (int64_t i = 0; i < kTextCount; ++i) {
+    const auto at = uint32_t(image.size()), n = uint32_t(std::strlen(kTexts[i]));
+    std::memcpy(image.data() + 4 * i, &at, 4);
+    for (int k = 0; k < 4; ++k) image.push_back(uint8_t(n >> (8 * k)));
+    image.insert(image.end(), kTexts[i], kTexts[i] + n);
+  }
+  VMGameStrings strings;
+  strings.image = image.data();
+  strings.imageSize = image.size();
+  strings.count = uint32_t(kTextCount);
+  VM_SetGameStrings(strings);
+}
+
+// Assembled code: locals by first use, "script0" and "script1" by index, texts of kTexts by theirs.
 std::vector<uint8_t> Assembled(const char* source) {
   datapack::AssembledCode a;
   std::string error;
   if (!datapack::Assemble("gml_Script_fuzz", source, &a, &error)) std::abort();
-  std::vector<std::string> locals;
+  std::vector<std::string> locals, texts;
   datapack::ResolveAssembledCode(
       &a,
       [&](const std::string& name, int32_t) {
@@ -45,7 +65,13 @@ std::vector<uint8_t> Assembled(const char* source) {
         locals.push_back(name);
         return int32_t(100000 + locals.size() - 1);
       },
-      [](const std::string& name) { return 100000 + (name == "script1" ? 1 : 0); }, nullptr);
+      [](const std::string& name) { return 100000 + (name == "script1" ? 1 : 0); }, &texts);
+  for (const auto& [offset, text] : a.strings) {
+    int64_t index = 0;
+    while (index < kTextCount && text != kTexts[index]) ++index;
+    if (index == kTextCount) std::abort();
+    std::memcpy(a.bytecode.data() + offset, &index, 4);
+  }
   return a.bytecode;
 }
 
@@ -55,7 +81,18 @@ std::vector<std::vector<uint8_t>> Seeds() {
                     "popz.v\nout:\npush.d 1\nconv.d.v\nret.v\n"),
           Assembled("call.i script1 0\ncall.i script1 0\nadd.v.v\nret.v\n"),
           Assembled("push.d 2\nconv.d.v\ncall.i script1 1\nret.v\n"),
-          Assembled("pushi.e 1\ncall.i script1 0\npopz.v\npopz.i\npush.d 0\nconv.d.v\nret.v\n")};
+          Assembled("pushi.e 1\ncall.i script1 0\npopz.v\npopz.i\npush.d 0\nconv.d.v\nret.v\n"),
+          // A string built onto a local, copied on the way; an array filled and summed.
+          Assembled("push.s \"\"\nconv.s.v\npop.v.v local.s\npushloc.v s\npop.v.v local.t\npush.d 0\npop.v.d local.i\n"
+                    "loop:\npushloc.v i\npush.d 30\nset.d.v lt\nbf done\npushloc.v s\npush.s \"ab\"\nconv.s.v\nadd.v.v\n"
+                    "pop.v.v local.s\npushloc.v i\npush.d 1\nadd.d.v\npop.v.v local.i\nb loop\ndone:\npushloc.v t\n"
+                    "pushloc.v s\nadd.v.v\nret.v\n"),
+          Assembled("push.d 0\npop.v.d local.i\nfill:\npushloc.v i\npush.d 40\nset.d.v lt\nbf summed\npushloc.v i\n"
+                    "pushloc.v i\nconv.v.i\npop.v.v local.a[]\npushloc.v i\npush.d 1\nadd.d.v\npop.v.v local.i\nb fill\n"
+                    "summed:\npush.d 0\npop.v.d local.s\npush.d 0\npop.v.d local.i\nsum:\npushloc.v i\npush.d 40\n"
+                    "set.d.v lt\nbf done\npushloc.v s\npushloc.v i\nconv.v.i\npush.v local.a[]\nsub.v.v\n"
+                    "pop.v.v local.s\npushloc.v i\npush.d 1\nadd.d.v\npop.v.v local.i\nb sum\ndone:\npushloc.v s\n"
+                    "ret.v\n")};
 }
 
 // Script 1: a real stored in a local and returned.
@@ -85,12 +122,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   VMCheckLimits limits;
   limits.variableSlots = 16;
   limits.scriptCount = 2;
+  limits.stringCount = kTextCount;
   if (!VM_CheckCode(code.data(), uint32_t(code.size()), limits, nullptr)) return 0;
   static FuzzWorld world;
   static bool ready = false;
   if (!ready) {
     Variable_CreateGlobalObject(16, 16);
     world.scripts[1] = StoringScript();
+    InstallTexts();
     WorldServiceSlot().Set(&world);
     ready = true;
   }
