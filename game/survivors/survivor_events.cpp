@@ -86,14 +86,18 @@ GAME_EVENT(abs_survivor, Other_11) {
   double best = -1;
   const GameValue me = Me(self);
   const double count = Number(GetBuiltin(self, builtin_instance_count));
+  // The weapon's range is read once, at the first enemy: the sight checks change nothing it reads.
+  double range = 0;
+  bool rangeRead = false;
   trace.Line(2);
   for (double i = 0; i < count; ++i) {
     GameValue inst;
     Variable_GetValue(self, builtin_instance_id.id, int32_t(i), &*inst);
     if (!Exists(self, other, inst) || !IsEnemy(self, other, BuiltinOf(Target(inst), builtin_object_index), Target(inst)))
       continue;
-    const double d = Number(
-        CallScript(self, other, res::zombie_check_viewable_manual, {me, inst, Info(self, other, "range"), 0}));
+    if (!rangeRead) range = Info(self, other, "range");
+    rangeRead = true;
+    const double d = Number(CallScript(self, other, res::zombie_check_viewable_manual, {me, inst, range, 0}));
     if (CompareConstant(d, 0) >= 0 && (best < 0 || CompareConstant(d, best) < 0)) {
       best = d;
       Slot(self, var::zombie_target) = inst;
