@@ -370,6 +370,11 @@ void Grid_CellOp(GridCellOp op, Value* cell, const Value* value) {
       if (cell->kind == kKindReal && value->kind == kKindReal) cell->real *= value->real;
       return;
     default:
+      // A value that holds no reference over a cell that holds none: copied bit for bit.
+      if ((cell->Is(ValueKind::Real) || !cell->NeedsRelease()) && (value->Is(ValueKind::Real) || !value->NeedsRelease())) {
+        *cell = *value;
+        return;
+      }
       cell->Assign(value);
       return;
   }

@@ -9,9 +9,11 @@
 #include <cstring>
 #include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/data/ds_grid.h"
+#include "engine/world/instance.h"
 #include "engine/world/motion_planning.h"
 #include "game/grid/field/cell_grid.h"
 #include "game/grid/grid_support.h"
@@ -130,9 +132,10 @@ void EachButExcluded(CInstance* self, CInstance* other, const GameValue& layer, 
                      const GameValue& excluded, Visit visit) {
   Slot(self, var::grid) = layer;
   Slot(self, var::ignore) = excluded;
-  CInstance* caller = self;
+  // Read once: the visits write grid cells only, never the caller's variables.
+  const GameValue grid = Own(self, var::grid), ignore = Own(self, var::ignore);
   EachInstance(self, other, object, [&] {
-    if (Compare(GetBuiltin(self, builtin_id), Own(caller, var::ignore)) != 0) visit(self, other, Own(caller, var::grid));
+    if (Compare(GameValue(double(self->id)), ignore) != 0) visit(self, other, grid);
   });
 }
 
@@ -402,6 +405,11 @@ GAME_SCRIPT(pp_create_wave) {
 
 // A ridge of values rising along the route: five passes of shrinking disks, each point i setting
 // 2 * i + base, and the first point's cell one lower.
+namespace {
+// pp_add_from_path's cells of the path's points, kept between calls (no allocation once grown).
+std::vector<std::pair<double, double>> g_pathCells;
+}  // namespace
+
 GAME_SCRIPT(pp_add_from_path) {
   const GameValue layer = Argument(argc, args, 0), path = Argument(argc, args, 1);
   const bool cells = argc > 2 && CompareConstant(*args[2], 0.5) > 0;
@@ -409,14 +417,20 @@ GAME_SCRIPT(pp_add_from_path) {
   const double n = Number(CallBuiltin(self, other, builtin_path_get_number, {path}));
   constexpr double kRadius[5] = {2.5, 2, 1.5, 1, 0};
   constexpr double kBase[5] = {4, 5, 6, 7, 8};
+  // The points' cells, read once for the five passes (painting the layer leaves the path alone).
+  std::vector<std::pair<double, double>>& at = g_pathCells;
+  at.clear();
+  for (double i = 0; i < n; ++i) {
+    const double px = Number(CallBuiltin(self, other, builtin_path_get_point_x, {path, i}));
+    const double py = Number(CallBuiltin(self, other, builtin_path_get_point_y, {path, i}));
+    at.emplace_back(cells ? px : Div(std::trunc(px + grid::kMargin), kCell), cells ? py : Div(std::trunc(py + grid::kMargin), kCell));
+  }
   for (int k = 0; k < 5; ++k) {
     trace.Line(2);
-    for (double i = 0; i < n; ++i) {
-      const double px = Number(CallBuiltin(self, other, builtin_path_get_point_x, {path, i}));
-      const double py = Number(CallBuiltin(self, other, builtin_path_get_point_y, {path, i}));
-      const double column = cells ? px : Div(std::trunc(px + grid::kMargin), kCell);
-      const double row = cells ? py : Div(std::trunc(py + grid::kMargin), kCell);
-      CallScript(self, other, res::grid_add_point, {layer, column - kOffset, row - kOffset, kRadius[k], 2 * i + kBase[k]});
+    for (size_t i = 0; i < at.size(); ++i) {
+      const auto [column, row] = at[i];
+      CallScript(self, other, res::grid_add_point,
+                 {layer, column - kOffset, row - kOffset, kRadius[k], 2 * double(i) + kBase[k]});
     }
   }
   trace.Line(3);
