@@ -67,8 +67,13 @@ bool Descends(CInstance* self, CInstance* other, const GameValue& object, int pa
   return Truth(CallBuiltin(self, other, builtin_object_is_ancestor, {object, parent}));
 }
 
-// The layer cell of a room position as the field computes it: trunc(v) div 44 + 6.
-double LayerCell(double v) { return Div(std::trunc(v), kCell) + kOffset; }
+// The layer cell of a room position as the field computes it: trunc(v) div 44 + 6. A whole
+// number well inside 64 bits divides as the integer it is, as div divides it.
+double LayerCell(double v) {
+  const double t = std::trunc(v);
+  if (t > -4.0e18 && t < 4.0e18) return double(int64_t(t) / int64_t(kCell)) + kOffset;
+  return Div(t, kCell) + kOffset;
+}
 
 // The cells of a bounding box, corner to corner.
 struct Box {
@@ -97,20 +102,41 @@ GameValue Controller(int slot) { return SlotOf(res::obj_movement_controller, slo
 // A use flag is on when its value cut to a whole number is 1 or more.
 bool On(const GameValue& flag) { return std::trunc(Number(flag)) >= 1; }
 
-// The summed potential of one layer cell for unit; -100 when any layer switched on blocks it.
-GameValue PointPotential(CInstance* self, CInstance* other, const GameValue& column, const GameValue& row,
-                         const bool use[4], const GameValue& unit) {
-  if (!Truth(CallBuiltin(self, other, builtin_instance_exists, {unit})) ||
-      !Truth(CallBuiltin(self, other, builtin_instance_exists, {res::obj_movement_controller})))
-    return kBlocked;
+// What the potential of a cell reads that is the same for every cell of one look round: whether
+// the unit and the field are there, the four layers and the sizes of those switched on.
+struct Layers {
+  bool present = false;
+  const bool* use = nullptr;
+  GameValue layer[4];
+  double width[4] = {}, height[4] = {};
+};
+Layers ReadLayers(CInstance* self, CInstance* other, const bool use[4], const GameValue& unit) {
+  Layers out;
+  out.use = use;
+  out.present = Truth(CallBuiltin(self, other, builtin_instance_exists, {unit})) &&
+                Truth(CallBuiltin(self, other, builtin_instance_exists, {res::obj_movement_controller}));
+  if (!out.present) return out;
   const GameValue layers[4] = {Controller(var::pp_grid_static), Controller(var::pp_grid_dynamic),
                                SlotOf(Target(unit), var::optimal), SlotOf(Target(unit), var::pole)};
+  for (int l = 0; l < 4; ++l) {
+    out.layer[l] = layers[l];
+    if (!use[l]) continue;
+    out.width[l] = Number(CallBuiltin(self, other, builtin_ds_grid_width, {layers[l]}));
+    out.height[l] = Number(CallBuiltin(self, other, builtin_ds_grid_height, {layers[l]}));
+  }
+  return out;
+}
+
+// The summed potential of one layer cell; -100 when any layer switched on blocks it, or when the
+// cell lies outside a layer (a mover on the last column or row must not step out).
+GameValue PointPotential(CInstance* self, CInstance* other, const GameValue& column, const GameValue& row, const Layers& f) {
+  if (!f.present) return kBlocked;
+  const double c = std::trunc(Number(column)), r = std::trunc(Number(row));
   GameValue total = 0;
   for (int l = 0; l < 4; ++l) {
-    if (!use[l]) continue;
-    GameValue cell;
-    // A cell outside the layers is blocked: a mover on the last column or row must not step out.
-    if (!LayerCellValue(self, other, layers[l], column, row, &cell)) return kBlocked;
+    if (!f.use[l]) continue;
+    if (!(c >= 0 && r >= 0) || !(c < f.width[l] && r < f.height[l])) return kBlocked;
+    const GameValue cell = CallBuiltin(self, other, builtin_ds_grid_get, {f.layer[l], c, r});
     if (cell->Is(ValueKind::Undefined)) continue;
     total = Number(total) + Number(cell);
     if (IsBlocked(cell)) return kBlocked;
@@ -151,8 +177,8 @@ void AddBoxes(CInstance* self, CInstance* other, const GameValue& layer, const G
 void AddMovers(CInstance* self, CInstance* other, const GameValue& layer, const GameValue& object, const GameValue& excluded) {
   EachButExcluded(self, other, layer, object, excluded, [](CInstance* mover, CInstance* by, const GameValue& grid) {
     const bool walking = CompareConstant(Own(mover, var::can_move), 0.5) > 0;
-    const double px = Number(walking ? Own(mover, var::cell_x) : GetBuiltin(mover, builtin_x));
-    const double py = Number(walking ? Own(mover, var::cell_y) : GetBuiltin(mover, builtin_y));
+    const double px = walking ? Number(Own(mover, var::cell_x)) : double(mover->x);
+    const double py = walking ? Number(Own(mover, var::cell_y)) : double(mover->y);
     CallBuiltin(mover, by, builtin_ds_grid_add, {grid, LayerCell(px), LayerCell(py), kBlocked});
   });
 }
@@ -460,7 +486,8 @@ GAME_SCRIPT(pp_get_point_potencial) {
   const bool use[4] = {On(Argument(argc, args, 5)), On(Argument(argc, args, 6)), On(Argument(argc, args, 7)),
                        On(Argument(argc, args, 8))};
   trace.Line(1);
-  result.Assign(&*PointPotential(self, other, Argument(argc, args, 0), Argument(argc, args, 1), use, Argument(argc, args, 9)));
+  result.Assign(&*PointPotential(self, other, Argument(argc, args, 0), Argument(argc, args, 1),
+                                 ReadLayers(self, other, use, Argument(argc, args, 9))));
   return result;
 }
 
@@ -474,7 +501,8 @@ GAME_SCRIPT(pp_get_next_position) {
   const GameValue unit = Argument(argc, args, 9);
   trace.Line(1);
   GameValue p[9];
-  for (int i = 0; i < 9; ++i) p[i] = PointPotential(self, other, x + kDelta[i][0], y + kDelta[i][1], use, unit);
+  const Layers layers = ReadLayers(self, other, use, unit);  // the same for the nine cells
+  for (int i = 0; i < 9; ++i) p[i] = PointPotential(self, other, x + kDelta[i][0], y + kDelta[i][1], layers);
   trace.Line(2);
   // A blocked neighbour is never a step, however blocked the mover's own cell is: survivors,
   // whose margin lets them step down, would otherwise walk into walls.
