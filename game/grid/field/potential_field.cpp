@@ -67,6 +67,12 @@ bool Descends(CInstance* self, CInstance* other, const GameValue& object, int pa
   return Truth(CallBuiltin(self, other, builtin_object_is_ancestor, {object, parent}));
 }
 
+// A grid id as the built-ins read it, when it is a whole number: else -1.
+int32_t GridId(const GameValue& v) {
+  if (!v->Is(ValueKind::Real) || !(v->real >= 0 && v->real < 2147483647.0) || v->real != std::trunc(v->real)) return -1;
+  return int32_t(v->real);
+}
+
 // The layer cell of a room position as the field computes it: trunc(v) div 44 + 6. A whole
 // number well inside 64 bits divides as the integer it is, as div divides it.
 double LayerCell(double v) {
@@ -179,7 +185,16 @@ void AddMovers(CInstance* self, CInstance* other, const GameValue& layer, const 
     const bool walking = CompareConstant(Own(mover, var::can_move), 0.5) > 0;
     const double px = walking ? Number(Own(mover, var::cell_x)) : double(mover->x);
     const double py = walking ? Number(Own(mover, var::cell_y)) : double(mover->y);
-    CallBuiltin(mover, by, builtin_ds_grid_add, {grid, LayerCell(px), LayerCell(py), kBlocked});
+    const double column = LayerCell(px), row = LayerCell(py);
+    // A cell inside the layer takes the -100 straight, as ds_grid_add adds it; anything else goes
+    // through the built-in, which reports it.
+    CDS_Grid* layer = DsGridTable().Get(GridId(grid));
+    if (layer && column >= 0 && row >= 0 && column < layer->Width() && row < layer->Height()) {
+      const Value blocked = Value::MakeReal(kBlocked);
+      Grid_CellOp(GridCellOp::Add, layer->Cell(int32_t(column), int32_t(row)), &blocked);
+      return;
+    }
+    CallBuiltin(mover, by, builtin_ds_grid_add, {grid, column, row, kBlocked});
   });
 }
 
@@ -258,11 +273,6 @@ GAME_SCRIPT(pp_dynamic_refresh) {
 
 namespace {
 
-// A grid id as the built-ins read it, when it is a whole number: else -1.
-int32_t GridId(const GameValue& v) {
-  if (!v->Is(ValueKind::Real) || !(v->real >= 0 && v->real < 2147483647.0) || v->real != std::trunc(v->real)) return -1;
-  return int32_t(v->real);
-}
 
 // The wave's queue, kept between waves so that a wave allocates nothing.
 struct WaveEntry {
@@ -451,12 +461,20 @@ GAME_SCRIPT(pp_add_from_path) {
     const double py = Number(CallBuiltin(self, other, builtin_path_get_point_y, {path, i}));
     at.emplace_back(cells ? px : Div(std::trunc(px + grid::kMargin), kCell), cells ? py : Div(std::trunc(py + grid::kMargin), kCell));
   }
+  // The disks go straight into the layer when it is a grid, as grid_add_point sets them through
+  // ds_grid_set_disk; the single cells, and any other layer, through the script.
+  CDS_Grid* grid = DsGridTable().Get(GridId(layer));
   for (int k = 0; k < 5; ++k) {
     trace.Line(2);
     for (size_t i = 0; i < at.size(); ++i) {
       const auto [column, row] = at[i];
-      CallScript(self, other, res::grid_add_point,
-                 {layer, column - kOffset, row - kOffset, kRadius[k], 2 * double(i) + kBase[k]});
+      const double value = 2 * double(i) + kBase[k];
+      if (grid && kRadius[k] != 0) {
+        const Value cell = Value::MakeReal(value);
+        grid->DiskOp(GridCellOp::Set, (column - kOffset) + kOffset, (row - kOffset) + kOffset, kRadius[k], &cell);
+        continue;
+      }
+      CallScript(self, other, res::grid_add_point, {layer, column - kOffset, row - kOffset, kRadius[k], value});
     }
   }
   trace.Line(3);
