@@ -77,9 +77,13 @@ struct LastSearch {
   int32_t start = -1;
   bool diagonals = false;
   int32_t unexpanded = -1;
-  // A copy of the grid's cells: -1 forbidden, 0 free and unreached, else the distance from the
-  // start (1), with kPopped added once the cell has left the queue.
+  // A copy of the grid's cells inside a border of forbidden cells (so that a neighbour is looked
+  // at without a bounds test), column by column, stride cells a column: -1 forbidden, 0 free and
+  // unreached, else the distance from the start (1), with kPopped added once the cell has left
+  // the queue.
   std::vector<int32_t, RefusableAllocator<int32_t>> reach;
+  int32_t stride = 0;
+  int32_t At(int32_t column, int32_t row) const { return (column + 1) * stride + row + 1; }
 };
 LastSearch g_last;
 constexpr int32_t kPopped = int32_t(1) << 30;  // above every distance (grids have at most 2^28 cells)
@@ -352,14 +356,13 @@ bool CGrid::CellAt(int32_t x, int32_t y, int32_t* column, int32_t* row) const {
 bool CGrid::Search(int32_t goal, bool diagonals) {
   int32_t* cells = g_last.reach.data();
   if (cells[goal] > 0 && (cells[goal] & kPopped)) return true;
-  const int32_t v = vcells_;
+  const int32_t v = g_last.stride;
   const auto expand = [&](int32_t at) {
     const int32_t w = (cells[at] & kDistance) + 1;
-    const int32_t column = at / v, row = at % v;
-    const bool left = column > 0 && cells[at - v] == 0;
-    const bool right = column + 1 < hcells_ && cells[at + v] == 0;
-    const bool up = row > 0 && cells[at - 1] == 0;
-    const bool down = row + 1 < v && cells[at + 1] == 0;
+    const bool left = cells[at - v] == 0;
+    const bool right = cells[at + v] == 0;
+    const bool up = cells[at - 1] == 0;
+    const bool down = cells[at + 1] == 0;
     const auto reach = [&](int32_t cell) {
       cells[cell] = w;
       g_queue.Push(cell);
@@ -399,13 +402,13 @@ void CGrid::BuildPath(int32_t path, int32_t start, int32_t goal, int32_t xs, int
   static constexpr int32_t kMoves[8][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}, {-1, 1}, {1, 1}, {-1, -1}, {1, -1}};
   int32_t column = goal / vcells_, row = goal % vcells_;
   int32_t at = goal;
+  const int32_t* reached = g_last.reach.data();
   while (at != start) {
-    const int32_t* reached = g_last.reach.data();
-    const int32_t want = (reached[at] & kDistance) - 1;
+    const int32_t want = (reached[g_last.At(column, row)] & kDistance) - 1;
     int32_t next = -1;
     for (int32_t k = 0; k < (diagonals ? 8 : 4) && next < 0; ++k) {
       const int32_t c = column + kMoves[k][0], r = row + kMoves[k][1];
-      if (!Inside(c, r) || (reached[Index(c, r)] & kDistance) != want) continue;
+      if (!Inside(c, r) || (reached[g_last.At(c, r)] & kDistance) != want) continue;
       // A diagonal never cuts past a forbidden cell: the search only took diagonals with both
       // cells beside them free, and the way back must not take another.
       if (k >= 4 && (cells_[size_t(Index(c, row))] == kForbidden || cells_[size_t(Index(column, r))] == kForbidden))
@@ -440,7 +443,10 @@ bool CGrid::FindPath(int32_t path, int32_t xs, int32_t ys, int32_t xg, int32_t y
   if (g_last.grid != this || g_last.start != start || g_last.diagonals != diagonals) {
     g_last.grid = nullptr;
     try {
-      g_last.reach.assign(cells_.begin(), cells_.end());
+      g_last.stride = vcells_ + 2;
+      g_last.reach.assign(size_t(hcells_ + 2) * size_t(g_last.stride), kForbidden);
+      for (int32_t c = 0; c < hcells_; ++c)
+        std::copy_n(cells_.data() + size_t(c) * size_t(vcells_), size_t(vcells_), g_last.reach.data() + g_last.At(c, 0));
     } catch (const std::bad_alloc&) {
       RunnerConsole.Output("mp_grid_path: no memory to search a grid of %d x %d cells\n", hcells_, vcells_);
       g_last.reach = {};
@@ -452,10 +458,10 @@ bool CGrid::FindPath(int32_t path, int32_t xs, int32_t ys, int32_t xg, int32_t y
     g_last.unexpanded = -1;
     if (g_queue.capacity == 0) g_queue.Grow();
     g_queue.Empty();
-    g_last.reach[size_t(start)] = 1;
-    g_queue.Push(start);
+    g_last.reach[size_t(g_last.At(sc, sr))] = 1;
+    g_queue.Push(g_last.At(sc, sr));
   }
-  const bool found = Search(goal, diagonals);
+  const bool found = Search(g_last.At(gc, gr), diagonals);
   if (found) BuildPath(path, start, goal, xs, ys, xg, yg, diagonals);
   return found;
 }
