@@ -133,6 +133,15 @@ class MotionPlanningTest : public WorldModelTest {
         if (rows[r][c] == '#') grid->AddCell(int32_t(c), int32_t(r));
     return grid;
   }
+  // Square rows of a maze drawn from the seed, about percent of the cells forbidden; the seed
+  // stays in effect for the test's own draws.
+  static std::vector<std::string> RandomMaze(unsigned seed, int size, int percent) {
+    std::srand(seed);
+    std::vector<std::string> rows(size_t(size), std::string(size_t(size), '.'));
+    for (auto& row : rows)
+      for (char& cell : row) cell = std::rand() % 100 < percent ? '#' : '.';
+    return rows;
+  }
   static bool OnlyFreeOrForbidden(const CGrid* grid) {
     for (int32_t c = 0; c < grid->Columns(); ++c)
       for (int32_t r = 0; r < grid->Rows(); ++r)
@@ -208,10 +217,7 @@ TEST_F(MotionPlanningTest, PathsOfRandomMazesAreShortestAndNeverCutCorners) {
   constexpr int32_t kSize = 12, kCell = 10;
   for (unsigned seed = 1; seed <= 40; ++seed) {
     SCOPED_TRACE(seed);
-    std::srand(seed);
-    std::vector<std::string> rows(kSize, std::string(kSize, '.'));
-    for (auto& row : rows)
-      for (char& cell : row) cell = std::rand() % 100 < 30 ? '#' : '.';
+    std::vector<std::string> rows = RandomMaze(seed, kSize, 30);
     rows[0][0] = rows[kSize - 1][kSize - 1] = '.';
     const bool diagonals = seed % 2 == 0;
     Motion_Reset();
@@ -323,10 +329,7 @@ TEST_F(MotionPlanningTest, SearchesFromOneStartGiveWhatFreshSearchesGive) {
   int compared = 0;
   for (unsigned seed = 1; seed <= 24; ++seed) {
     SCOPED_TRACE(seed);
-    std::srand(seed);
-    std::vector<std::string> rows(kSize, std::string(kSize, '.'));
-    for (auto& row : rows)
-      for (char& cell : row) cell = std::rand() % 100 < 25 ? '#' : '.';
+    std::vector<std::string> rows = RandomMaze(seed, kSize, 25);
     rows[3][4] = rows[0][0] = '.';
     const bool diagonals = seed % 2 == 0;
     Motion_Reset();
