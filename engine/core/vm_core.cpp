@@ -947,7 +947,8 @@ constexpr int64_t kInLineFrameRoom = int64_t(sizeof(VMFrame)) + 8;
     if ((args[i].kind & kValueKindMask) - 1u < 3u) Value_Free(&args[i]);  // string, array, pointer
   if (!c->localsBorrowed) {
     QXObjectBase* own = c->locals;
-    if ((f->inLine & kFrameLocalsKept) && f->borrowedRuns == g_vm.borrowedRuns && own->slot_count > 0 &&
+    // (Kept only for a callee with locals: TakeLocals gave it a pooled or new object of them.)
+    if ((f->inLine & kFrameLocalsKept) && f->borrowedRuns == g_vm.borrowedRuns &&
         g_vm.freeLocalsCount < VMState::kPoolLimit) [[likely]]
       PoolLocals(own);  // still as TakeLocals gave it
     else
@@ -1583,7 +1584,7 @@ callScript: {
     if (!site) [[unlikely]]
       goto callScriptByHandler;
     WorldServices* world = &worldSlot.Get();
-    if (site->scriptEpoch != VMScriptEpoch || site->decodeEpoch != VMDecodeEpoch || site->world != world ||
+    if (site->scriptEpoch != VMScriptEpoch || site->world != world ||
         site->callee->bytecode.get() != site->buffer) [[unlikely]] {
       // A script the world has code for exists (an index past the table has none).
       site->scriptEpoch = 0;
@@ -1592,14 +1593,14 @@ callScript: {
       if (!buffer || buffer->size <= 0) goto callScriptByHandler;
       const VMOp* calleeOps = VM_DecodedOps(buffer);
       if (!calleeOps) goto callScriptByHandler;
+      const int32_t localsCount = std::max<int32_t>(buffer->localsCount, g_vm.localCount);
       *site = VMCallSite{VMScriptEpoch,
-                         VMDecodeEpoch,
                          world,
                          callee,
                          buffer,
                          calleeOps,
-                         std::max<int32_t>(buffer->localsCount, g_vm.localCount),
-                         kFrameInLine | (buffer->decoded->keepsLocals ? kFrameLocalsKept : 0)};
+                         localsCount,
+                         kFrameInLine | (buffer->decoded->keepsLocals && localsCount > 0 ? kFrameLocalsKept : 0)};
     }
     sp = EnterScriptInLine(c, site, op->b, op->next, sp);
     c->currentOffset = pc;

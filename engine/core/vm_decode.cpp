@@ -359,6 +359,7 @@ const VMOp* VM_DecodeBuffer(const VMBuffer* buffer) {
   d->data = buffer->data;
   d->size = buffer->size;
   ++VMDecodeEpoch;
+  VM_ScriptsChanged();  // what script calls found may be this buffer's form
   VM_Decode(buffer->data, buffer->size, &d->ops);
   d->keepsLocals = VM_CodeKeepsLocals(buffer->data, buffer->size);
   size_t calls = 0;

@@ -95,11 +95,11 @@ struct VMOp {
 };
 static_assert(sizeof(VMOp) == 32);
 
-// What a script call found the last time it ran: good while the world, its scripts
-// (VMScriptEpoch), every decoded form (VMDecodeEpoch) and the callee's buffer are the same.
+// What a script call found the last time it ran: good while the world, its scripts and every
+// decoded form (VMScriptEpoch, which each decoding moves as well) and the callee's buffer are the
+// same.
 struct VMCallSite {
   uint32_t scriptEpoch = 0;  // 0: nothing found yet
-  uint32_t decodeEpoch = 0;
   WorldServices* world = nullptr;
   CCode* callee = nullptr;
   const VMBuffer* buffer = nullptr;
