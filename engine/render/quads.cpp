@@ -140,12 +140,13 @@ bool WriteVisibleParts(const TextureSlot& slot, const TexturePageEntry& e, const
   return true;
 }
 
-// The entry's whole source rectangle stretched over the corners, or as much of it as can show.
-// Nothing at all when every corner's alpha is 0 and such fragments change nothing.
+// The entry's whole source rectangle stretched over the corners, or, over a parallelogram (a
+// scaled and turned rectangle, which the parts map onto as the whole quad does), as much of it as
+// can show. Nothing at all when every corner's alpha is 0 and such fragments change nothing.
 void WriteEntryQuad(const TextureSlot& slot, const TexturePageEntry& e, const float corners[4][2],
-                    const uint32_t colours[4]) {
+                    const uint32_t colours[4], bool parallelogram = true) {
   if (AllFaint(colours) && GR_FaintFragmentsChangeNothing()) return;
-  if (WriteVisibleParts(slot, e, corners, colours)) return;
+  if (parallelogram && WriteVisibleParts(slot, e, corners, colours)) return;
   WriteQuad(slot.texture, kStandardOrder, corners, float(e.sourceX) * slot.uScale,
             float(e.sourceX + e.sourceWidth) * slot.uScale, float(e.sourceY) * slot.vScale,
             float(e.sourceY + e.sourceHeight) * slot.vScale, colours);
@@ -305,7 +306,7 @@ bool GR_TPE_DrawPos(TexturePageEntry* e, float x1, float y1, float x2, float y2,
   Fill(colours, GR_ColourWithAlpha(colour, alpha));
   MarkCorners(colours, kCornerIds);
   const float corners[4][2] = {{x1, y1}, {x2, y2}, {x3, y3}, {x4, y4}};
-  WriteEntryQuad(*slot, *e, corners, colours);
+  WriteEntryQuad(*slot, *e, corners, colours, false);  // any four corners: two triangles of their own
   return true;
 }
 

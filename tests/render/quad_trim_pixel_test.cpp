@@ -150,6 +150,24 @@ TEST_F(QuadTrimPixelTest, BlendsWhereClearFragmentsCountDrawTheWholeQuad) {
   }
 }
 
+// Four corners of any shape are drawn as the two triangles they make, whole: parts cut on the
+// image would map onto them otherwise than those triangles do.
+TEST_F(QuadTrimPixelTest, AnyFourCornersDrawTheWholeQuad) {
+  GR_Texture_SetInterpolation(true);
+  std::vector<uint32_t> pictures[2];
+  int vertices[2] = {0, 0};
+  for (int i = 0; i < 2; ++i) {
+    GR_Batch_Flush();
+    GR_Clear(0xFF606060u, 1.0f, 0, 7);
+    TexturePageEntry e = Entry(i == 0 ? decodedPage_ : plainPage_);
+    ASSERT_TRUE(GR_TPE_DrawPos(&e, 3.3f, 1.7f, 60.2f, 6.1f, 50.4f, 45.3f, 1.1f, 40.6f, 0xFFFFFF, 1));
+    vertices[i] = Written();
+    pictures[i] = ReadTarget();
+  }
+  EXPECT_EQ(vertices[0], 6);
+  EXPECT_EQ(pictures[0], pictures[1]);
+}
+
 // A quad of alpha 0 writes nothing under the normal or additive blend, and still overwrites the
 // target with blending off.
 TEST_F(QuadTrimPixelTest, AQuadOfAlphaZeroDrawsNothingOnlyWhereThatChangesNothing) {
