@@ -28,23 +28,25 @@ void CoverageBuilder::Rows(int first, int count, const uint32_t* words) {
     return;
   }
   std::vector<uint8_t> marks(size_t(map_.columns));
+  const int columns = map_.columns, width = map_.width;
   for (int y = first; y < first + count; ++y) {
-    const uint32_t* row = words + size_t(y - first) * size_t(map_.width);
-    std::fill(marks.begin(), marks.end(), uint8_t(0));
-    bool any = false;
-    for (int x = 0; x < map_.width; ++x) {
-      const uint8_t alpha = uint8_t(row[x] >> 24);
-      if (alpha == 0) continue;
-      // The texel, and the cells one texel either side of it reach: an interpolated fragment
-      // there reads it.
-      const int c = x / kCoverageCell;
-      const auto raise = [&](int cell) { marks[size_t(cell)] = std::max(marks[size_t(cell)], alpha); };
-      raise(c);
-      if (x % kCoverageCell == 0 && c > 0) raise(c - 1);
-      if (x % kCoverageCell == kCoverageCell - 1 && c + 1 < map_.columns) raise(c + 1);
-      any = true;
+    const uint32_t* row = words + size_t(y - first) * size_t(width);
+    uint8_t any = 0;
+    for (int c = 0; c < columns; ++c) {
+      const int x0 = c * kCoverageCell, x1 = std::min(width, x0 + kCoverageCell);
+      uint32_t highest = 0;
+      for (int x = x0; x < x1; ++x) highest = std::max(highest, row[x] >> 24);
+      marks[size_t(c)] = uint8_t(highest);
+      any |= uint8_t(highest);
     }
     if (!any) continue;
+    // A cell's first and last texels reach the cells beside it: an interpolated fragment there
+    // reads them.
+    for (int c = 0; c < columns; ++c) {
+      const int x0 = c * kCoverageCell, x1 = std::min(width, x0 + kCoverageCell);
+      if (c > 0) marks[size_t(c - 1)] = std::max(marks[size_t(c - 1)], uint8_t(row[x0] >> 24));
+      if (c + 1 < columns) marks[size_t(c + 1)] = std::max(marks[size_t(c + 1)], uint8_t(row[x1 - 1] >> 24));
+    }
     const int r = y / kCoverageCell;
     const auto into = [&](int cellRow) {
       uint8_t* cells = map_.cells.data() + size_t(cellRow) * size_t(map_.columns);
