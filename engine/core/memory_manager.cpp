@@ -391,6 +391,19 @@ void MemoryManager_PrepareHeap() {
   std::fclose(maps);
 }
 
+// A running game makes its large blocks now and then (a window's photograph of the screen, the
+// copies of a picture made into a sprite): taken from the heap's top they would leave it that much
+// higher for good, since the heap keeps what it touched.
+void MemoryManager_SettleHeap() {
+  static bool settled = false;
+  if (settled) return;
+  settled = true;
+  constexpr int kLargeBlock = 1 << 20;
+  mallopt(M_MMAP_THRESHOLD, kLargeBlock);
+  mallopt(M_TOP_PAD, kLargeBlock);
+  mallopt(M_TRIM_THRESHOLD, 32 * kLargeBlock);
+}
+
 void OutOfMemoryHandler(size_t requested) {
   if (!g_headless) PlatformService().ShowMessageBox("Out of Memory!", "Fatal Memory Error");
   std::printf("Out of Memory allocating %lld bytes\n", static_cast<long long>(requested));
