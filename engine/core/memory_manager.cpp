@@ -392,8 +392,10 @@ void MemoryManager_PrepareHeap() {
 }
 
 // A running game makes its large blocks now and then (a window's photograph of the screen, the
-// copies of a picture made into a sprite): taken from the heap's top they would leave it that much
-// higher for good, since the heap keeps what it touched.
+// copies of a picture made into a sprite): cut from the heap's top they would leave it that much
+// higher for good, since the heap keeps what it touched. The free top is kept up to 32 MB, above
+// what a drawn frame makes and frees again (the software rasterizer's bins): handed back and
+// taken again each frame it would fault every page anew.
 void MemoryManager_SettleHeap() {
   static bool settled = false;
   if (settled) return;
@@ -402,6 +404,9 @@ void MemoryManager_SettleHeap() {
   mallopt(M_MMAP_THRESHOLD, kLargeBlock);
   mallopt(M_TOP_PAD, kLargeBlock);
   mallopt(M_TRIM_THRESHOLD, 32 * kLargeBlock);
+  // The top start-up grew the heap by goes back now: left there, the next large blocks would be
+  // cut from it rather than mapped.
+  malloc_trim(kLargeBlock);
 }
 
 void OutOfMemoryHandler(size_t requested) {

@@ -45,7 +45,7 @@ void MemoryManager_InstallOutOfMemoryHandler();
 void MemoryManager_PrepareHeap();
 // Start-up is over (once; after MemoryManager_PrepareHeap): from now on a block of a megabyte or
 // more gets a mapping of its own that goes back to the system when it is freed, and free memory
-// at the heap's top past two megabytes goes back too. What start-up touched stays for reuse.
+// at the heap's top goes back, now and whenever it passes 32 MB.
 void MemoryManager_SettleHeap();
 // Called when an allocation cannot be satisfied: reports and ends the process with code -1.
 [[noreturn]] void OutOfMemoryHandler(size_t requested);
