@@ -1294,7 +1294,7 @@ bool GLRenderDevice::StretchRect(DeviceTexture* source, const DeviceRect& from, 
       to.right <= dst->Width() && to.bottom <= dst->Height()) {
     copyImage_(src->Id(), GL_TEXTURE_2D, 0, from.left, from.top, 0, dst->Id(), GL_TEXTURE_2D, 0, to.left, to.top, 0,
                width, height, 1);
-    return gl::glGetError() == GL_NO_ERROR;
+    if (gl::glGetError() == GL_NO_ERROR) return true;  // else the blit below
   }
   if (!readFbo_) gl::glGenFramebuffers(1, &readFbo_);
   if (!drawFbo_) gl::glGenFramebuffers(1, &drawFbo_);
