@@ -365,7 +365,8 @@ void MemoryManager_InstallOutOfMemoryHandler() {
 // it grows in large steps over which huge pages are asked for. Every page fresh from the system
 // costs a fault, and start-up touches tens of megabytes at once (the driver's textures, targets
 // and the shader compiler's tables): one fault per huge page instead of per small page, and no
-// fault at all for memory freed and taken again (each surface, each relaunch).
+// fault at all for memory freed and taken again (each surface, each relaunch), until the heap
+// settles after the first frame (below).
 void MemoryManager_PrepareHeap() {
   static bool prepared = false;
   if (prepared) return;

@@ -40,7 +40,7 @@ void MemoryManager_StaticInit();
 
 // Installs the process-wide out-of-memory handler (operator new and the C allocator through it).
 void MemoryManager_InstallOutOfMemoryHandler();
-// Sets the C heap up as the runner's process uses it (once; see memory_manager.cpp): blocks of up
+// Sets the C heap up as the runner's process starts (once; see memory_manager.cpp): blocks of up
 // to 32 MB come from the heap and freed memory stays there for reuse.
 void MemoryManager_PrepareHeap();
 // Start-up is over (once; after MemoryManager_PrepareHeap): from now on a block of a megabyte or
