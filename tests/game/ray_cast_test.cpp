@@ -3,6 +3,7 @@
 // markers, gone a step later.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,42 @@ TEST(RayCastTest, TheMarchSamplesUpToTheLengthAndCollectsUpToTheCount) {
       const std::string lines = ConsoleSince(h, mark);
       EXPECT_NE(lines.find("[collision_raycast] Refused: a ray of 40 pixels in steps of "), std::string::npos) << lines;
       EXPECT_NE(lines.find("[collision_raycast_multiply] Refused: "), std::string::npos) << lines;
+    }
+  });
+}
+
+// The march's sample points are x + lengthdir_x(sample, direction) and y + lengthdir_y(...) as the
+// built-ins give them, bit for bit, over many directions and lengths, whichever blocker it asks.
+TEST(RayCastTest, SamplePointsAreTheBuiltinsLengthdirsExactly) {
+  GameHarness game;
+  game.Run([](GameHarness& h) {
+    ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    for (const char* name : {"rwl_Script_collision_view_blocker", "rwl_Script_collision_bullet_blocker"}) {
+      SCOPED_TRACE(name);
+      HandlerStandIn standIn(name, &RecordSegment);
+      ASSERT_TRUE(standIn.Found());
+      const double blocker = std::string(name).find("view") != std::string::npos ? res::collision_view_blocker
+                                                                                  : res::collision_bullet_blocker;
+      g_answers.clear();
+      int cases = 0;
+      for (double direction : {0.0, 1.0, 33.3, 45.0, 89.99, 90.0, 135.5, 180.0, 269.7, 359.9, -30.25, 721.0, 1e6, 0.1234567}) {
+        for (double length : {9.0, 10.0, 37.5, 123.456, 400.0}) {
+          const double x = 100.25, y = 77.125, step = 10;
+          g_segments.clear();
+          EXPECT_EQ(Real(h.Call(res::collision_raycast, {x, y, direction, step, length, blocker})), kNoone);
+          size_t k = 0;
+          for (double d = 0; d < length; d += step, ++k) {
+            ASSERT_LT(k, g_segments.size());
+            const double at = std::min(d, length - step);
+            EXPECT_EQ(g_segments[k].x, x + Real(Builtin(h, "lengthdir_x", {at, direction}))) << direction << " " << length << " #" << k;
+            EXPECT_EQ(g_segments[k].y, y + Real(Builtin(h, "lengthdir_y", {at, direction}))) << direction << " " << length << " #" << k;
+            EXPECT_EQ(g_segments[k].direction, direction);
+          }
+          EXPECT_EQ(g_segments.size(), k);
+          ++cases;
+        }
+      }
+      EXPECT_EQ(cases, 70);
     }
   });
 }
