@@ -292,6 +292,33 @@ TEST(RayCastTest, ABulletsHitsAlongItsFlight) {
   });
 }
 
+// The distance a sight test gives is point_distance's of the two places, bit for bit, and one at
+// exactly that range is out of it, over many places of viewer and target.
+TEST(RayCastTest, TheSightDistanceIsPointDistancesOverManyPlaces) {
+  GameHarness game;
+  game.Run([](GameHarness& h) {
+    ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    CInstance* viewer = h.Create(res::obj_soldier, 902, 198);
+    CInstance* target = h.Create(res::obj_zombie, 1002, 198);
+    HoldStill(h, target);
+    int cases = 0;
+    for (double vx : {900.0, 902.0, 903.37, 905.5}) {
+      for (double dx : {7.0, 9.0, 33.333, 64.1, 99.99}) {
+        for (double dy : {-6.75, -1.0, 0.0, 0.125, 5.5}) {
+          viewer->x = float(vx), viewer->y = float(198 + dy / 3);
+          target->x = float(vx + dx), target->y = float(198 + dy);
+          const double want = Real(Builtin(h, "point_distance", {double(viewer->x), double(viewer->y), double(target->x), double(target->y)}));
+          const GameValue who = double(viewer->id), whom = double(target->id);
+          EXPECT_EQ(Real(h.Call(res::zombie_check_viewable_manual, {who, whom, 1000, 0})), want) << vx << " " << dx << " " << dy;
+          EXPECT_EQ(Real(h.Call(res::zombie_check_viewable_manual, {who, whom, want, 0})), -1) << vx << " " << dx << " " << dy;
+          ++cases;
+        }
+      }
+    }
+    EXPECT_EQ(cases, 100);
+  });
+}
+
 TEST(RayCastTest, SightWithinRangeAndTheBubblesThatSayWhyNot) {
   GameHarness game;
   game.Run([](GameHarness& h) {
