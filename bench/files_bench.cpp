@@ -164,12 +164,17 @@ LogFile& Log() {
   return log;
 }
 
-// A built-in called as compiled game code calls it.
+// A built-in called as compiled game code calls it: its arguments in one block, a new result, which
+// the caller then moves into its variable (releasing what the variable held), as a local of the
+// game's code takes it.
 struct Builtin {
   int32_t index = -1;
   explicit Builtin(const char* name) { Function_Find(name, &index); }
-  Value& operator()(Value& result, Value* argument) const {
-    return Function_CallByIndex(nullptr, nullptr, result, 1, index, &argument);
+  void operator()(Value& variable, const Value& argument) const {
+    Value result = Value::MakeUndefined();
+    Function_CallWithBlock(nullptr, nullptr, result, 1, index, &argument);
+    if (!Value_ReleaseInLine(&variable)) Value_Free(&variable);
+    variable = result;
   }
 };
 
@@ -186,14 +191,16 @@ struct BuiltinReader {
     for (Value* v : {&name, &file, &line, &end, &atEnd, &none}) Value_Free(v);
   }
   size_t operator()() {
-    open(file, &name);
+    open(file, name);
     size_t total = 0;
-    while (eof(atEnd, &file).real == 0) {
-      readString(line, &file);
+    for (;;) {
+      eof(atEnd, file);
+      if (atEnd.real != 0) break;
+      readString(line, file);
       total += size_t(line.str->length);
-      readln(end, &file);
+      readln(end, file);
     }
-    close(none, &file);
+    close(none, file);
     return total;
   }
 };

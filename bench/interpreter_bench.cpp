@@ -20,6 +20,7 @@
 #include "engine/core/builtin_variable.h"
 #include "engine/core/code.h"
 #include "engine/core/function_table.h"
+#include "engine/core/memory_manager.h"
 #include "engine/core/script_object.h"
 #include "engine/core/seams/world_services.h"
 #include "engine/core/value.h"
@@ -310,6 +311,7 @@ void PrintInstructions() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  MemoryManager_PrepareHeap();  // as the runner's process has it: large blocks from the heap
   if (instruction_counts::Counting(argc, argv)) {
     const std::pair<const char*, CCode*> works[] = {
         {"fib", P().fibMain}, {"arithmetic", P().arithmetic}, {"strings", P().strings}, {"arrays", P().arrays}};

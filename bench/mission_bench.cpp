@@ -335,11 +335,13 @@ double AllArenasMB(double* mappedMB) {
   return last("<system type=\"current\" size=\"");
 }
 
-// The largest resident mappings (HOLDOUT_BENCH_MAPS=1): where the resident memory lies.
-void PrintLargestMappings() {
+// The resident mappings that grew or shrank by 256 kB or more since the last reading
+// (HOLDOUT_BENCH_MAPS=1): where the resident memory went.
+void PrintChangedMappings() {
+  static std::vector<std::pair<std::string, long>> last;
   FILE* f = std::fopen("/proc/self/smaps", "r");
   if (!f) return;
-  std::vector<std::pair<long, std::string>> maps;
+  std::vector<std::pair<std::string, long>> maps;
   char line[512];
   std::string name;
   while (std::fgets(line, sizeof line, f)) {
@@ -348,13 +350,23 @@ void PrintLargestMappings() {
     const char* dash = std::strchr(line, '-');
     const char* space = std::strchr(line, ' ');
     if (std::sscanf(line, "Rss: %ld kB", &kb) == 1)
-      maps.emplace_back(kb, name);
+      maps.emplace_back(name, kb);
     else if (dash && space && dash < space && std::isxdigit(static_cast<unsigned char>(line[0])))
       name = line;
   }
   std::fclose(f);
-  std::sort(maps.begin(), maps.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-  for (size_t i = 0; i < maps.size() && i < 8; ++i) std::printf("    %7ld kB  %s", maps[i].first, maps[i].second.c_str());
+  const auto before = [&](const std::string& n) {
+    for (const auto& [m, kb] : last)
+      if (m == n) return kb;
+    return 0L;
+  };
+  for (const auto& [m, kb] : maps)
+    if (std::labs(kb - before(m)) >= 256) std::printf("    %+7ld kB (%ld kB) %s", kb - before(m), kb, m.c_str());
+  for (const auto& [m, kb] : last)
+    if (kb >= 256 && std::none_of(maps.begin(), maps.end(), [&](const auto& x) { return x.first == m; }))
+      std::printf("    %+7ld kB (gone) %s", -kb, m.c_str());
+  std::fflush(stdout);
+  last = std::move(maps);
 }
 
 // What the run holds at a moment: memory, instances, paths, grids.
@@ -382,7 +394,10 @@ Holding Hold(GameHarness& h, int step) {
   }
   out.heapMB = AllArenasMB(&out.mappedMB);
   out.room = h.Room();
-  if (std::getenv("HOLDOUT_BENCH_MAPS")) PrintLargestMappings();
+  if (std::getenv("HOLDOUT_BENCH_MAPS")) {
+    std::printf("  mappings changed by step %d:\n", step);
+    PrintChangedMappings();
+  }
   h.OnGameThread([&] {
     out.instances = Room_GetCurrent() ? size_t(Room_GetCurrent()->active.count) : 0;
     for (CInstance* i : h.Instances(res::abs_survivor)) out.survivors += i->Marked() ? 0 : 1;
@@ -511,7 +526,9 @@ RunResult Run(GameHarness::Frames frames) {
     }, 400);
     out.samples.clear();
     if (g_long) {
-      // The long run: what it holds every 2,000 steps.
+      // The long run: what it holds every 2,000 steps (the bench's own samples made room for
+      // first, so that their growth is not read as the game's).
+      out.samples.reserve(size_t(g_steps) + 1);
       for (int done = 0; done < g_steps && h.Room() == kRoom;) {
         const int n = std::min(g_holdEvery, g_steps - done);
         h.RunUntil(each, n);

@@ -212,26 +212,55 @@ Value& Function_CallByIndex(CInstance* self, CInstance* other, Value& result, in
 #define HOLDOUT_KEEP_COPY_LOOPS
 #endif
 
+namespace {
+
+// The block call's every other case the pointer way, which knows them all: pointers to the block's
+// values on the stack while they fit the frame's count (out of line: the quick way keeps nothing).
+[[gnu::noinline]] Value& CallBlockByPointers(CInstance* self, CInstance* other, Value& result, int argc, int32_t index,
+                                             const Value* args) {
+  const size_t count = size_t(argc > 0 ? argc : 0);
+  Value* inFrame[kInlineArguments];
+  std::vector<Value*> onHeap;
+  Value** pointers = inFrame;
+  if (count > size_t(kInlineArguments)) {
+    onHeap.resize(count);
+    pointers = onHeap.data();
+  }
+  for (size_t i = 0; i < count; ++i) pointers[i] = const_cast<Value*>(&args[i]);
+  return Function_CallByIndex(self, other, result, argc, index, pointers);
+}
+
+}  // namespace
+
 HOLDOUT_KEEP_COPY_LOOPS Value& Function_CallWithBlock(CInstance* self, CInstance* other, Value& result, int argc, int32_t index,
                                                       const Value* args) {
-  if (uint32_t(index) >= uint32_t(g_functions.count) || uint32_t(argc) > uint32_t(kInlineArguments) ||
-      !Value_ReleaseInLine(&result)) [[unlikely]] {
-    // Every other case the pointer way, which knows them all.
-    std::vector<Value*> pointers(size_t(argc > 0 ? argc : 0));
-    for (size_t i = 0; i < pointers.size(); ++i) pointers[i] = const_cast<Value*>(&args[i]);
-    return Function_CallByIndex(self, other, result, argc, index, pointers.data());
+  if (uint32_t(index) >= uint32_t(g_functions.count) || uint32_t(argc) > uint32_t(kInlineArguments)) [[unlikely]]
+    return CallBlockByPointers(self, other, result, argc, index, args);
+  // The compiled game's results arrive holding nothing to release (a new value each): that is
+  // asked first, in one test. Otherwise as the pointer call: a string the result holds alone is
+  // released here; an array or a pointer goes the full way.
+  if (result.NeedsRelease() && !Value_ReleaseInLine(&result)) [[unlikely]] {
+    if (!result.Is(ValueKind::String)) return CallBlockByPointers(self, other, result, argc, index, args);
+    result.str->Free();  // its last count
   }
   BuiltinFunction* entry = &g_functions.entries[index];
+  if (!entry) __builtin_unreachable();  // the index is inside an allocated table
   CurrentBuiltin = entry;
   RuntimeError_SetBuiltinName(entry->name);
   result = Value::MakeUndefined();
   Value copies[kInlineArguments];
   // Value by value, each as its two words, as the caller has just stored them (a 16-byte load of
-  // two 8-byte stores is not forwarded from them but waits for the memory).
-  for (int i = 0; i < argc; ++i) {
+  // two 8-byte stores is not forwarded from them but waits for the memory). The most common call,
+  // with one argument, copies it without a loop.
+  const auto copy = [&](int i) __attribute__((always_inline)) {
     uint64_t words[2];
     std::memcpy(words, &args[i], sizeof words);
     std::memcpy(&copies[i], words, sizeof words);
+  };
+  if (argc == 1) [[likely]] {
+    copy(0);
+  } else {
+    for (int i = 0; i < argc; ++i) copy(i);
   }
   entry->handler(result, self, other, argc, copies);
   return result;

@@ -365,7 +365,8 @@ void MemoryManager_InstallOutOfMemoryHandler() {
 // it grows in large steps over which huge pages are asked for. Every page fresh from the system
 // costs a fault, and start-up touches tens of megabytes at once (the driver's textures, targets
 // and the shader compiler's tables): one fault per huge page instead of per small page, and no
-// fault at all for memory freed and taken again (each surface, each relaunch).
+// fault at all for memory freed and taken again (each surface, each relaunch), until the heap
+// settles after the first frame (below).
 void MemoryManager_PrepareHeap() {
   static bool prepared = false;
   if (prepared) return;
@@ -389,6 +390,24 @@ void MemoryManager_PrepareHeap() {
     if (uintptr_t(end) > start) madvise(reinterpret_cast<void*>(start), uintptr_t(end) - start, MADV_HUGEPAGE);
   }
   std::fclose(maps);
+}
+
+// A running game makes its large blocks now and then (a window's photograph of the screen, the
+// copies of a picture made into a sprite): cut from the heap's top they would leave it that much
+// higher for good, since the heap keeps what it touched. The free top is kept up to 32 MB, above
+// what a drawn frame makes and frees again (the software rasterizer's bins): handed back and
+// taken again each frame it would fault every page anew.
+void MemoryManager_SettleHeap() {
+  static bool settled = false;
+  if (settled) return;
+  settled = true;
+  constexpr int kLargeBlock = 1 << 20;
+  mallopt(M_MMAP_THRESHOLD, kLargeBlock);
+  mallopt(M_TOP_PAD, kLargeBlock);
+  mallopt(M_TRIM_THRESHOLD, 32 * kLargeBlock);
+  // The top start-up grew the heap by goes back now: left there, the next large blocks would be
+  // cut from it rather than mapped.
+  malloc_trim(kLargeBlock);
 }
 
 void OutOfMemoryHandler(size_t requested) {

@@ -25,6 +25,12 @@ void* ReAlloc(void* p, size_t size, const char* file, int line);
 void* ReAllocPtr(void** pp, size_t size, const char* file, int line);
 // Requested size of a tracked block (0 for anything else).
 uint32_t BlockSize(const void* p);
+// The same for a block known to be tracked (no look at its marks): read from its header.
+inline uint32_t TrackedBlockSize(const void* p) {
+  uint32_t size;
+  __builtin_memcpy(&size, static_cast<const unsigned char*>(p) - kHeaderSize, sizeof size);
+  return size;
+}
 
 // Counters for the exit report.
 int32_t TotalBytes();
@@ -40,9 +46,13 @@ void MemoryManager_StaticInit();
 
 // Installs the process-wide out-of-memory handler (operator new and the C allocator through it).
 void MemoryManager_InstallOutOfMemoryHandler();
-// Sets the C heap up as the runner's process uses it (once; see memory_manager.cpp): blocks of up
+// Sets the C heap up as the runner's process starts (once; see memory_manager.cpp): blocks of up
 // to 32 MB come from the heap and freed memory stays there for reuse.
 void MemoryManager_PrepareHeap();
+// Start-up is over (once; after MemoryManager_PrepareHeap): from now on a block of a megabyte or
+// more gets a mapping of its own that goes back to the system when it is freed, and free memory
+// at the heap's top goes back, now and whenever it passes 32 MB.
+void MemoryManager_SettleHeap();
 // Called when an allocation cannot be satisfied: reports and ends the process with code -1.
 [[noreturn]] void OutOfMemoryHandler(size_t requested);
 // While set, the out-of-memory path shows no message box ("-headless").

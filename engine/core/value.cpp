@@ -93,12 +93,18 @@ void FillIndexError(const RefArray* array, int32_t row, int32_t column) {
       (array && row >= 0 && row < array->rowCount) ? array->rows[row].length : -1;
 }
 
+bool HoldsReference(const Value& v) { return v.NeedsRelease() && !v.Is(ValueKind::Real); }
+
 void FreeArray(RefArray* array) {
   for (int32_t r = 0; r < array->rowCount; ++r) {
     ArrayRow& row = array->rows[r];
-    for (int32_t c = 0; c < row.length; ++c) {
-      Value_Free(&row.values[c]);
-      row.values[c] = Value::MakeUndefined();
+    // A row of plain values (reals, mostly) has nothing to release, and nothing can look at it
+    // while it goes.
+    if (std::any_of(row.values, row.values + row.length, HoldsReference)) {
+      for (int32_t c = 0; c < row.length; ++c) {
+        if (HoldsReference(row.values[c])) Value_Free(&row.values[c]);
+        row.values[c] = Value::MakeUndefined();
+      }
     }
     VM_Free(row.values);
   }
@@ -106,18 +112,24 @@ void FreeArray(RefArray* array) {
   VM_Free(array);
 }
 
-// Makes *block (items of itemSize bytes) hold at least count items. Blocks grow by half again
-// at least, so filling a row element by element costs linear time; the block's own size is the
-// spare room, which stays zero bytes until an element is stored there.
+// Makes *block (items of itemSize bytes) hold at least count items. Blocks double at least, so
+// filling a row element by element costs linear time; the block's own size is the spare room,
+// which stays zero bytes until an element is stored there (zero bytes are the real 0 that the
+// elements a store skips over read as).
 void GrowBlock(void** block, size_t itemSize, int32_t count, int line) {
-  const size_t room = MemoryManager::BlockSize(*block) / itemSize;
+  const size_t size = MemoryManager::BlockSize(*block), room = size / itemSize;
   if (size_t(count) <= room) return;
-  const size_t grown = room + room / 2;
-  MemoryManager::ReAllocPtr(block, (grown > size_t(count) ? grown : size_t(count)) * itemSize, "Code_Main", line);
+  const size_t grown = (2 * room > size_t(count) ? 2 * room : size_t(count)) * itemSize;
+  auto* bigger = static_cast<char*>(MemoryManager::Alloc(grown, "Code_Main", line, false));
+  if (size > 0) std::memcpy(bigger, *block, size);
+  std::memset(bigger + size, 0, grown - size);
+  MemoryManager::Free(*block);
+  *block = bigger;
 }
 
-// The element at (row, column) of a value's array, growing rows and columns as needed.
-Value* GrowTo(RefArray* array, int32_t row, int32_t column) {
+}  // namespace
+
+Value* RefArray_GrowTo(RefArray* array, int32_t row, int32_t column) {
   if (row >= array->rowCount) {
     GrowBlock(reinterpret_cast<void**>(&array->rows), sizeof(ArrayRow), row + 1, 654);
     array->rowCount = row + 1;
@@ -129,6 +141,8 @@ Value* GrowTo(RefArray* array, int32_t row, int32_t column) {
   }
   return &r.values[column];
 }
+
+namespace {
 
 void AppendRaw(char** writePos, char** buffer, size_t* capacity, const char* text) {
   TextAppendGrow(writePos, buffer, capacity, text);
@@ -518,6 +532,34 @@ const char* Value_GetStringText(const Value* value) {
   return value->str->text;
 }
 
+size_t RefString_TextLength(const RefString* record) {
+  // Only the append makes a record with room past its text; its text is a C string throughout.
+  if (TextFollowsRecord(record) && record->length >= 0 &&
+      MemoryManager::BlockSize(record) > sizeof(RefString) + size_t(record->length) + 1)
+    return size_t(record->length);
+  return record->text ? std::strlen(record->text) : 0;
+}
+
+RefString* RefString_AppendInPlace(RefString* record, size_t length, const char* bytes, size_t count) {
+  // Room past the text is what the block holds beyond record, text and terminator.
+  constexpr size_t kLimit = size_t(INT32_MAX) - sizeof(RefString) - 1;
+  if (length > kLimit || count > kLimit - length) return nullptr;
+  const size_t total = length + count;
+  if (!TextFollowsRecord(record) || MemoryManager::BlockSize(record) < sizeof(RefString) + total + 1) {
+    const size_t room = std::min(total + total / 2, kLimit);
+    auto* grown = static_cast<RefString*>(MemoryManager::Alloc(sizeof(RefString) + room + 1, "Code_Main", 140, false));
+    grown->text = reinterpret_cast<char*>(grown + 1);
+    grown->refCount = record->refCount;
+    if (length > 0) std::memcpy(grown->text, record->text, length);
+    record->Free();
+    record = grown;
+  }
+  if (count > 0) std::memcpy(record->text + length, bytes, count);
+  record->text[total] = 0;
+  record->length = int32_t(total);
+  return record;
+}
+
 // Arrays ----------------------------------------------------------------------------
 
 RefArray* RefArray_New(Value* owner) {
@@ -594,7 +636,7 @@ Value* Value_ArrayElementForWrite(Value* value, int32_t index) {
     FillIndexError(value->arr, row, column);
     return nullptr;
   }
-  return GrowTo(value->arr, row, column);
+  return RefArray_GrowTo(value->arr, row, column);
 }
 
 void RefArray_Prepare(Value* value) {
@@ -633,7 +675,7 @@ bool RefArray_Grow(Value* value, const Value* source, int32_t index) {
   // Kept before growing: the source may be an element that the growth moves.
   const Value kept = *source;
   Retain(&kept);
-  Value* element = GrowTo(value->arr, row, column);
+  Value* element = RefArray_GrowTo(value->arr, row, column);
   if (element->NeedsRelease()) Value_Free(element);
   Install(element, kept);
   return true;

@@ -177,6 +177,15 @@ inline void Value_SetStringShared(Value* value, RefString* refString) {
 }
 // The text of a string value with a record, else null.
 const char* Value_GetStringText(const Value* value);
+// Appends count bytes (not inside the record) after the first length bytes of record's text, for
+// a caller that holds every reference to the record: in place while the record's own block has
+// room, else into a new record with room to grow (half again), the old one freed. Gives the record
+// that now holds the text (the count as it was), or null, with nothing changed, past a string's
+// size limit.
+RefString* RefString_AppendInPlace(RefString* record, size_t length, const char* bytes, size_t count);
+// The length of record's text as a C string (to its first zero byte): its length as recorded for
+// a record the append grew (whose text has no zero byte before its end), else counted.
+size_t RefString_TextLength(const RefString* record);
 
 // Arrays -----------------------------------------------------------------------
 RefArray* RefArray_New(Value* owner);
@@ -191,6 +200,9 @@ Value* Value_ArrayElementForWrite(Value* value, int32_t index);
 // Copy-on-write: a value that is not the owner of a shared array takes its own copy.
 void RefArray_Prepare(Value* value);
 RefArray* RefArray_CopyForOwner(RefArray* array, Value* owner);
+// The element at (row, column), both zero or more, growing the rows and the row to reach it (the
+// elements grown over read as the real 0). Valid until the array grows or is released.
+Value* RefArray_GrowTo(RefArray* array, int32_t row, int32_t column);
 // Grows value's array to reach index and stores a copy of source there; false (and
 // ArrayIndexError filled) for a negative row or column.
 bool RefArray_Grow(Value* value, const Value* source, int32_t index);

@@ -30,6 +30,7 @@
 #include "engine/core/vm_variables.h"
 
 VMContext* VMCurrentContext = nullptr;
+uint32_t VMScriptEpoch = 1;
 bool VMTraceFlag = false;
 uint32_t VMBranchCounter = 0;
 int64_t VMBranchBudget = -1;
@@ -40,8 +41,13 @@ struct VMState {
   VMGameStrings strings;
   int32_t localCount = 0;
   int32_t nestedRuns = 0;
+  // Runs on a locals object of another run (a debugger's watch): they may write any of its slots.
+  uint32_t borrowedRuns = 0;
   bool withSet = false;
-  std::vector<QXObjectBase*> freeLocals;  // emptied locals objects, ready for the next call
+  // Emptied locals objects, ready for the next call (the last given back is taken first).
+  static constexpr int32_t kPoolLimit = 256;
+  int32_t freeLocalsCount = 0;
+  QXObjectBase* freeLocals[kPoolLimit] = {};
   std::vector<RefString*> handles{nullptr};  // entry 0 stands for no record
   std::vector<uint32_t> freeHandles;
 
@@ -51,22 +57,67 @@ struct VMState {
     strings = other.strings;
     localCount = other.localCount;
     nestedRuns = other.nestedRuns;
+    borrowedRuns = other.borrowedRuns;
     withSet = other.withSet;
-    freeLocals = std::move(other.freeLocals);
-    other.freeLocals.clear();
+    std::copy(other.freeLocals, other.freeLocals + other.freeLocalsCount, freeLocals);
+    freeLocalsCount = other.freeLocalsCount;
+    other.freeLocalsCount = 0;
     handles = std::move(other.handles);
     freeHandles = std::move(other.freeHandles);
     return *this;
   }
   ~VMState() { FreePool(); }
   void FreePool() {
-    for (QXObjectBase* locals : freeLocals) delete locals;
-    freeLocals.clear();
+    for (int32_t i = 0; i < freeLocalsCount; ++i) delete freeLocals[i];
+    freeLocalsCount = 0;
   }
 };
 VMState g_vm;
 
 constexpr int32_t kGrowMargin = kVMGrowMargin;
+
+// The slots of a locals object back to unset, a reference released where a slot holds one. Slots
+// that are all unset already (a call that kept its values on the stack) are left as they are.
+[[gnu::always_inline]] inline void ResetLocalSlots(Value* slots, int32_t count) {
+#if defined(__SSE2__)
+  const __m128i unset = _mm_set_epi32(int32_t(ValueKind::Unset), 0, 0, 0);
+  __m128i same = _mm_set1_epi32(-1);
+  for (int32_t i = 0; i < count; ++i)
+    same = _mm_and_si128(same, _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(slots + i)), unset));
+  if (_mm_movemask_epi8(same) == 0xffff) return;
+#endif
+  // Releasing a slot's value cannot change the locals' own slots (the object is out of use).
+  for (int32_t i = 0; i < count; ++i) {
+    if ((slots[i].kind & kValueKindMask) - 1u < 3u) Value_Free(&slots[i]);  // string, array, pointer
+    slots[i] = Value::MakeUnset();
+  }
+}
+
+// A locals object of count unset slots: the pool's last one when it has that many.
+[[gnu::always_inline]] inline QXObjectBase* TakeLocals(int32_t count) {
+  const int32_t n = g_vm.freeLocalsCount;
+  if (count > 0 && n > 0 && g_vm.freeLocals[n - 1]->slot_count == count) [[likely]] {
+    g_vm.freeLocalsCount = n - 1;
+    return g_vm.freeLocals[n - 1];
+  }
+  return new QXObjectBase(std::max(count, 0));
+}
+
+// An emptied locals object into the pool, which has room.
+[[gnu::always_inline]] inline void PoolLocals(QXObjectBase* locals) { g_vm.freeLocals[g_vm.freeLocalsCount++] = locals; }
+
+// Only an object with its slots as made, and no further variables, goes back to the pool.
+[[gnu::always_inline]] inline void GiveBackLocals(QXObjectBase* locals) {
+  if (!locals) return;
+  if (locals->slot_count == 0 || locals->slot_count != locals->slot_capacity ||
+      g_vm.freeLocalsCount >= VMState::kPoolLimit ||
+      locals->object_kind != QXObjectBase::kPlainObject) [[unlikely]] {
+    delete locals;
+    return;
+  }
+  ResetLocalSlots(locals->slots, locals->slot_count);
+  PoolLocals(locals);
+}
 
 void Stop(void* context) {
   auto* c = static_cast<VMContext*>(context);
@@ -79,16 +130,18 @@ void Stop(void* context) {
 bool InterpretedCode(InterpretedCodeInfo* out) {
   const VMContext* c = VMCurrentContext;
   if (!c) return false;
-  out->name = c->name ? c->name : "";
+  out->name = VM_CodeName(c);
   out->line = -1;
   out->sourceLine = "";
-  out->hasDebugInfo = c->debugTable && c->debugSource;
+  const VMBuffer* table = VM_DebugTable(c);
+  const char* source = VM_DebugSource(c);
+  out->hasDebugInfo = table && source;
   if (out->hasDebugInfo) {
     static std::string section;
-    const VMDebugEntry* entry = DebugInfo_FindEntry(c->debugTable, c->currentOffset);
-    out->line = Source_FindLineDirective(entry, c->debugSource, &section);
+    const VMDebugEntry* entry = DebugInfo_FindEntry(table, c->currentOffset);
+    out->line = Source_FindLineDirective(entry, source, &section);
     if (!section.empty()) out->name = section.c_str();
-    out->sourceLine = Source_GetLineText(entry, c->debugSource);
+    out->sourceLine = Source_GetLineText(entry, source);
   }
   return true;
 }
@@ -100,14 +153,11 @@ int32_t LocalsFor(const CCode* code) {
 }
 
 // Loads the code object's program into the context.
-void EnterCode(VMContext* c, CCode* code) {
+[[gnu::always_inline]] inline void EnterCode(VMContext* c, CCode* code) {
   c->codeObject = code;
   c->code = code->bytecode ? code->bytecode->data : nullptr;
   c->codeSize = code->bytecode ? code->bytecode->size : 0;
   c->ops = VM_DecodedOps(code->bytecode.get());
-  c->name = code->name ? code->name : "";
-  c->debugTable = code->lineTable.get();
-  c->debugSource = code->source;
   // The newer layout names an entry offset inside the code; the loader has checked it.
   c->pc = 0;
 }
@@ -541,7 +591,7 @@ void VM_Error(VMContext* context, const char* format, ...) {
 }
 
 void VM_StackOverflow(VMContext* context) {
-  const char* name = context && context->name ? context->name : "";
+  const char* name = context ? VM_CodeName(context) : "";
   if (WorldService().Headless())
     OutputConsole.Output("Stack overflow...: %s\n", name);
   else
@@ -732,6 +782,82 @@ void StringSum(uint8_t* sp) {
   VM_Write(sp + 16, sum);
 }
 
+// A local's real as an index, as conv.v.i makes it: truncated, NaN and whatever lies outside the
+// int32 range the minimum (which the processor's truncation gives for them too).
+[[gnu::always_inline]] inline int32_t LocalIndex(double d) {
+#if defined(__SSE2__)
+  return _mm_cvttsd_si32(_mm_set_sd(d));
+#else
+  return !(d > -2147483649.0 && d < 2147483648.0) ? INT32_MIN : int32_t(d);
+#endif
+}
+
+// The row and column of an index in array, or null when the index is negative or its row is past
+// the rows.
+[[gnu::always_inline]] inline ArrayRow* RowOfIndex(RefArray* array, int32_t index, int32_t* column) {
+  if (uint32_t(index) < uint32_t(kArrayRowStride)) [[likely]] {
+    *column = index;
+    return array->rowCount > 0 ? array->rows : nullptr;
+  }
+  if (index < 0) return nullptr;
+  const int32_t row = index / kArrayRowStride;
+  *column = index % kArrayRowStride;
+  return row < array->rowCount ? &array->rows[row] : nullptr;
+}
+
+// A real element inside an array that has an owner (the full read does just this then), or null.
+[[gnu::always_inline]] inline const Value* RealElement(const Value* slot, int32_t index) {
+  if (slot->kind != uint32_t(ValueKind::Array) || !slot->arr || !slot->arr->owner) return nullptr;
+  int32_t column;
+  const ArrayRow* r = RowOfIndex(slot->arr, index, &column);
+  if (!r || column >= r->length) return nullptr;
+  const Value* element = &r->values[column];
+  return element->kind == kRealKindWord ? element : nullptr;
+}
+
+// A real stored into a local array that this slot owns, at an index of zero or more: in place,
+// or the array grown to it, as the full store does it then. False, with nothing done, otherwise.
+[[gnu::always_inline]] inline bool StoreRealElement(Value* slot, int32_t index, const Value value) {
+  if (slot->kind != uint32_t(ValueKind::Array) || !slot->arr || slot->arr->owner != slot || index < 0) return false;
+  RefArray* array = slot->arr;
+  int32_t column;
+  ArrayRow* r = RowOfIndex(array, index, &column);
+  Value* element;
+  if (r && column < r->length) {
+    element = &r->values[column];
+  } else if (r && column == r->length && r->values &&
+             size_t(column) < MemoryManager::TrackedBlockSize(r->values) / sizeof(Value)) {
+    // The next element, in the room the row's block already has (zero bytes: the real 0).
+    r->length = column + 1;
+    element = &r->values[column];
+  } else {
+    element = RefArray_GrowTo(array, index / kArrayRowStride, column);
+  }
+  ArrayIndexError.failed = 0;
+  if (!Value_ReleaseInLine(element)) Value_Free(element);
+  std::memcpy(static_cast<void*>(element), &value, 16);
+  return true;
+}
+
+// add.v.v of two strings stored to a local that, with the left operand, holds the left record's
+// only references (s = s + t): the right text is appended to that record, in room it grew before,
+// so that building a text piece by piece copies it once per growth rather than once per piece.
+// The local ends as the add and the store would leave it; false, with nothing done, otherwise.
+bool AppendToLocal(uint8_t* sp, Value* slot) {
+  const Value right = VM_Read<Value>(sp), left = VM_Read<Value>(sp + 16);
+  RefString* record = left.str;
+  if (!record || slot->kind != uint32_t(ValueKind::String) || slot->str != record || record->refCount != 2)
+    return false;
+  const char* more = right.str && right.str->text ? right.str->text : "";
+  RefString* joined = RefString_AppendInPlace(record, RefString_TextLength(record), more, std::strlen(more));
+  if (!joined) return false;
+  joined->refCount = 1;  // the left operand's reference goes with the add
+  slot->str = joined;
+  slot->flags = 0;
+  if (right.str) right.str->Release();
+  return true;
+}
+
 template <uint32_t kWhich>
 [[gnu::always_inline]] inline double RealOperator(double left, double right) {
   if constexpr (kWhich == 0) return left + right;
@@ -750,6 +876,110 @@ template <uint32_t kMode>
   if constexpr (kMode == 4) return !(d >= -e && d <= e);
   if constexpr (kMode == 5) return d >= -e;
   return d > e;
+}
+
+// VMFrame::inLine.
+constexpr int32_t kFrameInLine = 1;
+constexpr int32_t kFrameLocalsKept = 2;
+
+// Room below the arguments an in-line call needs: the frame and an alignment shift.
+constexpr int64_t kInLineFrameRoom = int64_t(sizeof(VMFrame)) + 8;
+
+// A script call as the call's handler makes it, for a callee the run loop has checked: bytecode,
+// its decoded form, no trace or profiler, room for the frame. The frame is written in one go; the
+// callee's locals come from the pool. Returns the callee's stack pointer (its frame).
+[[gnu::always_inline]] inline uint8_t* EnterScriptInLine(VMContext* c, const VMCallSite* site, int32_t argc,
+                                                         int32_t returnPc, uint8_t* sp) {
+  // The arguments move down to an 8-byte boundary when the stack left them off one.
+  int32_t shift = 0;
+  if (reinterpret_cast<uintptr_t>(sp) & 7) [[unlikely]] {
+    shift = 4;
+    std::memmove(sp - 4, sp, 16 * size_t(argc));
+    sp -= 4;
+  }
+  auto* frame = reinterpret_cast<VMFrame*>(sp - sizeof(VMFrame));
+  uint8_t* const stackEnd = c->stack + c->stackSize;
+  frame->savedPc = returnPc;
+  frame->savedArgumentCount = CurrentArguments.count;
+  frame->savedFrameDistance = stackEnd - c->framePointer;  // the caller's frame (a run has one)
+  frame->savedSelf = c->self;
+  frame->savedOther = c->other;
+  frame->savedCode = c->codeObject;
+  frame->savedLocals = c->locals;
+  frame->savedArgumentDistance = reinterpret_cast<uint8_t*>(CurrentArguments.values) - c->stack;
+  frame->savedLocalsBorrowed = c->localsBorrowed;
+  frame->argumentShift = shift;
+  frame->argumentCount = argc;
+  frame->profiled = 0;
+  frame->inLine = site->frameFlags;
+  frame->borrowedRuns = g_vm.borrowedRuns;
+  frame->savedCodeData = c->code;
+  frame->savedOps = c->ops;
+  frame->savedCodeSize = c->codeSize;
+  frame->decodeEpoch = VMDecodeEpoch;
+  CurrentArguments = ArgumentBlock{reinterpret_cast<Value*>(sp), argc};
+  c->codeObject = site->callee;
+  c->code = site->buffer->data;
+  c->codeSize = site->buffer->size;
+  c->ops = site->ops;
+  c->pc = 0;
+  c->framePointer = reinterpret_cast<uint8_t*>(frame);
+  c->locals = TakeLocals(site->localsCount);
+  c->localsBorrowed = 0;
+  ++c->depth;
+  return reinterpret_cast<uint8_t*>(frame);
+}
+
+// A return of the Value at sp, the only item above the frame, to the bytecode caller the frame
+// names (no try hooks, no profiler section): what LeaveCall does, the arguments released by kind.
+// Gives the caller's stack pointer (the result in place of the arguments), form, code size, pc
+// and locals as the context now has them; true when the form is the one the call was made from.
+[[gnu::always_inline]] inline bool LeaveScriptInLine(VMContext* c, uint8_t** stackPointer, const VMOp** ops,
+                                                     int32_t* size, int32_t* pc, QXObjectBase** locals) {
+  const Value result = VM_Read<Value>(*stackPointer);
+  const auto* f = reinterpret_cast<const VMFrame*>(c->framePointer);
+  uint8_t* const firstArgument = c->framePointer + sizeof(VMFrame);
+  const int32_t argc = f->argumentCount;
+  uint8_t* const slot = firstArgument + 16 * argc + f->argumentShift - 16;
+  // What the call leaves goes first (the releases touch neither the frame nor the context).
+  auto* args = reinterpret_cast<Value*>(firstArgument);
+  for (int32_t i = 0; i < argc; ++i)
+    if ((args[i].kind & kValueKindMask) - 1u < 3u) Value_Free(&args[i]);  // string, array, pointer
+  if (!c->localsBorrowed) {
+    QXObjectBase* own = c->locals;
+    if ((f->inLine & kFrameLocalsKept) && f->borrowedRuns == g_vm.borrowedRuns && own->slot_count > 0 &&
+        g_vm.freeLocalsCount < VMState::kPoolLimit) [[likely]]
+      PoolLocals(own);  // still as TakeLocals gave it
+    else
+      GiveBackLocals(own);
+  }
+  --c->depth;
+  c->self = f->savedSelf;
+  c->other = f->savedOther;
+  c->locals = f->savedLocals;
+  c->localsBorrowed = f->savedLocalsBorrowed;
+  CurrentArguments.values = reinterpret_cast<Value*>(c->stack + f->savedArgumentDistance);
+  CurrentArguments.count = f->savedArgumentCount;
+  // (An in-line call is made from a frame: the caller has one.)
+  c->framePointer = c->stack + c->stackSize - f->savedFrameDistance;
+  *pc = f->savedPc;
+  *locals = f->savedLocals;
+  const bool sameForm = f->decodeEpoch == VMDecodeEpoch;
+  if (sameForm) [[likely]] {
+    c->codeObject = f->savedCode;
+    c->code = f->savedCodeData;
+    c->ops = *ops = f->savedOps;
+    c->codeSize = *size = f->savedCodeSize;
+  } else {
+    EnterCode(c, f->savedCode);
+    *ops = c->ops;
+    *size = c->codeSize;
+  }
+  c->pc = *pc;
+  // Last: with no arguments the result lands on the frame's own end.
+  VM_Write(slot, result);
+  *stackPointer = slot;
+  return sameForm;
 }
 
 // The run loop of runs from instruction words: with the debugger's check before each instruction
@@ -878,12 +1108,15 @@ bool RunDecoded(VMContext* c, uint8_t*& stackPointer) {
       &&argumentOperator_0, &&argumentOperator_1, &&argumentOperator_2, &&argumentOperator_3,
       &&argumentUpdate_0, &&argumentUpdate_1, &&argumentUpdate_2, &&argumentUpdate_3,
       &&operatorStore_0, &&operatorStore_1, &&operatorStore_2, &&operatorStore_3,
+      &&storeLocalAtLocal,
+      &&elementOperatorStore_0, &&elementOperatorStore_1, &&elementOperatorStore_2, &&elementOperatorStore_3,
   };
-  static_assert(kVMDPushArgument == 15 && kVMDSet == 26 && kVMDKinds == 26 + 24 + 16 + 44);
+  static_assert(kVMDPushArgument == 15 && kVMDSet == 26 && kVMDKinds == 26 + 24 + 16 + 44 + 5);
 #undef HOLDOUT_SET_LABELS
 #undef HOLDOUT_ARITH_LABELS
   const VMOp* ops;
   const VMOp* op;
+  ServiceSlot<WorldServices>& worldSlot = WorldServiceSlot();
   const uint8_t* codeBefore = nullptr;
   bool goesOn = true;
   int32_t pc, size;
@@ -900,7 +1133,8 @@ bool RunDecoded(VMContext* c, uint8_t*& stackPointer) {
 #define HOLDOUT_DISPATCH_AT(OFFSET)                                   \
   do {                                                                \
     pc = (OFFSET);                                                    \
-    op = &ops[uint32_t(pc) >> 2];                                     \
+    /* every offset here is on a word: entry pc / 4, 32 bytes each */ \
+    op = reinterpret_cast<const VMOp*>(reinterpret_cast<const char*>(ops) + size_t(uint32_t(pc)) * 8); \
     goto* kLabels[op->kind];                                          \
   } while (0)
   // A position from outside the form (a branch, a handler): one the form does not cover goes raw.
@@ -918,12 +1152,18 @@ bool RunDecoded(VMContext* c, uint8_t*& stackPointer) {
   } while (0)
   // A branch counted: the messages pumped now and then (which may change anything), the budget.
 #define HOLDOUT_COUNT_BRANCH(TYPED_AT, ON_STOP)                       \
-  if (CountBranch(c)) [[unlikely]] {                                  \
-    ON_STOP;                                                          \
-    c->typedAt = (TYPED_AT);                                          \
-    goto stopped;                                                     \
-  }                                                                   \
-  if ((VMBranchCounter & 0xfff) == 0) [[unlikely]] HOLDOUT_LOAD_LOCALS();
+  if ((++VMBranchCounter & 0xfff) == 0 || VMBranchBudget >= 0) [[unlikely]] { \
+    if ((VMBranchCounter & 0xfff) == 0) {                             \
+      WorldService().ProcessMessages();                               \
+      HOLDOUT_LOAD_LOCALS();                                          \
+    }                                                                 \
+    if (VMBranchBudget >= 0 && VMBranchBudget-- == 0) {               \
+      Stop(c);                                                        \
+      ON_STOP;                                                        \
+      c->typedAt = (TYPED_AT);                                        \
+      goto stopped;                                                   \
+    }                                                                 \
+  }
 
 enter:
   ops = c->ops;
@@ -931,8 +1171,9 @@ enter:
   limit = c->stack + kGrowMargin;
   VMCurrentContext = c;
   HOLDOUT_LOAD_LOCALS();
+  pc = c->pc;
   if (!ops) goto offForm;
-  HOLDOUT_JUMP(c->pc);
+  HOLDOUT_JUMP(pc);
 
 pushI:
   sp -= 4;
@@ -985,9 +1226,8 @@ pushStringValue: {
 }
 pushLocalIndex:
   if (uint32_t(op->a) < slotCount && slots[op->a].kind == kRealKindWord) {
-    const double d = slots[op->a].real;
     sp -= 4;
-    VM_Write<int32_t>(sp, !(d > -2147483649.0 && d < 2147483648.0) ? INT32_MIN : int32_t(d));
+    VM_Write<int32_t>(sp, LocalIndex(slots[op->a].real));
     pc = op->sequenceEnd;
     goto grown;
   }
@@ -995,25 +1235,24 @@ pushLocalIndex:
 pushElementAtLocal:
   // A real element of a local array at a local index, as the three instructions read it.
   if (uint32_t(op->a) < slotCount && slots[op->a].kind == kRealKindWord && uint32_t(op->b) < slotCount) {
-    const double d = slots[op->a].real;
-    const int32_t index = !(d > -2147483649.0 && d < 2147483648.0) ? INT32_MIN : int32_t(d);
-    const Value* slot = &slots[op->b];
-    if (slot->kind == uint32_t(ValueKind::Array) && slot->arr && slot->arr->owner && index >= 0) {
-      const RefArray* array = slot->arr;
-      const int32_t row = index / kArrayRowStride, column = index % kArrayRowStride;
-      if (row < array->rowCount && column < array->rows[row].length &&
-          array->rows[row].values[column].kind == kRealKindWord) {
-        ArrayIndexError.failed = 0;
-        sp -= 16;
-        std::memcpy(sp, &array->rows[row].values[column], 16);
-        pc = op->sequenceEnd;
-        goto grown;
-      }
+    if (const Value* element = RealElement(&slots[op->b], LocalIndex(slots[op->a].real))) {
+      ArrayIndexError.failed = 0;
+      sp -= 16;
+      std::memcpy(sp, element, 16);
+      pc = op->sequenceEnd;
+      goto grown;
     }
   }
   goto* kLabels[op->plain];
 #define HOLDOUT_OPERATOR_STORE(WHICH)                                                                       \
-  operatorStore_##WHICH : if (VM_Read<uint32_t>(sp + 12) == kRealKindWord &&                                 \
+  operatorStore_##WHICH : if (WHICH == 0 && VM_Read<uint32_t>(sp + 12) == uint32_t(ValueKind::String) &&        \
+                              VM_Read<uint32_t>(sp + 28) == uint32_t(ValueKind::String) &&                   \
+                              uint32_t(op->a) < slotCount && AppendToLocal(sp, &slots[op->a])) {             \
+    ArrayIndexError.failed = 0;                                                                              \
+    sp += 32;                                                                                                \
+    HOLDOUT_DISPATCH_AT(op->sequenceEnd);                                                                    \
+  }                                                                                                          \
+  if (VM_Read<uint32_t>(sp + 12) == kRealKindWord &&                                 \
                               VM_Read<uint32_t>(sp + 28) == kRealKindWord && uint32_t(op->a) < slotCount &&  \
                               (!slots[op->a].NeedsRelease() || slots[op->a].kind == kRealKindWord)) {        \
     StoreReal(&slots[op->a], RealOperator<WHICH>(VM_Read<double>(sp + 16), VM_Read<double>(sp)));            \
@@ -1027,38 +1266,44 @@ pushElementAtLocal:
   HOLDOUT_OPERATOR_STORE(3)
 #undef HOLDOUT_OPERATOR_STORE
 pushLocalElement:
-  // A real element inside a local array of its own (the full read does just this then).
   if (uint32_t(op->a) < slotCount) {
-    const Value* slot = &slots[op->a];
-    const int32_t index = VM_Read<int32_t>(sp);
-    if (slot->kind == uint32_t(ValueKind::Array) && slot->arr && slot->arr->owner && index >= 0) {
-      const RefArray* array = slot->arr;
-      const int32_t row = index / kArrayRowStride, column = index % kArrayRowStride;
-      if (row < array->rowCount && column < array->rows[row].length &&
-          array->rows[row].values[column].kind == kRealKindWord) {
-        ArrayIndexError.failed = 0;
-        sp -= 12;
-        std::memcpy(sp, &array->rows[row].values[column], 16);
-        HOLDOUT_NEXT_GROWN();
-      }
+    if (const Value* element = RealElement(&slots[op->a], VM_Read<int32_t>(sp))) {
+      ArrayIndexError.failed = 0;
+      sp -= 12;
+      std::memcpy(sp, element, 16);
+      HOLDOUT_NEXT_GROWN();
     }
   }
   goto generic;
 popLocalElement:
-  // A real stored into a local array that this slot owns: the array's own growth, as the full
-  // store does it then.
-  if (uint32_t(op->a) < slotCount && VM_Read<uint32_t>(sp + 16) == kRealKindWord) {
-    Value* slot = &slots[op->a];
-    const int32_t index = VM_Read<int32_t>(sp);
-    if (slot->kind == uint32_t(ValueKind::Array) && slot->arr && slot->arr->owner == slot && index >= 0) {
-      const Value value = VM_Read<Value>(sp + 4);
-      ArrayIndexError.failed = 0;
-      RefArray_Grow(slot, &value, index);
-      sp += 20;
-      HOLDOUT_NEXT();
-    }
+  if (uint32_t(op->a) < slotCount && VM_Read<uint32_t>(sp + 16) == kRealKindWord &&
+      StoreRealElement(&slots[op->a], VM_Read<int32_t>(sp), VM_Read<Value>(sp + 4))) {
+    sp += 20;
+    HOLDOUT_NEXT();
   }
   goto generic;
+storeLocalAtLocal:
+  if (uint32_t(op->k.slots[1]) < slotCount && slots[op->a].kind == kRealKindWord && slots[op->b].kind == kRealKindWord &&
+      StoreRealElement(&slots[op->x], LocalIndex(slots[op->b].real), slots[op->a]))
+    HOLDOUT_DISPATCH_AT(op->sequenceEnd);
+  goto* kLabels[op->plain];
+#define HOLDOUT_ELEMENT_OPERATOR_STORE(WHICH)                                                               \
+  elementOperatorStore_##WHICH : if (uint32_t(op->k.slots[1]) < slotCount && slots[op->a].kind == kRealKindWord && \
+                                     slots[op->b].kind == kRealKindWord) {                                   \
+    const Value* element = RealElement(&slots[op->x], LocalIndex(slots[op->b].real));                        \
+    Value* to = &slots[op->k.slots[0]];                                                                      \
+    if (element && (!to->NeedsRelease() || to->kind == kRealKindWord)) {                                     \
+      ArrayIndexError.failed = 0;                                                                            \
+      StoreReal(to, RealOperator<WHICH>(slots[op->a].real, element->real));                                  \
+      HOLDOUT_DISPATCH_AT(op->sequenceEnd);                                                                  \
+    }                                                                                                        \
+  }                                                                                                          \
+  goto* kLabels[op->plain];
+  HOLDOUT_ELEMENT_OPERATOR_STORE(0)
+  HOLDOUT_ELEMENT_OPERATOR_STORE(1)
+  HOLDOUT_ELEMENT_OPERATOR_STORE(2)
+  HOLDOUT_ELEMENT_OPERATOR_STORE(3)
+#undef HOLDOUT_ELEMENT_OPERATOR_STORE
 popLocalV:
   if (uint32_t(op->a) < slotCount) {
     const uint32_t kind = VM_Read<uint32_t>(sp + 12);
@@ -1094,13 +1339,13 @@ popLocalD:
   goto generic;
 b:
   HOLDOUT_COUNT_BRANCH(pc, (void)0)
-  HOLDOUT_JUMP(op->a);
+  HOLDOUT_DISPATCH_AT(op->a);
 bt:
 bf: {
   HOLDOUT_COUNT_BRANCH(pc, (void)0)
   const int32_t v = VM_Read<int32_t>(sp);
   sp += 4;
-  if ((v != 0) == (op->kind == kVMDBt)) HOLDOUT_JUMP(op->a);
+  if ((v != 0) == (op->kind == kVMDBt)) HOLDOUT_DISPATCH_AT(op->a);
   HOLDOUT_NEXT();
 }
 convVI:
@@ -1158,16 +1403,18 @@ convIV: {
 #define HOLDOUT_ARITH(WHICH, RIGHT_VALUE, LEFT_VALUE)                                                       \
   arith_##WHICH##_##RIGHT_VALUE##_##LEFT_VALUE : {                                                          \
     constexpr int32_t rightSize = RIGHT_VALUE ? 16 : 8, leftSize = LEFT_VALUE ? 16 : 8;                     \
-    if constexpr (WHICH == 0 && RIGHT_VALUE && LEFT_VALUE) {                                                \
-      if (VM_Read<uint32_t>(sp + 12) == uint32_t(ValueKind::String) &&                                      \
-          VM_Read<uint32_t>(sp + 28) == uint32_t(ValueKind::String)) {                                      \
-        StringSum(sp);                                                                                      \
-        sp += 16;                                                                                           \
-        HOLDOUT_NEXT();                                                                                     \
+    if ((RIGHT_VALUE && VM_Read<uint32_t>(sp + 12) != kRealKindWord) ||                                     \
+        (LEFT_VALUE && VM_Read<uint32_t>(sp + rightSize + 12) != kRealKindWord)) [[unlikely]] {             \
+      if constexpr (WHICH == 0 && RIGHT_VALUE && LEFT_VALUE) {                                              \
+        if (VM_Read<uint32_t>(sp + 12) == uint32_t(ValueKind::String) &&                                    \
+            VM_Read<uint32_t>(sp + 28) == uint32_t(ValueKind::String)) {                                    \
+          StringSum(sp);                                                                                    \
+          sp += 16;                                                                                         \
+          HOLDOUT_NEXT();                                                                                   \
+        }                                                                                                   \
       }                                                                                                     \
+      goto generic;                                                                                         \
     }                                                                                                       \
-    if (RIGHT_VALUE && VM_Read<uint32_t>(sp + 12) != kRealKindWord) goto generic;                           \
-    if (LEFT_VALUE && VM_Read<uint32_t>(sp + rightSize + 12) != kRealKindWord) goto generic;                \
     const double r = RealOperator<WHICH>(VM_Read<double>(sp + rightSize), VM_Read<double>(sp));             \
     if (RIGHT_VALUE || LEFT_VALUE) {                                                                        \
       sp += rightSize + leftSize - 16;                                                                      \
@@ -1199,7 +1446,7 @@ convIV: {
   NAME##_##MODE : if (const Value* source = SOURCE) {                                                       \
     const bool r = RealComparison<MODE>(source->real, op->k.real);                                          \
     HOLDOUT_COUNT_BRANCH(op->x, (sp -= 4, VM_Write<int32_t>(sp, r)))                                        \
-    if (r == TAKEN_WHEN) HOLDOUT_JUMP(op->b);                                                               \
+    if (r == TAKEN_WHEN) HOLDOUT_DISPATCH_AT(op->b);                                                        \
     HOLDOUT_DISPATCH_AT(op->sequenceEnd);                                                                   \
   }                                                                                                         \
   goto* kLabels[op->plain];
@@ -1213,11 +1460,16 @@ convIV: {
   HOLDOUT_COMPARE6(argumentCompareBf, HOLDOUT_ARGUMENT_SOURCE, false)
 #undef HOLDOUT_COMPARE6
 #undef HOLDOUT_COMPARE
-#define HOLDOUT_OPERATOR(OPERATOR_NAME, UPDATE_NAME, SOURCE, WHICH)                                          \
+#define HOLDOUT_OPERATOR(OPERATOR_NAME, UPDATE_NAME, SOURCE, WHICH, CALL_AFTER)                                          \
   OPERATOR_NAME##_##WHICH : if (const Value* source = SOURCE) {                                             \
     sp -= 16;                                                                                               \
     StoreReal(sp, RealOperator<WHICH>(source->real, op->k.real));                                           \
     pc = op->sequenceEnd;                                                                                   \
+    /* straight to a script call after it, which checks the room it needs */                               \
+    if (CALL_AFTER && (op->then & kVMDThenSequenceCall)) {                                                  \
+      op = reinterpret_cast<const VMOp*>(reinterpret_cast<const char*>(ops) + size_t(uint32_t(pc)) * 8);    \
+      goto callScript;                                                                                      \
+    }                                                                                                       \
     goto grown;                                                                                             \
   }                                                                                                         \
   goto* kLabels[op->plain];                                                                                             \
@@ -1228,17 +1480,26 @@ convIV: {
     }                                                                                                       \
   }                                                                                                         \
   goto* kLabels[op->plain];
-#define HOLDOUT_OPERATOR4(OPERATOR_NAME, UPDATE_NAME, SOURCE)                                                \
-  HOLDOUT_OPERATOR(OPERATOR_NAME, UPDATE_NAME, SOURCE, 0) HOLDOUT_OPERATOR(OPERATOR_NAME, UPDATE_NAME, SOURCE, 1) \
-  HOLDOUT_OPERATOR(OPERATOR_NAME, UPDATE_NAME, SOURCE, 2) HOLDOUT_OPERATOR(OPERATOR_NAME, UPDATE_NAME, SOURCE, 3)
-  HOLDOUT_OPERATOR4(operator, update, HOLDOUT_LOCAL_SOURCE)
-  HOLDOUT_OPERATOR4(argumentOperator, argumentUpdate, HOLDOUT_ARGUMENT_SOURCE)
+#define HOLDOUT_OPERATOR4(OPERATOR_NAME, UPDATE_NAME, SOURCE, CALL_AFTER)                                    \
+  HOLDOUT_OPERATOR(OPERATOR_NAME, UPDATE_NAME, SOURCE, 0, CALL_AFTER)                                       \
+  HOLDOUT_OPERATOR(OPERATOR_NAME, UPDATE_NAME, SOURCE, 1, CALL_AFTER)                                       \
+  HOLDOUT_OPERATOR(OPERATOR_NAME, UPDATE_NAME, SOURCE, 2, CALL_AFTER)                                       \
+  HOLDOUT_OPERATOR(OPERATOR_NAME, UPDATE_NAME, SOURCE, 3, CALL_AFTER)
+  // (An argument with an operator is the usual argument of a call.)
+  HOLDOUT_OPERATOR4(operator, update, HOLDOUT_LOCAL_SOURCE, false)
+  HOLDOUT_OPERATOR4(argumentOperator, argumentUpdate, HOLDOUT_ARGUMENT_SOURCE, true)
 #undef HOLDOUT_OPERATOR4
 #undef HOLDOUT_OPERATOR
 pushArgument:
   if (const Value* source = HOLDOUT_ARGUMENT_SOURCE) {
     sp -= 16;
     std::memcpy(sp, source, 16);
+    // Straight to a ret after it, which takes the value off again (16 bytes fit in the margin).
+    if (op->then & kVMDThenRet) {
+      pc = op->next;
+      op = reinterpret_cast<const VMOp*>(reinterpret_cast<const char*>(ops) + size_t(uint32_t(pc)) * 8);
+      goto ret;
+    }
     HOLDOUT_NEXT_GROWN();
   }
   goto generic;
@@ -1312,6 +1573,42 @@ handler: {
   goto afterHandler;
 }
 callScript: {
+  // The usual script call in line: a script with bytecode, no trace line or profiler section, room
+  // for the frame. Anything else takes the call's handler.
+  if (VMTraceFlag || g_profilerActive || c->depth >= kVMMaxCallDepth ||
+      sp - c->stack < kInLineFrameRoom + kGrowMargin) [[unlikely]]
+    goto callScriptByHandler;
+  {
+    VMCallSite* site = op->k.call;
+    if (!site) [[unlikely]]
+      goto callScriptByHandler;
+    WorldServices* world = &worldSlot.Get();
+    if (site->scriptEpoch != VMScriptEpoch || site->decodeEpoch != VMDecodeEpoch || site->world != world ||
+        site->callee->bytecode.get() != site->buffer) [[unlikely]] {
+      // A script the world has code for exists (an index past the table has none).
+      site->scriptEpoch = 0;
+      CCode* callee = world->Script_Code(op->a);
+      const VMBuffer* buffer = callee ? callee->bytecode.get() : nullptr;
+      if (!buffer || buffer->size <= 0) goto callScriptByHandler;
+      const VMOp* calleeOps = VM_DecodedOps(buffer);
+      if (!calleeOps) goto callScriptByHandler;
+      *site = VMCallSite{VMScriptEpoch,
+                         VMDecodeEpoch,
+                         world,
+                         callee,
+                         buffer,
+                         calleeOps,
+                         std::max<int32_t>(buffer->localsCount, g_vm.localCount),
+                         kFrameInLine | (buffer->decoded->keepsLocals ? kFrameLocalsKept : 0)};
+    }
+    sp = EnterScriptInLine(c, site, op->b, op->next, sp);
+    c->currentOffset = pc;
+    ops = site->ops;
+    size = site->buffer->size;
+    HOLDOUT_LOAD_LOCALS();
+    HOLDOUT_DISPATCH_AT(0);
+  }
+callScriptByHandler:
   // What the call's handler does for a script, without its choice of what is called.
   const int32_t at = pc;
   c->pc = op->next;
@@ -1323,6 +1620,21 @@ callScript: {
   goto afterHandler;
 }
 ret: {
+  // The usual return in line: a Value from an otherwise empty stack to a bytecode caller.
+  if (op->a == int32_t(kVMValue) && sp + 16 == c->framePointer && !ScriptTryHooksLive) [[likely]] {
+    // A frame the in-line call made: a bytecode caller, no profiler section.
+    if (reinterpret_cast<const VMFrame*>(c->framePointer)->inLine & kFrameInLine) [[likely]] {
+      QXObjectBase* locals;
+      const bool sameForm = LeaveScriptInLine(c, &sp, &ops, &size, &pc, &locals);
+      if (!ops) goto offForm;
+      slots = locals ? locals->slots : nullptr;
+      slotCount = locals && locals->slots ? uint32_t(locals->slot_count) : 0;
+      // The pc past the call is an entry of the form the call was made from.
+      if (sameForm) [[likely]]
+        HOLDOUT_DISPATCH_AT(pc);
+      HOLDOUT_JUMP(pc);
+    }
+  }
   const int32_t at = pc;
   const uint8_t* code = c->code;
   const uint32_t word = VM_Read<uint32_t>(code + at);
@@ -1349,9 +1661,12 @@ afterHandler:
 end:
   c->pc = pc;
 stopped:
-  if (EndOfFrame(c, sp)) {
+  {
+    // Through memory here only, so that sp stays in a register everywhere else.
     stackPointer = sp;
-    return true;
+    const bool over = EndOfFrame(c, stackPointer);
+    sp = stackPointer;
+    if (over) return true;
   }
   goto enter;
 
@@ -1406,7 +1721,7 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, Value* result, Q
   int64_t size = kVMStackStep;
   while (size < needed) size += kVMStackStep;
   if (size > kVMMaxStackBytes || g_vm.nestedRuns >= kVMMaxNestedRuns) {
-    c.name = code->name;
+    c.codeObject = code;
     c.typedAt = -1;
     VM_StackOverflow(&c);
     return;
@@ -1432,6 +1747,7 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, Value* result, Q
   if (locals) {
     c.locals = locals;
     c.localsBorrowed = 1;
+    ++g_vm.borrowedRuns;
   } else {
     c.locals = NewLocals(LocalsFor(code));
     c.localsBorrowed = 0;
@@ -1462,6 +1778,10 @@ void VM_RunCode(CInstance* self, CInstance* other, CCode* code, Value* result, i
              nullptr);
 }
 
+const char* VM_CodeName(const VMContext* c) { return c->codeObject && c->codeObject->name ? c->codeObject->name : ""; }
+const VMBuffer* VM_DebugTable(const VMContext* c) { return c->codeObject ? c->codeObject->lineTable.get() : nullptr; }
+const char* VM_DebugSource(const VMContext* c) { return c->codeObject ? c->codeObject->source : nullptr; }
+
 void VM_CreateWithSet() { g_vm.withSet = true; }
 void VM_Init() {
   VMPollCounter = 0;
@@ -1480,38 +1800,15 @@ void VM_Install() {
 
 void VM_SetGameStrings(const VMGameStrings& strings) { g_vm.strings = strings; }
 const VMGameStrings& VM_GameStrings() { return g_vm.strings; }
-void VM_SetLocalVariableCount(int32_t count) { g_vm.localCount = std::max(count, 0); }
+void VM_SetLocalVariableCount(int32_t count) {
+  g_vm.localCount = std::max(count, 0);
+  VM_ScriptsChanged();  // the count script calls found
+}
 int32_t VM_LocalVariableCount() { return g_vm.localCount; }
 
-QXObjectBase* VM_NewLocals(int32_t count) {
-  count = std::max(count, 0);
-  std::vector<QXObjectBase*>& pool = g_vm.freeLocals;
-  if (count > 0 && !pool.empty() && pool.back()->slot_count == count) {
-    QXObjectBase* locals = pool.back();
-    pool.pop_back();
-    return locals;
-  }
-  return new QXObjectBase(count);
-}
+QXObjectBase* VM_NewLocals(int32_t count) { return TakeLocals(count); }
 
-void VM_FreeLocals(QXObjectBase* locals) {
-  if (!locals) return;
-  // Only an object with its slots as made, and no further variables, goes back to the pool.
-  constexpr size_t kPoolLimit = 256;
-  if (locals->slot_count == 0 || locals->slot_count != locals->slot_capacity || g_vm.freeLocals.size() >= kPoolLimit ||
-      locals->object_kind != QXObjectBase::kPlainObject) {
-    delete locals;
-    return;
-  }
-  // Releasing a slot's value cannot change the locals' own slots (the object is out of use).
-  Value* const slots = locals->slots;
-  const int32_t count = locals->slot_count;
-  for (int32_t i = 0; i < count; ++i) {
-    if (slots[i].NeedsRelease()) Value_Free(&slots[i]);
-    slots[i] = Value::MakeUnset();
-  }
-  g_vm.freeLocals.push_back(locals);
-}
+void VM_FreeLocals(QXObjectBase* locals) { GiveBackLocals(locals); }
 
 uint32_t VM_StringHandle(RefString* string) {
   if (!string) return 0;
@@ -1539,6 +1836,7 @@ RefString* VM_StringPeek(uint32_t handle) { return handle < g_vm.handles.size() 
 size_t VM_StringHandlesInUse() { return g_vm.handles.size() - 1 - g_vm.freeHandles.size(); }
 
 void VM_Reset() {
+  VM_ScriptsChanged();
   g_vm = VMState{};
   VM_DebugReset();
   VMCurrentContext = nullptr;

@@ -94,17 +94,25 @@ struct VMFrame {
   int64_t savedFrameDistance;  // from the end of the stack block; -1 none
   CInstance* savedSelf;
   CInstance* savedOther;
-  void* argumentsObject;
   CCode* savedCode;  // none in the root frame
-  const VMBuffer* savedDebugTable;
-  const char* savedDebugSource;
-  const char* savedName;
+  QXObjectBase* savedLocals;
+  int64_t savedArgumentDistance;  // from the start of the stack block
   int32_t savedLocalsBorrowed;
   int32_t argumentShift;  // bytes the arguments moved down to sit on an 8-byte boundary
   int32_t argumentCount;  // the callee's
   int32_t profiled;       // the call opened a profiler section
-  QXObjectBase* savedLocals;
-  int64_t savedArgumentDistance;  // from the start of the stack block
+  // Bit 0: the run loop made the call in line (a bytecode caller, no profiler section). Bit 1: the
+  // callee's code writes none of its locals; while the count of runs on borrowed locals stays as
+  // it was at the call (borrowedRuns), they are still as they were made and go back to the pool
+  // without emptying.
+  int32_t inLine;
+  uint32_t borrowedRuns;
+  // The caller's code as an in-line call found it, good while no form was made since
+  // (decodeEpoch): its return takes it back without looking at the code object.
+  const uint8_t* savedCodeData;
+  const struct VMOp* savedOps;
+  int32_t savedCodeSize;
+  uint32_t decodeEpoch;
 };
 static_assert(sizeof(VMFrame) % 8 == 0);
 
@@ -129,10 +137,7 @@ struct VMContext {
   const uint8_t* code;
   const struct VMOp* ops;  // the code's decoded form (vm_decode)
   uint8_t* framePointer;
-  CCode* codeObject;
-  const char* name;
-  const VMBuffer* debugTable;
-  const char* debugSource;
+  CCode* codeObject;  // the running code (its name and debug information: VM_CodeName ...)
   int32_t stackSize;
   int32_t pc;
   int32_t depth;
@@ -145,6 +150,17 @@ struct VMContext {
   // Where a stop left the stack typed, when not after the instruction being executed (-1).
   int32_t typedAt;  // a ret at depth 0 left the run's result on top of the stack
 };
+
+// The running code's name ("" when none), and its line table and source text (null without
+// debug information).
+const char* VM_CodeName(const VMContext* context);
+const VMBuffer* VM_DebugTable(const VMContext* context);
+const char* VM_DebugSource(const VMContext* context);
+
+// Moves whenever the scripts' code objects may change (the world's script table made or freed, a
+// test's table replaced): what script calls found is looked up again.
+extern uint32_t VMScriptEpoch;
+inline void VM_ScriptsChanged() { VMScriptEpoch = VMScriptEpoch + 1 ? VMScriptEpoch + 1 : 1; }
 
 // The innermost run (none outside bytecode).
 extern VMContext* VMCurrentContext;

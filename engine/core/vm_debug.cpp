@@ -178,13 +178,15 @@ bool VM_DebugCheck(VMContext* c, int32_t offset) {
   }
   bool breaks = false;
   // Only code with debug information (a table and its source text) has lines to step by.
-  if (d.stepMode >= 0 && c->debugTable && c->debugSource) {
-    const int32_t line = Source_FindLineDirective(DebugInfo_FindEntry(c->debugTable, offset), c->debugSource, nullptr);
-    if (c->debugSource != d.stepSource || line != d.stepLine) {
+  const VMBuffer* table = VM_DebugTable(c);
+  const char* source = VM_DebugSource(c);
+  if (d.stepMode >= 0 && table && source) {
+    const int32_t line = Source_FindLineDirective(DebugInfo_FindEntry(table, offset), source, nullptr);
+    if (source != d.stepSource || line != d.stepLine) {
       if (d.stepMode == kVMStepInto)
         breaks = true;
       else if (d.stepMode == kVMStepOut)
-        breaks = c->depth <= d.stepDepth && c->debugSource != d.stepSource;
+        breaks = c->depth <= d.stepDepth && source != d.stepSource;
       else
         breaks = c->depth <= d.stepDepth;
     }

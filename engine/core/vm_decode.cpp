@@ -1,9 +1,12 @@
 // Decoding of code buffers into the run loop's form.
 #include "engine/core/vm_decode.h"
 
+#include <algorithm>
 #include <cctype>
+#include <initializer_list>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "engine/core/builtin_variable.h"
 #include "engine/core/code.h"
@@ -87,6 +90,7 @@ VMOp DecodeOne(const uint8_t* data, int32_t size, int32_t at) {
       }
       break;
     case kOpRet:
+      op.a = int32_t(t1);
       set(kVMDRet);
       break;
     case kOpPop: {
@@ -106,7 +110,9 @@ VMOp DecodeOne(const uint8_t* data, int32_t size, int32_t at) {
     case kOpB:
     case kOpBt:
     case kOpBf:
+      // A target off the form (not on a word, or past the end) is left to the generic entry.
       op.a = at + 4 * VM_BranchOffset(word);
+      if (op.a < 0 || (op.a & 3) || op.a > size) break;
       set(VM_Handler(word) == kOpB ? kVMDB : VM_Handler(word) == kOpBt ? kVMDBt : kVMDBf);
       break;
     case kOpConv:
@@ -188,6 +194,36 @@ void DecodeSequence(std::vector<VMOp>& ops, int32_t size, int32_t at) {
     head.sequenceEnd = second->next;
     return;
   }
+  if (head.plain == kVMDPushLocal && second->plain == kVMDPushLocal) {
+    // A local stored into a local array at a local index, or combined with the element there.
+    const VMOp* conv = entry(second->next);
+    const VMOp* element = conv && conv->plain == kVMDConvVI ? entry(conv->next) : nullptr;
+    // k.slots[1]: the highest of the slots (as unsigned), for one check of them all.
+    auto highest = [](std::initializer_list<int32_t> slots) {
+      uint32_t most = 0;
+      for (int32_t slot : slots) most = std::max(most, uint32_t(slot));
+      return int32_t(most);
+    };
+    if (element && element->plain == kVMDPopLocalElement) {
+      head.kind = kVMDStoreLocalAtLocal;
+      head.b = second->a;
+      head.x = element->a;
+      head.k.slots[1] = highest({head.a, head.b, head.x});
+      head.sequenceEnd = element->next;
+      return;
+    }
+    const VMOp* operation = element && element->plain == kVMDPushLocalElement ? entry(element->next) : nullptr;
+    const VMOp* store = operation && IsArith(*operation, 1, 1) ? entry(operation->next) : nullptr;
+    if (store && store->plain == kVMDPopLocalV) {
+      head.kind = uint8_t(kVMDElementOperatorStore + operation->mode);
+      head.b = second->a;
+      head.x = element->a;
+      head.k.slots[0] = store->a;
+      head.k.slots[1] = highest({head.a, head.b, head.x, store->a});
+      head.sequenceEnd = store->next;
+    }
+    return;
+  }
   if (head.plain == kVMDPushLocal && second->plain == kVMDConvVI) {
     head.kind = kVMDPushLocalIndex;
     head.sequenceEnd = second->next;
@@ -239,7 +275,78 @@ void VM_Decode(const uint8_t* data, int32_t size, std::vector<VMOp>* ops) {
   if (!data || size <= 0) return;
   for (int32_t at = 0; at + 4 <= size; at += 4) (*ops)[size_t(at) >> 2] = DecodeOne(data, size, at);
   for (int32_t at = 0; at + 4 <= size; at += 4) DecodeSequence(*ops, size, at);
+  auto entryAt = [&](int32_t offset) -> const VMOp* {
+    return offset >= 0 && offset < size && (offset & 3) == 0 ? &(*ops)[size_t(offset) >> 2] : nullptr;
+  };
+  for (int32_t at = 0; at + 4 <= size; at += 4) {
+    VMOp& op = (*ops)[size_t(at) >> 2];
+    if (op.kind == kVMDGeneric || op.kind == kVMDEnd) continue;
+    const VMOp* next = entryAt(op.next);
+    if (next && next->kind == kVMDRet && next->a == int32_t(kVMValue)) op.then |= kVMDThenRet;
+    const VMOp* after = entryAt(op.sequenceEnd);
+    if (after && after->kind == kVMDCallScript) op.then |= kVMDThenSequenceCall;
+  }
 }
+
+bool VM_CodeKeepsLocals(const uint8_t* data, int32_t size) {
+  if (!data || size <= 0) return true;
+  // The instructions in order from the first; a branch into the middle of one (which the load
+  // check refuses) makes the answer no, so that every place the code can run from was looked at.
+  std::vector<bool> starts(size_t(size) / 4 + 1, false);
+  for (int32_t at = 0; at + 4 <= size; at = Next(VM_Read<uint32_t>(data + at), at)) {
+    starts[size_t(at) / 4] = true;
+    const uint32_t word = VM_Read<uint32_t>(data + at);
+    switch (VM_Handler(word)) {
+      case kOpPush:
+      case kOpPushLocal:
+      case kOpPushGlobal:
+      case kOpPushBuiltin:
+      case kOpPushI:
+      case kOpDup:
+      case kOpConv:
+      case kOpMul:
+      case kOpDiv:
+      case kOpRem:
+      case kOpMod:
+      case kOpAdd:
+      case kOpSub:
+      case kOpAnd:
+      case kOpOr:
+      case kOpXor:
+      case kOpNeg:
+      case kOpNot:
+      case kOpShl:
+      case kOpShr:
+      case kOpSet:
+      case kOpB:
+      case kOpBt:
+      case kOpBf:
+      case kOpRet:
+      case kOpExit:
+      case kOpPopz:
+        break;
+      case kOpCall: {
+        // call.i of a script index; the function index is the word after.
+        if (VM_FirstType(word) != kVMInt32 || at + 8 > size) return false;
+        const int32_t f = VM_Read<int32_t>(data + at + 4);
+        if (f < kScriptFunctionBase || f >= kExtensionFunctionBase) return false;
+        break;
+      }
+      default:
+        return false;
+    }
+  }
+  for (int32_t at = 0; at + 4 <= size; at = Next(VM_Read<uint32_t>(data + at), at)) {
+    const uint32_t word = VM_Read<uint32_t>(data + at);
+    const uint32_t handler = VM_Handler(word);
+    if (handler != kOpB && handler != kOpBt && handler != kOpBf) continue;
+    const int64_t target = int64_t(at) + 4 * int64_t(VM_BranchOffset(word));
+    if (target >= 0 && target < size && ((target & 3) || !starts[size_t(target) / 4])) return false;
+  }
+  return true;
+}
+
+uint32_t VMDecodeEpoch = 1;
 
 const VMOp* VM_DecodeBuffer(const VMBuffer* buffer) {
   if (!buffer) return nullptr;
@@ -251,6 +358,14 @@ const VMOp* VM_DecodeBuffer(const VMBuffer* buffer) {
   }
   d->data = buffer->data;
   d->size = buffer->size;
+  ++VMDecodeEpoch;
   VM_Decode(buffer->data, buffer->size, &d->ops);
+  d->keepsLocals = VM_CodeKeepsLocals(buffer->data, buffer->size);
+  size_t calls = 0;
+  for (const VMOp& op : d->ops) calls += op.plain == kVMDCallScript;
+  d->calls.assign(calls, VMCallSite{});
+  calls = 0;
+  for (VMOp& op : d->ops)
+    if (op.plain == kVMDCallScript) op.k.call = &d->calls[calls++];
   return d->ops.data();
 }

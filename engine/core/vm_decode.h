@@ -11,7 +11,9 @@
 #include <memory>
 #include <vector>
 
+class CCode;
 class VMBuffer;
+struct WorldServices;
 
 enum VMDecodedKind : uint8_t {
   kVMDGeneric,
@@ -22,7 +24,7 @@ enum VMDecodedKind : uint8_t {
   kVMDPushLocal,   // a: the slot
   kVMDPopLocalV,   // a: the slot
   kVMDPopLocalD,   // a: the slot
-  kVMDB,           // a: the target
+  kVMDB,           // a: the target (an entry of the form)
   kVMDBt,          // a: the target
   kVMDBf,          // a: the target
   kVMDConvVI,
@@ -31,8 +33,8 @@ enum VMDecodedKind : uint8_t {
   kVMDConvIV,
   kVMDPushArgument,  // pushbltn of argument0 .. argument15; a: the argument
   kVMDCall,          // call.i: run by its handler, the run loop then takes the callee
-  kVMDCallScript,    // call.i of a script: a: the script index, b: the argument count
-  kVMDRet,           // ret: run by its handler
+  kVMDCallScript,    // call.i of a script: a: the script index, b: the argument count, k.call
+  kVMDRet,           // ret: a: the type (a Value from an empty stack returns in line)
   kVMDHandler,       // any other instruction with a handler of its own: k.handler, x: the word
   kVMDPushString,    // push.s; a: the string table index
   // Sequences of two or three.
@@ -58,14 +60,26 @@ enum VMDecodedKind : uint8_t {
   kVMDArgumentUpdate = kVMDArgumentOperator + 4,
   // add/sub/mul/div.v.v; pop.v.v local a: 4 from here by the operator.
   kVMDOperatorStore = kVMDArgumentUpdate + 4,
-  kVMDKinds = kVMDOperatorStore + 4,
+  // pushloc a; pushloc b; conv.v.i; pop.v.v local.x[] (local a stored at index local b); k.slots[1]
+  // the highest of the slots.
+  kVMDStoreLocalAtLocal = kVMDOperatorStore + 4,
+  // pushloc a; pushloc b; conv.v.i; push.v local.x[]; add/sub/mul/div.v.v; pop.v.v local k.slots[0]
+  // (local a with the element at index local b, stored), k.slots[1] the highest of the slots: 4
+  // from here by the operator.
+  kVMDElementOperatorStore = kVMDStoreLocalAtLocal + 1,
+  kVMDKinds = kVMDElementOperatorStore + 4,
 };
+
+// VMOp::then: the entry at next (of the instruction alone) is a ret of a Value; the entry at
+// sequenceEnd (of the sequence starting here) is a script call.
+constexpr uint8_t kVMDThenRet = 1;
+constexpr uint8_t kVMDThenSequenceCall = 2;
 
 struct VMOp {
   uint8_t kind;   // the entry's handler, a sequence's when one starts here
   uint8_t plain;  // the handler of the instruction alone
   uint8_t mode;
-  uint8_t spare;
+  uint8_t then;  // kVMDThen...: what follows, for a handler that goes there directly
   int32_t next;      // the offset past the instruction
   int32_t sequenceEnd;  // the offset past the sequence
   int32_t a;
@@ -74,10 +88,25 @@ struct VMOp {
   union {
     double real;
     uint8_t bytes[8];
+    int32_t slots[2];
     uint8_t* (*handler)(uint32_t word, uint8_t* sp, const uint8_t* operand, struct VMContext* context);
+    struct VMCallSite* call;  // a script call's own lookup (none in a form made by VM_Decode)
   } k;
 };
 static_assert(sizeof(VMOp) == 32);
+
+// What a script call found the last time it ran: good while the world, its scripts
+// (VMScriptEpoch), every decoded form (VMDecodeEpoch) and the callee's buffer are the same.
+struct VMCallSite {
+  uint32_t scriptEpoch = 0;  // 0: nothing found yet
+  uint32_t decodeEpoch = 0;
+  WorldServices* world = nullptr;
+  CCode* callee = nullptr;
+  const VMBuffer* buffer = nullptr;
+  const VMOp* ops = nullptr;
+  int32_t localsCount = 0;  // the callee's locals (VM_SetLocalVariableCount changes the scripts)
+  int32_t frameFlags = 0;   // VMFrame::inLine of its frames
+};
 
 // The form of a buffer (one entry per word and an end entry after them); decoded now when the
 // buffer has none or its bytes moved.
@@ -85,11 +114,20 @@ struct VMDecodedCode {
   const uint8_t* data = nullptr;
   int32_t size = 0;
   std::vector<VMOp> ops;
+  std::vector<VMCallSite> calls;  // one per script call of ops
+  bool keepsLocals = false;  // VM_CodeKeepsLocals of the bytes
 };
 const VMOp* VM_DecodeBuffer(const VMBuffer* buffer);
+// Moves at every decoding of a buffer: forms taken before may be gone.
+extern uint32_t VMDecodeEpoch;
 inline const VMOp* VM_DecodedOps(const VMBuffer* buffer);
 // The form of bytes on their own (tests and the fuzz target).
 void VM_Decode(const uint8_t* data, int32_t size, std::vector<VMOp>* ops);
+// True when no word of the code, read as an instruction wherever it stands, may write a local of
+// the code's own locals object: only pushes (reads), stack and arithmetic instructions, branches,
+// returns and calls of scripts (whose callees have locals of their own). Pops, other calls,
+// with-statements and anything unknown count as writes.
+bool VM_CodeKeepsLocals(const uint8_t* data, int32_t size);
 
 #include "engine/core/code.h"
 

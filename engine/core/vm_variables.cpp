@@ -33,7 +33,7 @@ QXObjectBase* AsObject(CInstance* instance) {
 }
 
 const char* VariableName(VMContext* c, int32_t scope, int32_t id) {
-  const char* name = Code_Variable_GetName(c->name, scope, id);
+  const char* name = Code_Variable_GetName(VM_CodeName(c), scope, id);
   return name ? name : "<unknown variable>";
 }
 
@@ -201,7 +201,7 @@ bool ReadVariable(VMContext* c, const Reference& r, Value* out) {
       break;
   }
   if (MembersOn(r)) {
-    const char* name = r.target == -9 ? Code_Variable_GetName(c->name, -9, r.id) : nullptr;
+    const char* name = r.target == -9 ? Code_Variable_GetName(VM_CodeName(c), -9, r.id) : nullptr;
     ObjectRuntimeService().VM_GetMember(&r.object, r.target == -10 ? &r.key : nullptr, name, r.id - kVariableIdBase,
                                         Unresolved(c, r).c_str(), out);
     return true;
@@ -276,7 +276,7 @@ bool WriteVariable(VMContext* c, const Reference& r, Value* value, bool* reporte
   }
   if (r.target >= 0) return Variable_SetValueOfTarget(r.target, r.id, r.index, value);
   if (MembersOn(r)) {
-    const char* name = r.target == -9 ? Code_Variable_GetName(c->name, -9, r.id) : nullptr;
+    const char* name = r.target == -9 ? Code_Variable_GetName(VM_CodeName(c), -9, r.id) : nullptr;
     ObjectRuntimeService().VM_PutMember(&r.object, r.target == -10 ? &r.key : nullptr, name, r.id - kVariableIdBase,
                                         Unresolved(c, r).c_str(), value);
     return true;
@@ -422,9 +422,9 @@ RefString* VM_GameString(uint32_t index, bool* inRange) {
     if (entry != 0 && size_t(entry) + 4 <= strings.imageSize) {
       std::memcpy(&length, strings.image + entry, 4);
       if (size_t(entry) + 4 + length <= strings.imageSize) {
-        s = new RefString(int32_t(length));
-        std::memcpy(s->text, strings.image + entry + 4, length);
-        s->text[length] = 0;
+        Value made = Value::MakeUndefined();
+        Value_SetStringBytes(&made, reinterpret_cast<const char*>(strings.image) + entry + 4, length);
+        s = made.str;
       }
     }
   }
@@ -616,7 +616,7 @@ uint8_t* VM_Pop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* c
           }
         }
       } else if (MembersOn(r)) {
-        const char* name = r.target == -9 ? Code_Variable_GetName(c->name, -9, r.id) : nullptr;
+        const char* name = r.target == -9 ? Code_Variable_GetName(VM_CodeName(c), -9, r.id) : nullptr;
         outcome = ObjectRuntimeService().VM_DeleteMember(&r.object, r.target == -10 ? &r.key : nullptr, name);
       }
       ReleaseMembers(&r);
@@ -704,11 +704,7 @@ static uint8_t* EnterCode(CCode* code, const char* traceName, int32_t argc, uint
   f.savedFrameDistance = c->framePointer ? (c->stack + c->stackSize) - c->framePointer : -1;
   f.savedSelf = c->self;
   f.savedOther = c->other;
-  f.argumentsObject = argumentsObject;
   f.savedCode = c->codeObject;
-  f.savedDebugTable = c->debugTable;
-  f.savedDebugSource = c->debugSource;
-  f.savedName = c->name;
   f.savedLocalsBorrowed = c->localsBorrowed;
   f.argumentShift = shift;
   f.argumentCount = argc;
@@ -722,9 +718,6 @@ static uint8_t* EnterCode(CCode* code, const char* traceName, int32_t argc, uint
   c->code = code->bytecode->data;
   c->codeSize = code->bytecode->size;
   c->ops = VM_DecodedOps(code->bytecode.get());
-  c->name = code->name ? code->name : "";
-  c->debugTable = code->lineTable.get();
-  c->debugSource = code->source;
   c->pc = 0;
   c->framePointer = reinterpret_cast<uint8_t*>(frame);
   if (locals) {

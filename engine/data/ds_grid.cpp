@@ -370,6 +370,11 @@ void Grid_CellOp(GridCellOp op, Value* cell, const Value* value) {
       if (cell->kind == kKindReal && value->kind == kKindReal) cell->real *= value->real;
       return;
     default:
+      // A value that holds no reference over a cell that holds none: copied bit for bit.
+      if ((cell->Is(ValueKind::Real) || !cell->NeedsRelease()) && (value->Is(ValueKind::Real) || !value->NeedsRelease())) {
+        *cell = *value;
+        return;
+      }
       cell->Assign(value);
       return;
   }
@@ -407,7 +412,21 @@ void CDS_Grid::Copy(const CDS_Grid& source) {
 }
 
 void CDS_Grid::Clear(const Value* value) {
-  for (int32_t i = 0; i < width_ * height_; ++i) cells_[i].Assign(value);
+  const int32_t n = width_ * height_;
+  if (value->Is(ValueKind::Real) || !value->NeedsRelease()) {
+    // A value that holds no reference is copied bit for bit into every cell that holds none
+    // either (a grid of reals cleared to a real, as movers clear theirs on every re-plan).
+    const Value plain = *value;
+    for (int32_t i = 0; i < n; ++i) {
+      Value& cell = cells_[i];
+      if (cell.Is(ValueKind::Real) || !cell.NeedsRelease())
+        cell = plain;
+      else
+        cell.Assign(&plain);
+    }
+    return;
+  }
+  for (int32_t i = 0; i < n; ++i) cells_[i].Assign(value);
 }
 
 void CDS_Grid::RegionOp(GridCellOp op, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const Value* value) {

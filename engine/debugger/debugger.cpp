@@ -156,9 +156,10 @@ void Step(uint32_t kind) {
   d.stepMode = int32_t(kind) < 0 ? kVMStepOver : int32_t(kind);
   const VMContext* c = VMCurrentContext;
   if (c && c->code) {
-    d.stepSource = c->debugSource;
-    d.stepLine = c->debugTable && c->debugSource
-                     ? Source_FindLineDirective(DebugInfo_FindEntry(c->debugTable, c->pc), c->debugSource, nullptr)
+    const VMBuffer* table = VM_DebugTable(c);
+    d.stepSource = VM_DebugSource(c);
+    d.stepLine = table && d.stepSource
+                     ? Source_FindLineDirective(DebugInfo_FindEntry(table, c->pc), d.stepSource, nullptr)
                      : -1;
     d.stepDepth = c->depth;
   } else {

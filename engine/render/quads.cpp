@@ -3,9 +3,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/render/batch.h"
 #include "engine/render/primitives.h"
+#include "engine/render/render_state_cache.h"
+#include "engine/render/texture_coverage.h"
 #include "engine/render/textures.h"
 #include "engine/render/transforms.h"
 
@@ -79,9 +82,71 @@ void WriteQuad(GRTexture* texture, const Order& order, const float corners[4][2]
   }
 }
 
-// The entry's whole source rectangle stretched over the corners.
+// Images smaller than this many texels are drawn whole: their border is trimmed on the page
+// already, and a few quads more would cost more than the fill they save.
+constexpr int kTrimFromTexels = 128 * 128;
+constexpr int kTrimMostRects = 1024;
+
+// The point at (s, t) of the quad's corners (0 and 1 give the corners themselves exactly, so that
+// the parts of a quad meet its edges where the whole quad has them).
+void Between(const float corners[4][2], float s, float t, float out[2]) {
+  for (int k = 0; k < 2; ++k) {
+    const float top = (1.0f - s) * corners[0][k] + s * corners[1][k];
+    const float bottom = (1.0f - s) * corners[3][k] + s * corners[2][k];
+    out[k] = (1.0f - t) * top + t * bottom;
+  }
+}
+
+bool AllFaint(const uint32_t colours[4]) { return (colours[0] | colours[1] | colours[2] | colours[3]) >> 24 == 0; }
+
+// Writes, in place of the entry's whole quad, only the parts of it that can show (the texture's
+// coverage map, under a blend where faint fragments change nothing): the same picture at the fill
+// it needs. False when the whole quad is to be written.
+bool WriteVisibleParts(const TextureSlot& slot, const TexturePageEntry& e, const float corners[4][2],
+                       const uint32_t colours[4]) {
+  const GRTexture* texture = slot.texture;
+  if (!texture || !texture->coverage.Known() || int(e.sourceWidth) * int(e.sourceHeight) < kTrimFromTexels ||
+      CornerIdEnabled || GR_Texture_GetRepeat() || !GR_FaintFragmentsChangeNothing())
+    return false;
+  static std::vector<TexelRect> rects;
+  const TexelRect whole{e.sourceX, e.sourceY, e.sourceX + e.sourceWidth, e.sourceY + e.sourceHeight};
+  const uint32_t alpha = std::max(std::max(colours[0] >> 24, colours[1] >> 24), std::max(colours[2] >> 24, colours[3] >> 24));
+  if (!Coverage_VisibleRects(texture->coverage, whole, Coverage_MinTexelAlpha(int(alpha)), kTrimMostRects, &rects))
+    return false;
+  if (rects.empty()) return true;
+  if (rects.size() == 1 && rects[0].left == whole.left && rects[0].top == whole.top && rects[0].right == whole.right &&
+      rects[0].bottom == whole.bottom)
+    return false;
+  auto* v = static_cast<QuadVertex*>(GR_Batch_Reserve(PrimitiveType::TriangleList, slot.texture, 24, 6 * int(rects.size())));
+  const float z = GR_Get3DDepth();
+  const float width = float(e.sourceWidth), height = float(e.sourceHeight);
+  for (const TexelRect& r : rects) {
+    const float s0 = float(r.left - whole.left) / width, s1 = float(r.right - whole.left) / width;
+    const float t0 = float(r.top - whole.top) / height, t1 = float(r.bottom - whole.top) / height;
+    float part[4][2];
+    Between(corners, s0, t0, part[0]);
+    Between(corners, s1, t0, part[1]);
+    Between(corners, s1, t1, part[2]);
+    Between(corners, s0, t1, part[3]);
+    const float us[4] = {float(r.left) * slot.uScale, float(r.right) * slot.uScale, float(r.right) * slot.uScale,
+                         float(r.left) * slot.uScale};
+    const float vs[4] = {float(r.top) * slot.vScale, float(r.top) * slot.vScale, float(r.bottom) * slot.vScale,
+                         float(r.bottom) * slot.vScale};
+    for (int i = 0; i < 6; ++i) {
+      const int k = kStandardOrder[i];
+      *v++ = QuadVertex{part[k][0], part[k][1], z, colours[k], us[k], vs[k]};
+    }
+  }
+  return true;
+}
+
+// The entry's whole source rectangle stretched over the corners, or, over a parallelogram (a
+// scaled and turned rectangle, which the parts map onto as the whole quad does), as much of it as
+// can show. Nothing at all when every corner's alpha is 0 and such fragments change nothing.
 void WriteEntryQuad(const TextureSlot& slot, const TexturePageEntry& e, const float corners[4][2],
-                    const uint32_t colours[4]) {
+                    const uint32_t colours[4], bool parallelogram = true) {
+  if (AllFaint(colours) && GR_FaintFragmentsChangeNothing()) return;
+  if (parallelogram && WriteVisibleParts(slot, e, corners, colours)) return;
   WriteQuad(slot.texture, kStandardOrder, corners, float(e.sourceX) * slot.uScale,
             float(e.sourceX + e.sourceWidth) * slot.uScale, float(e.sourceY) * slot.vScale,
             float(e.sourceY + e.sourceHeight) * slot.vScale, colours);
@@ -241,7 +306,7 @@ bool GR_TPE_DrawPos(TexturePageEntry* e, float x1, float y1, float x2, float y2,
   Fill(colours, GR_ColourWithAlpha(colour, alpha));
   MarkCorners(colours, kCornerIds);
   const float corners[4][2] = {{x1, y1}, {x2, y2}, {x3, y3}, {x4, y4}};
-  WriteEntryQuad(*slot, *e, corners, colours);
+  WriteEntryQuad(*slot, *e, corners, colours, false);  // any four corners: two triangles of their own
   return true;
 }
 

@@ -90,6 +90,12 @@ uint32_t* GR_Texture_ReadPixels(GRTexture* texture, int x, int y, int width, int
     return block;
   }
   if (texture->renderTarget) device->ResolveRenderTarget(texture->texture.get());
+  // A rectangle wholly inside the texture is read straight into the block.
+  if (cw == width && ch == height) {
+    if (device->ReadTexture(texture->texture.get(), x, y, cw, ch, block)) return block;
+    MemoryManager::Free(block);
+    return nullptr;
+  }
   std::unique_ptr<uint32_t[]> rect(new uint32_t[size_t(cw) * size_t(ch)]);
   if (!device->ReadTexture(texture->texture.get(), x, y, cw, ch, rect.get())) {
     MemoryManager::Free(block);

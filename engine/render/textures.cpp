@@ -187,9 +187,12 @@ class TextureRows final : public ImageRowSink {
   bool Begin(int width, int height) override {
     width_ = width;
     height_ = height;
-    return width > 0 && height > 0 && SizeFits(width, height);
+    if (!(width > 0 && height > 0 && SizeFits(width, height))) return false;
+    coverage_.Begin(width, height);
+    return true;
   }
   bool Rows(int first, int count, const uint32_t* words) override {
+    coverage_.Rows(first, count, words);
     if (!texture_) {
       // An image that comes whole makes its texture with its pixels: filled once, not cleared first.
       const bool whole = first == 0 && count == height_;
@@ -198,27 +201,31 @@ class TextureRows final : public ImageRowSink {
     }
     return device_->UpdateTexture(texture_.get(), 0, first, width_, count, words);
   }
-  std::unique_ptr<DeviceTexture> Take(int* width, int* height) {
+  std::unique_ptr<DeviceTexture> Take(int* width, int* height, TextureCoverage* coverage) {
     *width = width_;
     *height = height_;
+    *coverage = texture_ ? coverage_.Take() : TextureCoverage{};
     return std::move(texture_);
   }
 
  private:
   RenderDevice* device_;
   std::unique_ptr<DeviceTexture> texture_;
+  CoverageBuilder coverage_;
   int width_ = 0, height_ = 0;
 };
 
 // A device texture of the decoded image's own size (every size is drawable here, so nothing is
 // stretched to a power of two and the image keeps its texel-exact coordinates).
-std::unique_ptr<DeviceTexture> TextureFromImage(const uint8_t* data, size_t length, int* width, int* height) {
+std::unique_ptr<DeviceTexture> TextureFromImage(const uint8_t* data, size_t length, int* width, int* height,
+                                                TextureCoverage* coverage) {
+  *coverage = TextureCoverage{};
   RenderDevice* device = GR_Device();
   if (!device) return nullptr;
   TextureRows rows(device);
   // A decode that fails part way leaves no half-filled texture behind.
   if (!Render_DecodeImageRows(data, length, &rows)) return nullptr;
-  return rows.Take(width, height);
+  return rows.Take(width, height, coverage);
 }
 
 void ClearSlot(TextureSlot* slot) { *slot = TextureSlot{}; }
@@ -419,11 +426,13 @@ GRTexture* GR_Texture_CreateFromMemory(const uint8_t* data, size_t length, Textu
   }
 
   int width = 0, height = 0;
-  std::unique_ptr<DeviceTexture> texture = TextureFromImage(data, length, &width, &height);
+  TextureCoverage coverage;
+  std::unique_ptr<DeviceTexture> texture = TextureFromImage(data, length, &width, &height, &coverage);
   if (!texture) return nullptr;
   *info = TextureImageInfo{width, height, 32, 1, format};
   GRTexture* t = NewRecord(width, height, 1, format == kTexFormatLibrary ? kTexFormatARGB : format);
   t->texture = std::move(texture);
+  t->coverage = std::move(coverage);
   GRTexture_SetPoolFlags(t, 0);
   return t;
 }
@@ -440,7 +449,7 @@ void SetupD3DTexture(GRTexture* t) {
   }
   if (t->sourceData) {
     int width = 0, height = 0;
-    t->texture = TextureFromImage(t->sourceData, size_t(t->sourceLength), &width, &height);
+    t->texture = TextureFromImage(t->sourceData, size_t(t->sourceLength), &width, &height, &t->coverage);
     // Outside creation on demand only the data's pages wait for their first use: one that cannot
     // be decoded is not tried again at every draw.
     if (!t->texture && !g_textures.onDemand) {
@@ -464,6 +473,7 @@ void GR_Texture_Prefetch(GRTexture* texture) {
 
 bool GRTexture_SetPixels(GRTexture* t, int level, int width, int height, const void* pixels) {
   if (!t || !pixels || !t->systemPixels || width <= 0 || height <= 0) return false;
+  t->coverage = TextureCoverage{};  // its image is another now
   const int tw = t->Width(), th = t->Height();
   if (t->format == kTexFormatARGB4444) {
     // 16-bit pixels are copied as one block of at most the texture's own size.
@@ -488,6 +498,7 @@ bool GRTexture_SetPixels(GRTexture* t, int level, int width, int height, const v
 
 bool GRTexture_Upload(GRTexture* t, int x, int y, int width, int height) {
   if (!t || !t->systemPixels) return false;
+  t->coverage = TextureCoverage{};
   if (!t->texture) return true;
   const int tw = t->Width(), th = t->Height();
   const int x0 = std::max(x, 0), y0 = std::max(y, 0);

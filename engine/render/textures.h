@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/render/device/render_device.h"
+#include "engine/render/texture_coverage.h"
 
 // One image packed on a texture page: a 22-byte record of the game data used in place (sprites,
 // backgrounds and fonts keep pointers into the loaded data). Little-endian signed 16-bit fields.
@@ -68,6 +69,9 @@ struct GRTexture {
   std::vector<uint8_t> ownedSource;
   GRTexture* next = nullptr;
   GRTexture* previous = nullptr;  // so that a texture leaves the live list at once
+  // Where its image can show, for a texture made from a decoded image (the data's pages); unknown
+  // for anything drawn into or written from pixels.
+  TextureCoverage coverage;
 
   int Width() const { return int(size & 0x1FFF) + 1; }
   int Height() const { return int((size >> 13) & 0x1FFF) + 1; }

@@ -247,12 +247,34 @@ std::unique_ptr<TBitmap> BitmapLoader::GetBitmap(int32_t index) const {
   return bitmap;
 }
 
-std::unique_ptr<BitmapLoader> CreateBitmapLoader(const uint32_t* pixels, int32_t width, int32_t height) {
+namespace {
+
+// A 32-bit block of width x height pixel words (zero without pixels) and its size; null when the
+// size is negative or too large.
+std::unique_ptr<uint8_t[]> PixelBlock(const uint32_t* pixels, int32_t width, int32_t height, size_t* size) {
   if (!ImageSizeAllowed(width, height)) return nullptr;
   const size_t count = size_t(width) * size_t(height);
-  const size_t size = count * 4 + kBitmapBlockHeader;
-  std::unique_ptr<uint8_t[]> block = std::make_unique<uint8_t[]>(size);
-  WriteBlockHeader(block.get(), size, width, height, kBitmapFormat32);
+  *size = count * 4 + kBitmapBlockHeader;
+  std::unique_ptr<uint8_t[]> block =
+      pixels && count ? std::make_unique_for_overwrite<uint8_t[]>(*size) : std::make_unique<uint8_t[]>(*size);
+  WriteBlockHeader(block.get(), *size, width, height, kBitmapFormat32);
   if (pixels && count) std::memcpy(block.get() + kBitmapBlockHeader, pixels, count * 4);
-  return std::make_unique<BitmapLoader>(std::move(block), size);
+  return block;
+}
+
+}  // namespace
+
+std::unique_ptr<BitmapLoader> CreateBitmapLoader(const uint32_t* pixels, int32_t width, int32_t height) {
+  size_t size = 0;
+  std::unique_ptr<uint8_t[]> block = PixelBlock(pixels, width, height, &size);
+  return block ? std::make_unique<BitmapLoader>(std::move(block), size) : nullptr;
+}
+
+std::unique_ptr<TBitmap> CreateTBitmapFromPixels(const uint32_t* pixels, int32_t width, int32_t height) {
+  size_t size = 0;
+  std::unique_ptr<uint8_t[]> block = PixelBlock(pixels, width, height, &size);
+  if (!block) return nullptr;
+  std::unique_ptr<TBitmap> bitmap = CreateTBitmap();
+  bitmap->Attach(std::move(block), size);
+  return bitmap;
 }

@@ -116,3 +116,5 @@ class BitmapLoader final : public IBitmapLoader {
 
 // A loader over width x height pixel words; null when the size is negative or too large.
 std::unique_ptr<BitmapLoader> CreateBitmapLoader(const uint32_t* pixels, int32_t width, int32_t height);
+// The same pixels as a bitmap of their own, made in one block (no loader's copy between).
+std::unique_ptr<TBitmap> CreateTBitmapFromPixels(const uint32_t* pixels, int32_t width, int32_t height);

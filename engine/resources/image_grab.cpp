@@ -22,8 +22,7 @@ using PixelBlock = std::unique_ptr<uint32_t, BlockFree>;
 }  // namespace
 
 std::unique_ptr<TBitmap> TBitmap_FromPixels(const uint32_t* pixels, int width, int height) {
-  std::unique_ptr<BitmapLoader> loader = CreateBitmapLoader(pixels, width, height);
-  return loader ? loader->GetBitmap(0) : nullptr;
+  return CreateTBitmapFromPixels(pixels, width, height);
 }
 
 std::unique_ptr<TBitmap> GR_GrabScreenBitmap(int x, int y, int width, int height) {

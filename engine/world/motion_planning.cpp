@@ -39,19 +39,12 @@ struct SearchQueue {
   int32_t capacity = 0;
   int32_t head = 0, tail = 0, count = 0;
 
-  // Pushes since the last Empty; while the ring has not wrapped and no growth dropped a popped
-  // entry, slots[0, pushed) holds every one of them.
-  int64_t pushed = 0;
-  bool kept = true;
-
-  void Empty() { head = tail = count = 0, pushed = 0, kept = true; }
+  void Empty() { head = tail = count = 0; }
   void Push(int32_t value) {
     if (count + 1 >= capacity) Grow();
     slots[size_t(tail)] = value;
     tail = (tail + 1) & (capacity - 1);
-    kept = kept && tail != 0;  // wrapped: the first pushes are being written over
     ++count;
-    ++pushed;
   }
   int32_t Pop() {
     const int32_t value = slots[size_t(head)];
@@ -61,7 +54,6 @@ struct SearchQueue {
   }
   void Grow() {
     const int32_t size = capacity ? capacity * 2 : kFirstQueueSize;
-    kept = kept && pushed == count;  // what was popped is not carried over
     std::unique_ptr<int32_t[]> grown(new int32_t[size_t(size)]);
     for (int32_t k = 0; k < count; ++k) grown[size_t(k)] = slots[size_t((head + k) & (capacity - 1))];
     slots = std::move(grown);
@@ -74,6 +66,28 @@ SearchQueue g_queue;
 // The points of a found path (x, y, speed), from the goal back to the start; kept between
 // searches so that a search allocates nothing once it has grown.
 std::vector<float> g_points;
+
+// The last search, kept so that the next one from the same start cell over the same grid goes on
+// from where it stopped (a mover measuring its way to each of its candidate targets in turn):
+// the cells it reached with their distances, the queue as it was, and the goal it stopped at,
+// popped but not yet expanded. A fresh search runs the same steps in the same order, so it would
+// reach the same cells with the same distances. Any edit of the grid ends it.
+struct LastSearch {
+  const CGrid* grid = nullptr;  // null: none to go on with
+  int32_t start = -1;
+  bool diagonals = false;
+  int32_t unexpanded = -1;
+  // A copy of the grid's cells inside a border of forbidden cells (so that a neighbour is looked
+  // at without a bounds test), column by column, stride cells a column: -1 forbidden, 0 free and
+  // unreached, else the distance from the start (1), with kPopped added once the cell has left
+  // the queue.
+  std::vector<int32_t, RefusableAllocator<int32_t>> reach;
+  int32_t stride = 0;
+  int32_t At(int32_t column, int32_t row) const { return (column + 1) * stride + row + 1; }
+};
+LastSearch g_last;
+constexpr int32_t kPopped = int32_t(1) << 30;  // above every distance (grids have at most 2^28 cells)
+constexpr int32_t kDistance = kPopped - 1;      // the distance bits of a reached cell
 
 // Helpers --------------------------------------------------------------------
 
@@ -264,13 +278,24 @@ CGrid::CGrid(int32_t left, int32_t top, int32_t hcells, int32_t vcells, int32_t 
       vcells_(vcells),
       cells_(size_t(hcells) * size_t(vcells), 0) {}
 
-void CGrid::ClearAll() { std::fill(cells_.begin(), cells_.end(), 0); }
+CGrid::~CGrid() { Edited(); }
+
+void CGrid::Edited() const {
+  if (g_last.grid == this) g_last.grid = nullptr;
+}
+
+void CGrid::ClearAll() {
+  Edited();
+  std::fill(cells_.begin(), cells_.end(), 0);
+}
 
 void CGrid::ClearCell(int32_t column, int32_t row) {
+  Edited();
   if (Inside(column, row)) cells_[size_t(Index(column, row))] = 0;
 }
 
 void CGrid::AddCell(int32_t column, int32_t row) {
+  Edited();
   if (Inside(column, row)) cells_[size_t(Index(column, row))] = kForbidden;
 }
 
@@ -279,6 +304,7 @@ int32_t CGrid::GetCell(int32_t column, int32_t row) const {
 }
 
 void CGrid::FillRectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t value) {
+  Edited();
   int32_t c1, c2, r1, r2;
   if (!Span(x1, x2, left_, cellWidth_, hcells_, &c1, &c2) || !Span(y1, y2, top_, cellHeight_, vcells_, &r1, &r2))
     return;
@@ -293,6 +319,7 @@ void CGrid::AddRectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
 }
 
 void CGrid::AddInstance(CInstance* instance, bool precise) {
+  Edited();
   if (instance->bbox_dirty) instance->ComputeBoundingBox();
   int32_t c1, c2, r1, r2;
   if (!Span(instance->bbox_left, instance->bbox_right, left_, cellWidth_, hcells_, &c1, &c2) ||
@@ -322,22 +349,20 @@ bool CGrid::CellAt(int32_t x, int32_t y, int32_t* column, int32_t* row) const {
   return true;
 }
 
-// Breadth-first from start until goal is popped; cell values become distances from the start
-// (start 1). A diagonal is taken only past two orthogonal cells that were free and unreached.
-bool CGrid::Search(int32_t start, int32_t goal, bool diagonals) {
-  int32_t* cells = cells_.data();
-  const int32_t v = vcells_;
-  cells[start] = 1;
-  g_queue.Push(start);
-  while (g_queue.count > 0) {
-    const int32_t at = g_queue.Pop();
-    if (at == goal) return true;
-    const int32_t w = cells[at] + 1;
-    const int32_t column = at / v, row = at % v;
-    const bool left = column > 0 && cells[at - v] == 0;
-    const bool right = column + 1 < hcells_ && cells[at + v] == 0;
-    const bool up = row > 0 && cells[at - 1] == 0;
-    const bool down = row + 1 < v && cells[at + 1] == 0;
+// Breadth-first from the start until goal is popped; reached cells hold their distance from the
+// start (1). A diagonal is taken only past two orthogonal cells that were free and unreached. Goes
+// on with the last search (its start already queued or expanded), and a goal it already popped is
+// found at once.
+bool CGrid::Search(int32_t goal, bool diagonals) {
+  int32_t* cells = g_last.reach.data();
+  if (cells[goal] > 0 && (cells[goal] & kPopped)) return true;
+  const int32_t v = g_last.stride;
+  const auto expand = [&](int32_t at) {
+    const int32_t w = (cells[at] & kDistance) + 1;
+    const bool left = cells[at - v] == 0;
+    const bool right = cells[at + v] == 0;
+    const bool up = cells[at - 1] == 0;
+    const bool down = cells[at + 1] == 0;
     const auto reach = [&](int32_t cell) {
       cells[cell] = w;
       g_queue.Push(cell);
@@ -346,11 +371,22 @@ bool CGrid::Search(int32_t start, int32_t goal, bool diagonals) {
     if (right) reach(at + v);
     if (up) reach(at - 1);
     if (down) reach(at + 1);
-    if (!diagonals) continue;
+    if (!diagonals) return;
     if (down && left && cells[at - v + 1] == 0) reach(at - v + 1);
     if (up && left && cells[at - v - 1] == 0) reach(at - v - 1);
     if (down && right && cells[at + v + 1] == 0) reach(at + v + 1);
     if (up && right && cells[at + v - 1] == 0) reach(at + v - 1);
+  };
+  if (g_last.unexpanded >= 0) expand(g_last.unexpanded);
+  g_last.unexpanded = -1;
+  while (g_queue.count > 0) {
+    const int32_t at = g_queue.Pop();
+    cells[at] += kPopped;
+    if (at == goal) {
+      g_last.unexpanded = at;
+      return true;
+    }
+    expand(at);
   }
   return false;
 }
@@ -366,12 +402,13 @@ void CGrid::BuildPath(int32_t path, int32_t start, int32_t goal, int32_t xs, int
   static constexpr int32_t kMoves[8][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}, {-1, 1}, {1, 1}, {-1, -1}, {1, -1}};
   int32_t column = goal / vcells_, row = goal % vcells_;
   int32_t at = goal;
+  const int32_t* reached = g_last.reach.data();
   while (at != start) {
-    const int32_t want = cells_[size_t(at)] - 1;
+    const int32_t want = (reached[g_last.At(column, row)] & kDistance) - 1;
     int32_t next = -1;
     for (int32_t k = 0; k < (diagonals ? 8 : 4) && next < 0; ++k) {
       const int32_t c = column + kMoves[k][0], r = row + kMoves[k][1];
-      if (!Inside(c, r) || cells_[size_t(Index(c, r))] != want) continue;
+      if (!Inside(c, r) || (reached[g_last.At(c, r)] & kDistance) != want) continue;
       // A diagonal never cuts past a forbidden cell: the search only took diagonals with both
       // cells beside them free, and the way back must not take another.
       if (k >= 4 && (cells_[size_t(Index(c, row))] == kForbidden || cells_[size_t(Index(column, r))] == kForbidden))
@@ -399,22 +436,33 @@ void CGrid::BuildPath(int32_t path, int32_t start, int32_t goal, int32_t xs, int
 
 bool CGrid::FindPath(int32_t path, int32_t xs, int32_t ys, int32_t xg, int32_t yg, bool diagonals) {
   if (!ResourceService().Path_Exists(path)) return false;
-  if (g_queue.capacity == 0) g_queue.Grow();
-  g_queue.Empty();
   int32_t sc, sr, gc, gr;
   if (!CellAt(xs, ys, &sc, &sr) || !CellAt(xg, yg, &gc, &gr)) return false;
   const int32_t start = Index(sc, sr), goal = Index(gc, gr);
   if (cells_[size_t(start)] == kForbidden || cells_[size_t(goal)] == kForbidden) return false;
-  const bool found = Search(start, goal, diagonals);
-  if (found) BuildPath(path, start, goal, xs, ys, xg, yg, diagonals);
-  // The distances go again: the reached cells are the ones the search queued, all still in the
-  // queue's slots from the first when it never wrapped; else every cell is looked at.
-  if (g_queue.kept) {
-    for (int64_t k = 0; k < g_queue.pushed; ++k) cells_[size_t(g_queue.slots[size_t(k)])] = 0;
-  } else {
-    for (int32_t& cell : cells_)
-      if (cell > 0) cell = 0;
+  if (g_last.grid != this || g_last.start != start || g_last.diagonals != diagonals) {
+    g_last.grid = nullptr;
+    try {
+      g_last.stride = vcells_ + 2;
+      g_last.reach.assign(size_t(hcells_ + 2) * size_t(g_last.stride), kForbidden);
+      for (int32_t c = 0; c < hcells_; ++c)
+        std::copy_n(cells_.data() + size_t(c) * size_t(vcells_), size_t(vcells_), g_last.reach.data() + g_last.At(c, 0));
+    } catch (const std::bad_alloc&) {
+      RunnerConsole.Output("mp_grid_path: no memory to search a grid of %d x %d cells\n", hcells_, vcells_);
+      g_last.reach = {};
+      return false;
+    }
+    g_last.grid = this;
+    g_last.start = start;
+    g_last.diagonals = diagonals;
+    g_last.unexpanded = -1;
+    if (g_queue.capacity == 0) g_queue.Grow();
+    g_queue.Empty();
+    g_last.reach[size_t(g_last.At(sc, sr))] = 1;
+    g_queue.Push(g_last.At(sc, sr));
   }
+  const bool found = Search(g_last.At(gc, gr), diagonals);
+  if (found) BuildPath(path, start, goal, xs, ys, xg, yg, diagonals);
   return found;
 }
 
@@ -496,6 +544,7 @@ int32_t Motion_SearchQueueCapacity() { return g_queue.capacity; }
 void Motion_Reset() {
   Motion_GridFreeAll();
   g_settings = PotentialSettings{};
+  g_last = LastSearch{};
   g_queue = SearchQueue{};
   g_points = std::vector<float>{};
 }

@@ -44,10 +44,13 @@ bool Motion_PotentialStep(CInstance* instance, float x, float y, float step, int
 bool Motion_PotentialPath(CInstance* instance, int32_t path, float x, float y, float step, float factor,
                           int32_t target, bool checkAll);
 
-// A grid of cells over the room: -1 forbidden, 0 free (positive values only during a search).
+// A grid of cells over the room: -1 forbidden, 0 free.
 class CGrid {
  public:
   CGrid(int32_t left, int32_t top, int32_t hcells, int32_t vcells, int32_t cellWidth, int32_t cellHeight);
+  ~CGrid();
+  CGrid(const CGrid&) = delete;
+  CGrid& operator=(const CGrid&) = delete;
 
   void ClearAll();
   void ClearCell(int32_t column, int32_t row);
@@ -62,7 +65,8 @@ class CGrid {
   void AddInstance(CInstance* instance, bool precise);
   // Shortest path of cells from the start point to the goal point (cells in 4 directions, or 8
   // when diagonals are allowed and both cells beside the diagonal are free), written into the
-  // path as start, cell centres, goal. False, path untouched, when there is none.
+  // path as start, cell centres, goal. False, path untouched, when there is none. Searches from
+  // one start cell over an unedited grid share their work, with the same paths.
   bool FindPath(int32_t path, int32_t xs, int32_t ys, int32_t xg, int32_t yg, bool diagonals);
   // Each cell as a filled rectangle: red when forbidden, else green.
   void Draw() const;
@@ -80,7 +84,9 @@ class CGrid {
   void FillRectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t value);
   // The cell of a point in room pixels; false outside the grid.
   bool CellAt(int32_t x, int32_t y, int32_t* column, int32_t* row) const;
-  bool Search(int32_t start, int32_t goal, bool diagonals);
+  bool Search(int32_t goal, bool diagonals);
+  // Ends the search that later ones from the same start would go on with.
+  void Edited() const;
   void BuildPath(int32_t path, int32_t start, int32_t goal, int32_t xs, int32_t ys, int32_t xg, int32_t yg,
                  bool diagonals) const;
 

@@ -607,6 +607,8 @@ int RunProcess(int argc, char** argv, GetGameCodeDescriptorFunction getDescripto
     while (MainLoop().running) {
       PlatformService().IO_CopyStateToPrevious();
       RunFrame();
+      // The first frame made the device's targets and programs: start-up's heap is in place.
+      MemoryManager_SettleHeap();
       ProcessMessages();
     }
     EndGame();

@@ -11,6 +11,7 @@
 #include "engine/core/runtime_error.h"
 #include "engine/core/seams/object_runtime_services.h"
 #include "engine/core/script_arguments.h"
+#include "engine/core/vm_core.h"
 #include "engine/core/text.h"
 #include "engine/core/value.h"
 #include "engine/world/game_data.h"
@@ -64,6 +65,7 @@ bool CScript::Prepare() {
     return true;
   }
   if (GameData().hasCode) {
+    VM_ScriptsChanged();
     delete code;
     code = new CCode(codeId, false);
     return true;
@@ -89,6 +91,7 @@ const char* CScript::GetText() {
 // Script table --------------------------------------------------------------------
 
 void Script_Init() {
+  VM_ScriptsChanged();
   for (CScript* script : g_scripts) delete script;
   for (char* name : g_names) MemoryManager::Free(name);
   g_scripts.clear();

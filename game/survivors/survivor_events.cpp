@@ -5,6 +5,7 @@
 
 #include "engine/core/variable_access.h"
 #include "engine/world/instance.h"
+#include "engine/world/object.h"
 #include "game/survivors/survivor_combat.h"
 
 namespace {
@@ -47,6 +48,20 @@ bool IsEnemy(CInstance* self, CInstance* other, const GameValue& object, int32_t
          (CompareConstant(object, res::obj_soldier_encounter) == 0 && !Truth(SlotOf(instance, var::is_friendly)));
 }
 
+// Whether an entry of the instance list is a live enemy. An entry is an instance id: read from the
+// instance itself, as instance_exists, object_index and object_is_ancestor read it; any other
+// value through the built-ins.
+bool IsLiveEnemy(CInstance* self, CInstance* other, const GameValue& entry) {
+  const int32_t id = Target(entry);
+  if (!entry->Is(ValueKind::Real) || id < kFirstInstanceId || double(id) != entry->real)
+    return Exists(self, other, entry) && IsEnemy(self, other, BuiltinOf(id, builtin_object_index), id);
+  const CInstance* instance = Instance_Lookup(id);
+  if (!instance || !instance->Live()) return false;
+  CObject* object = Object_Lookup(instance->object_index);
+  return (object && object->IsDescendantOf(res::abs_zombie)) ||
+         (instance->object_index == res::obj_soldier_encounter && !Truth(SlotOf(id, var::is_friendly)));
+}
+
 }  // namespace
 
 // A soldier whose gun is empty starts reloading when the squad has its ammunition, and says once
@@ -86,14 +101,17 @@ GAME_EVENT(abs_survivor, Other_11) {
   double best = -1;
   const GameValue me = Me(self);
   const double count = Number(GetBuiltin(self, builtin_instance_count));
+  // The weapon's range is read once, at the first enemy: the sight checks change nothing it reads.
+  double range = 0;
+  bool rangeRead = false;
   trace.Line(2);
   for (double i = 0; i < count; ++i) {
     GameValue inst;
     Variable_GetValue(self, builtin_instance_id.id, int32_t(i), &*inst);
-    if (!Exists(self, other, inst) || !IsEnemy(self, other, BuiltinOf(Target(inst), builtin_object_index), Target(inst)))
-      continue;
-    const double d = Number(
-        CallScript(self, other, res::zombie_check_viewable_manual, {me, inst, Info(self, other, "range"), 0}));
+    if (!IsLiveEnemy(self, other, inst)) continue;
+    if (!rangeRead) range = Info(self, other, "range");
+    rangeRead = true;
+    const double d = Number(CallScript(self, other, res::zombie_check_viewable_manual, {me, inst, range, 0}));
     if (CompareConstant(d, 0) >= 0 && (best < 0 || CompareConstant(d, best) < 0)) {
       best = d;
       Slot(self, var::zombie_target) = inst;

@@ -352,13 +352,15 @@ TEST_F(FunctionTableTest, ObjectArgumentsTakeTheRuntimesNumber) {
 // Whatever the result held is released exactly once before the handler sees it undefined: a
 // string held by the result alone (its text after its record or apart from it), one another
 // value holds too, one without a record, an array, an owned object (deleted with the built-in
-// already named, before its handler runs), and the plain kinds. A refused call releases it once
-// as well.
+// already named, before its handler runs), and the plain kinds, by the pointer call and by the
+// block call. A refused call releases it once as well.
 TEST_F(FunctionTableTest, EveryKindOfOldResultIsReleasedOnceBeforeTheCall) {
   Function_Add("first", Nothing, 0, false);
   Function_Add("expect_undefined", ExpectUndefinedResult, -1, false);
   Value argument = Value::MakeReal(3);
   Value* args[] = {&argument};
+  // The pointer call and the compiled game's block call alike.
+  for (const bool byBlock : {false, true})
   for (const int32_t index : {1, 7}) {  // a call, and an index that names no entry
     const bool refused = index == 7;
     for (int kind = 0; kind < 8; ++kind) {
@@ -385,7 +387,11 @@ TEST_F(FunctionTableTest, EveryKindOfOldResultIsReleasedOnceBeforeTheCall) {
       g_deletedDuring.clear();
       for (const int argc : {1, 0, 2}) {
         Value* many[] = {&argument, &argument};
-        Function_CallByIndex(nullptr, nullptr, result, argc, index, argc == 2 ? many : args);
+        const Value block[] = {argument, argument};
+        if (byBlock)
+          Function_CallWithBlock(nullptr, nullptr, result, argc, index, block);
+        else
+          Function_CallByIndex(nullptr, nullptr, result, argc, index, argc == 2 ? many : args);
         if (refused) {
           EXPECT_TRUE(result.Is(ValueKind::Undefined)) << kind;
         } else {
@@ -405,8 +411,8 @@ TEST_F(FunctionTableTest, EveryKindOfOldResultIsReleasedOnceBeforeTheCall) {
           EXPECT_EQ(g_deletedDuring, "expect_undefined before");
         }
       }
-      EXPECT_EQ(g_handlerRan, !refused) << kind;
+      EXPECT_EQ(g_handlerRan, !refused) << kind << " block " << byBlock;
     }
   }
-  EXPECT_EQ(Caught(), 8 * 3);
+  EXPECT_EQ(Caught(), 2 * 8 * 3);
 }

@@ -2,7 +2,10 @@
 #include "engine/core/memory_manager.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include <cstdlib>
 #include <cstring>
@@ -277,6 +280,52 @@ TEST(MemoryManagerDeathTest, AFailedNewReportsTheSizeItAskedFor) {
   // Before the handler is installed a failed new throws as the language says.
   EXPECT_THROW((void)::operator new(g_huge), std::bad_alloc);
   MemoryManager_SetHeadless(false);
+#endif
+}
+
+// Once start-up is over, a picture's worth of large blocks made, written and freed again and
+// again (as a window photographs the screen) leaves resident memory where it was, with small
+// blocks made in between that stay: each large block has a mapping of its own. Run in a process
+// of its own, whose heap is prepared as the runner's.
+TEST(MemoryManagerDeathTest, AfterStartUpLargeBlocksGiveTheirMemoryBack) {
+#if defined(HOLDOUT_SANITIZED)
+  GTEST_SKIP() << "the address sanitizer's allocator keeps freed blocks in its quarantine";
+#else
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto run = [] {
+    const auto residentKB = [] {
+      long pages = 0, resident = 0;
+      FILE* f = std::fopen("/proc/self/statm", "r");
+      if (f) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+      }
+      return resident * (sysconf(_SC_PAGESIZE) / 1024);
+    };
+    MemoryManager_PrepareHeap();
+    MemoryManager_SettleHeap();
+    std::vector<void*> kept;
+    const auto round = [&] {
+      std::vector<void*> blocks;
+      for (int i = 0; i < 6; ++i) {
+        blocks.push_back(std::malloc(size_t(3) << 20));
+        std::memset(blocks.back(), i + 1, size_t(3) << 20);
+        kept.push_back(std::malloc(200));  // lies above it, were it taken from the heap
+      }
+      const bool ownMappings = mallinfo2().hblks >= 6;
+      for (void* b : blocks) std::free(b);
+      return ownMappings;
+    };
+    round();
+    const long before = residentKB();
+    bool ownMappings = true;
+    for (int i = 0; i < 10; ++i) ownMappings &= round();
+    const long grown = residentKB() - before;
+    for (void* k : kept) std::free(k);
+    std::fprintf(stderr, "own mappings %d, grown %ld kB\n", int(ownMappings), grown);
+    std::exit(ownMappings && grown < 1024 ? 0 : 1);
+  };
+  EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "own mappings 1, grown");
 #endif
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <string>
@@ -170,6 +171,48 @@ TEST_F(ValueTest, StringsMadeFromBytesLiveInOneBlockAsLongAsTheirHolders) {
     c.SetUndefined();
     EXPECT_EQ(MemoryManager::BlockCount(), before) << length;
   }
+}
+
+// The holder of a record's only reference appends to it: in place while the block has room, else
+// into a new block with room to spare (so that a text built piece by piece moves a few times),
+// always one block, the count kept; a sum past a string's size changes nothing. The text's length
+// as a C string is the recorded one for a grown record, counted for any other.
+TEST_F(ValueTest, AppendingInPlaceGrowsTheOnlyHoldersRecord) {
+  const int32_t before = MemoryManager::BlockCount();
+  Value a = Value::MakeUndefined();
+  Value_SetStringBytes(&a, "ab", 2);
+  std::string want = "ab";
+  int moves = 0;
+  for (int k = 0; k < 200; ++k) {
+    const char* piece = k % 2 ? "xyz" : "";
+    RefString* was = a.str;
+    a.str = RefString_AppendInPlace(a.str, want.size(), piece, std::strlen(piece));
+    ASSERT_NE(a.str, nullptr);
+    moves += a.str != was;
+    want += piece;
+    ASSERT_EQ(std::string(a.str->text), want);
+    EXPECT_EQ(a.str->length, int32_t(want.size()));
+    EXPECT_EQ(RefString_TextLength(a.str), want.size());
+    EXPECT_EQ(a.str->refCount, 1);
+    EXPECT_EQ(MemoryManager::BlockCount(), before + 1);
+  }
+  EXPECT_LE(moves, 12);
+  // A text made from bytes counts to its first zero byte, as its appends do.
+  Value zero = Value::MakeUndefined();
+  Value_SetStringBytes(&zero, "ab\0cd", 5);
+  EXPECT_EQ(RefString_TextLength(zero.str), 2u);
+  zero.str = RefString_AppendInPlace(zero.str, RefString_TextLength(zero.str), "e", 1);
+  EXPECT_EQ(std::string(zero.str->text, 4), std::string("abe\0", 4));
+  EXPECT_EQ(RefString_TextLength(zero.str), 3u);
+  zero.SetUndefined();
+  // Appending after fewer bytes than the text has keeps only those.
+  a.str = RefString_AppendInPlace(a.str, 1, "!", 1);
+  EXPECT_EQ(Text(a), "a!");
+  EXPECT_EQ(RefString_AppendInPlace(a.str, size_t(INT32_MAX), "x", 1), nullptr);
+  EXPECT_EQ(RefString_AppendInPlace(a.str, 2, "x", size_t(INT32_MAX)), nullptr);
+  EXPECT_EQ(Text(a), "a!");
+  a.SetUndefined();
+  EXPECT_EQ(MemoryManager::BlockCount(), before);
 }
 
 // ---- arrays: the owner rule ---------------------------------------------------------

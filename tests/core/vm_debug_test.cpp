@@ -52,13 +52,13 @@ struct RecordingDebugger : DebuggerServices {
       ADD_FAILURE() << "a pause outside a run";
       return false;
     }
-    const VMDebugEntry* e = DebugInfo_FindEntry(c->debugTable, c->pc);
-    const int32_t line = Source_FindLineDirective(e, c->debugSource, nullptr);
-    pauses.push_back(std::string(c->name) + ":" + std::to_string(line));
+    const VMDebugEntry* e = DebugInfo_FindEntry(VM_DebugTable(c), c->pc);
+    const int32_t line = Source_FindLineDirective(e, VM_DebugSource(c), nullptr);
+    pauses.push_back(std::string(VM_CodeName(c)) + ":" + std::to_string(line));
     wordsAtPause.push_back(VM_Read<uint32_t>(c->code + c->pc));
     if (pauses.size() <= commands.size()) {
       DebuggerState.stepMode = commands[pauses.size() - 1];
-      DebuggerState.stepSource = c->debugSource;
+      DebuggerState.stepSource = VM_DebugSource(c);
       DebuggerState.stepLine = line;
       DebuggerState.stepDepth = c->depth;
     }

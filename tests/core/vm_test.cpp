@@ -5,11 +5,13 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/core/builtin_variable.h"
 #include "engine/core/code.h"
 #include "engine/core/function_table.h"
 #include "engine/core/runtime_error.h"
@@ -34,7 +36,20 @@ struct TestWorld : WorldServices {
   CCode* Script_Code(int index) override { return Script_Exists(index) ? scripts[size_t(index)] : nullptr; }
   const char* Script_GetName(int index) override { return Script_Exists(index) ? scripts[size_t(index)]->name : ""; }
   QXObjectBase* Instance_Variables(CInstance* instance) override { return reinterpret_cast<QXObjectBase*>(instance); }
+  // A script without bytecode runs this.
+  std::function<void()> perform;
+  bool Script_Perform(int, CInstance*, CInstance*, int, Value* result, Value*) override {
+    if (perform) perform();
+    if (result) result->SetReal(0);
+    return true;
+  }
 };
+
+// argument0 as the world's built-in gives it: the running script's first argument (a real here).
+bool ArgumentZero(QXObjectBase*, int32_t, Value* out) {
+  *out = CurrentArguments.count > 0 ? CurrentArguments.values[0] : Value::MakeUndefined();
+  return true;
+}
 
 struct TestPlatform : PlatformServices {
   void Extension_CallFunction(int32_t index, int argc, Value* args, Value* result) override {
@@ -83,6 +98,9 @@ class VMTest : public ::testing::Test {
     datapack::ResolveAssembledCode(
         &a,
         [&](const std::string& variable, int32_t kind) {
+          // A built-in variable a test registered (argument0) is read by its index.
+          if (const int32_t builtin = kind == -1 ? Variable_FindBuiltin(variable.c_str()) : -1; builtin >= 0)
+            return builtin;
           auto& table = slots_[kind];
           auto it = table.find(variable);
           if (it == table.end()) it = table.emplace(variable, int32_t(table.size())).first;
@@ -536,15 +554,80 @@ TEST_F(VMTest, TheDecodedFormRunsAsTheWordsDo) {
       "push.d 1\nconv.d.v\npushi.e 0\npop.v.v local.a[]\npushloc.v a\npop.v.v local.b\npush.d 9\nconv.d.v\n"
       "pushi.e 0\npop.v.v local.b[]\npushi.e 0\npush.v local.a[]\npushi.e 0\npush.v local.b[]\nadd.v.v\nret.v\n");
   sources.push_back("push.s \"t\"\nconv.s.v\npushi.e 0\npop.v.v local.a[]\npushi.e 0\npush.v local.a[]\nret.v\n");
+  // A local stored at a local index, and a local with the element at one, stored: a fresh array,
+  // the next element, one past a gap, the second row, a negative index, a copy that shares the
+  // array (as owner and not), a string value or element, a string destination, a missing element.
+  const std::string store = "pushloc.v j\npushloc.v i\nconv.v.i\npop.v.v local.a[]\n";
+  const std::string index = "pushloc.v i\nconv.v.i\npush.v local.a[]\n";
+  auto real = [](const char* local, const char* v) {
+    return std::string("push.d ") + v + "\npop.v.d local." + local + "\n";
+  };
+  for (const char* at : {"0", "1", "7", "32001", "-1", "2.5", "nan", "-2147483649"})
+    for (const char* setUp : {"", "push.d 5\nconv.d.v\npushi.e 0\npop.v.v local.a[]\n",
+                              "push.d 5\nconv.d.v\npushi.e 0\npop.v.v local.a[]\npushloc.v a\npop.v.v local.b\n"}) {
+      const std::string prefix = std::string(setUp) + real("j", "3") + real("i", at) + store;
+      sources.push_back(prefix + index + "pushi.e 0\npush.v local.a[]\nadd.v.v\nret.v\n");
+      if (*setUp) sources.push_back(prefix + "pushi.e 0\npush.v local.b[]\nret.v\n");
+      for (const char* op : {"add", "sub", "mul", "div"})
+        sources.push_back(prefix + real("s", "10") + "pushloc.v s\n" + index + op +
+                          ".v.v\npop.v.v local.s\npushloc.v s\nret.v\n");
+    }
+  sources.push_back("push.d 5\nconv.d.v\npushi.e 0\npop.v.v local.b[]\npushloc.v b\npop.v.v local.a\n" + real("j", "3") +
+                    real("i", "1") + "pushloc.v j\npushloc.v i\nconv.v.i\npop.v.v local.b[]\n" + store +
+                    "pushi.e 1\npush.v local.a[]\npushi.e 1\npush.v local.b[]\nadd.v.v\nret.v\n");
+  sources.push_back("push.s \"t\"\nconv.s.v\npop.v.v local.j\n" + real("i", "0") + store + index + "ret.v\n");
+  sources.push_back("push.s \"t\"\nconv.s.v\npushi.e 0\npop.v.v local.a[]\n" + real("i", "0") + real("s", "1") +
+                    "pushloc.v s\n" + index + "add.v.v\npop.v.v local.s\npushloc.v s\nret.v\n");
+  sources.push_back("push.d 2\nconv.d.v\npushi.e 0\npop.v.v local.a[]\n" + real("i", "0") + real("s", "1") +
+                    "push.s \"x\"\nconv.s.v\npop.v.v local.r\npushloc.v s\n" + index +
+                    "add.v.v\npop.v.v local.r\npushloc.v r\nret.v\n");
+  sources.push_back(real("i", "0") + real("s", "1") + "pushloc.v s\n" + index +
+                    "add.v.v\npop.v.v local.s\npushloc.v s\nret.v\n");
+  // (The locals here are among the first 8 slots, which the code has.)
+  // Strings built onto a local in a loop (appended in place), with a copy taken halfway that must
+  // keep its text, onto itself, onto an empty string, and into another local.
+  const std::string build =
+      "push.s \"\"\nconv.s.v\npop.v.v local.s\npush.d 0\npop.v.d local.i\nloop:\npushloc.v i\npush.d 40\n"
+      "set.d.v lt\nbf done\npushloc.v s\npush.s \"abc\"\nconv.s.v\nadd.v.v\npop.v.v local.s\npushloc.v i\n"
+      "push.d 20\nset.d.v eq\nbf next\npushloc.v s\npop.v.v local.t\nnext:\npushloc.v i\npush.d 1\nadd.d.v\n"
+      "pop.v.v local.i\nb loop\ndone:\n";
+  sources.push_back(build + "pushloc.v s\nret.v\n");
+  sources.push_back(build + "pushloc.v t\npush.s \"|\"\nconv.s.v\nadd.v.v\npushloc.v s\nadd.v.v\nret.v\n");
+  sources.push_back(build + "pushloc.v s\npushloc.v s\nadd.v.v\npop.v.v local.s\npushloc.v s\nret.v\n");
+  sources.push_back(build + "pushloc.v s\npush.s \"\"\nconv.s.v\nadd.v.v\npop.v.v local.s\npushloc.v t\n"
+                    "pushloc.v s\nadd.v.v\npop.v.v local.r\npushloc.v r\npushloc.v s\nadd.v.v\nret.v\n");
   // Unset locals raise their errors.
   sources.push_back("pushloc.v nothing\npush.d 1\nset.d.v lt\nbt out\nout:\npush.d 1\nconv.d.v\nret.v\n");
   sources.push_back("pushloc.v nothing\npush.d 1\nadd.d.v\npop.v.v local.other\npushloc.v other\nret.v\n");
   // Conversions between values and typed slots, NaN and the int32 edges among them.
   for (const char* d : {"1.9", "-1.9", "2147483648", "-2147483649", "nan"})
     sources.push_back(std::string("push.d ") + d + "\nconv.d.v\nconv.v.i\nconv.i.v\nconv.v.d\nconv.d.v\nret.v\n");
-  // Calls of scripts, whose frames the decoded run enters and leaves.
-  world_.scripts = {Make("gml_Script_callee", "pushloc.v nothing\nret.v\n")};
+  // Calls of scripts, whose frames the decoded run enters and leaves: a local a callee read
+  // unset, its locals (from the pool) emptied after a callee stored a string in one, arguments
+  // released, recursion, a call with the stack off an 8-byte boundary, and returns that leave
+  // items behind or return another type.
+  Variable_ClearBuiltins();
+  Variable_AddBuiltin("argument0", ArgumentZero, nullptr);
+  world_.scripts = {
+      Make("gml_Script_callee", "pushloc.v nothing\nret.v\n"),
+      Make("gml_Script_writer", "push.s \"kept\"\nconv.s.v\npop.v.v local.w\npushloc.v w\nret.v\n"),
+      Make("gml_Script_reader", "pushloc.v w\nret.v\n"),
+      Make("gml_Script_fib",
+           "pushbltn.v argument0\npush.d 2\nset.d.v lt\nbf big\npushbltn.v argument0\nret.v\nbig:\n"
+           "pushbltn.v argument0\npush.d 1\nsub.d.v\ncall.i script3 1\npushbltn.v argument0\npush.d 2\nsub.d.v\n"
+           "call.i script3 1\nadd.v.v\nret.v\n"),
+      Make("gml_Script_five", "push.d 5\nconv.d.v\nret.v\n"),
+      Make("gml_Script_leaves", "push.s \"left\"\nconv.s.v\npush.d 2\nconv.d.v\nret.v\n"),
+      Make("gml_Script_double", "push.d 4\nret.d\n"),
+  };
   sources.push_back("push.d 2\nconv.d.v\ncall.i script0 1\nret.v\n");
+  sources.push_back("call.i script1 0\npopz.v\ncall.i script2 0\nret.v\n");
+  sources.push_back("call.i script1 0\ncall.i script1 0\nadd.v.v\nret.v\n");
+  sources.push_back("push.d 15\nconv.d.v\ncall.i script3 1\nret.v\n");
+  sources.push_back("push.s \"a\"\nconv.s.v\npush.s \"b\"\nconv.s.v\ncall.i script4 2\nret.v\n");
+  sources.push_back("pushi.e 7\npush.d 6\nconv.d.v\ncall.i script3 1\npop.v.v local.r\npopz.i\npushloc.v r\nret.v\n");
+  sources.push_back("call.i script5 0\nret.v\n");
+  sources.push_back("call.i script6 0\nret.v\n");
 
   struct Outcome {
     ValueKind kind;
@@ -575,6 +658,89 @@ TEST_F(VMTest, TheDecodedFormRunsAsTheWordsDo) {
     EXPECT_EQ(decoded.error, words.error);
     EXPECT_EQ(decoded.handles, 0u);
     EXPECT_EQ(words.handles, 0u);
+  }
+  Variable_ClearBuiltins();
+}
+
+// A callee whose code writes no local gives its locals object back to the pool unemptied, unless
+// a run on that object (as a debugger's watch makes) may have written it meanwhile: here a
+// compiled script the callee calls stores a string in it, which a later callee must not see.
+TEST_F(VMTest, LocalsWrittenByARunOnThemAreEmptiedAfterTheCall) {
+  CCode* store = Make("watch", "push.s \"seen\"\nconv.s.v\npop.v.v local.w\n");
+  auto* compiled = new CCode(-1, false);
+  owned_.push_back(compiled);
+  world_.scripts = {Make("gml_Script_quiet", "call.i script1 0\nret.v\n"), compiled,
+                    Make("gml_Script_reader", "pushloc.v w\nret.v\n")};
+  EXPECT_TRUE(VM_CodeKeepsLocals(world_.scripts[0]->bytecode->data, world_.scripts[0]->bytecode->size));
+  auto* self = reinterpret_cast<CInstance*>(self_.get());
+  world_.perform = [&] {
+    Value ignored = Value::MakeUndefined();
+    VM_Execute(store, self, self, &ignored, VMCurrentContext->locals, 0, nullptr, 0, nullptr);
+  };
+  for (bool words : {false, true}) {
+    SCOPED_TRACE(words);
+    VMBreakpointsApplied = words ? 1 : 0;
+    std::string error;
+    Value v = Run("call.i script0 0\npopz.v\ncall.i script2 0\nret.v\n", &error);
+    VMBreakpointsApplied = 0;
+    EXPECT_NE(error, "");
+    EXPECT_FALSE(v.Is(ValueKind::String));
+    if (v.NeedsRelease()) Value_Free(&v);
+  }
+}
+
+// A script call keeps what it found until the scripts change or another world answers.
+TEST_F(VMTest, AScriptCallFindsTheScriptsAsTheyAreNow) {
+  CCode* caller = Make("gml_Script_caller", "call.i script0 0\nret.v\n");
+  CCode* one = Make("gml_Script_one", "push.d 1\nconv.d.v\nret.v\n");
+  CCode* two = Make("gml_Script_two", "push.d 2\nconv.d.v\nret.v\n");
+  auto* self = reinterpret_cast<CInstance*>(self_.get());
+  auto run = [&] {
+    Value v = Value::MakeUndefined();
+    VM_Execute(caller, self, self, &v, nullptr, 0, nullptr, 0, nullptr);
+    return v.real;
+  };
+  world_.scripts = {one};
+  EXPECT_EQ(run(), 1.0);
+  EXPECT_EQ(run(), 1.0);
+  world_.scripts = {two};
+  VM_ScriptsChanged();
+  EXPECT_EQ(run(), 2.0);
+  TestWorld other;
+  other.scripts = {one};
+  WorldServiceSlot().Set(&other);
+  EXPECT_EQ(run(), 1.0);
+  WorldServiceSlot().Set(&world_);
+  EXPECT_EQ(run(), 2.0);
+  // A script that loses its code is run by the call's handler (here: a script without bytecode).
+  two->bytecode.reset();
+  EXPECT_EQ(run(), 0.0);
+}
+
+// Which code may write its own locals: pops, calls of anything but scripts, and code a branch
+// enters in the middle of an instruction (whose operand words then run as instructions).
+TEST_F(VMTest, CodeThatKeepsItsLocals) {
+  const struct {
+    const char* source;
+    bool keeps;
+  } cases[] = {
+      {"push.d 1\nconv.d.v\nret.v\n", true},
+      {"pushloc.v x\npush.d 1\nadd.d.v\nret.v\n", true},
+      {"call.i script0 0\nret.v\n", true},
+      {"push.d 1\npop.v.d local.x\n", false},
+      {"push.d 1\npop.v.d self.x\n", false},
+      {"push.d 2\nconv.d.v\ncall.i twice 1\nret.v\n", false},
+      {"push.d 2\nconv.d.v\ncall.i ext0 1\nret.v\n", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    CCode* code = Make("gml_Script_case", c.source);
+    EXPECT_EQ(VM_CodeKeepsLocals(code->bytecode->data, code->bytecode->size), c.keeps);
+  }
+  // push.d whose second operand word reads as a pop, then a branch past the end or into it.
+  for (const uint32_t branch : {0x36000001u, 0x367fffffu}) {
+    const uint32_t words[] = {0xC0000000u, 0u, 0x05000000u, branch};
+    EXPECT_EQ(VM_CodeKeepsLocals(reinterpret_cast<const uint8_t*>(words), 16), branch == 0x36000001u);
   }
 }
 

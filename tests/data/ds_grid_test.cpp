@@ -196,6 +196,29 @@ TEST_F(DsGridTest, ResizeKeepsTheCommonCells) {
   EXPECT_EQ(Txt("ds_grid_write", {R(empty)}), "590200000000000005000000");
 }
 
+// Clearing writes every cell whatever it held: texts released (one held elsewhere too keeps its
+// other holder), reals over reals, and a text as the new value of every cell.
+TEST_F(DsGridTest, ClearReplacesCellsOfEveryKind) {
+  const int32_t g = NewGrid(3, 2);
+  Value kept = Str("kept");
+  Do("ds_grid_set", {R(g), R(0), R(0), Str("a")});
+  Do("ds_grid_set", {R(g), R(2), R(1), Str("b")});
+  Value shared = Value::MakeUndefined();
+  shared.Assign(&kept);
+  Do("ds_grid_set", {R(g), R(1), R(0), shared});
+  Do("ds_grid_set", {R(g), R(1), R(1), R(4)});
+  ASSERT_EQ(kept.str->refCount, 2);
+  Do("ds_grid_clear", {R(g), R(7)});
+  EXPECT_EQ(Cells(g), "7 7 7|7 7 7");
+  EXPECT_EQ(kept.str->refCount, 1);
+  Do("ds_grid_clear", {R(g), Str("s")});
+  EXPECT_EQ(Cells(g), "s s s|s s s");
+  Do("ds_grid_set", {R(g), R(0), R(1), R(3)});
+  Do("ds_grid_clear", {R(g), R(-3)});
+  EXPECT_EQ(Cells(g), "-3 -3 -3|-3 -3 -3");
+  Release(kept);
+}
+
 TEST_F(DsGridTest, TextFormRoundTrip) {
   EXPECT_EQ(Txt("ds_grid_write", {R(NewGrid(0, 0))}), "590200000000000000000000");
   const int32_t g = NewGrid(2, 3);

@@ -11,6 +11,14 @@
 #include <vector>
 
 #include "engine/core/function_table.h"
+#include "engine/core/memory_manager.h"
+#include "engine/data/ds_grid.h"
+#include "engine/data/ds_list.h"
+#include "engine/data/ds_map.h"
+#include "engine/render/surfaces.h"
+#include "engine/render/textures.h"
+#include "engine/resources/sprite.h"
+#include "engine/world/room.h"
 #include "tests/game/draw_log.h"
 #include "tests/game/survivor_test_support.h"
 
@@ -337,6 +345,82 @@ TEST(StrangerDialogTest, TheFrozenScreenIsCutAtTheSurfacesSize) {
     ASSERT_NE(frozen + 1, calls.end());
     EXPECT_EQ(*(frozen - 1), "write 1110");
     EXPECT_EQ(*(frozen + 1), "write 1111");
+  });
+  EXPECT_EQ(code, 0) << game.Console();
+}
+
+// What the game holds that a window could leave behind: instances (awake or asleep), surfaces,
+// live sprites, textures (and those made on the device), data structures and the engine's blocks.
+struct Holdings {
+  int32_t instances = 0, asleep = 0, surfaces = 0, sprites = 0, textures = 0, deviceTextures = 0, grids = 0,
+          lists = 0, maps = 0, blocks = 0;
+  bool operator==(const Holdings&) const = default;
+};
+
+template <class Table>
+int32_t Live(const Table& table) {
+  int32_t n = 0;
+  for (int32_t id = 0; id < table.Count(); ++id) n += table.Get(id) ? 1 : 0;
+  return n;
+}
+
+Holdings Held(GameHarness& h) {
+  Holdings out;
+  h.OnGameThread([&] {
+    out.instances = Room_GetCurrent()->active.count;
+    out.asleep = Room_GetCurrent()->deactivated.count;
+    out.surfaces = Surfaces().table.Count();
+    for (int32_t id = 0; id < Sprite_Number(); ++id) out.sprites += Sprite_Exists(id) ? 1 : 0;
+    for (GRTexture* t = Textures().list; t; t = t->next) {
+      ++out.textures;
+      out.deviceTextures += t->texture ? 1 : 0;
+    }
+    out.grids = Live(DsGridTable());
+    out.lists = Live(DsListTable());
+    out.maps = Live(DsMapTable());
+    out.blocks = MemoryManager::BlockCount();
+  });
+  return out;
+}
+
+std::ostream& operator<<(std::ostream& o, const Holdings& k) {
+  return o << k.instances << " instances (" << k.asleep << " asleep), " << k.surfaces << " surfaces, " << k.sprites
+           << " sprites, " << k.textures << " textures (" << k.deviceTextures << " on the device), " << k.grids
+           << " grids, " << k.lists << " lists, " << k.maps << " maps, " << k.blocks << " blocks";
+}
+
+constexpr int kOtherEvents = 7;
+
+// A dialog opened by the mission interface and sent away with Escape, over and over: after the
+// first (which makes what the game keeps for every later one: the merchant's offers, room in the
+// freeze's list) each leaves the game holding what it held before it. Its photograph of the
+// screen (a surface and the sprite cut from it), its answers and the freeze's sleepers go with it.
+TEST(StrangerDialogTest, OpenedAndClosedOverAndOverItLeavesNothingBehind) {
+  GameHarness game;
+  const int code = game.Run([](GameHarness& h) {
+    ASSERT_TRUE(EnterTestMap(h));
+    CInstance* ui = Interface(h);
+    const auto windows = [&] { return h.Instances(res::obj_window_encounters).size(); };
+    Holdings before;
+    for (int round = 0; round < 8; ++round) {
+      SCOPED_TRACE(round);
+      Builtin(h, "event_perform", {kOtherEvents, 10}, ui);
+      ASSERT_TRUE(h.RunUntil([&] { return windows() == 1; }, 3));
+      h.Step(2);  // the photograph is kept as a sprite
+      CInstance* w = h.Instances(res::obj_window_encounters).at(0);
+      ASSERT_NE(Real(h.Var(w, var::spr)), -1);
+      if (round > 0) {
+        EXPECT_NE(Held(h), before) << "the window holds its own";
+      }
+      h.Key(27);
+      h.Step();
+      ASSERT_EQ(windows(), 0u);
+      h.Step();
+      if (round > 0) {
+        EXPECT_EQ(Held(h), before);
+      }
+      before = Held(h);
+    }
   });
   EXPECT_EQ(code, 0) << game.Console();
 }

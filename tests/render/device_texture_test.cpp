@@ -328,6 +328,54 @@ TEST_F(DeviceTextureTest, TargetsSlotsResolveAndCopies) {
   EXPECT_FALSE(device->StretchRect(a.get(), DeviceRect{0, 0, 0, 2}, nullptr, DeviceRect{0, 0, 1, 1}, false));
 }
 
+// Copies between 16 x 16 textures and targets: at the same size every texel lands as it is,
+// wherever the rectangles lie (the device copies memory for these); a rectangle reaching past the
+// destination is cut there and a stretched one scales, as blits do.
+TEST_F(DeviceTextureTest, CopiesAtTheSameSizeCarryEveryTexel) {
+  RenderDevice* device = GR_Device();
+  GR_Batch_Flush();
+  std::vector<uint32_t> numbered(16 * 16);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) numbered[size_t(y) * 16 + x] = Argb(255 - x, y * 16, x * 16, 7);
+  const std::vector<uint32_t> zero(16 * 16, 0);
+  const auto make = [&](bool target) {
+    std::unique_ptr<DeviceTexture> t = target ? device->CreateRenderTarget(16, 16, TextureFormat::ARGB8, 0)
+                                              : device->CreateTexture(16, 16, TextureFormat::ARGB8, nullptr);
+    EXPECT_NE(t, nullptr);
+    return t;
+  };
+  struct Case {
+    bool sourceTarget, destinationTarget;
+    DeviceRect from, to;
+    int landW, landH, scale;  // what lands at the destination's corner, and how much larger
+  } cases[] = {
+      {false, true, {0, 0, 16, 16}, {0, 0, 16, 16}, 16, 16, 1},  // a whole texture onto a target
+      {true, true, {2, 3, 10, 9}, {5, 6, 13, 12}, 8, 6, 1},      // a part of a target onto another
+      {true, false, {0, 0, 4, 16}, {12, 0, 16, 16}, 4, 16, 1},   // a target's strip into a texture
+      {false, false, {1, 1, 3, 3}, {0, 0, 2, 2}, 2, 2, 1},       // texture to texture
+      {true, true, {0, 0, 8, 8}, {12, 12, 20, 20}, 4, 4, 1},     // past the destination: cut
+      {true, true, {0, 0, 4, 4}, {0, 0, 8, 8}, 8, 8, 2},         // stretched twice
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.to.left << "," << c.to.top << " from " << c.from.left << "," << c.from.top);
+    std::unique_ptr<DeviceTexture> source = make(c.sourceTarget), destination = make(c.destinationTarget);
+    ASSERT_TRUE(source && destination);
+    ASSERT_TRUE(device->UpdateTexture(source.get(), 0, 0, 16, 16, numbered.data()));
+    ASSERT_TRUE(device->UpdateTexture(destination.get(), 0, 0, 16, 16, zero.data()));
+    ASSERT_TRUE(device->StretchRect(source.get(), c.from, destination.get(), c.to, false));
+    std::vector<uint32_t> out(16 * 16, 1);
+    ASSERT_TRUE(device->ReadTexture(destination.get(), 0, 0, 16, 16, out.data()));
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x) {
+        const int left = c.to.left, top = c.to.top;
+        const bool inside = x >= left && x < left + c.landW && y >= top && y < top + c.landH;
+        const int sx = c.from.left + (x - left) / c.scale, sy = c.from.top + (y - top) / c.scale;
+        const uint32_t want = inside ? numbered[size_t(sy) * 16 + size_t(sx)] : 0u;
+        ASSERT_EQ(out[size_t(y) * 16 + x], want) << x << "," << y;
+      }
+  }
+}
+
 // Vertex buffers of the device: locked, written, unlocked, drawn from an offset.
 TEST_F(DeviceTextureTest, VertexBuffersDrawFromAnyOffset) {
   RenderDevice* device = GR_Device();

@@ -133,6 +133,15 @@ class MotionPlanningTest : public WorldModelTest {
         if (rows[r][c] == '#') grid->AddCell(int32_t(c), int32_t(r));
     return grid;
   }
+  // Square rows of a maze drawn from the seed, about percent of the cells forbidden; the seed
+  // stays in effect for the test's own draws.
+  static std::vector<std::string> RandomMaze(unsigned seed, int size, int percent) {
+    std::srand(seed);
+    std::vector<std::string> rows(size_t(size), std::string(size_t(size), '.'));
+    for (auto& row : rows)
+      for (char& cell : row) cell = std::rand() % 100 < percent ? '#' : '.';
+    return rows;
+  }
   static bool OnlyFreeOrForbidden(const CGrid* grid) {
     for (int32_t c = 0; c < grid->Columns(); ++c)
       for (int32_t r = 0; r < grid->Rows(); ++r)
@@ -208,10 +217,7 @@ TEST_F(MotionPlanningTest, PathsOfRandomMazesAreShortestAndNeverCutCorners) {
   constexpr int32_t kSize = 12, kCell = 10;
   for (unsigned seed = 1; seed <= 40; ++seed) {
     SCOPED_TRACE(seed);
-    std::srand(seed);
-    std::vector<std::string> rows(kSize, std::string(kSize, '.'));
-    for (auto& row : rows)
-      for (char& cell : row) cell = std::rand() % 100 < 30 ? '#' : '.';
+    std::vector<std::string> rows = RandomMaze(seed, kSize, 30);
     rows[0][0] = rows[kSize - 1][kSize - 1] = '.';
     const bool diagonals = seed % 2 == 0;
     Motion_Reset();
@@ -313,6 +319,88 @@ TEST_F(MotionPlanningTest, ASearchLeavesEveryCellItReachedFree) {
     EXPECT_TRUE(OnlyFreeOrForbidden(grid));
     Motion_GridDestroy(id);
   }
+}
+
+// Searches from one start over an unedited grid go on from the last one: each must give what a
+// search of its own gives. Random mazes, every free cell as a goal in a shuffled order, each
+// path against a fresh search's (a search from another cell in between makes it fresh).
+TEST_F(MotionPlanningTest, SearchesFromOneStartGiveWhatFreshSearchesGive) {
+  constexpr int32_t kSize = 14, kCell = 10;
+  int compared = 0;
+  for (unsigned seed = 1; seed <= 24; ++seed) {
+    SCOPED_TRACE(seed);
+    std::vector<std::string> rows = RandomMaze(seed, kSize, 25);
+    rows[3][4] = rows[0][0] = '.';
+    const bool diagonals = seed % 2 == 0;
+    Motion_Reset();
+    CGrid* grid = GridFrom(rows, kCell);
+    std::vector<std::pair<int32_t, int32_t>> goals;
+    for (int32_t c = 0; c < kSize; ++c)
+      for (int32_t r = 0; r < kSize; ++r) goals.emplace_back(c * kCell + 3, r * kCell + 6);
+    for (size_t k = goals.size() - 1; k > 0; --k) std::swap(goals[k], goals[size_t(std::rand()) % (k + 1)]);
+    goals.push_back(goals[goals.size() / 2]);  // a goal asked for again
+    goals.emplace_back(4 * kCell + 1, 3 * kCell + 1);  // the start's own cell
+    const int32_t sx = 4 * kCell + 5, sy = 3 * kCell + 2;
+    for (const auto& [gx, gy] : goals) {
+      Path_Get(path_)->Clear();
+      const bool went = grid->FindPath(path_, sx, sy, gx, gy, diagonals);
+      const Points on = PathPoints(path_);
+      ASSERT_TRUE(grid->FindPath(path_, 1, 1, 1, 1, diagonals));  // the next one from (4, 3) starts afresh
+      Path_Get(path_)->Clear();
+      const bool fresh = grid->FindPath(path_, sx, sy, gx, gy, diagonals);
+      ASSERT_EQ(went, fresh) << gx << "," << gy;
+      EXPECT_EQ(on, PathPoints(path_)) << gx << "," << gy;
+      ASSERT_TRUE(grid->FindPath(path_, 1, 1, 1, 1, diagonals));
+      // Back to the sequence: the searches from (4, 3) go on from the last one again.
+      for (const auto& [px, py] : goals) {
+        if (px == gx && py == gy) break;
+        grid->FindPath(path_, sx, sy, px, py, diagonals);
+      }
+      compared += went ? 1 : 0;
+    }
+    EXPECT_TRUE(OnlyFreeOrForbidden(grid));
+  }
+  EXPECT_GT(compared, 1500);
+}
+
+// An edit between two searches from the same start is seen by the second: a cell forbidden on
+// the way, a cell freed, a rectangle, and another grid searched in between.
+TEST_F(MotionPlanningTest, SearchesFromOneStartSeeEveryEditBetweenThem) {
+  CGrid* grid = GridFrom({"....", "....", "...."});
+  ASSERT_TRUE(grid->FindPath(path_, 5, 5, 35, 5, false));
+  EXPECT_EQ(PathPoints(path_), (Points{{5, 5}, {15, 5}, {25, 5}, {35, 5}}));
+  grid->AddCell(1, 0);
+  ASSERT_TRUE(grid->FindPath(path_, 5, 5, 35, 5, false));
+  EXPECT_EQ(PathPoints(path_), (Points{{5, 5}, {5, 15}, {15, 15}, {25, 15}, {25, 5}, {35, 5}}));
+  grid->AddRectangle(0, 10, 39, 29);
+  EXPECT_FALSE(grid->FindPath(path_, 5, 5, 35, 5, false));
+  grid->ClearCell(1, 0);
+  ASSERT_TRUE(grid->FindPath(path_, 5, 5, 35, 5, false));
+  EXPECT_EQ(PathPoints(path_), (Points{{5, 5}, {15, 5}, {25, 5}, {35, 5}}));
+  grid->ClearAll();
+  grid->AddCell(2, 0);
+  ASSERT_TRUE(grid->FindPath(path_, 5, 5, 35, 5, false));
+  EXPECT_EQ(PathPoints(path_), (Points{{5, 5}, {5, 15}, {15, 15}, {25, 15}, {35, 15}, {35, 5}}));
+  // Another grid's search, then this one's again from the same start.
+  CGrid* other = GridFrom({".."});
+  ASSERT_TRUE(other->FindPath(path_, 5, 5, 15, 5, false));
+  ASSERT_TRUE(grid->FindPath(path_, 5, 5, 35, 5, true));
+  EXPECT_EQ(PathPoints(path_), (Points{{5, 5}, {15, 15}, {25, 15}, {35, 15}, {35, 5}}));
+  // A grid destroyed and a new one made in its place with other cells.
+  Motion_Reset();
+  CGrid* first = GridFrom({"...."});
+  ASSERT_TRUE(first->FindPath(path_, 5, 5, 35, 5, false));
+  Motion_GridDestroy(0);
+  CGrid* second = GridFrom({".#.."});
+  EXPECT_FALSE(second->FindPath(path_, 5, 5, 35, 5, false));
+  // The search's own copy of the cells cannot be had: a console line, no path, the game goes on.
+  const int32_t big = Motion_GridCreate(0, 0, 1000, 1000, 1, 1);
+  const size_t printed = Console().size();
+  RefusableAllocator_TestLimit() = 3 << 20;
+  EXPECT_FALSE(Motion_GridGet(big)->FindPath(path_, 0, 0, 999, 999, false));
+  RefusableAllocator_TestLimit() = 0;
+  EXPECT_EQ(Console().substr(printed), "mp_grid_path: no memory to search a grid of 1000 x 1000 cells\n");
+  EXPECT_TRUE(Motion_GridGet(big)->FindPath(path_, 0, 0, 999, 999, false));
 }
 
 TEST_F(MotionPlanningTest, RectanglesAndCellsEditTheGridWithinItsBounds) {

@@ -70,6 +70,8 @@ struct WorldServices {
   virtual const CompiledCodeEntry* Script_CompiledEntry(int /*index*/) { return nullptr; }
   // Whether a script of that index exists, and its code object (null when none).
   virtual bool Script_Exists(int /*index*/) { return false; }
+  // A world whose answers here change (scripts made, freed or given other code) calls
+  // VM_ScriptsChanged: the interpreter keeps what its script calls found until then.
   virtual CCode* Script_Code(int /*index*/) { return nullptr; }
   virtual const char* Script_GetName(int /*index*/) { return "<undefined>"; }
   // Resource counts and the name of an existing resource by index (null when none has it): the

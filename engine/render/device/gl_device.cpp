@@ -416,6 +416,8 @@ class GLRenderDevice final : public RenderDevice {
   DeviceTexture* bound_[kSamplerStages] = {};
   TextureCombine combine_ = TextureCombine::Modulate;
   GLuint readFbo_ = 0;
+  // glCopyImageSubData where the context has it (4.3 or ARB_copy_image), else null.
+  PFNGLCOPYIMAGESUBDATAPROC copyImage_ = nullptr;
   GLShader* shader_ = nullptr;
   std::vector<GLShader*> shaders_;  // live shaders, released with the device
 };
@@ -499,6 +501,11 @@ bool GLRenderDevice::Init(const DevicePresentParams& params, std::string* error)
   caps_.maxTextureWidth = caps_.maxTextureHeight = value;
   gl::glGetIntegerv(GL_MAX_SAMPLES, &value);
   caps_.maxSamples = value;
+  GLint major = 0, minor = 0;
+  gl::glGetIntegerv(GL_MAJOR_VERSION, &major);
+  gl::glGetIntegerv(GL_MINOR_VERSION, &minor);
+  if (major > 4 || (major == 4 && minor >= 3) || SDL_GL_ExtensionSupported("GL_ARB_copy_image"))
+    copyImage_ = reinterpret_cast<PFNGLCOPYIMAGESUBDATAPROC>(SDL_GL_GetProcAddress("glCopyImageSubData"));
 
   if (!FixedFunctionShader_Create(&ff_, error)) return false;
   for (GLLayout& layout : layouts_) gl::glGenVertexArrays(1, &layout.vao);
@@ -1277,6 +1284,18 @@ bool GLRenderDevice::StretchRect(DeviceTexture* source, const DeviceRect& from, 
   if (from.right <= from.left || from.bottom <= from.top || to.right <= to.left || to.bottom <= to.top) return false;
   if ((src && GLFormatOf(src->Format()).depth) || (dst && GLFormatOf(dst->Format()).depth)) return false;
   if (dst && dst->IsTarget() && dst->Target().samples > 0) return false;
+  // A copy at the same size between two single-sample textures of one format moves texels as
+  // they are: the driver copies memory, where a blit would draw (and a software driver would
+  // first compile the programs to draw it with).
+  const int width = from.right - from.left, height = from.bottom - from.top;
+  if (copyImage_ && src && dst && src != dst && width == to.right - to.left && height == to.bottom - to.top &&
+      src->Format() == dst->Format() && !(src->IsTarget() && src->Target().samples > 0) && from.left >= 0 &&
+      from.top >= 0 && from.right <= src->Width() && from.bottom <= src->Height() && to.left >= 0 && to.top >= 0 &&
+      to.right <= dst->Width() && to.bottom <= dst->Height()) {
+    copyImage_(src->Id(), GL_TEXTURE_2D, 0, from.left, from.top, 0, dst->Id(), GL_TEXTURE_2D, 0, to.left, to.top, 0,
+               width, height, 1);
+    if (gl::glGetError() == GL_NO_ERROR) return true;  // else the blit below
+  }
   if (!readFbo_) gl::glGenFramebuffers(1, &readFbo_);
   if (!drawFbo_) gl::glGenFramebuffers(1, &drawFbo_);
   GLuint read = 0;

@@ -9,9 +9,11 @@
 #include <cstring>
 #include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/data/ds_grid.h"
+#include "engine/world/instance.h"
 #include "engine/world/motion_planning.h"
 #include "game/grid/field/cell_grid.h"
 #include "game/grid/grid_support.h"
@@ -65,8 +67,19 @@ bool Descends(CInstance* self, CInstance* other, const GameValue& object, int pa
   return Truth(CallBuiltin(self, other, builtin_object_is_ancestor, {object, parent}));
 }
 
-// The layer cell of a room position as the field computes it: trunc(v) div 44 + 6.
-double LayerCell(double v) { return Div(std::trunc(v), kCell) + kOffset; }
+// A grid id as the built-ins read it, when it is a whole number: else -1.
+int32_t GridId(const GameValue& v) {
+  if (!v->Is(ValueKind::Real) || !(v->real >= 0 && v->real < 2147483647.0) || v->real != std::trunc(v->real)) return -1;
+  return int32_t(v->real);
+}
+
+// The layer cell of a room position as the field computes it: trunc(v) div 44 + 6. A whole
+// number well inside 64 bits divides as the integer it is, as div divides it.
+double LayerCell(double v) {
+  const double t = std::trunc(v);
+  if (t > -4.0e18 && t < 4.0e18) return double(int64_t(t) / int64_t(kCell)) + kOffset;
+  return Div(t, kCell) + kOffset;
+}
 
 // The cells of a bounding box, corner to corner.
 struct Box {
@@ -95,20 +108,41 @@ GameValue Controller(int slot) { return SlotOf(res::obj_movement_controller, slo
 // A use flag is on when its value cut to a whole number is 1 or more.
 bool On(const GameValue& flag) { return std::trunc(Number(flag)) >= 1; }
 
-// The summed potential of one layer cell for unit; -100 when any layer switched on blocks it.
-GameValue PointPotential(CInstance* self, CInstance* other, const GameValue& column, const GameValue& row,
-                         const bool use[4], const GameValue& unit) {
-  if (!Truth(CallBuiltin(self, other, builtin_instance_exists, {unit})) ||
-      !Truth(CallBuiltin(self, other, builtin_instance_exists, {res::obj_movement_controller})))
-    return kBlocked;
+// What the potential of a cell reads that is the same for every cell of one look round: whether
+// the unit and the field are there, the four layers and the sizes of those switched on.
+struct Layers {
+  bool present = false;
+  const bool* use = nullptr;
+  GameValue layer[4];
+  double width[4] = {}, height[4] = {};
+};
+Layers ReadLayers(CInstance* self, CInstance* other, const bool use[4], const GameValue& unit) {
+  Layers out;
+  out.use = use;
+  out.present = Truth(CallBuiltin(self, other, builtin_instance_exists, {unit})) &&
+                Truth(CallBuiltin(self, other, builtin_instance_exists, {res::obj_movement_controller}));
+  if (!out.present) return out;
   const GameValue layers[4] = {Controller(var::pp_grid_static), Controller(var::pp_grid_dynamic),
                                SlotOf(Target(unit), var::optimal), SlotOf(Target(unit), var::pole)};
+  for (int l = 0; l < 4; ++l) {
+    out.layer[l] = layers[l];
+    if (!use[l]) continue;
+    out.width[l] = Number(CallBuiltin(self, other, builtin_ds_grid_width, {layers[l]}));
+    out.height[l] = Number(CallBuiltin(self, other, builtin_ds_grid_height, {layers[l]}));
+  }
+  return out;
+}
+
+// The summed potential of one layer cell; -100 when any layer switched on blocks it, or when the
+// cell lies outside a layer (a mover on the last column or row must not step out).
+GameValue PointPotential(CInstance* self, CInstance* other, const GameValue& column, const GameValue& row, const Layers& f) {
+  if (!f.present) return kBlocked;
+  const double c = std::trunc(Number(column)), r = std::trunc(Number(row));
   GameValue total = 0;
   for (int l = 0; l < 4; ++l) {
-    if (!use[l]) continue;
-    GameValue cell;
-    // A cell outside the layers is blocked: a mover on the last column or row must not step out.
-    if (!LayerCellValue(self, other, layers[l], column, row, &cell)) return kBlocked;
+    if (!f.use[l]) continue;
+    if (!(c >= 0 && r >= 0) || !(c < f.width[l] && r < f.height[l])) return kBlocked;
+    const GameValue cell = CallBuiltin(self, other, builtin_ds_grid_get, {f.layer[l], c, r});
     if (cell->Is(ValueKind::Undefined)) continue;
     total = Number(total) + Number(cell);
     if (IsBlocked(cell)) return kBlocked;
@@ -130,9 +164,10 @@ void EachButExcluded(CInstance* self, CInstance* other, const GameValue& layer, 
                      const GameValue& excluded, Visit visit) {
   Slot(self, var::grid) = layer;
   Slot(self, var::ignore) = excluded;
-  CInstance* caller = self;
+  // Read once: the visits write grid cells only, never the caller's variables.
+  const GameValue grid = Own(self, var::grid), ignore = Own(self, var::ignore);
   EachInstance(self, other, object, [&] {
-    if (Compare(GetBuiltin(self, builtin_id), Own(caller, var::ignore)) != 0) visit(self, other, Own(caller, var::grid));
+    if (Compare(GameValue(double(self->id)), ignore) != 0) visit(self, other, grid);
   });
 }
 
@@ -148,9 +183,18 @@ void AddBoxes(CInstance* self, CInstance* other, const GameValue& layer, const G
 void AddMovers(CInstance* self, CInstance* other, const GameValue& layer, const GameValue& object, const GameValue& excluded) {
   EachButExcluded(self, other, layer, object, excluded, [](CInstance* mover, CInstance* by, const GameValue& grid) {
     const bool walking = CompareConstant(Own(mover, var::can_move), 0.5) > 0;
-    const double px = Number(walking ? Own(mover, var::cell_x) : GetBuiltin(mover, builtin_x));
-    const double py = Number(walking ? Own(mover, var::cell_y) : GetBuiltin(mover, builtin_y));
-    CallBuiltin(mover, by, builtin_ds_grid_add, {grid, LayerCell(px), LayerCell(py), kBlocked});
+    const double px = walking ? Number(Own(mover, var::cell_x)) : double(mover->x);
+    const double py = walking ? Number(Own(mover, var::cell_y)) : double(mover->y);
+    const double column = LayerCell(px), row = LayerCell(py);
+    // A cell inside the layer takes the -100 straight, as ds_grid_add adds it; anything else goes
+    // through the built-in, which reports it.
+    CDS_Grid* layer = DsGridTable().Get(GridId(grid));
+    if (layer && column >= 0 && row >= 0 && column < layer->Width() && row < layer->Height()) {
+      const Value blocked = Value::MakeReal(kBlocked);
+      Grid_CellOp(GridCellOp::Add, layer->Cell(int32_t(column), int32_t(row)), &blocked);
+      return;
+    }
+    CallBuiltin(mover, by, builtin_ds_grid_add, {grid, column, row, kBlocked});
   });
 }
 
@@ -229,11 +273,6 @@ GAME_SCRIPT(pp_dynamic_refresh) {
 
 namespace {
 
-// A grid id as the built-ins read it, when it is a whole number: else -1.
-int32_t GridId(const GameValue& v) {
-  if (!v->Is(ValueKind::Real) || !(v->real >= 0 && v->real < 2147483647.0) || v->real != std::trunc(v->real)) return -1;
-  return int32_t(v->real);
-}
 
 // The wave's queue, kept between waves so that a wave allocates nothing.
 struct WaveEntry {
@@ -402,6 +441,11 @@ GAME_SCRIPT(pp_create_wave) {
 
 // A ridge of values rising along the route: five passes of shrinking disks, each point i setting
 // 2 * i + base, and the first point's cell one lower.
+namespace {
+// pp_add_from_path's cells of the path's points, kept between calls (no allocation once grown).
+std::vector<std::pair<double, double>> g_pathCells;
+}  // namespace
+
 GAME_SCRIPT(pp_add_from_path) {
   const GameValue layer = Argument(argc, args, 0), path = Argument(argc, args, 1);
   const bool cells = argc > 2 && CompareConstant(*args[2], 0.5) > 0;
@@ -409,14 +453,28 @@ GAME_SCRIPT(pp_add_from_path) {
   const double n = Number(CallBuiltin(self, other, builtin_path_get_number, {path}));
   constexpr double kRadius[5] = {2.5, 2, 1.5, 1, 0};
   constexpr double kBase[5] = {4, 5, 6, 7, 8};
+  // The points' cells, read once for the five passes (painting the layer leaves the path alone).
+  std::vector<std::pair<double, double>>& at = g_pathCells;
+  at.clear();
+  for (double i = 0; i < n; ++i) {
+    const double px = Number(CallBuiltin(self, other, builtin_path_get_point_x, {path, i}));
+    const double py = Number(CallBuiltin(self, other, builtin_path_get_point_y, {path, i}));
+    at.emplace_back(cells ? px : Div(std::trunc(px + grid::kMargin), kCell), cells ? py : Div(std::trunc(py + grid::kMargin), kCell));
+  }
+  // The disks go straight into the layer when it is a grid, as grid_add_point sets them through
+  // ds_grid_set_disk; the single cells, and any other layer, through the script.
+  CDS_Grid* grid = DsGridTable().Get(GridId(layer));
   for (int k = 0; k < 5; ++k) {
     trace.Line(2);
-    for (double i = 0; i < n; ++i) {
-      const double px = Number(CallBuiltin(self, other, builtin_path_get_point_x, {path, i}));
-      const double py = Number(CallBuiltin(self, other, builtin_path_get_point_y, {path, i}));
-      const double column = cells ? px : Div(std::trunc(px + grid::kMargin), kCell);
-      const double row = cells ? py : Div(std::trunc(py + grid::kMargin), kCell);
-      CallScript(self, other, res::grid_add_point, {layer, column - kOffset, row - kOffset, kRadius[k], 2 * i + kBase[k]});
+    for (size_t i = 0; i < at.size(); ++i) {
+      const auto [column, row] = at[i];
+      const double value = 2 * double(i) + kBase[k];
+      if (grid && kRadius[k] != 0) {
+        const Value cell = Value::MakeReal(value);
+        grid->DiskOp(GridCellOp::Set, (column - kOffset) + kOffset, (row - kOffset) + kOffset, kRadius[k], &cell);
+        continue;
+      }
+      CallScript(self, other, res::grid_add_point, {layer, column - kOffset, row - kOffset, kRadius[k], value});
     }
   }
   trace.Line(3);
@@ -446,7 +504,8 @@ GAME_SCRIPT(pp_get_point_potencial) {
   const bool use[4] = {On(Argument(argc, args, 5)), On(Argument(argc, args, 6)), On(Argument(argc, args, 7)),
                        On(Argument(argc, args, 8))};
   trace.Line(1);
-  result.Assign(&*PointPotential(self, other, Argument(argc, args, 0), Argument(argc, args, 1), use, Argument(argc, args, 9)));
+  result.Assign(&*PointPotential(self, other, Argument(argc, args, 0), Argument(argc, args, 1),
+                                 ReadLayers(self, other, use, Argument(argc, args, 9))));
   return result;
 }
 
@@ -460,7 +519,8 @@ GAME_SCRIPT(pp_get_next_position) {
   const GameValue unit = Argument(argc, args, 9);
   trace.Line(1);
   GameValue p[9];
-  for (int i = 0; i < 9; ++i) p[i] = PointPotential(self, other, x + kDelta[i][0], y + kDelta[i][1], use, unit);
+  const Layers layers = ReadLayers(self, other, use, unit);  // the same for the nine cells
+  for (int i = 0; i < 9; ++i) p[i] = PointPotential(self, other, x + kDelta[i][0], y + kDelta[i][1], layers);
   trace.Line(2);
   // A blocked neighbour is never a step, however blocked the mover's own cell is: survivors,
   // whose margin lets them step down, would otherwise walk into walls.

@@ -7,6 +7,7 @@
 
 #include "engine/core/variable_access.h"
 #include "engine/world/instance.h"
+#include "engine/world/motion_planning.h"
 #include "game/grid/grid_support.h"
 
 namespace {
@@ -58,9 +59,18 @@ double ObjectOf(CInstance* instance) { return Number(GetBuiltin(instance, builti
 // An outside door leads out of the walled area: its outside cut to a whole number is 1 or more.
 bool LeadsOut(CInstance* door) { return std::trunc(Number(*Slot(door, var::outside))) > 0; }
 
-// Blocks every cell of the motion grid that the instance's box overlaps.
+// Blocks every cell of the motion grid that the instance's box overlaps: straight into the grid
+// when the mover's grid value is a whole number, as mp_grid_add_instances does for a live
+// instance's id; else through the built-in.
 void Block(CInstance* self, CInstance* other, CInstance* mover, CInstance* instance) {
-  CallBuiltin(self, other, builtin_mp_grid_add_instances, {Own(mover, var::astar), GetBuiltin(instance, builtin_id), 0});
+  const GameValue astar = Own(mover, var::astar);
+  if (astar->Is(ValueKind::Real) && astar->real >= 0 && astar->real < 2147483647.0 && astar->real == std::trunc(astar->real)) {
+    CGrid* grid = Motion_GridGet(int32_t(astar->real));
+    CInstance* found = Instance_Lookup(instance->id);
+    if (grid && found && found->Live()) grid->AddInstance(found, false);
+    return;
+  }
+  CallBuiltin(self, other, builtin_mp_grid_add_instances, {astar, GetBuiltin(instance, builtin_id), 0});
 }
 
 // The grid cell of the centre of the cell an instance stands in.

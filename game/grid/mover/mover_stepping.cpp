@@ -5,6 +5,7 @@
 // stuck timer (alarm 10), and an idle zombie looks for a target again on alarm 11.
 #include "engine/core/variable_access.h"
 #include "engine/world/instance.h"
+#include "engine/world/object.h"
 #include "game/grid/grid_support.h"
 
 namespace {
@@ -51,15 +52,17 @@ bool Descends(CInstance* self, CInstance* other, const GameValue& object, int pa
   return Truth(CallBuiltin(self, other, builtin_object_is_ancestor, {object, parent}));
 }
 
-// Which kinds of character the mover is, as the step tells them apart.
+// Which kinds of character the mover is, as the step tells them apart: its object's ancestry read
+// from the object itself, as object_is_ancestor reads it.
 struct Kind {
   bool survivor, zombie, npc, armoured;
 };
-Kind KindOf(CInstance* self, CInstance* other) {
-  const GameValue object = GetBuiltin(self, builtin_object_index);
-  return Kind{Descends(self, other, object, res::abs_survivor), Descends(self, other, object, res::abs_zombie),
-              CompareConstant(object, res::abs_npc) == 0 || Descends(self, other, object, res::abs_npc),
-              CompareConstant(object, res::obj_zombie_armor) == 0};
+Kind KindOf(CInstance* self) {
+  const int32_t object = self->object_index;
+  CObject* o = Object_Lookup(object);
+  const auto descends = [&](int parent) { return o && o->IsDescendantOf(parent); };
+  return Kind{descends(res::abs_survivor), descends(res::abs_zombie), object == res::abs_npc || descends(res::abs_npc),
+              object == res::obj_zombie_armor};
 }
 
 bool AlarmOff(CInstance* self, int alarm) {
@@ -263,7 +266,7 @@ void Walk(CInstance* self, CInstance* other, const Kind& kind) {
 }  // namespace
 
 GAME_EVENT(abs_mover, Step_0) {
-  const Kind kind = KindOf(self, other);
+  const Kind kind = KindOf(self);
   trace.Line(1);
   if (AtLeastOne(Own(self, var::find_next_cell)) &&
       Truth(CallBuiltin(self, other, builtin_instance_exists, {res::obj_movement_controller})))

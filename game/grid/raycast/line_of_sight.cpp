@@ -1,6 +1,10 @@
 // Whether a character sees a target within a range: a sight ray in 10-pixel segments from the
 // viewer to the target. When asked to, the viewer says why it cannot ("Out of range!", "I cannot
 // see him") in a speech bubble.
+#include <cmath>
+
+#include "engine/core/variable_access.h"
+#include "engine/world/instance.h"
 #include "game/grid/grid_support.h"
 
 namespace {
@@ -21,16 +25,33 @@ void Say(CInstance* self, CInstance* other, const GameValue& viewer, double text
   CallScript(self, other, res::bubble_create, {viewer, 0, -20, text, 2});
 }
 
+// The live instance a value names by its id; null for anything else (an object, self, noone, an
+// instance gone or deactivated), which the built-ins then answer.
+const CInstance* LiveById(const GameValue& v) {
+  if (!v->Is(ValueKind::Real) || !(v->real >= kFirstInstanceId && v->real < 2147483647.0) || v->real != std::trunc(v->real))
+    return nullptr;
+  const CInstance* instance = Instance_Lookup(int32_t(v->real));
+  return instance && instance->Live() ? instance : nullptr;
+}
+
 // The distance from the viewer to the target when the viewer sees it within range; -1 otherwise
 // (also when either is gone, and then nothing is said).
 double Sees(CInstance* self, CInstance* other, int argc, Value** args) {
   const GameValue viewer = Argument(argc, args, 0), target = Argument(argc, args, 1);
   const GameValue range = Argument(argc, args, 2), bubble = Argument(argc, args, 3);
-  if (!Truth(CallBuiltin(self, other, builtin_instance_exists, {viewer})) ||
-      !Truth(CallBuiltin(self, other, builtin_instance_exists, {target})))
-    return -1;
-  const GameValue vx = BuiltinOf(Target(viewer), builtin_x), vy = BuiltinOf(Target(viewer), builtin_y);
-  const GameValue tx = BuiltinOf(Target(target), builtin_x), ty = BuiltinOf(Target(target), builtin_y);
+  GameValue vx, vy, tx, ty;
+  const CInstance* v = LiveById(viewer);
+  const CInstance* t = v ? LiveById(target) : nullptr;
+  if (v && t) {
+    // Two live instances by id: their places read from them, as instance_exists, x and y read them.
+    vx = double(v->x), vy = double(v->y), tx = double(t->x), ty = double(t->y);
+  } else {
+    if (!Truth(CallBuiltin(self, other, builtin_instance_exists, {viewer})) ||
+        !Truth(CallBuiltin(self, other, builtin_instance_exists, {target})))
+      return -1;
+    vx = BuiltinOf(Target(viewer), builtin_x), vy = BuiltinOf(Target(viewer), builtin_y);
+    tx = BuiltinOf(Target(target), builtin_x), ty = BuiltinOf(Target(target), builtin_y);
+  }
   const GameValue distance = CallBuiltin(self, other, builtin_point_distance, {vx, vy, tx, ty});
   if (Compare(distance, range) >= 0) {
     if (Truth(bubble)) Say(self, other, viewer, kOutOfRange);
