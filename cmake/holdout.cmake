@@ -1,9 +1,17 @@
 # Helpers that keep every area's CMakeLists down to one line per library.
 
-# holdout_area(<target> <folder> [DEPS ...]): one static library from every .cpp of a folder
-# (sub-folders included), linked to the areas it builds on.
+# holdout_area(<target> <folder> [DEPS ...] [UNITY]): one static library from every .cpp of a
+# folder (sub-folders included), linked to the areas it builds on.
+#
+# UNITY: the sources are compiled HOLDOUT_UNITY_BATCH at a time, as one translation unit: each
+# source parses the same standard and engine headers and emits the same inline and template code
+# (instrumented by the sanitizers in the checked build), which a batch does once: a third less
+# compile time. A source whose file-local names (anonymous namespace, static) clash with those of
+# another source of its area is listed in HOLDOUT_UNITY_ALONE (engine/CMakeLists.txt, checked by
+# scripts/unity-clashes) and compiled alone.
+set(HOLDOUT_UNITY_BATCH 8 CACHE STRING "Sources of an engine area compiled together as one translation unit (1: each alone)")
 function(holdout_area target folder)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "UNITY" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${folder}/*.cpp ${folder}/*.c)
   if(NOT sources)
     add_library(${target} INTERFACE)
@@ -11,6 +19,12 @@ function(holdout_area target folder)
   else()
     add_library(${target} STATIC ${sources})
     target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+    if(ARG_UNITY AND HOLDOUT_UNITY_BATCH GREATER 1)
+      set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${HOLDOUT_UNITY_BATCH})
+      foreach(source IN LISTS HOLDOUT_UNITY_ALONE)
+        set_property(SOURCE ${CMAKE_SOURCE_DIR}/${source} PROPERTY SKIP_UNITY_BUILD_INCLUSION ON)
+      endforeach()
+    endif()
   endif()
 endfunction()
 
@@ -29,14 +43,18 @@ endfunction()
 # sources): every test source instantiates and emits the same GoogleTest and standard templates and
 # the same inline helpers of the test headers, more than half of its code, which a batch emits once.
 # So names a source keeps to itself (anonymous namespace, static) must not clash with those of
-# another source of the same suite.
+# another source of the same suite. BATCH_SIZE <n>: a suite whose sources never clash (each keeps
+# its names in a namespace of its own) takes larger batches.
 set(HOLDOUT_TEST_BATCH 8 CACHE STRING "Test sources compiled together as one translation unit (1: each alone)")
 #
 # In the checked build the suites' own code is not instrumented either: the sanitizers check the
 # code under test, which keeps its instrumentation, while instrumenting the test bodies (thousands
 # of assertions, each a web of temporaries) made their compile two and a half times as long.
 function(holdout_test_code target)
-  cmake_parse_arguments(ARG "ENGINE;BATCH" "" "" ${ARGN})
+  cmake_parse_arguments(ARG "ENGINE;BATCH" "BATCH_SIZE" "" ${ARGN})
+  if(NOT ARG_BATCH_SIZE)
+    set(ARG_BATCH_SIZE ${HOLDOUT_TEST_BATCH})
+  endif()
   target_compile_options(${target} PRIVATE -O0)
   if(HOLDOUT_CHECKED)
     target_compile_options(${target} PRIVATE -fno-sanitize=all)
@@ -47,7 +65,7 @@ function(holdout_test_code target)
     return()
   endif()
   if(ARG_BATCH AND HOLDOUT_TEST_BATCH GREATER 1)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${HOLDOUT_TEST_BATCH})
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ARG_BATCH_SIZE})
     # GCC warns of a fixture kept in an anonymous namespace once its source is included into the
     # batch's file: the warning guards headers shared by several translation units, not this.
     target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
@@ -87,7 +105,48 @@ function(holdout_test area)
     HOLDOUT_TEST_BINARY_DIR="${CMAKE_BINARY_DIR}"
     HOLDOUT_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   add_test(NAME ${area} COMMAND test_${area} --gtest_brief=1)
-  set_tests_properties(${area} PROPERTIES
+  # Each area's suite is one process of many tests: started before the game's batches (see
+  # holdout_test_batches) so that none of them is left running alone at the end.
+  set_tests_properties(${area} PROPERTIES COST 30
     ENVIRONMENT "SDL_VIDEODRIVER=offscreen;ALSOFT_DRIVERS=null;HOLDOUT_BINARY_DIR=${CMAKE_BINARY_DIR}"
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+endfunction()
+
+# holdout_test_batches(<target> PREFIX <p> [TIMEOUT <s>] [ENVIRONMENT <list>] [BATCH_SIZE <n>]
+# [COST_PER_TEST <c>]): the program's tests as ctest entries of up to BATCH_SIZE (at most
+# HOLDOUT_GAME_TEST_BATCH) tests of one suite each, found when the program is linked. Each batch is one process: starting a test process of the whole game (the GL
+# driver and its compiler loaded, the device made, the leak check at exit) costs more CPU than
+# many a test itself. So the tests of a suite must not lean on one another: each starts the game
+# anew through its own harness. Failing tests are named in the batch's output.
+set(HOLDOUT_GAME_TEST_BATCH 8 CACHE STRING "Tests of one suite run in one process (1: each test in its own)")
+#
+# On a fresh build ctest knows no test's time and starts the entries of the largest COST first, so
+# that the long ones do not leave a core idle at the end: a batch's COST is its count of tests
+# times COST_PER_TEST (default 1).
+function(holdout_test_batches target)
+  cmake_parse_arguments(ARG "" "PREFIX;TIMEOUT;BATCH_SIZE;COST_PER_TEST" "ENVIRONMENT" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 600)
+  endif()
+  if(NOT ARG_BATCH_SIZE)
+    set(ARG_BATCH_SIZE ${HOLDOUT_GAME_TEST_BATCH})
+  elseif(ARG_BATCH_SIZE GREATER HOLDOUT_GAME_TEST_BATCH)
+    set(ARG_BATCH_SIZE ${HOLDOUT_GAME_TEST_BATCH})
+  endif()
+  if(NOT ARG_COST_PER_TEST)
+    set(ARG_COST_PER_TEST 1)
+  endif()
+  set(ctest_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_batches.cmake)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
+      ${CMAKE_COMMAND} -D PROGRAM=$<TARGET_FILE:${target}> -D PREFIX=${ARG_PREFIX}
+      -D BATCH_SIZE=${ARG_BATCH_SIZE} -D COST_PER_TEST=${ARG_COST_PER_TEST} -D OUTPUT=${ctest_file} -D TIMEOUT=${ARG_TIMEOUT}
+      "-D ENVIRONMENT=${ARG_ENVIRONMENT}" -D WORKING_DIRECTORY=${CMAKE_CURRENT_BINARY_DIR}
+      -P ${CMAKE_SOURCE_DIR}/cmake/test_batches.cmake
+    BYPRODUCTS ${ctest_file}
+    VERBATIM)
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_batches_include.cmake)
+  file(WRITE ${include_file}
+    "if(EXISTS \"${ctest_file}\")\n  include(\"${ctest_file}\")\nelse()\n  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <limits>
 
-constexpr double kPiSingle = 3.1415927410125732;  // pi as a single-precision value
+#include "engine/core/math_builtins.h"  // kPiSingle
 
 // To the nearest integer, ties to even, kept inside the 32-bit range (a huge or undefined
 // position must not make the conversion undefined).

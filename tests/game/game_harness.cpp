@@ -28,6 +28,7 @@
 #include "engine/render/batch.h"
 #include "engine/render/device/gl_functions.h"
 #include "engine/render/display.h"
+#include "engine/render/gui.h"
 #include "engine/render/read_back.h"
 #include "engine/render/surfaces.h"
 #include "engine/render/textures.h"
@@ -270,6 +271,8 @@ int GameHarness::Run(const std::function<void(GameHarness&)>& script, const std:
   // own folder, never the test program's).
   SaveArea_Reset();
   SaveArea_SetDataFileDirectory(programSide_.string() + "/");
+  // Nor does a GUI layer size or maximise set by an earlier game of this process carry over.
+  GR_GUI_Reset();
   // The software rasterizer draws on the game's own thread (unless told otherwise): a test process
   // runs beside others, and a rasterizer thread only adds hand-offs (two thread switches a flush,
   // even of discarded frames); the pixels drawn are the same.

@@ -65,6 +65,9 @@ TEST(GeneratedCodeTest, EveryHandlerRunsWhereTheImageNamesItsCodeId) {
         "    [obj_b, 1, 1],\n"
         "    {object: obj_b, at: [2, 2], code: 's_one(1)'}]}\n"}});
   g_image = gamedata::BuildImage(m);
+  // An earlier test of this process left its table behind.
+  g_traceNames.clear();
+  g_table.clear();
   for (const gamedata::CodeEntry& e : gamedata::CodeTable(m)) g_traceNames.push_back(e.traceName);
   for (const std::string& name : g_traceNames) {
     CompiledCodeEntry entry{name.c_str(), nullptr, nullptr};
@@ -125,6 +128,9 @@ TEST(GeneratedCodeTest, AnEventDeclaredWithoutCodeStillTakesThePlaceOfTheDefault
         "rooms:\n"
         "  r_first: {index: 0, size: [64, 48], instances: [[obj_plain, 0, 0], [obj_quiet, 0, 0]]}\n"}});
   g_image = gamedata::BuildImage(m);
+  // An earlier test of this process left its table behind.
+  g_traceNames.clear();
+  g_table.clear();
   for (const gamedata::CodeEntry& e : gamedata::CodeTable(m)) g_traceNames.push_back(e.traceName);
   // The empty events have no entries of their own in the code table.
   EXPECT_EQ(g_traceNames, (std::vector<std::string>{"rwl_Object_obj_base_Create_0", "rwl_Object_obj_base_Draw_0",

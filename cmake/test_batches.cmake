@@ -1,0 +1,68 @@
+# Run after a test program is linked (see holdout_test_batches in holdout.cmake): lists its tests
+# and writes one ctest entry per batch of them, each batch one process.
+#
+# A batch holds tests of one suite only, in the program's order, at most BATCH_SIZE of them: a
+# batch's name is the suite's, and "[n]" numbers the batches of a suite that needs more than one.
+# Variables: PROGRAM, PREFIX, BATCH_SIZE, COST_PER_TEST, OUTPUT (the ctest file written), TIMEOUT,
+# ENVIRONMENT, WORKING_DIRECTORY.
+cmake_minimum_required(VERSION 3.25)
+
+execute_process(COMMAND "${PROGRAM}" --gtest_list_tests
+  WORKING_DIRECTORY "${WORKING_DIRECTORY}" TIMEOUT 60
+  OUTPUT_VARIABLE listing RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "Listing the tests of ${PROGRAM} failed (${result}):\n${listing}")
+endif()
+
+# The listing names a suite on a line of its own ("Suite." or "Prefix/Suite.  # TypeParam = ..."),
+# then each of its tests indented ("  Test" or "  Test/0  # GetParam() = ...").
+string(REPLACE ";" "\\;" listing "${listing}")
+string(REPLACE "\n" ";" lines "${listing}")
+set(suites "")
+foreach(line IN LISTS lines)
+  string(REGEX REPLACE " *#.*$" "" line "${line}")
+  if(line MATCHES "^([^ ].*)\\.$")
+    set(suite "${CMAKE_MATCH_1}")
+    string(MAKE_C_IDENTIFIER "${suite}" key)
+    list(APPEND suites "${suite}")
+    set(tests_${key} "")
+  elseif(line MATCHES "^  ([^ ]+)$" AND DEFINED suite)
+    list(APPEND tests_${key} "${suite}.${CMAKE_MATCH_1}")
+  endif()
+endforeach()
+
+set(script "")
+set(count 0)
+foreach(suite IN LISTS suites)
+  string(MAKE_C_IDENTIFIER "${suite}" key)
+  list(LENGTH tests_${key} total)
+  if(total EQUAL 0)
+    continue()
+  endif()
+  math(EXPR parts "(${total} + ${BATCH_SIZE} - 1) / ${BATCH_SIZE}")
+  # The suite's tests shared out evenly over its batches.
+  set(part 0)
+  set(first 0)
+  while(part LESS parts)
+    math(EXPR size "(${total} - ${first}) / (${parts} - ${part})")
+    math(EXPR last "${first} + ${size} - 1")
+    set(filter "")
+    foreach(i RANGE ${first} ${last})
+      list(GET tests_${key} ${i} name)
+      string(APPEND filter ":${name}")
+    endforeach()
+    string(SUBSTRING "${filter}" 1 -1 filter)
+    math(EXPR cost "${size} * ${COST_PER_TEST}")
+    math(EXPR part "${part} + 1")
+    set(name "${PREFIX}${suite}")
+    if(parts GREATER 1)
+      string(APPEND name "[${part}]")
+    endif()
+    string(APPEND script "add_test([==[${name}]==] [==[${PROGRAM}]==] [==[--gtest_filter=${filter}]==] --gtest_brief=1)\n"
+      "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKING_DIRECTORY}]==] "
+      "ENVIRONMENT [==[${ENVIRONMENT}]==] TIMEOUT ${TIMEOUT} COST ${cost})\n")
+    math(EXPR first "${last} + 1")
+    math(EXPR count "${count} + 1")
+  endwhile()
+endforeach()
+file(WRITE "${OUTPUT}" "${script}")
