@@ -48,6 +48,9 @@ struct VMState {
   static constexpr int32_t kPoolLimit = 256;
   int32_t freeLocalsCount = 0;
   QXObjectBase* freeLocals[kPoolLimit] = {};
+  // One locals object per slot count for all calls of scripts whose code writes no local: such a
+  // call reads its locals as a new object has them, so every such call shares the same object.
+  std::vector<QXObjectBase*> sharedLocals;
   std::vector<RefString*> handles{nullptr};  // entry 0 stands for no record
   std::vector<uint32_t> freeHandles;
 
@@ -62,11 +65,21 @@ struct VMState {
     std::copy(other.freeLocals, other.freeLocals + other.freeLocalsCount, freeLocals);
     freeLocalsCount = other.freeLocalsCount;
     other.freeLocalsCount = 0;
+    FreeShared();
+    sharedLocals = std::move(other.sharedLocals);
+    other.sharedLocals.clear();
     handles = std::move(other.handles);
     freeHandles = std::move(other.freeHandles);
     return *this;
   }
-  ~VMState() { FreePool(); }
+  ~VMState() {
+    FreePool();
+    FreeShared();
+  }
+  void FreeShared() {
+    for (QXObjectBase* locals : sharedLocals) delete locals;
+    sharedLocals.clear();
+  }
   void FreePool() {
     for (int32_t i = 0; i < freeLocalsCount; ++i) delete freeLocals[i];
     freeLocalsCount = 0;
@@ -117,6 +130,25 @@ constexpr int32_t kGrowMargin = kVMGrowMargin;
   }
   ResetLocalSlots(locals->slots, locals->slot_count);
   PoolLocals(locals);
+}
+
+// VMFrame::inLine: bit 1, the call's locals are the shared object of their count.
+constexpr int32_t kFrameInLine = 1;
+constexpr int32_t kFrameLocalsShared = 2;
+
+// The shared locals object of count slots (made the first time).
+QXObjectBase* SharedLocals(int32_t count) {
+  for (QXObjectBase* locals : g_vm.sharedLocals)
+    if (locals->slot_count == count) return locals;
+  g_vm.sharedLocals.push_back(new QXObjectBase(std::max(count, 0)));
+  return g_vm.sharedLocals.back();
+}
+
+// A shared locals object after a call on it: a run on borrowed locals since the call (a
+// debugger's watch) may have written it, so it is made new again then.
+[[gnu::always_inline]] inline void AfterSharedLocals(QXObjectBase* locals, uint32_t borrowedRunsAtCall) {
+  if (borrowedRunsAtCall != g_vm.borrowedRuns) [[unlikely]]
+    ResetLocalSlots(locals->slots, locals->slot_count);
 }
 
 void Stop(void* context) {
@@ -182,7 +214,10 @@ uint8_t* LeaveCall(uint8_t*, VMContext* c, const Value* value) {
   EnterCode(c, f.savedCode);
   c->pc = f.savedPc;
   c->framePointer = f.savedFrameDistance < 0 ? nullptr : c->stack + c->stackSize - f.savedFrameDistance;
-  if (!c->localsBorrowed) VM_FreeLocals(c->locals);
+  if (!c->localsBorrowed)
+    VM_FreeLocals(c->locals);
+  else if (f.inLine & kFrameLocalsShared)
+    AfterSharedLocals(c->locals, f.borrowedRuns);
   c->locals = f.savedLocals;
   c->localsBorrowed = f.savedLocalsBorrowed;
   auto* args = reinterpret_cast<Value*>(firstArgument);
@@ -878,9 +913,6 @@ template <uint32_t kMode>
   return d > e;
 }
 
-// VMFrame::inLine.
-constexpr int32_t kFrameInLine = 1;
-constexpr int32_t kFrameLocalsKept = 2;
 
 // Room below the arguments an in-line call needs: the frame and an alignment shift.
 constexpr int64_t kInLineFrameRoom = int64_t(sizeof(VMFrame)) + 8;
@@ -924,8 +956,13 @@ constexpr int64_t kInLineFrameRoom = int64_t(sizeof(VMFrame)) + 8;
   c->ops = site->ops;
   c->pc = 0;
   c->framePointer = reinterpret_cast<uint8_t*>(frame);
-  c->locals = TakeLocals(site->localsCount);
-  c->localsBorrowed = 0;
+  if (site->sharedLocals) {
+    c->locals = site->sharedLocals;
+    c->localsBorrowed = 1;  // not the call's own: never given back
+  } else {
+    c->locals = TakeLocals(site->localsCount);
+    c->localsBorrowed = 0;
+  }
   ++c->depth;
   return reinterpret_cast<uint8_t*>(frame);
 }
@@ -945,15 +982,10 @@ constexpr int64_t kInLineFrameRoom = int64_t(sizeof(VMFrame)) + 8;
   auto* args = reinterpret_cast<Value*>(firstArgument);
   for (int32_t i = 0; i < argc; ++i)
     if ((args[i].kind & kValueKindMask) - 1u < 3u) Value_Free(&args[i]);  // string, array, pointer
-  if (!c->localsBorrowed) {
-    QXObjectBase* own = c->locals;
-    // (Kept only for a callee with locals: TakeLocals gave it a pooled or new object of them.)
-    if ((f->inLine & kFrameLocalsKept) && f->borrowedRuns == g_vm.borrowedRuns &&
-        g_vm.freeLocalsCount < VMState::kPoolLimit) [[likely]]
-      PoolLocals(own);  // still as TakeLocals gave it
-    else
-      GiveBackLocals(own);
-  }
+  if (f->inLine & kFrameLocalsShared) [[likely]]
+    AfterSharedLocals(c->locals, f->borrowedRuns);
+  else if (!c->localsBorrowed)
+    GiveBackLocals(c->locals);
   --c->depth;
   c->self = f->savedSelf;
   c->other = f->savedOther;
@@ -1600,7 +1632,8 @@ callScript: {
                          buffer,
                          calleeOps,
                          localsCount,
-                         kFrameInLine | (buffer->decoded->keepsLocals && localsCount > 0 ? kFrameLocalsKept : 0)};
+                         kFrameInLine | (buffer->decoded->keepsLocals ? kFrameLocalsShared : 0),
+                         buffer->decoded->keepsLocals ? SharedLocals(localsCount) : nullptr};
     }
     sp = EnterScriptInLine(c, site, op->b, op->next, sp);
     c->currentOffset = pc;

@@ -12,6 +12,7 @@
 #include <vector>
 
 class CCode;
+class QXObjectBase;
 class VMBuffer;
 struct WorldServices;
 
@@ -106,6 +107,7 @@ struct VMCallSite {
   const VMOp* ops = nullptr;
   int32_t localsCount = 0;  // the callee's locals (VM_SetLocalVariableCount changes the scripts)
   int32_t frameFlags = 0;   // VMFrame::inLine of its frames
+  QXObjectBase* sharedLocals = nullptr;  // the callee's locals when its code writes none
 };
 
 // The form of a buffer (one entry per word and an end entry after them); decoded now when the
