@@ -132,9 +132,13 @@ constexpr int32_t kGrowMargin = kVMGrowMargin;
   PoolLocals(locals);
 }
 
-// VMFrame::inLine: bit 1, the call's locals are the shared object of their count.
+// VMFrame::inLine: bit 1, the call's locals are the shared object of their count; bit 2 (only
+// with bit 1), the arguments were reals at the call, and the callee's code (which writes no
+// variable of its own) cannot make them anything else, so its return has none to release.
 constexpr int32_t kFrameInLine = 1;
 constexpr int32_t kFrameLocalsShared = 2;
+constexpr int32_t kFramePlainArguments = 4;
+static_assert(kFrameLocalsShared << 1 == kFramePlainArguments);
 
 // The shared locals object of count slots (made the first time).
 QXObjectBase* SharedLocals(int32_t count) {
@@ -920,8 +924,9 @@ constexpr int64_t kInLineFrameRoom = int64_t(sizeof(VMFrame)) + 8;
 // A script call as the call's handler makes it, for a callee the run loop has checked: bytecode,
 // its decoded form, no trace or profiler, room for the frame. The frame is written in one go; the
 // callee's locals come from the pool. Returns the callee's stack pointer (its frame).
+// plainArguments is kFramePlainArguments when the arguments are all reals.
 [[gnu::always_inline]] inline uint8_t* EnterScriptInLine(VMContext* c, const VMCallSite* site, int32_t argc,
-                                                         int32_t returnPc, uint8_t* sp) {
+                                                         int32_t returnPc, uint8_t* sp, int32_t plainArguments) {
   // The arguments move down to an 8-byte boundary when the stack left them off one.
   int32_t shift = 0;
   if (reinterpret_cast<uintptr_t>(sp) & 7) [[unlikely]] {
@@ -943,7 +948,7 @@ constexpr int64_t kInLineFrameRoom = int64_t(sizeof(VMFrame)) + 8;
   frame->argumentShift = shift;
   frame->argumentCount = argc;
   frame->profiled = 0;
-  frame->inLine = site->frameFlags;
+  frame->inLine = site->frameFlags | (plainArguments & (site->frameFlags << 1));
   frame->borrowedRuns = g_vm.borrowedRuns;
   frame->savedCodeData = c->code;
   frame->savedOps = c->ops;
@@ -979,9 +984,11 @@ constexpr int64_t kInLineFrameRoom = int64_t(sizeof(VMFrame)) + 8;
   const int32_t argc = f->argumentCount;
   uint8_t* const slot = firstArgument + 16 * argc + f->argumentShift - 16;
   // What the call leaves goes first (the releases touch neither the frame nor the context).
-  auto* args = reinterpret_cast<Value*>(firstArgument);
-  for (int32_t i = 0; i < argc; ++i)
-    if ((args[i].kind & kValueKindMask) - 1u < 3u) Value_Free(&args[i]);  // string, array, pointer
+  if (!(f->inLine & kFramePlainArguments)) {
+    auto* args = reinterpret_cast<Value*>(firstArgument);
+    for (int32_t i = 0; i < argc; ++i)
+      if ((args[i].kind & kValueKindMask) - 1u < 3u) Value_Free(&args[i]);  // string, array, pointer
+  }
   if (f->inLine & kFrameLocalsShared) [[likely]]
     AfterSharedLocals(c->locals, f->borrowedRuns);
   else if (!c->localsBorrowed)
@@ -1013,6 +1020,28 @@ constexpr int64_t kInLineFrameRoom = int64_t(sizeof(VMFrame)) + 8;
   VM_Write(slot, result);
   *stackPointer = slot;
   return sameForm;
+}
+
+// What a script call site finds for the script index: false when it cannot be called in line (no
+// script, no bytecode, no form).
+bool FindCallee(VMCallSite* site, int32_t index, WorldServices* world) {
+  // A script the world has code for exists (an index past the table has none).
+  site->scriptEpoch = 0;
+  CCode* callee = world->Script_Code(index);
+  const VMBuffer* buffer = callee ? callee->bytecode.get() : nullptr;
+  if (!buffer || buffer->size <= 0) return false;
+  const VMOp* calleeOps = VM_DecodedOps(buffer);
+  if (!calleeOps) return false;
+  const int32_t localsCount = std::max<int32_t>(buffer->localsCount, g_vm.localCount);
+  *site = VMCallSite{VMScriptEpoch,
+                     world,
+                     callee,
+                     buffer,
+                     calleeOps,
+                     localsCount,
+                     kFrameInLine | (buffer->decoded->keepsLocals ? kFrameLocalsShared : 0),
+                     buffer->decoded->keepsLocals ? SharedLocals(localsCount) : nullptr};
+  return true;
 }
 
 // The run loop of runs from instruction words: with the debugger's check before each instruction
@@ -1143,8 +1172,9 @@ bool RunDecoded(VMContext* c, uint8_t*& stackPointer) {
       &&operatorStore_0, &&operatorStore_1, &&operatorStore_2, &&operatorStore_3,
       &&storeLocalAtLocal,
       &&elementOperatorStore_0, &&elementOperatorStore_1, &&elementOperatorStore_2, &&elementOperatorStore_3,
+      &&retValue,
   };
-  static_assert(kVMDPushArgument == 15 && kVMDSet == 26 && kVMDKinds == 26 + 24 + 16 + 44 + 5);
+  static_assert(kVMDPushArgument == 15 && kVMDSet == 26 && kVMDKinds == 26 + 24 + 16 + 44 + 5 + 1);
 #undef HOLDOUT_SET_LABELS
 #undef HOLDOUT_ARITH_LABELS
   const VMOp* ops;
@@ -1501,6 +1531,8 @@ convIV: {
     /* straight to a script call after it, which checks the room it needs */                               \
     if (CALL_AFTER && (op->then & kVMDThenSequenceCall)) {                                                  \
       op = reinterpret_cast<const VMOp*>(reinterpret_cast<const char*>(ops) + size_t(uint32_t(pc)) * 8);    \
+      /* the real just pushed is the call's only argument */                                               \
+      if (op->b == 1) goto callScriptPlain;                                                                 \
       goto callScript;                                                                                      \
     }                                                                                                       \
     goto grown;                                                                                             \
@@ -1531,7 +1563,7 @@ pushArgument:
     if (op->then & kVMDThenRet) {
       pc = op->next;
       op = reinterpret_cast<const VMOp*>(reinterpret_cast<const char*>(ops) + size_t(uint32_t(pc)) * 8);
-      goto ret;
+      goto retValue;
     }
     HOLDOUT_NEXT_GROWN();
   }
@@ -1605,43 +1637,32 @@ handler: {
   goesOn = AfterSlow(c, sp, at, [c, run, word, operand](uint8_t* s) { return run(word, s, operand, c); });
   goto afterHandler;
 }
-callScript: {
   // The usual script call in line: a script with bytecode, no trace line or profiler section, room
-  // for the frame. Anything else takes the call's handler.
-  if (VMTraceFlag || g_profilerActive || c->depth >= kVMMaxCallDepth ||
-      sp - c->stack < kInLineFrameRoom + kGrowMargin) [[unlikely]]
-    goto callScriptByHandler;
-  {
-    VMCallSite* site = op->k.call;
-    if (!site) [[unlikely]]
-      goto callScriptByHandler;
-    WorldServices* world = &worldSlot.Get();
-    if (site->scriptEpoch != VMScriptEpoch || site->world != world ||
-        site->callee->bytecode.get() != site->buffer) [[unlikely]] {
-      // A script the world has code for exists (an index past the table has none).
-      site->scriptEpoch = 0;
-      CCode* callee = world->Script_Code(op->a);
-      const VMBuffer* buffer = callee ? callee->bytecode.get() : nullptr;
-      if (!buffer || buffer->size <= 0) goto callScriptByHandler;
-      const VMOp* calleeOps = VM_DecodedOps(buffer);
-      if (!calleeOps) goto callScriptByHandler;
-      const int32_t localsCount = std::max<int32_t>(buffer->localsCount, g_vm.localCount);
-      *site = VMCallSite{VMScriptEpoch,
-                         world,
-                         callee,
-                         buffer,
-                         calleeOps,
-                         localsCount,
-                         kFrameInLine | (buffer->decoded->keepsLocals ? kFrameLocalsShared : 0),
-                         buffer->decoded->keepsLocals ? SharedLocals(localsCount) : nullptr};
-    }
-    sp = EnterScriptInLine(c, site, op->b, op->next, sp);
-    c->currentOffset = pc;
-    ops = site->ops;
-    size = site->buffer->size;
-    HOLDOUT_LOAD_LOCALS();
-    HOLDOUT_DISPATCH_AT(0);
+  // for the frame. Anything else takes the call's handler. PLAIN: kFramePlainArguments when the
+  // arguments are known to be reals.
+#define HOLDOUT_CALL_SCRIPT(PLAIN)                                                                          \
+  if (VMTraceFlag || g_profilerActive || c->depth >= kVMMaxCallDepth ||                                     \
+      sp - c->stack < kInLineFrameRoom + kGrowMargin) [[unlikely]]                                          \
+    goto callScriptByHandler;                                                                               \
+  {                                                                                                         \
+    /* (every form the loop runs is VM_DecodeBuffer's, which gives each script call its site) */           \
+    VMCallSite* site = op->k.call;                                                                          \
+    if (site->scriptEpoch != VMScriptEpoch || site->world != &worldSlot.Get() ||                            \
+        site->callee->bytecode.get() != site->buffer) [[unlikely]] {                                        \
+      if (!FindCallee(site, op->a, &worldSlot.Get())) goto callScriptByHandler;                            \
+    }                                                                                                       \
+    sp = EnterScriptInLine(c, site, op->b, op->next, sp, PLAIN);                                            \
+    c->currentOffset = pc;                                                                                  \
+    ops = site->ops;                                                                                        \
+    size = site->buffer->size;                                                                              \
+    HOLDOUT_LOAD_LOCALS();                                                                                  \
+    HOLDOUT_DISPATCH_AT(0);                                                                                 \
   }
+callScriptPlain:
+  HOLDOUT_CALL_SCRIPT(kFramePlainArguments)
+callScript: {
+  HOLDOUT_CALL_SCRIPT(0)
+#undef HOLDOUT_CALL_SCRIPT
 callScriptByHandler:
   // What the call's handler does for a script, without its choice of what is called.
   const int32_t at = pc;
@@ -1653,9 +1674,9 @@ callScriptByHandler:
                      [c, script, argc](uint8_t* s) { return CallScript(script, argc, s, c, nullptr, nullptr); });
   goto afterHandler;
 }
-ret: {
+retValue: {
   // The usual return in line: a Value from an otherwise empty stack to a bytecode caller.
-  if (op->a == int32_t(kVMValue) && sp + 16 == c->framePointer && !ScriptTryHooksLive) [[likely]] {
+  if (sp + 16 == c->framePointer && !ScriptTryHooksLive) [[likely]] {
     // A frame the in-line call made: a bytecode caller, no profiler section.
     if (reinterpret_cast<const VMFrame*>(c->framePointer)->inLine & kFrameInLine) [[likely]] {
       QXObjectBase* locals;
@@ -1669,6 +1690,9 @@ ret: {
       HOLDOUT_JUMP(pc);
     }
   }
+}
+ret: {
+  // Any other return, by its handler.
   const int32_t at = pc;
   const uint8_t* code = c->code;
   const uint32_t word = VM_Read<uint32_t>(code + at);
