@@ -393,6 +393,11 @@ double Math_Abs(double x) { return std::fabs(x); }
 
 // Geometry ------------------------------------------------------------------------------------
 
+float Math_PointDistance(float x1, float y1, float x2, float y2) {
+  const float d[2] = {x2 - x1, y2 - y1};
+  return Length(d, 2);
+}
+
 float Math_PointDirection(float x1, float y1, float x2, float y2) {
   const float dx = x2 - x1;
   const float dy = y2 - y1;

@@ -33,6 +33,8 @@ int32_t Math_IRandomRange(int32_t a, int32_t b);
 double Math_Abs(double x);
 // Screen angle in degrees from 0 up to 360 (0 right, 90 up, y grows downward).
 float Math_PointDirection(float x1, float y1, float x2, float y2);
+// point_distance of two points: the length of (x2 - x1, y2 - y1) in single precision.
+float Math_PointDistance(float x1, float y1, float x2, float y2);
 float Math_LengthdirX(float length, float direction);
 float Math_LengthdirY(float length, float direction);
 // Release what result held, then copy the winning argument into it (strings and arrays shared).

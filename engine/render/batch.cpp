@@ -16,6 +16,7 @@
 namespace {
 
 BatchState g_batch;
+bool g_submit = true;  // whether flushes hand their vertices to the device
 
 // After a flush the batch's texture is this marker, which equals no texture.
 GRTexture* const kNoBatchTexture = reinterpret_cast<GRTexture*>(&g_batch);
@@ -79,7 +80,6 @@ void MakeDeviceBuffer(GRVertexBuffer* record, bool dynamic) {
 
 // Draws n vertices of the batch or of a submitted buffer with one call; the vertices of a vertex
 // format go through its declaration (none, none drawn).
-bool g_submit = true;
 
 void DrawVertices(int type, int n, GRVertexBuffer* record, uint32_t fvf, int stride, VertexFormat* format) {
   const int primitives = PrimitiveCount(type, n);
@@ -191,14 +191,37 @@ void GRVertexBuffer_Lock(GRVertexBuffer* record) {
     mode = offset == 0 ? LockMode::Discard : LockMode::NoOverwrite;
   }
   if (size <= 0) return;
+  if (!g_submit) {
+    // Only one batch buffer is locked at a time (a batch is flushed before the next opens), so
+    // one host block serves them all.
+    if (g_batch.host.size() < size_t(size)) g_batch.host.resize(size_t(size));
+    record->lockPointer = g_batch.host.data();
+    record->flags |= kVBLocked | kVBLockedHost;
+    return;
+  }
   record->lockPointer = static_cast<uint8_t*>(GR_Device()->LockVertexBuffer(record->buffer.get(), offset, size, mode));
   if (record->lockPointer) record->flags |= kVBLocked;
 }
 
 void GRVertexBuffer_Unlock(GRVertexBuffer* record) {
   if (!record || !(record->flags & kVBLocked)) return;
-  if (GR_Device() && record->buffer) GR_Device()->UnlockVertexBuffer(record->buffer.get());
-  record->flags &= ~kVBLocked;
+  if (record->flags & kVBLockedHost) {
+    // Submitting came on while the vertices sat in the host block: they go to the device buffer
+    // now, where the draw reads them.
+    const int64_t unit = (record->flags & kVBCountsBytes) ? 1 : record->stride;
+    const int64_t offset = int64_t(record->lockStart) * unit, bytes = int64_t(record->used - record->lockStart) * unit;
+    if (g_submit && bytes > 0 && GR_Device() && record->buffer && offset + bytes <= record->buffer->Size() &&
+        size_t(bytes) <= g_batch.host.size()) {
+      const LockMode mode = (record->flags & kVBDynamic) ? LockMode::NoOverwrite : LockMode::None;
+      if (void* memory = GR_Device()->LockVertexBuffer(record->buffer.get(), int(offset), int(bytes), mode)) {
+        std::memcpy(memory, g_batch.host.data(), size_t(bytes));
+        GR_Device()->UnlockVertexBuffer(record->buffer.get());
+      }
+    }
+  } else if (GR_Device() && record->buffer) {
+    GR_Device()->UnlockVertexBuffer(record->buffer.get());
+  }
+  record->flags &= ~(kVBLocked | kVBLockedHost);
   record->lockPointer = nullptr;
 }
 

@@ -18,6 +18,8 @@ constexpr int32_t kVBLocked = 1;
 constexpr int32_t kVBDynamic = 2;
 constexpr int32_t kVBLockedThisFrame = 4;
 constexpr int32_t kVBCountsBytes = 8;
+// Locked into the batch's host block rather than the device buffer (frames that are not submitted).
+constexpr int32_t kVBLockedHost = 16;
 
 // One device vertex buffer with its fill state (the batch's pool and frozen vertex buffers).
 struct GRVertexBuffer {
@@ -69,6 +71,9 @@ struct BatchState {
   // Room handed out when no buffer could be mapped: what is written there is not drawn.
   std::vector<uint8_t> scratch;
   int dropped = 0;
+  // Where a buffer locked while nothing is submitted takes its vertices: mapping the device buffer
+  // for vertices the device never draws is the costly part of an unseen frame's batch.
+  std::vector<uint8_t> host;
 };
 BatchState& Batch();
 

@@ -2,6 +2,7 @@
 // instances and the moves between active and deactivated), its run-time tiles and the scrolling
 // of its background slots.
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/list.h"
 #include "engine/world/instance.h"
@@ -210,8 +211,14 @@ void CRoom::EraseTilesWhere(Doomed doomed) {
 }
 
 void CRoom::SortTiles() {
-  // Equal depths keep their order: a tile only passes predecessors of strictly smaller depth.
-  std::stable_sort(tiles.begin(), tiles.end(), [](const RoomTile& a, const RoomTile& b) { return a.depth > b.depth; });
+  // Equal depths keep their order: a tile only passes predecessors of strictly smaller depth. The
+  // tiles are sorted already on nearly every frame, and then the sort would leave them as they
+  // are; a NaN depth, which compares with nothing, always takes the sort.
+  bool sorted = true;
+  for (size_t i = 0; sorted && i < tiles.size(); ++i)
+    sorted = !std::isnan(tiles[i].depth) && (i == 0 || tiles[i].depth <= tiles[i - 1].depth);
+  if (!sorted)
+    std::stable_sort(tiles.begin(), tiles.end(), [](const RoomTile& a, const RoomTile& b) { return a.depth > b.depth; });
   ++tileArrayVersion;
 }
 

@@ -6,6 +6,7 @@
 #include "engine/core/variable_access.h"
 #include "engine/world/instance.h"
 #include "engine/world/object.h"
+#include "game/grid/raycast/line_of_sight.h"
 #include "game/survivors/survivor_combat.h"
 
 namespace {
@@ -111,7 +112,8 @@ GAME_EVENT(abs_survivor, Other_11) {
     if (!IsLiveEnemy(self, other, inst)) continue;
     if (!rangeRead) range = Info(self, other, "range");
     rangeRead = true;
-    const double d = Number(CallScript(self, other, res::zombie_check_viewable_manual, {me, inst, range, 0}));
+    // zombie_check_viewable_manual, asked for every enemy of every survivor each step, made directly.
+    const double d = grid::SightDistance(self, other, me, inst, range, 0);
     if (CompareConstant(d, 0) >= 0 && (best < 0 || CompareConstant(d, best) < 0)) {
       best = d;
       Slot(self, var::zombie_target) = inst;

@@ -71,7 +71,9 @@ GAME_SCRIPT(zombie_add_instances_to_list) {
   trace.Line(1);
   for (int a = 1; a < argc; ++a) {
     const GameValue what = Argument(argc, args, a);
-    for (double j = 0; Compare(GameValue(j), CallBuiltin(self, other, builtin_instance_number, {what})) < 0; ++j)
+    // Appending to a list creates and destroys no instance, so the count holds for the whole loop.
+    const GameValue count = CallBuiltin(self, other, builtin_instance_number, {what});
+    for (double j = 0; Compare(GameValue(j), count) < 0; ++j)
       CallBuiltin(self, other, builtin_ds_list_add, {list, CallBuiltin(self, other, builtin_instance_find, {what, j})});
   }
   return result;

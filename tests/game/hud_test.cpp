@@ -218,6 +218,45 @@ TEST(HudTest, BarsRingCountdownsAndWorkInTheirPasses) {
   EXPECT_EQ(code, 0) << game.Console();
 }
 
+// A unit's bars stand where its x and y variables put them, whatever its place: over many
+// places, fractional ones among them, each empty health bar at (x - 19, y - 32) as the built-in
+// variables read them.
+TEST(HudTest, BarsStandWhereTheUnitsVariablesPutThem) {
+  GameHarness game;
+  const int code = game.Run([](GameHarness& h) {
+    ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    game_test::WithoutMissionEnd(h);
+    for (int object : {res::abs_zombie, res::abs_survivor, res::abs_npc, res::obj_soldier_encounter}) Clear(h, object);
+    h.Step();
+    CInstance* ui = Interface(h);
+    std::vector<CInstance*> zombies;
+    for (int k = 0; k < 12; ++k) {
+      CInstance* z = h.Create(res::obj_zombie, 600 + 50 * k, 150);
+      ASSERT_TRUE(z);
+      HoldStill(h, z);
+      zombies.push_back(z);
+    }
+    h.Step();
+    const double places[][2] = {{600.25, 150.5}, {651.1, 149.9}, {700.3333, 151.0625}, {749.99, 160.01},
+                                {800, 150},      {850.7, 148.2}, {901.123, 150.875},  {950.5, 199.4},
+                                {1000.01, 120.3}, {1049.6, 130.7}, {1100.9, 140.1},   {1150.45, 155.55}};
+    for (size_t k = 0; k < zombies.size(); ++k) {
+      effects_test::Set(h, zombies[k], "x", places[k][0]);
+      effects_test::Set(h, zombies[k], "y", places[k][1]);
+      h.SetVar(zombies[k], var::armor, 0);  // the health bar alone
+    }
+    game_test::DrawLog log;
+    h.Step();
+    std::vector<std::pair<double, double>> empties, want;
+    for (const game_test::DrawCall& c : log.Of(ui))
+      if (c.function == "draw_sprite" && c.Number(0) == res::spr_bar && c.Number(1) == 0) empties.push_back({c.Number(2), c.Number(3)});
+    for (CInstance* z : zombies)
+      want.push_back({effects_test::Get(h, z, "x") - 19, effects_test::Get(h, z, "y") - 32});
+    EXPECT_EQ(empties, want);
+  });
+  EXPECT_EQ(code, 0) << game.Console();
+}
+
 // A member at work from its first step: the empty work bar at once, its fill only from the first
 // whole pixel on (a part of no width draws nothing), and no refused draw on the console.
 TEST(HudTest, TheWorkBarFillsFromItsFirstWholePixel) {

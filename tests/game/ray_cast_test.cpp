@@ -3,6 +3,7 @@
 // markers, gone a step later.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,42 @@ TEST(RayCastTest, TheMarchSamplesUpToTheLengthAndCollectsUpToTheCount) {
       const std::string lines = ConsoleSince(h, mark);
       EXPECT_NE(lines.find("[collision_raycast] Refused: a ray of 40 pixels in steps of "), std::string::npos) << lines;
       EXPECT_NE(lines.find("[collision_raycast_multiply] Refused: "), std::string::npos) << lines;
+    }
+  });
+}
+
+// The march's sample points are x + lengthdir_x(sample, direction) and y + lengthdir_y(...) as the
+// built-ins give them, bit for bit, over many directions and lengths, whichever blocker it asks.
+TEST(RayCastTest, SamplePointsAreTheBuiltinsLengthdirsExactly) {
+  GameHarness game;
+  game.Run([](GameHarness& h) {
+    ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    for (const char* name : {"rwl_Script_collision_view_blocker", "rwl_Script_collision_bullet_blocker"}) {
+      SCOPED_TRACE(name);
+      HandlerStandIn standIn(name, &RecordSegment);
+      ASSERT_TRUE(standIn.Found());
+      const double blocker = std::string(name).find("view") != std::string::npos ? res::collision_view_blocker
+                                                                                  : res::collision_bullet_blocker;
+      g_answers.clear();
+      int cases = 0;
+      for (double direction : {0.0, 1.0, 33.3, 45.0, 89.99, 90.0, 135.5, 180.0, 269.7, 359.9, -30.25, 721.0, 1e6, 0.1234567}) {
+        for (double length : {9.0, 10.0, 37.5, 123.456, 400.0}) {
+          const double x = 100.25, y = 77.125, step = 10;
+          g_segments.clear();
+          EXPECT_EQ(Real(h.Call(res::collision_raycast, {x, y, direction, step, length, blocker})), kNoone);
+          size_t k = 0;
+          for (double d = 0; d < length; d += step, ++k) {
+            ASSERT_LT(k, g_segments.size());
+            const double at = std::min(d, length - step);
+            EXPECT_EQ(g_segments[k].x, x + Real(Builtin(h, "lengthdir_x", {at, direction}))) << direction << " " << length << " #" << k;
+            EXPECT_EQ(g_segments[k].y, y + Real(Builtin(h, "lengthdir_y", {at, direction}))) << direction << " " << length << " #" << k;
+            EXPECT_EQ(g_segments[k].direction, direction);
+          }
+          EXPECT_EQ(g_segments.size(), k);
+          ++cases;
+        }
+      }
+      EXPECT_EQ(cases, 70);
     }
   });
 }
@@ -252,6 +289,33 @@ TEST(RayCastTest, ABulletsHitsAlongItsFlight) {
     EXPECT_EQ(flight(10).size(), 10u);
     EXPECT_EQ(flight(1), std::vector<double>{double(zombie->id)});
     EXPECT_EQ(flight(3), (std::vector<double>{double(zombie->id), double(zombie->id), double(zombie->id)}));
+  });
+}
+
+// The distance a sight test gives is point_distance's of the two places, bit for bit, and one at
+// exactly that range is out of it, over many places of viewer and target.
+TEST(RayCastTest, TheSightDistanceIsPointDistancesOverManyPlaces) {
+  GameHarness game;
+  game.Run([](GameHarness& h) {
+    ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    CInstance* viewer = h.Create(res::obj_soldier, 902, 198);
+    CInstance* target = h.Create(res::obj_zombie, 1002, 198);
+    HoldStill(h, target);
+    int cases = 0;
+    for (double vx : {900.0, 902.0, 903.37, 905.5}) {
+      for (double dx : {7.0, 9.0, 33.333, 64.1, 99.99}) {
+        for (double dy : {-6.75, -1.0, 0.0, 0.125, 5.5}) {
+          viewer->x = float(vx), viewer->y = float(198 + dy / 3);
+          target->x = float(vx + dx), target->y = float(198 + dy);
+          const double want = Real(Builtin(h, "point_distance", {double(viewer->x), double(viewer->y), double(target->x), double(target->y)}));
+          const GameValue who = double(viewer->id), whom = double(target->id);
+          EXPECT_EQ(Real(h.Call(res::zombie_check_viewable_manual, {who, whom, 1000, 0})), want) << vx << " " << dx << " " << dy;
+          EXPECT_EQ(Real(h.Call(res::zombie_check_viewable_manual, {who, whom, want, 0})), -1) << vx << " " << dx << " " << dy;
+          ++cases;
+        }
+      }
+    }
+    EXPECT_EQ(cases, 100);
   });
 }
 

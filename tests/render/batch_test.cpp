@@ -164,6 +164,60 @@ TEST_F(BatchTest, RingBufferGrowsAndWraps) {
   EXPECT_EQ(Batch().single->used, 33 * 16);  // the ring keeps filling across frames
 }
 
+// Frames that are not submitted build and count the same draws without mapping a device buffer;
+// submitting switched on while a batch is open still draws exactly the vertices written into it.
+TEST_F(BatchTest, UnsubmittedFramesCountTheSameDrawsWithoutMapping) {
+  const struct {
+    int method;
+    bool onBeforeFlush;  // submitting comes back while the batch is open
+  } cases[] = {{0, false}, {1, false}, {0, true}, {1, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "method " << c.method << (c.onBeforeFlush ? ", on before the flush" : ""));
+    SetMethod(c.method);
+    // The frame as a submitted one draws it.
+    GR_Batch_SetSubmit(true);
+    calls_.clear();
+    int64_t before = Batch().drawCalls;
+    Reserve(PrimitiveType::TriangleList, Page(), 24, 6, 0);
+    Reserve(PrimitiveType::TriangleList, Page(), 24, 6, 100);
+    Reserve(PrimitiveType::TriangleList, nullptr, 16, 3, 200);
+    GR_Batch_Flush();
+    const int64_t submittedDraws = Batch().drawCalls - before;
+    const std::vector<uint8_t> submittedLast = device_->lastVertices;
+    GR_VB_EndFrame();
+    // The same frame unsubmitted.
+    GR_Batch_SetSubmit(false);
+    calls_.clear();
+    device_->lastVertices.clear();
+    before = Batch().drawCalls;
+    Reserve(PrimitiveType::TriangleList, Page(), 24, 6, 0);
+    Reserve(PrimitiveType::TriangleList, Page(), 24, 6, 100);
+    Reserve(PrimitiveType::TriangleList, nullptr, 16, 3, 200);
+    if (c.onBeforeFlush) GR_Batch_SetSubmit(true);
+    GR_Batch_Flush();
+    EXPECT_EQ(Batch().drawCalls - before, submittedDraws);
+    if (c.onBeforeFlush) {
+      // Only the open batch is drawn, from the host block's copy; the earlier one went undrawn.
+      EXPECT_EQ(Draws().size(), 1u);
+      // The x the test writes into each vertex (the rest of a vertex is left as the room was).
+      const auto xs = [](const std::vector<uint8_t>& bytes) {
+        std::vector<float> out(bytes.size() / 16);
+        for (size_t i = 0; i < out.size(); ++i) std::memcpy(&out[i], bytes.data() + 16 * i, 4);
+        return out;
+      };
+      EXPECT_EQ(xs(device_->lastVertices), xs(submittedLast));
+      EXPECT_EQ(xs(submittedLast), (std::vector<float>{200, 201, 202}));
+    } else {
+      EXPECT_TRUE(Calls(DeviceCall::Lock).empty());
+      EXPECT_TRUE(Draws().empty());
+    }
+    EXPECT_EQ(device_->drawsWhileMapped, 0);
+    GR_VB_EndFrame();
+    for (GRVertexBuffer* b = Batch().head; b; b = b->next) EXPECT_FALSE(b->flags & (kVBLocked | kVBLockedHost));
+    GR_Batch_SetSubmit(true);
+  }
+}
+
 // Method 1: pool buffers of at least 16384 vertices, reused no earlier than five frames later.
 TEST_F(BatchTest, PoolBuffersWaitFiveFrames) {
   SetMethod(1);

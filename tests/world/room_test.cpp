@@ -628,6 +628,40 @@ TEST_F(RoomTest, ListWalkFollowsTheLinksWhenVisitsRemoveOrMoveInstances) {
   }
 }
 
+// The tiles end in the order a stable sort by falling depth gives, whether they were sorted
+// already (the usual frame) or not, with equal depths and NaN depths among them.
+TEST_F(RoomTest, SortedTilesEndAsAStableSortLeavesThem) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const std::vector<std::vector<float>> cases = {
+      {}, {5}, {300, 200, 200, 100, -5}, {100, 100, 100}, {100, 200}, {1, 2, 3, 4},
+      {200, 100, 300, 100, 200}, {300, nan, 100}, {nan, 5, 7}, {9, 8, nan}, {1, nan, 5},
+  };
+  std::vector<std::vector<float>> all = cases;
+  uint32_t seed = 12345;
+  for (int n = 0; n < 40; ++n) {  // random layers, some of them sorted
+    std::vector<float> depths(size_t(1 + n % 17));
+    for (float& d : depths) d = float((seed = seed * 1103515245u + 12345u) >> 28) * 50 - 200;
+    if (n % 3 == 0) std::sort(depths.begin(), depths.end(), std::greater<float>());
+    all.push_back(depths);
+  }
+  for (const std::vector<float>& depths : all) {
+    CRoom room;
+    for (float d : depths) {
+      RoomTile t;
+      t.depth = d;
+      room.AddTile(t);
+    }
+    std::vector<RoomTile> want(depths.size());
+    for (size_t i = 0; i < depths.size(); ++i) want[i] = room.Tile(int32_t(i));
+    std::stable_sort(want.begin(), want.end(), [](const RoomTile& a, const RoomTile& b) { return a.depth > b.depth; });
+    const uint64_t version = room.TileArrayVersion();
+    room.SortTiles();
+    EXPECT_GT(room.TileArrayVersion(), version);
+    ASSERT_EQ(room.TileCount(), int32_t(want.size()));
+    for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(room.Tile(int32_t(i)).id, want[i].id) << i << " of " << want.size();
+  }
+}
+
 TEST_F(RoomTest, TileOperations) {
   Room_SetLastTileId(500);
   CRoom room;

@@ -3,6 +3,9 @@
 // see him") in a speech bubble.
 #include <cmath>
 
+#include "game/grid/raycast/line_of_sight.h"
+
+#include "engine/core/math_builtins.h"
 #include "engine/core/variable_access.h"
 #include "engine/world/instance.h"
 #include "game/grid/grid_support.h"
@@ -34,35 +37,48 @@ const CInstance* LiveById(const GameValue& v) {
   return instance && instance->Live() ? instance : nullptr;
 }
 
-// The distance from the viewer to the target when the viewer sees it within range; -1 otherwise
-// (also when either is gone, and then nothing is said).
-double Sees(CInstance* self, CInstance* other, int argc, Value** args) {
-  const GameValue viewer = Argument(argc, args, 0), target = Argument(argc, args, 1);
-  const GameValue range = Argument(argc, args, 2), bubble = Argument(argc, args, 3);
-  GameValue vx, vy, tx, ty;
+// A place as the built-ins take it: a float, a non-finite one as 0.
+float Place(float v) { return std::isfinite(v) ? v : 0.0f; }
+
+}  // namespace
+
+double grid::SightDistance(CInstance* self, CInstance* other, const GameValue& viewer, const GameValue& target,
+                           const GameValue& range, const GameValue& bubble) {
+  GameValue vx, vy, tx, ty, distance, direction;
   const CInstance* v = LiveById(viewer);
   const CInstance* t = v ? LiveById(target) : nullptr;
   if (v && t) {
-    // Two live instances by id: their places read from them, as instance_exists, x and y read them.
+    // Two live instances by id: their places read from them, as instance_exists, x and y read
+    // them, and the distance and direction worked out as point_distance and point_direction do.
     vx = double(v->x), vy = double(v->y), tx = double(t->x), ty = double(t->y);
+    distance = double(Math_PointDistance(Place(v->x), Place(v->y), Place(t->x), Place(t->y)));
+    if (Compare(distance, range) < 0)
+      direction = double(Math_PointDirection(Place(v->x), Place(v->y), Place(t->x), Place(t->y)));
   } else {
     if (!Truth(CallBuiltin(self, other, builtin_instance_exists, {viewer})) ||
         !Truth(CallBuiltin(self, other, builtin_instance_exists, {target})))
       return -1;
     vx = BuiltinOf(Target(viewer), builtin_x), vy = BuiltinOf(Target(viewer), builtin_y);
     tx = BuiltinOf(Target(target), builtin_x), ty = BuiltinOf(Target(target), builtin_y);
+    distance = CallBuiltin(self, other, builtin_point_distance, {vx, vy, tx, ty});
+    if (Compare(distance, range) < 0) direction = CallBuiltin(self, other, builtin_point_direction, {vx, vy, tx, ty});
   }
-  const GameValue distance = CallBuiltin(self, other, builtin_point_distance, {vx, vy, tx, ty});
   if (Compare(distance, range) >= 0) {
     if (Truth(bubble)) Say(self, other, viewer, kOutOfRange);
     return -1;
   }
-  const GameValue direction = CallBuiltin(self, other, builtin_point_direction, {vx, vy, tx, ty});
   const GameValue blocked =
       CallScript(self, other, res::collision_raycast, {vx, vy, direction, kSightStep, distance, res::collision_view_blocker});
   if (CompareConstant(blocked, kNoone) == 0) return Number(distance);
   if (Truth(bubble)) Say(self, other, viewer, kCannotSee);
   return -1;
+}
+
+namespace {
+
+double Sees(CInstance* self, CInstance* other, int argc, Value** args) {
+  return grid::SightDistance(self, other, Argument(argc, args, 0), Argument(argc, args, 1), Argument(argc, args, 2),
+                             Argument(argc, args, 3));
 }
 
 }  // namespace

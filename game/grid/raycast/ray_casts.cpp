@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/core/math_builtins.h"
 #include "engine/world/instance.h"
 #include "game/grid/grid_support.h"
 
@@ -28,6 +29,27 @@ constexpr double kMaxSegments = 100000;
 
 bool IsNoone(const GameValue& v) { return CompareConstant(v, kNoone) == 0; }
 
+// lengthdir_x (or _y) of a length and a direction: for two plain reals worked out here as the
+// built-in works it out (each argument as a float, a non-finite one as 0), else the built-in.
+double Lengthdir(CInstance* self, CInstance* other, const GameValue& length, const GameValue& direction, bool vertical) {
+  if (length->Is(ValueKind::Real) && direction->Is(ValueKind::Real)) {
+    const float l = std::isfinite(length->real) ? float(length->real) : 0.0f;
+    const float d = std::isfinite(direction->real) ? float(direction->real) : 0.0f;
+    return double(vertical ? Math_LengthdirY(l, d) : Math_LengthdirX(l, d));
+  }
+  return Number(CallBuiltin(self, other, vertical ? builtin_lengthdir_y : builtin_lengthdir_x, {length, direction}));
+}
+
+// The blocker's answer for one segment. The sight blocker, the one a sight test marches with
+// hundreds of times a step, is called through the script table directly; any other value goes
+// through script_execute, which also answers for values that name no script.
+GameValue Blocker(CInstance* self, CInstance* other, const GameValue& blocker, const GameValue& x, const GameValue& y,
+                  const GameValue& direction, const GameValue& step) {
+  if (blocker->Is(ValueKind::Real) && blocker->real == double(res::collision_view_blocker))
+    return CallScript(self, other, res::collision_view_blocker, {x, y, direction, step});
+  return CallBuiltin(self, other, builtin_script_execute, {blocker, x, y, direction, step});
+}
+
 // Walks the segments of a ray: for d = 0, step, 2 step ... below length, the segment of length
 // step that starts at the smaller of d and length - step (so the last one ends exactly at length),
 // handed to the blocker. visit(result) is told every result that is not noone and answers whether
@@ -45,9 +67,9 @@ bool March(CInstance* self, CInstance* other, const char* script, int argc, Valu
   }
   for (double d = 0; Compare(GameValue(d), length) < 0; d += s) {
     const double at = std::min(d, l - s);
-    const GameValue sx = Number(x) + Number(CallBuiltin(self, other, builtin_lengthdir_x, {at, direction}));
-    const GameValue sy = Number(y) + Number(CallBuiltin(self, other, builtin_lengthdir_y, {at, direction}));
-    const GameValue met = CallBuiltin(self, other, builtin_script_execute, {blocker, sx, sy, direction, step});
+    const GameValue sx = Number(x) + Lengthdir(self, other, at, direction, false);
+    const GameValue sy = Number(y) + Lengthdir(self, other, at, direction, true);
+    const GameValue met = Blocker(self, other, blocker, sx, sy, direction, step);
     if (!IsNoone(met) && visit(met)) break;
   }
   return true;
@@ -60,8 +82,8 @@ struct Segment {
 Segment SegmentOf(CInstance* self, CInstance* other, int argc, Value** args) {
   const GameValue x = Argument(argc, args, 0), y = Argument(argc, args, 1);
   const GameValue direction = Argument(argc, args, 2), length = Argument(argc, args, 3);
-  return Segment{x, y, Number(x) + Number(CallBuiltin(self, other, builtin_lengthdir_x, {length, direction})),
-                 Number(y) + Number(CallBuiltin(self, other, builtin_lengthdir_y, {length, direction}))};
+  return Segment{x, y, Number(x) + Lengthdir(self, other, length, direction, false),
+                 Number(y) + Lengthdir(self, other, length, direction, true)};
 }
 
 // The instance of object (or the one instance) whose box the segment meets, the caller left out.

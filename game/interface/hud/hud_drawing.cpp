@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/variable_access.h"
 #include "engine/world/instance.h"
 #include "game/interface/hud/hud_support.h"
 #include "game/survivors/survivor_combat.h"
@@ -57,9 +58,25 @@ bool Exists(CInstance* self, CInstance* other, const GameValue& instance) {
   return Truth(CallBuiltin(self, other, builtin_instance_exists, {instance}));
 }
 
+// A unit's x and y: straight from the instance when the value names a live one by its id, as the
+// x and y variables read it (some hundred bars a frame ask); anything else through the variables.
+void PlaceOf(const GameValue& unit, double* x, double* y) {
+  const Value& v = *unit;
+  if (v.Is(ValueKind::Real) && v.real >= kFirstInstanceId && v.real < 2147483647.0 && v.real == std::trunc(v.real))
+    if (const CInstance* instance = Instance_Lookup(int32_t(v.real)); instance && instance->Live()) {
+      *x = double(instance->x);
+      *y = double(instance->y);
+      return;
+    }
+  *x = Builtin(unit, builtin_x);
+  *y = Builtin(unit, builtin_y);
+}
+
 // One bar of a unit at (x, y): the empty bar, and the fill of the given width when shown.
 void Bar(CInstance* self, CInstance* other, const GameValue& unit, double row, bool filled, double frame, double width) {
-  const double x = Builtin(unit, builtin_x), y = Builtin(unit, builtin_y) + row;
+  double x = 0, y = 0;
+  PlaceOf(unit, &x, &y);
+  y += row;
   Sprite(self, other, res::spr_bar, kEmpty, x - kEmptyLeft, y);
   if (filled) SpritePart(self, other, res::spr_bar, frame, width, kBarHeight, x - kFillLeft, y);
 }
@@ -110,10 +127,12 @@ void WorkBar(CInstance* self, CInstance* other, const GameValue& member) {
       std::floor(kFullFill * NumberOf(member, var::interaction_progress) / time));
 }
 
-// Every instance of an object in index order, the count taken again before each; gone ones skipped.
+// Every instance of an object in index order; gone ones skipped. Drawing creates and destroys no
+// instance, so the count is taken once.
 template <class Draw>
 void EachOf(CInstance* self, CInstance* other, int object, Draw draw) {
-  for (double i = 0; Compare(GameValue(i), CallBuiltin(self, other, builtin_instance_number, {object})) < 0; ++i) {
+  const GameValue count = CallBuiltin(self, other, builtin_instance_number, {object});
+  for (double i = 0; Compare(GameValue(i), count) < 0; ++i) {
     const GameValue unit = CallBuiltin(self, other, builtin_instance_find, {object, i});
     if (Exists(self, other, unit)) draw(unit, i);
   }
