@@ -48,6 +48,9 @@ struct VMState {
   static constexpr int32_t kPoolLimit = 256;
   int32_t freeLocalsCount = 0;
   QXObjectBase* freeLocals[kPoolLimit] = {};
+  // One locals object per slot count for all calls of scripts whose code writes no local: such a
+  // call reads its locals as a new object has them, so every such call shares the same object.
+  std::vector<QXObjectBase*> sharedLocals;
   std::vector<RefString*> handles{nullptr};  // entry 0 stands for no record
   std::vector<uint32_t> freeHandles;
 
@@ -62,11 +65,21 @@ struct VMState {
     std::copy(other.freeLocals, other.freeLocals + other.freeLocalsCount, freeLocals);
     freeLocalsCount = other.freeLocalsCount;
     other.freeLocalsCount = 0;
+    FreeShared();
+    sharedLocals = std::move(other.sharedLocals);
+    other.sharedLocals.clear();
     handles = std::move(other.handles);
     freeHandles = std::move(other.freeHandles);
     return *this;
   }
-  ~VMState() { FreePool(); }
+  ~VMState() {
+    FreePool();
+    FreeShared();
+  }
+  void FreeShared() {
+    for (QXObjectBase* locals : sharedLocals) delete locals;
+    sharedLocals.clear();
+  }
   void FreePool() {
     for (int32_t i = 0; i < freeLocalsCount; ++i) delete freeLocals[i];
     freeLocalsCount = 0;
@@ -117,6 +130,29 @@ constexpr int32_t kGrowMargin = kVMGrowMargin;
   }
   ResetLocalSlots(locals->slots, locals->slot_count);
   PoolLocals(locals);
+}
+
+// VMFrame::inLine: bit 1, the call's locals are the shared object of their count; bit 2 (only
+// with bit 1), the arguments were reals at the call, and the callee's code (which writes no
+// variable of its own) cannot make them anything else, so its return has none to release.
+constexpr int32_t kFrameInLine = 1;
+constexpr int32_t kFrameLocalsShared = 2;
+constexpr int32_t kFramePlainArguments = 4;
+static_assert(kFrameLocalsShared << 1 == kFramePlainArguments);
+
+// The shared locals object of count slots (made the first time).
+QXObjectBase* SharedLocals(int32_t count) {
+  for (QXObjectBase* locals : g_vm.sharedLocals)
+    if (locals->slot_count == count) return locals;
+  g_vm.sharedLocals.push_back(new QXObjectBase(std::max(count, 0)));
+  return g_vm.sharedLocals.back();
+}
+
+// A shared locals object after a call on it: a run on borrowed locals since the call (a
+// debugger's watch) may have written it, so it is made new again then.
+[[gnu::always_inline]] inline void AfterSharedLocals(QXObjectBase* locals, uint32_t borrowedRunsAtCall) {
+  if (borrowedRunsAtCall != g_vm.borrowedRuns) [[unlikely]]
+    ResetLocalSlots(locals->slots, locals->slot_count);
 }
 
 void Stop(void* context) {
@@ -182,7 +218,10 @@ uint8_t* LeaveCall(uint8_t*, VMContext* c, const Value* value) {
   EnterCode(c, f.savedCode);
   c->pc = f.savedPc;
   c->framePointer = f.savedFrameDistance < 0 ? nullptr : c->stack + c->stackSize - f.savedFrameDistance;
-  if (!c->localsBorrowed) VM_FreeLocals(c->locals);
+  if (!c->localsBorrowed)
+    VM_FreeLocals(c->locals);
+  else if (f.inLine & kFrameLocalsShared)
+    AfterSharedLocals(c->locals, f.borrowedRuns);
   c->locals = f.savedLocals;
   c->localsBorrowed = f.savedLocalsBorrowed;
   auto* args = reinterpret_cast<Value*>(firstArgument);
@@ -878,9 +917,6 @@ template <uint32_t kMode>
   return d > e;
 }
 
-// VMFrame::inLine.
-constexpr int32_t kFrameInLine = 1;
-constexpr int32_t kFrameLocalsKept = 2;
 
 // Room below the arguments an in-line call needs: the frame and an alignment shift.
 constexpr int64_t kInLineFrameRoom = int64_t(sizeof(VMFrame)) + 8;
@@ -888,8 +924,9 @@ constexpr int64_t kInLineFrameRoom = int64_t(sizeof(VMFrame)) + 8;
 // A script call as the call's handler makes it, for a callee the run loop has checked: bytecode,
 // its decoded form, no trace or profiler, room for the frame. The frame is written in one go; the
 // callee's locals come from the pool. Returns the callee's stack pointer (its frame).
+// plainArguments is kFramePlainArguments when the arguments are all reals.
 [[gnu::always_inline]] inline uint8_t* EnterScriptInLine(VMContext* c, const VMCallSite* site, int32_t argc,
-                                                         int32_t returnPc, uint8_t* sp) {
+                                                         int32_t returnPc, uint8_t* sp, int32_t plainArguments) {
   // The arguments move down to an 8-byte boundary when the stack left them off one.
   int32_t shift = 0;
   if (reinterpret_cast<uintptr_t>(sp) & 7) [[unlikely]] {
@@ -911,7 +948,7 @@ constexpr int64_t kInLineFrameRoom = int64_t(sizeof(VMFrame)) + 8;
   frame->argumentShift = shift;
   frame->argumentCount = argc;
   frame->profiled = 0;
-  frame->inLine = site->frameFlags;
+  frame->inLine = site->frameFlags | (plainArguments & (site->frameFlags << 1));
   frame->borrowedRuns = g_vm.borrowedRuns;
   frame->savedCodeData = c->code;
   frame->savedOps = c->ops;
@@ -924,8 +961,13 @@ constexpr int64_t kInLineFrameRoom = int64_t(sizeof(VMFrame)) + 8;
   c->ops = site->ops;
   c->pc = 0;
   c->framePointer = reinterpret_cast<uint8_t*>(frame);
-  c->locals = TakeLocals(site->localsCount);
-  c->localsBorrowed = 0;
+  if (site->sharedLocals) {
+    c->locals = site->sharedLocals;
+    c->localsBorrowed = 1;  // not the call's own: never given back
+  } else {
+    c->locals = TakeLocals(site->localsCount);
+    c->localsBorrowed = 0;
+  }
   ++c->depth;
   return reinterpret_cast<uint8_t*>(frame);
 }
@@ -942,18 +984,15 @@ constexpr int64_t kInLineFrameRoom = int64_t(sizeof(VMFrame)) + 8;
   const int32_t argc = f->argumentCount;
   uint8_t* const slot = firstArgument + 16 * argc + f->argumentShift - 16;
   // What the call leaves goes first (the releases touch neither the frame nor the context).
-  auto* args = reinterpret_cast<Value*>(firstArgument);
-  for (int32_t i = 0; i < argc; ++i)
-    if ((args[i].kind & kValueKindMask) - 1u < 3u) Value_Free(&args[i]);  // string, array, pointer
-  if (!c->localsBorrowed) {
-    QXObjectBase* own = c->locals;
-    // (Kept only for a callee with locals: TakeLocals gave it a pooled or new object of them.)
-    if ((f->inLine & kFrameLocalsKept) && f->borrowedRuns == g_vm.borrowedRuns &&
-        g_vm.freeLocalsCount < VMState::kPoolLimit) [[likely]]
-      PoolLocals(own);  // still as TakeLocals gave it
-    else
-      GiveBackLocals(own);
+  if (!(f->inLine & kFramePlainArguments)) {
+    auto* args = reinterpret_cast<Value*>(firstArgument);
+    for (int32_t i = 0; i < argc; ++i)
+      if ((args[i].kind & kValueKindMask) - 1u < 3u) Value_Free(&args[i]);  // string, array, pointer
   }
+  if (f->inLine & kFrameLocalsShared) [[likely]]
+    AfterSharedLocals(c->locals, f->borrowedRuns);
+  else if (!c->localsBorrowed)
+    GiveBackLocals(c->locals);
   --c->depth;
   c->self = f->savedSelf;
   c->other = f->savedOther;
@@ -981,6 +1020,28 @@ constexpr int64_t kInLineFrameRoom = int64_t(sizeof(VMFrame)) + 8;
   VM_Write(slot, result);
   *stackPointer = slot;
   return sameForm;
+}
+
+// What a script call site finds for the script index: false when it cannot be called in line (no
+// script, no bytecode, no form).
+bool FindCallee(VMCallSite* site, int32_t index, WorldServices* world) {
+  // A script the world has code for exists (an index past the table has none).
+  site->scriptEpoch = 0;
+  CCode* callee = world->Script_Code(index);
+  const VMBuffer* buffer = callee ? callee->bytecode.get() : nullptr;
+  if (!buffer || buffer->size <= 0) return false;
+  const VMOp* calleeOps = VM_DecodedOps(buffer);
+  if (!calleeOps) return false;
+  const int32_t localsCount = std::max<int32_t>(buffer->localsCount, g_vm.localCount);
+  *site = VMCallSite{VMScriptEpoch,
+                     world,
+                     callee,
+                     buffer,
+                     calleeOps,
+                     localsCount,
+                     kFrameInLine | (buffer->decoded->keepsLocals ? kFrameLocalsShared : 0),
+                     buffer->decoded->keepsLocals ? SharedLocals(localsCount) : nullptr};
+  return true;
 }
 
 // The run loop of runs from instruction words: with the debugger's check before each instruction
@@ -1111,8 +1172,9 @@ bool RunDecoded(VMContext* c, uint8_t*& stackPointer) {
       &&operatorStore_0, &&operatorStore_1, &&operatorStore_2, &&operatorStore_3,
       &&storeLocalAtLocal,
       &&elementOperatorStore_0, &&elementOperatorStore_1, &&elementOperatorStore_2, &&elementOperatorStore_3,
+      &&retValue,
   };
-  static_assert(kVMDPushArgument == 15 && kVMDSet == 26 && kVMDKinds == 26 + 24 + 16 + 44 + 5);
+  static_assert(kVMDPushArgument == 15 && kVMDSet == 26 && kVMDKinds == 26 + 24 + 16 + 44 + 5 + 1);
 #undef HOLDOUT_SET_LABELS
 #undef HOLDOUT_ARITH_LABELS
   const VMOp* ops;
@@ -1469,6 +1531,8 @@ convIV: {
     /* straight to a script call after it, which checks the room it needs */                               \
     if (CALL_AFTER && (op->then & kVMDThenSequenceCall)) {                                                  \
       op = reinterpret_cast<const VMOp*>(reinterpret_cast<const char*>(ops) + size_t(uint32_t(pc)) * 8);    \
+      /* the real just pushed is the call's only argument */                                               \
+      if (op->b == 1) goto callScriptPlain;                                                                 \
       goto callScript;                                                                                      \
     }                                                                                                       \
     goto grown;                                                                                             \
@@ -1499,7 +1563,7 @@ pushArgument:
     if (op->then & kVMDThenRet) {
       pc = op->next;
       op = reinterpret_cast<const VMOp*>(reinterpret_cast<const char*>(ops) + size_t(uint32_t(pc)) * 8);
-      goto ret;
+      goto retValue;
     }
     HOLDOUT_NEXT_GROWN();
   }
@@ -1573,42 +1637,32 @@ handler: {
   goesOn = AfterSlow(c, sp, at, [c, run, word, operand](uint8_t* s) { return run(word, s, operand, c); });
   goto afterHandler;
 }
-callScript: {
   // The usual script call in line: a script with bytecode, no trace line or profiler section, room
-  // for the frame. Anything else takes the call's handler.
-  if (VMTraceFlag || g_profilerActive || c->depth >= kVMMaxCallDepth ||
-      sp - c->stack < kInLineFrameRoom + kGrowMargin) [[unlikely]]
-    goto callScriptByHandler;
-  {
-    VMCallSite* site = op->k.call;
-    if (!site) [[unlikely]]
-      goto callScriptByHandler;
-    WorldServices* world = &worldSlot.Get();
-    if (site->scriptEpoch != VMScriptEpoch || site->world != world ||
-        site->callee->bytecode.get() != site->buffer) [[unlikely]] {
-      // A script the world has code for exists (an index past the table has none).
-      site->scriptEpoch = 0;
-      CCode* callee = world->Script_Code(op->a);
-      const VMBuffer* buffer = callee ? callee->bytecode.get() : nullptr;
-      if (!buffer || buffer->size <= 0) goto callScriptByHandler;
-      const VMOp* calleeOps = VM_DecodedOps(buffer);
-      if (!calleeOps) goto callScriptByHandler;
-      const int32_t localsCount = std::max<int32_t>(buffer->localsCount, g_vm.localCount);
-      *site = VMCallSite{VMScriptEpoch,
-                         world,
-                         callee,
-                         buffer,
-                         calleeOps,
-                         localsCount,
-                         kFrameInLine | (buffer->decoded->keepsLocals && localsCount > 0 ? kFrameLocalsKept : 0)};
-    }
-    sp = EnterScriptInLine(c, site, op->b, op->next, sp);
-    c->currentOffset = pc;
-    ops = site->ops;
-    size = site->buffer->size;
-    HOLDOUT_LOAD_LOCALS();
-    HOLDOUT_DISPATCH_AT(0);
+  // for the frame. Anything else takes the call's handler. PLAIN: kFramePlainArguments when the
+  // arguments are known to be reals.
+#define HOLDOUT_CALL_SCRIPT(PLAIN)                                                                          \
+  if (VMTraceFlag || g_profilerActive || c->depth >= kVMMaxCallDepth ||                                     \
+      sp - c->stack < kInLineFrameRoom + kGrowMargin) [[unlikely]]                                          \
+    goto callScriptByHandler;                                                                               \
+  {                                                                                                         \
+    /* (every form the loop runs is VM_DecodeBuffer's, which gives each script call its site) */           \
+    VMCallSite* site = op->k.call;                                                                          \
+    if (site->scriptEpoch != VMScriptEpoch || site->world != &worldSlot.Get() ||                            \
+        site->callee->bytecode.get() != site->buffer) [[unlikely]] {                                        \
+      if (!FindCallee(site, op->a, &worldSlot.Get())) goto callScriptByHandler;                            \
+    }                                                                                                       \
+    sp = EnterScriptInLine(c, site, op->b, op->next, sp, PLAIN);                                            \
+    c->currentOffset = pc;                                                                                  \
+    ops = site->ops;                                                                                        \
+    size = site->buffer->size;                                                                              \
+    HOLDOUT_LOAD_LOCALS();                                                                                  \
+    HOLDOUT_DISPATCH_AT(0);                                                                                 \
   }
+callScriptPlain:
+  HOLDOUT_CALL_SCRIPT(kFramePlainArguments)
+callScript: {
+  HOLDOUT_CALL_SCRIPT(0)
+#undef HOLDOUT_CALL_SCRIPT
 callScriptByHandler:
   // What the call's handler does for a script, without its choice of what is called.
   const int32_t at = pc;
@@ -1620,9 +1674,9 @@ callScriptByHandler:
                      [c, script, argc](uint8_t* s) { return CallScript(script, argc, s, c, nullptr, nullptr); });
   goto afterHandler;
 }
-ret: {
+retValue: {
   // The usual return in line: a Value from an otherwise empty stack to a bytecode caller.
-  if (op->a == int32_t(kVMValue) && sp + 16 == c->framePointer && !ScriptTryHooksLive) [[likely]] {
+  if (sp + 16 == c->framePointer && !ScriptTryHooksLive) [[likely]] {
     // A frame the in-line call made: a bytecode caller, no profiler section.
     if (reinterpret_cast<const VMFrame*>(c->framePointer)->inLine & kFrameInLine) [[likely]] {
       QXObjectBase* locals;
@@ -1636,6 +1690,9 @@ ret: {
       HOLDOUT_JUMP(pc);
     }
   }
+}
+ret: {
+  // Any other return, by its handler.
   const int32_t at = pc;
   const uint8_t* code = c->code;
   const uint32_t word = VM_Read<uint32_t>(code + at);

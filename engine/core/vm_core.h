@@ -102,9 +102,9 @@ struct VMFrame {
   int32_t argumentCount;  // the callee's
   int32_t profiled;       // the call opened a profiler section
   // Bit 0: the run loop made the call in line (a bytecode caller, no profiler section). Bit 1: the
-  // callee's code writes none of its locals; while the count of runs on borrowed locals stays as
-  // it was at the call (borrowedRuns), they are still as they were made and go back to the pool
-  // without emptying.
+  // callee's code writes none of its locals, so they are the object all such calls share; should
+  // the count of runs on borrowed locals move during the call (borrowedRuns: a debugger's watch may
+  // write them), that object is made new again at the return.
   int32_t inLine;
   uint32_t borrowedRuns;
   // The caller's code as an in-line call found it, good while no form was made since

@@ -91,7 +91,7 @@ VMOp DecodeOne(const uint8_t* data, int32_t size, int32_t at) {
       break;
     case kOpRet:
       op.a = int32_t(t1);
-      set(kVMDRet);
+      set(t1 == kVMValue ? kVMDRetValue : kVMDRet);
       break;
     case kOpPop: {
       if (!(word & 0x40000000u) || (word & 0xffffu) != 0xfff9u || !inside(4)) break;
@@ -282,7 +282,7 @@ void VM_Decode(const uint8_t* data, int32_t size, std::vector<VMOp>* ops) {
     VMOp& op = (*ops)[size_t(at) >> 2];
     if (op.kind == kVMDGeneric || op.kind == kVMDEnd) continue;
     const VMOp* next = entryAt(op.next);
-    if (next && next->kind == kVMDRet && next->a == int32_t(kVMValue)) op.then |= kVMDThenRet;
+    if (next && next->kind == kVMDRetValue) op.then |= kVMDThenRet;
     const VMOp* after = entryAt(op.sequenceEnd);
     if (after && after->kind == kVMDCallScript) op.then |= kVMDThenSequenceCall;
   }

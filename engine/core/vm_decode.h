@@ -12,6 +12,7 @@
 #include <vector>
 
 class CCode;
+class QXObjectBase;
 class VMBuffer;
 struct WorldServices;
 
@@ -34,7 +35,7 @@ enum VMDecodedKind : uint8_t {
   kVMDPushArgument,  // pushbltn of argument0 .. argument15; a: the argument
   kVMDCall,          // call.i: run by its handler, the run loop then takes the callee
   kVMDCallScript,    // call.i of a script: a: the script index, b: the argument count, k.call
-  kVMDRet,           // ret: a: the type (a Value from an empty stack returns in line)
+  kVMDRet,           // ret: a: the type (a Value's has a kind of its own, kVMDRetValue)
   kVMDHandler,       // any other instruction with a handler of its own: k.handler, x: the word
   kVMDPushString,    // push.s; a: the string table index
   // Sequences of two or three.
@@ -67,7 +68,9 @@ enum VMDecodedKind : uint8_t {
   // (local a with the element at index local b, stored), k.slots[1] the highest of the slots: 4
   // from here by the operator.
   kVMDElementOperatorStore = kVMDStoreLocalAtLocal + 1,
-  kVMDKinds = kVMDElementOperatorStore + 4,
+  // ret.v: a Value from an otherwise empty stack returns in line.
+  kVMDRetValue = kVMDElementOperatorStore + 4,
+  kVMDKinds = kVMDRetValue + 1,
 };
 
 // VMOp::then: the entry at next (of the instruction alone) is a ret of a Value; the entry at
@@ -106,6 +109,7 @@ struct VMCallSite {
   const VMOp* ops = nullptr;
   int32_t localsCount = 0;  // the callee's locals (VM_SetLocalVariableCount changes the scripts)
   int32_t frameFlags = 0;   // VMFrame::inLine of its frames
+  QXObjectBase* sharedLocals = nullptr;  // the callee's locals when its code writes none
 };
 
 // The form of a buffer (one entry per word and an end entry after them); decoded now when the

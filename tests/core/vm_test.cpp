@@ -662,9 +662,10 @@ TEST_F(VMTest, TheDecodedFormRunsAsTheWordsDo) {
   Variable_ClearBuiltins();
 }
 
-// A callee whose code writes no local gives its locals object back to the pool unemptied, unless
-// a run on that object (as a debugger's watch makes) may have written it meanwhile: here a
-// compiled script the callee calls stores a string in it, which a later callee must not see.
+// A callee whose code writes no local runs on the locals object all such calls share, which is
+// made new again when a run on that object (as a debugger's watch makes) may have written it
+// meanwhile: here a compiled script the callee calls stores a string in it, which a later callee
+// must not see.
 TEST_F(VMTest, LocalsWrittenByARunOnThemAreEmptiedAfterTheCall) {
   CCode* store = Make("watch", "push.s \"seen\"\nconv.s.v\npop.v.v local.w\n");
   auto* compiled = new CCode(-1, false);
