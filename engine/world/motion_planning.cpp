@@ -86,6 +86,22 @@ struct LastSearch {
   int32_t At(int32_t column, int32_t row) const { return (column + 1) * stride + row + 1; }
 };
 LastSearch g_last;
+uint64_t g_searchSerial = 0;  // counts the searches started afresh
+
+// Route lengths measured within the last search, from one start point: for a reached cell, the
+// length of the route from the start point to its centre (0 for the start cell), summed from the
+// start as a path through the same points sums it. A cell's way back is fixed once the search has
+// reached every cell nearer the start than it, which holds for every cell a found route passes.
+// Valid where stamps equal generation.
+struct RouteLengths {
+  uint64_t serial = 0;
+  int32_t xs = 0, ys = 0;
+  uint32_t generation = 0;
+  std::vector<float> lengths;
+  std::vector<uint32_t> stamps;
+  std::vector<int32_t> chain;  // cells (column, row) waiting for their length, nearest the goal first
+};
+RouteLengths g_lengths;
 constexpr int32_t kPopped = int32_t(1) << 30;  // above every distance (grids have at most 2^28 cells)
 constexpr int32_t kDistance = kPopped - 1;      // the distance bits of a reached cell
 
@@ -391,10 +407,10 @@ bool CGrid::Search(int32_t goal, bool diagonals) {
   return false;
 }
 
-// From the goal back to the start, each move to a neighbour one nearer the start; the path gets
-// the start point, the centres of the cells between and the goal point, as one edit.
-void CGrid::BuildPath(int32_t path, int32_t start, int32_t goal, int32_t xs, int32_t ys, int32_t xg, int32_t yg,
-                      bool diagonals) const {
+// From the goal back to the start, each move to a neighbour one nearer the start: the goal point,
+// the centres of the cells between and the start point, into g_points in that order.
+void CGrid::WalkBack(int32_t start, int32_t goal, int32_t xs, int32_t ys, int32_t xg, int32_t yg,
+                     bool diagonals) const {
   g_points.clear();
   const auto add = [](float x, float y) { g_points.insert(g_points.end(), {x, y, kPathSpeed}); };
   add(float(xg), float(yg));
@@ -426,6 +442,12 @@ void CGrid::BuildPath(int32_t path, int32_t start, int32_t goal, int32_t xs, int
     }
   }
   add(float(xs), float(ys));
+}
+
+// The walk back as a path from the start, as one edit.
+void CGrid::BuildPath(int32_t path, int32_t start, int32_t goal, int32_t xs, int32_t ys, int32_t xg, int32_t yg,
+                      bool diagonals) const {
+  WalkBack(start, goal, xs, ys, xg, yg, diagonals);
   // Walked from the goal: reversed point by point, so the path runs from the start.
   const size_t n = g_points.size() / 3;
   for (size_t k = 0; k < n / 2; ++k)
@@ -434,12 +456,14 @@ void CGrid::BuildPath(int32_t path, int32_t start, int32_t goal, int32_t xs, int
   ResourceService().Path_AddPoints(path, g_points.data(), int32_t(n));
 }
 
-bool CGrid::FindPath(int32_t path, int32_t xs, int32_t ys, int32_t xg, int32_t yg, bool diagonals) {
-  if (!ResourceService().Path_Exists(path)) return false;
+bool CGrid::Reach(int32_t xs, int32_t ys, int32_t xg, int32_t yg, bool diagonals, int32_t* startCell,
+                  int32_t* goalCell) {
   int32_t sc, sr, gc, gr;
   if (!CellAt(xs, ys, &sc, &sr) || !CellAt(xg, yg, &gc, &gr)) return false;
   const int32_t start = Index(sc, sr), goal = Index(gc, gr);
   if (cells_[size_t(start)] == kForbidden || cells_[size_t(goal)] == kForbidden) return false;
+  *startCell = start;
+  *goalCell = goal;
   if (g_last.grid != this || g_last.start != start || g_last.diagonals != diagonals) {
     g_last.grid = nullptr;
     try {
@@ -452,6 +476,7 @@ bool CGrid::FindPath(int32_t path, int32_t xs, int32_t ys, int32_t xg, int32_t y
       g_last.reach = {};
       return false;
     }
+    ++g_searchSerial;
     g_last.grid = this;
     g_last.start = start;
     g_last.diagonals = diagonals;
@@ -461,9 +486,109 @@ bool CGrid::FindPath(int32_t path, int32_t xs, int32_t ys, int32_t xg, int32_t y
     g_last.reach[size_t(g_last.At(sc, sr))] = 1;
     g_queue.Push(g_last.At(sc, sr));
   }
-  const bool found = Search(g_last.At(gc, gr), diagonals);
-  if (found) BuildPath(path, start, goal, xs, ys, xg, yg, diagonals);
-  return found;
+  return Search(g_last.At(gc, gr), diagonals);
+}
+
+bool CGrid::FindPath(int32_t path, int32_t xs, int32_t ys, int32_t xg, int32_t yg, bool diagonals) {
+  if (!ResourceService().Path_Exists(path)) return false;
+  int32_t start, goal;
+  if (!Reach(xs, ys, xg, yg, diagonals, &start, &goal)) return false;
+  BuildPath(path, start, goal, xs, ys, xg, yg, diagonals);
+  return true;
+}
+
+bool CGrid::WayBack(int32_t* column, int32_t* row, bool diagonals) const {
+  static constexpr int32_t kMoves[8][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}, {-1, 1}, {1, 1}, {-1, -1}, {1, -1}};
+  const int32_t* reached = g_last.reach.data();
+  const int32_t want = (reached[g_last.At(*column, *row)] & kDistance) - 1;
+  for (int32_t k = 0; k < (diagonals ? 8 : 4); ++k) {
+    const int32_t c = *column + kMoves[k][0], r = *row + kMoves[k][1];
+    if (!Inside(c, r) || (reached[g_last.At(c, r)] & kDistance) != want) continue;
+    if (k >= 4 && (cells_[size_t(Index(c, *row))] == kForbidden || cells_[size_t(Index(*column, r))] == kForbidden))
+      continue;
+    *column = c;
+    *row = r;
+    return true;
+  }
+  return false;
+}
+
+bool CGrid::MeasuredLength(int32_t start, int32_t goal, int32_t xs, int32_t ys, int32_t xg, int32_t yg,
+                           bool diagonals, float* length) const {
+  const auto segment = [](float x1, float y1, float x2, float y2) {
+    const float dx = x2 - x1, dy = y2 - y1;
+    return std::sqrt(dx * dx + dy * dy);
+  };
+  if (goal == start) {
+    *length = segment(float(xs), float(ys), float(xg), float(yg));
+    return true;
+  }
+  RouteLengths& m = g_lengths;
+  try {
+    if (m.serial != g_searchSerial || m.xs != xs || m.ys != ys || m.lengths.size() != g_last.reach.size()) {
+      if (m.lengths.size() != g_last.reach.size()) {
+        m.lengths.assign(g_last.reach.size(), 0);
+        m.stamps.assign(g_last.reach.size(), 0);
+        m.generation = 0;
+      }
+      if (++m.generation == 0) {  // wrapped: every stamp is stale again
+        std::fill(m.stamps.begin(), m.stamps.end(), 0);
+        m.generation = 1;
+      }
+      m.serial = g_searchSerial;
+      m.xs = xs;
+      m.ys = ys;
+    }
+    m.chain.clear();
+  } catch (const std::bad_alloc&) {
+    m = RouteLengths{};
+    return false;
+  }
+  const auto centreX = [&](int32_t c) { return float(int64_t(left_) + int64_t(c) * cellWidth_ + cellWidth_ / 2); };
+  const auto centreY = [&](int32_t r) { return float(int64_t(top_) + int64_t(r) * cellHeight_ + cellHeight_ / 2); };
+  const int32_t startColumn = start / vcells_, startRow = start % vcells_;
+  m.stamps[size_t(g_last.At(startColumn, startRow))] = m.generation;
+  m.lengths[size_t(g_last.At(startColumn, startRow))] = 0;
+  // Back from the goal's cell to the first cell already measured (the start at the latest).
+  int32_t column = goal / vcells_, row = goal % vcells_;
+  if (!WayBack(&column, &row, diagonals)) return false;
+  const int32_t beforeGoalColumn = column, beforeGoalRow = row;
+  while (m.stamps[size_t(g_last.At(column, row))] != m.generation) {
+    m.chain.push_back(column);
+    m.chain.push_back(row);
+    if (!WayBack(&column, &row, diagonals)) return false;
+  }
+  // Forward again, each cell's length from the one before it.
+  for (size_t k = m.chain.size(); k > 0; k -= 2) {
+    const int32_t c = m.chain[k - 2], r = m.chain[k - 1];
+    const bool fromStart = column == startColumn && row == startRow;
+    const float px = fromStart ? float(xs) : centreX(column), py = fromStart ? float(ys) : centreY(row);
+    const size_t at = size_t(g_last.At(c, r));
+    m.lengths[at] = m.lengths[size_t(g_last.At(column, row))] + segment(px, py, centreX(c), centreY(r));
+    m.stamps[at] = m.generation;
+    column = c;
+    row = r;
+  }
+  const bool fromStart = beforeGoalColumn == startColumn && beforeGoalRow == startRow;
+  const float px = fromStart ? float(xs) : centreX(beforeGoalColumn), py = fromStart ? float(ys) : centreY(beforeGoalRow);
+  *length = m.lengths[size_t(g_last.At(beforeGoalColumn, beforeGoalRow))] + segment(px, py, float(xg), float(yg));
+  return true;
+}
+
+bool CGrid::FindPathLength(int32_t xs, int32_t ys, int32_t xg, int32_t yg, bool diagonals, float* length) {
+  int32_t start, goal;
+  if (!Reach(xs, ys, xg, yg, diagonals, &start, &goal)) return false;
+  if (MeasuredLength(start, goal, xs, ys, xg, yg, diagonals, length)) return true;
+  // Not measured by cells (no memory for the lengths): summed over the points of the route.
+  WalkBack(start, goal, xs, ys, xg, yg, diagonals);
+  // Summed from the start as a straight open path sums its segments, so the float is the same.
+  float sum = 0;
+  for (size_t k = g_points.size() / 3 - 1; k > 0; --k) {
+    const float dx = g_points[3 * (k - 1)] - g_points[3 * k], dy = g_points[3 * (k - 1) + 1] - g_points[3 * k + 1];
+    sum += std::sqrt(dx * dx + dy * dy);
+  }
+  *length = sum;
+  return true;
 }
 
 void CGrid::Draw() const {
@@ -545,6 +670,7 @@ void Motion_Reset() {
   Motion_GridFreeAll();
   g_settings = PotentialSettings{};
   g_last = LastSearch{};
+  g_lengths = RouteLengths{};
   g_queue = SearchQueue{};
   g_points = std::vector<float>{};
 }

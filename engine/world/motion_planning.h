@@ -68,6 +68,9 @@ class CGrid {
   // path as start, cell centres, goal. False, path untouched, when there is none. Searches from
   // one start cell over an unedited grid share their work, with the same paths.
   bool FindPath(int32_t path, int32_t xs, int32_t ys, int32_t xg, int32_t yg, bool diagonals);
+  // The length FindPath's path would have (path_get_length of it), without making the path; false
+  // when there is none. It searches as FindPath does, sharing the same work.
+  bool FindPathLength(int32_t xs, int32_t ys, int32_t xg, int32_t yg, bool diagonals, float* length);
   // Each cell as a filled rectangle: red when forbidden, else green.
   void Draw() const;
 
@@ -85,6 +88,16 @@ class CGrid {
   // The cell of a point in room pixels; false outside the grid.
   bool CellAt(int32_t x, int32_t y, int32_t* column, int32_t* row) const;
   bool Search(int32_t goal, bool diagonals);
+  // The start and goal cells and the search up to the goal; false when no path joins them.
+  bool Reach(int32_t xs, int32_t ys, int32_t xg, int32_t yg, bool diagonals, int32_t* startCell, int32_t* goalCell);
+  void WalkBack(int32_t start, int32_t goal, int32_t xs, int32_t ys, int32_t xg, int32_t yg, bool diagonals) const;
+  // The neighbour one nearer the start that the way back takes from a reached cell; false when
+  // there is none.
+  bool WayBack(int32_t* column, int32_t* row, bool diagonals) const;
+  // The found route's length by the lengths of its cells, measured once a search; false when
+  // they cannot be kept.
+  bool MeasuredLength(int32_t start, int32_t goal, int32_t xs, int32_t ys, int32_t xg, int32_t yg, bool diagonals,
+                      float* length) const;
   // Ends the search that later ones from the same start would go on with.
   void Edited() const;
   void BuildPath(int32_t path, int32_t start, int32_t goal, int32_t xs, int32_t ys, int32_t xg, int32_t yg,

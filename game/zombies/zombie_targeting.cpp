@@ -3,6 +3,8 @@
 // on the map at random spawn points outside the waves.
 #include <cmath>
 
+#include "engine/core/function_table.h"
+#include "engine/world/motion_planning.h"
 #include "game/zombies/zombie_support.h"
 
 namespace {
@@ -35,6 +37,18 @@ void AddInstances(CInstance* self, CInstance* other, const GameValue& list, std:
   std::vector<GameValue> arguments{list};
   arguments.insert(arguments.end(), objects.begin(), objects.end());
   CallScript(self, other, res::zombie_add_instances_to_list, arguments);
+}
+
+// A number as a built-in takes its whole-number arguments.
+int32_t ArgInt(const GameValue& v) { return GetArgInt32(const_cast<Value*>(&*v), 0); }
+
+// The grid to measure routes on straight, as mp_grid_path would take its arguments: a grid that
+// exists and coordinates that are all reals; null when the call must go through the built-in.
+CGrid* MeasurableGrid(const GameValue& grid, std::initializer_list<const GameValue*> coordinates) {
+  if (!grid->Is(ValueKind::Real)) return nullptr;
+  for (const GameValue* c : coordinates)
+    if (!(*c)->Is(ValueKind::Real)) return nullptr;
+  return Motion_GridGet(ArgInt(grid));
 }
 
 // The zombie objects a spawn creates, in the order of the script's arguments.
@@ -106,6 +120,11 @@ GAME_SCRIPT(zombie_find_nearset_target) {
   const bool ownScratch = self && HoldsNumber(*Slot(self, var::scratch_path)) &&
                           Truth(CallBuiltin(self, other, builtin_path_exists, {Own(self, var::scratch_path)}));
   const GameValue scratch = ownScratch ? Own(self, var::scratch_path) : CallBuiltin(self, other, builtin_path_add);
+  // The last candidate with a route: whether its path was planned (through the built-in), and
+  // whether the choice is it and waits to be planned.
+  int reachedCount = 0;
+  bool lastPlanned = false, bestIsLast = false, bestPending = false;
+  GameValue lastX, lastY;
   for (double pass = 0; pass < passes; ++pass) {
     trace.Line(3);
     if (Number(CallBuiltin(self, other, builtin_ds_list_size, {list})) <= 0) break;
@@ -120,8 +139,27 @@ GAME_SCRIPT(zombie_find_nearset_target) {
     const GameValue gx = walking ? SlotOf(c, var::cell_x) : BuiltinOf(c, builtin_x);
     const GameValue gy = walking ? SlotOf(c, var::cell_y) : BuiltinOf(c, builtin_y);
     trace.Line(5);
-    const bool reachable = Truth(CallBuiltin(self, other, builtin_mp_grid_path, {grid, scratch, x0, y0, gx, gy, 1}));
-    const GameValue length = reachable ? CallBuiltin(self, other, builtin_path_get_length, {scratch}) : GameValue(-1);
+    // Routes are measured on the grid without making their paths where the arguments allow; the
+    // chosen route and the last one found are planned after the loop, so that the caller's path
+    // and the scratch path end as they would have had every route been planned in turn.
+    bool reachable;
+    GameValue length = -1;
+    CGrid* direct = MeasurableGrid(grid, {&x0, &y0, &gx, &gy});
+    if (direct) {
+      float measured = 0;
+      reachable = direct->FindPathLength(ArgInt(x0), ArgInt(y0), ArgInt(gx), ArgInt(gy), true, &measured);
+      if (reachable) length = double(measured);
+    } else {
+      reachable = Truth(CallBuiltin(self, other, builtin_mp_grid_path, {grid, scratch, x0, y0, gx, gy, 1}));
+      if (reachable) length = CallBuiltin(self, other, builtin_path_get_length, {scratch});
+    }
+    if (reachable) {
+      lastPlanned = !direct;
+      lastX = gx;
+      lastY = gy;
+      ++reachedCount;
+      bestIsLast = false;
+    }
     trace.Line(6);
     const bool better = CompareConstant(best, kNoone) == 0 || (reachable && (!bestReachable || Compare(length, bestLength) < 0));
     if (!better) continue;
@@ -130,8 +168,18 @@ GAME_SCRIPT(zombie_find_nearset_target) {
     bestReachable = reachable;
     goalX = gx;
     goalY = gy;
-    if (reachable) CallBuiltin(self, other, builtin_path_assign, {path, scratch});
+    if (!reachable) continue;
+    bestIsLast = true;
+    bestPending = !lastPlanned;
+    if (lastPlanned) CallBuiltin(self, other, builtin_path_assign, {path, scratch});
   }
+  if (bestPending) {
+    CallBuiltin(self, other, builtin_mp_grid_path, {grid, scratch, x0, y0, goalX, goalY, 1});
+    CallBuiltin(self, other, builtin_path_assign, {path, scratch});
+  }
+  // The scratch path ends as the route to the last candidate with one.
+  if (ownScratch && reachedCount > 0 && !bestIsLast && (bestPending || !lastPlanned))
+    CallBuiltin(self, other, builtin_mp_grid_path, {grid, scratch, x0, y0, lastX, lastY, 1});
   if (!ownScratch) CallBuiltin(self, other, builtin_path_delete, {scratch});
   trace.Line(7);
   GameValue choice;

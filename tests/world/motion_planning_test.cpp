@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <string>
 #include <utility>
@@ -361,6 +362,66 @@ TEST_F(MotionPlanningTest, SearchesFromOneStartGiveWhatFreshSearchesGive) {
     EXPECT_TRUE(OnlyFreeOrForbidden(grid));
   }
   EXPECT_GT(compared, 1500);
+}
+
+// A route measured without its path has the length its path gets, to the bit: random mazes
+// with odd and even cell sizes, goals in every cell (forbidden, outside the grid and the start's
+// own cell among them), measured and planned in a shuffled order from two starts in turn, so
+// that both share searches with each other as the game's do.
+TEST_F(MotionPlanningTest, AMeasuredRouteHasThePathsLengthToTheBit) {
+  constexpr int32_t kSize = 13;
+  int compared = 0;
+  for (unsigned seed = 1; seed <= 16; ++seed) {
+    SCOPED_TRACE(seed);
+    const int32_t cell = 7 + int32_t(seed % 4) * 5;  // 7, 12, 17, 22: half-cell centres both ways
+    std::vector<std::string> rows = RandomMaze(seed, kSize, 22);
+    rows[2][3] = rows[9][8] = '.';
+    const bool diagonals = seed % 3 != 0;
+    Motion_Reset();
+    const int32_t id = Motion_GridCreate(-31, 17, kSize, kSize, cell, cell);
+    CGrid* grid = Motion_GridGet(id);
+    for (int32_t r = 0; r < kSize; ++r)
+      for (int32_t c = 0; c < kSize; ++c)
+        if (rows[size_t(r)][size_t(c)] == '#') grid->AddCell(c, r);
+    const int32_t starts[2][2] = {{-31 + 3 * cell + 1, 17 + 2 * cell + cell - 2}, {-31 + 8 * cell + cell / 2, 17 + 9 * cell}};
+    struct Ask {
+      int32_t start, x, y;
+      bool measure;
+    };
+    std::vector<Ask> asks;
+    for (int32_t s = 0; s < 2; ++s)
+      for (int32_t c = -1; c <= kSize; ++c)
+        for (int32_t r = 0; r < kSize; ++r)
+          for (bool measure : {true, false})
+            asks.push_back({s, -31 + c * cell + (c * 3 + r) % cell, 17 + r * cell + (r * 5 + c + 11) % cell, measure});
+    for (size_t k = asks.size() - 1; k > 0; --k) std::swap(asks[k], asks[size_t(std::rand()) % (k + 1)]);
+    for (const Ask& a : asks) {
+      const int32_t sx = starts[a.start][0], sy = starts[a.start][1];
+      float measured = -5;
+      const bool went = a.measure ? grid->FindPathLength(sx, sy, a.x, a.y, diagonals, &measured)
+                                  : grid->FindPath(path_, sx, sy, a.x, a.y, diagonals);
+      // The other form asked at once, and again after a search from the other start.
+      if (a.measure) Path_Get(path_)->Clear();
+      float again = -5;
+      const bool planned = a.measure ? grid->FindPath(path_, sx, sy, a.x, a.y, diagonals)
+                                     : grid->FindPathLength(sx, sy, a.x, a.y, diagonals, &again);
+      ASSERT_EQ(went, planned) << a.x << "," << a.y;
+      if (!went) {
+        EXPECT_EQ(a.measure ? measured : again, -5.0f);  // untouched
+        continue;
+      }
+      const float length = Path_Get(path_)->GetLength();
+      EXPECT_EQ(std::memcmp(a.measure ? &measured : &again, &length, sizeof length), 0)
+          << a.x << "," << a.y << ": " << (a.measure ? measured : again) << " against " << length;
+      grid->FindPath(path_, starts[1 - a.start][0], starts[1 - a.start][1], a.x, a.y, diagonals);
+      float fresh = -5;
+      ASSERT_TRUE(grid->FindPathLength(sx, sy, a.x, a.y, diagonals, &fresh));
+      EXPECT_EQ(std::memcmp(&fresh, &length, sizeof length), 0) << a.x << "," << a.y;
+      ++compared;
+    }
+    EXPECT_TRUE(OnlyFreeOrForbidden(grid));
+  }
+  EXPECT_GT(compared, 2000);
 }
 
 // An edit between two searches from the same start is seen by the second: a cell forbidden on
