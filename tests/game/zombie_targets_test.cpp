@@ -151,6 +151,88 @@ TEST(ZombieTargetsTest, TheNearestByRouteTiesGoneEntriesCountsAndNoRoute) {
   EXPECT_EQ(code, 0);
 }
 
+// Routes measured without their paths choose as planning every route did: over random grids,
+// starts and candidate lists (unreachable, blocked and repeated ones among them), the choice, the
+// caller's path and the zombie's scratch path against a plan of every route through the
+// built-ins, the way the choice was once made.
+TEST(ZombieTargetsTest, MeasuredRoutesChooseAsPlannedRoutesDid) {
+  GameHarness game;
+  const int code = game.Run([](GameHarness& h) {
+    ASSERT_TRUE(EnterTestMap(h));
+    game_test::MarkHintsSeen(h);
+    CInstance* z = StandingZombie(h, res::obj_zombie, kX, kY);
+    ASSERT_NE(z, nullptr);
+    const GameValue scratch = h.Var(z, var::scratch_path);
+    ASSERT_GT(Real(Builtin(h, "path_exists", {scratch})), 0.5);
+    const GameValue path = Builtin(h, "path_add"), refPath = Builtin(h, "path_add"), refScratch = Builtin(h, "path_add");
+    const GameValue list = Builtin(h, "ds_list_create");
+    auto points = [&](const GameValue& p) {
+      std::vector<double> out;
+      const int n = int(Real(Builtin(h, "path_get_number", {p})));
+      for (int k = 0; k < n; ++k) {
+        out.push_back(Real(Builtin(h, "path_get_point_x", {p, k})));
+        out.push_back(Real(Builtin(h, "path_get_point_y", {p, k})));
+      }
+      return out;
+    };
+    std::srand(7);
+    std::vector<CInstance*> markers;
+    int chosenReachable = 0;
+    for (int round = 0; round < 60; ++round) {
+      SCOPED_TRACE(round);
+      const int cell = 30 + (round % 3) * 7;
+      const GameValue grid = Builtin(h, "mp_grid_create", {0, 0, 12, 12, cell, cell});
+      for (int k = 0; k < 30; ++k) Builtin(h, "mp_grid_add_cell", {grid, std::rand() % 12, std::rand() % 12});
+      const double x0 = std::rand() % (12 * cell), y0 = std::rand() % (12 * cell);
+      for (CInstance* m : markers) Builtin(h, "instance_destroy", {}, m);
+      markers.clear();
+      std::vector<double> ids;
+      std::vector<std::pair<double, double>> at;
+      const int n = 1 + std::rand() % 7;
+      for (int k = 0; k < n; ++k) {
+        if (k > 0 && std::rand() % 5 == 0) {
+          const size_t again = size_t(std::rand() % k);  // listed twice
+          ids.push_back(ids[again]);
+          at.push_back(at[again]);
+          continue;
+        }
+        // Off the grid now and then: no route.
+        const double x = std::rand() % (13 * cell), y = std::rand() % (12 * cell);
+        markers.push_back(h.Create(res::obj_zombie_spawn, x, y));
+        ids.push_back(markers.back()->id);
+        at.emplace_back(x, y);
+      }
+      // The reference: every route planned into the scratch, measured, and copied when better.
+      GameValue best = -4, bestLength = -1;
+      bool bestReachable = false;
+      std::vector<double> goal{0, 0};
+      for (size_t k = 0; k < ids.size(); ++k) {
+        const auto [x, y] = at[k];
+        const bool reachable = Real(Builtin(h, "mp_grid_path", {grid, refScratch, x0, y0, x, y, 1})) > 0.5;
+        const double length = reachable ? Real(Builtin(h, "path_get_length", {refScratch})) : -1;
+        if (!(Real(best) == -4 || (reachable && (!bestReachable || length < Real(bestLength))))) continue;
+        best = ids[k];
+        bestLength = length;
+        bestReachable = reachable;
+        goal = {x, y};
+        if (reachable) Builtin(h, "path_assign", {refPath, refScratch});
+      }
+      Builtin(h, "ds_list_clear", {list});
+      for (double id : ids) Builtin(h, "ds_list_add", {list, id});
+      Builtin(h, "path_assign", {path, refPath});  // what a failed choice leaves
+      const std::vector<double> chosen =
+          Reals(h.Call(res::zombie_find_nearset_target, {list, -1, grid, x0, y0, path}, z));
+      EXPECT_EQ(chosen, (std::vector<double>{Real(best), goal[0], goal[1]}));
+      EXPECT_EQ(points(path), points(refPath));
+      EXPECT_EQ(points(scratch), points(refScratch)) << "the scratch ends as the last route planned";
+      chosenReachable += bestReachable ? 1 : 0;
+      Builtin(h, "mp_grid_destroy", {grid});
+    }
+    EXPECT_GT(chosenReachable, 30);
+  });
+  EXPECT_EQ(code, 0);
+}
+
 TEST(ZombieTargetsTest, ZombiesSpawnedAtRandomSpawnPoints) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
