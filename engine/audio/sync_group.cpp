@@ -443,11 +443,13 @@ uint32_t OggSyncGroup::ThreadMain(Thread* self) {
         int16_t* target = g->mix.data() + size_t(g->half) * (kOggStreamBufferBytes / 2);
         std::fill(target, target + kOggStreamBufferBytes / 2, int16_t(0));
         g->FillMembers(g->mixCount_);
-        g->Hand(target, g->samplesQueued.load());
+        const int64_t first = g->samplesQueued.load();
         alBufferData(buffer, format, target, kOggStreamBufferBytes, ALsizei(rate));
         g->samplesQueued = g->samplesPlayedBase.load();
         g->half ^= 1;
         alSourceQueueBuffers(g->source, 1, &buffer);
+        // Handed on once queued, so that whoever waits for a half finds it in the source's queue.
+        g->Hand(target, first);
       }
       if (dry && processed > 0) {
         alSourcePlay(g->source);

@@ -25,8 +25,9 @@ constexpr int kSyncGroupMixBytes = 2 * kOggStreamBufferBytes;
 // Members quieter than this cost no decoding.
 constexpr float kSyncGroupSilentGain = 0.01f;
 
-// Called on the group's thread with every half it has mixed, before the half goes to OpenAL:
-// the group, the half's samples, its byte count and the group sample it starts at (tests).
+// Called on the group's thread with every half it has mixed (a refilled half once it is queued
+// on the group's source): the group, the half's samples, its byte count and the group sample it
+// starts at (tests).
 using SyncGroupMixHook = void (*)(int group, const int16_t* half, int bytes, int64_t firstSample);
 void SyncGroup_SetMixHook(SyncGroupMixHook hook);
 
