@@ -468,7 +468,16 @@ bool CGrid::Reach(int32_t xs, int32_t ys, int32_t xg, int32_t yg, bool diagonals
     g_last.grid = nullptr;
     try {
       g_last.stride = vcells_ + 2;
-      g_last.reach.assign(size_t(hcells_ + 2) * size_t(g_last.stride), kForbidden);
+      const size_t size = size_t(hcells_ + 2) * size_t(g_last.stride);
+      if (g_last.reach.size() != size) {
+        g_last.reach.assign(size, kForbidden);
+      } else {
+        // Only the border is set here: every other cell is copied from the grid below.
+        int32_t* reach = g_last.reach.data();
+        std::fill_n(reach, g_last.stride, kForbidden);
+        std::fill_n(reach + size_t(hcells_ + 1) * size_t(g_last.stride), g_last.stride, kForbidden);
+        for (int32_t c = 0; c < hcells_; ++c) reach[g_last.At(c, -1)] = reach[g_last.At(c, vcells_)] = kForbidden;
+      }
       for (int32_t c = 0; c < hcells_; ++c)
         std::copy_n(cells_.data() + size_t(c) * size_t(vcells_), size_t(vcells_), g_last.reach.data() + g_last.At(c, 0));
     } catch (const std::bad_alloc&) {

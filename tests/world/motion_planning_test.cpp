@@ -424,6 +424,38 @@ TEST_F(MotionPlanningTest, AMeasuredRouteHasThePathsLengthToTheBit) {
   EXPECT_GT(compared, 2000);
 }
 
+// A search over a grid whose search copy has the size of the last one's, in another shape,
+// keeps to its own cells: over random mazes of 10 x 5 after 5 x 10 (the first search left its
+// cells unreached), every path is that of a search with nothing before it.
+TEST_F(MotionPlanningTest, ASearchAfterAnotherShapeOfTheSameSizeKeepsToItsGrid) {
+  int compared = 0;
+  for (unsigned seed = 1; seed <= 30; ++seed) {
+    SCOPED_TRACE(seed);
+    const bool diagonals = seed % 2 == 0;
+    std::vector<std::string> wide = RandomMaze(seed, 10, 30);
+    wide.resize(5);  // 10 columns, 5 rows
+    wide[0][0] = '.';
+    std::vector<Points> after, alone;
+    for (bool first : {true, false}) {
+      Motion_Reset();
+      if (first) {
+        const std::vector<std::string> tall(10, ".....");
+        ASSERT_TRUE(GridFrom(tall)->FindPath(path_, 5, 5, 5, 5, diagonals));
+      }
+      CGrid* grid = GridFrom(wide);
+      for (int32_t c = 0; c < 10; ++c)
+        for (int32_t r = 0; r < 5; ++r) {
+          Path_Get(path_)->Clear();
+          const bool found = grid->FindPath(path_, 5, 5, c * 10 + 5, r * 10 + 5, diagonals);
+          (first ? after : alone).push_back(found ? PathPoints(path_) : Points{});
+          compared += found ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(after, alone);
+  }
+  EXPECT_GT(compared, 300);
+}
+
 // An edit between two searches from the same start is seen by the second: a cell forbidden on
 // the way, a cell freed, a rectangle, and another grid searched in between.
 TEST_F(MotionPlanningTest, SearchesFromOneStartSeeEveryEditBetweenThem) {
