@@ -61,16 +61,24 @@ std::vector<std::string> BeforeStrip(const std::vector<std::string>& drawn) {
   return before;
 }
 
+// The test map emptied of every actor, stepped once: its interface controller (none when the
+// room could not be entered).
+CInstance* EmptyMap(GameHarness& h, bool withoutMissionEnd) {
+  if (!h.GotoRoom(res::r_map_test)) return nullptr;
+  if (withoutMissionEnd) game_test::WithoutMissionEnd(h);
+  for (int object : {res::abs_zombie, res::abs_survivor, res::abs_npc, res::obj_soldier_encounter}) Clear(h, object);
+  h.Step();
+  return Interface(h);
+}
+
 TEST(HudTest, BarsRingCountdownsAndWorkInTheirPasses) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
     // The actors hold still: their own steps would move, heal and pose them.
     HandlerStandIn survivors("rwl_Object_abs_survivor_Step_0", [](CInstance*, CInstance*) {});
     ASSERT_TRUE(survivors.Found());
-    ASSERT_TRUE(h.GotoRoom(res::r_map_test));
-    for (int object : {res::abs_zombie, res::abs_survivor, res::abs_npc, res::obj_soldier_encounter}) Clear(h, object);
-    h.Step();
-    CInstance* ui = Interface(h);
+    CInstance* ui = EmptyMap(h, false);
+    ASSERT_TRUE(ui);
 
     CInstance* z1 = Unit(h, res::obj_zombie, 700, 150, 50, var::hp_, 100);
     CInstance* z2 = Unit(h, res::obj_zombie, 800, 150, 10, var::hp_, 0);
@@ -224,11 +232,8 @@ TEST(HudTest, BarsRingCountdownsAndWorkInTheirPasses) {
 TEST(HudTest, BarsStandWhereTheUnitsVariablesPutThem) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
-    ASSERT_TRUE(h.GotoRoom(res::r_map_test));
-    game_test::WithoutMissionEnd(h);
-    for (int object : {res::abs_zombie, res::abs_survivor, res::abs_npc, res::obj_soldier_encounter}) Clear(h, object);
-    h.Step();
-    CInstance* ui = Interface(h);
+    CInstance* ui = EmptyMap(h, true);
+    ASSERT_TRUE(ui);
     std::vector<CInstance*> zombies;
     for (int k = 0; k < 12; ++k) {
       CInstance* z = h.Create(res::obj_zombie, 600 + 50 * k, 150);
@@ -262,11 +267,8 @@ TEST(HudTest, BarsStandWhereTheUnitsVariablesPutThem) {
 TEST(HudTest, TheWorkBarFillsFromItsFirstWholePixel) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
-    ASSERT_TRUE(h.GotoRoom(res::r_map_test));
-    game_test::WithoutMissionEnd(h);
-    for (int object : {res::abs_zombie, res::abs_survivor, res::abs_npc, res::obj_soldier_encounter}) Clear(h, object);
-    h.Step();
-    CInstance* ui = Interface(h);
+    CInstance* ui = EmptyMap(h, true);
+    ASSERT_TRUE(ui);
     constexpr double kLength = 120;  // four steps of work before the fill is a pixel wide
     CInstance* crate = h.Create(res::obj_ammo_crate, 990, 550);
     CInstance* medic = h.Create(res::obj_medic, 946, 550);
@@ -309,10 +311,8 @@ TEST(HudTest, TheWorkBarFillsFromItsFirstWholePixel) {
 TEST(HudTest, ResourceGridAmountsAndThePointer) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {
-    ASSERT_TRUE(h.GotoRoom(res::r_map_test));
-    for (int object : {res::abs_zombie, res::abs_survivor, res::abs_npc, res::obj_soldier_encounter}) Clear(h, object);
-    h.Step();
-    CInstance* ui = Interface(h);
+    CInstance* ui = EmptyMap(h, false);
+    ASSERT_TRUE(ui);
     game_test::DrawLog log;
     const struct Frame {
       std::vector<double> amounts;
