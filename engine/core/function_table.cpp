@@ -227,8 +227,8 @@ namespace {
 
 // The block call's every other case the pointer way, which knows them all: pointers to the block's
 // values on the stack while they fit the frame's count (out of line: the quick way keeps nothing).
-[[gnu::noinline]] void CallBlockByPointers(CInstance* self, CInstance* other, Value& result, int argc, int32_t index,
-                                           const Value* args) {
+[[gnu::noinline]] void CallBlockByPointers(Value& result, CInstance* self, CInstance* other, int argc,
+                                           const Value* args, int32_t index) {
   const size_t count = size_t(argc > 0 ? argc : 0);
   Value* inFrame[kInlineArguments];
   std::vector<Value*> onHeap;
@@ -242,10 +242,12 @@ namespace {
 }
 
 // The block call's handler given copies of the arguments, which it may write (out of line, so that
-// the call that hands over the block itself keeps no frame).
-HOLDOUT_KEEP_COPY_LOOPS [[gnu::noinline]] void CallWithCopies(const BuiltinFunction* entry, CInstance* self,
-                                                              CInstance* other, Value& result, int argc,
-                                                              const Value* args) {
+// the call that hands over the block itself keeps no frame); past the frame's count, or for a
+// refused count, the pointer way.
+HOLDOUT_KEEP_COPY_LOOPS [[gnu::noinline]] void CallWithCopies(Value& result, CInstance* self, CInstance* other,
+                                                              int argc, const Value* args, int32_t index) {
+  if (uint32_t(argc) > uint32_t(kInlineArguments)) [[unlikely]]
+    return CallBlockByPointers(result, self, other, argc, args, index);
   Value copies[kInlineArguments];
   // Value by value, each as its two words, as the caller has just stored them (a 16-byte load of
   // two 8-byte stores is not forwarded from them but waits for the memory). The most common call,
@@ -260,40 +262,41 @@ HOLDOUT_KEEP_COPY_LOOPS [[gnu::noinline]] void CallWithCopies(const BuiltinFunct
   } else {
     for (int i = 0; i < argc; ++i) copy(i);
   }
-  entry->handler(result, self, other, argc, copies);
+  g_functions.entries[index].handler(result, self, other, argc, copies);
 }
 
 // The block call of a result that holds the only count of a string (released here, then the call
 // made again) or an array or pointer to release (the pointer way). Out of line, so that the usual
 // call keeps nothing across a call.
-[[gnu::noinline]] void CallAfterReleasing(CInstance* self, CInstance* other, Value& result, int argc, int32_t index,
-                                          const Value* args) {
-  if (!result.Is(ValueKind::String)) return CallBlockByPointers(self, other, result, argc, index, args);
+[[gnu::noinline]] void CallAfterReleasing(Value& result, CInstance* self, CInstance* other, int argc,
+                                          const Value* args, int32_t index) {
+  if (!result.Is(ValueKind::String)) return CallBlockByPointers(result, self, other, argc, args, index);
   result.str->Free();  // its last count
   result = Value::MakeUndefined();
-  Function_CallWithBlock(self, other, result, argc, index, args);
+  Function_CallWithBlock(result, self, other, argc, args, index);
 }
 
 }  // namespace
 
-void Function_CallWithBlock(CInstance* self, CInstance* other, Value& result, int argc, int32_t index,
-                            const Value* args) {
-  if (uint32_t(index) >= uint32_t(g_functions.count) || uint32_t(argc) > uint32_t(kInlineArguments)) [[unlikely]]
-    return CallBlockByPointers(self, other, result, argc, index, args);
+void Function_CallWithBlock(Value& result, CInstance* self, CInstance* other, int argc, const Value* args,
+                            int32_t index) {
+  if (uint32_t(index) >= uint32_t(g_functions.count)) [[unlikely]]
+    return CallBlockByPointers(result, self, other, argc, args, index);
   // The compiled game's results arrive holding nothing to release (a new value each): that is
   // asked first, in one test. Otherwise as the pointer call: a string the result holds alone is
   // released here; an array or a pointer goes the full way.
   if (result.NeedsRelease() && !Value_ReleaseInLine(&result)) [[unlikely]]
-    return CallAfterReleasing(self, other, result, argc, index, args);
+    return CallAfterReleasing(result, self, other, argc, args, index);
   const BuiltinFunction* entry = &g_functions.entries[index];
   if (!entry) __builtin_unreachable();  // the index is inside an allocated table
   CurrentBuiltin = const_cast<BuiltinFunction*>(entry);
   RuntimeError_SetBuiltinName(entry->name);
   result = Value::MakeUndefined();
-  // A handler that never writes its arguments reads the caller's block, and the call ends in it.
+  // A handler that never writes its arguments reads the caller's block, and the call ends in it
+  // (a negative count is not in place, and goes on to be refused).
   if (argc >= entry->fewestArgumentsInPlace) [[likely]]
     return entry->handler(result, self, other, argc, const_cast<Value*>(args));
-  CallWithCopies(entry, self, other, result, argc, args);
+  CallWithCopies(result, self, other, argc, args, index);
 }
 
 double GetArgReal(Value* args, int index) {

@@ -66,7 +66,8 @@ int32_t Function_Capacity();
 Value& Function_CallByIndex(CInstance* self, CInstance* other, Value& result, int argc, int32_t index, Value** args);
 // The same with the arguments side by side in one block (a compiled caller's own values), which
 // the handler's copy takes in one move; a handler that only reads its arguments reads the block.
-void Function_CallWithBlock(CInstance* self, CInstance* other, Value& result, int argc, int32_t index, const Value* args);
+// Its first five parameters are the handler's, so that the usual call moves nothing on its way.
+void Function_CallWithBlock(Value& result, CInstance* self, CInstance* other, int argc, const Value* args, int32_t index);
 
 // Argument getters: index is 0-based; a wrong kind raises the getter's message with the
 // built-in's name and the 1-based argument number, and the fallback is returned.

@@ -67,7 +67,7 @@ void* RawAlloc(size_t bytes) {
 using MemoryManager::kHeaderSize;
 using MemoryManager::kSmallClassBytes;
 using MemoryManager::kSmallClasses;
-constexpr int32_t kKeptPerClass = 8;
+constexpr int64_t kKeptPerClass = 8;
 
 // The state of the thread's lists: unused until the thread first frees a small block, which
 // gives each list its room and arranges for the kept blocks to be given back at the thread's end
@@ -82,14 +82,14 @@ struct SmallBlockCloser {
   bool armed = false;
   ~SmallBlockCloser() {
     t_cacheState = CacheState::Closed;
-    MemoryManager::KeptBlocks& kept = MemoryManager::t_keptBlocks;
     for (size_t c = 0; c < kSmallClasses; ++c) {
-      kept.room[c] = 0;
-      while (void* block = kept.first[c]) {
+      MemoryManager::KeptList& list = MemoryManager::t_keptLists[c];
+      list.room = 0;
+      while (void* block = list.first) {
         HOLDOUT_MEMORY_UNPOISON(block, (c + 1) * kSmallClassBytes);
         void* next;
         __builtin_memcpy(&next, block, sizeof next);
-        kept.first[c] = next;
+        list.first = next;
         std::free(block);
       }
     }
@@ -116,8 +116,7 @@ size_t ClassOfWhole(size_t total) {
   if (t_cacheState == CacheState::Unused) {
     t_closer.armed = true;  // its first use registers its destructor
     t_cacheState = CacheState::Open;
-    MemoryManager::KeptBlocks& kept = MemoryManager::t_keptBlocks;
-    for (int32_t& room : kept.room) room = kKeptPerClass;
+    for (MemoryManager::KeptList& list : MemoryManager::t_keptLists) list.room = kKeptPerClass;
     MemoryManager::KeepFreedBlock(block, c);
     return;
   }
@@ -208,7 +207,7 @@ void* operator new[](std::size_t size, std::align_val_t a, const std::nothrow_t&
 
 namespace MemoryManager {
 
-constinit thread_local KeptBlocks t_keptBlocks = {};
+constinit thread_local KeptList t_keptLists[kSmallClasses] = {};
 int32_t g_bytesInUse = 0;
 int32_t g_blocksInUse = 0;
 

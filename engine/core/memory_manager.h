@@ -54,12 +54,12 @@ inline uint32_t TrackedBlockSize(const void* p) {
 constexpr size_t kSmallClassBytes = 16;
 constexpr size_t kSmallClasses = 16;  // whole blocks, header included, of up to 256 bytes
 constexpr size_t kLargestSmallBlock = kSmallClasses * kSmallClassBytes - kHeaderSize;  // of data
-struct KeptBlocks {
-  void* first[kSmallClasses];   // a kept block's first word links the next
-  int32_t room[kSmallClasses];  // how many more each list takes: none before the thread's first
-                                // free and after its end, so both go the full way then
+struct KeptList {
+  void* first;   // a kept block's first word links the next
+  int64_t room;  // how many more the list takes: none before the thread's first free and after
+                 // its end, so that both go the full way then
 };
-extern constinit thread_local KeptBlocks t_keptBlocks;
+extern constinit thread_local KeptList t_keptLists[kSmallClasses];
 // The bytes and the blocks handed out and not yet freed (apart: as one record the compiler would
 // add to both with vector instructions).
 extern int32_t g_bytesInUse;
@@ -85,14 +85,14 @@ inline void* StartBlock(void* block, size_t size) {
 inline void* TakeKeptBlock(size_t size) {
   if (size - 1 >= kLargestSmallBlock) return nullptr;
   const size_t c = SmallClassOf(size);
-  KeptBlocks& kept = t_keptBlocks;
-  void* block = kept.first[c];
+  KeptList& list = t_keptLists[c];
+  void* block = list.first;
   if (!block) return nullptr;
   HOLDOUT_MEMORY_UNPOISON(block, (c + 1) * kSmallClassBytes);
   void* next;
   __builtin_memcpy(&next, block, sizeof next);
-  kept.first[c] = next;
-  ++kept.room[c];
+  list.first = next;
+  ++list.room;
   return StartBlock(block, size);
 }
 
@@ -100,12 +100,12 @@ inline void* TakeKeptBlock(size_t size) {
 // link takes the size's place and the first mark goes: a stale pointer to a kept block is not
 // taken for a live one.
 inline bool KeepFreedBlock(void* block, size_t c) {
-  KeptBlocks& kept = t_keptBlocks;
-  if (kept.room[c] <= 0) return false;
-  void* next = kept.first[c];
+  KeptList& list = t_keptLists[c];
+  if (list.room <= 0) return false;
+  void* next = list.first;
   __builtin_memcpy(block, &next, sizeof next);
-  kept.first[c] = block;
-  --kept.room[c];
+  list.first = block;
+  --list.room;
   HOLDOUT_MEMORY_POISON(block, (c + 1) * kSmallClassBytes);
   return true;
 }

@@ -531,18 +531,29 @@ void SetStringRecord(Value* value, RefString* made) {
   if (length > 0) std::memcpy(made->text, bytes, size_t(length));
 }
 
-}  // namespace
-
-void Value_SetStringBytes(Value* value, const char* bytes, size_t length) {
-  const auto n = int32_t(std::min<size_t>(length, INT32_MAX));
-  if (value->NeedsRelease()) [[unlikely]]  // a real too, which releases nothing
-    return SetStringBytesReleasing(value, bytes, n);
+// Value_MakeStringBytes with the length cut to a string's limit: one pass, a kept block taken in
+// line, only the terminator written before the copy.
+[[gnu::always_inline]] inline void MakeStringBytes(Value* value, const char* bytes, int32_t n) {
   void* block = MemoryManager::TakeKeptBlock(StringBlockSize(n));
   if (!block) [[unlikely]]
     return SetStringBytesInFreshBlock(value, bytes, n);
   RefString* made = StartStringRecord(block, n);
   SetStringRecord(value, made);
   if (n > 0) std::memcpy(made->text, bytes, size_t(n));
+}
+
+int32_t StringLength(size_t length) { return int32_t(std::min<size_t>(length, INT32_MAX)); }
+
+}  // namespace
+
+void Value_SetStringBytes(Value* value, const char* bytes, size_t length) {
+  if (value->NeedsRelease()) [[unlikely]]  // a real too, which releases nothing
+    return SetStringBytesReleasing(value, bytes, StringLength(length));
+  MakeStringBytes(value, bytes, StringLength(length));
+}
+
+void Value_MakeStringBytes(Value* value, const char* bytes, size_t length) {
+  MakeStringBytes(value, bytes, StringLength(length));
 }
 
 const char* Value_GetStringText(const Value* value) {

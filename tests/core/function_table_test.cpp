@@ -228,7 +228,7 @@ TEST_F(FunctionTableTest, EveryArgumentCountReachesTheHandlerInOrder) {
     EXPECT_EQ(Caught(), ++caught) << index;
     // The same through the block call.
     result = Str("kept until refused");
-    Function_CallWithBlock(nullptr, nullptr, result, argc, index, &one);
+    Function_CallWithBlock(result, nullptr, nullptr, argc, &one, index);
     EXPECT_TRUE(result.Is(ValueKind::Undefined)) << index;
     EXPECT_EQ(g_arguments, std::vector<std::string>{"untouched"}) << index;
     EXPECT_EQ(Caught(), ++caught) << index;
@@ -247,7 +247,7 @@ TEST_F(FunctionTableTest, TheBlockCallHandsOverWhatThePointerCallDoes) {
     Value result = Str("old result");
     Function_CallByIndex(nullptr, nullptr, result, argc, 0, pointers.data());
     const std::vector<std::string> byPointers = g_arguments;
-    Function_CallWithBlock(nullptr, nullptr, result, argc, 0, values.data());
+    Function_CallWithBlock(result, nullptr, nullptr, argc, values.data(), 0);
     EXPECT_EQ(g_arguments, byPointers) << argc;
     EXPECT_EQ(result.real, argc);
     if (argc > 1) {
@@ -389,7 +389,7 @@ TEST_F(FunctionTableTest, EveryKindOfOldResultIsReleasedOnceBeforeTheCall) {
         Value* many[] = {&argument, &argument};
         const Value block[] = {argument, argument};
         if (byBlock)
-          Function_CallWithBlock(nullptr, nullptr, result, argc, index, block);
+          Function_CallWithBlock(result, nullptr, nullptr, argc, block, index);
         else
           Function_CallByIndex(nullptr, nullptr, result, argc, index, argc == 2 ? many : args);
         if (refused) {
