@@ -1,9 +1,9 @@
 // The darkness of a mission map: one light surface over 1024 x 1024 room pixels, rebuilt every End
-// Step (cleared to the darkness colour, every lit light and gun flash added onto it, the room's wall
-// overlays on top) and multiplied over everything drawn before the controller (depth -75). The
-// surface's pixel (0, 0) is the room point (view_xview + 291, view_yview): the map right of the
-// interface strip. The tutorial map and the helicopter map add fixed light overlays, and the tutorial car
-// carries its head lights along.
+// Step (cleared to the darkness colour, every lit light and gun flash added onto it, the room's
+// wall overlays on top) and multiplied over everything drawn before the controller (depth -75).
+// The surface's pixel (0, 0) is the room point (view_xview + 291, view_yview): the map right of
+// the interface strip. The tutorial map and the helicopter map add fixed light overlays, and the
+// tutorial car carries its head lights along.
 #include <string>
 
 #include "engine/core/variable_access.h"
@@ -48,8 +48,9 @@ GAME_BUILTIN_VAR(y);
 GAME_BUILTIN_VAR(ystart);
 
 // Light is smooth (soft glows, soft wall masks), so its map is kept at a quarter of the room's
-// resolution in each direction, a sixteenth of the pixels to fill: drawn into it scaled down and
-// stretched back over the room with interpolation, it looks the same within a few levels.
+// resolution each way, a sixteenth of the pixels to fill: drawn into it scaled down (each texel
+// the glows' value at its centre) and stretched back over the room with interpolation, it looks
+// the same within a few levels (a gun flash's small peak a little lower).
 constexpr double kLightScale = 4;
 constexpr double kSurfaceSize = 1024 / kLightScale;
 constexpr double kStripWidth = 291;  // the interface strip left of the map
