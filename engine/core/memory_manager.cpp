@@ -208,6 +208,10 @@ void* operator new[](std::size_t size, std::align_val_t a, const std::nothrow_t&
 namespace MemoryManager {
 
 constinit thread_local KeptList t_keptLists[kSmallClasses] = {};
+#if defined(HOLDOUT_MEMORY_SANITIZED)
+__attribute__((no_sanitize("address"))) bool HasBothMarks(const void* p) { return HasMarks(p); }
+#endif
+
 int32_t g_bytesInUse = 0;
 int32_t g_blocksInUse = 0;
 

@@ -8,6 +8,13 @@
 
 // Kept blocks are poisoned for the address sanitizer until they are handed out again.
 #if defined(__SANITIZE_ADDRESS__)
+#define HOLDOUT_MEMORY_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HOLDOUT_MEMORY_SANITIZED 1
+#endif
+#endif
+#if defined(HOLDOUT_MEMORY_SANITIZED)
 #include <sanitizer/asan_interface.h>
 #define HOLDOUT_MEMORY_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
 #define HOLDOUT_MEMORY_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
@@ -118,11 +125,22 @@ inline void* AllocSmall(size_t size) {
   return Alloc(size, "Code_Main", 140, false);
 }
 
+// True when both marks stand before p (not null), a tracked block's. Under the address sanitizer
+// out of line, where it is told not to look: before a foreign block lies its allocator's
+// bookkeeping.
+#if defined(HOLDOUT_MEMORY_SANITIZED)
+bool HasBothMarks(const void* p);
+#else
+inline bool HasBothMarks(const void* p) {
+  uint64_t marks;
+  __builtin_memcpy(&marks, static_cast<const unsigned char*>(p) - 12, sizeof marks);
+  return marks == kBothMarks;
+}
+#endif
+
 // Free(p) for a block that is most often small: kept without a call when its list has room.
 inline void FreeSmall(void* p) {
-  uint64_t marks = 0;
-  if (p) __builtin_memcpy(&marks, static_cast<const unsigned char*>(p) - 12, sizeof marks);
-  if (marks == kBothMarks) [[likely]] {
+  if (p && HasBothMarks(p)) [[likely]] {
     const uint32_t size = TrackedBlockSize(p);
     if (size - 1 < kLargestSmallBlock && KeepFreedBlock(static_cast<unsigned char*>(p) - kHeaderSize, SmallClassOf(size))) [[likely]] {
       g_bytesInUse -= static_cast<int32_t>(size);
