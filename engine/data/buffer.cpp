@@ -220,8 +220,8 @@ int32_t IBuffer::WriteStreamOf(int32_t type, double payload, uint64_t tag) {
 
 void IBuffer::SettleInLine() {
   inLineEnd = streamInLine && kind != buffer_wrap ? size : 0;
-  alignMask = uint64_t(alignment) - 1;
-  alignKeep = ~alignMask;
+  alignMask = uint32_t(alignment) - 1;
+  alignKeep = ~uint64_t(alignMask);
   SetUsedSize(usedSize);
 }
 

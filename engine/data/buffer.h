@@ -313,15 +313,22 @@ class IBuffer {
   // the used size); and the alignment less one and its complement.
   int64_t inLineEnd = 0;
   int64_t inLineUsedEnd = 0;
-  uint64_t alignMask = 0;
+  uint32_t alignMask = 0;
   uint64_t alignKeep = ~uint64_t(0);
 
   void AlignPosition();
   void WrapPosition();
-  // The position rounded up to the alignment, without a branch. A position outside
+  // The position rounded up to the alignment. Mostly aligned already: then the way from the
+  // position's load to its store holds one addition (the rounding is off it), and the test is one
+  // instruction (the mask is 32 bits wide and read there only). A position outside
   // 0 .. kBufferMaxPosition gives an offset that the end compares refuse. The wrap offset is left
   // out: only wrap buffers, which never come in line, have one.
-  uint64_t AlignedPositionInLine() const { return (uint64_t(position) + alignMask) & alignKeep; }
+  uint64_t AlignedPositionInLine() const {
+    uint64_t at = uint64_t(position);
+    if ((uint32_t(at) & alignMask) != 0) [[unlikely]]
+      at = (at + ~alignKeep) & alignKeep;
+    return at;
+  }
   // Moves n bytes between the position and outside, running on from offset 0 at the end; the
   // position ends after them. Writes follow the used size.
   void TransferWrapped(uint8_t* outside, int32_t n, bool write);
