@@ -320,9 +320,10 @@ class IBuffer {
   void WrapPosition();
   // The position rounded up to the alignment. Mostly aligned already: then the way from the
   // position's load to its store holds one addition (the rounding is off it), and the test is one
-  // instruction (the mask is 32 bits wide and read there only). A position outside
-  // 0 .. kBufferMaxPosition gives an offset that the end compares refuse. The wrap offset is left
-  // out: only wrap buffers, which never come in line, have one.
+  // instruction (the mask is 32 bits wide and read there only). The position must lie in
+  // 0 .. kBufferMaxPosition, where Seek and the stream keep it: one above compares as too large,
+  // but the few just below 0 would wrap round the end compares. The wrap offset is left out: only
+  // wrap buffers, which never come in line, have one.
   uint64_t AlignedPositionInLine() const {
     uint64_t at = uint64_t(position);
     if ((uint32_t(at) & alignMask) != 0) [[unlikely]]
