@@ -28,7 +28,7 @@ FunctionTable g_functions;
 
 // Arguments of a call beyond this many are copied into a block of their own.
 constexpr int kInlineArguments = 16;
-constexpr uint8_t kNeverInPlace = 255;
+constexpr int64_t kNeverInPlace = INT64_MAX;  // more arguments than a call can have
 
 uint32_t KindOf(const Value* v) { return v->kind & kValueKindMask; }
 const char* CurrentName() { return CurrentBuiltin ? CurrentBuiltin->name : RuntimeError_BuiltinName(); }
@@ -146,8 +146,7 @@ void Function_Free() {
 void Function_SetReadsArgumentsOnly(int32_t index) {
   if (index < 0 || index >= g_functions.count) return;
   BuiltinFunction& entry = g_functions.entries[index];
-  // Past the frame's count the block call goes the pointer way anyway.
-  entry.fewestArgumentsInPlace = uint8_t(std::clamp(entry.argumentCount, 0, kInlineArguments + 1));
+  entry.fewestArgumentsInPlace = std::max(entry.argumentCount, 0);  // any count from none for a handler of any
 }
 
 int32_t Function_Count() { return g_functions.count; }

@@ -18,10 +18,11 @@ struct BuiltinFunction {
   BuiltinHandler handler;
   int32_t argumentCount;  // -1 for any number
   uint8_t flag;           // handed back by Function_GetInfo, nothing acts on it
-  // A handler that never writes its arguments is handed the block call's own block from this many
-  // arguments on (its argument count: fewer would leave it reading past the block); 255: never.
-  uint8_t fewestArgumentsInPlace;
   int32_t unused;         // always -1
+  // A handler that never writes its arguments is handed the block call's own block from this many
+  // arguments on (its argument count: fewer would leave it reading past the block); past any
+  // count a call can have for every other handler.
+  int64_t fewestArgumentsInPlace;
 };
 
 constexpr int32_t kFunctionTableGrowth = 500;
@@ -51,7 +52,7 @@ void Function_AddRows(const BuiltinRow (&rows)[N]) {
 // arguments); nothing when there is none.
 void Function_Replace(const char* name, BuiltinHandler handler);
 // Marks entry index (when there is one) as a handler that never writes its arguments: the block
-// call then hands it the caller's block itself rather than a copy.
+// call then hands it the caller's block itself rather than a copy, from its argument count on.
 void Function_SetReadsArgumentsOnly(int32_t index);
 // Script (100000 + n), then extension function (500000 + n), then "script_execute" (499999)
 // without a compiled game, then a built-in's index; false with id -1 when none.

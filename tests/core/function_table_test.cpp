@@ -384,14 +384,16 @@ TEST_F(FunctionTableTest, OnlyAHandlerThatReadsItsArgumentsReadsTheCallersBlock)
       {"many", 1, true, false, 40, true},    {"any", -1, true, false, 0, true},
       {"too few", 2, true, false, 1, false}, {"not marked", 1, false, false, 1, false},
       {"replaced", 1, true, true, 1, false}, {"past the frame", 20, true, false, 16, false},
-      {"past it too", 20, true, false, 20, true}, {"refused", 1, true, false, -1, false},
+      {"short of its count", 20, true, false, 17, false}, {"its count", 20, true, false, 20, true},
+      {"a long count", 300, true, false, 300, true}, {"short of a long count", 300, true, false, 299, false},
+      {"not marked, many", 1, false, false, 300, false}, {"refused", 1, true, false, -1, false},
   };
   for (const auto& c : cases) {
     Function_Free();
     Function_Add(c.name, BlockReader, c.count, false);
     if (c.marked) Function_SetReadsArgumentsOnly(0);
     if (c.replaced) Function_Replace(c.name, BlockWriter);
-    std::vector<Value> block(40, Value::MakeReal(7));
+    std::vector<Value> block(300, Value::MakeReal(7));
     Value result = Str("old result");
     g_block = nullptr;
     g_blockCalls = 0;
