@@ -350,7 +350,7 @@ void ds_grid_sort(Value&, CInstance*, CInstance*, int, Value* args) {
 
 // Cells --------------------------------------------------------------------------------------------
 
-void Grid_CellOp(GridCellOp op, Value* cell, const Value* value) {
+void Grid_CellOpOfKinds(GridCellOp op, Value* cell, const Value* value) {
   switch (op) {
     case GridCellOp::Add:
       if (cell->kind == kKindReal && value->kind == kKindReal) {

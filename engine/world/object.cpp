@@ -251,8 +251,7 @@ CEvent* CObject::GetEvent(int32_t type, int32_t sub) {
   return ValidEventArguments(type, sub) ? PresentEvent(type, sub) : nullptr;
 }
 
-const std::vector<CObject*>& CObject::Chain() {
-  if (chainGeneration_ == object_table::generation) return chain_;
+const std::vector<CObject*>& CObject::ComputeChain() {
   chain_.clear();
   // Damaged data or a run-time parent change can make the chain a loop, which must neither hang
   // a walk nor list an instance twice: the chain ends at the first object seen before.

@@ -118,7 +118,9 @@ class CObject {
   bool IsDescendantOf(int32_t index);
   // This object and its ancestors through the parent indices, nearest first, each once (a loop
   // in the chain ends it); computed once per object-graph generation.
-  const std::vector<CObject*>& Chain();
+  const std::vector<CObject*>& Chain() {
+    return chainGeneration_ == object_table::generation ? chain_ : ComputeChain();
+  }
   // Sets the parent index and links the parent (none for a negative index).
   void SetParent(int32_t parentIndex);
 
@@ -161,6 +163,8 @@ class CObject {
   CEvent* PresentEvent(int32_t type, int32_t sub) const;
   CEvent*& EventSlotForLoad(int32_t type, int32_t sub);
   const ResolvedEvent& ResolveEventSlow(int32_t type, int32_t sub);
+  // Chain under a newer generation: the chain walked again.
+  const std::vector<CObject*>& ComputeChain();
 
   std::vector<ResolvedEvent> resolved_[kEventTypeCount];  // by type, then sub (below kResolvedSubs)
   // Each type's list as a pointer and a count, so the hot path reads neither vector.
