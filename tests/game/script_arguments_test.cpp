@@ -38,9 +38,12 @@ Value& StandIn(CInstance*, CInstance*, Value& result, int argc, Value** args) {
     } else {
       g_seen.texts.push_back("#" + std::to_string(int(args[i]->real)));
     }
-    // The script overwrites its copy: a text copy is released, a real replaced.
-    Value_Free(args[i]);
-    *args[i] = Value::MakeReal(-1);
+    // The script overwrites every other copy (a text copy released, a real replaced) and keeps
+    // the rest for the call to release.
+    if (i % 2 == 1) {
+      Value_Free(args[i]);
+      *args[i] = Value::MakeReal(-1);
+    }
   }
   Value_SetString(&result, "done");
   return result;
