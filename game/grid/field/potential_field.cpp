@@ -75,7 +75,7 @@ int32_t GridId(const GameValue& v) {
 
 // The layer cell of a room position as the field computes it: trunc(v) div 44 + 6. A whole
 // number well inside 64 bits divides as the integer it is, as div divides it.
-double LayerCell(double v) {
+[[gnu::always_inline]] inline double LayerCell(double v) {
   const double t = std::trunc(v);
   if (t > -4.0e18 && t < 4.0e18) return double(int64_t(t) / int64_t(kCell)) + kOffset;
   return Div(t, kCell) + kOffset;
