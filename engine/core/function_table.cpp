@@ -298,7 +298,7 @@ void Function_CallWithBlock(Value& result, CInstance* self, CInstance* other, in
   CallWithCopies(result, self, other, argc, args, index);
 }
 
-double GetArgReal(Value* args, int index) {
+double GetArgRealOfKinds(Value* args, int index) {
   const Value* v = &args[index];
   switch (v->Kind()) {
     case ValueKind::Real:
@@ -317,7 +317,7 @@ double GetArgReal(Value* args, int index) {
   }
 }
 
-float GetArgFloat(Value* args, int index) {
+float GetArgFloatOfKinds(Value* args, int index) {
   const Value* v = &args[index];
   switch (v->Kind()) {
     case ValueKind::Real:
@@ -333,7 +333,7 @@ float GetArgFloat(Value* args, int index) {
   }
 }
 
-int32_t GetArgInt32(Value* args, int index) {
+int32_t GetArgInt32OfKinds(Value* args, int index) {
   const Value* v = &args[index];
   if (v->Is(ValueKind::Real)) return Finite(v->real) ? TruncInt32(v->real) : 0;  // the usual id or count
   double d = 0;
