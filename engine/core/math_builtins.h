@@ -48,11 +48,15 @@ struct BuiltinRegistration {
   BuiltinHandler handler;
   int32_t argumentCount;
   bool flag;
+  bool readsArgumentsOnly = false;  // the handler never writes its arguments
 };
 // Adds every row of a table to the built-in function table, in order.
 template <size_t N>
 void Builtins_AddAll(const BuiltinRegistration (&table)[N]) {
-  for (const BuiltinRegistration& r : table) Function_Add(r.name, r.handler, r.argumentCount, r.flag);
+  for (const BuiltinRegistration& r : table) {
+    const int32_t count = Function_Add(r.name, r.handler, r.argumentCount, r.flag);
+    if (r.readsArgumentsOnly) Function_SetReadsArgumentsOnly(count - 1);
+  }
 }
 
 // Registers the type-test, array, math, random, string and conversion built-ins, in the order

@@ -596,6 +596,8 @@ void DsGridSetCell(int32_t id, int32_t x, int32_t y, const Value* value) {
 void RegisterGridAccessors(bool checked) {
   Function_Replace("ds_grid_set", checked ? ds_grid_set_checked : ds_grid_set_unchecked);
   Function_Replace("ds_grid_get", checked ? ds_grid_get_checked : ds_grid_get_unchecked);
+  // A replaced handler loses its mark; either reader keeps to its arguments.
+  if (int32_t get = -1; Function_Find("ds_grid_get", &get)) Function_SetReadsArgumentsOnly(get);
 }
 
 void Grid_SetReleaseMode(bool release) {
@@ -611,8 +613,8 @@ void RegisterGridFunctions() {
       {"ds_grid_destroy", ds_grid_destroy, 1},
       {"ds_grid_copy", ds_grid_copy, 2},
       {"ds_grid_resize", ds_grid_resize, 3},
-      {"ds_grid_width", ds_grid_width, 1},
-      {"ds_grid_height", ds_grid_height, 1},
+      {"ds_grid_width", ds_grid_width, 1, true},
+      {"ds_grid_height", ds_grid_height, 1, true},
       {"ds_grid_clear", ds_grid_clear, 2},
       {"ds_grid_set", ds_grid_set_checked, 4},
       {"ds_grid_set_pre", ds_grid_set_pre, 4},
@@ -628,7 +630,7 @@ void RegisterGridFunctions() {
       {"ds_grid_set_grid_region", ds_grid_set_grid_region, 8},
       {"ds_grid_add_grid_region", ds_grid_add_grid_region, 8},
       {"ds_grid_multiply_grid_region", ds_grid_multiply_grid_region, 8},
-      {"ds_grid_get", ds_grid_get_checked, 3},
+      {"ds_grid_get", ds_grid_get_checked, 3, true},
       {"ds_grid_get_sum", ds_grid_get_sum, 5},
       {"ds_grid_get_max", ds_grid_get_max, 5},
       {"ds_grid_get_min", ds_grid_get_min, 5},

@@ -148,11 +148,15 @@ struct DsFunction {
   const char* name;
   BuiltinHandler handler;
   int32_t argumentCount;
+  bool readsArgumentsOnly = false;  // the handler never writes its arguments
 };
 // Adds the rows with flag 1, in order.
 template <size_t N>
 void Ds_AddFunctions(const DsFunction (&functions)[N]) {
-  for (const DsFunction& f : functions) Function_Add(f.name, f.handler, f.argumentCount, true);
+  for (const DsFunction& f : functions) {
+    const int32_t count = Function_Add(f.name, f.handler, f.argumentCount, true);
+    if (f.readsArgumentsOnly) Function_SetReadsArgumentsOnly(count - 1);
+  }
 }
 // The id as a few built-ins take it: the argument's number rounded to the nearest integer (ties
 // to even), read without a kind check; -1 when it is no number an id can be.

@@ -137,7 +137,7 @@ constexpr ResourceBuiltin kObjectBuiltins[] = {
     {"object_get_mask", ObjectNumber<&CObject::mask>, 1},
     {"object_get_parent", ObjectNumber<&CObject::parentIndex>, 1},
     {"object_get_physics", ObjectGetPhysics, 1},
-    {"object_is_ancestor", ObjectIsAncestor, 2},
+    {"object_is_ancestor", ObjectIsAncestor, 2, true},
     {"object_set_sprite", ObjectSetNumber<&CObject::sprite>, 2},
     {"object_set_solid", ObjectSetFlag<kObjectSolid>, 2},
     {"object_set_visible", ObjectSetFlag<kObjectVisible>, 2},

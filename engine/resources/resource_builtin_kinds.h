@@ -12,6 +12,7 @@ struct ResourceBuiltin {
   const char* name;
   BuiltinHandler handler;
   int32_t argumentCount;
+  bool readsArgumentsOnly = false;  // the handler never writes its arguments
 };
 
 // Each kind's rows, in the order they are registered.

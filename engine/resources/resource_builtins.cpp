@@ -18,7 +18,10 @@ void RegisterResourceFunctions() {
                                     ScriptBuiltins, PathBuiltins,       TimeLineBuiltins, ObjectBuiltins,
                                     RoomBuiltins,   AssetBuiltins};
   for (Kind kind : kKinds)
-    for (const ResourceBuiltin& b : kind()) Function_Add(b.name, b.handler, b.argumentCount, ResourceBuiltin_Flag(b.name));
+    for (const ResourceBuiltin& b : kind()) {
+      const int32_t count = Function_Add(b.name, b.handler, b.argumentCount, ResourceBuiltin_Flag(b.name));
+      if (b.readsArgumentsOnly) Function_SetReadsArgumentsOnly(count - 1);
+    }
 }
 
 bool ResourceBuiltin_Flag(const char* name) {

@@ -371,7 +371,7 @@ void SpritePrefetchMulti(Value& r, CInstance*, CInstance*, int, Value* a) {
 constexpr ResourceBuiltin kSpriteBuiltins[] = {
     {"sprite_name", SpriteName, 1},
     {"sprite_get_name", SpriteName, 1},
-    {"sprite_exists", SpriteExists, 1},
+    {"sprite_exists", SpriteExists, 1, true},
     {"sprite_get_number", SpriteField<&CSprite::frameCount>, 1},
     {"sprite_get_width", SpriteField<&CSprite::width>, 1},
     {"sprite_get_height", SpriteField<&CSprite::height>, 1},

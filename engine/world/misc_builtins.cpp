@@ -207,9 +207,9 @@ void F_VariableExists(Value& result, CInstance* self, CInstance*, int, Value* ar
 
 // Registration ------------------------------------------------------------------------------
 constexpr BuiltinRegistration kEventBuiltins[] = {
-    {"event_inherited", F_EventInherited, 0, false},
+    {"event_inherited", F_EventInherited, 0, false, true},
     {"event_perform", F_EventPerform, 2, false},
-    {"event_user", F_EventUser, 1, false},
+    {"event_user", F_EventUser, 1, false, true},
     {"event_perform_object", F_EventPerformObject, 3, false},
 };
 

@@ -836,6 +836,13 @@ void Instance_Change(CInstance* self, int32_t objectIndex, bool performEvents) {
   Command_InstanceChange(self, objectIndex, performEvents);
 }
 
+namespace {
+// A query that only reads its arguments: the block call hands it the caller's own.
+void AddReader(const char* name, BuiltinHandler handler, int32_t argumentCount, bool flag) {
+  Function_SetReadsArgumentsOnly(Function_Add(name, handler, argumentCount, flag) - 1);
+}
+}  // namespace
+
 void RegisterMotionFunctions() {
   Function_Add("move_random", F_MoveRandom, 2, false);
   Function_Add("place_free", F_PlaceFree, 2, false);
@@ -855,8 +862,8 @@ void RegisterMotionFunctions() {
   Function_Add("move_wrap", F_MoveWrap, 3, false);
   Function_Add("motion_set", F_MotionSet, 2, false);
   Function_Add("motion_add", F_MotionAdd, 2, false);
-  Function_Add("distance_to_point", F_DistanceToPoint, 2, false);
-  Function_Add("distance_to_object", F_DistanceToObject, 1, false);
+  AddReader("distance_to_point", F_DistanceToPoint, 2, false);
+  AddReader("distance_to_object", F_DistanceToObject, 1, false);
   Function_Add("path_start", F_PathStart, 4, false);
   Function_Add("path_end", F_PathEnd, 0, false);
   Function_Add("mp_linear_step", F_MpStep<Motion_LinearStep, false>, 4, false);
@@ -880,25 +887,25 @@ void RegisterMotionFunctions() {
   Function_Add("mp_grid_path", F_MpGridPath, 7, true);
   Function_Add("mp_grid_draw", F_MpGridDraw, 1, true);
   Function_Add("mp_grid_to_ds_grid", F_MpGridToDsGrid, 2, true);
-  Function_Add("collision_point", F_CollisionPoint, 5, false);
-  Function_Add("collision_rectangle", F_CollisionBox<Command_CollisionRectangle>, 7, false);
-  Function_Add("collision_circle", F_CollisionCircle, 6, false);
-  Function_Add("collision_ellipse", F_CollisionBox<Command_CollisionEllipse>, 7, false);
-  Function_Add("collision_line", F_CollisionBox<Command_CollisionLine>, 7, false);
-  Function_Add("instance_find", F_InstanceFind, 2, false);
-  Function_Add("instance_exists", F_InstanceExists, 1, false);
-  Function_Add("instance_number", F_InstanceNumber, 1, false);
-  Function_Add("instance_position", F_InstancePosition, 3, false);
-  Function_Add("instance_nearest", F_InstanceByDistance<Command_InstanceNearest>, 3, false);
-  Function_Add("instance_furthest", F_InstanceByDistance<Command_InstanceFurthest>, 3, false);
-  Function_Add("instance_place", F_InstancePlace, 3, false);
+  AddReader("collision_point", F_CollisionPoint, 5, false);
+  AddReader("collision_rectangle", F_CollisionBox<Command_CollisionRectangle>, 7, false);
+  AddReader("collision_circle", F_CollisionCircle, 6, false);
+  AddReader("collision_ellipse", F_CollisionBox<Command_CollisionEllipse>, 7, false);
+  AddReader("collision_line", F_CollisionBox<Command_CollisionLine>, 7, false);
+  AddReader("instance_find", F_InstanceFind, 2, false);
+  AddReader("instance_exists", F_InstanceExists, 1, false);
+  AddReader("instance_number", F_InstanceNumber, 1, false);
+  AddReader("instance_position", F_InstancePosition, 3, false);
+  AddReader("instance_nearest", F_InstanceByDistance<Command_InstanceNearest>, 3, false);
+  AddReader("instance_furthest", F_InstanceByDistance<Command_InstanceFurthest>, 3, false);
+  AddReader("instance_place", F_InstancePlace, 3, false);
   Function_Add("instance_create", F_InstanceCreate, 3, false);
   Function_Add("instance_copy", F_InstanceCopy, 1, false);
   Function_Add("instance_change", F_InstanceChange, 2, false);
   Function_Add("instance_destroy", F_InstanceDestroy, 0, false);
   Function_Add("instance_sprite", F_InstanceSprite, 1, false);
-  Function_Add("position_empty", F_PositionEmpty, 2, false);
-  Function_Add("position_meeting", F_PositionMeeting, 3, false);
+  AddReader("position_empty", F_PositionEmpty, 2, false);
+  AddReader("position_meeting", F_PositionMeeting, 3, false);
   Function_Add("position_destroy", F_PositionDestroy, 2, false);
   Function_Add("position_change", F_PositionChange, 4, false);
   Function_Add("instance_deactivate_all", F_InstanceDeactivateAll, 1, false);
