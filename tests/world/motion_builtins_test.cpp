@@ -8,15 +8,19 @@
 #include <vector>
 
 #include "engine/core/function_table.h"
+#include "engine/core/math_builtins.h"
 #include "engine/core/random.h"
 #include "engine/core/runtime_error.h"
 #include "engine/core/seams/resource_services.h"
 #include "engine/core/value.h"
+#include "engine/data/ds_builtins.h"
 #include "engine/world/game_state.h"
+#include "engine/world/misc_builtins.h"
 #include "engine/world/motion_builtins.h"
 #include "engine/world/motion_planning.h"
 #include "engine/world/room.h"
 #include "engine/world/step.h"
+#include "engine/resources/resource_builtins.h"
 #include "tests/builtin_call.h"
 #include "tests/world/world_model_fixture.h"
 
@@ -451,3 +455,115 @@ TEST_F(MotionBuiltinsTest, MotionPlanningRowsCheckTheirPathAndGrid) {
 }
 
 }  // namespace
+
+// Every built-in marked as only reading its arguments, called the block way with hostile
+// arguments in every position (a text and an array each held by the block alone, NaN, the 32-bit
+// edges, huge numbers, other kinds, live ids): the caller's block is the same bytes afterwards,
+// every count it holds the same, and the result is the copying call's. A marked handler that
+// wrote, moved or released an argument would change the block.
+TEST_F(MotionBuiltinsTest, ABuiltinMarkedAsReadingOnlyLeavesTheCallersBlockAsItWas) {
+  Function_Free();
+  RegisterMathFunctions();
+  RegisterDataStructureFunctions();
+  RegisterResourceFunctions();
+  RegisterMiscFunctions();
+  RegisterMotionFunctions();
+  CatchErrors = true;
+  ShowErrorDialogs = false;  // the hostile arguments raise errors by the thousand
+  CInstance* self = Add(kHook, 32, 32);
+  Add(kOther, 40, 40);
+  // A list, a map and a grid (id 0 each) that hand out a text when read.
+  Value text = Value::MakeUndefined();
+  Value_SetString(&text, "held");
+  const Value key = Value::MakeReal(0);
+  for (const auto& [name, args] : std::vector<std::pair<const char*, std::vector<Value>>>{
+           {"ds_list_create", {}}, {"ds_list_add", {key, text}}, {"ds_map_create", {}},
+           {"ds_map_add", {key, key, text}}, {"ds_grid_create", {Value::MakeReal(2), Value::MakeReal(2)}},
+           {"ds_grid_set", {key, key, key, text}}}) {
+    int32_t index = -1;
+    ASSERT_TRUE(Function_Find(name, &index)) << name;
+    Value result = Value::MakeUndefined();
+    Function_CallWithBlock(result, nullptr, nullptr, int(args.size()), args.data(), index);
+    if (result.NeedsRelease()) Value_Free(&result);
+  }
+  Value_Free(&text);
+
+  // A fresh hostile value: the texts and the array are made anew, held by nothing else.
+  const auto Hostile = [&](int k, Value* v) {
+    *v = Value::MakeUndefined();
+    switch (k) {
+      case 0: Value_SetString(v, "12"); break;
+      case 1: Value_SetString(v, "not a number"); break;
+      case 2: {
+        Value element = Value::MakeReal(3);
+        Value_SetArrayElement(v, &element, 2);
+        break;
+      }
+      case 3: *v = Value::MakeReal(std::nan("")); break;
+      case 4: *v = Value::MakeReal(2147483648.0); break;
+      case 5: *v = Value::MakeReal(-2147483648.0); break;
+      case 6: *v = Value::MakeReal(-1); break;
+      case 7: *v = Value::MakeReal(0); break;
+      case 8: *v = Value::MakeReal(1e300); break;
+      case 9: *v = Value::MakeInt64(int64_t(1) << 40); break;
+      case 10: *v = Value::MakeBool(true); break;
+      case 11: *v = Value::MakeReal(self->id); break;
+      case 12: *v = Value::MakeReal(kHook); break;
+      case 13: *v = Value::MakeReal(-3); break;  // all
+      case 14: *v = Value::MakeReal(std::numeric_limits<double>::infinity()); break;
+      case 15: break;  // undefined
+    }
+  };
+  constexpr int kHostile = 16;
+  const auto Same = [](const Value& a, const Value& b) {
+    if (a.Kind() != b.Kind()) return false;
+    if (a.Is(ValueKind::Real) || a.Is(ValueKind::Bool))
+      return (std::isnan(a.real) && std::isnan(b.real)) || a.real == b.real;
+    if (a.Is(ValueKind::String)) return std::string(Value_GetStringText(&a)) == Value_GetStringText(&b);
+    return std::memcmp(&a, &b, sizeof a) == 0;
+  };
+
+  std::vector<std::string> marked;
+  for (int32_t index = 0; index < Function_Count(); ++index) {
+    const BuiltinFunction* entry = nullptr;
+    BuiltinHandler handler = nullptr;
+    int32_t count = 0, flag = 0;
+    Function_GetInfo(index, &entry, &handler, &count, &flag);
+    const int argc = count >= 0 ? count : 3;
+    if (entry->fewestArgumentsInPlace > argc) continue;
+    marked.push_back(entry->name);
+    // Every hostile value in every position, the block's values rotated a step at a time.
+    for (int turn = 0; turn < kHostile; ++turn) {
+      std::vector<Value> block(size_t(argc) + 1);  // one past the arguments, which nothing may touch
+      for (int i = 0; i <= argc; ++i) Hostile((i + turn) % kHostile, &block[size_t(i)]);
+      std::vector<Value> before = block;
+      std::vector<int32_t> counts;
+      for (const Value& v : block)
+        counts.push_back(v.Is(ValueKind::String) ? v.str->refCount : v.Is(ValueKind::Array) ? v.arr->refCount : 0);
+      std::vector<Value*> pointers;
+      for (Value& v : block) pointers.push_back(&v);
+      Random_Reset();
+      Value copied = Value::MakeUndefined();
+      Function_CallByIndex(self, self, copied, argc, index, pointers.data());
+      Random_Reset();
+      Value inPlace = Value::MakeUndefined();
+      Function_CallWithBlock(inPlace, self, self, argc, block.data(), index);
+      EXPECT_TRUE(Same(copied, inPlace)) << entry->name << " turn " << turn;
+      if (copied.NeedsRelease()) Value_Free(&copied);
+      if (inPlace.NeedsRelease()) Value_Free(&inPlace);
+      for (size_t i = 0; i < block.size(); ++i) {
+        EXPECT_EQ(std::memcmp(&block[i], &before[i], sizeof(Value)), 0) << entry->name << " argument " << i << " turn " << turn;
+        const int32_t now = block[i].Is(ValueKind::String) ? block[i].str->refCount
+                            : block[i].Is(ValueKind::Array) ? block[i].arr->refCount : 0;
+        EXPECT_EQ(now, counts[i]) << entry->name << " argument " << i << " turn " << turn;
+      }
+      for (Value& v : before)
+        if (v.NeedsRelease()) Value_Free(&v);
+    }
+  }
+  // The queries the game calls most are among them.
+  for (const char* name : {"point_distance", "lengthdir_x", "median", "irandom", "ds_grid_get", "ds_list_find_value",
+                           "ds_map_find_value", "instance_exists", "instance_find", "collision_line",
+                           "position_meeting", "object_is_ancestor", "path_get_point_x", "event_user"})
+    EXPECT_NE(std::find(marked.begin(), marked.end(), name), marked.end()) << name;
+}
