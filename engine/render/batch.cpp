@@ -376,7 +376,10 @@ void GR_Batch_Skip(PrimitiveType primitive, GRTexture* texture, int key, int n) 
 void GR_Batch_SetSubmit(bool on) {
   // Vertices never written cannot be drawn: their batch closes as an unsubmitted one.
   if (on && !g_submit && g_batch.unwritten && g_batch.type >= 0) GR_Batch_Flush();
+  const bool resumed = on && !g_submit;
   g_submit = on;
+  // The states applied meanwhile reach the device before anything more is drawn.
+  if (resumed) RenderStates().SendOwed();
 }
 bool GR_Batch_Submits() { return g_submit; }
 

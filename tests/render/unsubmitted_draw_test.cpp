@@ -196,7 +196,7 @@ TEST_F(UnsubmittedDrawTest, AFrameNotSubmittedCountsWhatASubmittedOneDraws) {
 
 // Vertices of quads drawn unsubmitted are never written: submitting switched on while their batch
 // is open closes it undrawn (counted as the unsubmitted draw it was), and what is drawn from then
-// on is exactly what a frame submitted throughout draws.
+// on is exactly what a frame submitted throughout draws, under the states set while unsubmitted.
 TEST_F(UnsubmittedDrawTest, SubmittingSwitchedOnDrawsOnlyWhatWasBuilt) {
   TexturePageEntry frame{40, 50, 20, 10, 6, 11, 20, 10, 32, 32, int16_t(page_)};
   const auto later = [&] {
@@ -208,18 +208,33 @@ TEST_F(UnsubmittedDrawTest, SubmittingSwitchedOnDrawsOnlyWhatWasBuilt) {
     SCOPED_TRACE(testing::Message() << "method " << method);
     SetMethod(method);
     device_->keepAllVertices = true;
-    // The reference: the later draws in a frame submitted throughout.
+    // The destination blend the device holds at the first draw.
+    const auto blendAtFirstDraw = [&] {
+      int64_t value = -1;
+      for (const DeviceCall& c : calls_) {
+        if (c.kind == DeviceCall::Draw) break;
+        if (c.kind == DeviceCall::RenderState && c.a == int(DeviceRenderState::DestinationBlend)) value = c.value;
+      }
+      return value;
+    };
+    // The reference: the later draws, additive, in a frame submitted throughout.
     calls_.clear();
     device_->drawnVertices.clear();
+    GR_SetBlendMode(1);
     later();
     GR_Batch_Flush();
     const std::vector<std::vector<uint8_t>> reference = device_->drawnVertices;
+    const int64_t additive = blendAtFirstDraw();
     ASSERT_EQ(reference.size(), 2u);  // the page's quads joined; the glyphs on their own page
+    ASSERT_NE(additive, -1);
+    GR_SetBlendMode(0);
+    GR_Batch_Flush();
     GR_VB_EndFrame();
 
     for (bool midFrame : {true, false}) {
       SCOPED_TRACE(midFrame ? "mid-frame" : "at the next frame");
       GR_Batch_SetSubmit(false);
+      GR_SetBlendMode(1);
       GR_TPE_DrawExt(&frame, 0, 0, 10, 10, 1, 1, 0, 0xFFFFFF, 1);  // the same page: later draws would join it
       GR_TPE_Draw(&frame, 3, 3);
       const int64_t before = Batch().drawCalls;
@@ -236,7 +251,10 @@ TEST_F(UnsubmittedDrawTest, SubmittingSwitchedOnDrawsOnlyWhatWasBuilt) {
       GR_Batch_Flush();
       EXPECT_EQ(device_->drawnVertices, reference);
       EXPECT_EQ(Calls(DeviceCall::Draw).size(), reference.size());
+      EXPECT_EQ(blendAtFirstDraw(), additive);
       EXPECT_EQ(device_->drawsWhileMapped, 0);
+      GR_SetBlendMode(0);
+      GR_Batch_Flush();
       GR_VB_EndFrame();
     }
     // A batch holding vertices written while unsubmitted (no quad skipped) still draws them.
