@@ -358,14 +358,19 @@ void* GR_Batch_ReserveFormat(PrimitiveType type, GRTexture* texture, const std::
 void GR_Batch_Skip(PrimitiveType primitive, GRTexture* texture, int key, int n) {
   const int type = int(primitive);
   if (n < 0) n = 0;
-  // The usual case: the request joins the open batch of a ring or pool buffer.
-  if (texture == g_batch.texture && type == g_batch.type && key == g_batch.key && !g_batch.format &&
-      RenderStates().DirtyMask() == 0 && !g_batch.closed && g_batch.method != 2 && g_batch.dropped == 0)
-    if (GRVertexBuffer* b = g_batch.current; b && (b->flags & kVBLocked) && g_batch.base && HasRoom(n)) {
-      b->used += (b->flags & kVBCountsBytes) ? n * g_batch.stride : n;
+  // The usual case: the request joins the open batch of a ring or pool buffer (as Reserve joins,
+  // with room as HasRoom finds it).
+  GRVertexBuffer* b = g_batch.current;
+  if (texture == g_batch.texture && type == g_batch.type && key == g_batch.key && !g_batch.closed && b &&
+      g_batch.method != 2 && !g_batch.format && g_batch.dropped == 0 && g_batch.base && (b->flags & kVBLocked) &&
+      RenderStates().DirtyMask() == 0) {
+    const int64_t taken = (b->flags & kVBCountsBytes) ? int64_t(n) * g_batch.stride : n;
+    if (int64_t(b->used) + taken <= b->capacity) {
+      b->used += int32_t(taken);
       g_batch.unwritten = true;
       return;
     }
+  }
   if (uint32_t(key) & kVertexFormatIdBit)
     Reserve(primitive, texture, key, VertexFormat_Share(key), n);
   else

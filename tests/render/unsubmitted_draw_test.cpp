@@ -8,10 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/seams/resource_services.h"
-#include "engine/render/builtin_images.h"
 #include "engine/render/quads.h"
-#include "engine/render/text.h"
 #include "engine/render/texture_coverage.h"
 #include "tests/render/font_fixture.h"
 #include "tests/render/render_test_support.h"
@@ -24,16 +21,9 @@ class UnsubmittedDrawTest : public RecordingDeviceTest {
  protected:
   void SetUp() override {
     RecordingDeviceTest::SetUp();
-    Resources_RegisterServices();
-    GR_Texture_SetEmbeddedTable(BuiltinImages_Table(), BuiltinImages_Size());
-    Font_Init();
-    GR_Text_Shutdown();
+    fontPage_ = StartText(&image_);
     page_ = GR_Texture_CreateEmpty(256, 256, false);
     other_ = GR_Texture_CreateEmpty(64, 64, false);
-    fontPage_ = GR_Texture_CreateEmpty(256, 128, false);
-    image_ = BuildImage();
-    LoadFonts(&image_, fontPage_);
-    GR_Text_SetFont(0);
     // A large image of two opaque bands on clear: drawn over its coverage map it is cut into parts.
     large_ = GR_Texture_CreateEmpty(256, 256, false);
     CoverageBuilder builder;
@@ -48,9 +38,7 @@ class UnsubmittedDrawTest : public RecordingDeviceTest {
     GR_Batch_SetSubmit(true);
     Settings().singleVertexBuffer = true;
     Settings().noVertexBuffer = false;
-    GR_Text_Shutdown();
-    Font_Init();
-    ResourceServiceSlot().Set(nullptr);
+    EndText();
     RecordingDeviceTest::TearDown();
   }
   static void SetMethod(int method) {
