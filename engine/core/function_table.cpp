@@ -266,7 +266,7 @@ HOLDOUT_KEEP_COPY_LOOPS Value& Function_CallWithBlock(CInstance* self, CInstance
   return result;
 }
 
-double GetArgReal(Value* args, int index) {
+double GetArgRealOfKinds(Value* args, int index) {
   const Value* v = &args[index];
   switch (v->Kind()) {
     case ValueKind::Real:
@@ -285,7 +285,7 @@ double GetArgReal(Value* args, int index) {
   }
 }
 
-float GetArgFloat(Value* args, int index) {
+float GetArgFloatOfKinds(Value* args, int index) {
   const Value* v = &args[index];
   switch (v->Kind()) {
     case ValueKind::Real:
@@ -301,7 +301,7 @@ float GetArgFloat(Value* args, int index) {
   }
 }
 
-int32_t GetArgInt32(Value* args, int index) {
+int32_t GetArgInt32OfKinds(Value* args, int index) {
   const Value* v = &args[index];
   if (v->Is(ValueKind::Real)) return Finite(v->real) ? TruncInt32(v->real) : 0;  // the usual id or count
   double d = 0;

@@ -3,6 +3,7 @@
 // each argument to the machine type a handler needs and report a wrong kind.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -63,9 +64,24 @@ Value& Function_CallWithBlock(CInstance* self, CInstance* other, Value& result, 
 
 // Argument getters: index is 0-based; a wrong kind raises the getter's message with the
 // built-in's name and the 1-based argument number, and the fallback is returned.
-double GetArgReal(Value* args, int index);
-float GetArgFloat(Value* args, int index);
-int32_t GetArgInt32(Value* args, int index);
+// A plain real, the usual argument, is read in line.
+double GetArgRealOfKinds(Value* args, int index);
+float GetArgFloatOfKinds(Value* args, int index);
+int32_t GetArgInt32OfKinds(Value* args, int index);
+inline double GetArgReal(Value* args, int index) {
+  const Value& v = args[index];
+  return v.Is(ValueKind::Real) && std::isfinite(v.real) ? v.real : GetArgRealOfKinds(args, index);
+}
+inline float GetArgFloat(Value* args, int index) {
+  const Value& v = args[index];
+  return v.Is(ValueKind::Real) && std::isfinite(v.real) ? static_cast<float>(v.real) : GetArgFloatOfKinds(args, index);
+}
+// Truncated toward zero; out of the 32-bit range (a real) the lowest value, NaN or an infinity 0.
+inline int32_t GetArgInt32(Value* args, int index) {
+  const Value& v = args[index];
+  return v.Is(ValueKind::Real) && v.real > -2147483649.0 && v.real < 2147483648.0 ? static_cast<int32_t>(v.real)
+                                                                                    : GetArgInt32OfKinds(args, index);
+}
 uint32_t GetArgUInt32(Value* args, int index);
 int64_t GetArgInt64(Value* args, int index);
 void* GetArgPtr(Value* args, int index);

@@ -346,15 +346,6 @@ Value* Value::Assign(const Value* source) {
   return this;
 }
 
-void Value::SetReal(double v) {
-  if (!Value_ReleaseInLine(this)) Value_Free(this);
-  *this = MakeReal(v);
-}
-
-void Value::SetUndefined() {
-  if (!Value_ReleaseInLine(this)) Value_Free(this);
-  *this = MakeUndefined();
-}
 
 Value* Value::ArrayElement(int32_t index) {
   if (!IsArrayKind(this) || !arr) {

@@ -155,6 +155,16 @@ inline bool Value_ReleaseInLine(Value* value) {
   return true;
 }
 
+// In line: getters answer with a real over and over.
+inline void Value::SetReal(double v) {
+  if (!Value_ReleaseInLine(this)) Value_Free(this);
+  *this = MakeReal(v);
+}
+inline void Value::SetUndefined() {
+  if (!Value_ReleaseInLine(this)) Value_Free(this);
+  *this = MakeUndefined();
+}
+
 // Strings ----------------------------------------------------------------------
 RefString* RefString_ReleasePtr(RefString* refString);
 // Releases value, then makes it a string over a copy of text (flags 0). False when no record

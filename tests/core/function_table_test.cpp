@@ -258,6 +258,49 @@ TEST_F(FunctionTableTest, TheBlockCallHandsOverWhatThePointerCallDoes) {
   }
 }
 
+// A plain real argument is read in line; the same number under the bool kind goes the general
+// way, and both must agree at every edge of the ranges.
+TEST_F(FunctionTableTest, RealArgumentsReadAsTheGeneralGettersReadThem) {
+  Function_Add("real", Nothing, 1, false);
+  Value result = Value::MakeUndefined();
+  Function_CallByIndex(nullptr, nullptr, result, 0, 0, nullptr);
+  const double nan = std::nan("");
+  struct Case {
+    double real;
+    int32_t asInt32;
+    double asReal;
+  };
+  const Case cases[] = {
+      {0.0, 0, 0.0},
+      {-0.7, 0, -0.7},
+      {2.9, 2, 2.9},
+      {-2.9, -2, -2.9},
+      {2147483647.0, INT32_MAX, 2147483647.0},
+      {2147483647.9, INT32_MAX, 2147483647.9},
+      {2147483648.0, INT32_MIN, 2147483648.0},   // out of range: the lowest value
+      {-2147483648.0, INT32_MIN, -2147483648.0},
+      {-2147483648.9, INT32_MIN, -2147483648.9},
+      {-2147483649.0, INT32_MIN, -2147483649.0},
+      {1e300, INT32_MIN, 1e300},
+      {-1e300, INT32_MIN, -1e300},
+      {nan, 0, 0.0},                              // not finite: 0
+      {INFINITY, 0, 0.0},
+      {-INFINITY, 0, 0.0},
+  };
+  for (const Case& c : cases) {
+    Value args[2] = {Value::MakeReal(c.real), Value::MakeReal(c.real)};
+    args[1].kind = uint32_t(ValueKind::Bool);
+    EXPECT_EQ(GetArgInt32(args, 0), c.asInt32) << c.real;
+    EXPECT_EQ(GetArgInt32(args, 0), GetArgInt32(args, 1)) << c.real;
+    EXPECT_EQ(GetArgReal(args, 0), c.asReal) << c.real;
+    EXPECT_EQ(GetArgReal(args, 0), GetArgReal(args, 1)) << c.real;
+    if (std::fabs(c.real) < 1e38 || !std::isfinite(c.real)) {
+      EXPECT_EQ(GetArgFloat(args, 0), float(c.asReal)) << c.real;
+      EXPECT_EQ(GetArgFloat(args, 0), GetArgFloat(args, 1)) << c.real;
+    }
+  }
+}
+
 TEST_F(FunctionTableTest, NumericGettersConvertEachKind) {
   Function_Add("real", Nothing, 1, false);
   Value result = Value::MakeUndefined();
