@@ -191,7 +191,7 @@ inline GameValue CallScript(CInstance* self, CInstance* other, int script, std::
 inline GameValue CallBuiltin(CInstance* self, CInstance* other, const FunctionReference& function, const GameValue* arguments,
                              size_t count) {
   GameValue result;
-  Function_CallWithBlock(self, other, *result, int(count), function.id, count == 0 ? nullptr : &*arguments[0]);
+  Function_CallWithBlock(*result, self, other, int(count), count == 0 ? nullptr : &*arguments[0], function.id);
   return result;
 }
 inline GameValue CallBuiltin(CInstance* self, CInstance* other, const FunctionReference& function,
