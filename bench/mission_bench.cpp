@@ -616,7 +616,10 @@ void Report(const char* title, const RunResult& r, double budget) {
   if (r.wave.measured)
     std::printf("  a wave as it runs / a plain breadth-first search of the same cells: %.2fx (goal <= 2x), %s cells\n",
                 r.wave.ratio, r.wave.same ? "the same" : "NOT the same");
-  std::printf("  draw calls a frame: median %.0f, max %.0f (goal <= 300)\n", Percentile(calls, 0.5), Percentile(calls, 1.0));
+  double allCalls = 0;
+  for (double c : calls) allCalls += c;
+  std::printf("  draw calls a frame: median %.0f, max %.0f (goal <= 300); %.0f over the run\n", Percentile(calls, 0.5),
+              Percentile(calls, 1.0), allCalls);
   if (Percentile(fill, 1.0) > 0)
     std::printf("  fill a frame: median %.2f screens, max %.2f (goal <= 4)\n", Percentile(fill, 0.5), Percentile(fill, 1.0));
 }

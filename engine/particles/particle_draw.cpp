@@ -140,6 +140,8 @@ void DrawShape(int32_t shape, GRTexture* texture, const Particle& p, const Parti
     if (outline->corners < 3) return;
   }
   const int triangles = outline->corners - 2;
+  // A frame that is not submitted: the vertices are counted into the batch, never built.
+  if (!GR_Batch_Submits()) return GR_Batch_Skip(PrimitiveType::TriangleList, texture, kVertexKey, 3 * triangles);
   auto* v = static_cast<Vertex*>(GR_Batch_Reserve(PrimitiveType::TriangleList, texture, kVertexKey, 3 * triangles));
   const float px = std::trunc(p.x + s.x), py = std::trunc(p.y + s.y);
   const float hx = 32.0f * t.xScale * size, hy = 32.0f * t.yScale * size;

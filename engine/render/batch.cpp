@@ -355,7 +355,37 @@ void* GR_Batch_ReserveFormat(PrimitiveType type, GRTexture* texture, const std::
   return Reserve(type, texture, format->id, format, n);
 }
 
-void GR_Batch_SetSubmit(bool on) { g_submit = on; }
+void GR_Batch_Skip(PrimitiveType primitive, GRTexture* texture, int key, int n) {
+  const int type = int(primitive);
+  if (n < 0) n = 0;
+  // The usual case: the request joins the open batch of a ring or pool buffer (as Reserve joins,
+  // with room as HasRoom finds it).
+  GRVertexBuffer* b = g_batch.current;
+  if (texture == g_batch.texture && type == g_batch.type && key == g_batch.key && !g_batch.closed && b &&
+      g_batch.method != 2 && !g_batch.format && g_batch.dropped == 0 && g_batch.base && (b->flags & kVBLocked) &&
+      RenderStates().DirtyMask() == 0) {
+    const int64_t taken = (b->flags & kVBCountsBytes) ? int64_t(n) * g_batch.stride : n;
+    if (int64_t(b->used) + taken <= b->capacity) {
+      b->used += int32_t(taken);
+      g_batch.unwritten = true;
+      return;
+    }
+  }
+  if (uint32_t(key) & kVertexFormatIdBit)
+    Reserve(primitive, texture, key, VertexFormat_Share(key), n);
+  else
+    Reserve(primitive, texture, key, nullptr, n);
+  g_batch.unwritten = true;
+}
+
+void GR_Batch_SetSubmit(bool on) {
+  // Vertices never written cannot be drawn: their batch closes as an unsubmitted one.
+  if (on && !g_submit && g_batch.unwritten && g_batch.type >= 0) GR_Batch_Flush();
+  const bool resumed = on && !g_submit;
+  g_submit = on;
+  // The states applied meanwhile reach the device before anything more is drawn.
+  if (resumed) RenderStates().SendOwed();
+}
 bool GR_Batch_Submits() { return g_submit; }
 
 void GR_Batch_Flush() {
@@ -376,6 +406,7 @@ void GR_Batch_Flush() {
     }
     g_batch.type = -1;
     g_batch.closed = true;
+    g_batch.unwritten = false;
     g_batch.texture = kNoBatchTexture;
     g_batch.key = 0;
     g_batch.format.reset();
@@ -406,6 +437,7 @@ void GR_VB_EndFrame() {
   g_batch.current = nullptr;
   g_batch.type = -1;
   g_batch.closed = true;
+  g_batch.unwritten = false;
   if (GR_DeviceState().batchWorkaround) g_batch.minPoolSize = kPoolMinimumVerticesIntel;
 }
 

@@ -74,6 +74,8 @@ struct BatchState {
   // Where a buffer locked while nothing is submitted takes its vertices: mapping the device buffer
   // for vertices the device never draws is the costly part of an unseen frame's batch.
   std::vector<uint8_t> host;
+  // The open batch holds vertices GR_Batch_Skip counted without writing.
+  bool unwritten = false;
 };
 BatchState& Batch();
 
@@ -82,6 +84,11 @@ BatchState& Batch();
 void* GR_Batch_Reserve(PrimitiveType type, GRTexture* texture, int key, int n);
 // The same for vertices of a vertex format held by the caller (which may have left the table).
 void* GR_Batch_ReserveFormat(PrimitiveType type, GRTexture* texture, const std::shared_ptr<VertexFormat>& format, int n);
+// For a frame that is not submitted, where nobody reads the vertices: n vertices counted as
+// GR_Batch_Reserve would take them (the same batches open, join, wrap and count as draws) but
+// never written. The open batch then holds unwritten vertices: switching submitting on closes it
+// undrawn first.
+void GR_Batch_Skip(PrimitiveType type, GRTexture* texture, int key, int n);
 // Whether flushes hand their vertices to the device (on by default). Off for frames nobody sees
 // (a headless run, a test's undrawn frames): the draws are still built and counted, the buffers
 // filled and released as usual, but the device neither transforms nor draws them.

@@ -32,10 +32,7 @@ constexpr const char* kNoSprite = "Trying to draw non-existing sprite.";
 constexpr const char* kNoBackground = "Trying to draw non-existing background.";
 
 // The sprite's kind (0 bitmap, 1 vector, 2 skeletal), or -1 when there is no sprite.
-int SpriteKind(int32_t sprite) {
-  SpriteInfo info;
-  return ResourceService().Sprite_GetInfo(sprite, &info) ? info.kind : -1;
-}
+int SpriteKind(int32_t sprite) { return ResourceService().Sprite_Kind(sprite); }
 
 // A subimage below 0 means floor(self's image_index), in double precision.
 int32_t Subimage(CInstance* self, int32_t subimage) {

@@ -71,8 +71,15 @@ void PlaceRect(const Rotation& r, float x, float y, float left, float top, float
   Place(r, x, y, left, bottom, corners[3]);
 }
 
+// A frame that is not submitted: nobody reads its vertices, so its quads are counted into the
+// batch (the same batches and draws) without being built.
+bool Unsubmitted() { return !GR_Batch_Submits(); }
+
+void SkipQuad(GRTexture* texture) { GR_Batch_Skip(PrimitiveType::TriangleList, texture, 24, 6); }
+
 void WriteQuad(GRTexture* texture, const Order& order, const float corners[4][2], float u0, float u1, float v0,
                float v1, const uint32_t colours[4]) {
+  if (Unsubmitted()) return SkipQuad(texture);
   auto* v = static_cast<QuadVertex*>(GR_Batch_Reserve(PrimitiveType::TriangleList, texture, 24, 6));
   const float z = GR_Get3DDepth();
   const float us[4] = {u0, u1, u1, u0}, vs[4] = {v0, v0, v1, v1};
@@ -157,6 +164,17 @@ void WriteEntryQuad(const TextureSlot& slot, const TexturePageEntry& e, const fl
             float(e.sourceY + e.sourceHeight) * slot.vScale, colours);
 }
 
+// WriteEntryQuad's count for a quad of one colour in a frame that is not submitted: nothing for a
+// clear one that changes nothing, else one quad; false when the quad may be trimmed to its visible
+// parts (a large image with a coverage map), whose number is found by writing it as usual.
+bool SkipEntryQuad(const TextureSlot& slot, const TexturePageEntry& e, uint32_t colour) {
+  if (colour >> 24 == 0 && GR_FaintFragmentsChangeNothing()) return true;
+  if (slot.texture && slot.texture->coverage.Known() && int(e.sourceWidth) * int(e.sourceHeight) >= kTrimFromTexels)
+    return false;
+  SkipQuad(slot.texture);
+  return true;
+}
+
 void Fill(uint32_t colours[4], uint32_t colour) { std::fill(colours, colours + 4, colour); }
 
 // The slot of an entry's page, or null when the entry or its page is not usable.
@@ -190,6 +208,28 @@ struct Cut {
   float x, y, width, height, uOffset, vOffset;
 };
 
+// The cut's size and offsets alone (whether anything of the part shows needs no angle).
+void CutExtent(const TexturePageEntry* e, float left, float top, Cut* cut) {
+  const float tx = e->targetX, ty = e->targetY;
+  if (tx > left)
+    cut->width -= tx - left;
+  else
+    cut->uOffset = left - tx;
+  if (ty > top)
+    cut->height -= ty - top;
+  else
+    cut->vOffset = top - ty;
+  // Never past the trimmed image's right or bottom edge, so nothing beside it on the page shows.
+  cut->width = std::min(cut->width, float(e->targetWidth) - cut->uOffset);
+  cut->height = std::min(cut->height, float(e->targetHeight) - cut->vOffset);
+}
+
+bool PartShows(const TexturePageEntry* e, float left, float top, float width, float height) {
+  Cut cut{0.0f, 0.0f, width, height, 0.0f, 0.0f};
+  CutExtent(e, left, top, &cut);
+  return cut.width > 0 && cut.height > 0;
+}
+
 bool CutPart(const TexturePageEntry* e, float left, float top, float width, float height, float x, float y,
              float xScale, float yScale, float angle, Cut* out) {
   const float s = float(std::sin(double(angle))), c = float(std::cos(double(angle)));
@@ -197,23 +237,15 @@ bool CutPart(const TexturePageEntry* e, float left, float top, float width, floa
   const float tx = e->targetX, ty = e->targetY;
   if (tx > left) {
     const float d = tx - left;
-    cut.width -= d;
     cut.x += std::trunc(d * c * xScale);
     cut.y -= std::trunc(d * s * yScale);
-  } else {
-    cut.uOffset = left - tx;
   }
   if (ty > top) {
     const float d = ty - top;
-    cut.height -= d;
     cut.x += std::trunc(d * s * xScale);
     cut.y += std::trunc(d * c * yScale);
-  } else {
-    cut.vOffset = top - ty;
   }
-  // Never past the trimmed image's right or bottom edge, so nothing beside it on the page shows.
-  cut.width = std::min(cut.width, float(e->targetWidth) - cut.uOffset);
-  cut.height = std::min(cut.height, float(e->targetHeight) - cut.vOffset);
+  CutExtent(e, left, top, &cut);
   *out = cut;
   return cut.width > 0 && cut.height > 0;
 }
@@ -243,6 +275,10 @@ bool GR_TPE_DrawExt(TexturePageEntry* e, float xOrigin, float yOrigin, float x, 
                     float angle, uint32_t colour, float alpha) {
   TextureSlot* slot = EntrySlot(e);
   if (!slot) return false;
+  if (Unsubmitted()) {
+    FixTargetSize(e);
+    if (SkipEntryQuad(*slot, *e, GR_ColourWithAlpha(colour, alpha))) return true;
+  }
   uint32_t colours[4];
   Fill(colours, GR_ColourWithAlpha(colour, alpha));
   MarkCorners(colours, kCornerIds);
@@ -261,6 +297,7 @@ bool GR_TPE_Draw(TexturePageEntry* e, float x, float y) {
   TextureSlot* slot = EntrySlot(e);
   if (!slot) return false;
   FixTargetSize(e);
+  if (Unsubmitted() && SkipEntryQuad(*slot, *e, WhiteWithDrawAlpha())) return true;
   uint32_t colours[4];
   Fill(colours, WhiteWithDrawAlpha());
   MarkCorners(colours, kCornerIds);
@@ -331,6 +368,11 @@ bool GR_TPE_DrawPart(TexturePageEntry* e, float left, float top, float width, fl
   TextureSlot* slot = EntrySlot(e);
   if (!slot) return false;
   FixTargetSize(e);
+  if (Unsubmitted()) {
+    if (!PartShows(e, left, top, width, height)) return false;
+    SkipQuad(slot->texture);
+    return true;
+  }
   Cut cut;
   if (!CutPart(e, left, top, width, height, x, y, xScale, yScale, angle, &cut)) return false;
   uint32_t colours[4];
@@ -370,6 +412,11 @@ bool GR_TPE_DrawGeneral(TexturePageEntry* e, float left, float top, float width,
   TextureSlot* slot = EntrySlot(e);
   if (!slot) return false;
   FixTargetSize(e);
+  if (Unsubmitted()) {
+    if (!PartShows(e, left, top, width, height)) return false;
+    SkipQuad(slot->texture);
+    return true;
+  }
   Cut cut;
   if (!CutPart(e, left, top, width, height, x, y, xScale, yScale, angle, &cut)) return false;
   const int a = AlphaByteRounded(alpha);
@@ -429,6 +476,10 @@ bool GR_TPE_DrawTiled(TexturePageEntry* e, float xOrigin, float yOrigin, float x
     const int groupRows = std::min(rowsPerGroup, rows - row);
     for (int column = 0; column < columns; column += columnsPerGroup) {
       const int groupColumns = std::min(columnsPerGroup, columns - column);
+      if (Unsubmitted()) {
+        GR_Batch_Skip(PrimitiveType::TriangleList, slot->texture, 24, groupRows * groupColumns * 6);
+        continue;
+      }
       auto* v = static_cast<QuadVertex*>(
           GR_Batch_Reserve(PrimitiveType::TriangleList, slot->texture, 24, groupRows * groupColumns * 6));
       for (int j = row; j < row + groupRows; ++j)
@@ -471,6 +522,10 @@ bool GR_Texture_DrawTiled(int id, float xOrigin, float yOrigin, float x, float y
   const long endY = vertical ? long(std::ceil(areaTop + areaHeight)) : startY + 1;
   for (long row = startY; row < endY; row += stepY)
     for (long column = startX; column < endX; column += stepX) {
+      if (Unsubmitted()) {
+        GR_Batch_Skip(PrimitiveType::TriangleFan, slot->texture, 24, 4);
+        continue;
+      }
       auto* v = static_cast<QuadVertex*>(GR_Batch_Reserve(PrimitiveType::TriangleFan, slot->texture, 24, 4));
       const float cx = float(column), cy = float(row);
       v[0] = QuadVertex{cx + left, cy + top, z, c, 0.0f, 0.0f};

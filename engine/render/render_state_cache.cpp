@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "engine/render/batch.h"
 #include "engine/render/device/render_device.h"
 #include "engine/render/graphics_device.h"
 #include "engine/render/shaders.h"
@@ -125,6 +126,17 @@ uint32_t RenderStateCache::GetSamplerState(int stage, int kind) const {
 }
 
 void RenderStateCache::Apply() {
+  if (!GR_Batch_Submits()) {
+    // Nothing is drawn: the device can wait for the states until submitting comes back.
+    for (int i = 0; i < kRenderStateCount && renderDirty_; ++i)
+      if (renderDirty_ & (uint64_t(1) << i)) appliedRender_[i] = wantedRender_[i];
+    for (int i = 0; i < kSamplerStateCount && samplerDirty_; ++i)
+      if (samplerDirty_ & (uint64_t(1) << i)) appliedSampler_[i] = wantedSampler_[i];
+    owedRender_ |= renderDirty_;
+    owedSampler_ |= samplerDirty_;
+    renderDirty_ = samplerDirty_ = combinedDirty_ = 0;
+    return;
+  }
   for (int i = 0; i < kRenderStateCount && renderDirty_; ++i) {
     if (!(renderDirty_ & (uint64_t(1) << i))) continue;
     GR_D3D_SetRenderState(i, wantedRender_[i]);
@@ -138,6 +150,14 @@ void RenderStateCache::Apply() {
   }
   samplerDirty_ = 0;
   combinedDirty_ = 0;
+}
+
+void RenderStateCache::SendOwed() {
+  for (int i = 0; i < kRenderStateCount && owedRender_; ++i)
+    if (owedRender_ & (uint64_t(1) << i)) GR_D3D_SetRenderState(i, appliedRender_[i]);
+  for (int i = 0; i < kSamplerStateCount && owedSampler_; ++i)
+    if (owedSampler_ & (uint64_t(1) << i)) GR_D3D_SetSamplerState(i / 4, i % 4, appliedSampler_[i]);
+  owedRender_ = owedSampler_ = 0;
 }
 
 void RenderStateCache::ApplyAll() {

@@ -54,8 +54,11 @@ class RenderStateCache {
   void SetSamplerState(int stage, int kind, uint32_t value);
   uint32_t GetRenderState(int index) const;
   uint32_t GetSamplerState(int stage, int kind) const;
-  // Sends every dirty state to the device in index order.
+  // Sends every dirty state to the device in index order. While frames are not submitted the
+  // states only count as sent (the batch joins as usual) and are owed to the device.
   void Apply();
+  // Sends the owed states (as last applied), for submitting switched back on.
+  void SendOwed();
   // Sends every state again (the device has lost them).
   void ApplyAll();
   void Save();
@@ -77,6 +80,7 @@ class RenderStateCache {
   uint32_t appliedSampler_[kSamplerStateCount] = {};
   uint32_t wantedSampler_[kSamplerStateCount] = {};
   uint64_t combinedDirty_ = 0;
+  uint64_t owedRender_ = 0, owedSampler_ = 0;
   uint32_t savedRender_[kRenderStateCount] = {};
   uint32_t savedSampler_[kSamplerStateCount] = {};
 };

@@ -26,7 +26,9 @@ void GR_SetStageTexture(int stage, GRTexture* texture) {
   GR_Texture_Prefetch(texture);
   if (texture->flags & kTexFlagDirtyTarget) GRTexture_Resolve(texture);
   DeviceTexture* bound = texture->texture.get();
-  device->SetTexture(stage, bound);
+  // The batch's stage is bound for drawing: a frame that is not submitted draws nothing, and every
+  // submitted draw binds its texture there first (other stages keep what game code set).
+  if (GR_Batch_Submits() || stage != Batch().stage) device->SetTexture(stage, bound);
   if (bound != g_targets.lastBound) {
     ++g_targets.textureChanges;
     g_targets.lastBound = bound;

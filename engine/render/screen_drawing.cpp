@@ -20,6 +20,7 @@
 #include "engine/render/gui.h"
 #include "engine/render/main_window.h"
 #include "engine/render/primitives.h"
+#include "engine/render/quads.h"
 #include "engine/render/render_state_cache.h"
 #include "engine/render/surfaces.h"
 #include "engine/render/textures.h"
@@ -314,6 +315,8 @@ class TileMerge {
   // Only a tile in the view calls out, so the walk's place is kept in a local between them; out of
   // the merge's function, where the run's bounds and depths find registers.
   [[gnu::noinline]] void DrawRun(float instanceDepth, bool particlesBefore, float particleDepth) {
+    source_.background = -1;  // game code may have changed the backgrounds since the last run
+    source_.known = false;
     const RoomTile* tile = tile_;
     const RoomTile* end = tiles_ + count_;
     for (;;) {
@@ -370,6 +373,21 @@ class TileMerge {
   }
   void Draw(const RoomTile& tile) {
     Set3DDepth(transforms_, tile.depth);
+    // As the background's own part draw does, from its source looked up once for the tiles of a
+    // run that share it.
+    if (tile.background != source_.background) {
+      source_.known = resources_.Background_Source(tile.background, &source_.entry, &source_.texture);
+      source_.background = tile.background;
+    }
+    if (source_.known) {
+      if (source_.entry)
+        GR_TPE_DrawPart(source_.entry, float(tile.left), float(tile.top), float(tile.width), float(tile.height), tile.x,
+                        tile.y, tile.xscale, tile.yscale, 0, uint32_t(tile.blend), tile.alpha);
+      else
+        GR_Texture_DrawPart(source_.texture, float(tile.left), float(tile.top), float(tile.width), float(tile.height),
+                            tile.x, tile.y, tile.xscale, tile.yscale, 0, uint32_t(tile.blend), tile.alpha);
+      return;
+    }
     int32_t w, h;
     if (!resources_.Background_GetSize(tile.background, &w, &h)) return;
     resources_.Background_DrawPart(tile.background, float(tile.left), float(tile.top), float(tile.width),
@@ -383,6 +401,13 @@ class TileMerge {
   const float left_, top_, right_, bottom_;  // the view's bounds
   RoomTileWalk walk_;
   const RoomTile* tile_ = &kNoTileLeft;
+  // The source of the last tile's background, within one run.
+  struct {
+    int32_t background = -1;
+    bool known = false;
+    TexturePageEntry* entry = nullptr;
+    int32_t texture = -1;
+  } source_;
   // The tile array as it was when the tile at hand was found: its version, first tile and count.
   uint64_t array_ = 0;
   const RoomTile* tiles_ = nullptr;

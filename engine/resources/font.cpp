@@ -249,6 +249,13 @@ void CFontRW::DrawGlyphs(float x, float y, const uint16_t* text, float sx, float
   const int id = TextureId();
   TextureSlot* slot = GR_Texture_GetSlot(id);
   if (!slot) return;
+  if (!GR_Batch_Submits()) {
+    // A frame that is not submitted: each glyph's quad is counted into the batch, never built
+    // (the glyphs are still looked up, which places a TrueType font's in its cache).
+    for (const uint16_t* c = text; *c; ++c)
+      if (FindGlyph(*c)) GR_Batch_Skip(PrimitiveType::TriangleList, slot->texture, 24, 6);
+    return;
+  }
   uint32_t colours[4];
   CornerColours(colour, alpha, colours);
   const float m = edgeMargin, z = GR_Get3DDepth();

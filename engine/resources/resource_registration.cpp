@@ -88,6 +88,10 @@ class ResourceServicesImpl final : public ResourceServices {
                       s->bboxRight, s->bboxBottom, s->frameCount, s->precise, s->kind};
     return true;
   }
+  int32_t Sprite_Kind(int32_t index) override {
+    const CSprite* s = Sprite_Get(index);
+    return s ? s->kind : -1;
+  }
   int Sprite_Find(const char* name) override { return ::Sprite_Find(name); }
   int Sprite_Count() override { return ::Sprite_Number(); }
   const char* Sprite_NameAt(int index) override { return ::Sprite_Exists(index) ? ::Sprite_Name(index) : nullptr; }
@@ -235,6 +239,13 @@ class ResourceServicesImpl final : public ResourceServices {
   void Background_DrawStretched(int32_t background, float x, float y, float width, float height, uint32_t colour,
                                 float alpha) override {
     if (const CBackground* b = Background_Get(background)) b->DrawStretched(x, y, width, height, colour, alpha);
+  }
+  bool Background_Source(int32_t background, TexturePageEntry** entry, int32_t* texture) override {
+    const CBackground* b = Background_Get(background);
+    if (!b) return false;
+    *entry = b->entry;
+    *texture = b->texture;
+    return true;
   }
   void Background_DrawPart(int32_t background, float left, float top, float width, float height, float x, float y,
                            float xscale, float yscale, uint32_t colour, float alpha) override {

@@ -11,6 +11,7 @@
 #include "engine/core/seams/resource_services.h"
 #include "engine/particles/particle_draw.h"
 #include "engine/particles/particle_system.h"
+#include "engine/render/batch.h"
 #include "engine/render/builtin_images.h"
 #include "engine/render/render_state_cache.h"
 #include "tests/render/png_read.h"
@@ -389,6 +390,45 @@ TEST(ParticleShapeImages, MatchTheirDescriptions) {
   EXPECT_LT(stats[11].coverage, 0.2);                          // cloud: faint
   EXPECT_GT(stats[12].centre, 180);                            // smoke: a soft blob
   EXPECT_GT(stats[13].centre, 200);                            // snow: arms meet in the middle
+}
+
+// A frame that is not submitted counts its particles into the batch as a submitted one draws them
+// (every shape, faint ones left out or cut to what can show, additive ones splitting the batch):
+// the same draws and the same vertices taken, though none is built.
+TEST_F(ParticleDrawTest, AnUnsubmittedFrameTakesTheVerticesASubmittedOneDraws) {
+  GR_Texture_SetInterpolation(true);
+  int n = 0;
+  for (int shape = 0; shape < kParticleShapeCount; ++shape)
+    for (float alpha : {0.0f, 0.004f, 0.3f, 1.0f}) {
+      const int32_t t = ParticleType_Create();
+      ParticleType_Shape(t, shape);
+      ParticleType_Alpha1(t, alpha);
+      ParticleType_Blend(t, n % 3 == 0);
+      ParticleType_Orientation(t, float(7 * n), float(7 * n), 0, 0, false);
+      Add(float(4 + n % 50), float(4 + n % 40), 0xFFFFFF, t);
+      ++n;
+    }
+  struct Taken {
+    int64_t draws;
+    int vertices;
+    bool operator==(const Taken&) const = default;
+  };
+  const auto frame = [&](bool submit) {
+    GR_Batch_Reset();
+    GR_Batch_SetSubmit(submit);
+    const int64_t before = Batch().drawCalls;
+    int vertices = 0;
+    ParticleSystem_Draw(system_);
+    // What the frame took of its buffer (the ring, or one pool buffer, holds it all).
+    if (const GRVertexBuffer* b = Batch().current) vertices = b->used;
+    GR_Batch_Flush();
+    GR_VB_EndFrame();
+    GR_Batch_SetSubmit(true);
+    return Taken{Batch().drawCalls - before, vertices};
+  };
+  const Taken submitted = frame(true);
+  EXPECT_GT(submitted.draws, 5);
+  EXPECT_EQ(frame(false), submitted);
 }
 
 }  // namespace

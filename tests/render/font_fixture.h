@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/seams/resource_services.h"
+#include "engine/render/builtin_images.h"
+#include "engine/render/text.h"
 #include "engine/render/textures.h"
 #include "engine/resources/font.h"
 #include "engine/world/game_data.h"
@@ -115,6 +118,27 @@ inline void LoadFonts(FontImage* image, int textureId) {
   ASSERT_TRUE(Font_Load(image->chunk));
   for (int i = 0; i < Font_Number(); ++i)
     if (CFontRW* f = Font_Get(i)) f->entry->texturePage = int16_t(textureId);
+}
+
+// The text drawing over the fixture's fonts on a fresh texture of 256 x 128 (the tests' own
+// set-up, after the device's): the resource services, the built-in images, font 0 current.
+// Returns the texture's id.
+inline int StartText(FontImage* image) {
+  Resources_RegisterServices();
+  GR_Texture_SetEmbeddedTable(BuiltinImages_Table(), BuiltinImages_Size());
+  Font_Init();
+  GR_Text_Shutdown();
+  const int page = GR_Texture_CreateEmpty(256, 128, false);
+  *image = BuildImage();
+  LoadFonts(image, page);
+  GR_Text_SetFont(0);
+  return page;
+}
+// Undoes StartText, before the device's own tear-down.
+inline void EndText() {
+  GR_Text_Shutdown();
+  Font_Init();
+  ResourceServiceSlot().Set(nullptr);
 }
 
 }  // namespace font_fixture

@@ -24,19 +24,10 @@ class TextTest : public RecordingDeviceTest {
  protected:
   void SetUp() override {
     RecordingDeviceTest::SetUp();
-    Resources_RegisterServices();
-    GR_Texture_SetEmbeddedTable(BuiltinImages_Table(), BuiltinImages_Size());
-    Font_Init();
-    GR_Text_Shutdown();
-    page_ = GR_Texture_CreateEmpty(256, 128, false);
-    image_ = BuildImage();
-    LoadFonts(&image_, page_);
-    GR_Text_SetFont(0);
+    page_ = StartText(&image_);
   }
   void TearDown() override {
-    GR_Text_Shutdown();
-    Font_Init();
-    ResourceServiceSlot().Set(nullptr);
+    EndText();
     RecordingDeviceTest::TearDown();
   }
   static std::vector<std::string> Lines(const char* text, int width) {

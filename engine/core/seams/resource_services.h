@@ -10,6 +10,7 @@
 #include "engine/core/seams/service_slot.h"
 
 struct TextFont;
+struct TexturePageEntry;
 
 constexpr int32_t kSpriteKindSkeletal = 2;
 
@@ -73,6 +74,12 @@ struct ResourceServices {
   virtual void Font_InitTextures() {}
   // Sprites by index: false (out untouched) when the index names no sprite.
   virtual bool Sprite_GetInfo(int32_t /*index*/, SpriteInfo* /*out*/) { return false; }
+  // The sprite's kind alone (SpriteInfo::kind), or -1 when there is no such sprite: asked by
+  // every sprite draw.
+  virtual int32_t Sprite_Kind(int32_t index) {
+    SpriteInfo info;
+    return Sprite_GetInfo(index, &info) ? info.kind : -1;
+  }
   // Resources by name (case-sensitive); -1 when absent.
   virtual int Sprite_Find(const char* /*name*/) { return -1; }
   // Table sizes and the name of an existing resource by index (null when none has it).
@@ -223,6 +230,12 @@ struct ResourceServices {
                                   float /*yscale*/, float /*angle*/, uint32_t /*colour*/, float /*alpha*/) {}
   virtual void Background_DrawStretched(int32_t /*background*/, float /*x*/, float /*y*/, float /*width*/,
                                         float /*height*/, uint32_t /*colour*/, float /*alpha*/) {}
+  // What a background is drawn from: its page entry, or (null) its own texture id in *texture;
+  // false when there is no such background or the services cannot say (then draw through
+  // Background_DrawPart). The room's tiles ask once a run of tiles.
+  virtual bool Background_Source(int32_t /*background*/, TexturePageEntry** /*entry*/, int32_t* /*texture*/) {
+    return false;
+  }
   virtual void Background_DrawPart(int32_t /*background*/, float /*left*/, float /*top*/, float /*width*/,
                                    float /*height*/, float /*x*/, float /*y*/, float /*xscale*/, float /*yscale*/,
                                    uint32_t /*colour*/, float /*alpha*/) {}

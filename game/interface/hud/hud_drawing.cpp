@@ -47,7 +47,23 @@ constexpr double kGridLeft = 12, kGridTop = 479, kColumnPitch = 129, kRowPitch =
 constexpr double kAmountDx = 97, kAmountDy = 34;
 
 GameValue Of(const GameValue& instance, int slot) { return SlotOf(Target(instance), slot); }
-double NumberOf(const GameValue& instance, int slot) { return Number(Of(instance, slot)); }
+
+// The live instance a value names by its id, else null.
+const CInstance* LiveInstance(const GameValue& unit) {
+  const Value& v = *unit;
+  if (!(v.Is(ValueKind::Real) && v.real >= kFirstInstanceId && v.real < 2147483647.0 && v.real == std::trunc(v.real)))
+    return nullptr;
+  const CInstance* instance = Instance_Lookup(int32_t(v.real));
+  return instance && instance->Live() ? instance : nullptr;
+}
+
+// A real held by a live instance's variable is read straight from it (every bar of a frame asks
+// two or three); anything else through the variable read.
+double NumberOf(const GameValue& instance, int slot) {
+  if (const CInstance* live = LiveInstance(instance))
+    if (const Value* v = const_cast<CInstance*>(live)->Slot(slot); v && v->Is(ValueKind::Real)) return v->real;
+  return Number(Of(instance, slot));
+}
 double Builtin(const GameValue& instance, const VariableReference& variable) {
   return Number(BuiltinOf(Target(instance), variable));
 }
@@ -61,13 +77,11 @@ bool Exists(CInstance* self, CInstance* other, const GameValue& instance) {
 // A unit's x and y: straight from the instance when the value names a live one by its id, as the
 // x and y variables read it (some hundred bars a frame ask); anything else through the variables.
 void PlaceOf(const GameValue& unit, double* x, double* y) {
-  const Value& v = *unit;
-  if (v.Is(ValueKind::Real) && v.real >= kFirstInstanceId && v.real < 2147483647.0 && v.real == std::trunc(v.real))
-    if (const CInstance* instance = Instance_Lookup(int32_t(v.real)); instance && instance->Live()) {
-      *x = double(instance->x);
-      *y = double(instance->y);
-      return;
-    }
+  if (const CInstance* instance = LiveInstance(unit)) {
+    *x = double(instance->x);
+    *y = double(instance->y);
+    return;
+  }
   *x = Builtin(unit, builtin_x);
   *y = Builtin(unit, builtin_y);
 }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/world/instance.h"
 #include "game/combat/catalogue/catalogue_support.h"
 #include "game/interface/hud/hud_support.h"
 
@@ -43,9 +44,24 @@ struct Member {
   bool soldier, medic, engineer;
 
   GameValue Of(int slot) const { return SlotOf(target, slot); }
-  double NumberOf(int slot) const { return Number(SlotOf(target, slot)); }
-  bool Is(int slot, double value) const { return CompareConstant(SlotOf(target, slot), value) == 0; }
-  bool Above(int slot, double value) const { return CompareConstant(SlotOf(target, slot), value) > 0; }
+  // A real a live survivor holds, read in place (the tiles and the panel read some seventy a
+  // frame); null for anything else, which goes through SlotOf.
+  const Value* Real(int slot) const {
+    if (target < kFirstInstanceId) return nullptr;
+    CInstance* instance = Instance_Lookup(target);
+    const Value* v = instance && instance->Live() ? instance->Slot(slot) : nullptr;
+    return v && v->Is(ValueKind::Real) ? v : nullptr;
+  }
+  double NumberOf(int slot) const {
+    const Value* v = Real(slot);
+    return v ? v->real : Number(SlotOf(target, slot));
+  }
+  int Compared(int slot, double value) const {
+    const Value* v = Real(slot);
+    return v ? CompareConstant(*v, value) : CompareConstant(SlotOf(target, slot), value);
+  }
+  bool Is(int slot, double value) const { return Compared(slot, value) == 0; }
+  bool Above(int slot, double value) const { return Compared(slot, value) > 0; }
   // The slot in hand: the primary's item with equip_current 1, else the secondary's.
   GameValue ItemInHand() const { return Of(Is(var::equip_current, 1) ? var::equip_primary : var::equip_secondary); }
   bool Armored() const { return soldier && Above(var::equip_armor_type, kNone); }

@@ -4,7 +4,10 @@
 // out and leave; every frame draws layer 2, then 1, then 0 on top.
 #include <cstdint>
 
+#include "engine/core/function_table.h"
 #include "engine/core/value_operators.h"
+#include "engine/data/ds_list.h"
+#include "engine/data/ds_table.h"
 #include "game/foundation/game_support.h"
 
 namespace {
@@ -30,6 +33,28 @@ constexpr double kFreed = -1;
 
 // The five columns of a layer, in the order rows are written and removed.
 constexpr int kColumns[] = {var::effects_sprite, var::effects_alpha, var::effects_x, var::effects_y, var::effects_angle};
+
+// The live list a real names as the list built-ins read their first argument, else null (then
+// the built-in itself reports it).
+CDS_List* LiveList(const GameValue& list) {
+  if (!(*list).Is(ValueKind::Real)) return nullptr;
+  return DsListTable().Get(GetArgInt32(const_cast<Value*>(&*list), 0));
+}
+
+// A layer's size and a stamp's field, as ds_list_size and ds_list_find_value give them, read
+// straight from a live list at a real index (a frame reads a field five times a stamp).
+GameValue ListSize(CInstance* self, CInstance* other, const GameValue& list) {
+  if (const CDS_List* live = LiveList(list)) return double(live->Size());
+  return CallBuiltin(self, other, builtin_ds_list_size, {list});
+}
+GameValue ListValue(CInstance* self, CInstance* other, const GameValue& list, const GameValue& i) {
+  if (const CDS_List* live = LiveList(list); live && (*i).Is(ValueKind::Real)) {
+    GameValue out;
+    if (const Value* item = live->GetItem(GetArgInt32(const_cast<Value*>(&*i), 0))) Ds_HandOut(&*out, item);
+    return out;
+  }
+  return CallBuiltin(self, other, builtin_ds_list_find_value, {list, i});
+}
 
 // The failure every layer script reports, its code returned as the script's result.
 Value& Fail(CInstance* self, CInstance* other, Value& result, const char* text) {
@@ -141,9 +166,9 @@ GAME_SCRIPT(effect_layer_draw) {
   const int32_t target = Target(controller);
   GameValue column[5];
   for (int c = 0; c < 5; ++c) column[c] = List(target, kColumns[c], layer);
-  for (GameValue i(0); Compare(i, CallBuiltin(self, other, builtin_ds_list_size, {column[0]})) < 0; i = Number(i) + 1) {
+  for (GameValue i(0); Compare(i, ListSize(self, other, column[0])) < 0; i = Number(i) + 1) {
     GameValue row[5];
-    for (int c = 0; c < 5; ++c) row[c] = CallBuiltin(self, other, builtin_ds_list_find_value, {column[c], i});
+    for (int c = 0; c < 5; ++c) row[c] = ListValue(self, other, column[c], i);
     CallBuiltin(self, other, builtin_draw_sprite_ext, {row[0], 0, row[2], row[3], 1, 1, row[4], kWhite, row[1]});
   }
   return result;
