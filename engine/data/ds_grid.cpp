@@ -596,8 +596,9 @@ void DsGridSetCell(int32_t id, int32_t x, int32_t y, const Value* value) {
 void RegisterGridAccessors(bool checked) {
   Function_Replace("ds_grid_set", checked ? ds_grid_set_checked : ds_grid_set_unchecked);
   Function_Replace("ds_grid_get", checked ? ds_grid_get_checked : ds_grid_get_unchecked);
-  // A replaced handler loses its mark; either reader keeps to its arguments.
-  if (int32_t get = -1; Function_Find("ds_grid_get", &get)) Function_SetReadsArgumentsOnly(get);
+  // A replaced handler loses its mark; either handler of each keeps to its arguments.
+  for (const char* name : {"ds_grid_set", "ds_grid_get"})
+    if (int32_t index = -1; Function_Find(name, &index)) Function_SetReadsArgumentsOnly(index);
 }
 
 void Grid_SetReleaseMode(bool release) {
@@ -615,11 +616,11 @@ void RegisterGridFunctions() {
       {"ds_grid_resize", ds_grid_resize, 3},
       {"ds_grid_width", ds_grid_width, 1, true},
       {"ds_grid_height", ds_grid_height, 1, true},
-      {"ds_grid_clear", ds_grid_clear, 2},
-      {"ds_grid_set", ds_grid_set_checked, 4},
+      {"ds_grid_clear", ds_grid_clear, 2, true},
+      {"ds_grid_set", ds_grid_set_checked, 4, true},
       {"ds_grid_set_pre", ds_grid_set_pre, 4},
       {"ds_grid_set_post", ds_grid_set_post, 4},
-      {"ds_grid_add", ds_grid_add, 4},
+      {"ds_grid_add", ds_grid_add, 4, true},
       {"ds_grid_multiply", ds_grid_multiply, 4},
       {"ds_grid_set_region", ds_grid_set_region, 6},
       {"ds_grid_add_region", ds_grid_add_region, 6},

@@ -877,14 +877,14 @@ void RegisterMotionFunctions() {
   Function_Add("mp_potential_path_object", F_MpPotentialPath<true>, 6, true);
   Function_Add("mp_grid_create", F_MpGridCreate, 6, true);
   Function_Add("mp_grid_destroy", F_MpGridDestroy, 1, true);
-  Function_Add("mp_grid_clear_all", F_MpGridClearAll, 1, true);
+  AddReader("mp_grid_clear_all", F_MpGridClearAll, 1, true);
   Function_Add("mp_grid_clear_cell", F_MpGridCell<&CGrid::ClearCell>, 3, true);
   Function_Add("mp_grid_clear_rectangle", F_MpGridRectangle<&CGrid::ClearRectangle>, 5, true);
   Function_Add("mp_grid_add_cell", F_MpGridCell<&CGrid::AddCell>, 3, true);
   Function_Add("mp_grid_get_cell", F_MpGridGetCell, 3, true);
   Function_Add("mp_grid_add_rectangle", F_MpGridRectangle<&CGrid::AddRectangle>, 5, true);
   Function_Add("mp_grid_add_instances", F_MpGridAddInstances, 3, true);
-  Function_Add("mp_grid_path", F_MpGridPath, 7, true);
+  AddReader("mp_grid_path", F_MpGridPath, 7, true);
   Function_Add("mp_grid_draw", F_MpGridDraw, 1, true);
   Function_Add("mp_grid_to_ds_grid", F_MpGridToDsGrid, 2, true);
   AddReader("collision_point", F_CollisionPoint, 5, false);

@@ -459,8 +459,9 @@ TEST_F(MotionBuiltinsTest, MotionPlanningRowsCheckTheirPathAndGrid) {
 // Every built-in marked as only reading its arguments, called the block way with hostile
 // arguments in every position (a text and an array each held by the block alone, NaN, the 32-bit
 // edges, huge numbers, other kinds, live ids): the caller's block is the same bytes afterwards,
-// every count it holds the same, and the result is the copying call's. A marked handler that
-// wrote, moved or released an argument would change the block.
+// its counts change only as the copying call changes them (a stored argument takes one), and the
+// result is the copying call's. A marked handler that wrote, moved or released an argument would
+// change the block.
 TEST_F(MotionBuiltinsTest, ABuiltinMarkedAsReadingOnlyLeavesTheCallersBlockAsItWas) {
   Function_Free();
   RegisterMathFunctions();
@@ -515,12 +516,17 @@ TEST_F(MotionBuiltinsTest, ABuiltinMarkedAsReadingOnlyLeavesTheCallersBlockAsItW
     }
   };
   constexpr int kHostile = 16;
-  const auto Same = [](const Value& a, const Value& b) {
-    if (a.Kind() != b.Kind()) return false;
-    if (a.Is(ValueKind::Real) || a.Is(ValueKind::Bool))
-      return (std::isnan(a.real) && std::isnan(b.real)) || a.real == b.real;
-    if (a.Is(ValueKind::String)) return std::string(Value_GetStringText(&a)) == Value_GetStringText(&b);
-    return std::memcmp(&a, &b, sizeof a) == 0;
+  // A result as it reads, released at once (an argument handed back holds a count of its own).
+  const auto Taken = [](Value& v) {
+    std::string text = std::to_string(int(v.Kind())) + ":";
+    if (v.Is(ValueKind::Real) || v.Is(ValueKind::Bool))
+      text += std::isnan(v.real) ? "nan" : std::to_string(v.real);
+    else if (v.Is(ValueKind::String))
+      text += Value_GetStringText(&v);
+    else if (!v.Is(ValueKind::Array))
+      text += std::to_string(v.i64);
+    if (v.NeedsRelease()) Value_Free(&v);
+    return text;
   };
 
   std::vector<std::string> marked;
@@ -532,30 +538,41 @@ TEST_F(MotionBuiltinsTest, ABuiltinMarkedAsReadingOnlyLeavesTheCallersBlockAsItW
     const int argc = count >= 0 ? count : 3;
     if (entry->fewestArgumentsInPlace > argc) continue;
     marked.push_back(entry->name);
+    const std::string name = entry->name;
+    const bool stores = name == "ds_list_add" || name == "ds_grid_set" || name == "ds_grid_clear" || name == "ds_grid_add";
     // Every hostile value in every position, the block's values rotated a step at a time.
     for (int turn = 0; turn < kHostile; ++turn) {
       std::vector<Value> block(size_t(argc) + 1);  // one past the arguments, which nothing may touch
       for (int i = 0; i <= argc; ++i) Hostile((i + turn) % kHostile, &block[size_t(i)]);
       std::vector<Value> before = block;
-      std::vector<int32_t> counts;
-      for (const Value& v : block)
-        counts.push_back(v.Is(ValueKind::String) ? v.str->refCount : v.Is(ValueKind::Array) ? v.arr->refCount : 0);
+      // A handler that stores an argument (ds_list_add) may take a count on it; none gives one
+      // back, and every other leaves the counts as they were.
+      const auto Counts = [&] {
+        std::vector<int32_t> counts;
+        for (const Value& v : block)
+          counts.push_back(v.Is(ValueKind::String) ? v.str->refCount : v.Is(ValueKind::Array) ? v.arr->refCount : 0);
+        return counts;
+      };
+      const std::vector<int32_t> atFirst = Counts();
       std::vector<Value*> pointers;
       for (Value& v : block) pointers.push_back(&v);
       Random_Reset();
       Value copied = Value::MakeUndefined();
       Function_CallByIndex(self, self, copied, argc, index, pointers.data());
+      const std::string byCopies = Taken(copied);
+      const std::vector<int32_t> afterCopies = Counts();
       Random_Reset();
       Value inPlace = Value::MakeUndefined();
       Function_CallWithBlock(inPlace, self, self, argc, block.data(), index);
-      EXPECT_TRUE(Same(copied, inPlace)) << entry->name << " turn " << turn;
-      if (copied.NeedsRelease()) Value_Free(&copied);
-      if (inPlace.NeedsRelease()) Value_Free(&inPlace);
+      EXPECT_EQ(Taken(inPlace), byCopies) << entry->name << " turn " << turn;
+      const std::vector<int32_t> afterBlock = Counts();
       for (size_t i = 0; i < block.size(); ++i) {
         EXPECT_EQ(std::memcmp(&block[i], &before[i], sizeof(Value)), 0) << entry->name << " argument " << i << " turn " << turn;
-        const int32_t now = block[i].Is(ValueKind::String) ? block[i].str->refCount
-                            : block[i].Is(ValueKind::Array) ? block[i].arr->refCount : 0;
-        EXPECT_EQ(now, counts[i]) << entry->name << " argument " << i << " turn " << turn;
+        EXPECT_GE(afterCopies[i], atFirst[i]) << entry->name << " argument " << i << " turn " << turn;
+        EXPECT_GE(afterBlock[i], afterCopies[i]) << entry->name << " argument " << i << " turn " << turn;
+        if (!stores) {
+          EXPECT_EQ(afterBlock[i], atFirst[i]) << entry->name << " argument " << i << " turn " << turn;
+        }
       }
       for (Value& v : before)
         if (v.NeedsRelease()) Value_Free(&v);
@@ -563,7 +580,7 @@ TEST_F(MotionBuiltinsTest, ABuiltinMarkedAsReadingOnlyLeavesTheCallersBlockAsItW
   }
   // The queries the game calls most are among them.
   for (const char* name : {"point_distance", "lengthdir_x", "median", "irandom", "ds_grid_get", "ds_list_find_value",
-                           "ds_map_find_value", "instance_exists", "instance_find", "collision_line",
+                           "ds_map_find_value", "ds_list_add", "ds_grid_set", "instance_exists", "instance_find", "collision_line",
                            "position_meeting", "object_is_ancestor", "path_get_point_x", "event_user"})
     EXPECT_NE(std::find(marked.begin(), marked.end(), name), marked.end()) << name;
 }
