@@ -106,7 +106,7 @@ int Audio_CreateBufferSound(int bufferId, int format, int sampleRate, int offset
     RunnerConsole.Output("audio_create_buffer_sound: Invalid buffer id: %d\n", bufferId);
     return -1;
   }
-  if (buffer->usedSize == 0) {
+  if (buffer->UsedSize() == 0) {
     RunnerConsole.Output("audio_create_buffer_sound: not queueing data, buffer %d is empty\n", bufferId);
     return -1;
   }
@@ -117,7 +117,7 @@ int Audio_CreateBufferSound(int bufferId, int format, int sampleRate, int offset
   }
   if (offset < 0) offset = 0;
   // In 64 bits: offset and length come from script code.
-  const int64_t used = std::min(buffer->usedSize, buffer->size);
+  const int64_t used = std::min(buffer->UsedSize(), buffer->size);
   if (length < 0 || int64_t(offset) + length > used) {
     RunnerConsole.Output("audio_create_buffer_sound: not enough data in buffer to create sound with offset %d length %d",
                          offset, length);
@@ -358,7 +358,7 @@ void Audio_DeliverRecordings() {
     IBuffer* buffer = GetBufferById(id);
     if (!buffer) continue;
     alcCaptureSamples(recorder->device, buffer->data, n);
-    buffer->usedSize = std::min<int64_t>(int64_t(n) * 2, buffer->size);
+    buffer->SetUsedSize(std::min<int64_t>(int64_t(n) * 2, buffer->size));
     const int map = DataService().CreateDsMap(3, "buffer_id", double(id), nullptr, "channel_index", double(r), nullptr,
                                               "data_len", double(n) * 2, nullptr);
     OnlineService().AsyncEvent_PostMap(map, kAsyncAudioRecording);

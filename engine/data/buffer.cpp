@@ -199,7 +199,12 @@ IBuffer::~IBuffer() {
   if (scratch.NeedsRelease()) Value_Free(&scratch);
 }
 
-void IBuffer::NoteUsed(int64_t end) { usedSize = std::min(std::max(usedSize, end), size); }
+void IBuffer::NoteUsed(int64_t end) { SetUsedSize(std::min(std::max(usedSize, end), size)); }
+
+void IBuffer::SetUsedSize(int64_t bytes) {
+  usedSize = std::clamp<int64_t>(bytes, 0, size);
+  inLineUsedEnd = std::min(usedSize, inLineEnd);
+}
 
 void Buffer_ReleaseResult(Value* out) {
   if (out->NeedsRelease()) Value_Free(out);
@@ -215,7 +220,9 @@ int32_t IBuffer::WriteStreamOf(int32_t type, double payload, uint64_t tag) {
 
 void IBuffer::SettleInLine() {
   inLineEnd = streamInLine && kind != buffer_wrap ? size : 0;
-  alignMask = alignment - 1;
+  alignMask = uint32_t(alignment) - 1;
+  alignKeep = ~uint64_t(alignMask);
+  SetUsedSize(usedSize);
 }
 
 void IBuffer::AlignPosition() {
@@ -468,7 +475,7 @@ int64_t IBuffer::Resize(int64_t newSize) {
     position = 0;
     wrapOffset = 0;
   }
-  usedSize = std::min(std::max(position, usedSize), newSize);
+  SetUsedSize(std::min(std::max(position, usedSize), newSize));
   return usedSize;
 }
 
@@ -747,9 +754,10 @@ int32_t WrapMemoryInBuffer(void* memory, int32_t size, bool owns) {
   buffer->kind = buffer_fixed;
   buffer->rawBlock = static_cast<uint8_t*>(memory);
   buffer->data = buffer->rawBlock;
-  buffer->size = buffer->rawSize = buffer->usedSize = memory ? std::max(size, 0) : 0;
+  buffer->size = buffer->rawSize = memory ? std::max(size, 0) : 0;
   buffer->ownsMemory = owns;
   buffer->SettleInLine();
+  buffer->SetUsedSize(buffer->size);
   return Buffer_AddToTable(buffer);
 }
 

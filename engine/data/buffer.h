@@ -190,38 +190,51 @@ class IBuffer {
 
   // Stream: 0, or kBufferTypeNotUsable / kBufferNoRoom (kBufferFastWrongType for fast buffers).
   // The common case, a number that fits at the aligned position of a buffer whose stream neither
-  // wraps nor is the fast kind's, is checked once here, in line; every other access goes to the
-  // kind's stream, which gives the same result for that case too. A write hands the stream a copy
-  // of the value (WriteStreamOf), so that a caller's value whose address goes nowhere else may stay
-  // in registers. A read's result is released in place (an array it owns knows its address).
+  // wraps nor is the fast kind's, is taken here, in line; every other access goes to the kind's
+  // stream, which gives the same result for that case too. A write hands the stream a copy of the
+  // value (WriteStreamOf), so that a caller's value whose address goes nowhere else may stay in
+  // registers. A read's result is released in place (an array it owns knows its address).
   int32_t Write(int32_t type, const Value* value) {
     if (value == nullptr) [[unlikely]]
       return WriteStream(type, value);
     return Buffer_WithNumberCode(type, [&](auto code) {
       constexpr int32_t width = kBufferNumberBytes[code.value];
-      int64_t at;
-      if (width == 0 || !FitsInLine(width, &at)) [[unlikely]]
+      if constexpr (width == 0) {
         return WriteStreamOf(type, Buffer_ValuePayload(value), Buffer_ValueTag(value));
-      position = at + width;
-      if (position > usedSize) [[unlikely]]
-        usedSize = position;
-      Buffer_StoreNumberAs<code.value>(value, data + at);
-      return 0;
+      } else {
+        const uint64_t at = AlignedPositionInLine();
+        const uint64_t end = at + width;
+        // Mostly within what was written before: one compare covers the block's end, the used size
+        // and the kinds that never come in line.
+        if (end > uint64_t(inLineUsedEnd)) [[unlikely]] {
+          if (end > uint64_t(inLineEnd))
+            return WriteStreamOf(type, Buffer_ValuePayload(value), Buffer_ValueTag(value));
+          usedSize = inLineUsedEnd = int64_t(end);
+        }
+        position = int64_t(end);
+        Buffer_StoreNumberAs<code.value>(value, data + at);
+        return 0;
+      }
     });
   }
   int32_t Read(int32_t type, Value* out) {
     return Buffer_WithNumberCode(type, [&](auto code) {
       constexpr int32_t width = kBufferNumberBytes[code.value];
-      int64_t at;
-      if (width == 0 || !FitsInLine(width, &at)) [[unlikely]]
+      if constexpr (width == 0) {
         return ReadStream(type, out);
-      position = at + width;
-      const double v = Buffer_NumberAt<code.value>(data + at);
-      // Mostly a plain real already: then only the number is stored.
-      if (Buffer_ValueTag(out) != 0) [[unlikely]]
-        Buffer_ReleaseResult(out);
-      out->real = v;
-      return 0;
+      } else {
+        const uint64_t at = AlignedPositionInLine();
+        const uint64_t end = at + width;
+        if (end > uint64_t(inLineEnd)) [[unlikely]]
+          return ReadStream(type, out);
+        position = int64_t(end);
+        const double v = Buffer_NumberAt<code.value>(data + at);
+        // Mostly a plain real already: then only the number is stored.
+        if (Buffer_ValueTag(out) != 0) [[unlikely]]
+          Buffer_ReleaseResult(out);
+        out->real = v;
+        return 0;
+      }
     });
   }
   // base 0 from the start, 1 relative, 2 back from the end; the new position.
@@ -270,12 +283,15 @@ class IBuffer {
   int32_t alignment = 1;
   int32_t kind = buffer_grow;
   int64_t position = 0;     // 0 .. kBufferMaxPosition
-  int64_t usedSize = 0;     // high-water mark of written bytes
   int32_t wrapOffset = 0;   // bytes wrapped round, modulo the alignment
   int32_t inUseCount = 0;   // pending loads and buffer sounds; blocks buffer_delete
   Value scratch = Value::MakeReal(0);
   bool ownsMemory = true;
 
+  // The high-water mark of written bytes, 0 .. size (a size set outside that is taken to the
+  // nearer end). Set through here only: the in-line path keeps its own copy of it.
+  int64_t UsedSize() const { return usedSize; }
+  void SetUsedSize(int64_t bytes);
   // The used size after bytes up to end were touched.
   void NoteUsed(int64_t end);
   // Takes a new size, kind or alignment into the in-line path; every change to them ends here.
@@ -290,22 +306,29 @@ class IBuffer {
   // Whether the common case may be taken in line: not on wrap buffers nor on kinds whose stream
   // has rules of its own for every access.
   bool streamInLine = true;
-  // What the in-line path reads, kept by SettleInLine: the end of the block, or 0 when every
-  // access goes to the stream, so that one unsigned compare tells both; and the alignment less one.
+  int64_t usedSize = 0;
+  // What the in-line path reads, kept by SettleInLine and the used size's setters: the end of the
+  // block, or 0 when every access goes to the stream, so that one unsigned compare tells both; the
+  // same end for writes, no further than the used size (so that a write within it need not touch
+  // the used size); and the alignment less one and its complement.
   int64_t inLineEnd = 0;
-  int64_t alignMask = 0;
+  int64_t inLineUsedEnd = 0;
+  uint32_t alignMask = 0;
+  uint64_t alignKeep = ~uint64_t(0);
 
   void AlignPosition();
   void WrapPosition();
-  // Whether a number of that many bytes fits at the aligned position without wrapping or growing;
-  // that position in *at. A position outside 0 .. kBufferMaxPosition compares as too large. The
-  // wrap offset is left out: only wrap buffers, which never come here, have one.
-  bool FitsInLine(int32_t bytes, int64_t* at) const {
-    *at = position;
-    // Mostly aligned already: the rounding stays off the way from one access to the next.
-    if ((*at & alignMask) != 0) [[unlikely]]
-      *at = (*at + alignMask) & ~alignMask;
-    return uint64_t(*at) + uint64_t(bytes) <= uint64_t(inLineEnd);
+  // The position rounded up to the alignment. Mostly aligned already: then the way from the
+  // position's load to its store holds one addition (the rounding is off it), and the test is one
+  // instruction (the mask is 32 bits wide and read there only). The position must lie in
+  // 0 .. kBufferMaxPosition, where Seek and the stream keep it: one above compares as too large,
+  // but the few just below 0 would wrap round the end compares. The wrap offset is left out: only
+  // wrap buffers, which never come in line, have one.
+  uint64_t AlignedPositionInLine() const {
+    uint64_t at = uint64_t(position);
+    if ((uint32_t(at) & alignMask) != 0) [[unlikely]]
+      at = (at + ~alignKeep) & alignKeep;
+    return at;
   }
   // Moves n bytes between the position and outside, running on from offset 0 at the end; the
   // position ends after them. Writes follow the used size.

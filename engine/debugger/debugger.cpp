@@ -109,7 +109,7 @@ void ReadFrameInfo(DebugReply& out, DebugRequest& in) {
   Debug_WriteOutputText(out);
   Buffer_Standard frames(0, buffer_grow, 1);
   Profiler.WriteFrameInfo(&frames);
-  out.Bytes(frames.data, frames.usedSize);
+  out.Bytes(frames.data, frames.UsedSize());
   if (in.bad) return;  // a request cut short changes no setting
   Profiler.SetEnabled((flags & 1) != 0);
   MainLoop().framePacing = (flags & 2) == 0;

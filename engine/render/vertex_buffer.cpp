@@ -310,7 +310,7 @@ VERTEX_BUILTIN(F_VertexCreateBufferFromBuffer) {
   if (!source) return Fatal((name + "specified buffer doesn't exists").c_str());
   std::shared_ptr<VertexFormat> format = VertexFormat_Share(Truncated(args[1].real));
   if (!format) return Fatal((name + "specified vertex format doesn't exist").c_str());
-  const int64_t size = std::clamp<int64_t>(source->usedSize, 0, source->size);
+  const int64_t size = std::clamp<int64_t>(source->UsedSize(), 0, source->size);
   const int32_t id = VertexBuffer_Create(std::max<int64_t>(size, kVertexBufferMinimumSize));
   Buffer_Vertex* b = VertexBuffer_Get(id);
   if (!b || b->frozen) return Fatal((name + "could not create vertex buffer").c_str());

@@ -41,7 +41,7 @@ int32_t BufferOf(const std::vector<uint8_t>& bytes) {
   const int32_t id = CreateBuffer(int64_t(bytes.size()) + 16, 1, 1);
   IBuffer* b = GetBufferById(id);
   std::memcpy(b->data, bytes.data(), bytes.size());
-  b->usedSize = int64_t(bytes.size());
+  b->SetUsedSize(int64_t(bytes.size()));
   return id;
 }
 std::vector<uint8_t> Bytes(const std::vector<int16_t>& samples) {
@@ -76,7 +76,7 @@ using BufferSoundLoopbackTest = WithMaps<LoopbackAudioTest>;
 TEST_F(BufferSoundTest, ArgumentsAreCheckedInOrderWithTheirTexts) {
   const int32_t buffer = BufferOf(std::vector<uint8_t>(1000, 0x80));
   const int32_t empty = CreateBuffer(64, 1, 1);
-  GetBufferById(empty)->usedSize = 0;
+  GetBufferById(empty)->SetUsedSize(0);
   struct Case {
     int buffer, format, rate, offset, length, channels;
     int result;  // 1: a sound
@@ -192,7 +192,7 @@ TEST_F(BufferSoundTest, DISABLED_CaptureChildDeliversTheFilesSamples) {
       EXPECT_NE(line.find("channel_index=0"), std::string::npos) << line;
       EXPECT_GT(len, 0u);
       EXPECT_LE(len, size_t(2 * kRecordingBufferSamples)) << line;
-      EXPECT_EQ(size_t(b->usedSize), len);
+      EXPECT_EQ(size_t(b->UsedSize()), len);
       const auto* samples = reinterpret_cast<const int16_t*>(b->data);
       captured.insert(captured.end(), samples, samples + len / 2);
     }

@@ -246,7 +246,7 @@ class StreamRun {
       }
       EXPECT_EQ(buffer_.position, model_.position);
       EXPECT_EQ(buffer_.wrapOffset, model_.wrap);
-      EXPECT_EQ(buffer_.usedSize, model_.used);
+      EXPECT_EQ(buffer_.UsedSize(), model_.used);
       EXPECT_EQ(buffer_.size, model_.Size());
       EXPECT_EQ(Bytes(), model_.bytes);
       if (::testing::Test::HasFailure()) break;
@@ -350,7 +350,7 @@ TEST_F(BufferTest, EverySingleAccessAtTheEdgesOfSmallBuffersMatchesTheModel) {
               if (none) item = R(0);
               EXPECT_EQ(buffer->Write(type, none ? nullptr : &item), model.Write(type, item));
               EXPECT_EQ(buffer->position, model.position);
-              EXPECT_EQ(buffer->usedSize, model.used);
+              EXPECT_EQ(buffer->UsedSize(), model.used);
               EXPECT_EQ(buffer->wrapOffset, model.wrap);
               EXPECT_EQ(Bytes(*buffer), model.bytes);
               // A read from the same start, into a result holding something else beforehand.
@@ -379,6 +379,53 @@ TEST_F(BufferTest, EverySingleAccessAtTheEdgesOfSmallBuffersMatchesTheModel) {
     }
   }
   EXPECT_GT(inLine, 1000);
+}
+
+// A write follows the used size from wherever it stands: below the item, inside it, at its end
+// and past it, on every kind, alignment and small size, from every start, for each width; used
+// sizes set outside 0 .. size are taken to the nearer end, and a write then follows the stream's
+// rules as well. The bytes, position and used size must be the model's after each write.
+TEST_F(BufferTest, WritesFollowTheUsedSizeFromWhereverItStands) {
+  const int32_t codes[] = {buffer_u8, buffer_s16, buffer_s32, buffer_f64};
+  const int32_t kinds[] = {buffer_fixed, buffer_grow, buffer_wrap, buffer_vbuffer, buffer_fast};
+  int inLine = 0;
+  for (int32_t kind : kinds) {
+    for (int32_t alignment : {1, 4, 8}) {
+      for (int32_t size = 0; size < 10; ++size) {
+        std::vector<int64_t> useds = {-1, INT64_MIN, size + 1, INT64_MAX};
+        for (int32_t u = 0; u <= size; ++u) useds.push_back(u);
+        for (int64_t used : useds) {
+          for (int32_t start = 0; start <= size + 1; ++start) {
+            for (int32_t type : codes) {
+              if (HasFailure()) return;
+              SCOPED_TRACE("kind " + std::to_string(kind) + " align " + std::to_string(alignment) + " size " +
+                           std::to_string(size) + " used " + std::to_string(used) + " start " +
+                           std::to_string(start) + " type " + std::to_string(type));
+              StreamModel model;
+              std::unique_ptr<IBuffer> buffer = MakeBuffer(kind, alignment, size, &model);
+              buffer->SetUsedSize(used);
+              model.used = std::clamp<int64_t>(used, 0, size);
+              EXPECT_EQ(buffer->UsedSize(), model.used);
+              buffer->Seek(0, start);
+              model.position = start;
+              const Value item = R(-2);
+              // Twice: the second write starts where the first left the used size.
+              for (int write = 0; write < 2; ++write) {
+                const int64_t before = buffer->UsedSize();
+                EXPECT_EQ(buffer->Write(type, &item), model.Write(type, item));
+                EXPECT_EQ(buffer->position, model.position);
+                EXPECT_EQ(buffer->UsedSize(), model.used);
+                EXPECT_EQ(buffer->size, model.Size());
+                EXPECT_EQ(Bytes(*buffer), model.bytes);
+                inLine += buffer->UsedSize() > before && buffer->size == size;
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(inLine, 500);  // writes past the used size within the block were many
 }
 
 // A read puts its number where the result was, releasing what the result held there and then:
@@ -437,7 +484,7 @@ TEST_F(BufferTest, AlignmentIsAPowerOfTwoBelow512) {
     Buffer_Standard b(8, buffer_fixed, requested);
     EXPECT_EQ(b.alignment, alignment) << requested;
     EXPECT_EQ(reinterpret_cast<uintptr_t>(b.data) % uintptr_t(alignment), 0u) << requested;
-    EXPECT_EQ(b.usedSize, 8);
+    EXPECT_EQ(b.UsedSize(), 8);
   }
 }
 
@@ -600,11 +647,11 @@ TEST_F(BufferTest, TypeTable) {
 
 TEST_F(BufferTest, TextsEndAtTheUsedSize) {
   Buffer_Standard b(8, buffer_grow, 1);
-  b.usedSize = 0;
+  b.SetUsedSize(0);
   WriteText(b, buffer_text, "ab");
   WriteText(b, buffer_string, "cd");
   EXPECT_EQ(std::vector<uint8_t>(b.data, b.data + 5), (std::vector<uint8_t>{0x61, 0x62, 0x63, 0x64, 0}));
-  EXPECT_EQ(b.usedSize, 5);
+  EXPECT_EQ(b.UsedSize(), 5);
   b.Seek(0, 0);
   EXPECT_EQ(ReadText(b, buffer_string), "abcd");
   EXPECT_EQ(b.position, 5);
@@ -633,11 +680,11 @@ TEST_F(BufferTest, TextsEndAtTheUsedSize) {
 
 TEST_F(BufferTest, PeekAndPokeIgnoreThePosition) {
   Buffer_Standard b(6, buffer_fixed, 4);
-  b.usedSize = 0;
+  b.SetUsedSize(0);
   Value v = R(0x0201);
   b.Poke(4, buffer_u16, &v);
   EXPECT_EQ(b.position, 0);
-  EXPECT_EQ(b.usedSize, 6);
+  EXPECT_EQ(b.UsedSize(), 6);
   b.Poke(5, buffer_u16, &v);  // would run past the end
   EXPECT_EQ(b.data[5], 0x02);
   b.Poke(-1, buffer_u8, &v);
@@ -760,10 +807,10 @@ TEST_F(BufferTest, CopiesWrapAndGrowByKind) {
 
   // A wrapping source read from 4 for 4 bytes into a fixed destination.
   Buffer_Standard fixed(5, buffer_fixed, 1);
-  fixed.usedSize = 0;
+  fixed.SetUsedSize(0);
   source.Copy(4, 4, &fixed, 1);
   EXPECT_EQ(Bytes(fixed), (std::vector<uint8_t>{0, 14, 15, 10, 11}));
-  EXPECT_EQ(fixed.usedSize, 5);
+  EXPECT_EQ(fixed.UsedSize(), 5);
   // A destination offset past a fixed buffer copies nothing; a long copy is cut at its end.
   source.Copy(0, 6, &fixed, 5);
   source.Copy(0, 6, &fixed, 3);

@@ -3,7 +3,8 @@
 // restart after a stall and its debug text, the flash's fading; and the darkness read back from
 // the frame and the light surface on the test map (lit round its lamps, black elsewhere; a light
 // switched off and on, gun flashes and flares, the darkness colour of the other maps, a lost
-// surface made again, one that cannot be made) and the tutorial car carrying its head lights.
+// surface made again, one that cannot be made), a glow falling off smoothly to the dark with a
+// unit's bar undarkened over it, and the tutorial car carrying its head lights.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -30,7 +31,21 @@ struct Rgb {
   int r, g, b;
 };
 
+// How far under the sprite's own colour a glow's peak may come out: the light map is kept at a
+// quarter of the room's resolution and stretched back with interpolation.
+constexpr int kPeakTolerance = 8;
+// A gun flash's glow, a third of a lamp's size, spans a few texels of the map: its peak comes out
+// further under (the whole glow is still white at 0.8, as the edges' tests show).
+constexpr int kSmallPeakTolerance = 28;
+
+
 Rgb Colour(uint32_t argb) { return Rgb{int(argb >> 16 & 255), int(argb >> 8 & 255), int(argb & 255)}; }
+
+// A shade of grey: white light at some alpha over black.
+void ExpectGrey(uint32_t argb, const std::string& what) {
+  const Rgb got = Colour(argb);
+  EXPECT_TRUE(got.r == got.g && got.g == got.b) << what << ": " << got.r << ", " << got.g << ", " << got.b;
+}
 
 // The frame pixel of a room point (the harness reads it through view 0).
 uint32_t RoomPixel(GameHarness& h, CInstance*, double x, double y) { return h.Pixel(int(std::lround(x)), int(std::lround(y))); }
@@ -259,27 +274,31 @@ TEST(LightingTest, TheTestMapIsBlackButRoundItsLampsAndLightsFollowTheirSwitches
     ASSERT_TRUE(lampInstance);
     Set(h, Only(h, res::obj_light_off), "alarm", 100000, 0);  // the blinking light stays off
     h.Step(2);
-    // The lamp: the warm tint at alpha 0.8 over black.
+    // The lamp: the warm tint at alpha 0.8 over black (its peak a few levels under it: the light map
+    // is kept at a quarter of the room's resolution and stretched with interpolation).
     const Rgb lamp{204, 196, 178};
-    ExpectNear(RoomPixel(h, controller, 352, 550), lamp, "lamp");
+    ExpectNear(RoomPixel(h, controller, 352, 550), lamp, "lamp", kPeakTolerance);
     ExpectNear(RoomPixel(h, controller, 900, 100), Rgb{0, 0, 0}, "far from every lamp");
     // Its glow fades outward: dimmer 60 pixels off, dark past its radius (1.2 x 128).
     const Rgb off60 = Colour(RoomPixel(h, controller, 412, 550));
     EXPECT_LT(off60.r, lamp.r - 20);
     EXPECT_GT(off60.r, 5);
     ExpectNear(RoomPixel(h, controller, 352 + 160, 550), Rgb{0, 0, 0}, "past the lamp's reach");
-    // The surface itself at the lamp's surface point, and its alpha as cleared.
+    // The surface itself at the lamp's surface point (it covers 1024 room pixels each way), and its
+    // alpha as cleared.
     const double vx = Get(h, controller, "view_xview", 0);
     const GameValue buffer = h.Var(controller, var::light_buffer);
-    const double sx = 352 - (vx + 291), sy = 550 - Get(h, controller, "view_yview", 0);
-    ExpectNear(uint32_t(Real(Builtin(h, "surface_getpixel", {buffer, sx, sy}))), Rgb{178, 196, 204}, "surface (BGR)");
+    const double scale = 1024 / Real(Builtin(h, "surface_get_width", {buffer}));
+    EXPECT_EQ(Real(Builtin(h, "surface_get_height", {buffer})), Real(Builtin(h, "surface_get_width", {buffer})));
+    const double sx = std::floor((352 - (vx + 291)) / scale), sy = std::floor((550 - Get(h, controller, "view_yview", 0)) / scale);
+    ExpectNear(uint32_t(Real(Builtin(h, "surface_getpixel", {buffer, sx, sy}))), Rgb{178, 196, 204}, "surface (BGR)", kPeakTolerance);
     // Off, then on again.
     h.SetVar(lampInstance, var::nodraw, 1);
     h.Step();
     ExpectNear(RoomPixel(h, controller, 352, 550), Rgb{0, 0, 0}, "lamp off");
     h.SetVar(lampInstance, var::nodraw, 0);
     h.Step();
-    ExpectNear(RoomPixel(h, controller, 352, 550), lamp, "lamp on again");
+    ExpectNear(RoomPixel(h, controller, 352, 550), lamp, "lamp on again", kPeakTolerance);
     // Two lights on one spot add up to at most white.
     CInstance* extra = h.Create(res::obj_light, 352, 550);
     h.Step();
@@ -288,13 +307,13 @@ TEST(LightingTest, TheTestMapIsBlackButRoundItsLampsAndLightsFollowTheirSwitches
     // A gun flash lights the dark at 0.8 in white.
     h.Create(res::obj_gun_flash_effect, 900, 100);
     h.Step();
-    // (the glow at a third of its size is sampled a little off its peak)
-    ExpectNear(RoomPixel(h, controller, 900, 100), Rgb{204, 204, 204}, "gun flash", 10);
+    ExpectNear(RoomPixel(h, controller, 900, 100), Rgb{204, 204, 204}, "gun flash", kSmallPeakTolerance);
+    ExpectGrey(RoomPixel(h, controller, 900, 100), "gun flash");
     // A lost surface is made again in the next End Step.
     Builtin(h, "surface_free", {h.Var(controller, var::light_buffer)});
     h.Step();
     EXPECT_TRUE(Truth(Builtin(h, "surface_exists", {h.Var(controller, var::light_buffer)})));
-    ExpectNear(RoomPixel(h, controller, 352, 550), lamp, "after the surface was made again");
+    ExpectNear(RoomPixel(h, controller, 352, 550), lamp, "after the surface was made again", kPeakTolerance);
     // Destroying the controller frees its surface and leaves the map undarkened.
     const GameValue last = h.Var(controller, var::light_buffer);
     Builtin(h, "instance_destroy", {}, controller);
@@ -387,8 +406,9 @@ TEST(LightingTest, FlaresLightWiderThanFlashesAndAMissingSurfaceLeavesTheMapUnda
     Set(h, flare, "visible", 0);
     Set(h, flare, "image_speed", 0);
     h.Step();
-    ExpectNear(RoomPixel(h, controller, 60, 100), Rgb{204, 204, 204}, "flare", 10);
-    ExpectNear(RoomPixel(h, controller, 900, 100), Rgb{204, 204, 204}, "flash", 10);
+    ExpectNear(RoomPixel(h, controller, 60, 100), Rgb{204, 204, 204}, "flare", kSmallPeakTolerance);
+    ExpectNear(RoomPixel(h, controller, 900, 100), Rgb{204, 204, 204}, "flash", kSmallPeakTolerance);
+    ExpectGrey(RoomPixel(h, controller, 60, 100), "flare");
     EXPECT_GT(Colour(RoomPixel(h, controller, 90, 100)).r, 25) << "30 pixels off the flare";
     EXPECT_LT(Colour(RoomPixel(h, controller, 930, 100)).r, 15) << "30 pixels off the flash";
     Builtin(h, "instance_destroy", {}, flare);
@@ -412,6 +432,68 @@ TEST(LightingTest, FlaresLightWiderThanFlashesAndAMissingSurfaceLeavesTheMapUnda
     EXPECT_TRUE(Truth(Builtin(h, "surface_exists", {h.Var(controller, var::light_buffer)})));
     ExpectNear(RoomPixel(h, controller, 900, 100), Rgb{0, 0, 0}, "a surface again: dark");
     EXPECT_EQ(h.Console().find("ERROR"), std::string::npos) << h.Console();
+  });
+  EXPECT_EQ(code, 0);
+}
+
+// The darkness as a player sees it on the test map (black but round its lamps): a lamp's glow falls
+// off smoothly from its peak to the dark, with no step or seam, and a zombie's health bar in the
+// dark shows over the darkness as it shows with no darkness at all.
+TEST(LightingTest, GlowsFallOffSmoothlyToTheDarkAndBarsShowUndarkenedOverIt) {
+  GameHarness game(GameHarness::Frames::kDrawn);
+  const int code = game.Run([&](GameHarness& h) {
+    ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    WithoutMissionEnd(h);
+    for (int object : {res::abs_zombie, res::abs_survivor, res::abs_npc, res::obj_soldier_encounter})
+      for (CInstance* i : h.Instances(object)) Builtin(h, "instance_destroy", {}, i);
+    CInstance* controller = Only(h, res::obj_lighting_controller);
+    ASSERT_TRUE(controller);
+    WhiteScene(h, controller);
+    CInstance* lamp = nullptr;
+    for (CInstance* l : h.Instances(res::obj_light)) {
+      if (l->x == 352 && l->y == 550) lamp = l;
+      else h.SetVar(l, var::nodraw, 1);
+    }
+    ASSERT_TRUE(lamp);
+    Set(h, Only(h, res::obj_light_off), "alarm", 100000, 0);
+    h.Step(2);
+    // Along the floor east of the lamp: from its peak down to black, never rising, in steps of a
+    // few levels (a light map stretched without interpolation shows as bands of 4 pixels).
+    int last = Colour(RoomPixel(h, controller, 352, 550)).r, steepest = 0;
+    EXPECT_GT(last, 190);
+    for (int d = 1; d <= 170; ++d) {
+      const int here = Colour(RoomPixel(h, controller, 352 + d, 550)).r;
+      EXPECT_LE(here, last + 1) << d << " pixels east of the lamp";
+      steepest = std::max(steepest, last - here);
+      last = here;
+    }
+    EXPECT_LE(steepest, 4);
+    EXPECT_EQ(last, 0);
+
+    // A zombie in the dark, with half its health: its bar over it is drawn after the darkness.
+    Set(h, controller, "background_colour", 0);
+    CInstance* zombie = h.Create(res::obj_zombie, 900, 160);
+    ASSERT_TRUE(zombie);
+    grid_test::HoldStill(h, zombie);
+    h.Step();
+    h.SetVar(zombie, var::hp, 50);
+    h.SetVar(zombie, var::hp_, 100);
+    h.SetVar(zombie, var::armor, 0);
+    h.Step();
+    const auto bar = [&] {
+      std::vector<uint32_t> pixels;
+      for (int y = -34; y <= -26; ++y)
+        for (int x = -21; x <= 21; ++x) pixels.push_back(RoomPixel(h, controller, zombie->x + x, zombie->y + y) & 0xFFFFFF);
+      return pixels;
+    };
+    const std::vector<uint32_t> dark = bar();
+    int lit = 0;
+    for (uint32_t p : dark) lit += Colour(p).r > 100;
+    EXPECT_GT(lit, 20) << "the bar shows in the dark";
+    ExpectNear(RoomPixel(h, controller, zombie->x + 40, zombie->y), Rgb{0, 0, 0}, "the dark beside the zombie");
+    Builtin(h, "instance_destroy", {}, controller);
+    h.Step();
+    EXPECT_EQ(bar(), dark) << "the bar as it shows with no darkness";
   });
   EXPECT_EQ(code, 0);
 }

@@ -343,7 +343,7 @@ TEST_F(VertexBufferTest, ByteBufferConversionsRoundTrip) {
   IBuffer* buffer = GetBufferById(copy);
   ASSERT_EQ(buffer->size, 80);
   EXPECT_EQ(std::vector<uint8_t>(buffer->data, buffer->data + 80), bytes);
-  buffer->usedSize = 80;
+  buffer->SetUsedSize(80);
   const auto back = int32_t(Call("vertex_create_buffer_from_buffer", {double(copy), double(format)}));
   ASSERT_GE(back, 0) << report_;
   const Buffer_Vertex* v = VertexBuffer_Get(back);
@@ -359,7 +359,7 @@ TEST_F(VertexBufferTest, ByteBufferConversionsRoundTrip) {
   // 100 bytes with a 24-byte format: 4 whole vertices, all 100 bytes used.
   const int32_t wide = Format({{kVertexFloat3, 1}, {kVertexFloat3, 3}});
   const auto hundred = CreateBuffer(100, buffer_fixed, 1);
-  GetBufferById(hundred)->usedSize = 100;
+  GetBufferById(hundred)->SetUsedSize(100);
   const auto four = int32_t(Call("vertex_create_buffer_from_buffer", {double(hundred), double(wide)}));
   EXPECT_EQ(VertexBuffer_Get(four)->vertexCount, 4);
   EXPECT_EQ(VertexBuffer_Get(four)->used, 100u);

@@ -1,9 +1,9 @@
-// The darkness of a mission map: one 1024 x 1024 light surface, rebuilt every End Step (cleared to
-// the darkness colour, every lit light and gun flash added onto it, the room's wall overlays on
-// top) and multiplied over everything drawn before the controller (depth -75). The surface's
-// pixel (0, 0) is the room point (view_xview + 291, view_yview): the map right of the interface
-// strip. The tutorial map and the helicopter map add fixed light overlays, and the tutorial car
-// carries its head lights along.
+// The darkness of a mission map: one light surface over 1024 x 1024 room pixels, rebuilt every End
+// Step (cleared to the darkness colour, every lit light and gun flash added onto it, the room's
+// wall overlays on top) and multiplied over everything drawn before the controller (depth -75).
+// The surface's pixel (0, 0) is the room point (view_xview + 291, view_yview): the map right of
+// the interface strip. The tutorial map and the helicopter map add fixed light overlays, and the
+// tutorial car carries its head lights along.
 #include <string>
 
 #include "engine/core/variable_access.h"
@@ -27,7 +27,10 @@ GAME_BUILTIN(draw_set_colour_write_enable);
 GAME_BUILTIN(draw_sprite_ext);
 GAME_BUILTIN(draw_background_ext);
 GAME_BUILTIN(draw_background);
-GAME_BUILTIN(draw_surface);
+GAME_BUILTIN(draw_surface_ext);
+GAME_BUILTIN(texture_set_interpolation);
+GAME_BUILTIN(d3d_transform_set_scaling);
+GAME_BUILTIN(d3d_transform_set_identity);
 GAME_BUILTIN(instance_exists);
 GAME_BUILTIN(instance_find);
 GAME_BUILTIN_VAR(room);
@@ -44,7 +47,12 @@ GAME_BUILTIN_VAR(x);
 GAME_BUILTIN_VAR(y);
 GAME_BUILTIN_VAR(ystart);
 
-constexpr double kSurfaceSize = 1024;
+// Light is smooth (soft glows, soft wall masks), so its map is kept at a quarter of the room's
+// resolution each way, a sixteenth of the pixels to fill: drawn into it scaled down (each texel
+// the glows' value at its centre) and stretched back over the room with interpolation, it looks
+// the same within a few levels (a gun flash's small peak a little lower).
+constexpr double kLightScale = 4;
+constexpr double kSurfaceSize = 1024 / kLightScale;
 constexpr double kStripWidth = 291;  // the interface strip left of the map
 constexpr double kWhite = 16777215;
 constexpr double kBlack = 0;
@@ -148,6 +156,7 @@ GAME_EVENT(obj_lighting_controller, Step_2) {
   else
     CallBuiltin(self, other, builtin_draw_clear, {GameValue::CopyOf(*Slot(self, var::ambient_colour))});
   trace.Line(3);
+  CallBuiltin(self, other, builtin_d3d_transform_set_scaling, {1 / kLightScale, 1 / kLightScale, 1});
   CallBuiltin(self, other, builtin_draw_set_blend_mode, {kBmAdd});
   WithLoop(self, other, res::obj_light, [&] {
     if (CompareConstant(*Slot(self, var::nodraw), kLightOff) > 0) return;
@@ -183,6 +192,7 @@ GAME_EVENT(obj_lighting_controller, Step_2) {
     }
   }
   trace.Line(6);
+  CallBuiltin(self, other, builtin_d3d_transform_set_identity);
   CallBuiltin(self, other, builtin_draw_set_colour_write_enable, {1, 1, 1, 1});
   CallBuiltin(self, other, builtin_surface_reset_target);
 }
@@ -190,10 +200,13 @@ GAME_EVENT(obj_lighting_controller, Step_2) {
 GAME_EVENT(obj_lighting_controller, Draw_0) {
   trace.Line(1);
   CallBuiltin(self, other, builtin_draw_set_blend_mode_ext, {kBmDestColour, kBmZero});
-  if (SurfaceExists(self, other))
-    CallBuiltin(self, other, builtin_draw_surface,
+  if (SurfaceExists(self, other)) {
+    CallBuiltin(self, other, builtin_texture_set_interpolation, {1});
+    CallBuiltin(self, other, builtin_draw_surface_ext,
                 {GameValue::CopyOf(*Slot(self, var::light_buffer)), View(self, builtin_view_xview) + kStripWidth,
-                 View(self, builtin_view_yview)});
+                 View(self, builtin_view_yview), kLightScale, kLightScale, 0, kWhite, 1});
+    CallBuiltin(self, other, builtin_texture_set_interpolation, {0});
+  }
   CallBuiltin(self, other, builtin_draw_set_blend_mode, {kBmNormal});
   trace.Line(2);
   const bool tutorial = InRoom(self, res::r_map_tutorial);
