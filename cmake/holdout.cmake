@@ -51,8 +51,10 @@ set(HOLDOUT_TEST_BATCH 8 CACHE STRING "Test sources compiled together as one tra
 # In the checked build the suites' own code is not instrumented either: the sanitizers check the
 # code under test, which keeps its instrumentation, while instrumenting the test bodies (thousands
 # of assertions, each a web of temporaries) made their compile two and a half times as long.
+#
+# PCH_FROM <target>: the precompiled header of that target (compiled with the same flags and macros).
 function(holdout_test_code target)
-  cmake_parse_arguments(ARG "ENGINE;BATCH" "BATCH_SIZE" "" ${ARGN})
+  cmake_parse_arguments(ARG "ENGINE;BATCH" "BATCH_SIZE;PCH_FROM" "" ${ARGN})
   if(NOT ARG_BATCH_SIZE)
     set(ARG_BATCH_SIZE ${HOLDOUT_TEST_BATCH})
   endif()
@@ -72,7 +74,9 @@ function(holdout_test_code target)
     target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
   endif()
   get_property(owner GLOBAL PROPERTY HOLDOUT_TEST_PCH_OWNER)
-  if(ARG_ENGINE AND owner)
+  if(ARG_PCH_FROM)
+    target_precompile_headers(${target} REUSE_FROM ${ARG_PCH_FROM})
+  elseif(ARG_ENGINE AND owner)
     target_precompile_headers(${target} REUSE_FROM ${owner})
   else()
     target_precompile_headers(${target} PRIVATE
