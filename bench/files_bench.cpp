@@ -172,7 +172,7 @@ struct Builtin {
   explicit Builtin(const char* name) { Function_Find(name, &index); }
   void operator()(Value& variable, const Value& argument) const {
     Value result = Value::MakeUndefined();
-    Function_CallWithBlock(nullptr, nullptr, result, 1, index, &argument);
+    Function_CallWithBlock(result, nullptr, nullptr, 1, &argument, index);
     if (!Value_ReleaseInLine(&variable)) Value_Free(&variable);
     variable = result;
   }

@@ -8,11 +8,16 @@
 #include "engine/core/seams/platform_services.h"
 #include "engine/core/text.h"
 
+// Module state ---------------------------------------------------------------
+namespace builtin_variable_table {
+BuiltinVariable entries[kBuiltinVariableCapacity] = {};
+int32_t count = 0;
+}  // namespace builtin_variable_table
+
 namespace {
 
-// Module state ---------------------------------------------------------------
-std::array<BuiltinVariable, kBuiltinVariableCapacity> g_table{};
-int32_t g_count = 0;
+BuiltinVariable (&g_table)[kBuiltinVariableCapacity] = builtin_variable_table::entries;
+int32_t& g_count = builtin_variable_table::count;
 
 }  // namespace
 
@@ -41,9 +46,6 @@ const char* Variable_GetBuiltinName(int32_t index) {
 
 int32_t Variable_BuiltinCount() { return g_count; }
 
-const BuiltinVariable* Variable_GetBuiltin(int32_t index) {
-  return index >= 0 && index < g_count ? &g_table[size_t(index)] : nullptr;
-}
 
 void Variable_ClearBuiltins() {
   for (BuiltinVariable& entry : g_table) {

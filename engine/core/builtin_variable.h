@@ -29,7 +29,15 @@ int32_t Variable_FindBuiltin(const char* name);
 // "<unknown built-in variable>" outside the table.
 const char* Variable_GetBuiltinName(int32_t index);
 int32_t Variable_BuiltinCount();
+// The table itself, owned by builtin_variable.cpp: read here only so that an id's entry, asked on
+// every built-in variable read, is found in line.
+namespace builtin_variable_table {
+extern BuiltinVariable entries[kBuiltinVariableCapacity];
+extern int32_t count;
+}  // namespace builtin_variable_table
 // The entry of an id; null outside the table.
-const BuiltinVariable* Variable_GetBuiltin(int32_t index);
+inline const BuiltinVariable* Variable_GetBuiltin(int32_t index) {
+  return index >= 0 && index < builtin_variable_table::count ? &builtin_variable_table::entries[index] : nullptr;
+}
 // Frees the names and empties the table.
 void Variable_ClearBuiltins();

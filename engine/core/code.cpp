@@ -31,6 +31,7 @@ struct CodeState {
   std::vector<std::string> loadProblems;
   // The with-statements running now, innermost last: an instance freed meanwhile leaves their lists.
   std::vector<WithIterator*> withLoops;
+  std::vector<SelectedInstance> withSelection;  // what a with-statement selects, reused
   std::vector<WithBlock*> withBlocks;
 };
 CodeState g_code;
@@ -317,7 +318,9 @@ int WithIterator_Begin(WithIterator* it, CInstance** self, CInstance** other, in
       break;
   }
   if (target < 0 && target != -3) return 0;
-  std::vector<SelectedInstance> found;
+  // Selecting runs no game code, so one list serves every with-statement and keeps its room.
+  std::vector<SelectedInstance>& found = g_code.withSelection;
+  found.clear();
   WorldService().Instances_Select(target, InstanceSelect::With, &found);
   if (found.empty()) return 0;
   // A null ends the walk; the last instance is visited first, straight away.
@@ -396,6 +399,7 @@ void Code_Reset() {
   g_code.runner = nullptr;
   g_code.loadProblems.clear();
   g_code.withLoops.clear();
+  g_code.withSelection.clear();
   for (WithBlock* block : g_code.withBlocks) delete block;
   g_code.withBlocks.clear();
   CompiledGamePresent = false;

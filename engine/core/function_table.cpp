@@ -1,6 +1,7 @@
 // The built-in function table and the argument getters of the handlers.
 #include "engine/core/function_table.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -27,6 +28,7 @@ FunctionTable g_functions;
 
 // Arguments of a call beyond this many are copied into a block of their own.
 constexpr int kInlineArguments = 16;
+constexpr int64_t kNeverInPlace = INT64_MAX;  // more arguments than a call can have
 
 uint32_t KindOf(const Value* v) { return v->kind & kValueKindMask; }
 const char* CurrentName() { return CurrentBuiltin ? CurrentBuiltin->name : RuntimeError_BuiltinName(); }
@@ -84,6 +86,7 @@ int32_t Function_Add(const char* name, BuiltinHandler handler, int32_t argumentC
   entry.handler = handler;
   entry.argumentCount = argumentCount;
   entry.flag = flag ? 1 : 0;
+  entry.fewestArgumentsInPlace = kNeverInPlace;
   entry.unused = -1;
   return ++t.count;
 }
@@ -92,6 +95,7 @@ void Function_Replace(const char* name, BuiltinHandler handler) {
   for (int32_t i = 0; name && i < g_functions.count; ++i) {
     if (std::strcmp(g_functions.entries[i].name, name) == 0) {
       g_functions.entries[i].handler = handler;
+      g_functions.entries[i].fewestArgumentsInPlace = kNeverInPlace;  // nothing is known of the new handler
       return;
     }
   }
@@ -137,6 +141,12 @@ void Function_Free() {
   MemoryManager::Free(g_functions.entries);
   g_functions = FunctionTable{};
   CurrentBuiltin = nullptr;
+}
+
+void Function_SetReadsArgumentsOnly(int32_t index) {
+  if (index < 0 || index >= g_functions.count) return;
+  BuiltinFunction& entry = g_functions.entries[index];
+  entry.fewestArgumentsInPlace = std::max(entry.argumentCount, 0);  // any count from none for a handler of any
 }
 
 int32_t Function_Count() { return g_functions.count; }
@@ -216,8 +226,8 @@ namespace {
 
 // The block call's every other case the pointer way, which knows them all: pointers to the block's
 // values on the stack while they fit the frame's count (out of line: the quick way keeps nothing).
-[[gnu::noinline]] Value& CallBlockByPointers(CInstance* self, CInstance* other, Value& result, int argc, int32_t index,
-                                             const Value* args) {
+[[gnu::noinline]] void CallBlockByPointers(Value& result, CInstance* self, CInstance* other, int argc,
+                                           const Value* args, int32_t index) {
   const size_t count = size_t(argc > 0 ? argc : 0);
   Value* inFrame[kInlineArguments];
   std::vector<Value*> onHeap;
@@ -227,27 +237,16 @@ namespace {
     pointers = onHeap.data();
   }
   for (size_t i = 0; i < count; ++i) pointers[i] = const_cast<Value*>(&args[i]);
-  return Function_CallByIndex(self, other, result, argc, index, pointers);
+  Function_CallByIndex(self, other, result, argc, index, pointers);
 }
 
-}  // namespace
-
-HOLDOUT_KEEP_COPY_LOOPS Value& Function_CallWithBlock(CInstance* self, CInstance* other, Value& result, int argc, int32_t index,
-                                                      const Value* args) {
-  if (uint32_t(index) >= uint32_t(g_functions.count) || uint32_t(argc) > uint32_t(kInlineArguments)) [[unlikely]]
-    return CallBlockByPointers(self, other, result, argc, index, args);
-  // The compiled game's results arrive holding nothing to release (a new value each): that is
-  // asked first, in one test. Otherwise as the pointer call: a string the result holds alone is
-  // released here; an array or a pointer goes the full way.
-  if (result.NeedsRelease() && !Value_ReleaseInLine(&result)) [[unlikely]] {
-    if (!result.Is(ValueKind::String)) return CallBlockByPointers(self, other, result, argc, index, args);
-    result.str->Free();  // its last count
-  }
-  BuiltinFunction* entry = &g_functions.entries[index];
-  if (!entry) __builtin_unreachable();  // the index is inside an allocated table
-  CurrentBuiltin = entry;
-  RuntimeError_SetBuiltinName(entry->name);
-  result = Value::MakeUndefined();
+// The block call's handler given copies of the arguments, which it may write (out of line, so that
+// the call that hands over the block itself keeps no frame); past the frame's count, or for a
+// refused count, the pointer way.
+HOLDOUT_KEEP_COPY_LOOPS [[gnu::noinline]] void CallWithCopies(Value& result, CInstance* self, CInstance* other,
+                                                              int argc, const Value* args, int32_t index) {
+  if (uint32_t(argc) > uint32_t(kInlineArguments)) [[unlikely]]
+    return CallBlockByPointers(result, self, other, argc, args, index);
   Value copies[kInlineArguments];
   // Value by value, each as its two words, as the caller has just stored them (a 16-byte load of
   // two 8-byte stores is not forwarded from them but waits for the memory). The most common call,
@@ -262,11 +261,44 @@ HOLDOUT_KEEP_COPY_LOOPS Value& Function_CallWithBlock(CInstance* self, CInstance
   } else {
     for (int i = 0; i < argc; ++i) copy(i);
   }
-  entry->handler(result, self, other, argc, copies);
-  return result;
+  g_functions.entries[index].handler(result, self, other, argc, copies);
 }
 
-double GetArgReal(Value* args, int index) {
+// The block call of a result that holds the only count of a string (released here, then the call
+// made again) or an array or pointer to release (the pointer way). Out of line, so that the usual
+// call keeps nothing across a call.
+[[gnu::noinline]] void CallAfterReleasing(Value& result, CInstance* self, CInstance* other, int argc,
+                                          const Value* args, int32_t index) {
+  if (!result.Is(ValueKind::String)) return CallBlockByPointers(result, self, other, argc, args, index);
+  result.str->Free();  // its last count
+  result = Value::MakeUndefined();
+  Function_CallWithBlock(result, self, other, argc, args, index);
+}
+
+}  // namespace
+
+void Function_CallWithBlock(Value& result, CInstance* self, CInstance* other, int argc, const Value* args,
+                            int32_t index) {
+  if (uint32_t(index) >= uint32_t(g_functions.count)) [[unlikely]]
+    return CallBlockByPointers(result, self, other, argc, args, index);
+  // The compiled game's results arrive holding nothing to release (a new value each): that is
+  // asked first, in one test. Otherwise as the pointer call: a string the result holds alone is
+  // released here; an array or a pointer goes the full way.
+  if (result.NeedsRelease() && !Value_ReleaseInLine(&result)) [[unlikely]]
+    return CallAfterReleasing(result, self, other, argc, args, index);
+  const BuiltinFunction* entry = &g_functions.entries[index];
+  if (!entry) __builtin_unreachable();  // the index is inside an allocated table
+  CurrentBuiltin = const_cast<BuiltinFunction*>(entry);
+  RuntimeError_SetBuiltinName(entry->name);
+  result = Value::MakeUndefined();
+  // A handler that never writes its arguments reads the caller's block, and the call ends in it
+  // (a negative count is not in place, and goes on to be refused).
+  if (argc >= entry->fewestArgumentsInPlace) [[likely]]
+    return entry->handler(result, self, other, argc, const_cast<Value*>(args));
+  CallWithCopies(result, self, other, argc, args, index);
+}
+
+double GetArgRealOfKinds(Value* args, int index) {
   const Value* v = &args[index];
   switch (v->Kind()) {
     case ValueKind::Real:
@@ -285,7 +317,7 @@ double GetArgReal(Value* args, int index) {
   }
 }
 
-float GetArgFloat(Value* args, int index) {
+float GetArgFloatOfKinds(Value* args, int index) {
   const Value* v = &args[index];
   switch (v->Kind()) {
     case ValueKind::Real:
@@ -301,7 +333,7 @@ float GetArgFloat(Value* args, int index) {
   }
 }
 
-int32_t GetArgInt32(Value* args, int index) {
+int32_t GetArgInt32OfKinds(Value* args, int index) {
   const Value* v = &args[index];
   if (v->Is(ValueKind::Real)) return Finite(v->real) ? TruncInt32(v->real) : 0;  // the usual id or count
   double d = 0;

@@ -3,6 +3,7 @@
 // each argument to the machine type a handler needs and report a wrong kind.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -19,6 +20,10 @@ struct BuiltinFunction {
   int32_t argumentCount;  // -1 for any number
   uint8_t flag;           // handed back by Function_GetInfo, nothing acts on it
   int32_t unused;         // always -1
+  // A handler that never writes its arguments is handed the block call's own block from this many
+  // arguments on (its argument count: fewer would leave it reading past the block); past any
+  // count a call can have for every other handler.
+  int64_t fewestArgumentsInPlace;
 };
 
 constexpr int32_t kFunctionTableGrowth = 500;
@@ -44,8 +49,12 @@ template <size_t N>
 void Function_AddRows(const BuiltinRow (&rows)[N]) {
   for (const BuiltinRow& r : rows) Function_Add(r.name, r.handler, r.arguments, r.flag);
 }
-// The first entry of that name gets the new handler; nothing when there is none.
+// The first entry of that name gets the new handler (which is not taken to only read its
+// arguments); nothing when there is none.
 void Function_Replace(const char* name, BuiltinHandler handler);
+// Marks entry index (when there is one) as a handler that never writes its arguments: the block
+// call then hands it the caller's block itself rather than a copy, from its argument count on.
+void Function_SetReadsArgumentsOnly(int32_t index);
 // Script (100000 + n), then extension function (500000 + n), then "script_execute" (499999)
 // without a compiled game, then a built-in's index; false with id -1 when none.
 bool Function_Find(const char* name, int32_t* id);
@@ -58,14 +67,30 @@ int32_t Function_Capacity();
 // Calls entry index with bitwise copies of the arguments (no reference counts change).
 Value& Function_CallByIndex(CInstance* self, CInstance* other, Value& result, int argc, int32_t index, Value** args);
 // The same with the arguments side by side in one block (a compiled caller's own values), which
-// the handler's copy takes in one move.
-Value& Function_CallWithBlock(CInstance* self, CInstance* other, Value& result, int argc, int32_t index, const Value* args);
+// the handler's copy takes in one move; a handler that only reads its arguments reads the block.
+// Its first five parameters are the handler's, so that the usual call moves nothing on its way.
+void Function_CallWithBlock(Value& result, CInstance* self, CInstance* other, int argc, const Value* args, int32_t index);
 
 // Argument getters: index is 0-based; a wrong kind raises the getter's message with the
 // built-in's name and the 1-based argument number, and the fallback is returned.
-double GetArgReal(Value* args, int index);
-float GetArgFloat(Value* args, int index);
-int32_t GetArgInt32(Value* args, int index);
+// A plain real, the usual argument, is read in line.
+double GetArgRealOfKinds(Value* args, int index);
+float GetArgFloatOfKinds(Value* args, int index);
+int32_t GetArgInt32OfKinds(Value* args, int index);
+inline double GetArgReal(Value* args, int index) {
+  const Value& v = args[index];
+  return v.Is(ValueKind::Real) && std::isfinite(v.real) ? v.real : GetArgRealOfKinds(args, index);
+}
+inline float GetArgFloat(Value* args, int index) {
+  const Value& v = args[index];
+  return v.Is(ValueKind::Real) && std::isfinite(v.real) ? static_cast<float>(v.real) : GetArgFloatOfKinds(args, index);
+}
+// Truncated toward zero; out of the 32-bit range (a real) the lowest value, NaN or an infinity 0.
+inline int32_t GetArgInt32(Value* args, int index) {
+  const Value& v = args[index];
+  return v.Is(ValueKind::Real) && v.real > -2147483649.0 && v.real < 2147483648.0 ? static_cast<int32_t>(v.real)
+                                                                                    : GetArgInt32OfKinds(args, index);
+}
 uint32_t GetArgUInt32(Value* args, int index);
 int64_t GetArgInt64(Value* args, int index);
 void* GetArgPtr(Value* args, int index);

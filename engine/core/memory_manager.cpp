@@ -15,21 +15,9 @@
 
 #include "engine/core/seams/platform_services.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/asan_interface.h>
-#define HOLDOUT_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
-#define HOLDOUT_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
-#else
-#define HOLDOUT_POISON(p, n) ((void)(p), (void)(n))
-#define HOLDOUT_UNPOISON(p, n) ((void)(p), (void)(n))
-#endif
-
 namespace {
 
-// Module state ---------------------------------------------------------------
-// The bytes and the blocks handed out and not yet freed.
-int32_t g_bytes = 0;
-int32_t g_blocks = 0;
+// Module state (with the counters and the kept blocks in the header) ----------------------
 bool g_initialised = false;
 bool g_headless = false;
 
@@ -48,17 +36,12 @@ __attribute__((no_sanitize("address"))) uint32_t ReadWord(const void* p, ptrdiff
   return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
 }
 
-// Both marks as they lie in memory, one after the other.
-constexpr uint64_t kBothMarks = std::endian::native == std::endian::little
-                                    ? uint64_t(MemoryManager::kMarkB) << 32 | MemoryManager::kMarkA
-                                    : uint64_t(MemoryManager::kMarkA) << 32 | MemoryManager::kMarkB;
-
 // Both marks in one copy, which the compiler makes a plain load and compare at any alignment:
 // every free asks this, so it costs one load rather than eight byte reads.
 __attribute__((no_sanitize("address"))) bool HasMarks(const void* data) {
   uint64_t marks = 0;
   __builtin_memcpy(&marks, static_cast<const unsigned char*>(data) - 12, sizeof(marks));
-  return marks == kBothMarks;
+  return marks == MemoryManager::kBothMarks;
 }
 
 // An inner pointer sits at a recorded distance (top bit set in the word before it) inside a
@@ -71,120 +54,73 @@ bool IsInner(const void* p) {
   return HasMarks(static_cast<const char*>(p) - distance);
 }
 
-void CountUp(uint32_t size) {
-  g_bytes += static_cast<int32_t>(size);
-  ++g_blocks;
-}
-
-void CountDown(uint32_t size) {
-  g_bytes -= static_cast<int32_t>(size);
-  --g_blocks;
-}
-
 void* RawAlloc(size_t bytes) {
   void* p = std::malloc(bytes);
   if (!p) OutOfMemoryHandler(bytes);
   return p;
 }
 
-// Small blocks come and go in great numbers (a string per line read, per piece cut, per number
-// formatted): each thread keeps a few freed ones of each 16-byte size class and hands them out
-// again before asking the C library. The counters and the header are kept exactly as for a fresh
-// block. A kept block is poisoned for the address sanitizer until it is handed out again.
-constexpr size_t kSmallClassBytes = 16;
-constexpr size_t kSmallClasses = 16;  // whole blocks, header included, of up to 256 bytes
-constexpr int kKeptPerClass = 8;
+// The kept blocks: at most kKeptPerClass of each class per thread, each the whole class's bytes
+// (header included) as the C library gave it, so that any thread may keep it. The counters and
+// the header are kept exactly as for a fresh block. A kept block is poisoned for the address
+// sanitizer until it is handed out again.
+using MemoryManager::kHeaderSize;
+using MemoryManager::kSmallClassBytes;
+using MemoryManager::kSmallClasses;
+constexpr int64_t kKeptPerClass = 8;
 
-struct KeptBlock {
-  KeptBlock* next;
-};
-
-// The state of the thread's cache: unused until the thread first frees a small block, which
-// arranges for the kept blocks to be given back at the thread's end (or the process's); closed
-// from then on, when frees, as from static destructors, go straight to the C library. One byte
-// that every allocation and free reads (trivially destroyed, so it can be read at any time).
+// The state of the thread's lists: unused until the thread first frees a small block, which
+// gives each list its room and arranges for the kept blocks to be given back at the thread's end
+// (or the process's); closed from then on, when frees, as from static destructors, go straight
+// to the C library. Trivially destroyed, so it can be read at any time.
 enum class CacheState : uint8_t { Unused, Open, Closed };
 thread_local CacheState t_cacheState = CacheState::Unused;
 
-// Trivially destroyed too: the blocks are given back by the closer below.
-struct SmallBlockCache {
-  KeptBlock* first[kSmallClasses] = {};
-  int count[kSmallClasses] = {};
-};
-thread_local SmallBlockCache t_smallBlocks;
-
 // Gives the thread's kept blocks back at its end: armed, so that its destructor is registered,
-// when the cache opens.
+// when the lists open.
 struct SmallBlockCloser {
   bool armed = false;
   ~SmallBlockCloser() {
     t_cacheState = CacheState::Closed;
-    SmallBlockCache& cache = t_smallBlocks;
     for (size_t c = 0; c < kSmallClasses; ++c) {
-      while (KeptBlock* block = cache.first[c]) {
-        HOLDOUT_UNPOISON(block, (c + 1) * kSmallClassBytes);
-        cache.first[c] = block->next;
+      MemoryManager::KeptList& list = MemoryManager::t_keptLists[c];
+      list.room = 0;
+      while (void* block = list.first) {
+        HOLDOUT_MEMORY_UNPOISON(block, (c + 1) * kSmallClassBytes);
+        void* next;
+        __builtin_memcpy(&next, block, sizeof next);
+        list.first = next;
         std::free(block);
       }
-      cache.count[c] = 0;
     }
   }
 };
 thread_local SmallBlockCloser t_closer;
 
 // The class of a whole block of total bytes, or kSmallClasses when it is not small.
-size_t SmallClassOf(size_t total) {
+size_t ClassOfWhole(size_t total) {
   return total <= kSmallClasses * kSmallClassBytes ? (total - 1) / kSmallClassBytes : kSmallClasses;
 }
 
 // A block of the C library for total bytes: always the whole class of a small one, since another
-// thread may keep the block when it is freed (out of line: the cache serves most requests).
+// thread may keep the block when it is freed (out of line: the lists serve most requests).
 [[gnu::noinline]] void* FreshBlock(size_t total) {
-  const size_t c = SmallClassOf(total);
+  const size_t c = ClassOfWhole(total);
   return RawAlloc(c == kSmallClasses ? total : (c + 1) * kSmallClassBytes);
 }
 
-// A kept block for total bytes, or null.
-void* KeptBlockFor(size_t total) {
-  const size_t c = SmallClassOf(total);
-  if (c == kSmallClasses || t_cacheState != CacheState::Open) return nullptr;
-  SmallBlockCache& cache = t_smallBlocks;
-  KeptBlock* block = cache.first[c];
-  if (!block) return nullptr;
-  HOLDOUT_UNPOISON(block, (c + 1) * kSmallClassBytes);
-  cache.first[c] = block->next;
-  --cache.count[c];
-  return block;
-}
-
-// Puts a freed block of class c on its list, which has room.
-void Keep(void* block, size_t c) {
-  SmallBlockCache& cache = t_smallBlocks;
-  auto* kept = static_cast<KeptBlock*>(block);
-  kept->next = cache.first[c];
-  cache.first[c] = kept;
-  ++cache.count[c];
-  HOLDOUT_POISON(block, (c + 1) * kSmallClassBytes);
-}
-
-// A freed block the open cache has no room for: kept when this is the thread's first free (the
-// cache opens, and its closer will give the blocks back at the thread's end), else handed to the
-// C library (out of line: most frees are kept).
+// A small freed block that its list has no room for: the thread's first free opens the lists
+// (their closer will give the blocks back at the thread's end) and it is kept; any other is handed
+// to the C library (out of line: most frees are kept).
 [[gnu::noinline]] void GiveBackBlockSlowly(void* block, size_t c) {
-  if (c < kSmallClasses && t_cacheState == CacheState::Unused) {
+  if (t_cacheState == CacheState::Unused) {
     t_closer.armed = true;  // its first use registers its destructor
     t_cacheState = CacheState::Open;
-    Keep(block, c);
+    for (MemoryManager::KeptList& list : MemoryManager::t_keptLists) list.room = kKeptPerClass;
+    MemoryManager::KeepFreedBlock(block, c);
     return;
   }
   std::free(block);
-}
-
-void GiveBackBlock(void* block, size_t total) {
-  const size_t c = SmallClassOf(total);
-  if (c < kSmallClasses && t_cacheState == CacheState::Open && t_smallBlocks.count[c] < kKeptPerClass) [[likely]]
-    return Keep(block, c);
-  GiveBackBlockSlowly(block, c);
 }
 
 // A pointer without a header: an inner pointer is ignored, anything else goes to free() (out of
@@ -193,23 +129,11 @@ void GiveBackBlock(void* block, size_t total) {
   if (!IsInner(p)) std::free(p);
 }
 
-// Writes the header of a new block of size bytes at block and counts it; the data after it.
-void* StartBlock(void* block, size_t size, bool clear) {
-  auto* header = static_cast<Header*>(block);
-  header->size = static_cast<uint32_t>(size);
-  header->markA = MemoryManager::kMarkA;
-  header->markB = MemoryManager::kMarkB;
-  header->zero = 0;
-  void* data = header + 1;
-  CountUp(header->size);
-  if (clear) return std::memset(data, 0, size);
-  return data;
-}
-
-// An allocation that the thread's cache cannot serve (out of line: most are served).
+// An allocation that the thread's lists cannot serve (out of line: most are served).
 [[gnu::noinline]] void* AllocFresh(size_t size, bool clear) {
-  if (size > 0xffffffffu - MemoryManager::kHeaderSize) OutOfMemoryHandler(size);
-  return StartBlock(FreshBlock(size + MemoryManager::kHeaderSize), size, clear);
+  if (size > 0xffffffffu - kHeaderSize) OutOfMemoryHandler(size);
+  void* data = MemoryManager::StartBlock(FreshBlock(size + kHeaderSize), size);
+  return clear ? std::memset(data, 0, size) : data;
 }
 
 // The standard new handler is not told the size that failed: the allocation operators below
@@ -283,11 +207,17 @@ void* operator new[](std::size_t size, std::align_val_t a, const std::nothrow_t&
 
 namespace MemoryManager {
 
+constinit thread_local KeptList t_keptLists[kSmallClasses] = {};
+#if defined(HOLDOUT_MEMORY_SANITIZED)
+__attribute__((no_sanitize("address"))) bool HasBothMarks(const void* p) { return HasMarks(p); }
+#endif
+
+int32_t g_bytesInUse = 0;
+int32_t g_blocksInUse = 0;
+
 void* Alloc(size_t size, const char*, int, bool clear) {
+  if (void* data = TakeKeptBlock(size)) return clear ? std::memset(data, 0, size) : data;
   if (size == 0) return nullptr;
-  if (size <= kSmallClasses * kSmallClassBytes - kHeaderSize) {
-    if (void* block = KeptBlockFor(size + kHeaderSize)) return StartBlock(block, size, clear);
-  }
   return AllocFresh(size, clear);
 }
 
@@ -295,11 +225,13 @@ void Free(void* p) {
   if (!p) return;
   if (!HasMarks(p)) [[unlikely]]
     return FreeUntracked(p);
-  auto* header = static_cast<Header*>(p) - 1;
-  const uint32_t size = header->size;
-  CountDown(size);
-  header->markA = 0;  // a stale pointer to a kept block is not taken for a live one
-  GiveBackBlock(header, size + kHeaderSize);
+  void* block = static_cast<unsigned char*>(p) - kHeaderSize;
+  const uint32_t size = TrackedBlockSize(p);
+  g_bytesInUse -= static_cast<int32_t>(size);
+  --g_blocksInUse;
+  if (size - 1 >= kLargestSmallBlock) return std::free(block);
+  const size_t c = SmallClassOf(size);
+  if (!KeepFreedBlock(block, c)) GiveBackBlockSlowly(block, c);
 }
 
 bool IsTracked(const void* p) { return p && (HasMarks(p) || IsInner(p)); }
@@ -336,12 +268,12 @@ void* ReAllocPtr(void** pp, size_t size, const char* file, int line) {
   return *pp;
 }
 
-int32_t TotalBytes() { return g_bytes; }
-int32_t BlockCount() { return g_blocks; }
+int32_t TotalBytes() { return g_bytesInUse; }
+int32_t BlockCount() { return g_blocksInUse; }
 
 void ResetCounters() {
-  g_bytes = 0;
-  g_blocks = 0;
+  g_bytesInUse = 0;
+  g_blocksInUse = 0;
 }
 
 }  // namespace MemoryManager

@@ -28,7 +28,7 @@ QXObjectBase::~QXObjectBase() {
   delete variables;
 }
 
-Value* QXObjectBase::SlotForWrite(int32_t n) {
+Value* QXObjectBase::GrowSlotsFor(int32_t n) {
   if (n < 0) return nullptr;
   if (n >= slot_capacity) {
     int32_t capacity = slot_capacity > 0 ? slot_capacity : 8;

@@ -32,7 +32,9 @@ class QXObjectBase : public CInstanceBase {
   Value* Slot(int32_t n) { return n >= 0 && n < slot_count ? &slots[n] : nullptr; }
   // Slot n for writing: the slot array grows (new slots unset) so that a variable named at run
   // time gets room; null only for a negative n.
-  Value* SlotForWrite(int32_t n);
+  Value* SlotForWrite(int32_t n) { return n >= 0 && n < slot_count ? &slots[n] : GrowSlotsFor(n); }
+  // SlotForWrite for a slot the object does not have yet.
+  Value* GrowSlotsFor(int32_t n);
 
   Value* slots = nullptr;
   QXObjectBase* pool_next = nullptr;

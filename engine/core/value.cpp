@@ -346,15 +346,6 @@ Value* Value::Assign(const Value* source) {
   return this;
 }
 
-void Value::SetReal(double v) {
-  if (!Value_ReleaseInLine(this)) Value_Free(this);
-  *this = MakeReal(v);
-}
-
-void Value::SetUndefined() {
-  if (!Value_ReleaseInLine(this)) Value_Free(this);
-  *this = MakeUndefined();
-}
 
 Value* Value::ArrayElement(int32_t index) {
   if (!IsArrayKind(this) || !arr) {
@@ -408,8 +399,9 @@ namespace {
 
 void Value_Free(Value* value) {
   if (value->Is(ValueKind::String)) {
-    if (value->str) value->str->Release();
-    value->str = nullptr;
+    RefString* record = value->str;
+    value->str = nullptr;  // first, so that the release is the last thing done
+    if (record) record->Release();
     return;
   }
   if (value->Is(ValueKind::Array) || value->Is(ValueKind::Pointer)) FreeNonString(value);
@@ -439,15 +431,21 @@ bool TextFollowsRecord(const RefString* record) {
   return record->text == reinterpret_cast<const char*>(record + 1);
 }
 
-RefString* MakeStringOfLength(int32_t length) {
-  void* block = MemoryManager::Alloc(sizeof(RefString) + size_t(length) + 1, "Code_Main", 140, false);
+// The record of a text of length bytes (and its terminator) in block, its text for the caller to
+// fill.
+RefString* StartStringRecord(void* block, int32_t length) {
   auto* made = static_cast<RefString*>(block);
   made->text = reinterpret_cast<char*>(made + 1);
   made->refCount = 1;
   made->length = length;
-  made->text[0] = 0;
   made->text[length] = 0;
   return made;
+}
+
+size_t StringBlockSize(int32_t length) { return sizeof(RefString) + size_t(length) + 1; }
+
+RefString* MakeStringOfLength(int32_t length) {
+  return StartStringRecord(MemoryManager::AllocSmall(StringBlockSize(length)), length);
 }
 
 // Frees a record whose text was allocated apart (out of line: most records hold their text).
@@ -465,7 +463,7 @@ void RefString::Release() {
 }
 
 void RefString::Free() {
-  if (TextFollowsRecord(this)) return MemoryManager::Free(this);  // the record's destructor has nothing to do
+  if (TextFollowsRecord(this)) return MemoryManager::FreeSmall(this);  // the record's destructor has nothing to do
   FreeRecordAndText(this);
 }
 
@@ -516,15 +514,37 @@ void SetStringRecord(Value* value, RefString* made) {
   SetStringRecord(value, made);
 }
 
+// Value_SetStringBytes for a value that holds nothing, with a block that is not one the thread
+// kept (out of line, so that the usual way makes no call but the copy).
+[[gnu::noinline]] void SetStringBytesInFreshBlock(Value* value, const char* bytes, int32_t length) {
+  RefString* made = MakeStringOfLength(length);
+  SetStringRecord(value, made);
+  if (length > 0) std::memcpy(made->text, bytes, size_t(length));
+}
+
+// Value_MakeStringBytes with the length cut to a string's limit: one pass, a kept block taken in
+// line, only the terminator written before the copy.
+[[gnu::always_inline]] inline void MakeStringBytes(Value* value, const char* bytes, int32_t n) {
+  void* block = MemoryManager::TakeKeptBlock(StringBlockSize(n));
+  if (!block) [[unlikely]]
+    return SetStringBytesInFreshBlock(value, bytes, n);
+  RefString* made = StartStringRecord(block, n);
+  SetStringRecord(value, made);
+  if (n > 0) std::memcpy(made->text, bytes, size_t(n));
+}
+
+int32_t StringLength(size_t length) { return int32_t(std::min<size_t>(length, INT32_MAX)); }
+
 }  // namespace
 
 void Value_SetStringBytes(Value* value, const char* bytes, size_t length) {
-  const auto n = int32_t(std::min<size_t>(length, INT32_MAX));
   if (value->NeedsRelease()) [[unlikely]]  // a real too, which releases nothing
-    return SetStringBytesReleasing(value, bytes, n);
-  RefString* made = MakeStringOfLength(n);
-  SetStringRecord(value, made);
-  if (made->length > 0) std::memcpy(made->text, bytes, size_t(made->length));
+    return SetStringBytesReleasing(value, bytes, StringLength(length));
+  MakeStringBytes(value, bytes, StringLength(length));
+}
+
+void Value_MakeStringBytes(Value* value, const char* bytes, size_t length) {
+  MakeStringBytes(value, bytes, StringLength(length));
 }
 
 const char* Value_GetStringText(const Value* value) {

@@ -155,6 +155,16 @@ inline bool Value_ReleaseInLine(Value* value) {
   return true;
 }
 
+// In line: getters answer with a real over and over.
+inline void Value::SetReal(double v) {
+  if (!Value_ReleaseInLine(this)) Value_Free(this);
+  *this = MakeReal(v);
+}
+inline void Value::SetUndefined() {
+  if (!Value_ReleaseInLine(this)) Value_Free(this);
+  *this = MakeUndefined();
+}
+
 // Strings ----------------------------------------------------------------------
 RefString* RefString_ReleasePtr(RefString* refString);
 // Releases value, then makes it a string over a copy of text (flags 0). False when no record
@@ -163,6 +173,9 @@ bool Value_SetString(Value* value, const char* text);
 // Releases value, then makes it a string over a copy of length bytes at bytes (no terminator
 // needed; flags 0).
 void Value_SetStringBytes(Value* value, const char* bytes, size_t length);
+// As Value_SetStringBytes for a value that holds nothing to release (no release, flags 0): a
+// built-in's result, which arrives undefined.
+void Value_MakeStringBytes(Value* value, const char* bytes, size_t length);
 // As Value_SetString for a value that holds nothing: no release, flags untouched.
 Value* Value_MakeString(Value* value, const char* text);
 // Releases value and makes it share refString (count + 1). In line: the texts shared over and

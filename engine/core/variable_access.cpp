@@ -23,8 +23,6 @@ struct AccessState {
   int32_t globalCount = 0;
   std::vector<uint8_t> globalFlags;
   std::vector<QXObjectBase*> scopes;  // pushed in front of the global object, innermost last
-  // Reused by reads, which need only the first selected instance.
-  std::vector<SelectedInstance> scratch;
 };
 AccessState g_access;
 
@@ -36,12 +34,7 @@ bool SelectsInstances(int32_t target) { return target == kTargetAll || target >=
 
 // The first instance a read of target reaches; false when none.
 bool SelectFirst(int32_t target, SelectedInstance* first) {
-  if (!SelectsInstances(target)) return false;
-  std::vector<SelectedInstance>& found = g_access.scratch;
-  found.clear();
-  if (WorldService().Instances_Select(target, InstanceSelect::Read, &found) <= 0 || found.empty()) return false;
-  *first = found.front();
-  return true;
+  return SelectsInstances(target) && WorldService().Instances_SelectFirst(target, first);
 }
 
 // One write by target: what to write, and the result of the last instance's write. Each write
@@ -505,7 +498,6 @@ void Variable_Reset() {
   g_access.globalObject.reset();
   g_access.globalCount = 0;
   g_access.globalFlags.clear();
-  g_access.scratch.clear();
   g_access.scopes.clear();
   VariableNotFound = false;
 }

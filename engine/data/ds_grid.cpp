@@ -350,7 +350,7 @@ void ds_grid_sort(Value&, CInstance*, CInstance*, int, Value* args) {
 
 // Cells --------------------------------------------------------------------------------------------
 
-void Grid_CellOp(GridCellOp op, Value* cell, const Value* value) {
+void Grid_CellOpOfKinds(GridCellOp op, Value* cell, const Value* value) {
   switch (op) {
     case GridCellOp::Add:
       if (cell->kind == kKindReal && value->kind == kKindReal) {
@@ -417,12 +417,25 @@ void CDS_Grid::Clear(const Value* value) {
     // A value that holds no reference is copied bit for bit into every cell that holds none
     // either (a grid of reals cleared to a real, as movers clear theirs on every re-plan).
     const Value plain = *value;
+    // One unsigned test a cell: kinds 1 to 3 (a string, an array, a pointer) are released by
+    // Assign; a real (0) or any kind above holds nothing. Unrolled: a grid is cleared on every
+    // re-plan, and the test and the copy are all the loop does.
+    static_assert(uint32_t(ValueKind::Real) == 0 && uint32_t(ValueKind::Pointer) == 3);
+    // The cells and the copied words are held in locals: a store into a cell cannot change them,
+    // so they are not read again for every cell.
+    Value* const cells = cells_;
+    uint64_t words[2];
+    std::memcpy(words, &plain, sizeof words);
+    const uint64_t low = words[0], high = words[1];
+#pragma GCC unroll 4
     for (int32_t i = 0; i < n; ++i) {
-      Value& cell = cells_[i];
-      if (cell.Is(ValueKind::Real) || !cell.NeedsRelease())
-        cell = plain;
-      else
+      Value& cell = cells[i];
+      if ((cell.kind & kValueKindMask) - 1u >= 3u) {
+        std::memcpy(reinterpret_cast<char*>(&cell), &low, sizeof low);
+        std::memcpy(reinterpret_cast<char*>(&cell) + sizeof low, &high, sizeof high);
+      } else {
         cell.Assign(&plain);
+      }
     }
     return;
   }

@@ -63,8 +63,19 @@ class CDS_Grid {
   Value* cells_ = nullptr;
 };
 
-// Applies one cell operation.
-void Grid_CellOp(GridCellOp op, Value* cell, const Value* value);
+// Grid_CellOp for any pair of kinds.
+void Grid_CellOpOfKinds(GridCellOp op, Value* cell, const Value* value);
+// Applies one cell operation; a real over a real, what the layers hold, in line.
+inline void Grid_CellOp(GridCellOp op, Value* cell, const Value* value) {
+  constexpr uint32_t kReal = uint32_t(ValueKind::Real);
+  if (cell->kind != kReal || value->kind != kReal) return Grid_CellOpOfKinds(op, cell, value);
+  if (op == GridCellOp::Add)
+    cell->real += value->real;
+  else if (op == GridCellOp::Multiply)
+    cell->real *= value->real;
+  else
+    *cell = *value;
+}
 
 DsIdTable<CDS_Grid>& DsGridTable();
 void RegisterGridFunctions();

@@ -16,12 +16,7 @@ constexpr uint32_t kKindReal = uint32_t(ValueKind::Real);
 constexpr uint32_t kKindString = uint32_t(ValueKind::String);
 constexpr uint32_t kKindArray = uint32_t(ValueKind::Array);
 
-// A double rounded to single precision; beyond the float range it becomes an infinity rather
-// than an undefined conversion.
-double ToSingle(double x) {
-  if (std::isfinite(x) && std::fabs(x) > double(FLT_MAX)) return std::copysign(INFINITY, x);
-  return double(static_cast<float>(x));
-}
+double ToSingle(double x) { return Ds_ToSingle(x); }
 
 int32_t Tolerant(double d, double precision) {
   d = ToSingle(d);
@@ -141,7 +136,7 @@ bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'
 
 }  // namespace
 
-int32_t CompareValues(const Value* a, const Value* b, double precision) {
+int32_t CompareValuesOfKinds(const Value* a, const Value* b, double precision) {
   const ValueKind ka = a->Kind(), kb = b->Kind();
   if (IsRealOrBool(ka) && IsRealOrBool(kb)) return Tolerant(ToSingle(a->real) - ToSingle(b->real), precision);
   if (ka == ValueKind::Real && kb == ValueKind::Int32) return Tolerant(a->real - ToSingle(double(b->i32)), precision);

@@ -2,6 +2,8 @@
 // value record with its hexadecimal framing from which the text forms are built.
 #pragma once
 
+#include <cfloat>
+#include <cmath>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -16,8 +18,29 @@ constexpr int32_t kDsListHeader = 301;
 constexpr int32_t kDsPriorityHeader = 501;
 constexpr int32_t kDsGridHeader = 601;
 
-// -1, 0 or 1: a sorts before, with, or after b; reals within precision are equal.
-int32_t CompareValues(const Value* a, const Value* b, double precision);
+// A double rounded to single precision; beyond the float range it becomes an infinity rather
+// than an undefined conversion.
+inline double Ds_ToSingle(double x) {
+  if (std::isfinite(x) && std::fabs(x) > double(FLT_MAX)) return std::copysign(INFINITY, x);
+  return double(static_cast<float>(x));
+}
+
+// Two reals compared as CompareValues compares them: in single precision, equal within precision.
+inline int32_t Ds_CompareReals(double a, double b, double precision) {
+  const double d = Ds_ToSingle(Ds_ToSingle(a) - Ds_ToSingle(b));
+  if (precision > std::fabs(d)) return 0;
+  return d < 0 ? -1 : 1;
+}
+
+// CompareValues for any pair of kinds.
+int32_t CompareValuesOfKinds(const Value* a, const Value* b, double precision);
+
+// -1, 0 or 1: a sorts before, with, or after b; reals within precision are equal. Two reals, the
+// most common pair, are compared in line.
+inline int32_t CompareValues(const Value* a, const Value* b, double precision) {
+  if (a->Is(ValueKind::Real) && b->Is(ValueKind::Real)) return Ds_CompareReals(a->real, b->real, precision);
+  return CompareValuesOfKinds(a, b, precision);
+}
 
 // Appends the value record of value.
 void DS_WriteValue(MemoryStream& stream, const Value* value);

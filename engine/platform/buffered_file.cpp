@@ -1,10 +1,6 @@
 // Buffered files over whole-file reads and writes of the save area.
 #include "engine/platform/buffered_file.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -33,44 +29,6 @@ void SetContent(BufferedFile* file, const void* block, int32_t size) {
   if (size > 0) std::memcpy(file->bytes.data(), block, size_t(size));
   file->size = size;
   file->position = 0;
-}
-
-// Whether c ends a line's search: a CR or LF, and with orZero a zero byte too.
-template <bool orZero>
-inline bool StopsLine(char c) {
-  return c == '\r' || c == '\n' || (orZero && c == 0);
-}
-
-#if defined(__SSE2__)
-// The bytes of the sixteen at p that are at most 13 (CR), as bits: every stop is one of them (the
-// bytes that 13 taken away with a floor of zero leaves at zero).
-inline uint64_t StopCandidates(const char* p) {
-  const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  return unsigned(
-      _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_subs_epu8(block, _mm_set1_epi8('\r')), _mm_setzero_si128())));
-}
-#endif
-
-// The first CR or LF in [p, end), or end; with orZero, the first zero byte stops the search too.
-// Sixty-four bytes, then sixteen, are looked at together while they lie inside the range, sixteen
-// with one saturating subtraction and one compare (the candidates; other control bytes among
-// them, a tab, are passed over one by one): most lines end within the first sixty-four, so the
-// search then takes no branch that depends on the line's length.
-template <bool orZero>
-const char* FindLineEnd(const char* p, const char* end) {
-#if defined(__SSE2__)
-  for (; end - p >= 64; p += 64) {
-    const uint64_t hits = StopCandidates(p) | StopCandidates(p + 16) << 16 | StopCandidates(p + 32) << 32 |
-                          StopCandidates(p + 48) << 48;
-    for (uint64_t h = hits; h != 0; h &= h - 1)
-      if (StopsLine<orZero>(p[__builtin_ctzll(h)])) return p + __builtin_ctzll(h);
-  }
-  for (; end - p >= 16; p += 16)
-    for (uint64_t h = StopCandidates(p); h != 0; h &= h - 1)
-      if (StopsLine<orZero>(p[__builtin_ctzll(h)])) return p + __builtin_ctzll(h);
-#endif
-  while (p < end && !StopsLine<orZero>(*p)) ++p;
-  return p;
 }
 
 // The end of the bytes from `from` through the next LF, or size (out of line: most reads end on
@@ -178,35 +136,15 @@ std::string_view BufferedFile_ReadLineRest(BufferedFile* file) {
   const int32_t from = file->position;
   if (from >= file->size) return {};
   const char* start = reinterpret_cast<const char*>(file->bytes.data()) + from;
-  const char* end = FindLineEnd<false>(start, start + (file->size - from));
+  const char* end = buffered_file_search::FindLineEnd<false>(start, start + (file->size - from));
   file->position = from + int32_t(end - start);
   return {start, size_t(end - start)};
 }
 
-namespace {
-
-// The rest of ReadLineText when the text stopped at a zero byte: the line end is looked for on
-// from there (out of line: texts seldom hold zero bytes).
-[[gnu::noinline]] std::string_view ReadPastZero(BufferedFile* file, const char* start, const char* zero) {
+std::string_view BufferedFile_ReadPastZero(BufferedFile* file, const char* start, const char* zero) {
   const char* data = reinterpret_cast<const char*>(file->bytes.data());
-  file->position = int32_t(FindLineEnd<false>(zero, data + file->size) - data);
+  file->position = int32_t(buffered_file_search::FindLineEnd<false>(zero, data + file->size) - data);
   return {start, size_t(zero - start)};
-}
-
-}  // namespace
-
-std::string_view BufferedFile_ReadLineText(BufferedFile* file) {
-  const int32_t from = file->position;
-  if (from >= file->size) return {};
-  const char* data = reinterpret_cast<const char*>(file->bytes.data());
-  const char* start = data + from;
-  const char* limit = data + file->size;
-  // One search finds the line end or, first, a zero byte (the one after the content included).
-  const char* stop = FindLineEnd<true>(start, limit);
-  if (*stop == 0 && stop != limit) [[unlikely]]
-    return ReadPastZero(file, start, stop);
-  file->position = int32_t(stop - data);
-  return {start, size_t(stop - start)};
 }
 
 std::string_view BufferedFile_ReadThroughLineFeed(BufferedFile* file) {

@@ -11,9 +11,13 @@ struct NamedBuiltin {
   const char* name;
   BuiltinHandler handler;
   int32_t argumentCount;
+  bool readsArgumentsOnly = false;  // the handler never writes its arguments
 };
 
 // Adds every entry of the list to the built-in table, in list order, with flag 0.
 inline void NamedBuiltin_AddAll(std::span<const NamedBuiltin> list) {
-  for (const NamedBuiltin& b : list) Function_Add(b.name, b.handler, b.argumentCount, false);
+  for (const NamedBuiltin& b : list) {
+    const int32_t count = Function_Add(b.name, b.handler, b.argumentCount, false);
+    if (b.readsArgumentsOnly) Function_SetReadsArgumentsOnly(count - 1);
+  }
 }

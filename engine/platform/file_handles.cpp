@@ -333,21 +333,23 @@ void F_FileTextClose(Value&, CInstance*, CInstance*, int, Value* args) {
   return file;
 }
 
-// The slot id (1 to 31) a real truncates to, or 0 (no slot) when it truncates to none: one
-// conversion and one compare where the conversion gives a fixed value out of range.
-uint32_t RealSlotId(double d) {
-#if defined(__SSE2__)
-  const auto id = uint32_t(_mm_cvttsd_si32(_mm_set_sd(d)));  // 0x80000000 out of range and for NaN
-  return id - 1 < uint32_t(kFileSlots) ? id : 0;
+// The slot id a real truncates to, or a number past the last slot when it truncates to none (0
+// is no slot either): one conversion, which gives a fixed value out of range.
+uint64_t RealSlotId(double d) {
+#if defined(__SSE2__) && defined(__x86_64__)
+  return uint64_t(_mm_cvttsd_si64(_mm_set_sd(d)));  // 2^63 out of range and for NaN
 #else
-  return d >= 1 && d < kFileSlots + 1 ? static_cast<uint32_t>(d) : 0;
+  return d > -1 && d < kFileSlots + 1 ? static_cast<uint64_t>(d) : UINT64_MAX;
 #endif
 }
 
 // The file open for reading behind the id in the first argument when it is a real that truncates
 // to an open slot's id, else null.
 BufferedFile* QuickReadingArg(const Value* args) {
-  return args[0].Is(ValueKind::Real) ? g_files.reading[RealSlotId(args[0].real)] : nullptr;
+  if (!args[0].Is(ValueKind::Real)) return nullptr;
+  const uint64_t id = RealSlotId(args[0].real);
+  if (id > uint64_t(kFileSlots)) return nullptr;
+  return g_files.reading[id];
 }
 
 // The rest of a reading built-in whose id is not a quick one (out of line, so that the usual way
@@ -374,7 +376,7 @@ BufferedFile* WritingArg(Value* args) {
 
 // The reads of the reading built-ins, each given its file. At the end: 1, else 0.
 [[gnu::always_inline]] inline void ReadEof(Value& result, BufferedFile* file) {
-  SetReal(result, BufferedFile_Eof(file) ? 1 : 0);
+  result = Value::MakeReal(BufferedFile_Eof(file) ? 1 : 0);  // it arrives undefined
 }
 
 // At the end or on a line end: 1, else 0.
@@ -393,11 +395,17 @@ void ReadEoln(Value& result, BufferedFile* file) { SetReal(result, BufferedFile_
   Value_SetStringShared(&result, record ? record : MakeSharedText(n));
 }
 
+// The result of a read arrives undefined, as the built-in table's calls all make it: nothing to
+// release.
 [[gnu::always_inline]] inline void SetSharedText(Value& result, SharedText n) {
   RefString* record = g_files.sharedTexts[n];
-  if (!record || result.NeedsRelease()) [[unlikely]]
+  if (!record) [[unlikely]]
     return SetSharedTextSlowly(result, n);
-  Value_SetStringShared(&result, record);  // nothing to release: no call
+  ++record->refCount;
+  result.i64 = 0;
+  result.flags = 0;
+  result.kind = uint32_t(ValueKind::String);
+  result.str = record;
 }
 
 // A text without zero bytes as a string. An empty line and the two line ends, which every readln
@@ -430,7 +438,7 @@ void SetTextResult(Value& result, std::string_view text) {
 [[gnu::always_inline]] inline void ReadString(Value& result, BufferedFile* file) {
   const std::string_view text = BufferedFile_ReadLineText(file);
   if (text.empty()) return SetSharedText(result, kEmptyText);
-  Value_SetStringBytes(&result, text.data(), text.size());
+  Value_MakeStringBytes(&result, text.data(), text.size());  // the result arrives undefined
 }
 
 // The number standing at the position, 0 when none does.
@@ -443,8 +451,9 @@ void ReadReal(Value& result, BufferedFile* file) {
 // Everything up to and including the next LF: most often just the line end a read of the line's
 // rest stopped at.
 [[gnu::always_inline]] inline void ReadLine(Value& result, BufferedFile* file) {
-  if (const int32_t lineEnd = BufferedFile_SkipLineEnd(file))
-    return SetSharedText(result, lineEnd == 2 ? kCrLfText : kLfText);
+  const int32_t lineEnd = BufferedFile_SkipLineEnd(file);
+  if (lineEnd == 2) return SetSharedText(result, kCrLfText);  // each its own constant record
+  if (lineEnd == 1) return SetSharedText(result, kLfText);
   SetLineResult(result, file);
 }
 
@@ -595,11 +604,11 @@ constexpr NamedBuiltin kBuiltins[] = {
     {"file_text_open_write", F_FileTextOpenWrite, 1},
     {"file_text_open_append", F_FileTextOpenAppend, 1},
     {"file_text_close", F_FileTextClose, 1},
-    {"file_text_read_string", ReadingBuiltin<ReadString>, 1},
-    {"file_text_read_real", ReadingBuiltin<ReadReal>, 1},
-    {"file_text_readln", ReadingBuiltin<ReadLine>, 1},
-    {"file_text_eof", ReadingBuiltin<ReadEof>, 1},
-    {"file_text_eoln", ReadingBuiltin<ReadEoln>, 1},
+    {"file_text_read_string", ReadingBuiltin<ReadString>, 1, true},
+    {"file_text_read_real", ReadingBuiltin<ReadReal>, 1, true},
+    {"file_text_readln", ReadingBuiltin<ReadLine>, 1, true},
+    {"file_text_eof", ReadingBuiltin<ReadEof>, 1, true},
+    {"file_text_eoln", ReadingBuiltin<ReadEoln>, 1, true},
     {"file_text_write_string", F_FileTextWriteString, 2},
     {"file_text_write_real", F_FileTextWriteReal, 2},
     {"file_text_writeln", F_FileTextWriteln, 1},

@@ -99,17 +99,19 @@ void Between(const float corners[4][2], float s, float t, float out[2]) {
 
 bool AllFaint(const uint32_t colours[4]) { return (colours[0] | colours[1] | colours[2] | colours[3]) >> 24 == 0; }
 
-// Writes, in place of the entry's whole quad, only the parts of it that can show (the texture's
-// coverage map, under a blend where faint fragments change nothing): the same picture at the fill
-// it needs. False when the whole quad is to be written.
-bool WriteVisibleParts(const TextureSlot& slot, const TexturePageEntry& e, const float corners[4][2],
-                       const uint32_t colours[4]) {
+// Writes, in place of a quad showing the page texels [u0, u1) x [v0, v1) of an image of the
+// entry's size, only the parts of it that can show (the texture's coverage map, under a blend
+// where faint fragments change nothing): the same picture at the fill it needs. A part's edges
+// inside the quad lie where the whole quad maps those texels; the quad's own edges stay where
+// they were. False when the whole quad is to be written.
+bool WriteVisibleParts(const TextureSlot& slot, const TexturePageEntry& e, float u0, float v0, float u1, float v1,
+                       const float corners[4][2], const uint32_t colours[4]) {
   const GRTexture* texture = slot.texture;
   if (!texture || !texture->coverage.Known() || int(e.sourceWidth) * int(e.sourceHeight) < kTrimFromTexels ||
-      CornerIdEnabled || GR_Texture_GetRepeat() || !GR_FaintFragmentsChangeNothing())
+      CornerIdEnabled || GR_Texture_GetRepeat() || !GR_FaintFragmentsChangeNothing() || !(u1 > u0) || !(v1 > v0))
     return false;
   static std::vector<TexelRect> rects;
-  const TexelRect whole{e.sourceX, e.sourceY, e.sourceX + e.sourceWidth, e.sourceY + e.sourceHeight};
+  const TexelRect whole{int(std::floor(u0)), int(std::floor(v0)), int(std::ceil(u1)), int(std::ceil(v1))};
   const uint32_t alpha = std::max(std::max(colours[0] >> 24, colours[1] >> 24), std::max(colours[2] >> 24, colours[3] >> 24));
   if (!Coverage_VisibleRects(texture->coverage, whole, Coverage_MinTexelAlpha(int(alpha)), kTrimMostRects, &rects))
     return false;
@@ -119,19 +121,20 @@ bool WriteVisibleParts(const TextureSlot& slot, const TexturePageEntry& e, const
     return false;
   auto* v = static_cast<QuadVertex*>(GR_Batch_Reserve(PrimitiveType::TriangleList, slot.texture, 24, 6 * int(rects.size())));
   const float z = GR_Get3DDepth();
-  const float width = float(e.sourceWidth), height = float(e.sourceHeight);
+  const float width = u1 - u0, height = v1 - v0;
   for (const TexelRect& r : rects) {
-    const float s0 = float(r.left - whole.left) / width, s1 = float(r.right - whole.left) / width;
-    const float t0 = float(r.top - whole.top) / height, t1 = float(r.bottom - whole.top) / height;
+    // Cut to the quad's own texels: a part at its edge ends where it ends (0 or 1 exactly).
+    const float left = std::max(float(r.left), u0), right = std::min(float(r.right), u1);
+    const float top = std::max(float(r.top), v0), bottom = std::min(float(r.bottom), v1);
+    const float s0 = left == u0 ? 0.0f : (left - u0) / width, s1 = right == u1 ? 1.0f : (right - u0) / width;
+    const float t0 = top == v0 ? 0.0f : (top - v0) / height, t1 = bottom == v1 ? 1.0f : (bottom - v0) / height;
     float part[4][2];
     Between(corners, s0, t0, part[0]);
     Between(corners, s1, t0, part[1]);
     Between(corners, s1, t1, part[2]);
     Between(corners, s0, t1, part[3]);
-    const float us[4] = {float(r.left) * slot.uScale, float(r.right) * slot.uScale, float(r.right) * slot.uScale,
-                         float(r.left) * slot.uScale};
-    const float vs[4] = {float(r.top) * slot.vScale, float(r.top) * slot.vScale, float(r.bottom) * slot.vScale,
-                         float(r.bottom) * slot.vScale};
+    const float us[4] = {left * slot.uScale, right * slot.uScale, right * slot.uScale, left * slot.uScale};
+    const float vs[4] = {top * slot.vScale, top * slot.vScale, bottom * slot.vScale, bottom * slot.vScale};
     for (int i = 0; i < 6; ++i) {
       const int k = kStandardOrder[i];
       *v++ = QuadVertex{part[k][0], part[k][1], z, colours[k], us[k], vs[k]};
@@ -146,7 +149,9 @@ bool WriteVisibleParts(const TextureSlot& slot, const TexturePageEntry& e, const
 void WriteEntryQuad(const TextureSlot& slot, const TexturePageEntry& e, const float corners[4][2],
                     const uint32_t colours[4], bool parallelogram = true) {
   if (AllFaint(colours) && GR_FaintFragmentsChangeNothing()) return;
-  if (parallelogram && WriteVisibleParts(slot, e, corners, colours)) return;
+  if (parallelogram && WriteVisibleParts(slot, e, float(e.sourceX), float(e.sourceY), float(e.sourceX + e.sourceWidth),
+                                         float(e.sourceY + e.sourceHeight), corners, colours))
+    return;
   WriteQuad(slot.texture, kStandardOrder, corners, float(e.sourceX) * slot.uScale,
             float(e.sourceX + e.sourceWidth) * slot.uScale, float(e.sourceY) * slot.vScale,
             float(e.sourceY + e.sourceHeight) * slot.vScale, colours);
@@ -333,9 +338,16 @@ bool GR_TPE_DrawPart(TexturePageEntry* e, float left, float top, float width, fl
   MarkCorners(colours, kCornerIds);
   // Offsets into the trimmed image become page pixels through the source-to-target ratio.
   const float rx = float(e->sourceWidth) / float(e->targetWidth), ry = float(e->sourceHeight) / float(e->targetHeight);
-  DrawPartQuad(slot->texture, *slot, kPartOrder, float(e->sourceX) + rx * cut.uOffset,
-               float(e->sourceY) + ry * cut.vOffset, rx * cut.width, ry * cut.height, cut.x, cut.y,
-               cut.width * xScale, cut.height * yScale, MakeRotation(angle, 0.001f), colours);
+  const float u0 = float(e->sourceX) + rx * cut.uOffset, v0 = float(e->sourceY) + ry * cut.vOffset;
+  const float u1 = u0 + rx * cut.width, v1 = v0 + ry * cut.height;
+  const Rotation turn = MakeRotation(angle, 0.001f);
+  // A part of a large image (a backdrop drawn piece by piece) leaves out its clear cells as the
+  // whole image does.
+  float corners[4][2];
+  PlaceRect(turn, cut.x, cut.y, 0.0f, 0.0f, cut.width * xScale, cut.height * yScale, corners);
+  if (WriteVisibleParts(*slot, *e, u0, v0, u1, v1, corners, colours)) return true;
+  DrawPartQuad(slot->texture, *slot, kPartOrder, u0, v0, rx * cut.width, ry * cut.height, cut.x, cut.y,
+               cut.width * xScale, cut.height * yScale, turn, colours);
   return true;
 }
 

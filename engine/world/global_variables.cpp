@@ -36,7 +36,6 @@ namespace {
 
 // Constants ------------------------------------------------------------------
 constexpr int32_t kArgumentVariables = 16;  // argument0 to argument15
-constexpr int32_t kNoone = -4;
 constexpr int kWorkingDirectoryRule = 73;
 constexpr int32_t kOtherNoMoreLives = 6;
 constexpr int32_t kOtherNoMoreHealth = 9;
@@ -197,12 +196,7 @@ bool GV_InstanceCount(QXObjectBase*, int32_t, Value* out) {
   return Put(out, room ? room->active.count : 0);
 }
 // Every entry of the active list counts, marked and deactivated ones too.
-bool GV_InstanceId(QXObjectBase*, int32_t arrayIndex, Value* out) {
-  CRoom* room = Room();
-  if (!room || arrayIndex < 0 || arrayIndex >= room->active.count) return Put(out, kNoone);
-  const std::vector<CInstance*>& view = RoomInstanceList_View(&room->active);
-  return Put(out, size_t(arrayIndex) < view.size() ? view[size_t(arrayIndex)]->id : kNoone);
-}
+bool GV_InstanceId(QXObjectBase*, int32_t arrayIndex, Value* out) { return Put(out, Room_ActiveInstanceId(arrayIndex)); }
 
 // A room setting: read as a real, written through its own rule. Without a room there is
 // nothing to read or write.

@@ -622,6 +622,29 @@ int Instance_Select(int32_t target, InstanceSelect mode, std::vector<SelectedIns
   return int(out->size() - from);
 }
 
+CInstance* Instance_SelectFirst(int32_t target) {
+  if (target == -3) {
+    for (CInstance* i = Room_FirstActive(); i; i = i->next_instance)
+      if (i->Live()) return i;
+    return nullptr;
+  }
+  if (target >= 100000) {
+    CInstance* instance = Instance_Lookup(target);
+    return instance && !instance->Marked() ? instance : nullptr;
+  }
+  if (target < 0) return nullptr;
+  CObject* object = Object_Lookup(target);
+  if (!object) return nullptr;
+  for (CInstance* instance : object->instancesRecursive)
+    if (instance->Live()) return instance;
+  for (const List* pending : {&PendingObjectChanges, &PendingActivations})
+    for (void* item : *pending) {
+      auto* instance = static_cast<CInstance*>(item);
+      if (instance->object_index == target && instance->Live()) return instance;
+    }
+  return nullptr;
+}
+
 int Instance_VisitForWrite(int32_t target, InstanceVisitor visit, void* context) {
   int visited = 0;
   auto hand = [&](CInstance* instance) {

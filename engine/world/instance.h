@@ -314,6 +314,8 @@ bool Room_CurrentPersistent();
 // The instances a target names (-3 all, 0 to 99999 an object, 100000 and above an id), in the
 // order the mode visits them, appended to out; returns how many were appended.
 int Instance_Select(int32_t target, InstanceSelect mode, std::vector<SelectedInstance>* out);
+// The first instance Instance_Select's Read mode gives for target, without a list; null when none.
+CInstance* Instance_SelectFirst(int32_t target);
 // The instances of Instance_Select's Write mode handed to visit one at a time, without a list of
 // them: the next instance of a list is taken before each visit, and the pending object changes
 // are walked by position, their count read again after each visit. Returns how many.

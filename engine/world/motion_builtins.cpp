@@ -552,7 +552,11 @@ HANDLER(F_InstanceFind) {
     CInstance* instance = Instance_Lookup(selector);
     if (n == 0 && instance && instance->Live()) found = instance->id;
   } else if (CObject* object = Object_Lookup(selector)) {
-    for (CInstance* i : object->instancesRecursive) count(i);
+    // Stopped at the instance found: the game asks for each of an object's instances in turn.
+    for (CInstance* i : object->instancesRecursive) {
+      count(i);
+      if (found != kNoone) break;
+    }
   }
   SetResult(result, found);
 }

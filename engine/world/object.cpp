@@ -251,8 +251,7 @@ CEvent* CObject::GetEvent(int32_t type, int32_t sub) {
   return ValidEventArguments(type, sub) ? PresentEvent(type, sub) : nullptr;
 }
 
-const std::vector<CObject*>& CObject::Chain() {
-  if (chainGeneration_ == object_table::generation) return chain_;
+const std::vector<CObject*>& CObject::ComputeChain() {
   chain_.clear();
   // Damaged data or a run-time parent change can make the chain a loop, which must neither hang
   // a walk nor list an instance twice: the chain ends at the first object seen before.
@@ -332,16 +331,25 @@ bool CObject::HasEvent(int32_t type, int32_t sub) {
   return false;
 }
 
-bool CObject::IsDescendantOf(int32_t ancestorIndex) {
-  const std::vector<CObject*>& chain = Chain();
+namespace {
+
+bool DescendsFrom(const CObject& object, const std::vector<CObject*>& chain, int32_t ancestorIndex) {
   for (size_t k = 1; k < chain.size(); ++k)
     if (chain[k]->index == ancestorIndex) return true;
   // A loop through this object makes it its own ancestor, which the chain (ending at the first
   // repeat) leaves out.
-  if (ancestorIndex != index) return false;
+  if (ancestorIndex != object.index) return false;
   for (size_t k = 1; k < chain.size(); ++k)
-    if (chain[k]->parentIndex == index) return true;
+    if (chain[k]->parentIndex == object.index) return true;
   return false;
+}
+
+}  // namespace
+
+void CObject::AnswerIsDescendantOf(int32_t ancestorIndex) {
+  askedAnswer_ = DescendsFrom(*this, Chain(), ancestorIndex);
+  askedAncestor_ = ancestorIndex;
+  askedGeneration_ = object_table::generation;
 }
 
 void CObject::AddInstance(CInstance* instance) {

@@ -115,10 +115,16 @@ class CObject {
   // Forgets every kept answer (the object graph changed).
   void ForgetResolutions();
   bool HasEvent(int32_t type, int32_t sub);
-  bool IsDescendantOf(int32_t index);
+  bool IsDescendantOf(int32_t index) {
+    // The last question is kept for its generation: a walk of instances asks the same one of each.
+    if (askedGeneration_ != object_table::generation || askedAncestor_ != index) AnswerIsDescendantOf(index);
+    return askedAnswer_;
+  }
   // This object and its ancestors through the parent indices, nearest first, each once (a loop
   // in the chain ends it); computed once per object-graph generation.
-  const std::vector<CObject*>& Chain();
+  const std::vector<CObject*>& Chain() {
+    return chainGeneration_ == object_table::generation ? chain_ : ComputeChain();
+  }
   // Sets the parent index and links the parent (none for a negative index).
   void SetParent(int32_t parentIndex);
 
@@ -161,6 +167,10 @@ class CObject {
   CEvent* PresentEvent(int32_t type, int32_t sub) const;
   CEvent*& EventSlotForLoad(int32_t type, int32_t sub);
   const ResolvedEvent& ResolveEventSlow(int32_t type, int32_t sub);
+  // IsDescendantOf worked out and kept as the last question asked.
+  void AnswerIsDescendantOf(int32_t ancestorIndex);
+  // Chain under a newer generation: the chain walked again.
+  const std::vector<CObject*>& ComputeChain();
 
   std::vector<ResolvedEvent> resolved_[kEventTypeCount];  // by type, then sub (below kResolvedSubs)
   // Each type's list as a pointer and a count, so the hot path reads neither vector.
@@ -168,6 +178,9 @@ class CObject {
   uint32_t resolvedCount_[kEventTypeCount] = {};
   ResolvedEvent uncached_;                                 // the last answer for a sub not kept
   uint64_t chainGeneration_ = 0;
+  uint64_t askedGeneration_ = 0;  // generations start at 1: nothing asked yet
+  int32_t askedAncestor_ = 0;
+  bool askedAnswer_ = false;
   std::vector<CObject*> chain_;
   std::vector<CInstance*> instanceArray_;
   uint64_t instancesVersion_ = 0;

@@ -635,6 +635,14 @@ void Room_SetCurrent(CRoom* room) {
 
 CRoom* Room_GetCurrent() { return g_rooms.current; }
 
+int32_t Room_ActiveInstanceId(int64_t index) {
+  constexpr int32_t kNoone = -4;
+  CRoom* room = g_rooms.current;
+  if (!room || index < 0 || index >= room->active.count) return kNoone;
+  const std::vector<CInstance*>& view = RoomInstanceList_View(&room->active);
+  return uint64_t(index) < view.size() ? view[size_t(index)]->id : kNoone;
+}
+
 void Room_SetLastInstanceId(int32_t id) { Instance_SetLastId(id); }
 
 void Room_SetLastTileId(int32_t id) {

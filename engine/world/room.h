@@ -352,6 +352,9 @@ void Room_Free();
 // The live room the step works on (null before the first room and after the game).
 void Room_SetCurrent(CRoom* room);
 CRoom* Room_GetCurrent();
+// instance_id[index]: the id of the current room's active instance at index, in list order;
+// noone (-4) outside the list or without a room.
+int32_t Room_ActiveInstanceId(int64_t index);
 
 // The id counters of run-time instances and tiles (from the header).
 void Room_SetLastInstanceId(int32_t id);

@@ -170,6 +170,12 @@ class RunnerWorldServices : public WorldServices {
   int Instances_Select(int target, InstanceSelect mode, std::vector<SelectedInstance>* out) override {
     return Instance_Select(target, mode, out);
   }
+  bool Instances_SelectFirst(int target, SelectedInstance* first) override {
+    CInstance* instance = Instance_SelectFirst(target);
+    if (!instance) return false;
+    *first = SelectedInstance{instance, instance, instance->object_index};
+    return true;
+  }
   int Instances_VisitForWrite(int target, InstanceVisitor visit, void* context) override {
     return Instance_VisitForWrite(target, visit, context);
   }

@@ -10,6 +10,7 @@
 #include "engine/core/variable_access.h"
 #include "engine/world/instance.h"
 #include "game/foundation/game_support.h"
+#include "game/foundation/utilities/encounter_backdrop.h"
 #include "game/foundation/persistence/survivor_records.h"
 
 namespace {
@@ -32,7 +33,6 @@ GAME_BUILTIN(draw_text);
 GAME_BUILTIN(draw_text_ext);
 GAME_BUILTIN(draw_sprite);
 GAME_BUILTIN(draw_rectangle_colour);
-GAME_BUILTIN(draw_background_stretched);
 GAME_BUILTIN(texture_set_interpolation);
 GAME_BUILTIN(part_system_create);
 GAME_BUILTIN(part_system_exists);
@@ -318,25 +318,38 @@ GAME_EVENT(obj_encounters, Other_4) {
   CallScript(self, other, res::room_change, {res::r_ending, -1});
 }
 
-// The backdrop's three layers follow the mouse at different rates, the smoke between them.
+// The backdrop's three layers follow the mouse at different rates, the smoke between them. Each
+// layer is drawn only where neither the interface picture nor a nearer layer's foot hides it.
 GAME_EVENT(obj_encounters, Draw_72) {
+  using encounter_backdrop::Box;
   trace.Line(1);
   const double width = Real(Here(self, builtin_room_width)), height = Real(Here(self, builtin_room_height));
   const double ox = width * 0.2, oy = width * 0.1;
   const double fx = Real(Here(self, builtin_mouse_x)) / width, fy = Real(Here(self, builtin_mouse_y)) / height;
+  struct Stretch {
+    double x, y, w, h;
+  };
+  const Stretch back{-ox * fx * 0.6, -oy * fy * 0.6, 1.2 * width, 1.1 * height};
+  const Stretch far{-ox * fx * 0.8, -oy * fy * 0.8, 1.2 * width, 1.1 * height};
+  const Stretch near{-ox * fx, -oy * fy, 1.4 * width, 1.3 * height};
+  std::vector<Box> hidden = encounter_backdrop::BoardCover(self);
+  const size_t boardParts = hidden.size();
+  hidden.push_back(encounter_backdrop::CityFoot(self, res::bg_encounters_layer_1, near.x, near.y, near.w, near.h));
+  hidden.push_back(encounter_backdrop::CityFoot(self, res::bg_encounters_layer_2, far.x, far.y, far.w, far.h));
+  const auto draw = [&](int background, const Stretch& at, size_t hiddenCount) {
+    encounter_backdrop::DrawStretchedAround(self, other, background, at.x, at.y, at.w, at.h,
+                                            std::span<const Box>(hidden).first(hiddenCount));
+  };
   CallScript(self, other, res::alpha_disable);
   CallBuiltin(self, other, builtin_texture_set_interpolation, {1});
   trace.Line(2);
-  CallBuiltin(self, other, builtin_draw_background_stretched,
-              {res::bg_encounters_back, -ox * fx * 0.6, -oy * fy * 0.6, 1.2 * width, 1.1 * height});
+  draw(res::bg_encounters_back, back, boardParts + 2);
   DrawSmoke(self, other, var::psystem2, -ox * fx * 0.85, -oy * fy * 0.85);
-  CallBuiltin(self, other, builtin_draw_background_stretched,
-              {res::bg_encounters_layer_2, -ox * fx * 0.8, -oy * fy * 0.8, 1.2 * width, 1.1 * height});
+  draw(res::bg_encounters_layer_2, far, boardParts + 1);
   DrawSmoke(self, other, var::psystem, -ox * fx * 0.85, -oy * fy * 0.85);
   trace.Line(3);
   CallScript(self, other, res::alpha_enable);
-  CallBuiltin(self, other, builtin_draw_background_stretched,
-              {res::bg_encounters_layer_1, -ox * fx, -oy * fy, 1.4 * width, 1.3 * height});
+  draw(res::bg_encounters_layer_1, near, boardParts);
   CallBuiltin(self, other, builtin_texture_set_interpolation, {0});
 }
 

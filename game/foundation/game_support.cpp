@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 #include "engine/core/function_table.h"
@@ -66,13 +67,25 @@ void VariableRef::SetElement(int32_t index, const GameValue& value) {
   Value_SetArrayElement(place_, &copy, index);
 }
 
-VariableRef Slot(CInstance* self, int slot) {
+namespace {
+
+// Slot for an error, or for a slot the instance has yet to grow (out of line: the common read
+// of a slot the instance has makes no call).
+[[gnu::noinline]] VariableRef SlotOutOfLine(CInstance* self, int slot) {
   if (!self || slot < 0 || slot >= var::kCount) {
     RuntimeError("Variable slot %d does not exist%s", slot, self ? "" : " (no instance)");
     return Scratch();
   }
   Value* place = self->SlotForWrite(slot);
   return place ? VariableRef(place) : Scratch();
+}
+
+}  // namespace
+
+VariableRef Slot(CInstance* self, int slot) {
+  if (self && slot >= 0 && slot < var::kCount && slot < self->slot_count) [[likely]]
+    return VariableRef(&self->slots[slot]);
+  return SlotOutOfLine(self, slot);
 }
 
 VariableRef Global(int slot) {
@@ -85,7 +98,6 @@ VariableRef Global(int slot) {
   return place ? VariableRef(place) : Scratch();
 }
 
-GameValue Argument(int argc, Value** args, int i) { return i >= 0 && i < argc ? GameValue::CopyOf(*args[i]) : GameValue(); }
 
 GameValue Element(const GameValue& array, int64_t row, int64_t column) {
   GameValue out(0);
@@ -99,7 +111,6 @@ GameValue Element(const GameValue& array, int64_t row, int64_t column) {
   return out;
 }
 
-int Compare(const Value& a, const Value& b) { return CompareValues(&a, &b, ValueEpsilon); }
 
 bool IsNumber(const Value& v) {
   switch (v.Kind()) {
@@ -126,18 +137,18 @@ int64_t WholeOperand(const Value& v) {
 
 }  // namespace
 
-double Number(const Value& v) {
+double NumberOfKinds(const Value& v) {
   if (!IsNumber(v)) return 0;
   if (v.Is(ValueKind::Int32)) return v.i32;
   if (v.Is(ValueKind::Int64)) return double(v.i64);
   return v.real;
 }
 
-bool Truth(const Value& v) { return (IsNumber(v) ? Number(v) : Value_ToReal(&v)) > 0.5; }
+bool TruthOfKinds(const Value& v) { return (IsNumber(v) ? Number(v) : Value_ToReal(&v)) > 0.5; }
 
 bool HoldsNumber(const Value& v) { return IsNumber(v); }
 
-int CompareConstant(const Value& a, double constant) {
+int CompareConstantOfKinds(const Value& a, double constant) {
   if (!IsNumber(a)) {
     const Value c = Value::MakeReal(constant);
     return Compare(a, c);
@@ -193,7 +204,7 @@ void SetAlarm(CInstance* self, int n, double steps) {
   Variable_SetValue(self, builtin_alarm.id, n, &v);
 }
 
-int32_t Target(const Value& v) {
+int32_t TargetOfKinds(const Value& v) {
   switch (v.Kind()) {
     case ValueKind::Real:
     case ValueKind::Bool:
@@ -242,26 +253,37 @@ constexpr size_t kInlineArguments = 16;
 }  // namespace
 
 GameValue CallScript(CInstance* self, CInstance* other, int script, const GameValue* arguments, size_t count) {
-  // The script may change its arguments: it gets copies, released after the call.
-  GameValue inlineCopies[kInlineArguments];
+  // The script may change its arguments: it gets copies, released after the call. Only the copies
+  // the call has are made (most calls pass a few of the block's places).
+  struct Copies {
+    alignas(GameValue) unsigned char inlineBlock[sizeof(GameValue) * kInlineArguments];
+    std::vector<GameValue> heap;
+    GameValue* values = nullptr;
+    size_t made = 0;
+    ~Copies() {
+      if (values != reinterpret_cast<GameValue*>(inlineBlock)) return;
+      while (made > 0) values[--made].~GameValue();
+    }
+  } copies;
   Value* inlinePointers[kInlineArguments];
-  std::vector<GameValue> heapCopies;
   std::vector<Value*> heapPointers;
-  GameValue* copies = inlineCopies;
   Value** pointers = inlinePointers;
   if (count > kInlineArguments) {
-    heapCopies.resize(count);
+    copies.heap.assign(arguments, arguments + count);
+    copies.values = copies.heap.data();
     heapPointers.resize(count);
-    copies = heapCopies.data();
     pointers = heapPointers.data();
-  }
-  for (size_t i = 0; i < count; ++i) {
-    copies[i] = arguments[i];
-    pointers[i] = &*copies[i];
+    for (size_t i = 0; i < count; ++i) pointers[i] = &*copies.values[i];
+  } else {
+    copies.values = reinterpret_cast<GameValue*>(copies.inlineBlock);
+    for (; copies.made < count; ++copies.made) {
+      GameValue* copy = new (&copies.values[copies.made]) GameValue(arguments[copies.made]);
+      pointers[copies.made] = &**copy;
+    }
   }
   GameValue result;
   {
-    ArgumentScope scope(count == 0 ? nullptr : &*copies[0], int32_t(count));
+    ArgumentScope scope(count == 0 ? nullptr : &*copies.values[0], int32_t(count));
     Script_CallByIndex(self, other, *result, int(count), script, pointers);
   }
   return result;

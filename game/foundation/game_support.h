@@ -12,6 +12,7 @@
 //   GAME_BUILTIN_VAR(room_width);          // a built-in variable, read and set by its reference
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -23,6 +24,7 @@
 #include "engine/core/game_code.h"
 #include "engine/core/runtime_error.h"
 #include "engine/core/value.h"
+#include "engine/data/ds_value.h"
 #include "game_handlers.h"
 #include "game_index.h"
 #include "game_vars.h"
@@ -97,7 +99,7 @@ VariableRef Slot(CInstance* self, int slot);
 VariableRef Global(int slot);
 
 // Argument i of a script, or undefined past the arguments given.
-GameValue Argument(int argc, Value** args, int i);
+inline GameValue Argument(int argc, Value** args, int i) { return i >= 0 && i < argc ? GameValue::CopyOf(*args[i]) : GameValue(); }
 
 // Element [row, column] of an array value (a copy); the real 0 outside the array or for a value
 // that is no array, as the runtime's element read gives it.
@@ -107,11 +109,12 @@ inline GameValue Element(const GameValue& array, int64_t index) { return Element
 // The script language's value operations, as the runtime makes them: the game's cells, ties and
 // keys depend on their exact rounding.
 // A number used as a truth value: true above 0.5.
-bool Truth(const Value& v);
+bool TruthOfKinds(const Value& v);
+inline bool Truth(const Value& v) { return v.Is(ValueKind::Real) ? v.real > 0.5 : TruthOfKinds(v); }
 inline bool Truth(const GameValue& v) { return Truth(*v); }
 // Three-way comparison (-1, 0, 1): reals in single precision, equal when they differ by less than
 // the math epsilon; texts by their bytes.
-int Compare(const Value& a, const Value& b);
+inline int Compare(const Value& a, const Value& b) { return CompareValues(&a, &b, ValueEpsilon); }
 inline int Compare(const GameValue& a, const GameValue& b) { return Compare(*a, *b); }
 inline int Compare(double a, double b) {
   const Value x = Value::MakeReal(a), y = Value::MakeReal(b);
@@ -120,12 +123,19 @@ inline int Compare(double a, double b) {
 // A comparison a script makes against a constant (a truth test, a test for noone): in double
 // precision, equal when they differ by at most the math epsilon. A value that is no number
 // compares as the runtime compares it with a real.
-int CompareConstant(const Value& a, double constant);
+int CompareConstantOfKinds(const Value& a, double constant);
+inline int CompareConstant(const Value& a, double constant) {
+  if (!a.Is(ValueKind::Real)) return CompareConstantOfKinds(a, constant);
+  const double d = a.real - constant;
+  if (std::fabs(d) <= ValueEpsilon) return 0;
+  return d < 0 ? -1 : 1;
+}
 inline int CompareConstant(const GameValue& a, double constant) { return CompareConstant(*a, constant); }
 // Whether a value holds a number: a real, a bool or one of the integer kinds.
 bool IsNumber(const Value& v);
 // The number a value holds (reals, bools and the integer kinds); 0 for anything else.
-double Number(const Value& v);
+double NumberOfKinds(const Value& v);
+inline double Number(const Value& v) { return v.Is(ValueKind::Real) ? v.real : NumberOfKinds(v); }
 inline double Number(const GameValue& v) { return Number(*v); }
 // Whether a value holds a number: a real, a boolean or an integer kind (not text, an array or unset).
 bool HoldsNumber(const Value& v);
@@ -150,7 +160,10 @@ void SetAlarm(CInstance* self, int n, double steps);
 
 // An instance id, object index or other target held in a value: its whole part, or noone (-4)
 // for anything that is no number or lies outside 32 bits.
-int32_t Target(const Value& v);
+int32_t TargetOfKinds(const Value& v);
+inline int32_t Target(const Value& v) {
+  return v.Is(ValueKind::Real) && v.real > -2147483649.0 && v.real < 2147483648.0 ? int32_t(v.real) : TargetOfKinds(v);
+}
 inline int32_t Target(const GameValue& v) { return Target(*v); }
 // Variables of other instances: target an instance id, or an object index (its first instance for
 // a read, every instance for a write). A target without an instance reads undefined; a write of
@@ -178,7 +191,7 @@ inline GameValue CallScript(CInstance* self, CInstance* other, int script, std::
 inline GameValue CallBuiltin(CInstance* self, CInstance* other, const FunctionReference& function, const GameValue* arguments,
                              size_t count) {
   GameValue result;
-  Function_CallWithBlock(self, other, *result, int(count), function.id, count == 0 ? nullptr : &*arguments[0]);
+  Function_CallWithBlock(*result, self, other, int(count), count == 0 ? nullptr : &*arguments[0], function.id);
   return result;
 }
 inline GameValue CallBuiltin(CInstance* self, CInstance* other, const FunctionReference& function,

@@ -6,6 +6,7 @@
 #include "engine/core/variable_access.h"
 #include "engine/world/instance.h"
 #include "engine/world/object.h"
+#include "engine/world/room.h"
 #include "game/grid/raycast/line_of_sight.h"
 #include "game/survivors/survivor_combat.h"
 
@@ -21,7 +22,6 @@ GAME_BUILTIN_VAR(object_index);
 GAME_BUILTIN_VAR(sprite_index);
 GAME_BUILTIN_VAR(image_index);
 GAME_BUILTIN_VAR(instance_count);
-GAME_BUILTIN_VAR(instance_id);
 
 constexpr double kOutOfBullets = 59;  // "Out of bullets!"
 constexpr double kSurfaceSize = 128;
@@ -52,12 +52,15 @@ bool IsEnemy(CInstance* self, CInstance* other, const GameValue& object, int32_t
 // Whether an entry of the instance list is a live enemy. An entry is an instance id: read from the
 // instance itself, as instance_exists, object_index and object_is_ancestor read it; any other
 // value through the built-ins.
-bool IsLiveEnemy(CInstance* self, CInstance* other, const GameValue& entry) {
+// found is the live instance when the entry names one by its id.
+bool IsLiveEnemy(CInstance* self, CInstance* other, const GameValue& entry, const CInstance** found) {
+  *found = nullptr;
   const int32_t id = Target(entry);
   if (!entry->Is(ValueKind::Real) || id < kFirstInstanceId || double(id) != entry->real)
     return Exists(self, other, entry) && IsEnemy(self, other, BuiltinOf(id, builtin_object_index), id);
   const CInstance* instance = Instance_Lookup(id);
   if (!instance || !instance->Live()) return false;
+  *found = instance;
   CObject* object = Object_Lookup(instance->object_index);
   return (object && object->IsDescendantOf(res::abs_zombie)) ||
          (instance->object_index == res::obj_soldier_encounter && !Truth(SlotOf(id, var::is_friendly)));
@@ -107,13 +110,17 @@ GAME_EVENT(abs_survivor, Other_11) {
   bool rangeRead = false;
   trace.Line(2);
   for (double i = 0; i < count; ++i) {
-    GameValue inst;
-    Variable_GetValue(self, builtin_instance_id.id, int32_t(i), &*inst);
-    if (!IsLiveEnemy(self, other, inst)) continue;
+    // instance_id[i], read as the built-in variable reads it.
+    const GameValue inst = double(Room_ActiveInstanceId(int32_t(i)));
+    const CInstance* enemy = nullptr;
+    if (!IsLiveEnemy(self, other, inst, &enemy)) continue;
     if (!rangeRead) range = Info(self, other, "range");
     rangeRead = true;
-    // zombie_check_viewable_manual, asked for every enemy of every survivor each step, made directly.
-    const double d = grid::SightDistance(self, other, me, inst, range, 0);
+    // zombie_check_viewable_manual, asked for every enemy of every survivor each step, made
+    // directly; the enemy found live by its id is not looked up again.
+    const CInstance* viewer = enemy && grid::NamesLiveById(*inst) ? grid::LiveById(me) : nullptr;
+    const double d = viewer ? grid::SightDistanceBetween(self, other, viewer, enemy, me, range, 0)
+                            : grid::SightDistance(self, other, me, inst, range, 0);
     if (CompareConstant(d, 0) >= 0 && (best < 0 || CompareConstant(d, best) < 0)) {
       best = d;
       Slot(self, var::zombie_target) = inst;

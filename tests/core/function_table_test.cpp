@@ -228,7 +228,7 @@ TEST_F(FunctionTableTest, EveryArgumentCountReachesTheHandlerInOrder) {
     EXPECT_EQ(Caught(), ++caught) << index;
     // The same through the block call.
     result = Str("kept until refused");
-    Function_CallWithBlock(nullptr, nullptr, result, argc, index, &one);
+    Function_CallWithBlock(result, nullptr, nullptr, argc, &one, index);
     EXPECT_TRUE(result.Is(ValueKind::Undefined)) << index;
     EXPECT_EQ(g_arguments, std::vector<std::string>{"untouched"}) << index;
     EXPECT_EQ(Caught(), ++caught) << index;
@@ -247,7 +247,7 @@ TEST_F(FunctionTableTest, TheBlockCallHandsOverWhatThePointerCallDoes) {
     Value result = Str("old result");
     Function_CallByIndex(nullptr, nullptr, result, argc, 0, pointers.data());
     const std::vector<std::string> byPointers = g_arguments;
-    Function_CallWithBlock(nullptr, nullptr, result, argc, 0, values.data());
+    Function_CallWithBlock(result, nullptr, nullptr, argc, values.data(), 0);
     EXPECT_EQ(g_arguments, byPointers) << argc;
     EXPECT_EQ(result.real, argc);
     if (argc > 1) {
@@ -255,6 +255,49 @@ TEST_F(FunctionTableTest, TheBlockCallHandsOverWhatThePointerCallDoes) {
     }
     for (Value& v : values)
       if (v.NeedsRelease()) Value_Free(&v);
+  }
+}
+
+// A plain real argument is read in line; the same number under the bool kind goes the general
+// way, and both must agree at every edge of the ranges.
+TEST_F(FunctionTableTest, RealArgumentsReadAsTheGeneralGettersReadThem) {
+  Function_Add("real", Nothing, 1, false);
+  Value result = Value::MakeUndefined();
+  Function_CallByIndex(nullptr, nullptr, result, 0, 0, nullptr);
+  const double nan = std::nan("");
+  struct Case {
+    double real;
+    int32_t asInt32;
+    double asReal;
+  };
+  const Case cases[] = {
+      {0.0, 0, 0.0},
+      {-0.7, 0, -0.7},
+      {2.9, 2, 2.9},
+      {-2.9, -2, -2.9},
+      {2147483647.0, INT32_MAX, 2147483647.0},
+      {2147483647.9, INT32_MAX, 2147483647.9},
+      {2147483648.0, INT32_MIN, 2147483648.0},   // out of range: the lowest value
+      {-2147483648.0, INT32_MIN, -2147483648.0},
+      {-2147483648.9, INT32_MIN, -2147483648.9},
+      {-2147483649.0, INT32_MIN, -2147483649.0},
+      {1e300, INT32_MIN, 1e300},
+      {-1e300, INT32_MIN, -1e300},
+      {nan, 0, 0.0},                              // not finite: 0
+      {INFINITY, 0, 0.0},
+      {-INFINITY, 0, 0.0},
+  };
+  for (const Case& c : cases) {
+    Value args[2] = {Value::MakeReal(c.real), Value::MakeReal(c.real)};
+    args[1].kind = uint32_t(ValueKind::Bool);
+    EXPECT_EQ(GetArgInt32(args, 0), c.asInt32) << c.real;
+    EXPECT_EQ(GetArgInt32(args, 0), GetArgInt32(args, 1)) << c.real;
+    EXPECT_EQ(GetArgReal(args, 0), c.asReal) << c.real;
+    EXPECT_EQ(GetArgReal(args, 0), GetArgReal(args, 1)) << c.real;
+    if (std::fabs(c.real) < 1e38 || !std::isfinite(c.real)) {
+      EXPECT_EQ(GetArgFloat(args, 0), float(c.asReal)) << c.real;
+      EXPECT_EQ(GetArgFloat(args, 0), GetArgFloat(args, 1)) << c.real;
+    }
   }
 }
 
@@ -349,6 +392,71 @@ TEST_F(FunctionTableTest, ObjectArgumentsTakeTheRuntimesNumber) {
   EXPECT_EQ(Caught(), 0);
 }
 
+namespace {
+
+// Notes the block a handler was handed; the writer then writes into it, as a handler that is
+// not taken to only read its arguments may.
+const Value* g_block = nullptr;
+int g_blockCalls = 0;
+void BlockReader(Value& result, CInstance*, CInstance*, int argc, Value* args) {
+  g_block = args;
+  ++g_blockCalls;
+  result = Value::MakeReal(argc);
+}
+void BlockWriter(Value& result, CInstance* self, CInstance* other, int argc, Value* args) {
+  BlockReader(result, self, other, argc, args);
+  for (int i = 0; i < argc; ++i) args[i] = Value::MakeReal(-1);
+}
+
+}  // namespace
+
+// The block call hands a handler that only reads its arguments the caller's block itself, from
+// the handler's argument count on (any count when it takes any); fewer arguments, a handler not
+// so marked, and a marked one whose handler was replaced get copies, which a writer may change
+// without touching the caller's values; a refused count is refused all the same, and the result
+// arrives undefined either way.
+TEST_F(FunctionTableTest, OnlyAHandlerThatReadsItsArgumentsReadsTheCallersBlock) {
+  const struct {
+    const char* name;
+    int32_t count;  // the handler's argument count
+    bool marked, replaced;
+    int argc;
+    bool inPlace;
+  } cases[] = {
+      {"one", 1, true, false, 1, true},      {"one more", 1, true, false, 3, true},
+      {"many", 1, true, false, 40, true},    {"any", -1, true, false, 0, true},
+      {"too few", 2, true, false, 1, false}, {"not marked", 1, false, false, 1, false},
+      {"replaced", 1, true, true, 1, false}, {"past the frame", 20, true, false, 16, false},
+      {"short of its count", 20, true, false, 17, false}, {"its count", 20, true, false, 20, true},
+      {"a long count", 300, true, false, 300, true}, {"short of a long count", 300, true, false, 299, false},
+      {"not marked, many", 1, false, false, 300, false}, {"refused", 1, true, false, -1, false},
+  };
+  for (const auto& c : cases) {
+    Function_Free();
+    Function_Add(c.name, BlockReader, c.count, false);
+    if (c.marked) Function_SetReadsArgumentsOnly(0);
+    if (c.replaced) Function_Replace(c.name, BlockWriter);
+    std::vector<Value> block(300, Value::MakeReal(7));
+    Value result = Str("old result");
+    g_block = nullptr;
+    g_blockCalls = 0;
+    const int caught = Caught();
+    Function_CallWithBlock(result, nullptr, nullptr, c.argc, block.data(), 0);
+    if (c.argc < 0) {
+      EXPECT_EQ(g_blockCalls, 0) << c.name;
+      EXPECT_EQ(Caught(), caught + 1) << c.name;
+      EXPECT_TRUE(result.Is(ValueKind::Undefined)) << c.name;
+      continue;
+    }
+    EXPECT_EQ(g_blockCalls, 1) << c.name;
+    EXPECT_EQ(g_block == block.data(), c.inPlace) << c.name;
+    EXPECT_TRUE(result.Is(ValueKind::Real) && result.real == c.argc) << c.name;
+    for (const Value& v : block) ASSERT_TRUE(v.Is(ValueKind::Real) && v.real == 7) << c.name;
+  }
+  Function_SetReadsArgumentsOnly(5);  // no such entry: nothing happens
+  Function_SetReadsArgumentsOnly(-1);
+}
+
 // Whatever the result held is released exactly once before the handler sees it undefined: a
 // string held by the result alone (its text after its record or apart from it), one another
 // value holds too, one without a record, an array, an owned object (deleted with the built-in
@@ -389,7 +497,7 @@ TEST_F(FunctionTableTest, EveryKindOfOldResultIsReleasedOnceBeforeTheCall) {
         Value* many[] = {&argument, &argument};
         const Value block[] = {argument, argument};
         if (byBlock)
-          Function_CallWithBlock(nullptr, nullptr, result, argc, index, block);
+          Function_CallWithBlock(result, nullptr, nullptr, argc, block, index);
         else
           Function_CallByIndex(nullptr, nullptr, result, argc, index, argc == 2 ? many : args);
         if (refused) {

@@ -155,6 +155,78 @@ TEST_F(MemoryManagerTest, BlocksOfEverySizeFreedAndAskedForAgainStayExact) {
   }
 }
 
+// The in-line taking and giving back that the string maker uses are the blocks Alloc and Free
+// make: at every size around the classes' edges a block from either is whole and counted, is
+// freed by either, and a small block given back is the next one of its size handed out (after
+// its list was emptied, so that it has room); a larger one goes back to the C library. Null, a
+// foreign block and an inner pointer are handled as Free handles them.
+TEST_F(MemoryManagerTest, SmallBlocksTakenAndGivenBackInLineAreAllocsAndFrees) {
+  const size_t sizes[] = {1, 2, 15, 16, 17, 31, 32, 33, 223, 224, 225, 239, 240, 241, 242, 256, 257, 4000};
+  for (const size_t size : sizes) {
+    for (int way = 0; way < 4; ++way) {  // AllocSmall or Alloc, each freed by FreeSmall or Free
+      const bool small = way & 1, freeSmall = way & 2;
+      std::vector<void*> drained;  // takes every block the class keeps
+      for (int i = 0; i < 9; ++i) drained.push_back(MemoryManager::AllocSmall(size));
+      const int32_t bytes = Bytes(), blocks = Blocks();
+      auto* p = static_cast<unsigned char*>(small ? MemoryManager::AllocSmall(size) : MEM_ALLOC(size, false));
+      ASSERT_NE(p, nullptr);
+      EXPECT_EQ(WordBefore(p, 16), size);
+      EXPECT_EQ(WordBefore(p, 12), 0xdeadc0deu);
+      EXPECT_EQ(WordBefore(p, 8), 0xbaadb00bu);
+      EXPECT_EQ(WordBefore(p, 4), 0u);
+      EXPECT_EQ(Bytes(), bytes + int32_t(size));
+      EXPECT_EQ(Blocks(), blocks + 1);
+      std::memset(p, 0x5A, size);
+      if (freeSmall)
+        MemoryManager::FreeSmall(p);
+      else
+        MemoryManager::Free(p);
+      EXPECT_EQ(Bytes(), bytes) << size;
+      EXPECT_EQ(Blocks(), blocks) << size;
+      const bool kept = size <= MemoryManager::kLargestSmallBlock;
+      if (kept) {
+        EXPECT_FALSE(MemoryManager::IsTracked(p)) << "kept, not live";
+      }
+      void* again = small ? MemoryManager::AllocSmall(size) : MEM_ALLOC(size, true);
+      if (kept) {
+        EXPECT_EQ(again, p) << size << " way " << way;
+      }
+      EXPECT_EQ(MemoryManager::BlockSize(again), size);
+      if (!small) {
+        for (size_t i = 0; i < size; ++i) ASSERT_EQ(static_cast<unsigned char*>(again)[i], 0) << i;
+      }
+      drained.push_back(again);
+      for (void* d : drained) (freeSmall ? MemoryManager::FreeSmall : MemoryManager::Free)(d);
+      EXPECT_EQ(Bytes(), 0) << size;
+      EXPECT_EQ(Blocks(), 0) << size;
+    }
+  }
+  EXPECT_EQ(MemoryManager::AllocSmall(0), nullptr);
+  MemoryManager::FreeSmall(nullptr);
+  void* foreign = std::malloc(40);
+  std::memset(foreign, 0, 40);
+  MemoryManager::FreeSmall(foreign);  // to free(): the leak check would report it otherwise
+  auto* block = static_cast<unsigned char*>(MEM_ALLOC(64, true));
+  const uint32_t distance = 24u | 0x80000000u;
+  std::memcpy(block + 20, &distance, 4);
+  MemoryManager::FreeSmall(block + 24);  // an inner pointer: ignored
+  EXPECT_EQ(Blocks(), 1);
+  MemoryManager::FreeSmall(block);
+  EXPECT_EQ(Blocks(), 0);
+  // A thread whose first act is to give small blocks back keeps as many as a list takes and hands
+  // the rest to the C library; what it keeps goes back when it ends.
+  std::vector<void*> blocks;
+  for (int i = 0; i < 12; ++i) blocks.push_back(MemoryManager::AllocSmall(100));
+  std::thread([&] {
+    for (void* b : blocks) MemoryManager::FreeSmall(b);
+    EXPECT_EQ(Blocks(), 0);
+    for (int i = 0; i < 12; ++i) blocks[size_t(i)] = MemoryManager::AllocSmall(100);
+    EXPECT_EQ(Blocks(), 12);
+    for (void* b : blocks) MemoryManager::FreeSmall(b);
+  }).join();
+  EXPECT_EQ(Blocks(), 0);
+}
+
 // A grown block keeps its bytes whether it moves between small sizes or out of them.
 TEST_F(MemoryManagerTest, GrowingThroughTheSmallSizesKeepsTheBytes) {
   auto* p = static_cast<unsigned char*>(MEM_ALLOC(8, false));

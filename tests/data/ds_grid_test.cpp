@@ -217,6 +217,30 @@ TEST_F(DsGridTest, ClearReplacesCellsOfEveryKind) {
   Do("ds_grid_clear", {R(g), R(-3)});
   EXPECT_EQ(Cells(g), "-3 -3 -3|-3 -3 -3");
   Release(kept);
+
+  // Texts, arrays, and kinds that hold nothing, scattered over a grid whose cells are no whole
+  // number of fours (the last cell too): each reference let go once, every cell written.
+  const int32_t wide = NewGrid(7, 3);
+  Value text = Str("held"), array = Value::MakeUndefined(), element = R(5);
+  Value_SetArrayElement(&array, &element, 0);
+  const struct {
+    int x, y;
+    Value value;
+  } cells[] = {{0, 0, text}, {3, 0, array}, {6, 2, array}, {5, 2, text}, {1, 1, Value::MakeInt32(9)},
+               {2, 1, Value::MakeBool(true)}, {4, 1, Value::MakeUndefined()}, {6, 1, R(8)}};
+  for (const auto& c : cells) {
+    Value copy = Value::MakeUndefined();  // the cell takes the call's value: a counted copy
+    copy.Assign(&c.value);
+    Do("ds_grid_set", {R(wide), R(c.x), R(c.y), copy});
+  }
+  ASSERT_EQ(text.str->refCount, 3);
+  ASSERT_EQ(array.arr->refCount, 3);
+  Do("ds_grid_clear", {R(wide), R(1)});
+  EXPECT_EQ(Cells(wide), "1 1 1 1 1 1 1|1 1 1 1 1 1 1|1 1 1 1 1 1 1");
+  EXPECT_EQ(text.str->refCount, 1);
+  EXPECT_EQ(array.arr->refCount, 1);
+  Release(text);
+  Value_Free(&array);
 }
 
 TEST_F(DsGridTest, TextFormRoundTrip) {

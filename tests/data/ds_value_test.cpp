@@ -3,6 +3,7 @@
 // without a change to the structure.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -70,6 +71,47 @@ TEST_F(DsValueTest, CompareValuesFollowsTheRowOfEachKindPair) {
     Value a = c.a, b = c.b;
     if (a.Is(ValueKind::String) && a.str) Release(a);
     if (b.Is(ValueKind::String) && b.str) Release(b);
+  }
+}
+
+// Two reals are compared in line; a real of another kind (a bool holding it) goes the general way,
+// which must answer the same for every pair, the float range's edges and NaN included.
+TEST_F(DsValueTest, TwoRealsCompareAsEveryOtherPairOfNumbers) {
+  const double nan = std::nan(""), inf = INFINITY, big = double(FLT_MAX);
+  struct Case {
+    double a, b, precision;
+    int32_t expected;
+  };
+  const Case cases[] = {
+      {1.0, 1.00000001, 1e-10, 0},       // the same in single precision
+      {1.0, 1.0 + 1e-7, 1e-10, -1},      // one float step apart
+      {0.1 + 0.2, 0.3, 1e-10, 0},
+      {-0.0, 0.0, 1e-10, 0},
+      {1e-46, 0.0, 1e-10, 0},            // below the smallest float
+      {3e-45, 0.0, 1e-50, 1},            // a float denormal is kept
+      {big, 3.5e38, 1e-10, -1},          // past the float range: an infinity
+      {-3.5e38, -big, 1e-10, -1},
+      {3.5e38, inf, 1e-10, 1},           // infinity less infinity is NaN
+      {big, -big, 1e-10, 1},             // a difference past the range
+      {inf, -inf, 1e-10, 1},
+      {nan, 0.0, 1e-10, 1},
+      {0.0, nan, 1e-10, 1},
+      {nan, nan, 1e-10, 1},
+      {2.0, 1.0, 1e-10, 1},
+      {1.0, 1.0, 0, 1},                  // precision 0 never equal
+      {1.0, 1.5, 0.75, 0},               // within a wide precision
+      {-5e9, 5e9, 1e-10, -1},
+  };
+  for (const Case& c : cases) {
+    const Value a = R(c.a), b = R(c.b);
+    Value boolA = a, boolB = b;  // the same payloads under the bool kind
+    boolA.kind = uint32_t(ValueKind::Bool);
+    boolB.kind = uint32_t(ValueKind::Bool);
+    const int32_t inLine = CompareValues(&a, &b, c.precision);
+    EXPECT_EQ(inLine, c.expected) << c.a << " against " << c.b;
+    EXPECT_EQ(inLine, CompareValues(&boolA, &b, c.precision)) << c.a << " against " << c.b;
+    EXPECT_EQ(inLine, CompareValues(&a, &boolB, c.precision)) << c.a << " against " << c.b;
+    EXPECT_EQ(inLine, CompareValuesOfKinds(&a, &b, c.precision)) << c.a << " against " << c.b;
   }
 }
 

@@ -138,11 +138,11 @@ TEST(ParticleObjectsTest, ParticlesAdvanceOnlyWhileDrawnTheFogTwiceAFrameAndASmo
     h.Step();
     EXPECT_EQ(SystemOf(h, smokeSystem).particles.size(), 5u);
     EXPECT_EQ(SystemOf(h, fogSystem).particles.size(), 10u);
-    // The fog draws into a surface of its own, at 1 / 2.5 of the room's width and of a 260-pixel band.
+    // The fog draws into a surface of its own, at 1 / 5 of the room's width and of a 260-pixel band.
     const GameValue fogSurface = h.Var(fog, var::fog_surface);
     EXPECT_EQ(Real(Builtin(h, "surface_exists", {fogSurface})), 1);
-    EXPECT_EQ(Real(Builtin(h, "surface_get_width", {fogSurface})), 512);
-    EXPECT_EQ(Real(Builtin(h, "surface_get_height", {fogSurface})), 104);
+    EXPECT_EQ(Real(Builtin(h, "surface_get_width", {fogSurface})), 256);
+    EXPECT_EQ(Real(Builtin(h, "surface_get_height", {fogSurface})), 52);
 
     // Moved, the smoke still streams from where it was made, and its particles rise from there.
     h.OnGameThread([&] { smoke->x = 900, smoke->y = 100; });

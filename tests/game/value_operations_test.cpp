@@ -55,6 +55,46 @@ TEST(ValueOperationsTest, ComparisonsDivisionRemaindersAndTextsFollowTheRuntime)
   EXPECT_EQ(code, 0) << game.Console();
 }
 
+// A real is read in line; the same number under the bool kind goes the general way, and both give
+// the same at the edges (NaN, the infinities, the 32-bit range, the tolerance).
+TEST(ValueOperationsTest, RealsReadAsEveryOtherNumberKindReads) {
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    double real;
+    bool truth;
+    int32_t target;
+    int againstOne;  // CompareConstant(real, 1)
+  };
+  const Case cases[] = {
+      {0.5, false, 0, -1},
+      {0.5000001, true, 0, -1},
+      {1 + 1e-11, true, 1, 0},
+      {1 - 1e-11, true, 0, 0},
+      {-3.9, false, -3, -1},
+      {100001.0, true, 100001, 1},
+      {2147483647.5, true, 2147483647, 1},
+      {2147483648.0, true, -4, 1},    // past an id's range: noone
+      {-2147483648.5, false, -2147483647 - 1, -1},
+      {-2147483649.0, false, -4, -1},
+      {nan, false, -4, 1},
+      {inf, true, -4, 1},
+      {-inf, false, -4, -1},
+  };
+  for (const Case& c : cases) {
+    Value real = Value::MakeReal(c.real), boolean = real;
+    boolean.kind = uint32_t(ValueKind::Bool);
+    const double number = Number(real);
+    EXPECT_TRUE(number == c.real || (std::isnan(number) && std::isnan(c.real))) << c.real;
+    EXPECT_TRUE(number == Number(boolean) || (std::isnan(number) && std::isnan(Number(boolean)))) << c.real;
+    EXPECT_EQ(Truth(real), c.truth) << c.real;
+    EXPECT_EQ(Truth(real), Truth(boolean)) << c.real;
+    EXPECT_EQ(Target(real), c.target) << c.real;
+    EXPECT_EQ(Target(real), Target(boolean)) << c.real;
+    EXPECT_EQ(CompareConstant(real, 1), c.againstOne) << c.real;
+    EXPECT_EQ(CompareConstant(real, 1), CompareConstant(boolean, 1)) << c.real;
+  }
+}
+
 }  // namespace
 
 }  // namespace value_operations_test

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/function_table.h"
+#include "engine/core/memory_manager.h"
 #include "engine/platform/file_system.h"
 #include "tests/core/builtin_test_support.h"
 #include "tests/platform/save_area_fixture.h"
@@ -210,6 +212,83 @@ TEST_F(FileHandlesTest, AZeroByteAnywhereInALineCutsOnlyItsText) {
   EXPECT_EQ(read, lines.size());
   EXPECT_EQ(Do("file_text_eof", {N(1)}), "1");
   Do("file_text_close", {N(1)});
+}
+
+// The game's reads: each built-in called with its argument in one block and a new result, which
+// then replaces what the variable held, as compiled code calls them. Lines of every length around
+// the largest string a kept small block holds (its record and terminator included), CR LF, lone
+// LF and CR, tabs, zero bytes, a long line and no final line end read as through the pointer
+// call, the id a block that stays the caller's, and every block made is given back.
+TEST_F(FileHandlesTest, TheGamesBlockCallsReadEveryLineAsThePointerCall) {
+  struct Read {
+    std::string text, end;
+    bool operator==(const Read&) const = default;
+  };
+  std::string file;
+  std::vector<Read> expected;
+  const char* ends[] = {"\r\n", "\n", "\r\r\n"};
+  for (const size_t length : {0u, 1u, 2u, 15u, 16u, 17u, 63u, 64u, 65u, 206u, 207u, 208u, 209u, 222u, 223u, 224u,
+                              225u, 239u, 240u, 241u, 256u, 1000u, 200000u}) {
+    std::string line(length, 'r');
+    for (size_t i = 0; i < length; ++i) line[i] = i % 9 == 4 ? '\t' : char('a' + (i + length) % 26);
+    if (length % 5 == 2) line[length / 2] = '\0';
+    const char* end = ends[expected.size() % 3];
+    file += line + end;
+    expected.push_back({line.substr(0, line.find('\0')), end});
+  }
+  file += "no line end";
+  expected.push_back({"no line end", ""});
+  WriteAll(area_.Root() + "game.txt", file);
+
+  const auto Bytes = [](const Value& v) {
+    return v.Is(ValueKind::String) && v.str ? std::string(v.str->text, size_t(v.str->length)) : "not a string";
+  };
+  // Through the pointer call first, which also makes the shared line ends.
+  ASSERT_EQ(Do("file_text_open_read", {S("game.txt")}), "1");
+  std::vector<Read> byPointers;
+  while (Do("file_text_eof", {N(1)}) == "0" && byPointers.size() <= expected.size()) {
+    Value id = N(1);
+    Value text = Call("file_text_read_string", {&id});
+    Value end = Call("file_text_readln", {&id});
+    byPointers.push_back({Bytes(text), Bytes(end)});
+    Release(text);
+    Release(end);
+  }
+  Do("file_text_close", {N(1)});
+  const int32_t blocks = MemoryManager::BlockCount();
+  ASSERT_EQ(Do("file_text_open_read", {S("game.txt")}), "1");
+  std::vector<Read> byBlock;
+  {
+    const int32_t eof = IndexOf("file_text_eof"), readString = IndexOf("file_text_read_string"),
+                  readln = IndexOf("file_text_readln");
+    const Value id = N(1);
+    Value atEnd = Value::MakeUndefined(), line = Value::MakeUndefined(), end = Value::MakeUndefined();
+    const auto call = [&](int32_t index, Value& variable) {
+      Value result = Value::MakeUndefined();
+      Function_CallWithBlock(result, nullptr, nullptr, 1, &id, index);
+      Release(variable);
+      variable = result;
+    };
+    for (;;) {
+      call(eof, atEnd);
+      ASSERT_TRUE(atEnd.Is(ValueKind::Real));
+      if (atEnd.real != 0 || byBlock.size() > expected.size()) break;
+      call(readString, line);
+      call(readln, end);
+      byBlock.push_back({Bytes(line), Bytes(end)});
+    }
+    EXPECT_TRUE(id.Is(ValueKind::Real) && id.real == 1 && id.flags == 0);
+    Release(line);
+    Release(end);
+  }
+  Do("file_text_close", {N(1)});
+  ASSERT_EQ(byBlock.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(byBlock[i].text, expected[i].text) << "line " << i;
+    EXPECT_EQ(byBlock[i].end, expected[i].end) << "line " << i;
+  }
+  EXPECT_TRUE(byPointers == expected);
+  EXPECT_EQ(MemoryManager::BlockCount(), blocks);
 }
 
 TEST_F(FileHandlesTest, WrittenTextReachesTheDiskExactlyAndOnlyAtClose) {

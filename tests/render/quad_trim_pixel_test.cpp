@@ -127,6 +127,55 @@ TEST_F(QuadTrimPixelTest, ThePartsThatCanShowGiveTheWholeQuadsPicture) {
   EXPECT_EQ(trimmedDraws, 2 * 2 * int(std::size(draws)));
 }
 
+// A part of the image (left, top, width and height off the texel grid, scaled, turned) leaves out
+// only its clear cells: the same picture as the whole part, nothing from outside the part (the
+// cells it cuts through are cut where it ends), and nothing at all for a part of clear texels.
+TEST_F(QuadTrimPixelTest, APartOfTheImageGivesTheWholePartsPicture) {
+  struct Part {
+    float left, top, width, height, x, y, xScale, yScale, angle, alpha;
+    bool clear;  // only clear texels
+  };
+  const Part parts[] = {
+      {10.4f, 12.7f, 93.3f, 70.2f, 3.21f, 2.37f, 0.6f, 0.7f, 0, 1, false},               // the glow and the column, scaled down
+      {kLineColumn - 0.6f, 30.3f, 40.1f, 90.45f, 1.13f, 1.19f, 1.7f, 0.45f, 0, 1, false},  // starts just before the line's column
+      {kLineColumn + 0.4f, 30.3f, 40.1f, 90.45f, 1.13f, 1.19f, 1.7f, 0.45f, 0, 1, false},    // starts just after it
+      {95.5f, kLineRow - 3.25f, 60, 13.5f, 0.37f, 2.21f, 1.1f, 3.0f, 0, 1, false},         // the row's cell and the clear ones below
+      {70.2f, 80.9f, 60.3f, 50.6f, 30.17f, 2.29f, 0.6f, 0.6f, 0.4f, 1, false},             // turned
+      {16.3f, 20.1f, 80, 80, 1.17f, 1.23f, 0.7f, 0.7f, 0, 0.2f, false},                   // faint
+      {106.2f, 2.3f, 43.1f, 12.4f, 0.31f, 0.29f, 1.3f, 1.3f, 0, 1, true},                 // clear texels only
+  };
+  int trimmed = 0;
+  for (int blend : {0, 1})
+    for (bool linear : {false, true})
+      for (const Part& p : parts) {
+        SCOPED_TRACE(testing::Message() << "blend " << blend << " linear " << linear << " part " << p.left << "," << p.top
+                                        << " " << p.width << " x " << p.height);
+        GR_SetBlendMode(blend);
+        GR_Texture_SetInterpolation(linear);
+        std::vector<uint32_t> pictures[2];
+        int vertices[2] = {0, 0};
+        for (int i = 0; i < 2; ++i) {
+          GR_Batch_Flush();
+          GR_Clear(0xFF606060u, 1.0f, 0, 7);
+          TexturePageEntry e = Entry(i == 0 ? decodedPage_ : plainPage_);
+          ASSERT_TRUE(GR_TPE_DrawPart(&e, p.left, p.top, p.width, p.height, p.x, p.y, p.xScale, p.yScale, p.angle, 0xFFFFFF,
+                                      p.alpha));
+          vertices[i] = Written();
+          pictures[i] = ReadTarget();
+        }
+        EXPECT_EQ(vertices[1], 6);
+        EXPECT_EQ(vertices[0] % 6, 0);
+        EXPECT_LE(Worst(pictures[0], pictures[1]), 1);
+        if (p.clear) {
+          EXPECT_EQ(vertices[0], 0);
+        } else {
+          EXPECT_NE(pictures[0], std::vector<uint32_t>(pictures[0].size(), 0xFF606060u)) << "the part shows something";
+          trimmed += vertices[0] != 6;
+        }
+      }
+  EXPECT_EQ(trimmed, 2 * 2 * (int(std::size(parts)) - 1));
+}
+
 // Where a clear fragment does change the target (blending off, a multiplying blend) the whole
 // quad is drawn: the clear texels cover the grey.
 TEST_F(QuadTrimPixelTest, BlendsWhereClearFragmentsCountDrawTheWholeQuad) {

@@ -320,6 +320,50 @@ TEST_F(VariableByTargetTest, WritesVisitWhatTheWriteSelectionSelects) {
   gone->SetMarked(false);
 }
 
+TEST_F(VariableByTargetTest, ReadsTakeTheFirstInstanceTheReadSelectionGives) {
+  CInstance* asleep = Make(kChild);
+  asleep->deactivated = true;
+  CInstance* gone = Make(kParent);
+  gone->SetMarked(true);
+  CInstance* child = Make(kChild);
+  CInstance* grandchild = Make(kGrandchild);
+  CInstance* changed = Make(kOther);  // changing into oChild in this batch
+  changed->object_index = kChild;
+  PendingObjectChanges.AddUnique(changed);
+  CInstance* waking = Make(kSolo);  // reactivated, not yet back in its object's lists
+  Object_Lookup(kSolo)->RemoveInstance(waking);
+  PendingActivations.AddUnique(waking);
+  CInstance* goneWhileChanging = Make(kOther);  // a marked pending entry is passed over
+  goneWhileChanging->object_index = kGrandchild;
+  goneWhileChanging->SetMarked(true);
+  PendingObjectChanges.AddUnique(goneWhileChanging);
+  const auto check = [&](const char* state) {
+    for (int32_t target : {kTargetAll, int32_t(kParent), int32_t(kChild), int32_t(kGrandchild), int32_t(kOther),
+                           int32_t(kSolo), int32_t(kMissing), 99, 99999, asleep->id, gone->id, child->id, waking->id,
+                           123456, kTargetSelf, kTargetOther, kTargetNoone, -7, INT32_MIN, INT32_MAX}) {
+      std::vector<SelectedInstance> selected;
+      Instance_Select(target, InstanceSelect::Read, &selected);
+      CInstance* expected = selected.empty() ? nullptr : selected.front().instance;
+      EXPECT_EQ(Instance_SelectFirst(target), expected) << state << ", target " << target;
+    }
+  };
+  SetRoom({asleep, gone, child, grandchild});
+  check("pending changes");
+  // Only pending entries left for oChild; no live instance first in the room.
+  child->SetMarked(true);
+  grandchild->deactivated = true;
+  SetRoom({gone, asleep});
+  check("pending entries only");
+  PendingObjectChanges.Clear();
+  PendingActivations.Clear();
+  check("nothing pending");
+  NoRoom();
+  check("no room");
+  gone->SetMarked(false);
+  child->SetMarked(false);
+  goneWhileChanging->SetMarked(false);
+}
+
 TEST_F(VariableByTargetTest, ReadOnlyVariablesRefuseWrites) {
   CInstance* i = Make(kSolo);
   Value v = Value::MakeReal(5);

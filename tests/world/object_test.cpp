@@ -304,6 +304,39 @@ TEST_F(WorldModelTest, DeletingAnObjectLeavesNothingPointingAtFreedMemory) {
   EXPECT_EQ(Object_Lookup(kSolo)->instances.Count(), 0);
 }
 
+// Ancestry answers are kept per question: asked again and again, in turns, and after every change
+// of the parents, each answer is the walk's.
+TEST_F(WorldModelTest, AncestryAnswersFollowEveryParentChange) {
+  ASSERT_TRUE(BuildAndLoad());
+  const int32_t objects[] = {kParent, kChild, kGrandchild, kOther, kSolo};
+  // Who descends from whom: the walk over the parent indices each answer must equal.
+  const auto walked = [](int32_t object, int32_t ancestor) {
+    int32_t steps = 0;
+    for (const CObject* o = Object_Lookup(object)->parent; o && steps < 8; o = o->parent, ++steps)
+      if (o->index == ancestor) return true;
+    return false;
+  };
+  const auto check = [&](const char* state) {
+    for (int round = 0; round < 2; ++round)
+      for (int32_t object : objects)
+        for (int32_t ancestor : objects) {
+          EXPECT_EQ(Object_Lookup(object)->IsDescendantOf(ancestor), walked(object, ancestor))
+              << state << ": " << object << " of " << ancestor;
+          // The same question twice in a row, as a walk of instances asks it.
+          EXPECT_EQ(Object_Lookup(object)->IsDescendantOf(ancestor), walked(object, ancestor)) << state;
+        }
+  };
+  check("as loaded");
+  Object_Lookup(kGrandchild)->SetParent(kOther);
+  check("the grandchild under oOther");
+  Object_Lookup(kOther)->SetParent(kSolo);
+  check("oOther under oSolo");
+  Object_Lookup(kGrandchild)->SetParent(-1);
+  check("the grandchild without a parent");
+  Object_Lookup(kChild)->SetParent(kMissing);
+  check("the child under a missing object");
+}
+
 TEST_F(WorldModelTest, AParentLoopNeitherHangsLookupsNorListsAnInstanceTwice) {
   objects_[kParent].parent = kGrandchild;  // oParent -> oGrandchild -> oChild -> oParent
   ASSERT_TRUE(BuildAndLoad());

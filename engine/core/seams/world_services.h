@@ -123,6 +123,13 @@ struct WorldServices {
   virtual int Instances_Select(int /*target*/, InstanceSelect /*mode*/, std::vector<SelectedInstance>* /*out*/) {
     return 0;
   }
+  // The first instance Instances_Select gives target for a read, without a list; false when none.
+  virtual bool Instances_SelectFirst(int target, SelectedInstance* first) {
+    std::vector<SelectedInstance> found;
+    if (Instances_Select(target, InstanceSelect::Read, &found) <= 0 || found.empty()) return false;
+    *first = found.front();
+    return true;
+  }
   // Hands every instance a write to target reaches (those Instances_Select gives for Write, in
   // its order) to visit, one at a time; returns how many. The world walks its lists, taking the
   // next instance before each visit, because a visit may run events that write by target again.

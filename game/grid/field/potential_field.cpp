@@ -75,7 +75,7 @@ int32_t GridId(const GameValue& v) {
 
 // The layer cell of a room position as the field computes it: trunc(v) div 44 + 6. A whole
 // number well inside 64 bits divides as the integer it is, as div divides it.
-double LayerCell(double v) {
+[[gnu::always_inline]] inline double LayerCell(double v) {
   const double t = std::trunc(v);
   if (t > -4.0e18 && t < 4.0e18) return double(int64_t(t) / int64_t(kCell)) + kOffset;
   return Div(t, kCell) + kOffset;
@@ -182,9 +182,10 @@ void AddBoxes(CInstance* self, CInstance* other, const GameValue& layer, const G
 // pp_dynamic_add: -100 on the one cell each mover holds or is entering.
 void AddMovers(CInstance* self, CInstance* other, const GameValue& layer, const GameValue& object, const GameValue& excluded) {
   EachButExcluded(self, other, layer, object, excluded, [](CInstance* mover, CInstance* by, const GameValue& grid) {
-    const bool walking = CompareConstant(Own(mover, var::can_move), 0.5) > 0;
-    const double px = walking ? Number(Own(mover, var::cell_x)) : double(mover->x);
-    const double py = walking ? Number(Own(mover, var::cell_y)) : double(mover->y);
+    // Read in place: only numbers are taken from the mover's variables.
+    const bool walking = CompareConstant(*Slot(mover, var::can_move), 0.5) > 0;
+    const double px = walking ? Number(*Slot(mover, var::cell_x)) : double(mover->x);
+    const double py = walking ? Number(*Slot(mover, var::cell_y)) : double(mover->y);
     const double column = LayerCell(px), row = LayerCell(py);
     // A cell inside the layer takes the -100 straight, as ds_grid_add adds it; anything else goes
     // through the built-in, which reports it.

@@ -12,6 +12,8 @@
 
 namespace {
 
+using grid::LiveById;
+
 GAME_BUILTIN(instance_exists);
 GAME_BUILTIN(point_distance);
 GAME_BUILTIN(point_direction);
@@ -28,41 +30,13 @@ void Say(CInstance* self, CInstance* other, const GameValue& viewer, double text
   CallScript(self, other, res::bubble_create, {viewer, 0, -20, text, 2});
 }
 
-// The live instance a value names by its id; null for anything else (an object, self, noone, an
-// instance gone or deactivated), which the built-ins then answer.
-const CInstance* LiveById(const GameValue& v) {
-  if (!v->Is(ValueKind::Real) || !(v->real >= kFirstInstanceId && v->real < 2147483647.0) || v->real != std::trunc(v->real))
-    return nullptr;
-  const CInstance* instance = Instance_Lookup(int32_t(v->real));
-  return instance && instance->Live() ? instance : nullptr;
-}
-
 // A place as the built-ins take it: a float, a non-finite one as 0.
 float Place(float v) { return std::isfinite(v) ? v : 0.0f; }
 
-}  // namespace
-
-double grid::SightDistance(CInstance* self, CInstance* other, const GameValue& viewer, const GameValue& target,
-                           const GameValue& range, const GameValue& bubble) {
-  GameValue vx, vy, tx, ty, distance, direction;
-  const CInstance* v = LiveById(viewer);
-  const CInstance* t = v ? LiveById(target) : nullptr;
-  if (v && t) {
-    // Two live instances by id: their places read from them, as instance_exists, x and y read
-    // them, and the distance and direction worked out as point_distance and point_direction do.
-    vx = double(v->x), vy = double(v->y), tx = double(t->x), ty = double(t->y);
-    distance = double(Math_PointDistance(Place(v->x), Place(v->y), Place(t->x), Place(t->y)));
-    if (Compare(distance, range) < 0)
-      direction = double(Math_PointDirection(Place(v->x), Place(v->y), Place(t->x), Place(t->y)));
-  } else {
-    if (!Truth(CallBuiltin(self, other, builtin_instance_exists, {viewer})) ||
-        !Truth(CallBuiltin(self, other, builtin_instance_exists, {target})))
-      return -1;
-    vx = BuiltinOf(Target(viewer), builtin_x), vy = BuiltinOf(Target(viewer), builtin_y);
-    tx = BuiltinOf(Target(target), builtin_x), ty = BuiltinOf(Target(target), builtin_y);
-    distance = CallBuiltin(self, other, builtin_point_distance, {vx, vy, tx, ty});
-    if (Compare(distance, range) < 0) direction = CallBuiltin(self, other, builtin_point_direction, {vx, vy, tx, ty});
-  }
+// The rest of a sight check once the places, the distance and (within range) the direction are
+// known: out of range, or the ray stopped by a blocker, is -1.
+double Seen(CInstance* self, CInstance* other, const GameValue& viewer, const GameValue& vx, const GameValue& vy,
+            const GameValue& distance, const GameValue& direction, const GameValue& range, const GameValue& bubble) {
   if (Compare(distance, range) >= 0) {
     if (Truth(bubble)) Say(self, other, viewer, kOutOfRange);
     return -1;
@@ -72,6 +46,47 @@ double grid::SightDistance(CInstance* self, CInstance* other, const GameValue& v
   if (CompareConstant(blocked, kNoone) == 0) return Number(distance);
   if (Truth(bubble)) Say(self, other, viewer, kCannotSee);
   return -1;
+}
+
+}  // namespace
+
+bool grid::NamesLiveById(const Value& v) {
+  return v.Is(ValueKind::Real) && v.real >= kFirstInstanceId && v.real < 2147483647.0 && v.real == std::trunc(v.real);
+}
+
+const CInstance* grid::LiveById(const GameValue& v) {
+  if (!NamesLiveById(*v)) return nullptr;
+  const CInstance* instance = Instance_Lookup(int32_t(v->real));
+  return instance && instance->Live() ? instance : nullptr;
+}
+
+double grid::SightDistance(CInstance* self, CInstance* other, const GameValue& viewer, const GameValue& target,
+                           const GameValue& range, const GameValue& bubble) {
+  const CInstance* v = LiveById(viewer);
+  const CInstance* t = v ? LiveById(target) : nullptr;
+  if (v && t) return SightDistanceBetween(self, other, v, t, viewer, range, bubble);
+  if (!Truth(CallBuiltin(self, other, builtin_instance_exists, {viewer})) ||
+      !Truth(CallBuiltin(self, other, builtin_instance_exists, {target})))
+    return -1;
+  const GameValue vx = BuiltinOf(Target(viewer), builtin_x), vy = BuiltinOf(Target(viewer), builtin_y);
+  const GameValue tx = BuiltinOf(Target(target), builtin_x), ty = BuiltinOf(Target(target), builtin_y);
+  const GameValue distance = CallBuiltin(self, other, builtin_point_distance, {vx, vy, tx, ty});
+  GameValue direction;
+  if (Compare(distance, range) < 0) direction = CallBuiltin(self, other, builtin_point_direction, {vx, vy, tx, ty});
+  return Seen(self, other, viewer, vx, vy, distance, direction, range, bubble);
+}
+
+double grid::SightDistanceBetween(CInstance* self, CInstance* other, const CInstance* v, const CInstance* t,
+                                  const GameValue& viewer, const GameValue& range, const GameValue& bubble) {
+  // Their places read from them, as instance_exists, x and y read them, and the distance and
+  // direction worked out as point_distance and point_direction do.
+  const Value distance = Value::MakeReal(double(Math_PointDistance(Place(v->x), Place(v->y), Place(t->x), Place(t->y))));
+  if (Compare(distance, *range) >= 0) {
+    if (Truth(bubble)) Say(self, other, viewer, kOutOfRange);
+    return -1;
+  }
+  const GameValue direction = double(Math_PointDirection(Place(v->x), Place(v->y), Place(t->x), Place(t->y)));
+  return Seen(self, other, viewer, double(v->x), double(v->y), distance.real, direction, range, bubble);
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "game/foundation/game_support.h"
+#include "game/foundation/utilities/encounter_backdrop.h"
 
 namespace {
 
@@ -199,13 +200,13 @@ GAME_EVENT(obj_part_red_fog, Other_10) {
 
 namespace {
 
-// The fog is drawn at a sixth of the pixels: its particles are soft blobs 64 to 192 pixels
-// across, so a surface at 1 / 2.5 of the room's resolution, added onto the room with
-// interpolation, looks the same (within a few steps of red where the fog is thick) at a fraction
-// of the fill. The surface covers the band where fog can show: the emitter's 46 pixels, a
-// particle's drift over its life (0.5 a step for 120 steps) and a turned particle's half
-// diagonal (96 x 1.42), rounded up.
-constexpr double kFogScale = 2.5;
+// The fog is drawn at a twenty-fifth of the pixels: its particles are soft blobs 64 to 192 pixels
+// across, so a surface at 1 / 5 of the room's resolution, added onto the room with interpolation,
+// looks the same (within a few steps of red where the fog is thick) at a fraction of the fill.
+// The surface covers the band where fog can show: the emitter's 46 pixels, a particle's drift
+// over its life (0.5 a step for 120 steps) and a turned particle's half diagonal (96 x 1.42),
+// rounded up.
+constexpr double kFogScale = 5;
 constexpr double kFogBand = 260;
 constexpr double kBlack = 0, kWhite = 16777215;
 constexpr double kBmNormal = 0, kBmAdd = 1;
@@ -221,7 +222,8 @@ bool FogSurface(CInstance* self, CInstance* other) {
 
 // The fog advances two steps a frame and is drawn after each, before the instances draw: into its
 // surface (cleared to black, opaque; the particles add their red without touching the alpha), which
-// is then added onto the room with the alpha left alone. Without a surface it draws as it is.
+// is then added onto the room with the alpha left alone, where nothing opaque will hide it.
+// Without a surface it draws as it is.
 GAME_EVENT(obj_part_red_fog, Draw_72) {
   trace.Line(1);
   if (!Truth(*Slot(self, var::is_visible))) return;
@@ -247,7 +249,12 @@ GAME_EVENT(obj_part_red_fog, Draw_72) {
   trace.Line(3);
   CallBuiltin(self, other, builtin_draw_set_blend_mode, {kBmAdd});
   CallBuiltin(self, other, builtin_texture_set_interpolation, {1});
-  CallBuiltin(self, other, builtin_draw_surface_ext, {surface, 0, h - kFogBand, kFogScale, kFogScale, 0, kWhite, 1});
+  // Where the encounter screen's interface picture is opaque the fog would never show.
+  const std::vector<encounter_backdrop::Box> hidden = encounter_backdrop::BoardCover(self);
+  if (hidden.empty())
+    CallBuiltin(self, other, builtin_draw_surface_ext, {surface, 0, h - kFogBand, kFogScale, kFogScale, 0, kWhite, 1});
+  else
+    encounter_backdrop::DrawSurfaceAround(self, other, surface, 0, h - kFogBand, kFogScale, kFogScale, hidden);
   CallBuiltin(self, other, builtin_texture_set_interpolation, {0});
   CallBuiltin(self, other, builtin_draw_set_blend_mode, {kBmNormal});
   CallScript(self, other, res::alpha_enable);
