@@ -9,7 +9,7 @@
 # compile time. A source whose file-local names (anonymous namespace, static) clash with those of
 # another source of its area is listed in HOLDOUT_UNITY_ALONE (engine/CMakeLists.txt, checked by
 # scripts/unity-clashes) and compiled alone. That check holds for the whole area, so the batch size
-# is free: sixteen to a unit cost a tenth less than eight.
+# is free: sixteen to a unit cost about 7% less than eight.
 set(HOLDOUT_UNITY_BATCH 16 CACHE STRING "Sources of an engine area compiled together as one translation unit (1: each alone)")
 function(holdout_area target folder)
   cmake_parse_arguments(ARG "UNITY" "" "DEPS" ${ARGN})
