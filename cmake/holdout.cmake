@@ -8,8 +8,9 @@
 # (instrumented by the sanitizers in the checked build), which a batch does once: a third less
 # compile time. A source whose file-local names (anonymous namespace, static) clash with those of
 # another source of its area is listed in HOLDOUT_UNITY_ALONE (engine/CMakeLists.txt, checked by
-# scripts/unity-clashes) and compiled alone.
-set(HOLDOUT_UNITY_BATCH 8 CACHE STRING "Sources of an engine area compiled together as one translation unit (1: each alone)")
+# scripts/unity-clashes) and compiled alone. That check holds for the whole area, so the batch size
+# is free: sixteen to a unit cost about 7% less than eight.
+set(HOLDOUT_UNITY_BATCH 16 CACHE STRING "Sources of an engine area compiled together as one translation unit (1: each alone)")
 function(holdout_area target folder)
   cmake_parse_arguments(ARG "UNITY" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${folder}/*.cpp ${folder}/*.c)
@@ -50,8 +51,10 @@ set(HOLDOUT_TEST_BATCH 8 CACHE STRING "Test sources compiled together as one tra
 # In the checked build the suites' own code is not instrumented either: the sanitizers check the
 # code under test, which keeps its instrumentation, while instrumenting the test bodies (thousands
 # of assertions, each a web of temporaries) made their compile two and a half times as long.
+#
+# PCH_FROM <target>: the precompiled header of that target (compiled with the same flags and macros).
 function(holdout_test_code target)
-  cmake_parse_arguments(ARG "ENGINE;BATCH" "BATCH_SIZE" "" ${ARGN})
+  cmake_parse_arguments(ARG "ENGINE;BATCH" "BATCH_SIZE;PCH_FROM" "" ${ARGN})
   if(NOT ARG_BATCH_SIZE)
     set(ARG_BATCH_SIZE ${HOLDOUT_TEST_BATCH})
   endif()
@@ -71,7 +74,9 @@ function(holdout_test_code target)
     target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
   endif()
   get_property(owner GLOBAL PROPERTY HOLDOUT_TEST_PCH_OWNER)
-  if(ARG_ENGINE AND owner)
+  if(ARG_PCH_FROM)
+    target_precompile_headers(${target} REUSE_FROM ${ARG_PCH_FROM})
+  elseif(ARG_ENGINE AND owner)
     target_precompile_headers(${target} REUSE_FROM ${owner})
   else()
     target_precompile_headers(${target} PRIVATE
@@ -87,18 +92,24 @@ function(holdout_test_code target)
   endif()
 endfunction()
 
-# holdout_test(<area> DEPS ...): one GoogleTest executable per area, from tests/<area>/*.cpp.
+# holdout_test(<area> DEPS ... [BATCH_SIZE <n>]): one GoogleTest executable per area, from
+# tests/<area>/*.cpp. BATCH_SIZE as for holdout_test_code: for a suite whose sources each keep
+# their names in a namespace of their own.
 function(holdout_test area)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "BATCH_SIZE" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${area}/*.cpp)
   if(NOT sources)
     return()
   endif()
   add_executable(test_${area} ${sources})
+  set(size)
+  if(ARG_BATCH_SIZE)
+    set(size BATCH_SIZE ${ARG_BATCH_SIZE})
+  endif()
   if("engine_all" IN_LIST ARG_DEPS)
-    holdout_test_code(test_${area} ENGINE BATCH)
+    holdout_test_code(test_${area} ENGINE BATCH ${size})
   else()
-    holdout_test_code(test_${area} BATCH)
+    holdout_test_code(test_${area} BATCH ${size})
   endif()
   target_link_libraries(test_${area} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(test_${area} PRIVATE
@@ -114,10 +125,11 @@ endfunction()
 
 # holdout_test_batches(<target> PREFIX <p> [TIMEOUT <s>] [ENVIRONMENT <list>] [BATCH_SIZE <n>]
 # [COST_PER_TEST <c>]): the program's tests as ctest entries of up to BATCH_SIZE (at most
-# HOLDOUT_GAME_TEST_BATCH) tests of one suite each, found when the program is linked. Each batch is one process: starting a test process of the whole game (the GL
-# driver and its compiler loaded, the device made, the leak check at exit) costs more CPU than
-# many a test itself. So the tests of a suite must not lean on one another: each starts the game
-# anew through its own harness. Failing tests are named in the batch's output.
+# HOLDOUT_GAME_TEST_BATCH) tests each, found when the program is linked: a large suite's own, or
+# small suites together (cmake/test_batches.cmake). Each batch is one process: starting a test
+# process of the whole game (the GL driver and its compiler loaded, the device made, the leak check
+# at exit) costs more CPU than many a test itself. So no test may lean on another: each starts the
+# game anew through its own harness. Failing tests are named in the batch's output.
 set(HOLDOUT_GAME_TEST_BATCH 8 CACHE STRING "Tests of one suite run in one process (1: each test in its own)")
 #
 # On a fresh build ctest knows no test's time and starts the entries of the largest COST first, so

@@ -18,9 +18,11 @@ using namespace grid_test;
 // Every cell of a grid, row by row.
 std::vector<double> Cells(GameHarness& h, const GameValue& grid) {
   std::vector<double> out;
-  const int w = int(Real(Builtin(h, "ds_grid_width", {grid}))), hh = int(Real(Builtin(h, "ds_grid_height", {grid})));
-  for (int r = 0; r < hh; ++r)
-    for (int c = 0; c < w; ++c) out.push_back(Real(Builtin(h, "ds_grid_get", {grid, c, r})));
+  h.OnGameThread([&] {
+    const int w = int(Real(BuiltinHere("ds_grid_width", {grid}))), hh = int(Real(BuiltinHere("ds_grid_height", {grid})));
+    for (int r = 0; r < hh; ++r)
+      for (int c = 0; c < w; ++c) out.push_back(Real(BuiltinHere("ds_grid_get", {grid, c, r})));
+  });
   return out;
 }
 

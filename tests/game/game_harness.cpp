@@ -1,6 +1,7 @@
 #include "tests/game/game_harness.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
@@ -44,6 +45,7 @@
 namespace {
 
 GameHarness* g_current = nullptr;
+std::atomic<uint64_t> g_runSerial{0};
 constexpr int32_t kFixedSeed = 12345;
 // The game's name in its header, which names its folder in the save area.
 constexpr const char* kGameFolder = "holdout";
@@ -262,6 +264,8 @@ bool GameHarness::RunUntil(const std::function<bool()>& predicate, int maxSteps)
   return s.satisfied;
 }
 
+uint64_t GameHarness::RunSerial() { return g_runSerial.load(); }
+
 int GameHarness::Run(const std::function<void(GameHarness&)>& script, const std::vector<std::string>& arguments) {
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   setenv("ALSOFT_DRIVERS", "null", 1);
@@ -278,6 +282,7 @@ int GameHarness::Run(const std::function<void(GameHarness&)>& script, const std:
   // even of discarded frames); the pixels drawn are the same.
   setenv("LP_NUM_THREADS", "0", 0);
   Math_SetRandomizeSeedForTests(kFixedSeed);
+  ++g_runSerial;
   g_current = this;
   gameThread_ = std::this_thread::get_id();
   MainLoop_SetFrameHook(&GameHarness::FrameHook);

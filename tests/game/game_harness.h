@@ -72,6 +72,9 @@ class GameHarness {
 
   // Steps run since the start.
   int Steps() const { return steps_; }
+  // Counts the games this process has started (each Run one more), for what a test helper keeps
+  // for the length of one game only.
+  static uint64_t RunSerial();
   bool Ended() const { return ended_; }
   // The current room's index (-1 without a room).
   int32_t Room() const;

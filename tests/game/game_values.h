@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -47,11 +49,35 @@ inline GameValue Array2D(const std::vector<std::vector<double>>& rows) {
 // visit: for tests that enter a map for what happens on it, so that no hint window freezes it.
 inline void MarkHintsSeen(GameHarness& h) { h.SetGlobal(var::tutorial_state, Array2D({std::vector<double>(14, 1)})); }
 
+// The function table's index of a name, searched once per name and game: the search compares the
+// name with every script's and built-in's, which a test reading a list of thousands, one built-in
+// call an entry, paid thousands of times. Only names found are kept.
+inline bool BuiltinIndex(const char* name, int32_t* index) {
+  struct Found {
+    std::mutex mutex;
+    uint64_t run = 0;
+    std::unordered_map<std::string, int32_t> indices;
+  };
+  static Found found;
+  std::lock_guard lock(found.mutex);
+  if (found.run != GameHarness::RunSerial()) {
+    found.indices.clear();
+    found.run = GameHarness::RunSerial();
+  }
+  if (const auto it = found.indices.find(name); it != found.indices.end()) {
+    *index = it->second;
+    return true;
+  }
+  if (!Function_Find(name, index)) return false;
+  found.indices.emplace(name, *index);
+  return true;
+}
+
 // Calls a built-in by name, on the thread this runs on (the game's own, inside OnGameThread).
 inline GameValue BuiltinHere(const char* name, std::vector<GameValue> arguments = {}, CInstance* self = nullptr) {
   GameValue result;
   int32_t index = -1;
-  if (!Function_Find(name, &index)) return result;
+  if (!BuiltinIndex(name, &index)) return result;
   std::vector<Value*> pointers;
   for (GameValue& a : arguments) pointers.push_back(&*a);
   Function_CallByIndex(self, self, *result, int(pointers.size()), index, pointers.data());

@@ -22,8 +22,10 @@ using Layer = std::vector<std::vector<double>>;  // [row][column]
 
 Layer Read(GameHarness& h, const GameValue& grid) {
   Layer layer(kH, std::vector<double>(kW, 0));
-  for (int r = 0; r < kH; ++r)
-    for (int c = 0; c < kW; ++c) layer[size_t(r)][size_t(c)] = Real(Builtin(h, "ds_grid_get", {grid, c, r}));
+  h.OnGameThread([&] {
+    for (int r = 0; r < kH; ++r)
+      for (int c = 0; c < kW; ++c) layer[size_t(r)][size_t(c)] = Real(BuiltinHere("ds_grid_get", {grid, c, r}));
+  });
   return layer;
 }
 

@@ -13,11 +13,14 @@ using namespace survivor_test;
 // Open ground east of the squad's room on r_map_test, clear of the killer zones.
 constexpr double kX = 858, kY = 154;
 
-// The entries of a ds_list as reals.
+// The entries of a ds_list as reals, read in one turn of the game's thread (a wave's queue holds
+// tens of thousands).
 inline std::vector<double> ListOf(GameHarness& h, const GameValue& list) {
   std::vector<double> out;
-  const double n = Real(Builtin(h, "ds_list_size", {list}));
-  for (double i = 0; i < n; ++i) out.push_back(Real(Builtin(h, "ds_list_find_value", {list, i})));
+  h.OnGameThread([&] {
+    const double n = Real(BuiltinHere("ds_list_size", {list}));
+    for (double i = 0; i < n; ++i) out.push_back(Real(BuiltinHere("ds_list_find_value", {list, i})));
+  });
   return out;
 }
 
@@ -29,16 +32,20 @@ inline std::vector<double> Queue(GameHarness& h) { return ListOf(h, h.Global(var
 
 inline void SetQueue(GameHarness& h, const std::vector<double>& entries) {
   const GameValue queue = h.Global(var::spawn_list);
-  Builtin(h, "ds_list_clear", {queue});
-  for (double e : entries) Builtin(h, "ds_list_add", {queue, e});
+  h.OnGameThread([&] {
+    BuiltinHere("ds_list_clear", {queue});
+    for (double e : entries) BuiltinHere("ds_list_add", {queue, e});
+  });
 }
 
 // The ids of an object's live instances, in the engine's order (instance_find: the destroyed ones
 // are gone at once).
 inline std::vector<double> Ids(GameHarness& h, int object) {
   std::vector<double> out;
-  const double n = Real(Builtin(h, "instance_number", {object}));
-  for (double i = 0; i < n; ++i) out.push_back(Real(Builtin(h, "instance_find", {object, i})));
+  h.OnGameThread([&] {
+    const double n = Real(BuiltinHere("instance_number", {object}));
+    for (double i = 0; i < n; ++i) out.push_back(Real(BuiltinHere("instance_find", {object, i})));
+  });
   return out;
 }
 
