@@ -75,14 +75,21 @@ class QuadTrimPixelTest : public HeadlessDeviceTest {
   struct Draw {
     float x, y, scale, angle, alpha;
   };
-  // The target after one draw of the page over a grey one; *vertices gets what the draw wrote.
-  std::vector<uint32_t> DrawOf(int page, const Draw& d, int* vertices) {
+  // The target after `draw` (given the page's entry, true when it drew) over a grey one;
+  // *vertices gets what the draw wrote.
+  template <class DrawFn>
+  std::vector<uint32_t> PictureOf(int page, int* vertices, DrawFn draw) {
     GR_Batch_Flush();
     GR_Clear(0xFF606060u, 1.0f, 0, 7);
     TexturePageEntry e = Entry(page);
-    EXPECT_TRUE(GR_TPE_DrawExt(&e, 0, 0, d.x, d.y, d.scale, d.scale, d.angle, 0xFFFFFF, d.alpha));
+    EXPECT_TRUE(draw(e));
     if (vertices) *vertices = Written();
     return ReadTarget();
+  }
+  std::vector<uint32_t> DrawOf(int page, const Draw& d, int* vertices) {
+    return PictureOf(page, vertices, [&](TexturePageEntry& e) {
+      return GR_TPE_DrawExt(&e, 0, 0, d.x, d.y, d.scale, d.scale, d.angle, 0xFFFFFF, d.alpha);
+    });
   }
   static int Worst(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
     int worst = 0;
@@ -154,15 +161,11 @@ TEST_F(QuadTrimPixelTest, APartOfTheImageGivesTheWholePartsPicture) {
         GR_Texture_SetInterpolation(linear);
         std::vector<uint32_t> pictures[2];
         int vertices[2] = {0, 0};
-        for (int i = 0; i < 2; ++i) {
-          GR_Batch_Flush();
-          GR_Clear(0xFF606060u, 1.0f, 0, 7);
-          TexturePageEntry e = Entry(i == 0 ? decodedPage_ : plainPage_);
-          ASSERT_TRUE(GR_TPE_DrawPart(&e, p.left, p.top, p.width, p.height, p.x, p.y, p.xScale, p.yScale, p.angle, 0xFFFFFF,
-                                      p.alpha));
-          vertices[i] = Written();
-          pictures[i] = ReadTarget();
-        }
+        for (int i = 0; i < 2; ++i)
+          pictures[i] = PictureOf(i == 0 ? decodedPage_ : plainPage_, &vertices[i], [&](TexturePageEntry& e) {
+            return GR_TPE_DrawPart(&e, p.left, p.top, p.width, p.height, p.x, p.y, p.xScale, p.yScale, p.angle, 0xFFFFFF,
+                                   p.alpha);
+          });
         EXPECT_EQ(vertices[1], 6);
         EXPECT_EQ(vertices[0] % 6, 0);
         EXPECT_LE(Worst(pictures[0], pictures[1]), 1);
@@ -205,14 +208,10 @@ TEST_F(QuadTrimPixelTest, AnyFourCornersDrawTheWholeQuad) {
   GR_Texture_SetInterpolation(true);
   std::vector<uint32_t> pictures[2];
   int vertices[2] = {0, 0};
-  for (int i = 0; i < 2; ++i) {
-    GR_Batch_Flush();
-    GR_Clear(0xFF606060u, 1.0f, 0, 7);
-    TexturePageEntry e = Entry(i == 0 ? decodedPage_ : plainPage_);
-    ASSERT_TRUE(GR_TPE_DrawPos(&e, 3.3f, 1.7f, 60.2f, 6.1f, 50.4f, 45.3f, 1.1f, 40.6f, 0xFFFFFF, 1));
-    vertices[i] = Written();
-    pictures[i] = ReadTarget();
-  }
+  for (int i = 0; i < 2; ++i)
+    pictures[i] = PictureOf(i == 0 ? decodedPage_ : plainPage_, &vertices[i], [](TexturePageEntry& e) {
+      return GR_TPE_DrawPos(&e, 3.3f, 1.7f, 60.2f, 6.1f, 50.4f, 45.3f, 1.1f, 40.6f, 0xFFFFFF, 1);
+    });
   EXPECT_EQ(vertices[0], 6);
   EXPECT_EQ(pictures[0], pictures[1]);
 }
