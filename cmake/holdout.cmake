@@ -1,5 +1,14 @@
 # Helpers that keep every area's CMakeLists down to one line per library.
 
+# holdout_pch_cache(<target>): a target that makes or uses a precompiled header goes through the
+# compiler cache only with the sloppiness such headers need (ccache refuses them otherwise).
+function(holdout_pch_cache target)
+  if(CCACHE_PROGRAM)
+    set_property(TARGET ${target} PROPERTY CXX_COMPILER_LAUNCHER
+      ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros ${CCACHE_PROGRAM})
+  endif()
+endfunction()
+
 # holdout_area(<target> <folder> [DEPS ...] [UNITY]): one static library from every .cpp of a
 # folder (sub-folders included), linked to the areas it builds on.
 #
@@ -86,10 +95,7 @@ function(holdout_test_code target)
       set_property(GLOBAL PROPERTY HOLDOUT_TEST_PCH_OWNER ${target})
     endif()
   endif()
-  if(CCACHE_PROGRAM)
-    set_property(TARGET ${target} PROPERTY CXX_COMPILER_LAUNCHER
-      ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros ${CCACHE_PROGRAM})
-  endif()
+  holdout_pch_cache(${target})
 endfunction()
 
 # holdout_test(<area> DEPS ... [BATCH_SIZE <n>]): one GoogleTest executable per area, from
