@@ -1,8 +1,8 @@
 // The encounter screen's backdrop layers and the fog over them drawn only where they can show:
 // the interface picture (background 7) is drawn over them later in the frame, opaque over its
 // panels and strips, and each city layer is opaque along its foot, so what a layer would put
-// under those parts is never seen. A stretched layer is drawn as the parts of its rectangle that stay uncovered, each
-// with the texture coordinates the whole rectangle gives it.
+// under those parts is never seen. A stretched layer is drawn as the parts of its rectangle that
+// stay uncovered, each with the texture coordinates the whole rectangle gives it.
 #pragma once
 
 #include <span>
