@@ -178,6 +178,21 @@ constexpr int32_t kBufferFastWrongType = -4;
 constexpr double kBufferReadPastEnd = -3;
 
 class IBuffer {
+ protected:
+  // The in-line window, first in the object so that an access touches one cache line of it: the
+  // address of the position (data + position), and by width (1, 2, 4, 8 bytes) the addresses up
+  // to which an item may be read or written in line. Both ends are 0 (nothing in line) on kinds
+  // that never come in line, while the position is not aligned, and for widths narrower than the
+  // alignment (an in-line item then always ends aligned again). The read end is the block's end;
+  // the write end is no further than the used size, so that a write within it need not touch the
+  // used size. SettleInLine makes them from the fields; in line the cursor only moves on.
+  struct InLineEnds {
+    uintptr_t read = 0;
+    uintptr_t write = 0;
+  };
+  uintptr_t cursor = 0;
+  InLineEnds inLine[4];
+
  public:
   // A buffer of size zeroed bytes; the alignment becomes the smallest power of two that is at
   // least (alignment AND 511), and at least 1.
@@ -189,11 +204,17 @@ class IBuffer {
   IBuffer& operator=(const IBuffer&) = delete;
 
   // Stream: 0, or kBufferTypeNotUsable / kBufferNoRoom (kBufferFastWrongType for fast buffers).
-  // The common case, a number that fits at the aligned position of a buffer whose stream neither
-  // wraps nor is the fast kind's, is taken here, in line; every other access goes to the kind's
-  // stream, which gives the same result for that case too. A write hands the stream a copy of the
-  // value (WriteStreamOf), so that a caller's value whose address goes nowhere else may stay in
-  // registers. A read's result is released in place (an array it owns knows its address).
+  // The common case, a number at least as wide as the alignment, at an aligned position, within
+  // the block of a buffer whose stream neither wraps nor is the fast kind's, is taken here, in
+  // line: one compare of the item's end against the window kept for its width (see InLineEnds).
+  // Every other number goes out of line, where one that fits at the aligned position of such a
+  // buffer (a narrow item, or one after it) is still taken without the stream; the rest, and every
+  // text, go to the kind's stream, which gives the same result for those cases too.
+  // The buffer's fields are read and written again for every item (a call into the stream may
+  // change them), so the window holds addresses: nothing but the cursor and one end is read.
+  // A write hands the stream a copy of the value (WriteStreamOf), so that a caller's value whose
+  // address goes nowhere else may stay in registers. A read's result is released in place (an
+  // array it owns knows its address).
   int32_t Write(int32_t type, const Value* value) {
     if (value == nullptr) [[unlikely]]
       return WriteStream(type, value);
@@ -202,17 +223,21 @@ class IBuffer {
       if constexpr (width == 0) {
         return WriteStreamOf(type, Buffer_ValuePayload(value), Buffer_ValueTag(value));
       } else {
-        const uint64_t at = AlignedPositionInLine();
-        const uint64_t end = at + width;
-        // Mostly within what was written before: one compare covers the block's end, the used size
-        // and the kinds that never come in line.
-        if (end > uint64_t(inLineUsedEnd)) [[unlikely]] {
-          if (end > uint64_t(inLineEnd))
-            return WriteStreamOf(type, Buffer_ValuePayload(value), Buffer_ValueTag(value));
-          usedSize = inLineUsedEnd = int64_t(end);
+        InLineEnds& ends = inLine[std::countr_zero(unsigned(width))];
+        const uintptr_t at = cursor;
+        const uintptr_t end = at + width;
+        // Mostly within what was written before: one compare covers the block's end, the used
+        // size, the alignment and the kinds that never come in line.
+        if (end > ends.write) [[unlikely]] {
+          if (end > ends.read) return WriteAside<code.value>(Buffer_ValuePayload(value), Buffer_ValueTag(value));
+          // Past the used size, within the block: only this width's end follows it (the others
+          // are then short of it, which sends them here too; the cursor only moves on in line,
+          // so each write that comes here still ends past the used size).
+          usedSize = int64_t(end - uintptr_t(data));
+          ends.write = end;
         }
-        position = int64_t(end);
-        Buffer_StoreNumberAs<code.value>(value, data + at);
+        cursor = end;
+        Buffer_StoreNumberAs<code.value>(value, reinterpret_cast<uint8_t*>(at));
         return 0;
       }
     });
@@ -223,12 +248,12 @@ class IBuffer {
       if constexpr (width == 0) {
         return ReadStream(type, out);
       } else {
-        const uint64_t at = AlignedPositionInLine();
-        const uint64_t end = at + width;
-        if (end > uint64_t(inLineEnd)) [[unlikely]]
-          return ReadStream(type, out);
-        position = int64_t(end);
-        const double v = Buffer_NumberAt<code.value>(data + at);
+        const uintptr_t at = cursor;
+        const uintptr_t end = at + width;
+        if (end > inLine[std::countr_zero(unsigned(width))].read) [[unlikely]]
+          return ReadAside<code.value>(out);
+        cursor = end;
+        const double v = Buffer_NumberAt<code.value>(reinterpret_cast<const uint8_t*>(at));
         // Mostly a plain real already: then only the number is stored.
         if (Buffer_ValueTag(out) != 0) [[unlikely]]
           Buffer_ReleaseResult(out);
@@ -282,19 +307,23 @@ class IBuffer {
   int64_t size = 0;
   int32_t alignment = 1;
   int32_t kind = buffer_grow;
-  int64_t position = 0;     // 0 .. kBufferMaxPosition
   int32_t wrapOffset = 0;   // bytes wrapped round, modulo the alignment
   int32_t inUseCount = 0;   // pending loads and buffer sounds; blocks buffer_delete
   Value scratch = Value::MakeReal(0);
   bool ownsMemory = true;
 
+  // The stream position, 0 .. kBufferMaxPosition (where Seek and the stream keep it). Set through
+  // here only: the in-line window follows it.
+  int64_t Position() const { return int64_t(cursor - uintptr_t(data)); }
+  void SetPosition(int64_t at);
   // The high-water mark of written bytes, 0 .. size (a size set outside that is taken to the
-  // nearer end). Set through here only: the in-line path keeps its own copy of it.
+  // nearer end). Set through here only: the in-line window follows it.
   int64_t UsedSize() const { return usedSize; }
   void SetUsedSize(int64_t bytes);
   // The used size after bytes up to end were touched.
   void NoteUsed(int64_t end);
-  // Takes a new size, kind or alignment into the in-line path; every change to them ends here.
+  // Takes a new size, kind or alignment into the in-line window; every change to them ends here.
+  // The block itself (data) changes in this module only, the position moving with it.
   void SettleInLine();
 
  protected:
@@ -303,33 +332,25 @@ class IBuffer {
   virtual int32_t ReadStream(int32_t type, Value* out);
   // WriteStream of the value made of those two words (out of line).
   int32_t WriteStreamOf(int32_t type, double payload, uint64_t tag);
+  // A number the window did not take (one function per number code): at the aligned position of a
+  // kind that comes in line when it fits in the block, else through the stream.
+  template <int32_t Type>
+  int32_t WriteAside(double payload, uint64_t tag);
+  template <int32_t Type>
+  int32_t ReadAside(Value* out);
+  // The cursor at end after an access out of line, the window opened or shut when it must.
+  void MoveOutOfLine(int64_t end);
+  // The window open for every width at least as wide as the alignment.
+  void OpenInLine();
   // Whether the common case may be taken in line: not on wrap buffers nor on kinds whose stream
   // has rules of its own for every access.
   bool streamInLine = true;
   int64_t usedSize = 0;
-  // What the in-line path reads, kept by SettleInLine and the used size's setters: the end of the
-  // block, or 0 when every access goes to the stream, so that one unsigned compare tells both; the
-  // same end for writes, no further than the used size (so that a write within it need not touch
-  // the used size); and the alignment less one and its complement.
-  int64_t inLineEnd = 0;
-  int64_t inLineUsedEnd = 0;
-  uint32_t alignMask = 0;
-  uint64_t alignKeep = ~uint64_t(0);
 
-  void AlignPosition();
-  void WrapPosition();
-  // The position rounded up to the alignment. Mostly aligned already: then the way from the
-  // position's load to its store holds one addition (the rounding is off it), and the test is one
-  // instruction (the mask is 32 bits wide and read there only). The position must lie in
-  // 0 .. kBufferMaxPosition, where Seek and the stream keep it: one above compares as too large,
-  // but the few just below 0 would wrap round the end compares. The wrap offset is left out: only
-  // wrap buffers, which never come in line, have one.
-  uint64_t AlignedPositionInLine() const {
-    uint64_t at = uint64_t(position);
-    if ((uint32_t(at) & alignMask) != 0) [[unlikely]]
-      at = (at + ~alignKeep) & alignKeep;
-    return at;
-  }
+  // The position rounded up to the alignment (counting the bytes wrapped round), and a wrap
+  // buffer's position brought back into its block.
+  int64_t AlignedPosition(int64_t at) const;
+  int64_t WrappedPosition(int64_t at);
   // Moves n bytes between the position and outside, running on from offset 0 at the end; the
   // position ends after them. Writes follow the used size.
   void TransferWrapped(uint8_t* outside, int32_t n, bool write);
