@@ -252,66 +252,75 @@ int32_t IBuffer::WriteStreamOf(int32_t type, double payload, uint64_t tag) {
 }
 
 void IBuffer::SettleInLine() {
-  for (InLineEnds& ends : inLine) ends = InLineEnds();
   // Only wrap buffers have a wrap offset, and they never come in line.
-  if (streamInLine && kind != buffer_wrap && (Position() & (alignment - 1)) == 0) OpenInLine();
+  const bool inLineKind = streamInLine && kind != buffer_wrap;
+  asideEnd = inLineKind ? uintptr_t(data) + uint64_t(size) : 0;
+  if (inLineKind && (Position() & (alignment - 1)) == 0) {
+    OpenInLine();
+  } else {
+    for (InLineEnds& ends : inLine) ends = InLineEnds();
+  }
 }
 
 void IBuffer::OpenInLine() {
   const InLineEnds open{uintptr_t(data) + uint64_t(size), uintptr_t(data) + uint64_t(usedSize)};
   // Widths narrower than the alignment (a power of two) stay shut.
-  for (int k = std::countr_zero(uint32_t(alignment)); k < 4; ++k) inLine[k] = open;
+  switch (alignment) {
+    case 1: inLine[0] = open; [[fallthrough]];
+    case 2: inLine[1] = open; [[fallthrough]];
+    case 4: inLine[2] = open; [[fallthrough]];
+    case 8: inLine[3] = open; [[fallthrough]];
+    default: break;
+  }
 }
 
 // Out of line, the window opens or shuts only when the position's alignment says otherwise than
 // it does (the widest items come in line whenever any do). A used size raised out of line either
 // ends at the cursor, so that write ends short of it, left as they are, still send their writes
 // out of line, or comes with the window opening.
-[[gnu::always_inline]] inline void IBuffer::MoveOutOfLine(int64_t end) {
-  cursor = uintptr_t(data) + uint64_t(end);
-  const bool aligned = (end & (alignment - 1)) == 0;
+[[gnu::always_inline]] inline void IBuffer::MoveOutOfLine(uintptr_t end) {
+  cursor = end;
+  const bool aligned = (end & (uintptr_t(alignment) - 1)) == 0;
   if (aligned != (inLine[3].read != 0) && alignment <= 8) [[unlikely]] {
     if (aligned) {
       OpenInLine();
     } else {
-      for (int k = std::countr_zero(uint32_t(alignment)); k < 4; ++k) inLine[k] = InLineEnds();
+      for (InLineEnds& ends : inLine) ends = InLineEnds();
     }
   }
 }
 
 template <int32_t Type>
 int32_t IBuffer::WriteAside(double payload, uint64_t tag) {
-  if (streamInLine && kind != buffer_wrap) {
-    // The stream's rules for a number within the block, its position rounded up (no wrap offset:
-    // only wrap buffers have one).
-    const int64_t at = (Position() + alignment - 1) & -int64_t(alignment);
-    const int64_t end = at + kBufferNumberBytes[Type];
-    if (end <= size) {
-      Value value;
-      std::memcpy(&value, &payload, sizeof payload);
-      std::memcpy(reinterpret_cast<char*>(&value) + offsetof(Value, flags), &tag, sizeof tag);
-      Buffer_StoreNumberAs<Type>(&value, data + at);
-      if (end > usedSize) usedSize = end;
-      MoveOutOfLine(end);
-      return 0;
-    }
+  // The stream's rules for a number within the block: its position rounded up (no wrap offset:
+  // only wrap buffers have one), on the address, as the block starts aligned.
+  const uintptr_t mask = uintptr_t(alignment) - 1;
+  const uintptr_t at = (cursor + mask) & ~mask;
+  const uintptr_t end = at + kBufferNumberBytes[Type];
+  if (end <= asideEnd) {
+    Value value;
+    std::memcpy(&value, &payload, sizeof payload);
+    std::memcpy(reinterpret_cast<char*>(&value) + offsetof(Value, flags), &tag, sizeof tag);
+    Buffer_StoreNumberAs<Type>(&value, reinterpret_cast<uint8_t*>(at));
+    usedSize = std::max(usedSize, int64_t(end - uintptr_t(data)));
+    MoveOutOfLine(end);
+    return 0;
   }
   return WriteStreamOf(Type, payload, tag);
 }
 
 template <int32_t Type>
 int32_t IBuffer::ReadAside(Value* out) {
-  if (streamInLine && kind != buffer_wrap) {
-    const int64_t at = (Position() + alignment - 1) & -int64_t(alignment);
-    const int64_t end = at + kBufferNumberBytes[Type];
-    if (end <= size) {
-      const double v = Buffer_NumberAt<Type>(data + at);
-      if (Buffer_ValueTag(out) != 0) [[unlikely]]
-        Buffer_ReleaseResult(out);
-      out->real = v;
-      MoveOutOfLine(end);
-      return 0;
-    }
+  const uintptr_t mask = uintptr_t(alignment) - 1;
+  const uintptr_t at = (cursor + mask) & ~mask;
+  const uintptr_t end = at + kBufferNumberBytes[Type];
+  if (end <= asideEnd) {
+    const double v = Buffer_NumberAt<Type>(reinterpret_cast<const uint8_t*>(at));
+    if (Buffer_ValueTag(out) != 0) [[unlikely]]
+      Buffer_ReleaseResult(out);
+    out->real = v;
+    MoveOutOfLine(end);
+    return 0;
   }
   return ReadStream(Type, out);
 }

@@ -192,6 +192,9 @@ class IBuffer {
   };
   uintptr_t cursor = 0;
   InLineEnds inLine[4];
+  // The block's end for numbers taken out of line without the stream (WriteAside, ReadAside): 0
+  // on kinds that never come in line.
+  uintptr_t asideEnd = 0;
 
  public:
   // A buffer of size zeroed bytes; the alignment becomes the smallest power of two that is at
@@ -339,7 +342,7 @@ class IBuffer {
   template <int32_t Type>
   int32_t ReadAside(Value* out);
   // The cursor at end after an access out of line, the window opened or shut when it must.
-  void MoveOutOfLine(int64_t end);
+  void MoveOutOfLine(uintptr_t end);
   // The window open for every width at least as wide as the alignment.
   void OpenInLine();
   // Whether the common case may be taken in line: not on wrap buffers nor on kinds whose stream
