@@ -9,6 +9,12 @@
 // the dispatch is then paid once per loop here. A game's built-in calls make one access each and
 // pay it on every access: the same loop compiled with -fno-thread-jumps takes about 13 instructions
 // more per item written and read.
+//
+// What the buffer pays per item beyond the vector (about 13 instructions): its cursor loaded,
+// compared with one end and stored again on each write and each read, the value loaded apart from
+// its conversion on a write, and on a read the result's tag tested and its number stored. A call
+// into the stream sits on the loop's cold side and may change every field, so no compiler keeps
+// the cursor in a register from one item to the next, as the vector's loop keeps its index.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
