@@ -179,13 +179,14 @@ constexpr double kBufferReadPastEnd = -3;
 
 class IBuffer {
  protected:
-  // The in-line window, first in the object so that an access touches one cache line of it: the
-  // address of the position (data + position), and by width (1, 2, 4, 8 bytes) the addresses up
-  // to which an item may be read or written in line. Both ends are 0 (nothing in line) on kinds
-  // that never come in line, while the position is not aligned, and for widths narrower than the
-  // alignment (an in-line item then always ends aligned again). The read end is the block's end;
-  // the write end is no further than the used size, so that a write within it need not touch the
-  // used size. SettleInLine makes them from the fields; in line the cursor only moves on.
+  // The in-line window, first in the object and together, so that an access touches the cursor
+  // and one end beside it: the address of the position (data + position), and by width (1, 2, 4,
+  // 8 bytes) the addresses up to which an item may be read or written in line. Both ends are 0
+  // (nothing in line) on kinds that never come in line, while the position is not aligned, and
+  // for widths narrower than the alignment (an in-line item then always ends aligned again). The
+  // read end is the block's end; the write end is no further than the used size, so that a write
+  // within it need not touch the used size. SettleInLine makes them from the fields; in line the
+  // cursor only moves on.
   struct InLineEnds {
     uintptr_t read = 0;
     uintptr_t write = 0;
