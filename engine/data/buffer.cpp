@@ -213,9 +213,9 @@ IBuffer::IBuffer(int32_t size_, int32_t kind_, int32_t alignment_) {
   rawSize = size + alignment;  // in 64 bits: no overflow even at the largest 32-bit size
   rawBlock = static_cast<uint8_t*>(MEM_ALLOC(static_cast<size_t>(rawSize), true));
   data = AlignedStart(rawBlock, alignment);
-  cursor = uintptr_t(data);
   usedSize = size;
   SettleInLine();
+  SetPosition(0);
 }
 
 IBuffer::IBuffer() = default;
@@ -233,10 +233,19 @@ void IBuffer::SetUsedSize(int64_t bytes) {
 }
 
 void IBuffer::SetPosition(int64_t at) {
-  cursor = uintptr_t(data) + uint64_t(at);
   // Kinds that never come in line keep their window shut: their stream moves the position on
   // every access, and settling each time would cost it.
-  if (streamInLine) SettleInLine();
+  if (!streamInLine) {
+    // The tail stays 0 on these kinds (SettleInLine).
+    cursor = uintptr_t(data) + uint64_t(at);
+    return;
+  }
+  // Only wrap buffers have a wrap offset, and they never come in line: the block starts aligned,
+  // so rounding the address rounds the position.
+  tail = uintptr_t(data) + uint64_t(at);
+  cursor = uintptr_t(data) + uint64_t(AlignedPosition(at));
+  // The write ends follow the used size again (a write may have raised it for one width only).
+  SettleInLine();
 }
 
 void Buffer_ReleaseResult(Value* out) {
@@ -254,56 +263,41 @@ int32_t IBuffer::WriteStreamOf(int32_t type, double payload, uint64_t tag) {
 void IBuffer::SettleInLine() {
   // Only wrap buffers have a wrap offset, and they never come in line.
   const bool inLineKind = streamInLine && kind != buffer_wrap;
-  asideEnd = inLineKind ? uintptr_t(data) + uint64_t(size) : 0;
-  if (inLineKind && (Position() & (alignment - 1)) == 0) {
-    OpenInLine();
-  } else {
-    for (InLineEnds& ends : inLine) ends = InLineEnds();
+  const uintptr_t blockEnd = uintptr_t(data) + uint64_t(size);
+  asideEnd = inLineKind ? blockEnd : 0;
+  if (!inLineKind && tail != 0) {
+    cursor = uintptr_t(data) + uint64_t(Position());
+    tail = 0;
   }
-}
-
-void IBuffer::OpenInLine() {
-  const InLineEnds open{uintptr_t(data) + uint64_t(size), uintptr_t(data) + uint64_t(usedSize)};
-  // Widths narrower than the alignment (a power of two) stay shut.
-  switch (alignment) {
-    case 1: inLine[0] = open; [[fallthrough]];
-    case 2: inLine[1] = open; [[fallthrough]];
-    case 4: inLine[2] = open; [[fallthrough]];
-    case 8: inLine[3] = open; [[fallthrough]];
-    default: break;
-  }
-}
-
-// Out of line, the window opens or shuts only when the position's alignment says otherwise than
-// it does (the widest items come in line whenever any do). A used size raised out of line either
-// ends at the cursor, so that write ends short of it, left as they are, still send their writes
-// out of line, or comes with the window opening.
-[[gnu::always_inline]] inline void IBuffer::MoveOutOfLine(uintptr_t end) {
-  cursor = end;
-  const bool aligned = (end & (uintptr_t(alignment) - 1)) == 0;
-  if (aligned != (inLine[3].read != 0) && alignment <= 8) [[unlikely]] {
-    if (aligned) {
-      OpenInLine();
+  const uintptr_t usedEnd = uintptr_t(data) + uint64_t(usedSize);
+  for (int i = 0; i < 4; ++i) {
+    const int32_t width = 1 << i;
+    InLineEnds& ends = inLine[i];
+    ends.step = uintptr_t(std::max(width, alignment));
+    if (inLineKind && (width <= 2 || width >= alignment)) {
+      ends.read = blockEnd;
+      ends.write = usedEnd;
     } else {
-      for (InLineEnds& ends : inLine) ends = InLineEnds();
+      ends.read = ends.write = 0;
     }
   }
 }
 
+// Numbers the window did not take within the block are the widths 4 and 8 narrower than the
+// alignment, at the cursor, which is aligned: the item ends short of the next aligned address.
 template <int32_t Type>
 int32_t IBuffer::WriteAside(double payload, uint64_t tag) {
-  // The stream's rules for a number within the block: its position rounded up (no wrap offset:
-  // only wrap buffers have one), on the address, as the block starts aligned.
-  const uintptr_t mask = uintptr_t(alignment) - 1;
-  const uintptr_t at = (cursor + mask) & ~mask;
-  const uintptr_t end = at + kBufferNumberBytes[Type];
-  if (end <= asideEnd) {
+  constexpr int32_t width = kBufferNumberBytes[Type];
+  const uintptr_t at = cursor;
+  const uintptr_t end = at + width;
+  if (end <= asideEnd) [[likely]] {
     Value value;
     std::memcpy(&value, &payload, sizeof payload);
     std::memcpy(reinterpret_cast<char*>(&value) + offsetof(Value, flags), &tag, sizeof tag);
     Buffer_StoreNumberAs<Type>(&value, reinterpret_cast<uint8_t*>(at));
     usedSize = std::max(usedSize, int64_t(end - uintptr_t(data)));
-    MoveOutOfLine(end);
+    cursor = at + inLine[std::countr_zero(unsigned(width))].step;
+    tail = end;
     return 0;
   }
   return WriteStreamOf(Type, payload, tag);
@@ -311,15 +305,16 @@ int32_t IBuffer::WriteAside(double payload, uint64_t tag) {
 
 template <int32_t Type>
 int32_t IBuffer::ReadAside(Value* out) {
-  const uintptr_t mask = uintptr_t(alignment) - 1;
-  const uintptr_t at = (cursor + mask) & ~mask;
-  const uintptr_t end = at + kBufferNumberBytes[Type];
-  if (end <= asideEnd) {
+  constexpr int32_t width = kBufferNumberBytes[Type];
+  const uintptr_t at = cursor;
+  const uintptr_t end = at + width;
+  if (end <= asideEnd) [[likely]] {
     const double v = Buffer_NumberAt<Type>(reinterpret_cast<const uint8_t*>(at));
     if (Buffer_ValueTag(out) != 0) [[unlikely]]
       Buffer_ReleaseResult(out);
     out->real = v;
-    MoveOutOfLine(end);
+    cursor = at + inLine[std::countr_zero(unsigned(width))].step;
+    tail = end;
     return 0;
   }
   return ReadStream(Type, out);
@@ -608,8 +603,8 @@ int64_t IBuffer::Resize(int64_t newSize) {
   }
   usedSize = std::clamp<int64_t>(std::max(position, usedSize), 0, newSize);
   // The position moves with the block; the window settles here for every kind (the size changed).
-  cursor = uintptr_t(data) + uint64_t(position);
   SettleInLine();
+  SetPosition(position);
   return usedSize;
 }
 

@@ -85,7 +85,7 @@ inline constexpr uint8_t kBufferNumberCodes[16] = {0, 1, 2, 3, 4, 5, 6, 0, 8, 9,
 // Calls f with the BufferCode of a number code, or with BufferCode<0> for every other code: one
 // branch on the code for the whole access.
 template <class F>
-inline decltype(auto) Buffer_WithNumberCode(int32_t type, F&& f) {
+[[gnu::always_inline]] inline decltype(auto) Buffer_WithNumberCode(int32_t type, F&& f) {
   switch (uint32_t(type) < 16 ? kBufferNumberCodes[type] : 0) {
     case buffer_u8: return f(BufferCode<buffer_u8>());
     case buffer_s8: return f(BufferCode<buffer_s8>());
@@ -180,18 +180,25 @@ constexpr double kBufferReadPastEnd = -3;
 class IBuffer {
  protected:
   // The in-line window, first in the object and together, so that an access touches the cursor
-  // and one end beside it: the address of the position (data + position), and by width (1, 2, 4,
-  // 8 bytes) the addresses up to which an item may be read or written in line. Both ends are 0
-  // (nothing in line) on kinds that never come in line, while the position is not aligned, and
-  // for widths narrower than the alignment (an in-line item then always ends aligned again). The
-  // read end is the block's end; the write end is no further than the used size, so that a write
-  // within it need not touch the used size. SettleInLine makes them from the fields; in line the
-  // cursor only moves on.
+  // and one window beside it. On kinds that come in line the cursor is the address of the position
+  // rounded up to the alignment, where the next item starts, so that no access rounds it; the
+  // position itself is then the tail when the cursor is less than the alignment past it (an item
+  // narrower than the alignment ended there), else the cursor (a wider item ended there, or
+  // nothing rounded). On the other kinds the cursor is the position and the tail 0.
+  // By width (1, 2, 4, 8 bytes) the window holds the addresses up to which an item may be read or
+  // written in line and the cursor's step over one (the width rounded up to the alignment). Both
+  // ends are 0 (nothing in line) on kinds that never come in line and for the widths 4 and 8 when
+  // narrower than the alignment (those take a short step out of line); the widths 1 and 2 come in
+  // line at every alignment, paying the step and the tail. The read end is the block's end; the
+  // write end is no further than the used size, so that a write within it need not touch the used
+  // size. SettleInLine makes them from the fields; in line the cursor only moves on.
   struct InLineEnds {
     uintptr_t read = 0;
     uintptr_t write = 0;
+    uintptr_t step = 0;
   };
   uintptr_t cursor = 0;
+  uintptr_t tail = 0;
   InLineEnds inLine[4];
   // The block's end for numbers taken out of line without the stream (WriteAside, ReadAside): 0
   // on kinds that never come in line.
@@ -219,7 +226,7 @@ class IBuffer {
   // A write hands the stream a copy of the value (WriteStreamOf), so that a caller's value whose
   // address goes nowhere else may stay in registers. A read's result is released in place (an
   // array it owns knows its address).
-  int32_t Write(int32_t type, const Value* value) {
+  [[gnu::always_inline]] int32_t Write(int32_t type, const Value* value) {
     if (value == nullptr) [[unlikely]]
       return WriteStream(type, value);
     return Buffer_WithNumberCode(type, [&](auto code) {
@@ -233,30 +240,54 @@ class IBuffer {
         // Mostly within what was written before: one compare covers the block's end, the used
         // size, the alignment and the kinds that never come in line.
         if (end > ends.write) [[unlikely]] {
+          if constexpr (width >= 4) {
+            // Narrower than the alignment, within what was written: the byte window's end says
+            // so, and the cursor takes this width's step.
+            if (end <= inLine[0].write) {
+              cursor = at + ends.step;
+              tail = end;
+              Buffer_StoreNumberAs<code.value>(value, reinterpret_cast<uint8_t*>(at));
+              return 0;
+            }
+          }
           if (end > ends.read) return WriteAside<code.value>(Buffer_ValuePayload(value), Buffer_ValueTag(value));
           // Past the used size, within the block: only this width's end follows it (the others
-          // are then short of it, which sends them here too; the cursor only moves on in line,
-          // so each write that comes here still ends past the used size).
+          // are then short of it, which sends them here too; the cursor only moves on in line
+          // and never stops short of the used size, so each write that comes here still ends
+          // past it).
           usedSize = int64_t(end - uintptr_t(data));
           ends.write = end;
         }
-        cursor = end;
+        MoveInLine<width>(at, end, ends);
         Buffer_StoreNumberAs<code.value>(value, reinterpret_cast<uint8_t*>(at));
         return 0;
       }
     });
   }
-  int32_t Read(int32_t type, Value* out) {
+  [[gnu::always_inline]] int32_t Read(int32_t type, Value* out) {
     return Buffer_WithNumberCode(type, [&](auto code) {
       constexpr int32_t width = kBufferNumberBytes[code.value];
       if constexpr (width == 0) {
         return ReadStream(type, out);
       } else {
+        const InLineEnds& ends = inLine[std::countr_zero(unsigned(width))];
         const uintptr_t at = cursor;
         const uintptr_t end = at + width;
-        if (end > inLine[std::countr_zero(unsigned(width))].read) [[unlikely]]
+        if (end > ends.read) [[unlikely]] {
+          if constexpr (width >= 4) {
+            if (end <= inLine[0].read) {
+              cursor = at + ends.step;
+              tail = end;
+              const double v = Buffer_NumberAt<code.value>(reinterpret_cast<const uint8_t*>(at));
+              if (Buffer_ValueTag(out) != 0) [[unlikely]]
+                Buffer_ReleaseResult(out);
+              out->real = v;
+              return 0;
+            }
+          }
           return ReadAside<code.value>(out);
-        cursor = end;
+        }
+        MoveInLine<width>(at, end, ends);
         const double v = Buffer_NumberAt<code.value>(reinterpret_cast<const uint8_t*>(at));
         // Mostly a plain real already: then only the number is stored.
         if (Buffer_ValueTag(out) != 0) [[unlikely]]
@@ -318,7 +349,9 @@ class IBuffer {
 
   // The stream position, 0 .. kBufferMaxPosition (where Seek and the stream keep it). Set through
   // here only: the in-line window follows it.
-  int64_t Position() const { return int64_t(cursor - uintptr_t(data)); }
+  int64_t Position() const {
+    return int64_t((cursor - tail < uintptr_t(alignment) ? tail : cursor) - uintptr_t(data));
+  }
   void SetPosition(int64_t at);
   // The high-water mark of written bytes, 0 .. size (a size set outside that is taken to the
   // nearer end). Set through here only: the in-line window follows it.
@@ -342,10 +375,19 @@ class IBuffer {
   int32_t WriteAside(double payload, uint64_t tag);
   template <int32_t Type>
   int32_t ReadAside(Value* out);
-  // The cursor at end after an access out of line, the window opened or shut when it must.
-  void MoveOutOfLine(uintptr_t end);
-  // The window open for every width at least as wide as the alignment.
-  void OpenInLine();
+  // The cursor past an item from at to end taken in line: the widths 4 and 8 come in line only
+  // when at least as wide as the alignment and end aligned; the narrower ones step on to the next
+  // aligned address, the tail keeping where the item ended.
+  template <int32_t Width>
+  [[gnu::always_inline]] void MoveInLine(uintptr_t at, uintptr_t end, const InLineEnds& ends) {
+    if constexpr (Width >= 4) {
+      (void)at, (void)ends;
+      cursor = end;
+    } else {
+      cursor = at + ends.step;
+      tail = end;
+    }
+  }
   // Whether the common case may be taken in line: not on wrap buffers nor on kinds whose stream
   // has rules of its own for every access.
   bool streamInLine = true;
@@ -371,6 +413,7 @@ class Buffer_Fast : public IBuffer {
   Buffer_Fast(int32_t size, int32_t kind, int32_t alignment) : IBuffer(size, kind, alignment) {
     streamInLine = false;
     SettleInLine();
+    SetPosition(0);
   }
   int32_t Write(int32_t type, const Value* value);
   int32_t Read(int32_t type, Value* out);
