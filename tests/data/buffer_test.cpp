@@ -498,6 +498,31 @@ TEST_F(BufferTest, ScriptedRunsAcrossTheInLineEdgesMatchTheModel) {
        buffer_fixed, 8, 24, false,
        {{'w', buffer_s32}, {'w', buffer_s32}, {'w', buffer_f64}, {'w', buffer_s32}, {'s', 0}, {'r', buffer_s32},
         {'r', buffer_s32}, {'r', buffer_f64}, {'r', buffer_s32}}},
+      {"bytes and half words at alignment 4 up to the block's last byte after padding",
+       buffer_fixed, 4, 13, false,
+       {{'w', buffer_u8}, {'w', buffer_u16}, {'w', buffer_s8}, {'w', buffer_bool}, {'w', buffer_u8},
+        {'w', buffer_s16}, {'s', 0}, {'r', buffer_u8}, {'r', buffer_u16}, {'r', buffer_s8}, {'r', buffer_bool},
+        {'r', buffer_u8}, {'r', buffer_s16}, {'s', 11}, {'r', buffer_u8}, {'r', buffer_u8}}},
+      {"narrow and wide items at alignment 8 and positions just short of it",
+       buffer_fixed, 8, 42, false,
+       {{'w', buffer_u8}, {'w', buffer_f64}, {'w', buffer_s16}, {'w', buffer_s32}, {'p', 7}, {'w', buffer_u16},
+        {'p', 15}, {'r', buffer_u8}, {'p', 31}, {'w', buffer_u8}, {'w', buffer_u16}, {'w', buffer_u8}, {'s', 0},
+        {'r', buffer_u8}, {'r', buffer_f64}, {'r', buffer_s16}, {'r', buffer_s32}, {'r', buffer_u16},
+        {'s', 39}, {'r', buffer_s32}, {'r', buffer_u16}}},
+      {"bytes, half words and words at alignment 16 to the end of the block",
+       buffer_grow, 16, 34, false,
+       {{'w', buffer_u8}, {'w', buffer_s16}, {'w', buffer_u16}, {'s', 0}, {'r', buffer_u8}, {'r', buffer_s16},
+        {'r', buffer_u16}, {'r', buffer_u8}, {'p', 1}, {'w', buffer_s32}, {'w', buffer_f32}, {'w', buffer_u8},
+        {'s', 0}, {'r', buffer_s32}, {'r', buffer_f32}, {'r', buffer_u8}}},
+      {"four-byte items at alignment 8 to the block's exact end",
+       buffer_fixed, 8, 20, false,
+       {{'w', buffer_s32}, {'w', buffer_u32}, {'w', buffer_f32}, {'w', buffer_s32}, {'s', 0}, {'r', buffer_s32},
+        {'r', buffer_u32}, {'r', buffer_f32}, {'r', buffer_s32}, {'p', 17}, {'r', buffer_u8}}},
+      {"narrow items at alignment 8 across a used size below them",
+       buffer_fixed, 8, 40, false,
+       {{'u', 6}, {'w', buffer_s32}, {'w', buffer_s32}, {'w', buffer_u8}, {'w', buffer_s32}, {'w', buffer_u16},
+        {'s', 0}, {'u', 1}, {'w', buffer_u8}, {'w', buffer_u16}, {'w', buffer_u8}, {'w', buffer_s32},
+        {'s', 0}, {'r', buffer_u8}, {'r', buffer_u16}, {'r', buffer_u8}, {'r', buffer_s32}, {'r', buffer_u16}}},
       {"the vertex kind",
        buffer_vbuffer, 4, 16, false,
        {{'w', buffer_f32}, {'w', buffer_f32}, {'w', buffer_f32}, {'w', buffer_f32}, {'w', buffer_f32}, {'s', 0},
@@ -525,7 +550,10 @@ TEST_F(BufferTest, ScriptedRunsAcrossTheInLineEdgesMatchTheModel) {
       owned = MakeBuffer(c.kind, c.alignment, c.size, &model);
       buffer = owned.get();
     }
-    for (size_t i = 0; i < c.ops.size() && !HasFailure(); ++i) {
+    // Each case stops at its first wrong step, and the next case still runs.
+    const testing::TestResult* results = testing::UnitTest::GetInstance()->current_test_info()->result();
+    const int failuresBefore = results->total_part_count();
+    for (size_t i = 0; i < c.ops.size() && results->total_part_count() == failuresBefore; ++i) {
       const Op op = c.ops[i];
       SCOPED_TRACE("step " + std::to_string(i) + " " + op.what + std::to_string(op.n));
       if (op.what == 'w') {
