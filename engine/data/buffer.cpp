@@ -232,14 +232,7 @@ void IBuffer::SetUsedSize(int64_t bytes) {
   SettleInLine();
 }
 
-void IBuffer::SetPosition(int64_t at) {
-  // Kinds that never come in line keep their window shut: their stream moves the position on
-  // every access, and settling each time would cost it.
-  if (!streamInLine) {
-    // The tail stays 0 on these kinds (SettleInLine).
-    cursor = uintptr_t(data) + uint64_t(at);
-    return;
-  }
+void IBuffer::SetPositionInLine(int64_t at) {
   // Only wrap buffers have a wrap offset, and they never come in line: the block starts aligned,
   // so rounding the address rounds the position.
   tail = uintptr_t(data) + uint64_t(at);
@@ -283,56 +276,31 @@ void IBuffer::SettleInLine() {
   }
 }
 
-// Numbers the window did not take within the block are the widths 4 and 8 narrower than the
-// alignment, at the cursor, which is aligned: the item ends short of the next aligned address.
+// Past the used size, within the block: the cursor is aligned and the item ends short of the next
+// aligned address.
 template <int32_t Type>
 int32_t IBuffer::WriteAside(double payload, uint64_t tag) {
   constexpr int32_t width = kBufferNumberBytes[Type];
   const uintptr_t at = cursor;
   const uintptr_t end = at + width;
-  if (end <= asideEnd) [[likely]] {
-    Value value;
-    std::memcpy(&value, &payload, sizeof payload);
-    std::memcpy(reinterpret_cast<char*>(&value) + offsetof(Value, flags), &tag, sizeof tag);
-    Buffer_StoreNumberAs<Type>(&value, reinterpret_cast<uint8_t*>(at));
-    usedSize = std::max(usedSize, int64_t(end - uintptr_t(data)));
-    cursor = at + inLine[std::countr_zero(unsigned(width))].step;
-    tail = end;
-    return 0;
-  }
-  return WriteStreamOf(Type, payload, tag);
+  if (end > asideEnd) return WriteStreamOf(Type, payload, tag);
+  Value value;
+  std::memcpy(&value, &payload, sizeof payload);
+  std::memcpy(reinterpret_cast<char*>(&value) + offsetof(Value, flags), &tag, sizeof tag);
+  Buffer_StoreNumberAs<Type>(&value, reinterpret_cast<uint8_t*>(at));
+  usedSize = std::max(usedSize, int64_t(end - uintptr_t(data)));
+  cursor = at + inLine[std::countr_zero(unsigned(width))].step;
+  tail = end;
+  return 0;
 }
 
-template <int32_t Type>
-int32_t IBuffer::ReadAside(Value* out) {
-  constexpr int32_t width = kBufferNumberBytes[Type];
-  const uintptr_t at = cursor;
-  const uintptr_t end = at + width;
-  if (end <= asideEnd) [[likely]] {
-    const double v = Buffer_NumberAt<Type>(reinterpret_cast<const uint8_t*>(at));
-    if (Buffer_ValueTag(out) != 0) [[unlikely]]
-      Buffer_ReleaseResult(out);
-    out->real = v;
-    cursor = at + inLine[std::countr_zero(unsigned(width))].step;
-    tail = end;
-    return 0;
-  }
-  return ReadStream(Type, out);
-}
-
-// One of each for every number code.
+// One for each number code of 4 or 8 bytes.
 #define HOLDOUT_BUFFER_ASIDE(code)                                     \
-  template int32_t IBuffer::WriteAside<code>(double, uint64_t); \
-  template int32_t IBuffer::ReadAside<code>(Value*);
-HOLDOUT_BUFFER_ASIDE(buffer_u8)
-HOLDOUT_BUFFER_ASIDE(buffer_s8)
-HOLDOUT_BUFFER_ASIDE(buffer_u16)
-HOLDOUT_BUFFER_ASIDE(buffer_s16)
+  template int32_t IBuffer::WriteAside<code>(double, uint64_t);
 HOLDOUT_BUFFER_ASIDE(buffer_u32)
 HOLDOUT_BUFFER_ASIDE(buffer_s32)
 HOLDOUT_BUFFER_ASIDE(buffer_f32)
 HOLDOUT_BUFFER_ASIDE(buffer_f64)
-HOLDOUT_BUFFER_ASIDE(buffer_bool)
 HOLDOUT_BUFFER_ASIDE(buffer_u64)
 #undef HOLDOUT_BUFFER_ASIDE
 

@@ -200,8 +200,8 @@ class IBuffer {
   uintptr_t cursor = 0;
   uintptr_t tail = 0;
   InLineEnds inLine[4];
-  // The block's end for numbers taken out of line without the stream (WriteAside, ReadAside): 0
-  // on kinds that never come in line.
+  // The block's end for numbers written out of line without the stream (WriteAside): 0 on kinds
+  // that never come in line.
   uintptr_t asideEnd = 0;
 
  public:
@@ -215,14 +215,16 @@ class IBuffer {
   IBuffer& operator=(const IBuffer&) = delete;
 
   // Stream: 0, or kBufferTypeNotUsable / kBufferNoRoom (kBufferFastWrongType for fast buffers).
-  // The common case, a number at least as wide as the alignment, at an aligned position, within
-  // the block of a buffer whose stream neither wraps nor is the fast kind's, is taken here, in
-  // line: one compare of the item's end against the window kept for its width (see InLineEnds).
-  // Every other number goes out of line, where one that fits at the aligned position of such a
-  // buffer (a narrow item, or one after it) is still taken without the stream; the rest, and every
-  // text, go to the kind's stream, which gives the same result for those cases too.
+  // The common case, a number that fits in the block of a buffer whose stream neither wraps nor
+  // is the fast kind's, is taken here, in line: one compare of the item's end against the window
+  // kept for its width (see InLineEnds), the cursor already at the aligned address. Numbers of 4
+  // or 8 bytes narrower than the alignment take a short step beside it (the byte window says
+  // whether they fit), and out of line (WriteAside) when written past the used size. The rest,
+  // and every text, go to the kind's stream, which gives the same result for those cases too.
   // The buffer's fields are read and written again for every item (a call into the stream may
   // change them), so the window holds addresses: nothing but the cursor and one end is read.
+  // Always in line, as callers that make several accesses would otherwise call one copy of the
+  // whole dispatch.
   // A write hands the stream a copy of the value (WriteStreamOf), so that a caller's value whose
   // address goes nowhere else may stay in registers. A read's result is released in place (an
   // array it owns knows its address).
@@ -250,7 +252,15 @@ class IBuffer {
               return 0;
             }
           }
-          if (end > ends.read) return WriteAside<code.value>(Buffer_ValuePayload(value), Buffer_ValueTag(value));
+          if (end > ends.read) {
+            // Bytes and half words are in line wherever they fit in the block: the rest is the
+            // stream's. Wider numbers may still fit past the used size.
+            if constexpr (width >= 4) {
+              return WriteAside<code.value>(Buffer_ValuePayload(value), Buffer_ValueTag(value));
+            } else {
+              return WriteStreamOf(type, Buffer_ValuePayload(value), Buffer_ValueTag(value));
+            }
+          }
           // Past the used size, within the block: only this width's end follows it (the others
           // are then short of it, which sends them here too; the cursor only moves on in line
           // and never stops short of the used size, so each write that comes here still ends
@@ -285,7 +295,8 @@ class IBuffer {
               return 0;
             }
           }
-          return ReadAside<code.value>(out);
+          // Past the block's end, or a kind that never comes in line.
+          return ReadStream(type, out);
         }
         MoveInLine<width>(at, end, ends);
         const double v = Buffer_NumberAt<code.value>(reinterpret_cast<const uint8_t*>(at));
@@ -350,9 +361,18 @@ class IBuffer {
   // The stream position, 0 .. kBufferMaxPosition (where Seek and the stream keep it). Set through
   // here only: the in-line window follows it.
   int64_t Position() const {
+    if (!streamInLine) return int64_t(cursor - uintptr_t(data));
     return int64_t((cursor - tail < uintptr_t(alignment) ? tail : cursor) - uintptr_t(data));
   }
-  void SetPosition(int64_t at);
+  void SetPosition(int64_t at) {
+    // Kinds that never come in line keep their window shut and their tail 0: their stream moves
+    // the position on every access, and settling each time would cost it.
+    if (!streamInLine) {
+      cursor = uintptr_t(data) + uint64_t(at);
+      return;
+    }
+    SetPositionInLine(at);
+  }
   // The high-water mark of written bytes, 0 .. size (a size set outside that is taken to the
   // nearer end). Set through here only: the in-line window follows it.
   int64_t UsedSize() const { return usedSize; }
@@ -369,12 +389,13 @@ class IBuffer {
   virtual int32_t ReadStream(int32_t type, Value* out);
   // WriteStream of the value made of those two words (out of line).
   int32_t WriteStreamOf(int32_t type, double payload, uint64_t tag);
-  // A number the window did not take (one function per number code): at the aligned position of a
-  // kind that comes in line when it fits in the block, else through the stream.
+  // SetPosition on kinds that come in line: the cursor rounded, the tail and the window settled.
+  void SetPositionInLine(int64_t at);
+  // A number of 4 or 8 bytes narrower than the alignment written past the used size (one function
+  // per number code): at the cursor when it fits in the block of a kind that comes in line, else
+  // through the stream.
   template <int32_t Type>
   int32_t WriteAside(double payload, uint64_t tag);
-  template <int32_t Type>
-  int32_t ReadAside(Value* out);
   // The cursor past an item from at to end taken in line: the widths 4 and 8 come in line only
   // when at least as wide as the alignment and end aligned; the narrower ones step on to the next
   // aligned address, the tail keeping where the item ended.
