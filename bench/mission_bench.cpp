@@ -346,7 +346,8 @@ WaveCost MeasureWave(GameHarness& h) {
       }
     const int sc = int(Div(Number(tx) + 264, 44)), sr = int(Div(Number(ty) + 264, 44));
     const auto game = [&] {
-      layer->Cell(0, 0)->SetReal(layer->Cell(0, 0)->real + 1);  // not the layer the wave left
+      const Value touched = Value::MakeReal(layer->Cell(0, 0)->real + 1);
+      layer->SetCell(0, 0, &touched);  // not the layer the wave left
       CallScript(mover, mover, res::pp_create_wave, args, 6);
     };
     const auto plain = [&] { PlainWave(cells, sc, sr, 100); };

@@ -370,41 +370,66 @@ bool CGrid::CellAt(int32_t x, int32_t y, int32_t* column, int32_t* row) const {
 // on with the last search (its start already queued or expanded), and a goal it already popped is
 // found at once.
 bool CGrid::Search(int32_t goal, bool diagonals) {
-  int32_t* cells = g_last.reach.data();
+  int32_t* const cells = g_last.reach.data();
   if (cells[goal] > 0 && (cells[goal] & kPopped)) return true;
   const int32_t v = g_last.stride;
-  const auto expand = [&](int32_t at) {
+  // The queue is worked in locals, which a store into a cell cannot change, and written back
+  // before it grows and when the search stops.
+  int32_t* slots = g_queue.slots.get();
+  int32_t mask = g_queue.capacity - 1, head = g_queue.head, tail = g_queue.tail, count = g_queue.count;
+  const auto grow = [&]() __attribute__((noinline)) {
+    g_queue.head = head;
+    g_queue.tail = tail;
+    g_queue.count = count;
+    g_queue.Grow();
+    slots = g_queue.slots.get();
+    mask = g_queue.capacity - 1;
+    head = g_queue.head;
+    tail = g_queue.tail;
+  };
+  const auto reach = [&](int32_t cell, int32_t w) __attribute__((always_inline)) {
+    cells[cell] = w;
+    if (count + 1 >= mask + 1) [[unlikely]]
+      grow();
+    slots[tail] = cell;
+    tail = (tail + 1) & mask;
+    ++count;
+  };
+  const auto expand = [&](int32_t at) __attribute__((always_inline)) {
     const int32_t w = (cells[at] & kDistance) + 1;
     const bool left = cells[at - v] == 0;
     const bool right = cells[at + v] == 0;
     const bool up = cells[at - 1] == 0;
     const bool down = cells[at + 1] == 0;
-    const auto reach = [&](int32_t cell) {
-      cells[cell] = w;
-      g_queue.Push(cell);
-    };
-    if (left) reach(at - v);
-    if (right) reach(at + v);
-    if (up) reach(at - 1);
-    if (down) reach(at + 1);
+    if (left) reach(at - v, w);
+    if (right) reach(at + v, w);
+    if (up) reach(at - 1, w);
+    if (down) reach(at + 1, w);
     if (!diagonals) return;
-    if (down && left && cells[at - v + 1] == 0) reach(at - v + 1);
-    if (up && left && cells[at - v - 1] == 0) reach(at - v - 1);
-    if (down && right && cells[at + v + 1] == 0) reach(at + v + 1);
-    if (up && right && cells[at + v - 1] == 0) reach(at + v - 1);
+    if (down && left && cells[at - v + 1] == 0) reach(at - v + 1, w);
+    if (up && left && cells[at - v - 1] == 0) reach(at - v - 1, w);
+    if (down && right && cells[at + v + 1] == 0) reach(at + v + 1, w);
+    if (up && right && cells[at + v - 1] == 0) reach(at + v - 1, w);
   };
   if (g_last.unexpanded >= 0) expand(g_last.unexpanded);
   g_last.unexpanded = -1;
-  while (g_queue.count > 0) {
-    const int32_t at = g_queue.Pop();
+  bool found = false;
+  while (count > 0) {
+    const int32_t at = slots[head];
+    head = (head + 1) & mask;
+    --count;
     cells[at] += kPopped;
     if (at == goal) {
       g_last.unexpanded = at;
-      return true;
+      found = true;
+      break;
     }
     expand(at);
   }
-  return false;
+  g_queue.head = head;
+  g_queue.tail = tail;
+  g_queue.count = count;
+  return found;
 }
 
 // From the goal back to the start, each move to a neighbour one nearer the start: the goal point,
