@@ -479,7 +479,15 @@ void CDS_Grid::Clear(const Value* value) {
     const Value plain = *value;
     // No cell holds a reference: each takes the copy, and nothing is tested.
     if (!references_ && !escaped_) {
-      std::fill_n(cells_, n, plain);
+      // The copy doubled from the cells already written: a few block copies in place of a store
+      // a cell.
+      if (n <= 0) return;
+      cells_[0] = plain;
+      for (int32_t done = 1; done < n;) {
+        const int32_t count = std::min(done, n - done);
+        std::memcpy(static_cast<void*>(cells_ + done), cells_, size_t(count) * sizeof(Value));
+        done += count;
+      }
       return;
     }
     references_ = false;

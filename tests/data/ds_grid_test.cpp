@@ -337,6 +337,14 @@ TEST_F(DsGridTest, AClearLetsGoOfTextsWhicheverWayTheyCameIn) {
   Do("ds_grid_clear", {R(read), R(0)});
   EXPECT_EQ(Cells(read), "0 0 0|0 0 0|0 0 0");
   Release(kept);
+  // Reals only: every cell takes the copy, to the last of a count that is no power of two.
+  const int32_t reals = NewGrid(7, 3);
+  Do("ds_grid_set", {R(reals), R(6), R(2), R(4)});
+  Do("ds_grid_clear", {R(reals), R(2)});
+  EXPECT_EQ(Cells(reals), "2 2 2 2 2 2 2|2 2 2 2 2 2 2|2 2 2 2 2 2 2");
+  Do("ds_grid_set_region", {R(reals), R(1), R(0), R(5), R(1), R(-7)});
+  Do("ds_grid_clear", {R(reals), R(-1)});
+  EXPECT_EQ(Cells(reals), "-1 -1 -1 -1 -1 -1 -1|-1 -1 -1 -1 -1 -1 -1|-1 -1 -1 -1 -1 -1 -1");
 }
 
 // The stamp changes with every built-in that may change a cell and with none that only reads;
