@@ -84,6 +84,35 @@ bool WholeDisk(double xm, double ym, double r) {
          r <= kWhole;
 }
 
+// Radii up to this have their columns listed once (a list of radius + 1 numbers).
+constexpr double kListedRadius = 4096;
+
+// For a radius up to kListedRadius: element |dx| is the largest row offset m with dx² + m² <= r²,
+// by the sum the disk's test makes, for every column offset dx that has a cell. The last few
+// radii asked are kept.
+const std::vector<int32_t>& DiskColumns(double r) {
+  struct Listed {
+    double r = -1;
+    std::vector<int32_t> half;
+  };
+  thread_local Listed listed[4];
+  thread_local int next = 0;
+  for (const Listed& l : listed)
+    if (l.r == r) return l.half;
+  Listed& l = listed[next];
+  next = (next + 1) % 4;
+  l.r = r;
+  l.half.clear();
+  const double rr = r * r;
+  // Each column's offset is at most the one before it: counted down from above the first.
+  int64_t m = int64_t(std::sqrt(rr)) + 2;
+  for (int64_t dx = 0; double(dx) * double(dx) <= rr; ++dx) {
+    while (double(dx) * double(dx) + double(m) * double(m) > rr) --m;
+    l.half.push_back(int32_t(m));
+  }
+  return l.half;
+}
+
 // Calls run(index of the first cell, count) for each column of a whole disk, the cells count rows
 // apart: the cells of the box DiskRange makes that the disk's test takes, each once.
 template <class Run>
@@ -104,6 +133,16 @@ void WholeDiskRuns(const CDS_Grid& grid, double xm, double ym, double r, Run run
   if (ys.last < ys.first) return;
   const double rr = r * r;
   const int64_t cy = int64_t(ym);
+  if (r <= kListedRadius) {
+    const std::vector<int32_t>& half = DiskColumns(r);
+    const int64_t cx = int64_t(xm), reach = int64_t(half.size()) - 1;
+    for (int64_t x = std::max<int64_t>(xs.first, cx - reach); x <= std::min<int64_t>(xs.last, cx + reach); ++x) {
+      const int64_t m = half[size_t(x < cx ? cx - x : x - cx)];
+      const int64_t first = std::max<int64_t>(ys.first, cy - m), last = std::min<int64_t>(ys.last, cy + m);
+      if (first <= last) run(x + first * grid.Width(), int32_t(last - first + 1));
+    }
+    return;
+  }
   for (int32_t x = xs.first; x <= xs.last; ++x) {
     const double dx = double(x) - xm, left = rr - dx * dx;
     if (left < 0) continue;

@@ -101,7 +101,7 @@ TEST_F(DsGridTest, DisksTakeEachCellWithinTheRadiusOnce) {
                         {4, 3, 2.9999999}, {0, 0, 2.5}, {8, 6, 3},      {-2, 3, 2.5}, {10, 7, 2.5},  {4, -3, 2},
                         {20, 3, 2},    {4.5, 3, 2},    {4, 2.25, 1.75}, {4, 3, -2},   {4, 3, nan},   {nan, 3, 2},
                         {3, 3, 1e300}, {4, 3, 100},    {-1e9, 3, 2},    {4, 3, 0.5},  {1e7, 1e7, 2}, {5, 2, 7.3},
-                        {4, 3, std::numeric_limits<double>::infinity()}};
+                        {4, 3, std::numeric_limits<double>::infinity()}, {4, 3, 5000}, {-4990, 3, 4995.5}};
   constexpr int kWidth = 9, kHeight = 7;
   for (const Case& c : cases) {
     const int32_t g = NewGrid(kWidth, kHeight);
