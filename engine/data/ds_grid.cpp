@@ -80,8 +80,9 @@ void ScanDisk(const CDS_Grid& grid, double xm, double ym, double r, Visit visit)
 // testing every cell of the disk's box.
 bool WholeDisk(double xm, double ym, double r) {
   constexpr double kWhole = 1 << 24;
-  return xm == std::trunc(xm) && ym == std::trunc(ym) && std::fabs(xm) <= kWhole && std::fabs(ym) <= kWhole && r >= 0 &&
-         r <= kWhole;
+  // Inside the bound the conversion truncates, as trunc does.
+  return std::fabs(xm) <= kWhole && std::fabs(ym) <= kWhole && xm == double(int64_t(xm)) && ym == double(int64_t(ym)) &&
+         r >= 0 && r <= kWhole;
 }
 
 // Radii up to this have their columns listed once (a list of radius + 1 numbers).
@@ -574,20 +575,27 @@ void CDS_Grid::DiskOp(GridCellOp op, double xm, double ym, double r, const Value
     // anything else is applied as it stands, cell by cell.
     const bool plain = value->kind == kKindReal && !(value >= cells_ && value < cells_ + stride * height_);
     const Value copy = *value;
-    const auto apply = [&]<GridCellOp kOp>(Value* cell, int32_t count) {
-      for (int32_t k = 0; k < count; ++k, cell += stride) {
+    const auto apply = [&]<GridCellOp kOp>(Value* cell, int32_t count) __attribute__((always_inline)) {
+      // In locals of the run: a store into a cell cannot change them, so they stay in registers.
+      const int64_t step = stride;
+      uint64_t words[2];
+      std::memcpy(words, &copy, sizeof words);
+      const uint64_t low = words[0], high = words[1];
+      const double real = copy.real;
+      for (int32_t k = 0; k < count; ++k, cell += step) {
         if (cell->kind != kKindReal) {
           Grid_CellOpOfKinds(kOp, cell, value);
         } else if constexpr (kOp == GridCellOp::Add) {
-          cell->real += copy.real;
+          cell->real += real;
         } else if constexpr (kOp == GridCellOp::Multiply) {
-          cell->real *= copy.real;
+          cell->real *= real;
         } else {
-          *cell = copy;
+          std::memcpy(reinterpret_cast<char*>(cell), &low, sizeof low);
+          std::memcpy(reinterpret_cast<char*>(cell) + sizeof low, &high, sizeof high);
         }
       }
     };
-    WholeDiskRuns(*this, xm, ym, r, [&](int64_t first, int32_t count) {
+    WholeDiskRuns(*this, xm, ym, r, [&](int64_t first, int32_t count) __attribute__((always_inline)) {
       Value* cell = cells_ + first;
       if (!plain) {
         for (int32_t k = 0; k < count; ++k, cell += stride) Grid_CellOp(op, cell, value);
