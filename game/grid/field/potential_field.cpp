@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/seams/world_services.h"
 #include "engine/data/ds_grid.h"
 #include "engine/resources/path.h"
 #include "engine/world/instance.h"
@@ -186,6 +187,27 @@ void EachButExcluded(CInstance* self, CInstance* other, const GameValue& layer, 
   });
 }
 
+// The same for a visit that runs no game code (it only writes grid cells), over the instances a
+// with-statement selects, in the order it visits them (the last selected first): without the
+// with-statement's own list.
+template <class Visit>
+void EachButExcludedPlainly(CInstance* self, CInstance* other, const GameValue& layer, const GameValue& object,
+                            const GameValue& excluded, Visit visit) {
+  const int32_t target = Target(object);
+  if (target < 0) return EachButExcluded(self, other, layer, object, excluded, visit);
+  Slot(self, var::grid) = layer;
+  Slot(self, var::ignore) = excluded;
+  const GameValue grid = Own(self, var::grid), ignore = Own(self, var::ignore);
+  thread_local std::vector<SelectedInstance> found;
+  found.clear();
+  WorldService().Instances_Select(target, InstanceSelect::With, &found);
+  for (size_t k = found.size(); k-- > 0;) {
+    CInstance* const instance = found[k].instance;
+    const Value id = Value::MakeReal(double(instance->id));
+    if (Compare(id, *ignore) != 0) visit(instance, self, grid);
+  }
+}
+
 // pp_static_add: -100 on every cell of each instance's box.
 void AddBoxes(CInstance* self, CInstance* other, const GameValue& layer, const GameValue& object, const GameValue& excluded) {
   EachButExcluded(self, other, layer, object, excluded, [](CInstance* instance, CInstance* by, const GameValue& grid) {
@@ -199,7 +221,7 @@ void AddMovers(CInstance* self, CInstance* other, const GameValue& layer, const 
   // The grid is looked up at the first visit: the visits write cells only, so it stays.
   bool found = false;
   CDS_Grid* target = nullptr;
-  EachButExcluded(self, other, layer, object, excluded, [&](CInstance* mover, CInstance* by, const GameValue& grid) {
+  EachButExcludedPlainly(self, other, layer, object, excluded, [&](CInstance* mover, CInstance* by, const GameValue& grid) {
     // Read in place: only numbers are taken from the mover's variables.
     const bool walking = CompareConstant(*Slot(mover, var::can_move), 0.5) > 0;
     const double px = walking ? Number(*Slot(mover, var::cell_x)) : double(mover->x);
