@@ -102,6 +102,16 @@ struct RouteLengths {
   std::vector<int32_t> chain;  // cells (column, row) waiting for their length, nearest the goal first
 };
 RouteLengths g_lengths;
+// A route built as a path (x, y, speed from the start), and what it was built from.
+struct BuiltRoute {
+  const CGrid* grid = nullptr;  // null: none
+  uint64_t serial = 0;
+  int32_t xs = 0, ys = 0, xg = 0, yg = 0;
+  bool diagonals = false;
+  std::vector<float> points;
+};
+BuiltRoute g_built[2];
+int g_builtNext = 0;
 constexpr int32_t kPopped = int32_t(1) << 30;  // above every distance (grids have at most 2^28 cells)
 constexpr int32_t kDistance = kPopped - 1;      // the distance bits of a reached cell
 
@@ -469,14 +479,34 @@ void CGrid::WalkBack(int32_t start, int32_t goal, int32_t xs, int32_t ys, int32_
   add(float(xs), float(ys));
 }
 
-// The walk back as a path from the start, as one edit.
+// The walk back as a path from the start, as one edit. The last two routes built are kept with
+// the search they were walked in: the same points asked again of that search (its grid unedited,
+// nothing searched afresh since) are the same route, and are not walked again.
 void CGrid::BuildPath(int32_t path, int32_t start, int32_t goal, int32_t xs, int32_t ys, int32_t xg, int32_t yg,
                       bool diagonals) const {
+  const auto same = [&](const BuiltRoute& b) {
+    return b.grid == this && g_last.grid == this && b.serial == g_searchSerial && b.xs == xs && b.ys == ys && b.xg == xg &&
+           b.yg == yg && b.diagonals == diagonals;
+  };
+  for (const BuiltRoute& b : g_built)
+    if (same(b)) {
+      StartPlan(path);
+      ResourceService().Path_AddPoints(path, b.points.data(), int32_t(b.points.size() / 3));
+      return;
+    }
   WalkBack(start, goal, xs, ys, xg, yg, diagonals);
   // Walked from the goal: reversed point by point, so the path runs from the start.
   const size_t n = g_points.size() / 3;
   for (size_t k = 0; k < n / 2; ++k)
     for (size_t f = 0; f < 3; ++f) std::swap(g_points[3 * k + f], g_points[3 * (n - 1 - k) + f]);
+  BuiltRoute& kept = g_built[g_builtNext];
+  g_builtNext = (g_builtNext + 1) % 2;
+  try {
+    kept.points.assign(g_points.begin(), g_points.end());
+    kept = BuiltRoute{this, g_searchSerial, xs, ys, xg, yg, diagonals, std::move(kept.points)};
+  } catch (const std::bad_alloc&) {
+    kept = BuiltRoute{};
+  }
   StartPlan(path);
   ResourceService().Path_AddPoints(path, g_points.data(), int32_t(n));
 }
@@ -707,4 +737,6 @@ void Motion_Reset() {
   g_lengths = RouteLengths{};
   g_queue = SearchQueue{};
   g_points = std::vector<float>{};
+  for (BuiltRoute& b : g_built) b = BuiltRoute{};
+  g_builtNext = 0;
 }
