@@ -3,6 +3,10 @@
 // ridge otherwise), lets doors and windows stop it, and skips cells it headed for lately; between
 // centres it walks at its speed; a waiting goal is planned once it stands. The End Step starts the
 // stuck timer (alarm 10), and an idle zombie looks for a target again on alarm 11.
+#include <cmath>
+#include <initializer_list>
+
+#include "engine/core/math_builtins.h"
 #include "engine/core/variable_access.h"
 #include "engine/world/instance.h"
 #include "engine/world/object.h"
@@ -232,12 +236,42 @@ void ChooseNextCell(CInstance* self, CInstance* other, const Kind& kind) {
   }
 }
 
+// The math built-ins a walk asks at every step, made as their handlers make them (in single
+// precision) when the arguments are all reals; anything else goes through the built-ins.
+bool WalkReals(std::initializer_list<const GameValue*> values) {
+  for (const GameValue* v : values)
+    if (!(*v)->Is(ValueKind::Real)) return false;
+  return true;
+}
+float WalkSingle(const GameValue& v) { return GetArgFloat(const_cast<Value*>(&*v), 0); }
+GameValue WalkDirection(CInstance* self, CInstance* other, const GameValue& x1, const GameValue& y1, const GameValue& x2,
+                         const GameValue& y2) {
+  if (!WalkReals({&x1, &y1, &x2, &y2})) return CallBuiltin(self, other, builtin_point_direction, {x1, y1, x2, y2});
+  return double(Math_PointDirection(WalkSingle(x1), WalkSingle(y1), WalkSingle(x2), WalkSingle(y2)));
+}
+GameValue WalkDistance(CInstance* self, CInstance* other, const GameValue& x1, const GameValue& y1, const GameValue& x2,
+                        const GameValue& y2) {
+  if (!WalkReals({&x1, &y1, &x2, &y2})) return CallBuiltin(self, other, builtin_point_distance, {x1, y1, x2, y2});
+  // The built-in's sum: the squares added to 0 in turn, then the root, all in single precision.
+  const float dx = WalkSingle(x2) - WalkSingle(x1), dy = WalkSingle(y2) - WalkSingle(y1);
+  float sum = 0;
+  sum += dx * dx;
+  sum += dy * dy;
+  return double(std::sqrt(sum));
+}
+GameValue WalkLengthdir(CInstance* self, CInstance* other, const GameValue& length, const GameValue& direction, bool vertical) {
+  if (!WalkReals({&length, &direction}))
+    return CallBuiltin(self, other, vertical ? builtin_lengthdir_y : builtin_lengthdir_x, {length, direction});
+  const float l = WalkSingle(length), d = WalkSingle(direction);
+  return double(vertical ? Math_LengthdirY(l, d) : Math_LengthdirX(l, d));
+}
+
 // Between centres: toward the cell's centre at the mover's speed; on it, the next cell is due.
 void Walk(CInstance* self, CInstance* other, const Kind& kind) {
   const GameValue x = GetBuiltin(self, builtin_x), y = GetBuiltin(self, builtin_y);
   const GameValue cellX = Own(self, var::cell_x), cellY = Own(self, var::cell_y);
   if (Compare(x, cellX) != 0 || Compare(y, cellY) != 0)
-    Slot(self, var::angle) = CallBuiltin(self, other, builtin_point_direction, {x, y, cellX, cellY});
+    Slot(self, var::angle) = WalkDirection(self, other, x, y, cellX, cellY);
   double factor = kind.zombie && AtLeastOne(Own(self, var::is_poisoned)) ? 0.8 : 1.0;
   if (kind.zombie) {
     if (AtLeastOne(Own(self, var::zombie_extra_attack))) factor *= 3;
@@ -245,10 +279,10 @@ void Walk(CInstance* self, CInstance* other, const Kind& kind) {
     if (CompareConstant(slowdown, 0) != 0) factor *= 1 - Number(slowdown);
   }
   const GameValue speed = Number(*Slot(self, var::velocity)) * factor;
-  if (Compare(CallBuiltin(self, other, builtin_point_distance, {x, y, cellX, cellY}), speed) > 0) {
+  if (Compare(WalkDistance(self, other, x, y, cellX, cellY), speed) > 0) {
     const GameValue angle = Own(self, var::angle);
-    SetBuiltin(self, builtin_x, Number(x) + Number(CallBuiltin(self, other, builtin_lengthdir_x, {speed, angle})));
-    SetBuiltin(self, builtin_y, Number(y) + Number(CallBuiltin(self, other, builtin_lengthdir_y, {speed, angle})));
+    SetBuiltin(self, builtin_x, Number(x) + Number(WalkLengthdir(self, other, speed, angle, false)));
+    SetBuiltin(self, builtin_y, Number(y) + Number(WalkLengthdir(self, other, speed, angle, true)));
     return;
   }
   SetBuiltin(self, builtin_x, cellX);
