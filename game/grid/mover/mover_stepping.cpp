@@ -3,10 +3,6 @@
 // ridge otherwise), lets doors and windows stop it, and skips cells it headed for lately; between
 // centres it walks at its speed; a waiting goal is planned once it stands. The End Step starts the
 // stuck timer (alarm 10), and an idle zombie looks for a target again on alarm 11.
-#include <cmath>
-#include <initializer_list>
-
-#include "engine/core/math_builtins.h"
 #include "engine/core/variable_access.h"
 #include "engine/world/instance.h"
 #include "engine/world/object.h"
@@ -236,34 +232,23 @@ void ChooseNextCell(CInstance* self, CInstance* other, const Kind& kind) {
   }
 }
 
-// The math built-ins a walk asks at every step, made as their handlers make them (in single
-// precision) when the arguments are all reals; anything else goes through the built-ins.
-bool WalkReals(std::initializer_list<const GameValue*> values) {
-  for (const GameValue* v : values)
-    if (!(*v)->Is(ValueKind::Real)) return false;
-  return true;
-}
-float WalkSingle(const GameValue& v) { return GetArgFloat(const_cast<Value*>(&*v), 0); }
+// The math built-ins a walk asks at every step, made in place for reals.
 GameValue WalkDirection(CInstance* self, CInstance* other, const GameValue& x1, const GameValue& y1, const GameValue& x2,
-                         const GameValue& y2) {
-  if (!WalkReals({&x1, &y1, &x2, &y2})) return CallBuiltin(self, other, builtin_point_direction, {x1, y1, x2, y2});
-  return double(Math_PointDirection(WalkSingle(x1), WalkSingle(y1), WalkSingle(x2), WalkSingle(y2)));
+                        const GameValue& y2) {
+  double d = 0;
+  if (grid::PointDirectionOfReals(x1, y1, x2, y2, &d)) return d;
+  return CallBuiltin(self, other, builtin_point_direction, {x1, y1, x2, y2});
 }
 GameValue WalkDistance(CInstance* self, CInstance* other, const GameValue& x1, const GameValue& y1, const GameValue& x2,
-                        const GameValue& y2) {
-  if (!WalkReals({&x1, &y1, &x2, &y2})) return CallBuiltin(self, other, builtin_point_distance, {x1, y1, x2, y2});
-  // The built-in's sum: the squares added to 0 in turn, then the root, all in single precision.
-  const float dx = WalkSingle(x2) - WalkSingle(x1), dy = WalkSingle(y2) - WalkSingle(y1);
-  float sum = 0;
-  sum += dx * dx;
-  sum += dy * dy;
-  return double(std::sqrt(sum));
+                       const GameValue& y2) {
+  double d = 0;
+  if (grid::PointDistanceOfReals(x1, y1, x2, y2, &d)) return d;
+  return CallBuiltin(self, other, builtin_point_distance, {x1, y1, x2, y2});
 }
 GameValue WalkLengthdir(CInstance* self, CInstance* other, const GameValue& length, const GameValue& direction, bool vertical) {
-  if (!WalkReals({&length, &direction}))
-    return CallBuiltin(self, other, vertical ? builtin_lengthdir_y : builtin_lengthdir_x, {length, direction});
-  const float l = WalkSingle(length), d = WalkSingle(direction);
-  return double(vertical ? Math_LengthdirY(l, d) : Math_LengthdirX(l, d));
+  double d = 0;
+  if (grid::LengthdirOfReals(length, direction, vertical, &d)) return d;
+  return CallBuiltin(self, other, vertical ? builtin_lengthdir_y : builtin_lengthdir_x, {length, direction});
 }
 
 // Between centres: toward the cell's centre at the mover's speed; on it, the next cell is due.
