@@ -47,6 +47,11 @@ class CDS_Grid {
     Note(value);
     At(x, y)->Assign(value);
   }
+  // The real v into cell (x, y), which must be inside.
+  void SetCellReal(int32_t x, int32_t y, double v) {
+    Touch();
+    At(x, y)->SetReal(v);
+  }
   // One cell operation on cell (x, y), which must be inside.
   void CellOp(GridCellOp op, int32_t x, int32_t y, const Value* value);
   void Clear(const Value* value);

@@ -354,8 +354,7 @@ void Spread(CDS_Grid* layer, const CDS_Grid* blocking, const CGrid* planning, do
     const double v = e.value - 2;
     if (!layer->Inside(e.column, e.row) || !IsZero(*layer->Cell(e.column, e.row))) continue;
     if (planning->GetCell(e.column, e.row) != 0) continue;
-    const Value written = Value::MakeReal(v);
-    layer->SetCell(e.column, e.row, &written);
+    layer->SetCellReal(e.column, e.row, v);
     for (int k = 0; k < 8; ++k) {
       const int32_t nc = e.column + kOrder[k][0], nr = e.row + kOrder[k][1];
       if (inRoom(nc, nr) && IsZero(*layer->Cell(nc, nr)) && IsZero(*blocking->Cell(nc, nr)))
