@@ -382,63 +382,62 @@ bool CGrid::CellAt(int32_t x, int32_t y, int32_t* column, int32_t* row) const {
 bool CGrid::Search(int32_t goal, bool diagonals) {
   int32_t* const cells = g_last.reach.data();
   if (cells[goal] > 0 && (cells[goal] & kPopped)) return true;
-  const int32_t v = g_last.stride;
+  const int64_t v = g_last.stride;
   // The queue is worked in locals, which a store into a cell cannot change, and written back
-  // before it grows and when the search stops.
+  // before it grows and when the search stops. It is full when one more push would meet its head.
   int32_t* slots = g_queue.slots.get();
-  int32_t mask = g_queue.capacity - 1, head = g_queue.head, tail = g_queue.tail, count = g_queue.count;
+  int32_t mask = g_queue.capacity - 1, head = g_queue.head, tail = g_queue.tail;
   const auto grow = [&]() __attribute__((noinline)) {
     g_queue.head = head;
     g_queue.tail = tail;
-    g_queue.count = count;
+    g_queue.count = (tail - head) & mask;
     g_queue.Grow();
     slots = g_queue.slots.get();
     mask = g_queue.capacity - 1;
     head = g_queue.head;
     tail = g_queue.tail;
   };
-  const auto reach = [&](int32_t cell, int32_t w) __attribute__((always_inline)) {
-    cells[cell] = w;
-    if (count + 1 >= mask + 1) [[unlikely]]
+  const auto reach = [&](int32_t* cell, int32_t w) __attribute__((always_inline)) {
+    *cell = w;
+    if (((tail + 1) & mask) == head) [[unlikely]]
       grow();
-    slots[tail] = cell;
+    slots[tail] = int32_t(cell - cells);
     tail = (tail + 1) & mask;
-    ++count;
   };
-  const auto expand = [&](int32_t at) __attribute__((always_inline)) {
-    const int32_t w = (cells[at] & kDistance) + 1;
-    const bool left = cells[at - v] == 0;
-    const bool right = cells[at + v] == 0;
-    const bool up = cells[at - 1] == 0;
-    const bool down = cells[at + 1] == 0;
+  const auto expand = [&](int32_t* at) __attribute__((always_inline)) {
+    const int32_t w = (*at & kDistance) + 1;
+    const bool left = at[-v] == 0;
+    const bool right = at[v] == 0;
+    const bool up = at[-1] == 0;
+    const bool down = at[1] == 0;
     if (left) reach(at - v, w);
     if (right) reach(at + v, w);
     if (up) reach(at - 1, w);
     if (down) reach(at + 1, w);
     if (!diagonals) return;
-    if (down && left && cells[at - v + 1] == 0) reach(at - v + 1, w);
-    if (up && left && cells[at - v - 1] == 0) reach(at - v - 1, w);
-    if (down && right && cells[at + v + 1] == 0) reach(at + v + 1, w);
-    if (up && right && cells[at + v - 1] == 0) reach(at + v - 1, w);
+    if (down && left && at[-v + 1] == 0) reach(at - v + 1, w);
+    if (up && left && at[-v - 1] == 0) reach(at - v - 1, w);
+    if (down && right && at[v + 1] == 0) reach(at + v + 1, w);
+    if (up && right && at[v - 1] == 0) reach(at + v - 1, w);
   };
-  if (g_last.unexpanded >= 0) expand(g_last.unexpanded);
+  if (g_last.unexpanded >= 0) expand(cells + g_last.unexpanded);
   g_last.unexpanded = -1;
   bool found = false;
-  while (count > 0) {
+  while (head != tail) {
     const int32_t at = slots[head];
     head = (head + 1) & mask;
-    --count;
-    cells[at] += kPopped;
+    int32_t* const cell = cells + at;
+    *cell += kPopped;
     if (at == goal) {
       g_last.unexpanded = at;
       found = true;
       break;
     }
-    expand(at);
+    expand(cell);
   }
   g_queue.head = head;
   g_queue.tail = tail;
-  g_queue.count = count;
+  g_queue.count = (tail - head) & mask;
   return found;
 }
 
