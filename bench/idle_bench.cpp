@@ -5,6 +5,7 @@
 // frame's end): the share of one core, the lateness (median, 95th percentile, worst) and the
 // slowest frame's work beside the median's, and the main thread's context switches a frame.
 // HOLDOUT_BENCH_GLCALLS=1 also counts the OpenGL calls of the measured frames, by name.
+#include <SDL2/SDL.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -13,9 +14,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "app/services.h"
@@ -82,8 +85,11 @@ enum GLEntry {
 int64_t g_glCalls[kGLEntries] = {};
 int64_t g_vertices = 0;
 bool g_countCalls = false;
-std::vector<int> g_oneFrame;  // the calls of the first measured frame, in order
+// The calls of the first measured frame, in order, with the framebuffer a bind names and the
+// vertices a draw draws (else -1).
+std::vector<std::pair<int, int64_t>> g_oneFrame;
 bool g_recordFrame = false;
+std::map<GLuint, std::pair<int, int>> g_textureSizes;  // of the textures the measured frames bind
 
 template <int Entry, typename F>
 struct Counted;
@@ -93,7 +99,25 @@ struct Counted<Entry, R(APIENTRY*)(A...)> {
   static R APIENTRY Call(A... a) {
     if (g_countCalls) {
       ++g_glCalls[Entry];
-      if (g_recordFrame) g_oneFrame.push_back(Entry);
+      if (g_recordFrame) {
+        int64_t detail = -1;
+        if constexpr (Entry == kGL_glDrawArrays) detail = int64_t(std::get<2>(std::tuple<A...>(a...)));
+        if constexpr (Entry == kGL_glBindFramebuffer || Entry == kGL_glBindTexture)
+          detail = int64_t(std::get<1>(std::tuple<A...>(a...)));
+        g_oneFrame.emplace_back(Entry, detail);
+      }
+      if constexpr (Entry == kGL_glBindTexture) {
+        // A texture's size, the first time it is bound in a measured frame.
+        const GLuint id = std::get<1>(std::tuple<A...>(a...));
+        if (id && g_textureSizes.emplace(id, std::pair<int, int>{0, 0}).second) {
+          real(a...);
+          auto size = reinterpret_cast<PFNGLGETTEXLEVELPARAMETERIVPROC>(SDL_GL_GetProcAddress("glGetTexLevelParameteriv"));
+          if (size) {
+            size(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &g_textureSizes[id].first);
+            size(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &g_textureSizes[id].second);
+          }
+        }
+      }
       if constexpr (Entry == kGL_glDrawArrays) g_vertices += int64_t(std::get<2>(std::tuple<A...>(a...)));
     }
     return real(a...);
@@ -120,11 +144,15 @@ void PrintGLCalls(size_t frames) {
               double(g_vertices) / double(frames));
   for (int i = 0; i < kGLEntries; ++i)
     if (g_glCalls[i] > 0) std::printf("    %-28s %8.2f\n", names[i], double(g_glCalls[i]) / double(frames));
+  std::printf("  textures bound:");
+  for (const auto& [id, size] : g_textureSizes) std::printf(" %u (%d x %d)", id, size.first, size.second);
+  std::printf("\n");
   std::printf("  one frame's calls in order (a run of one call as its count):\n   ");
   for (size_t i = 0; i < g_oneFrame.size();) {
     size_t j = i;
     while (j < g_oneFrame.size() && g_oneFrame[j] == g_oneFrame[i]) ++j;
-    std::printf(" %s", names[g_oneFrame[i]] + 2);
+    std::printf(" %s", names[g_oneFrame[i].first] + 2);
+    if (g_oneFrame[i].second >= 0) std::printf("(%lld)", static_cast<long long>(g_oneFrame[i].second));
     if (j - i > 1) std::printf("x%zu", j - i);
     i = j;
   }

@@ -598,6 +598,12 @@ RunResult RunScreen(int room) {
         for (uint32_t p : pixels) sum = (sum ^ p) * 1099511628211ull;
         all = (all ^ sum) * 1099511628211ull;
         std::printf("frame %d (%dx%d): %016llx\n", f, w, ht, static_cast<unsigned long long>(sum));
+        // The pixels themselves too, frame after frame (HOLDOUT_BENCH_FRAMEDUMP=FILE), to find what differs.
+        if (const char* dump = std::getenv("HOLDOUT_BENCH_FRAMEDUMP"))
+          if (FILE* out = std::fopen(dump, f == 0 ? "wb" : "ab")) {
+            std::fwrite(pixels.data(), sizeof(uint32_t), pixels.size(), out);
+            std::fclose(out);
+          }
       }
       std::printf("frames' checksum: %016llx\n", static_cast<unsigned long long>(all));
     }

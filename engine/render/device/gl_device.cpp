@@ -365,6 +365,8 @@ class GLRenderDevice final : public RenderDevice {
   void ApplyCull();
   void UploadUniforms();
   void UploadShaderUniforms(GLShader* shader);
+  // The clip fix-up's viewport size and its scale into the viewport OpenGL draws with.
+  void UploadViewportSize(GLint location);
   // A uniform's elements from registers, converted to the uniform's value type.
   template <typename T>
   void SetConstants(GLShader* shader, int uniform, const T* values, int registers);
@@ -408,6 +410,10 @@ class GLRenderDevice final : public RenderDevice {
   std::array<uint32_t, kStateCount> states_{};
   Matrix world_ = Identity(), view_ = Identity(), projection_ = Identity();
   DeviceViewport viewport_;
+  // OpenGL's viewport is this many times the device's (a power of two, see SetViewport).
+  static constexpr int kMaxGuard = 64;
+  int guard_ = 1;
+  GLint maxViewport_[2] = {0, 0};
   DeviceLight lights_[kDeviceLights];
   bool lightOn_[kDeviceLights] = {};
   bool uniformsDirty_ = true;
@@ -501,6 +507,7 @@ bool GLRenderDevice::Init(const DevicePresentParams& params, std::string* error)
   caps_.maxTextureWidth = caps_.maxTextureHeight = value;
   gl::glGetIntegerv(GL_MAX_SAMPLES, &value);
   caps_.maxSamples = value;
+  gl::glGetIntegerv(GL_MAX_VIEWPORT_DIMS, maxViewport_);
   GLint major = 0, minor = 0;
   gl::glGetIntegerv(GL_MAJOR_VERSION, &major);
   gl::glGetIntegerv(GL_MINOR_VERSION, &minor);
@@ -704,9 +711,27 @@ void GLRenderDevice::SetTransform(TransformKind kind, const Matrix& matrix) {
   uniformsDirty_ = true;
 }
 
+// A viewport over the whole target is handed to OpenGL as wide and high as the driver allows
+// (a power of two times the target) about the same centre, with the shaders scaling x and y down
+// by that power: a vertex off the target is then still inside the clip volume, so a driver that
+// clips in software (a rasterizer on the processor sends every triangle with a corner outside the
+// viewport through its clipper, which costs it a pass over the whole draw) draws it as it stands,
+// and the target's edges cut the triangle as they would have. A power of two scales exactly, and
+// the wider viewport's centre and half size are the old centre and the old half size times the
+// same power, so every vertex lands on the same window position to the last bit. A viewport inside
+// its target keeps its own bounds: the viewport is what keeps its drawing inside.
 void GLRenderDevice::SetViewport(const DeviceViewport& viewport) {
   viewport_ = viewport;
-  gl::glViewport(viewport.x, viewport.y, viewport.width, viewport.height);
+  auto* first = static_cast<GLTexture*>(targets_[0]);
+  const int w = first ? first->Width() : back_.width, h = first ? first->Height() : back_.height;
+  guard_ = 1;
+  if (viewport.x == 0 && viewport.y == 0 && viewport.width == w && viewport.height == h && w % 2 == 0 && h % 2 == 0)
+    while (guard_ < kMaxGuard && int64_t(w) * guard_ * 2 <= maxViewport_[0] && int64_t(h) * guard_ * 2 <= maxViewport_[1])
+      guard_ *= 2;
+  if (guard_ > 1)
+    gl::glViewport(-(guard_ - 1) * (w / 2), -(guard_ - 1) * (h / 2), w * guard_, h * guard_);
+  else
+    gl::glViewport(viewport.x, viewport.y, viewport.width, viewport.height);
   gl::glDepthRange(viewport.minZ, viewport.maxZ);
   uniformsDirty_ = true;
 }
@@ -731,7 +756,7 @@ void GLRenderDevice::UploadUniforms() {
   gl::glUniformMatrix4fv(f.world, 1, GL_FALSE, &world_.m[0][0]);
   gl::glUniformMatrix4fv(f.view, 1, GL_FALSE, &view_.m[0][0]);
   gl::glUniformMatrix4fv(f.projection, 1, GL_FALSE, &projection_.m[0][0]);
-  gl::glUniform2f(f.viewportSize, float(std::max(1, viewport_.width)), float(std::max(1, viewport_.height)));
+  UploadViewportSize(f.viewportSize);
   gl::glUniform1i(f.flat, s(DeviceRenderState::ShadeMode) == 1);
   gl::glUniform1i(f.textured, bound_[0] != nullptr);
   gl::glUniform1i(f.combine, combine_ == TextureCombine::SelectTexture ? 1 : 0);
@@ -918,9 +943,14 @@ void GLRenderDevice::DrawArrays(PrimitiveType type, int first, int count) {
   gl::glDrawArrays(GLPrimitive(type), first, count);
 }
 
+void GLRenderDevice::UploadViewportSize(GLint location) {
+  const float scale = 1.0f / float(guard_);
+  gl::glUniform4f(location, float(std::max(1, viewport_.width)), float(std::max(1, viewport_.height)), scale, scale);
+}
+
 void GLRenderDevice::UploadShaderUniforms(GLShader* s) {
   auto state = [this](DeviceRenderState st) { return states_[size_t(st)]; };
-  gl::glUniform2f(s->viewportSize, float(std::max(1, viewport_.width)), float(std::max(1, viewport_.height)));
+  UploadViewportSize(s->viewportSize);
   gl::glUniform1i(s->alphaTest, state(DeviceRenderState::AlphaTestEnable) != 0);
   gl::glUniform1i(s->alphaFunc, GLint(state(DeviceRenderState::AlphaFunc)));
   gl::glUniform1f(s->alphaRef, float(state(DeviceRenderState::AlphaRef) & 0xFF));
