@@ -579,3 +579,111 @@ TEST_F(DevicePixelTest, AWholeTargetViewportDrawsThroughAWiderOneToTheSamePixels
       ASSERT_EQ(At(pixels, x, y), inside ? 0xFFFFFFFFu : 0xFF000000u) << x << "," << y;
     }
 }
+
+namespace {
+
+int64_t g_clears = 0;
+PFNGLCLEARPROC g_clear = nullptr;
+void APIENTRY CountedClear(GLbitfield mask) {
+  ++g_clears;
+  g_clear(mask);
+}
+
+}  // namespace
+
+// A whole colour clear of a target waits for the target's next use, so that clearing one target
+// and drawing another first costs no pass of its own; what the target then shows is what the clear
+// and everything after it make: drawn over, sampled by a draw elsewhere, read back, copied from and
+// into, updated, cleared again in part or in whole, presented.
+TEST_F(DevicePixelTest, AWholeClearWaitsForTheTargetsNextUseAndKeepsItsPlaceInTheOrder) {
+  RenderDevice* device = GR_Device();
+  const auto target = [&] { return device->CreateRenderTarget(kTestWidth, kTestHeight, TextureFormat::ARGB8, 0); };
+  const auto clear = [&](DeviceTexture* t, uint32_t argb) {
+    ASSERT_TRUE(device->SetRenderTarget(0, t));
+    device->Clear(kClearTarget, argb, 1.0f, 0);
+  };
+  const auto read = [&](DeviceTexture* t) {
+    std::vector<uint32_t> out(size_t(kTestWidth) * kTestHeight);
+    EXPECT_TRUE(device->ReadTexture(t, 0, 0, kTestWidth, kTestHeight, out.data()));
+    return out;
+  };
+  const auto rectangle = [&](DeviceTexture* t, uint32_t argb) {
+    ASSERT_TRUE(device->SetRenderTarget(0, t));
+    DrawRectangle(10, 10, 20, 20, argb);
+    GR_Batch_Flush();
+  };
+  constexpr uint32_t kRed = 0xFFFF0000u, kBlue = 0xFF0000FFu, kWhite = 0xFFFFFFFFu;
+  const auto expect = [&](const std::vector<uint32_t>& p, uint32_t outside, uint32_t inside, int x1, int y1, int x2, int y2) {
+    SCOPED_TRACE(testing::Message() << "a rectangle from " << x1 << "," << y1 << " to " << x2 << "," << y2);
+    for (int y = 0; y < kTestHeight; ++y)
+      for (int x = 0; x < kTestWidth; ++x) {
+        const bool in = x >= x1 && x < x2 && y >= y1 && y < y2;
+        ASSERT_EQ(At(p, x, y), in ? inside : outside) << x << "," << y;
+      }
+  };
+  std::unique_ptr<DeviceTexture> a = target(), b = target();
+  ASSERT_TRUE(a && b);
+
+  // Held while another target is cleared and drawn; glClear only at the first draw into it.
+  g_clear = gl::glClear;
+  gl::glClear = &CountedClear;
+  g_clears = 0;
+  clear(a.get(), kRed);
+  clear(b.get(), kBlue);
+  EXPECT_EQ(g_clears, 0);
+  rectangle(b.get(), kWhite);
+  EXPECT_EQ(g_clears, 1);
+  rectangle(a.get(), kWhite);
+  EXPECT_EQ(g_clears, 2);
+  gl::glClear = g_clear;
+  expect(read(a.get()), kRed, kWhite, 10, 10, 20, 20);
+  expect(read(b.get()), kBlue, kWhite, 10, 10, 20, 20);
+
+  // Read back, and cleared twice: the later clear.
+  clear(a.get(), kRed);
+  clear(a.get(), kBlue);
+  ASSERT_TRUE(device->SetRenderTarget(0, nullptr));
+  expect(read(a.get()), kBlue, kBlue, 0, 0, 0, 0);
+
+  // A part cleared after the whole: the part over the whole.
+  clear(a.get(), kRed);
+  GR_SetViewport(4, 4, 8, 8);
+  device->Clear(kClearTarget, kBlue, 1.0f, 0);
+  GR_SetViewport(0, 0, kTestWidth, kTestHeight);
+  expect(read(a.get()), kRed, kBlue, 4, 4, 12, 12);
+
+  // Updated after the clear: the texels over the clear.
+  clear(a.get(), kRed);
+  ASSERT_TRUE(device->SetRenderTarget(0, nullptr));
+  const std::vector<uint32_t> texels(4 * 4, kWhite);
+  ASSERT_TRUE(device->UpdateTexture(a.get(), 2, 3, 4, 4, texels.data()));
+  expect(read(a.get()), kRed, kWhite, 2, 3, 6, 7);
+
+  // Copied from: the clear's colour arrives; copied into: the copy over the clear.
+  clear(a.get(), kBlue);
+  clear(b.get(), kRed);
+  ASSERT_TRUE(device->SetRenderTarget(0, nullptr));
+  ASSERT_TRUE(device->StretchRect(a.get(), DeviceRect{0, 0, 8, 8}, b.get(), DeviceRect{30, 20, 38, 28}, false));
+  expect(read(b.get()), kRed, kBlue, 30, 20, 38, 28);
+
+  // Sampled by a draw into the back buffer.
+  clear(a.get(), kBlue);
+  ASSERT_TRUE(device->SetRenderTarget(0, nullptr));
+  device->Clear(kClearTarget, 0xFF000000u, 1.0f, 0);
+  device->SetTexture(0, a.get());
+  struct V {
+    float x, y, z;
+    uint32_t colour;
+    float u, v;
+  };
+  const V p0{0, 0, 0, kWhite, 0, 0}, p1{32, 0, 0, kWhite, 1, 0}, p2{32, 24, 0, kWhite, 1, 1}, p3{0, 24, 0, kWhite, 0, 1};
+  const V quad[6] = {p0, p1, p2, p0, p2, p3};
+  device->DrawPrimitiveUP(PrimitiveType::TriangleList, 2, quad, sizeof(V), kFVF_PositionColourUV);
+  device->SetTexture(0, nullptr);
+  expect(ReadTarget(), 0xFF000000u, kBlue, 0, 0, 32, 24);
+
+  // The back buffer's own, read back after the frame is shown.
+  device->Clear(kClearTarget, kRed, 1.0f, 0);
+  device->Present();
+  expect(ReadTarget(), kRed, kRed, 0, 0, 0, 0);
+}
