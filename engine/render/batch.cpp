@@ -355,6 +355,50 @@ void* GR_Batch_ReserveFormat(PrimitiveType type, GRTexture* texture, const std::
   return Reserve(type, texture, format->id, format, n);
 }
 
+namespace {
+
+// A break of an unsubmitted frame's batch on the ring buffer (a request that cannot join the open
+// batch): what GR_Batch_Flush and OpenBatch do there, the draw counted, the texture stage and the
+// states taken as a flush takes them, the host lock moved on to where the buffer stands, without
+// unlocking and locking again. False, with nothing done, for anything else (the ring to grow or
+// nothing to lock, an empty batch, a vertex format, the pool or system memory), which goes the
+// general way.
+bool BreakUnsubmitted(int type, GRTexture* texture, int key, int n) {
+  GRVertexBuffer* b = g_batch.current;
+  constexpr int32_t kHostRing = kVBLocked | kVBLockedHost | kVBCountsBytes;
+  if (g_submit || g_batch.type < 0 || g_batch.method != 0 || !b || b != g_batch.single || g_batch.format ||
+      g_batch.dropped != 0 || !g_batch.base || (b->flags & kHostRing) != kHostRing || (uint32_t(key) & kVertexFormatIdBit) ||
+      !b->buffer || g_batch.stride <= 0 || GR_Batch_Method() != 0 || !GR_Device())
+    return false;
+  const int stride = key == g_batch.key ? g_batch.stride : GR_FVFStride(GR_Batch_KeyFVF(key));
+  const int64_t needed = int64_t(n) * stride;
+  if (stride <= 0 || needed > g_batch.singleCapacity || needed > b->capacity) return false;
+  if (PrimitiveCount(g_batch.type, (b->used - b->lockStart) / g_batch.stride) < 1) return false;  // keeps its lock
+  const int start = int64_t(b->used) + needed > b->capacity ? 0 : b->used;  // the ring wraps
+  if (b->capacity - start <= 0) return false;
+  {
+    const ProfileScope section(kProfileEngine, kProfGraphicsFlush);
+    GR_SetStageTexture(g_batch.stage, g_batch.texture);
+    ++g_batch.drawCalls;
+    RenderStates().Apply();
+  }
+  g_batch.type = type;
+  g_batch.texture = texture;
+  g_batch.key = key;
+  g_batch.fvf = GR_Batch_KeyFVF(key);
+  g_batch.stride = stride;
+  g_batch.closed = !IsListType(type);
+  b->used = start;
+  b->lockStart = start;
+  if (g_batch.host.size() < size_t(b->capacity - start)) g_batch.host.resize(size_t(b->capacity - start));
+  b->lockPointer = g_batch.host.data();
+  g_batch.base = b->lockPointer;
+  b->used += int32_t(needed);
+  return true;
+}
+
+}  // namespace
+
 void GR_Batch_Skip(PrimitiveType primitive, GRTexture* texture, int key, int n) {
   const int type = int(primitive);
   if (n < 0) n = 0;
@@ -370,6 +414,10 @@ void GR_Batch_Skip(PrimitiveType primitive, GRTexture* texture, int key, int n) 
       g_batch.unwritten = true;
       return;
     }
+  }
+  if (BreakUnsubmitted(type, texture, key, n)) {
+    g_batch.unwritten = true;
+    return;
   }
   if (uint32_t(key) & kVertexFormatIdBit)
     Reserve(primitive, texture, key, VertexFormat_Share(key), n);
