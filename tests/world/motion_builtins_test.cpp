@@ -14,6 +14,9 @@
 #include "engine/core/seams/resource_services.h"
 #include "engine/core/value.h"
 #include "engine/data/ds_builtins.h"
+#include "engine/platform/builtin_list.h"
+#include "engine/platform/input_builtins.h"
+#include "engine/render/graphics_builtins.h"
 #include "engine/world/game_state.h"
 #include "engine/world/misc_builtins.h"
 #include "engine/world/motion_builtins.h"
@@ -469,6 +472,8 @@ TEST_F(MotionBuiltinsTest, ABuiltinMarkedAsReadingOnlyLeavesTheCallersBlockAsItW
   RegisterResourceFunctions();
   RegisterMiscFunctions();
   RegisterMotionFunctions();
+  RegisterGraphicsFunctions();
+  NamedBuiltin_AddAll(Input_Builtins());
   CatchErrors = true;
   ShowErrorDialogs = false;  // the hostile arguments raise errors by the thousand
   CInstance* self = Add(kHook, 32, 32);
@@ -581,6 +586,7 @@ TEST_F(MotionBuiltinsTest, ABuiltinMarkedAsReadingOnlyLeavesTheCallersBlockAsItW
   // The queries the game calls most are among them.
   for (const char* name : {"point_distance", "lengthdir_x", "median", "irandom", "ds_grid_get", "ds_list_find_value",
                            "ds_map_find_value", "ds_list_add", "ds_grid_set", "instance_exists", "instance_find", "collision_line",
-                           "position_meeting", "object_is_ancestor", "path_get_point_x", "event_user"})
+                           "position_meeting", "object_is_ancestor", "path_get_point_x", "event_user", "draw_sprite",
+                           "draw_sprite_ext", "draw_sprite_part", "draw_text", "draw_set_alpha", "keyboard_check_pressed"})
     EXPECT_NE(std::find(marked.begin(), marked.end(), name), marked.end()) << name;
 }
