@@ -62,6 +62,7 @@ InstancePool& Pool() {
   return *pool;
 }
 int32_t g_markedCount = 0;
+uint64_t g_livenessStamp = 1;
 Hash<CInstance> g_idTable;
 int32_t g_lastId = 0;
 bool g_lastIdSet = false;
@@ -186,9 +187,12 @@ void CInstance::SetMarked(bool value) {
   if (value == marked_) return;
   marked_ = value;
   g_markedCount += value ? 1 : -1;
+  Instance_LivenessChanged();
 }
 
 int32_t Instance_MarkedCount() { return g_markedCount; }
+uint64_t Instance_LivenessStamp() { return g_livenessStamp; }
+void Instance_LivenessChanged() { ++g_livenessStamp; }
 
 // Instance pool ----------------------------------------------------------------------
 

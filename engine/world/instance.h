@@ -270,6 +270,12 @@ void Instance_ForEachInIdTable(void (*visit)(CInstance*));
 
 // How many instances are marked for destruction and not yet deleted.
 int32_t Instance_MarkedCount();
+// Counts the changes of which instances an object lists as live: an instance added to or removed
+// from an object, marked or unmarked, deactivated or activated (the engine's writers of the flag
+// call Instance_LivenessChanged), so that a walk over live instances can carry on where it stopped
+// while the count stays.
+uint64_t Instance_LivenessStamp();
+void Instance_LivenessChanged();
 
 // Instance ids only count up: the counter starts from the header's last instance id.
 int32_t Instance_NewId();
