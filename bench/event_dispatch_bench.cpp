@@ -205,7 +205,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   World& w = TheWorld();
   const double paired = paired_ratio::Median([&] { DispatchAll(w); }, [&] { CallAll(w); });
-  std::printf("dispatch / virtual call: %.2fx, timed in pairs on the thread's clock: %.2fx (goal: at most 2x)\n",
+  std::printf("dispatch / virtual call: %.2fx, timed in pairs on the thread's clock: %.2fx (goal: at most 1.25x)\n",
               reporter.Ratio(Repeated("BM_DispatchStep"), Repeated("BM_VirtualCall")), paired);
   instruction_counts::PrintPerItem(instruction_counts::Collect(), "event", "dispatch", "virtual call", kInstances);
   std::printf("dispatch / plain call: %.1fx\n", reporter.Ratio(Repeated("BM_DispatchStep"), Repeated("BM_PlainStep")));

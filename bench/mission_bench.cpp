@@ -606,10 +606,14 @@ void Report(const char* title, const RunResult& r, double budget) {
     fill.push_back(double(s.samples) / (1024.0 * 688.0));
   }
   const double median = Percentile(steps, 0.5), p95 = Percentile(steps, 0.95);
-  std::printf("%s: %zu steps, zombies >= %d: median %.2f ms (%.1f%% of the %.1f ms budget, goal <= 2%%), p95 %.2f ms "
-              "(%.1fx the median, goal <= 3x), slowest %.2f ms (%.1fx the median, drawn goal <= 3x)\n",
-              title, steps.size(), r.minZombies, median, 100 * median / budget, budget, p95, median > 0 ? p95 / median : 0,
-              Percentile(steps, 1.0), median > 0 ? Percentile(steps, 1.0) / median : 0);
+  // The budget's goal is the undrawn step's; a drawn frame is held to its slowest instead (no stalls),
+  // since the software rasterizer's time says nothing of a player's device.
+  const bool drawn = Percentile(fill, 1.0) > 0;
+  std::printf("%s: %zu steps, zombies >= %d: median %.2f ms (%.1f%% of the %.1f ms budget%s), p95 %.2f ms "
+              "(%.1fx the median, goal <= 3x), slowest %.2f ms (%.1fx the median%s)\n",
+              title, steps.size(), r.minZombies, median, 100 * median / budget, budget, drawn ? "" : ", goal <= 2%", p95,
+              median > 0 ? p95 / median : 0, Percentile(steps, 1.0), median > 0 ? Percentile(steps, 1.0) / median : 0,
+              drawn ? ", goal <= 3x" : "");
   std::printf("  route waves a step: mean %.2f, median %.0f, p95 %.0f; one wave %.1f us (median)\n",
               waves.empty() ? 0 : [&] { double t = 0; for (double w : waves) t += w; return t / double(waves.size()); }(),
               Percentile(waves, 0.5), Percentile(waves, 0.95), Percentile(waveTimes, 0.5));
