@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/core/hash.h"
 #include "engine/core/profiler.h"
 #include "engine/core/list.h"
 #include "engine/core/script_object.h"
@@ -257,8 +258,12 @@ int32_t Instance_SavedRecordMinimumBytes();
 // exactly these, and slots past them hold variables made at run time.
 int32_t Instance_DeclaredSlotCount();
 
-// Instance-id table: every instance of the current room, active or deactivated.
-CInstance* Instance_Lookup(int32_t id);
+// Instance-id table: every instance of the current room, active or deactivated. Looked up in line
+// (the game asks for instances by id some thousand times a step); a table not yet used finds none.
+namespace instance_ids {
+extern Hash<CInstance> table;
+}  // namespace instance_ids
+inline CInstance* Instance_Lookup(int32_t id) { return id < 0 ? nullptr : instance_ids::table.Find(id); }
 void Instance_AddToIdTable(CInstance* instance);
 // Removes the entry without deleting the instance.
 void Instance_RemoveFromIdTable(int32_t id);
