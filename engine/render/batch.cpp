@@ -399,15 +399,33 @@ bool BreakUnsubmitted(int type, GRTexture* texture, int key, int n) {
 
 }  // namespace
 
+namespace {
+
+// The state cache the join test reads (its address, taken once: the test calls nothing).
+RenderStateCache* const g_states = &RenderStates();
+
+// A skipped request that does not join the open batch: the break in place, or the general way.
+[[gnu::noinline]] void SkipBreaking(PrimitiveType primitive, GRTexture* texture, int key, int n) {
+  if (!BreakUnsubmitted(int(primitive), texture, key, n)) {
+    if (uint32_t(key) & kVertexFormatIdBit)
+      Reserve(primitive, texture, key, VertexFormat_Share(key), n);
+    else
+      Reserve(primitive, texture, key, nullptr, n);
+  }
+  g_batch.unwritten = true;
+}
+
+}  // namespace
+
 void GR_Batch_Skip(PrimitiveType primitive, GRTexture* texture, int key, int n) {
   const int type = int(primitive);
   if (n < 0) n = 0;
   // The usual case: the request joins the open batch of a ring or pool buffer (as Reserve joins,
-  // with room as HasRoom finds it).
+  // with room as HasRoom finds it). It calls nothing, so that it keeps no frame.
   GRVertexBuffer* b = g_batch.current;
   if (texture == g_batch.texture && type == g_batch.type && key == g_batch.key && !g_batch.closed && b &&
       g_batch.method != 2 && !g_batch.format && g_batch.dropped == 0 && g_batch.base && (b->flags & kVBLocked) &&
-      RenderStates().DirtyMask() == 0) {
+      g_states->DirtyMask() == 0) {
     const int64_t taken = (b->flags & kVBCountsBytes) ? int64_t(n) * g_batch.stride : n;
     if (int64_t(b->used) + taken <= b->capacity) {
       b->used += int32_t(taken);
@@ -415,15 +433,7 @@ void GR_Batch_Skip(PrimitiveType primitive, GRTexture* texture, int key, int n) 
       return;
     }
   }
-  if (BreakUnsubmitted(type, texture, key, n)) {
-    g_batch.unwritten = true;
-    return;
-  }
-  if (uint32_t(key) & kVertexFormatIdBit)
-    Reserve(primitive, texture, key, VertexFormat_Share(key), n);
-  else
-    Reserve(primitive, texture, key, nullptr, n);
-  g_batch.unwritten = true;
+  SkipBreaking(primitive, texture, key, n);
 }
 
 void GR_Batch_SetSubmit(bool on) {
