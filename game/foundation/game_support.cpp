@@ -57,7 +57,7 @@ GameValue& GameValue::operator=(GameValue&& other) noexcept {
   return *this;
 }
 
-VariableRef& VariableRef::operator=(const GameValue& value) {
+VariableRef& VariableRef::AssignCounted(const GameValue& value) {
   place_->Assign(&*value);
   return *this;
 }

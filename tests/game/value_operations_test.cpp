@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -93,6 +94,76 @@ TEST(ValueOperationsTest, RealsReadAsEveryOtherNumberKindReads) {
     EXPECT_EQ(CompareConstant(real, 1), c.againstOne) << c.real;
     EXPECT_EQ(CompareConstant(real, 1), CompareConstant(boolean, 1)) << c.real;
   }
+}
+
+// A variable's place given a value: every kind over every kind leaves the place, the counts and
+// the old and new contents as the counted assignment does (a real over a real is the in-line
+// copy; a text or an array either way takes its count; a text or an array given up is released;
+// an array without owner gets the place as its owner).
+TEST(ValueOperationsTest, StoringAValueInAPlaceGivesWhatTheCountedAssignmentGives) {
+  GameHarness game;
+  const int code = game.Run([](GameHarness& h) {
+    h.OnGameThread([] {
+      // A fresh value of kind k; the texts and arrays are shared with keep, which holds a count.
+      const auto make = [](int k, Value* v, Value* keep) {
+        *v = Value::MakeUndefined();
+        *keep = Value::MakeUndefined();
+        switch (k) {
+          case 0: *v = Value::MakeReal(2.5); break;
+          case 1: Value_SetString(v, "text"); break;
+          case 2: {
+            Value e = Value::MakeReal(7);
+            Value_SetArrayElement(v, &e, 1);
+            break;
+          }
+          case 3: break;  // undefined
+          case 4: *v = Value::MakeInt64(int64_t(1) << 40); break;
+          case 5: *v = Value::MakeBool(true); break;
+          case 6: *v = Value::MakeReal(std::nan("")); break;
+        }
+        keep->Assign(v);
+      };
+      constexpr int kKinds = 7;
+      const auto counts = [](const Value& v) {
+        return v.Is(ValueKind::String) && v.str ? v.str->refCount : v.Is(ValueKind::Array) && v.arr ? v.arr->refCount : -1;
+      };
+      for (int before = 0; before < kKinds; ++before)
+        for (int given = 0; given < kKinds; ++given) {
+          SCOPED_TRACE(testing::Message() << "kind " << before << " given kind " << given);
+          // The same start twice: one stored through the variable, one through Value::Assign.
+          Value place[2], keepOld[2], keepNew[2];
+          GameValue values[2];
+          for (int w = 0; w < 2; ++w) {
+            make(before, &place[w], &keepOld[w]);
+            Value fresh, keep;
+            make(given, &fresh, &keep);
+            values[w] = GameValue::CopyOf(fresh);
+            keepNew[w] = keep;
+            if (!Value_ReleaseInLine(&fresh)) Value_Free(&fresh);
+          }
+          VariableRef stored(&place[0]);
+          stored = values[0];
+          place[1].Assign(&*values[1]);
+          EXPECT_EQ(place[0].kind, place[1].kind);
+          EXPECT_EQ(place[0].flags, place[1].flags);
+          if (place[0].Is(ValueKind::String) || place[0].Is(ValueKind::Array)) {
+            EXPECT_EQ(counts(place[0]), counts(place[1]));
+            EXPECT_EQ(place[0].i64 == values[0]->i64, place[1].i64 == values[1]->i64);
+          } else {
+            EXPECT_EQ(std::memcmp(&place[0].i64, &place[1].i64, sizeof(int64_t)), 0);
+          }
+          if (place[0].Is(ValueKind::Array)) {
+            EXPECT_EQ(place[0].arr->owner == &place[0], place[1].arr->owner == &place[1]);
+          }
+          EXPECT_EQ(counts(keepOld[0]), counts(keepOld[1]));  // what the place gave up
+          EXPECT_EQ(counts(keepNew[0]), counts(keepNew[1]));
+          for (int w = 0; w < 2; ++w)
+            for (Value* v : {&place[w], &keepOld[w], &keepNew[w]})
+              if (!Value_ReleaseInLine(v)) Value_Free(v);
+        }
+    });
+  });
+  EXPECT_EQ(code, 0);
 }
 
 }  // namespace
