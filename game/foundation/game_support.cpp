@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "engine/core/builtin_variable.h"
 #include "engine/core/function_table.h"
 #include "engine/core/memory_manager.h"
 #include "engine/core/script_arguments.h"
@@ -178,7 +179,74 @@ std::string String(const Value& v) {
   return out;
 }
 
+namespace {
+
+// The instance fields the game's code reads most through their built-in variables (some two
+// thousand reads a step), read straight from the instance: each variable's getter reads its
+// field as a real, for an instance. A variable is read so only while the getter registered under
+// its id is the one found at its name when the table was made; anything else reads through the
+// variable.
+enum class Field : uint8_t {
+  kNone, kX, kY, kXPrevious, kYPrevious, kObjectIndex, kId, kSpriteIndex, kImageIndex, kImageAngle,
+  kImageXScale, kImageYScale, kImageAlpha, kDepth, kDirection, kSpeed
+};
+struct FieldRead {
+  Field field = Field::kNone;
+  BuiltinVariableGetter getter = nullptr;
+};
+struct FieldReads {
+  FieldRead byId[kBuiltinVariableCapacity];
+  FieldReads() {
+    const struct {
+      const char* name;
+      Field field;
+    } fields[] = {{"x", Field::kX}, {"y", Field::kY}, {"xprevious", Field::kXPrevious}, {"yprevious", Field::kYPrevious},
+                  {"object_index", Field::kObjectIndex}, {"id", Field::kId}, {"sprite_index", Field::kSpriteIndex},
+                  {"image_index", Field::kImageIndex}, {"image_angle", Field::kImageAngle},
+                  {"image_xscale", Field::kImageXScale}, {"image_yscale", Field::kImageYScale},
+                  {"image_alpha", Field::kImageAlpha}, {"depth", Field::kDepth}, {"direction", Field::kDirection},
+                  {"speed", Field::kSpeed}};
+    for (const auto& f : fields) {
+      const int32_t id = Variable_FindBuiltin(f.name);
+      if (const BuiltinVariable* v = Variable_GetBuiltin(id); v && v->getter) byId[id] = FieldRead{f.field, v->getter};
+    }
+  }
+};
+
+// The field a variable id reads, or kNone (the table made at the first read, once the built-ins
+// are registered).
+Field FieldOf(int32_t id) {
+  static const FieldReads reads;
+  if (uint32_t(id) >= uint32_t(kBuiltinVariableCapacity)) return Field::kNone;
+  const FieldRead& r = reads.byId[id];
+  if (r.field == Field::kNone || id >= builtin_variable_table::count || builtin_variable_table::entries[id].getter != r.getter)
+    return Field::kNone;
+  return r.field;
+}
+
+}  // namespace
+
 GameValue GetBuiltin(CInstance* self, const VariableReference& variable) {
+  if (self && self->object_kind == QXObjectBase::kInstance) {
+    switch (FieldOf(variable.id)) {
+      case Field::kNone: break;
+      case Field::kX: return double(self->x);
+      case Field::kY: return double(self->y);
+      case Field::kXPrevious: return double(self->xprevious);
+      case Field::kYPrevious: return double(self->yprevious);
+      case Field::kObjectIndex: return double(self->object_index);
+      case Field::kId: return double(self->id);
+      case Field::kSpriteIndex: return double(self->sprite_index);
+      case Field::kImageIndex: return double(self->image_index);
+      case Field::kImageAngle: return double(self->image_angle);
+      case Field::kImageXScale: return double(self->image_xscale);
+      case Field::kImageYScale: return double(self->image_yscale);
+      case Field::kImageAlpha: return double(self->image_alpha);
+      case Field::kDepth: return double(self->depth);
+      case Field::kDirection: return double(self->direction);
+      case Field::kSpeed: return double(self->speed);
+    }
+  }
   GameValue out;
   Variable_GetValue(self, variable.id, kArrayWholeValue, &*out);
   return out;

@@ -8,6 +8,10 @@
 #include <limits>
 #include <string>
 
+#include "engine/core/builtin_variable.h"
+#include "engine/core/variable_access.h"
+#include "engine/world/instance.h"
+#include "engine/world/room.h"
 #include "game/foundation/game_support.h"
 #include "tests/game/game_harness.h"
 
@@ -161,6 +165,53 @@ TEST(ValueOperationsTest, StoringAValueInAPlaceGivesWhatTheCountedAssignmentGive
             for (Value* v : {&place[w], &keepOld[w], &keepNew[w]})
               if (!Value_ReleaseInLine(v)) Value_Free(v);
         }
+    });
+  });
+  EXPECT_EQ(code, 0);
+}
+
+// The instance fields read straight from the instance read what their variables' getters read,
+// whatever the field holds (NaN, the infinities, -0, the 32-bit edges, huge and fractional values).
+TEST(ValueOperationsTest, FieldsReadInLineReadWhatTheirVariablesRead) {
+  GameHarness game;
+  const int code = game.Run([](GameHarness& h) {
+    h.OnGameThread([] {
+      ASSERT_NE(Room_GetCurrent(), nullptr);
+      CInstance* self = Room_GetCurrent()->active.first;
+      ASSERT_NE(self, nullptr);
+      const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+      const double values[] = {0, -0.0, 0.1, -2.5, 1e30, -1e30, nan, inf, -inf, 2147483647.0, -2147483648.0, 100001};
+      const char* names[] = {"x", "y", "xprevious", "yprevious", "object_index", "id", "sprite_index", "image_index",
+                             "image_angle", "image_xscale", "image_yscale", "image_alpha", "depth", "direction", "speed",
+                             "image_blend", "hspeed", "bbox_left", "alarm"};
+      // Kept as they were: the instance is the room's.
+      const float x = self->x, y = self->y, xp = self->xprevious, yp = self->yprevious, ii = self->image_index,
+                  ia = self->image_angle, xs = self->image_xscale, ys = self->image_yscale, alpha = self->image_alpha,
+                  depth = self->depth, direction = self->direction, speed = self->speed;
+      const int32_t object = self->object_index, id = self->id, sprite = self->sprite_index;
+      for (const double v : values) {
+        // Each field its own value (apart where v is not finite), so that a field read for another shows.
+        const auto f = [&](int k) { return float(v) + float(k); };
+        const int32_t i = v >= -2147483648.0 && v <= 2147483647.0 ? int32_t(v) : 0;
+        self->x = f(0), self->y = f(1), self->xprevious = f(2), self->yprevious = f(3), self->image_index = f(4);
+        self->image_angle = f(5), self->image_xscale = f(6), self->image_yscale = f(7), self->image_alpha = f(8);
+        self->depth = f(9), self->direction = f(10), self->speed = f(11);
+        self->object_index = i, self->id = i ^ 1, self->sprite_index = i ^ 2;
+        for (const char* name : names) {
+          const VariableReference variable{name, Variable_FindBuiltin(name)};
+          ASSERT_GE(variable.id, 0) << name;
+          GameValue through;
+          Variable_GetValue(self, variable.id, kArrayWholeValue, &*through);
+          const GameValue read = GetBuiltin(self, variable);
+          EXPECT_EQ(read->kind, through->kind) << name << " " << v;
+          EXPECT_EQ(read->flags, through->flags) << name << " " << v;
+          EXPECT_EQ(std::memcmp(&read->i64, &through->i64, sizeof(int64_t)), 0) << name << " " << v;
+        }
+      }
+      self->x = x, self->y = y, self->xprevious = xp, self->yprevious = yp, self->image_index = ii, self->image_angle = ia;
+      self->image_xscale = xs, self->image_yscale = ys, self->image_alpha = alpha, self->depth = depth;
+      self->direction = direction, self->speed = speed;
+      self->object_index = object, self->id = id, self->sprite_index = sprite;
     });
   });
   EXPECT_EQ(code, 0);
