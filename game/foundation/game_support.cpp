@@ -224,29 +224,34 @@ Field FieldOf(int32_t id) {
   return r.field;
 }
 
+// The field of an instance as its getter reads it (field not kNone).
+double ReadField(const CInstance* i, Field field) {
+  switch (field) {
+    case Field::kNone: break;
+    case Field::kX: return double(i->x);
+    case Field::kY: return double(i->y);
+    case Field::kXPrevious: return double(i->xprevious);
+    case Field::kYPrevious: return double(i->yprevious);
+    case Field::kObjectIndex: return double(i->object_index);
+    case Field::kId: return double(i->id);
+    case Field::kSpriteIndex: return double(i->sprite_index);
+    case Field::kImageIndex: return double(i->image_index);
+    case Field::kImageAngle: return double(i->image_angle);
+    case Field::kImageXScale: return double(i->image_xscale);
+    case Field::kImageYScale: return double(i->image_yscale);
+    case Field::kImageAlpha: return double(i->image_alpha);
+    case Field::kDepth: return double(i->depth);
+    case Field::kDirection: return double(i->direction);
+    case Field::kSpeed: return double(i->speed);
+  }
+  return 0;
+}
+
 }  // namespace
 
 GameValue GetBuiltin(CInstance* self, const VariableReference& variable) {
-  if (self && self->object_kind == QXObjectBase::kInstance) {
-    switch (FieldOf(variable.id)) {
-      case Field::kNone: break;
-      case Field::kX: return double(self->x);
-      case Field::kY: return double(self->y);
-      case Field::kXPrevious: return double(self->xprevious);
-      case Field::kYPrevious: return double(self->yprevious);
-      case Field::kObjectIndex: return double(self->object_index);
-      case Field::kId: return double(self->id);
-      case Field::kSpriteIndex: return double(self->sprite_index);
-      case Field::kImageIndex: return double(self->image_index);
-      case Field::kImageAngle: return double(self->image_angle);
-      case Field::kImageXScale: return double(self->image_xscale);
-      case Field::kImageYScale: return double(self->image_yscale);
-      case Field::kImageAlpha: return double(self->image_alpha);
-      case Field::kDepth: return double(self->depth);
-      case Field::kDirection: return double(self->direction);
-      case Field::kSpeed: return double(self->speed);
-    }
-  }
+  if (self && self->object_kind == QXObjectBase::kInstance)
+    if (const Field field = FieldOf(variable.id); field != Field::kNone) return ReadField(self, field);
   GameValue out;
   Variable_GetValue(self, variable.id, kArrayWholeValue, &*out);
   return out;
@@ -303,6 +308,14 @@ void SetSlotOf(int32_t target, int slot, const GameValue& value, int32_t index) 
 }
 
 GameValue BuiltinOf(int32_t target, const VariableReference& variable) {
+  // An instance id: the instance a read of it reaches (in the table and not marked, as the
+  // runner's first selection takes it), its field read in line.
+  if (target >= kFirstInstanceId)
+    if (const Field field = FieldOf(variable.id); field != Field::kNone)
+      if (const CInstance* i = Instance_Lookup(target); i && !i->Marked() && i->object_kind == QXObjectBase::kInstance) {
+        VariableNotFound = false;
+        return ReadField(i, field);
+      }
   GameValue out;
   Variable_GetValueOfTarget(target, variable.id, kArrayWholeValue, &*out);
   return out;

@@ -196,22 +196,42 @@ TEST(ValueOperationsTest, FieldsReadInLineReadWhatTheirVariablesRead) {
         self->x = f(0), self->y = f(1), self->xprevious = f(2), self->yprevious = f(3), self->image_index = f(4);
         self->image_angle = f(5), self->image_xscale = f(6), self->image_yscale = f(7), self->image_alpha = f(8);
         self->depth = f(9), self->direction = f(10), self->speed = f(11);
-        self->object_index = i, self->id = i ^ 1, self->sprite_index = i ^ 2;
-        for (const char* name : names) {
-          const VariableReference variable{name, Variable_FindBuiltin(name)};
-          ASSERT_GE(variable.id, 0) << name;
-          GameValue through;
-          Variable_GetValue(self, variable.id, kArrayWholeValue, &*through);
-          const GameValue read = GetBuiltin(self, variable);
-          EXPECT_EQ(read->kind, through->kind) << name << " " << v;
-          EXPECT_EQ(read->flags, through->flags) << name << " " << v;
-          EXPECT_EQ(std::memcmp(&read->i64, &through->i64, sizeof(int64_t)), 0) << name << " " << v;
-        }
+        self->object_index = i, self->sprite_index = i ^ 2;
+        // The instance read as itself, by its id, by its id while it is marked, by noone and
+        // through its object (neither of which is read in line).
+        for (const int32_t target : {-1, id, id + 1000000, -4, object})
+          for (const bool marked : {false, true}) {
+            self->SetMarked(marked);
+            for (const char* name : names) {
+              const VariableReference variable{name, Variable_FindBuiltin(name)};
+              ASSERT_GE(variable.id, 0) << name;
+              GameValue through, read;
+              bool notFound = false, notFoundRead = false;
+              if (target == -1) {
+                Variable_GetValue(self, variable.id, kArrayWholeValue, &*through);
+                read = GetBuiltin(self, variable);
+              } else {
+                VariableNotFound = !VariableNotFound;
+                Variable_GetValueOfTarget(target, variable.id, kArrayWholeValue, &*through);
+                notFound = VariableNotFound;
+                VariableNotFound = !VariableNotFound;
+                read = BuiltinOf(target, variable);
+                notFoundRead = VariableNotFound;
+              }
+              const std::string where = std::string(name) + " " + std::to_string(v) + " target " + std::to_string(target) +
+                                        (marked ? " marked" : "");
+              EXPECT_EQ(read->kind, through->kind) << where;
+              EXPECT_EQ(read->flags, through->flags) << where;
+              EXPECT_EQ(std::memcmp(&read->i64, &through->i64, sizeof(int64_t)), 0) << where;
+              EXPECT_EQ(notFoundRead, notFound) << where;
+            }
+          }
+        self->SetMarked(false);
       }
       self->x = x, self->y = y, self->xprevious = xp, self->yprevious = yp, self->image_index = ii, self->image_angle = ia;
       self->image_xscale = xs, self->image_yscale = ys, self->image_alpha = alpha, self->depth = depth;
       self->direction = direction, self->speed = speed;
-      self->object_index = object, self->id = id, self->sprite_index = sprite;
+      self->object_index = object, self->sprite_index = sprite;
     });
   });
   EXPECT_EQ(code, 0);
