@@ -213,19 +213,25 @@ struct FieldReads {
   }
 };
 
-// The field a variable id reads, or kNone (the table made at the first read, once the built-ins
-// are registered).
-Field FieldOf(int32_t id) {
+// The table, made at the first read (once the built-ins are registered), out of line.
+const FieldReads* g_fieldReads = nullptr;
+[[gnu::noinline, gnu::cold]] const FieldReads* MakeFieldReads() {
   static const FieldReads reads;
+  g_fieldReads = &reads;
+  return g_fieldReads;
+}
+
+// The field a variable id reads, or kNone.
+[[gnu::always_inline]] inline Field FieldOf(int32_t id) {
   if (uint32_t(id) >= uint32_t(kBuiltinVariableCapacity)) return Field::kNone;
-  const FieldRead& r = reads.byId[id];
+  const FieldRead& r = (g_fieldReads ? g_fieldReads : MakeFieldReads())->byId[id];
   if (r.field == Field::kNone || id >= builtin_variable_table::count || builtin_variable_table::entries[id].getter != r.getter)
     return Field::kNone;
   return r.field;
 }
 
 // The field of an instance as its getter reads it (field not kNone).
-double ReadField(const CInstance* i, Field field) {
+[[gnu::always_inline]] inline double ReadField(const CInstance* i, Field field) {
   switch (field) {
     case Field::kNone: break;
     case Field::kX: return double(i->x);
