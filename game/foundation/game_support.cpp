@@ -299,6 +299,12 @@ int32_t TargetOfKinds(const Value& v) {
 }
 
 GameValue SlotOf(int32_t target, int slot) {
+  // An instance id: the instance a read of it reaches (in the table and not marked, as the
+  // runner's first selection takes it), its slot read in line unless it holds an array (whose
+  // read gives the array an owner first) or the instance has no such slot.
+  if (target >= kFirstInstanceId && slot >= 0 && slot < var::kCount)
+    if (CInstance* i = Instance_Lookup(target); i && !i->Marked())
+      if (const Value* place = i->Slot(slot); place && !place->Is(ValueKind::Array)) return GameValue::CopyOf(*place);
   GameValue out;
   if (slot >= 0 && slot < var::kCount) Variable_GetSlotOfTarget(target, slot, kArrayWholeValue, &*out);
   return out;

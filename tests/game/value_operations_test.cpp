@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "engine/core/builtin_variable.h"
 #include "engine/core/variable_access.h"
@@ -228,6 +229,42 @@ TEST(ValueOperationsTest, FieldsReadInLineReadWhatTheirVariablesRead) {
           }
         self->SetMarked(false);
       }
+      // Its slots read by its id, while it is marked, by an id of none and by its object: a real,
+      // a text, an array, undefined, and a slot past those it has.
+      ASSERT_GE(self->slot_count, 4);
+      std::vector<Value> kept(size_t(self->slot_count));
+      for (int32_t n = 0; n < self->slot_count; ++n) kept[size_t(n)] = self->slots[n];
+      self->slots[0] = Value::MakeReal(nan);
+      self->slots[1] = Value::MakeUndefined();
+      Value_SetString(&self->slots[1], "slot");
+      self->slots[2] = Value::MakeUndefined();
+      Value element = Value::MakeReal(5);
+      Value_SetArrayElement(&self->slots[2], &element, 3);
+      self->slots[3] = Value::MakeUndefined();
+      const auto countOf = [](const Value& v) {
+        return v.Is(ValueKind::String) ? v.str->refCount : v.Is(ValueKind::Array) ? v.arr->refCount : -1;
+      };
+      for (const int32_t target : {id, id + 1000000, -4, object})
+        for (const bool marked : {false, true}) {
+          self->SetMarked(marked);
+          for (int slot : {0, 1, 2, 3, int(self->slot_count), var::kCount - 1, var::kCount, -1}) {
+            const std::string where = "slot " + std::to_string(slot) + " target " + std::to_string(target) + (marked ? " marked" : "");
+            GameValue through;
+            const int before = slot >= 0 && slot < self->slot_count ? countOf(self->slots[slot]) : -1;
+            if (slot >= 0 && slot < var::kCount) Variable_GetSlotOfTarget(target, slot, kArrayWholeValue, &*through);
+            const int afterThrough = slot >= 0 && slot < self->slot_count ? countOf(self->slots[slot]) : -1;
+            const GameValue read = SlotOf(target, slot);
+            const int afterRead = slot >= 0 && slot < self->slot_count ? countOf(self->slots[slot]) : -1;
+            EXPECT_EQ(read->kind, through->kind) << where;
+            EXPECT_EQ(read->flags, through->flags) << where;
+            EXPECT_EQ(std::memcmp(&read->i64, &through->i64, sizeof(int64_t)), 0) << where;
+            EXPECT_EQ(afterRead - afterThrough, afterThrough - before) << where;  // each read takes the same count
+          }
+        }
+      self->SetMarked(false);
+      for (int32_t n = 0; n < 4; ++n)
+        if (!Value_ReleaseInLine(&self->slots[n])) Value_Free(&self->slots[n]);
+      for (int32_t n = 0; n < self->slot_count; ++n) self->slots[n] = kept[size_t(n)];
       self->x = x, self->y = y, self->xprevious = xp, self->yprevious = yp, self->image_index = ii, self->image_angle = ia;
       self->image_xscale = xs, self->image_yscale = ys, self->image_alpha = alpha, self->depth = depth;
       self->direction = direction, self->speed = speed;
