@@ -255,12 +255,21 @@ const FieldReads* g_fieldReads = nullptr;
 
 }  // namespace
 
+namespace {
+
+// A built-in variable read through its getter (out of line: the read in line keeps no frame).
+[[gnu::noinline]] GameValue GetBuiltinThrough(CInstance* self, int32_t id) {
+  GameValue out;
+  Variable_GetValue(self, id, kArrayWholeValue, &*out);
+  return out;
+}
+
+}  // namespace
+
 GameValue GetBuiltin(CInstance* self, const VariableReference& variable) {
   if (self && self->object_kind == QXObjectBase::kInstance)
     if (const Field field = FieldOf(variable.id); field != Field::kNone) return ReadField(self, field);
-  GameValue out;
-  Variable_GetValue(self, variable.id, kArrayWholeValue, &*out);
-  return out;
+  return GetBuiltinThrough(self, variable.id);
 }
 
 void SetBuiltin(CInstance* self, const VariableReference& variable, const GameValue& value) {
