@@ -16,6 +16,7 @@
 #include "engine/core/variable_access.h"
 #include "engine/data/ds_value.h"
 #include "engine/world/instance.h"
+#include "engine/world/object.h"
 
 namespace {
 
@@ -257,6 +258,22 @@ const FieldReads* g_fieldReads = nullptr;
 
 namespace {
 
+// The instance a read of target reaches, as the runner's first selection takes it, where that is
+// plain: an instance id in the table and not marked, or the first live instance of an object's
+// (and its descendants') list. Null where the selection would look further (an object whose
+// listed instances are all gone, whose next may wait among the pending changes) or select none.
+const CInstance* PlainFirst(int32_t target) {
+  if (target >= kFirstInstanceId) {
+    const CInstance* i = Instance_Lookup(target);
+    return i && !i->Marked() ? i : nullptr;
+  }
+  if (target < 0) return nullptr;
+  if (const CObject* object = Object_Lookup(target))
+    for (const CInstance* i : object->instancesRecursive)
+      if (i->Live()) return i;
+  return nullptr;
+}
+
 // A built-in variable read through its getter (out of line: the read in line keeps no frame).
 [[gnu::noinline]] GameValue GetBuiltinThrough(CInstance* self, int32_t id) {
   GameValue out;
@@ -308,12 +325,12 @@ int32_t TargetOfKinds(const Value& v) {
 }
 
 GameValue SlotOf(int32_t target, int slot) {
-  // An instance id: the instance a read of it reaches (in the table and not marked, as the
-  // runner's first selection takes it), its slot read in line unless it holds an array (whose
-  // read gives the array an owner first) or the instance has no such slot.
-  if (target >= kFirstInstanceId && slot >= 0 && slot < var::kCount)
-    if (CInstance* i = Instance_Lookup(target); i && !i->Marked())
-      if (const Value* place = i->Slot(slot); place && !place->Is(ValueKind::Array)) return GameValue::CopyOf(*place);
+  // The instance the read reaches (where that is plain, see PlainFirst), its slot read in line
+  // unless it holds an array (whose read gives the array an owner first) or it has no such slot.
+  if (slot >= 0 && slot < var::kCount)
+    if (const CInstance* i = PlainFirst(target))
+      if (const Value* place = const_cast<CInstance*>(i)->Slot(slot); place && !place->Is(ValueKind::Array))
+        return GameValue::CopyOf(*place);
   GameValue out;
   if (slot >= 0 && slot < var::kCount) Variable_GetSlotOfTarget(target, slot, kArrayWholeValue, &*out);
   return out;
@@ -329,14 +346,12 @@ void SetSlotOf(int32_t target, int slot, const GameValue& value, int32_t index) 
 }
 
 GameValue BuiltinOf(int32_t target, const VariableReference& variable) {
-  // An instance id: the instance a read of it reaches (in the table and not marked, as the
-  // runner's first selection takes it), its field read in line.
-  if (target >= kFirstInstanceId)
-    if (const Field field = FieldOf(variable.id); field != Field::kNone)
-      if (const CInstance* i = Instance_Lookup(target); i && !i->Marked() && i->object_kind == QXObjectBase::kInstance) {
-        VariableNotFound = false;
-        return ReadField(i, field);
-      }
+  // The instance the read reaches (where that is plain, see PlainFirst), its field read in line.
+  if (const Field field = FieldOf(variable.id); field != Field::kNone)
+    if (const CInstance* i = PlainFirst(target); i && i->object_kind == QXObjectBase::kInstance) {
+      VariableNotFound = false;
+      return ReadField(i, field);
+    }
   GameValue out;
   Variable_GetValueOfTarget(target, variable.id, kArrayWholeValue, &*out);
   return out;
@@ -354,38 +369,48 @@ constexpr size_t kInlineArguments = 16;
 
 }  // namespace
 
+namespace {
+
+// A script called with more arguments than the frame holds: copies and pointers on the heap.
+[[gnu::noinline]] GameValue CallScriptWithManyArguments(CInstance* self, CInstance* other, int script,
+                                                        const GameValue* arguments, size_t count) {
+  std::vector<GameValue> copies(arguments, arguments + count);
+  std::vector<Value*> pointers(count);
+  for (size_t i = 0; i < count; ++i) pointers[i] = &*copies[i];
+  GameValue result;
+  {
+    ArgumentScope scope(&*copies[0], int32_t(count));
+    Script_CallByIndex(self, other, *result, int(count), script, pointers.data());
+  }
+  return result;
+}
+
+// The copies of a call's arguments in its frame, released when it ends, whatever the script does.
+struct FrameCopies {
+  alignas(GameValue) unsigned char block[sizeof(GameValue) * kInlineArguments];
+  size_t made = 0;
+  GameValue* At(size_t i) { return reinterpret_cast<GameValue*>(block) + i; }
+  ~FrameCopies() {
+    while (made > 0) At(--made)->~GameValue();
+  }
+};
+
+}  // namespace
+
 GameValue CallScript(CInstance* self, CInstance* other, int script, const GameValue* arguments, size_t count) {
   // The script may change its arguments: it gets copies, released after the call. Only the copies
   // the call has are made (most calls pass a few of the block's places).
-  struct Copies {
-    alignas(GameValue) unsigned char inlineBlock[sizeof(GameValue) * kInlineArguments];
-    std::vector<GameValue> heap;
-    GameValue* values = nullptr;
-    size_t made = 0;
-    ~Copies() {
-      if (values != reinterpret_cast<GameValue*>(inlineBlock)) return;
-      while (made > 0) values[--made].~GameValue();
-    }
-  } copies;
-  Value* inlinePointers[kInlineArguments];
-  std::vector<Value*> heapPointers;
-  Value** pointers = inlinePointers;
-  if (count > kInlineArguments) {
-    copies.heap.assign(arguments, arguments + count);
-    copies.values = copies.heap.data();
-    heapPointers.resize(count);
-    pointers = heapPointers.data();
-    for (size_t i = 0; i < count; ++i) pointers[i] = &*copies.values[i];
-  } else {
-    copies.values = reinterpret_cast<GameValue*>(copies.inlineBlock);
-    for (; copies.made < count; ++copies.made) {
-      GameValue* copy = new (&copies.values[copies.made]) GameValue(arguments[copies.made]);
-      pointers[copies.made] = &**copy;
-    }
+  if (count > kInlineArguments) [[unlikely]]
+    return CallScriptWithManyArguments(self, other, script, arguments, count);
+  FrameCopies copies;
+  Value* pointers[kInlineArguments];
+  for (size_t i = 0; i < count; ++i) {
+    pointers[i] = &**new (copies.At(i)) GameValue(arguments[i]);
+    copies.made = i + 1;
   }
   GameValue result;
   {
-    ArgumentScope scope(count == 0 ? nullptr : &*copies.values[0], int32_t(count));
+    ArgumentScope scope(count == 0 ? nullptr : pointers[0], int32_t(count));
     Script_CallByIndex(self, other, *result, int(count), script, pointers);
   }
   return result;
