@@ -647,6 +647,27 @@ RunResult RunScreen(int room) {
       return false;
     }, g_steps + 1);
     if (std::getenv("HOLDOUT_BENCH_FILLS")) PrintFills(h, query);
+    // The next frames' pixels as checksums, one a frame, to compare the picture of two builds frame
+    // by frame (HOLDOUT_BENCH_FRAMESUMS=N).
+    if (const char* sums = std::getenv("HOLDOUT_BENCH_FRAMESUMS")) {
+      const int frames = std::clamp(std::atoi(sums), 0, 100000);
+      uint64_t all = 1469598103934665603ull;
+      for (int f = 0; f < frames && h.Step(1); ++f) {
+        int w = 0, ht = 0;
+        const std::vector<uint32_t> pixels = h.WindowBlock(0, 0, 1 << 14, 1 << 14, &w, &ht);
+        uint64_t sum = 1469598103934665603ull;
+        for (uint32_t p : pixels) sum = (sum ^ p) * 1099511628211ull;
+        all = (all ^ sum) * 1099511628211ull;
+        std::printf("frame %d (%dx%d): %016llx\n", f, w, ht, static_cast<unsigned long long>(sum));
+        // The pixels themselves too, frame after frame (HOLDOUT_BENCH_FRAMEDUMP=FILE), to find what differs.
+        if (const char* dump = std::getenv("HOLDOUT_BENCH_FRAMEDUMP"))
+          if (FILE* out = std::fopen(dump, f == 0 ? "wb" : "ab")) {
+            std::fwrite(pixels.data(), sizeof(uint32_t), pixels.size(), out);
+            std::fclose(out);
+          }
+      }
+      std::printf("frames' checksum: %016llx\n", static_cast<unsigned long long>(all));
+    }
     // The last frame as a picture, to compare the look of two builds (HOLDOUT_BENCH_SHOT=FILE.png).
     if (const char* shot = std::getenv("HOLDOUT_BENCH_SHOT")) h.SaveFrame(shot);
     out.minZombies = 0;
