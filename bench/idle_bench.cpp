@@ -3,7 +3,9 @@
 // the processor time of the main thread (the game's), and for every frame how late its wait
 // ended against its due time and how long its work took (the step with its drawing, to the
 // frame's end): the share of one core, the lateness (median, 95th percentile, worst) and the
-// slowest frame's work beside the median's.
+// slowest frame's work beside the median's, and the main thread's context switches a frame.
+// HOLDOUT_BENCH_GLCALLS=1 also counts the OpenGL calls of the measured frames, by name.
+#include <SDL2/SDL.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -12,13 +14,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "app/services.h"
 #include "engine/core/seams/world_services.h"
 #include "engine/platform/input.h"
+#include "engine/render/device/gl_functions.h"
 #include "engine/world/main_loop.h"
 #include "engine/world/runner.h"
 #include "game/game_descriptor.h"
@@ -36,6 +42,7 @@ struct Idle {
   int64_t start = 0, lastHook = 0;
   double cpuStart = 0;
   double cpuSeconds = 0, wallSeconds = 0;
+  long voluntaryStart = 0, involuntaryStart = 0, voluntary = 0, involuntary = 0;
   std::vector<double> lateness, work;
 } g_idle;
 
@@ -58,6 +65,100 @@ double ThreadCpuSeconds() {
   return (utime + stime) / double(sysconf(_SC_CLK_TCK));
 }
 
+// The main thread's voluntary and involuntary context switches so far.
+void ThreadSwitches(long* voluntary, long* involuntary) {
+  std::ifstream in("/proc/self/task/" + std::to_string(syscall(SYS_gettid)) + "/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("voluntary_ctxt_switches:", 0) == 0) *voluntary = std::atol(line.c_str() + 24);
+    if (line.rfind("nonvoluntary_ctxt_switches:", 0) == 0) *involuntary = std::atol(line.c_str() + 27);
+  }
+}
+
+// OpenGL calls counted by name: each entry point the device uses is swapped for a counting one.
+enum GLEntry {
+#define HOLDOUT_GL_ENTRY(type, name) kGL_##name,
+  HOLDOUT_GL_FUNCTIONS(HOLDOUT_GL_ENTRY)
+#undef HOLDOUT_GL_ENTRY
+      kGLEntries
+};
+int64_t g_glCalls[kGLEntries] = {};
+int64_t g_vertices = 0;
+bool g_countCalls = false;
+// The calls of the first measured frame, in order, with the framebuffer a bind names and the
+// vertices a draw draws (else -1).
+std::vector<std::pair<int, int64_t>> g_oneFrame;
+bool g_recordFrame = false;
+std::map<GLuint, std::pair<int, int>> g_textureSizes;  // of the textures the measured frames bind
+
+template <int Entry, typename F>
+struct Counted;
+template <int Entry, typename R, typename... A>
+struct Counted<Entry, R(APIENTRY*)(A...)> {
+  static inline R(APIENTRY* real)(A...) = nullptr;
+  static R APIENTRY Call(A... a) {
+    if (g_countCalls) {
+      ++g_glCalls[Entry];
+      if (g_recordFrame) {
+        int64_t detail = -1;
+        if constexpr (Entry == kGL_glDrawArrays) detail = int64_t(std::get<2>(std::tuple<A...>(a...)));
+        if constexpr (Entry == kGL_glBindFramebuffer || Entry == kGL_glBindTexture)
+          detail = int64_t(std::get<1>(std::tuple<A...>(a...)));
+        g_oneFrame.emplace_back(Entry, detail);
+      }
+      if constexpr (Entry == kGL_glBindTexture) {
+        // A texture's size, the first time it is bound in a measured frame.
+        const GLuint id = std::get<1>(std::tuple<A...>(a...));
+        if (id && g_textureSizes.emplace(id, std::pair<int, int>{0, 0}).second) {
+          real(a...);
+          auto size = reinterpret_cast<PFNGLGETTEXLEVELPARAMETERIVPROC>(SDL_GL_GetProcAddress("glGetTexLevelParameteriv"));
+          if (size) {
+            size(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &g_textureSizes[id].first);
+            size(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &g_textureSizes[id].second);
+          }
+        }
+      }
+      if constexpr (Entry == kGL_glDrawArrays) g_vertices += int64_t(std::get<2>(std::tuple<A...>(a...)));
+    }
+    return real(a...);
+  }
+};
+
+void CountGLCalls() {
+#define HOLDOUT_GL_COUNT(type, name)                 \
+  Counted<kGL_##name, type>::real = gl::name;        \
+  gl::name = &Counted<kGL_##name, type>::Call;
+  HOLDOUT_GL_FUNCTIONS(HOLDOUT_GL_COUNT)
+#undef HOLDOUT_GL_COUNT
+}
+
+void PrintGLCalls(size_t frames) {
+  static const char* const names[] = {
+#define HOLDOUT_GL_NAME(type, name) #name,
+      HOLDOUT_GL_FUNCTIONS(HOLDOUT_GL_NAME)
+#undef HOLDOUT_GL_NAME
+  };
+  int64_t all = 0;
+  for (int64_t n : g_glCalls) all += n;
+  std::printf("  OpenGL calls a frame: %.1f, vertices drawn a frame: %.0f\n", double(all) / double(frames),
+              double(g_vertices) / double(frames));
+  for (int i = 0; i < kGLEntries; ++i)
+    if (g_glCalls[i] > 0) std::printf("    %-28s %8.2f\n", names[i], double(g_glCalls[i]) / double(frames));
+  std::printf("  textures bound:");
+  for (const auto& [id, size] : g_textureSizes) std::printf(" %u (%d x %d)", id, size.first, size.second);
+  std::printf("\n");
+  std::printf("  one frame's calls in order (a run of one call as its count):\n   ");
+  for (size_t i = 0; i < g_oneFrame.size();) {
+    size_t j = i;
+    while (j < g_oneFrame.size() && g_oneFrame[j] == g_oneFrame[i]) ++j;
+    std::printf(" %s", names[g_oneFrame[i].first] + 2);
+    if (g_oneFrame[i].second >= 0) std::printf("(%lld)", static_cast<long long>(g_oneFrame[i].second));
+    if (j - i > 1) std::printf("x%zu", j - i);
+    i = j;
+  }
+  std::printf("\n");
+}
+
 void AtFrame() {
   Idle& s = g_idle;
   ++s.frame;
@@ -74,11 +175,22 @@ void AtFrame() {
     s.measuring = true;
     s.start = now;
     s.cpuStart = ThreadCpuSeconds();
+    ThreadSwitches(&s.voluntaryStart, &s.involuntaryStart);
+    if (std::getenv("HOLDOUT_BENCH_GLCALLS")) {
+      CountGLCalls();
+      g_countCalls = true;
+      g_recordFrame = true;
+    }
   } else if (s.measuring) {
+    g_recordFrame = false;
     s.lateness.push_back(double(MainLoop().frameStarted - MainLoop().frameDue) / 1000.0);
     s.work.push_back(double(now - MainLoop().frameStarted) / 1000.0);
     if (double(now - s.start) / 1e6 >= kMeasureSeconds) {
       s.cpuSeconds = ThreadCpuSeconds() - s.cpuStart;
+      ThreadSwitches(&s.voluntary, &s.involuntary);
+      s.voluntary -= s.voluntaryStart;
+      s.involuntary -= s.involuntaryStart;
+      g_countCalls = false;
       s.wallSeconds = double(now - s.start) / 1e6;
       s.done = true;
       WorldService().Game_End();
@@ -125,5 +237,9 @@ int main() {
   const double median = Percentile(s.work, 0.5), slowest = Percentile(s.work, 1.0);
   std::printf("  a frame's work: median %.2f ms, slowest %.2f ms (%.1fx the median, goal <= 3x)\n", median, slowest,
               median > 0 ? slowest / median : 0);
+  const double frames = double(std::max<size_t>(1, s.work.size()));
+  std::printf("  the main thread's context switches a frame: %.2f voluntary, %.2f involuntary\n",
+              double(s.voluntary) / frames, double(s.involuntary) / frames);
+  if (std::getenv("HOLDOUT_BENCH_GLCALLS")) PrintGLCalls(s.work.size());
   return 0;
 }

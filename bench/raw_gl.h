@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -28,7 +29,12 @@ inline void RawGL_CreateShader(FixedFunctionShader* shader, int viewWidth, int v
   gl::glUniformMatrix4fv(shader->world, 1, GL_FALSE, &identity.m[0][0]);
   gl::glUniformMatrix4fv(shader->view, 1, GL_FALSE, &view.m[0][0]);
   gl::glUniformMatrix4fv(shader->projection, 1, GL_FALSE, &projection.m[0][0]);
-  gl::glUniform2f(shader->viewportSize, float(viewWidth), float(viewHeight));
+  // The device may draw through a wider viewport than the view (see its SetViewport): the same
+  // scale takes the raw peer's vertices to the same pixels.
+  GLint drawn[4] = {0, 0, viewWidth, viewHeight};
+  gl::glGetIntegerv(GL_VIEWPORT, drawn);
+  gl::glUniform4f(shader->viewportSize, float(viewWidth), float(viewHeight), float(viewWidth) / float(std::max(1, drawn[2])),
+                  float(viewHeight) / float(std::max(1, drawn[3])));
   gl::glUniform1i(shader->textured, textured ? 1 : 0);
   if (textured) gl::glUniform1i(shader->texture, 0);
 }

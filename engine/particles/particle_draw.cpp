@@ -3,7 +3,8 @@
 // A shape particle's quad covers only the part of its shape that its alpha can show: where the
 // shape's alpha times the particle's rounds to 0 in the target no pixel changes, so those
 // fragments are not drawn (a faint particle of a soft shape fills a fraction of its square, and
-// one of alpha 0 nothing).
+// one of alpha 0 nothing). That part is the box of those texels, or the box with its corners cut
+// where the pixels the cut saves outweigh the four more triangles it takes.
 #include "engine/particles/particle_draw.h"
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include "engine/core/seams/resource_services.h"
 #include "engine/particles/particle_system.h"
 #include "engine/render/batch.h"
+#include "engine/render/graphics_device.h"
 #include "engine/render/image_decode.h"
 #include "engine/render/render_state_cache.h"
 #include "engine/render/textures.h"
@@ -40,7 +42,8 @@ constexpr int kVisibleProduct = 96;
 
 // The texels of a shape that can show at each vertex alpha byte: a convex polygon of up to eight
 // corners (the box of those texels with its corners cut along the diagonals), in half texels of
-// the square, grown by one texel for the filter's reach; no corners when nothing shows.
+// the square, grown by one texel for the filter's reach; no corners when nothing shows. Beside it
+// the box alone, and the square texels the cut leaves out of the box.
 struct Outline {
   uint8_t corners = 0;
   uint8_t x[8], y[8];
@@ -48,8 +51,24 @@ struct Outline {
 struct ShapeExtents {
   bool known = false;  // else every particle draws its whole square
   Outline byAlpha[256];
+  Outline boxByAlpha[256];
+  float cutTexels[256] = {};
 };
 ShapeExtents g_extents[kParticleShapeCount];
+
+// A vertex costs a rasterizer on the processor about as much as this many blended fragments (on
+// a graphics card both are cheap): the cut outline is drawn where it saves more.
+constexpr float kFragmentsPerVertex = 32;
+
+// The area of an outline, in square texels.
+float OutlineTexels(const Outline& o) {
+  float twice = 0;
+  for (int i = 0; i < o.corners; ++i) {
+    const int j = (i + 1) % o.corners;
+    twice += float(o.x[i]) * float(o.y[j]) - float(o.x[j]) * float(o.y[i]);
+  }
+  return std::fabs(twice) / 8;  // half of the cross sum, in half texels squared
+}
 
 // The polygon cut by the half plane a x + b y <= c (in half texels).
 int Clip(float* x, float* y, int n, float a, float b, float c) {
@@ -110,12 +129,18 @@ void MeasureShape(int shape) {
     n = Clip(px, py, n, -1, 1, -float(lo[3][v]));
     if (n < 3 || n > 8) continue;
     // Corners in half texels, rounded outwards from the middle of the square.
-    out.corners = uint8_t(n);
-    for (int i = 0; i < n; ++i) {
-      const float hx = px[i] * 2, hy = py[i] * 2;
-      out.x[i] = uint8_t(std::clamp(hx < kShapeTexels ? std::floor(hx) : std::ceil(hx), 0.0f, 2.0f * kShapeTexels));
-      out.y[i] = uint8_t(std::clamp(hy < kShapeTexels ? std::floor(hy) : std::ceil(hy), 0.0f, 2.0f * kShapeTexels));
-    }
+    const auto corners = [](Outline* o, const float* cx, const float* cy, int count) {
+      o->corners = uint8_t(count);
+      for (int i = 0; i < count; ++i) {
+        const float hx = cx[i] * 2, hy = cy[i] * 2;
+        o->x[i] = uint8_t(std::clamp(hx < kShapeTexels ? std::floor(hx) : std::ceil(hx), 0.0f, 2.0f * kShapeTexels));
+        o->y[i] = uint8_t(std::clamp(hy < kShapeTexels ? std::floor(hy) : std::ceil(hy), 0.0f, 2.0f * kShapeTexels));
+      }
+    };
+    corners(&out, px, py, n);
+    const float bx[4] = {x0, x1, x1, x0}, by[4] = {y0, y0, y1, y1};
+    corners(&e.boxByAlpha[a], bx, by, 4);
+    e.cutTexels[a] = std::max(0.0f, OutlineTexels(e.boxByAlpha[a]) - OutlineTexels(out));
   }
   e.known = true;
 }
@@ -128,23 +153,42 @@ uint32_t VertexColour(int32_t colour, float alpha) {
   return byte << 24 | (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
 }
 
+// The target's pixels a square room unit covers under the transforms in force; 0 where that is
+// not one number (a perspective projection), which draws the cut outlines.
+float PixelsPerSquareUnit() {
+  Matrix m;
+  GR_GetMatrix(kMatrixWorldViewProjection, &m);
+  if (m.m[0][3] != 0 || m.m[1][3] != 0 || m.m[2][3] != 0) return 0;
+  const DeviceViewport& viewport = GR_GetViewport();
+  const float area = std::fabs(m.m[0][0] * m.m[1][1] - m.m[1][0] * m.m[0][1]) / (m.m[3][3] * m.m[3][3]);
+  const float pixels = area * float(viewport.width) * float(viewport.height) / 4;
+  return std::isfinite(pixels) ? pixels : 0;
+}
+
 void DrawShape(int32_t shape, GRTexture* texture, const Particle& p, const ParticleType& t, const ParticleSystem& s,
-               float angle, float size) {
+               float angle, float size, float pixelsPerUnit) {
   const uint32_t colour = VertexColour(p.colour, p.alpha);
+  const float hx = 32.0f * t.xScale * size, hy = 32.0f * t.yScale * size;
   // The part of the square that can show (all of it unless faint fragments are known to change
   // nothing under the blend in force), as a fan of triangles.
   static constexpr Outline kSquare{4, {0, 2 * kShapeTexels, 2 * kShapeTexels, 0}, {0, 0, 2 * kShapeTexels, 2 * kShapeTexels}};
   const Outline* outline = &kSquare;
   if (g_extents[shape].known && GR_FaintFragmentsChangeNothing()) {
-    outline = &g_extents[shape].byAlpha[colour >> 24];
+    const ShapeExtents& e = g_extents[shape];
+    const uint8_t a = uint8_t(colour >> 24);
+    outline = &e.byAlpha[a];
     if (outline->corners < 3) return;
+    // A texel is (2 hx / 64) x (2 hy / 64) room units.
+    const float texelPixels = std::fabs(hx * hy) / (32.0f * 32.0f) * pixelsPerUnit;
+    const int moreVertices = 3 * (outline->corners - 2) - 6;
+    if (pixelsPerUnit > 0 && e.cutTexels[a] * texelPixels <= kFragmentsPerVertex * float(moreVertices))
+      outline = &e.boxByAlpha[a];
   }
   const int triangles = outline->corners - 2;
   // A frame that is not submitted: the vertices are counted into the batch, never built.
   if (!GR_Batch_Submits()) return GR_Batch_Skip(PrimitiveType::TriangleList, texture, kVertexKey, 3 * triangles);
   auto* v = static_cast<Vertex*>(GR_Batch_Reserve(PrimitiveType::TriangleList, texture, kVertexKey, 3 * triangles));
   const float px = std::trunc(p.x + s.x), py = std::trunc(p.y + s.y);
-  const float hx = 32.0f * t.xScale * size, hy = 32.0f * t.yScale * size;
   const float z = GR_Get3DDepth();
   const bool turned = std::fabs(angle) >= 0.01f;
   const float c = turned ? std::cos(angle * kDegrees) : 1, sn = turned ? std::sin(angle * kDegrees) : 0;
@@ -162,7 +206,7 @@ void DrawShape(int32_t shape, GRTexture* texture, const Particle& p, const Parti
 }
 
 // Draws one particle; false when the drawing of the system ends here.
-bool DrawParticle(const Particle& p, const ParticleSystem& s, bool* additive) {
+bool DrawParticle(const Particle& p, const ParticleSystem& s, bool* additive, float pixelsPerUnit) {
   if (p.life <= 0) return false;
   const ParticleType* t = ParticleType_Get(p.type);
   if (!t) return true;
@@ -185,7 +229,7 @@ bool DrawParticle(const Particle& p, const ParticleSystem& s, bool* additive) {
     *additive = t->additive;
   }
   if (!withSprite) {
-    DrawShape(t->shape, texture, p, *t, s, angle, size);
+    DrawShape(t->shape, texture, p, *t, s, angle, size, pixelsPerUnit);
     return true;
   }
   int64_t frame = p.frameOffset;
@@ -228,10 +272,11 @@ void ParticleSystem_Draw(int32_t id) {
   if (!s) return;
   const bool interpolation = GR_Texture_GetInterpolation();
   bool additive = false;
+  const float pixelsPerUnit = PixelsPerSquareUnit();
   const size_t n = s->particles.size();
   for (size_t k = 0; k < n; ++k) {
     const Particle& p = s->particles[s->oldToNew ? k : n - 1 - k];
-    if (!DrawParticle(p, *s, &additive)) break;
+    if (!DrawParticle(p, *s, &additive, pixelsPerUnit)) break;
   }
   GR_SetBlendMode(0);
   GR_Texture_SetInterpolation(interpolation);

@@ -229,9 +229,9 @@ void F_JoystickDirection(Value& result, CInstance*, CInstance*, int, Value* args
 }
 
 constexpr NamedBuiltin kInputFunctions[] = {
-    {"keyboard_check", F_KeyboardCheck, 1},
-    {"keyboard_check_pressed", F_KeyboardCheckPressed, 1},
-    {"keyboard_check_released", F_KeyboardCheckReleased, 1},
+    {"keyboard_check", F_KeyboardCheck, 1, true},
+    {"keyboard_check_pressed", F_KeyboardCheckPressed, 1, true},
+    {"keyboard_check_released", F_KeyboardCheckReleased, 1, true},
     {"keyboard_check_direct", F_KeyboardCheckDirect, 1},
     {"keyboard_key_press", F_KeyboardKeyPress, 1},
     {"keyboard_key_release", F_KeyboardKeyRelease, 1},

@@ -355,15 +355,77 @@ void* GR_Batch_ReserveFormat(PrimitiveType type, GRTexture* texture, const std::
   return Reserve(type, texture, format->id, format, n);
 }
 
+namespace {
+
+// A break of an unsubmitted frame's batch on the ring buffer (a request that cannot join the open
+// batch): what GR_Batch_Flush and OpenBatch do there, the draw counted, the texture stage and the
+// states taken as a flush takes them, the host lock moved on to where the buffer stands, without
+// unlocking and locking again. False, with nothing done, for anything else (the ring to grow or
+// nothing to lock, an empty batch, a vertex format, the pool or system memory), which goes the
+// general way.
+bool BreakUnsubmitted(int type, GRTexture* texture, int key, int n) {
+  GRVertexBuffer* b = g_batch.current;
+  constexpr int32_t kHostRing = kVBLocked | kVBLockedHost | kVBCountsBytes;
+  if (g_submit || g_batch.type < 0 || g_batch.method != 0 || !b || b != g_batch.single || g_batch.format ||
+      g_batch.dropped != 0 || !g_batch.base || (b->flags & kHostRing) != kHostRing || (uint32_t(key) & kVertexFormatIdBit) ||
+      !b->buffer || g_batch.stride <= 0 || GR_Batch_Method() != 0 || !GR_Device())
+    return false;
+  const int stride = key == g_batch.key ? g_batch.stride : GR_FVFStride(GR_Batch_KeyFVF(key));
+  const int64_t needed = int64_t(n) * stride;
+  if (stride <= 0 || needed > g_batch.singleCapacity || needed > b->capacity) return false;
+  if (PrimitiveCount(g_batch.type, (b->used - b->lockStart) / g_batch.stride) < 1) return false;  // keeps its lock
+  const int start = int64_t(b->used) + needed > b->capacity ? 0 : b->used;  // the ring wraps
+  if (b->capacity - start <= 0) return false;
+  {
+    const ProfileScope section(kProfileEngine, kProfGraphicsFlush);
+    GR_SetStageTexture(g_batch.stage, g_batch.texture);
+    ++g_batch.drawCalls;
+    RenderStates().Apply();
+  }
+  g_batch.type = type;
+  g_batch.texture = texture;
+  g_batch.key = key;
+  g_batch.fvf = GR_Batch_KeyFVF(key);
+  g_batch.stride = stride;
+  g_batch.closed = !IsListType(type);
+  b->used = start;
+  b->lockStart = start;
+  if (g_batch.host.size() < size_t(b->capacity - start)) g_batch.host.resize(size_t(b->capacity - start));
+  b->lockPointer = g_batch.host.data();
+  g_batch.base = b->lockPointer;
+  b->used += int32_t(needed);
+  return true;
+}
+
+}  // namespace
+
+namespace {
+
+// The state cache the join test reads (its address, taken once: the test calls nothing).
+RenderStateCache* const g_states = &RenderStates();
+
+// A skipped request that does not join the open batch: the break in place, or the general way.
+[[gnu::noinline]] void SkipBreaking(PrimitiveType primitive, GRTexture* texture, int key, int n) {
+  if (!BreakUnsubmitted(int(primitive), texture, key, n)) {
+    if (uint32_t(key) & kVertexFormatIdBit)
+      Reserve(primitive, texture, key, VertexFormat_Share(key), n);
+    else
+      Reserve(primitive, texture, key, nullptr, n);
+  }
+  g_batch.unwritten = true;
+}
+
+}  // namespace
+
 void GR_Batch_Skip(PrimitiveType primitive, GRTexture* texture, int key, int n) {
   const int type = int(primitive);
   if (n < 0) n = 0;
   // The usual case: the request joins the open batch of a ring or pool buffer (as Reserve joins,
-  // with room as HasRoom finds it).
+  // with room as HasRoom finds it). It calls nothing, so that it keeps no frame.
   GRVertexBuffer* b = g_batch.current;
   if (texture == g_batch.texture && type == g_batch.type && key == g_batch.key && !g_batch.closed && b &&
       g_batch.method != 2 && !g_batch.format && g_batch.dropped == 0 && g_batch.base && (b->flags & kVBLocked) &&
-      RenderStates().DirtyMask() == 0) {
+      g_states->DirtyMask() == 0) {
     const int64_t taken = (b->flags & kVBCountsBytes) ? int64_t(n) * g_batch.stride : n;
     if (int64_t(b->used) + taken <= b->capacity) {
       b->used += int32_t(taken);
@@ -371,11 +433,7 @@ void GR_Batch_Skip(PrimitiveType primitive, GRTexture* texture, int key, int n) 
       return;
     }
   }
-  if (uint32_t(key) & kVertexFormatIdBit)
-    Reserve(primitive, texture, key, VertexFormat_Share(key), n);
-  else
-    Reserve(primitive, texture, key, nullptr, n);
-  g_batch.unwritten = true;
+  SkipBreaking(primitive, texture, key, n);
 }
 
 void GR_Batch_SetSubmit(bool on) {

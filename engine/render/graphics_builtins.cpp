@@ -19,11 +19,13 @@ namespace {
 
 DrawingSwitches g_switches;
 
-// The registration table, in the fixed order of the built-in table (name, handler, count).
+// The registration table, in the fixed order of the built-in table (name, handler, count, and
+// whether the handler only reads its arguments: the block call then hands it the caller's block).
 constexpr struct {
   const char* name;
   BuiltinHandler handler;
   int32_t count;
+  bool readsArgumentsOnly = false;
 } kGraphicsFunctions[] = {
     {"display_get_width", F_display_get_width, 0},
     {"display_get_height", F_display_get_height, 0},
@@ -91,9 +93,9 @@ constexpr struct {
     {"screen_save_part", F_screen_save_part, 5},
     {"draw_getpixel", F_draw_getpixel, 2},
     {"draw_getpixel_ext", F_draw_getpixel_ext, 2},
-    {"draw_set_color", F_draw_set_colour, 1},
-    {"draw_set_colour", F_draw_set_colour, 1},
-    {"draw_set_alpha", F_draw_set_alpha, 1},
+    {"draw_set_color", F_draw_set_colour, 1, true},
+    {"draw_set_colour", F_draw_set_colour, 1, true},
+    {"draw_set_alpha", F_draw_set_alpha, 1, true},
     {"draw_get_color", F_draw_get_colour, 0},
     {"draw_get_colour", F_draw_get_colour, 0},
     {"draw_get_alpha", F_draw_get_alpha, 0},
@@ -117,8 +119,8 @@ constexpr struct {
     {"colour_get_value", F_colour_get_value, 1},
     {"merge_color", F_merge_colour, 3},
     {"merge_colour", F_merge_colour, 3},
-    {"draw_set_blend_mode", F_draw_set_blend_mode, 1},
-    {"draw_set_blend_mode_ext", F_draw_set_blend_mode_ext, 2},
+    {"draw_set_blend_mode", F_draw_set_blend_mode, 1, true},
+    {"draw_set_blend_mode_ext", F_draw_set_blend_mode_ext, 2, true},
     {"draw_set_color_write_enable", F_draw_set_colour_write_enable, 4},
     {"draw_set_colour_write_enable", F_draw_set_colour_write_enable, 4},
     {"draw_set_alpha_test", F_draw_set_alpha_test, 1},
@@ -142,8 +144,8 @@ constexpr struct {
     {"draw_path", F_draw_path, 4},
     {"draw_point_color", F_draw_point_colour, 3},
     {"draw_point_colour", F_draw_point_colour, 3},
-    {"draw_line_color", F_draw_line_colour, 6},
-    {"draw_line_colour", F_draw_line_colour, 6},
+    {"draw_line_color", F_draw_line_colour, 6, true},
+    {"draw_line_colour", F_draw_line_colour, 6, true},
     {"draw_line_width_color", F_draw_line_width_colour, 7},
     {"draw_line_width_colour", F_draw_line_width_colour, 7},
     {"draw_rectangle_color", F_draw_rectangle_colour, 9},
@@ -184,19 +186,19 @@ constexpr struct {
     {"texture_get_height", F_texture_get_height, 1},
     {"texture_preload", F_texture_preload, 1},
     {"texture_set_priority", F_texture_set_priority, 2},
-    {"draw_set_font", F_draw_set_font, 1},
-    {"draw_set_halign", F_draw_set_halign, 1},
-    {"draw_set_valign", F_draw_set_valign, 1},
+    {"draw_set_font", F_draw_set_font, 1, true},
+    {"draw_set_halign", F_draw_set_halign, 1, true},
+    {"draw_set_valign", F_draw_set_valign, 1, true},
     {"string_width", F_string_width, 1},
     {"string_height", F_string_height, 1},
     {"string_width_ext", F_string_width_ext, 3},
     {"string_height_ext", F_string_height_ext, 3},
-    {"draw_text", F_draw_text, 3},
+    {"draw_text", F_draw_text, 3, true},
     {"draw_text_ext", F_draw_text_ext, 5},
     {"draw_text_transformed", F_draw_text_transformed, 6},
     {"draw_text_ext_transformed", F_draw_text_ext_transformed, 8},
-    {"draw_text_color", F_draw_text_colour, 8},
-    {"draw_text_colour", F_draw_text_colour, 8},
+    {"draw_text_color", F_draw_text_colour, 8, true},
+    {"draw_text_colour", F_draw_text_colour, 8, true},
     {"draw_text_transformed_color", F_draw_text_transformed_colour, 11},
     {"draw_text_transformed_colour", F_draw_text_transformed_colour, 11},
     {"draw_text_ext_color", F_draw_text_ext_colour, 10},
@@ -204,18 +206,18 @@ constexpr struct {
     {"draw_text_ext_transformed_color", F_draw_text_ext_transformed_colour, 13},
     {"draw_text_ext_transformed_colour", F_draw_text_ext_transformed_colour, 13},
     {"draw_self", F_draw_self, 0},
-    {"draw_sprite", F_draw_sprite, 4},
-    {"draw_sprite_ext", F_draw_sprite_ext, 9},
+    {"draw_sprite", F_draw_sprite, 4, true},
+    {"draw_sprite_ext", F_draw_sprite_ext, 9, true},
     {"draw_sprite_pos", F_draw_sprite_pos, 11},
-    {"draw_sprite_stretched", F_draw_sprite_stretched, 6},
-    {"draw_sprite_stretched_ext", F_draw_sprite_stretched_ext, 8},
-    {"draw_sprite_part", F_draw_sprite_part, 8},
-    {"draw_sprite_part_ext", F_draw_sprite_part_ext, 12},
+    {"draw_sprite_stretched", F_draw_sprite_stretched, 6, true},
+    {"draw_sprite_stretched_ext", F_draw_sprite_stretched_ext, 8, true},
+    {"draw_sprite_part", F_draw_sprite_part, 8, true},
+    {"draw_sprite_part_ext", F_draw_sprite_part_ext, 12, true},
     {"draw_sprite_general", F_draw_sprite_general, 16},
     {"draw_sprite_tiled", F_draw_sprite_tiled, 4},
     {"draw_sprite_tiled_ext", F_draw_sprite_tiled_ext, 8},
     {"draw_background", F_draw_background, 3},
-    {"draw_background_ext", F_draw_background_ext, 8},
+    {"draw_background_ext", F_draw_background_ext, 8, true},
     {"draw_background_stretched", F_draw_background_stretched, 5},
     {"draw_background_stretched_ext", F_draw_background_stretched_ext, 7},
     {"draw_background_part", F_draw_background_part, 7},
@@ -304,7 +306,10 @@ void SetDisplay(Value& result, int width, int height, int frequency, int depth) 
 }  // namespace
 
 void RegisterGraphicsFunctions() {
-  for (const auto& f : kGraphicsFunctions) Function_Add(f.name, f.handler, f.count, false);
+  for (const auto& f : kGraphicsFunctions) {
+    const int32_t count = Function_Add(f.name, f.handler, f.count, false);
+    if (f.readsArgumentsOnly) Function_SetReadsArgumentsOnly(count - 1);
+  }
 }
 
 void RegisterGraphicsLastFunctions() {

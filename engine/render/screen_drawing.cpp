@@ -41,6 +41,15 @@ constexpr float kDepthCeiling = 11000.0f;
 constexpr int32_t kFollowInstanceIds = 100000;
 
 ViewDrawState g_view;
+// Whether any object answers a draw event, looked up again when the object graph changed (a
+// frame's passes ask each instance of the room, and most of a game's passes have no handler
+// anywhere). Nothing a pass runs can change the graph unless some object answers.
+struct PassAnswers {
+  uint64_t generation[kDrawEventPost + 1] = {};  // 0: not looked up (generations start at 1)
+  bool any[kDrawEventPost + 1] = {};
+};
+PassAnswers g_passAnswers;
+
 
 ViewBounds CurrentViewBounds() {
   const int32_t* b = Transforms().viewBounds;
@@ -549,6 +558,7 @@ ViewDrawState& ViewDraw() { return g_view; }
 
 void GR_ScreenDrawing_Reset() {
   g_view = ViewDrawState{};
+  g_passAnswers = PassAnswers{};
   GraphicsDrawInstance = nullptr;
 }
 
@@ -710,9 +720,29 @@ void GR_DrawByDepth(const ViewBounds& bounds) {
   GR_Batch_Flush();
 }
 
+namespace {
+
+// Whether any object answers a draw event (see PassAnswers).
+bool AnyObjectAnswers(int32_t type, int32_t sub) {
+  if (type != kEventDraw || uint32_t(sub) > uint32_t(kDrawEventPost)) return true;
+  if (g_passAnswers.generation[sub] != Object_Generation()) {
+    g_passAnswers.generation[sub] = Object_Generation();
+    g_passAnswers.any[sub] = false;
+    for (CObject* object : object_table::byIndex)
+      if (object && object->ResolveEvent(type, sub).event) {
+        g_passAnswers.any[sub] = true;
+        break;
+      }
+  }
+  return g_passAnswers.any[sub];
+}
+
+}  // namespace
+
 bool GR_PerformDrawEventWithClear(const ViewBounds& bounds, int32_t type, int32_t sub, bool clearFirst) {
   SetBounds(bounds);
   bool cleared = false;
+  if (!AnyObjectAnswers(type, sub)) return cleared;
   for (CInstance* instance = FirstToDraw(Room_GetCurrent()); instance;) {
     CInstance* next = instance->prev_instance;
     if (Drawable(instance) && instance->object && instance->object->ResolveEvent(type, sub).event) {

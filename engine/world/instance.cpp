@@ -30,6 +30,8 @@
 #include "engine/world/object.h"
 #include "engine/world/room.h"
 
+Hash<CInstance> instance_ids::table;
+
 namespace {
 
 // Constants ------------------------------------------------------------------
@@ -62,7 +64,7 @@ InstancePool& Pool() {
   return *pool;
 }
 int32_t g_markedCount = 0;
-Hash<CInstance> g_idTable;
+uint64_t g_livenessStamp = 1;
 int32_t g_lastId = 0;
 bool g_lastIdSet = false;
 int64_t g_batchCounter = 0;
@@ -70,8 +72,8 @@ int64_t g_instanceCount = 0;  // made and not yet freed
 CurrentRoomLink g_room;
 
 Hash<CInstance>& IdTable() {
-  if (!g_idTable.HasBuckets()) g_idTable.Init(kIdTableBuckets);
-  return g_idTable;
+  if (!instance_ids::table.HasBuckets()) instance_ids::table.Init(kIdTableBuckets);
+  return instance_ids::table;
 }
 
 // Helpers --------------------------------------------------------------------
@@ -186,9 +188,12 @@ void CInstance::SetMarked(bool value) {
   if (value == marked_) return;
   marked_ = value;
   g_markedCount += value ? 1 : -1;
+  Instance_LivenessChanged();
 }
 
 int32_t Instance_MarkedCount() { return g_markedCount; }
+uint64_t Instance_LivenessStamp() { return g_livenessStamp; }
+void Instance_LivenessChanged() { ++g_livenessStamp; }
 
 // Instance pool ----------------------------------------------------------------------
 
@@ -559,7 +564,6 @@ void CInstance::ComputeBoundingBox() {
 
 // Instance-id table ------------------------------------------------------------------
 
-CInstance* Instance_Lookup(int32_t id) { return id < 0 ? nullptr : IdTable().Find(id); }
 void Instance_AddToIdTable(CInstance* instance) { IdTable().Insert(instance->id, instance); }
 void Instance_RemoveFromIdTable(int32_t id) { IdTable().Delete(id); }
 // The end of a run: the next run's ids count on from its own header.

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/core/hash.h"
 #include "engine/core/profiler.h"
 #include "engine/core/list.h"
 #include "engine/core/script_object.h"
@@ -257,8 +258,12 @@ int32_t Instance_SavedRecordMinimumBytes();
 // exactly these, and slots past them hold variables made at run time.
 int32_t Instance_DeclaredSlotCount();
 
-// Instance-id table: every instance of the current room, active or deactivated.
-CInstance* Instance_Lookup(int32_t id);
+// Instance-id table: every instance of the current room, active or deactivated. Looked up in line
+// (the game asks for instances by id some thousand times a step); a table not yet used finds none.
+namespace instance_ids {
+extern Hash<CInstance> table;
+}  // namespace instance_ids
+inline CInstance* Instance_Lookup(int32_t id) { return id < 0 ? nullptr : instance_ids::table.Find(id); }
 void Instance_AddToIdTable(CInstance* instance);
 // Removes the entry without deleting the instance.
 void Instance_RemoveFromIdTable(int32_t id);
@@ -270,6 +275,12 @@ void Instance_ForEachInIdTable(void (*visit)(CInstance*));
 
 // How many instances are marked for destruction and not yet deleted.
 int32_t Instance_MarkedCount();
+// Counts the changes of which instances an object lists as live: an instance added to or removed
+// from an object, marked or unmarked, deactivated or activated (the engine's writers of the flag
+// call Instance_LivenessChanged), so that a walk over live instances can carry on where it stopped
+// while the count stays.
+uint64_t Instance_LivenessStamp();
+void Instance_LivenessChanged();
 
 // Instance ids only count up: the counter starts from the header's last instance id.
 int32_t Instance_NewId();

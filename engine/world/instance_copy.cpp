@@ -71,6 +71,7 @@ void CInstance::CopyFrom(const CInstance* source, bool addToObjectLists) {
     if (Value* slot = SlotForWrite(n)) slot->Assign(&source->slots[n]);
   SetMarked(source->Marked());
   deactivated = source->deactivated;
+  Instance_LivenessChanged();
   path_index = source->path_index;
   path_position = source->path_position;
   path_positionprevious = source->path_positionprevious;

@@ -70,6 +70,7 @@ bool CInstance::Deserialise(IBuffer* buffer, bool addToObjectLists) {
   SaveReader in(buffer);
   id = in.S32();
   deactivated = in.Flag();
+  Instance_LivenessChanged();
   const int32_t objectIndex = in.S32();
   if (!in.Ok()) return false;
   SetObject(objectIndex, addToObjectLists && !deactivated);

@@ -115,10 +115,12 @@ void Instance_CollectDeactivated(Visit visit) {
 void Deactivate(CInstance* instance) {
   PendingActivations.AddUnique(instance);
   instance->deactivated = true;
+  Instance_LivenessChanged();
 }
 void Activate(CInstance* instance) {
   PendingActivations.AddUnique(instance);
   instance->deactivated = false;
+  Instance_LivenessChanged();
 }
 
 // Whether the instance lies wholly outside the kept region: its box when it has a shape, else its
@@ -538,6 +540,18 @@ HANDLER(F_CollisionCircle) {
   SetResult(result, IdOf(Command_CollisionEllipse(self, x - r, y - r, x + r, y + r, target, precise, notMe)));
 }
 
+// Where the last instance_find over an object's instances stopped.
+struct FindWalk {
+  const CObject* object = nullptr;
+  int32_t n = -1;
+  SLinkedList<CInstance>::Node* node = nullptr;
+  uint64_t stamp = 0, generation = 0;
+};
+FindWalk& LastFindWalk() {
+  static FindWalk walk;
+  return walk;
+}
+
 HANDLER(F_InstanceFind) {
   const int32_t selector = GetArgInt32(args, 0), n = GetArgInt32(args, 1);
   int32_t found = kNoone;
@@ -552,10 +566,21 @@ HANDLER(F_InstanceFind) {
     CInstance* instance = Instance_Lookup(selector);
     if (n == 0 && instance && instance->Live()) found = instance->id;
   } else if (CObject* object = Object_Lookup(selector)) {
-    // Stopped at the instance found: the game asks for each of an object's instances in turn.
-    for (CInstance* i : object->instancesRecursive) {
-      count(i);
-      if (found != kNoone) break;
+    // Stopped at the instance found. The game asks for each of an object's instances in turn: the
+    // next one carries on after the last found while no instance's liveness has changed since.
+    FindWalk& last = LastFindWalk();
+    const uint64_t stamp = Instance_LivenessStamp(), generation = Object_Generation();
+    SLinkedList<CInstance>::Node* node = object->instancesRecursive.Head();
+    if (n > 0 && last.node && last.object == object && last.n == n - 1 && last.stamp == stamp &&
+        last.generation == generation) {
+      node = last.node->next;
+      counted = n;
+    }
+    for (; node; node = node->next) {
+      if (!node->item->Live() || counted++ != n) continue;
+      found = node->item->id;
+      last = FindWalk{object, n, node, stamp, generation};
+      break;
     }
   }
   SetResult(result, found);

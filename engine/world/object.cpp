@@ -355,6 +355,7 @@ void CObject::AnswerIsDescendantOf(int32_t ancestorIndex) {
 void CObject::AddInstance(CInstance* instance) {
   instances.AddTail(instance);
   DispatchEpoch_Advance();
+  Instance_LivenessChanged();
   // An array that was up to date stays so by appending.
   if (arrayVersion_ == instancesVersion_++) {
     instanceArray_.push_back(instance);
@@ -370,6 +371,7 @@ void CObject::RemoveInstance(CInstance* instance) {
   instances.Remove(instance);
   ++instancesVersion_;
   DispatchEpoch_Advance();
+  Instance_LivenessChanged();
   WalkChain(this, ParentByPointer, [&](CObject* o) {
     o->instancesRecursive.Remove(instance);
     return false;

@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "engine/core/builtin_variable.h"
 #include "engine/core/function_table.h"
 #include "engine/core/memory_manager.h"
 #include "engine/core/script_arguments.h"
@@ -15,6 +16,7 @@
 #include "engine/core/variable_access.h"
 #include "engine/data/ds_value.h"
 #include "engine/world/instance.h"
+#include "engine/world/object.h"
 
 namespace {
 
@@ -57,7 +59,7 @@ GameValue& GameValue::operator=(GameValue&& other) noexcept {
   return *this;
 }
 
-VariableRef& VariableRef::operator=(const GameValue& value) {
+VariableRef& VariableRef::AssignCounted(const GameValue& value) {
   place_->Assign(&*value);
   return *this;
 }
@@ -178,10 +180,113 @@ std::string String(const Value& v) {
   return out;
 }
 
-GameValue GetBuiltin(CInstance* self, const VariableReference& variable) {
+namespace {
+
+// The instance fields the game's code reads most through their built-in variables (some two
+// thousand reads a step), read straight from the instance: each variable's getter reads its
+// field as a real, for an instance. A variable is read so only while the getter registered under
+// its id is the one found at its name when the table was made; anything else reads through the
+// variable.
+enum class Field : uint8_t {
+  kNone, kX, kY, kXPrevious, kYPrevious, kObjectIndex, kId, kSpriteIndex, kImageIndex, kImageAngle,
+  kImageXScale, kImageYScale, kImageAlpha, kDepth, kDirection, kSpeed
+};
+struct FieldRead {
+  Field field = Field::kNone;
+  BuiltinVariableGetter getter = nullptr;
+};
+struct FieldReads {
+  FieldRead byId[kBuiltinVariableCapacity];
+  FieldReads() {
+    const struct {
+      const char* name;
+      Field field;
+    } fields[] = {{"x", Field::kX}, {"y", Field::kY}, {"xprevious", Field::kXPrevious}, {"yprevious", Field::kYPrevious},
+                  {"object_index", Field::kObjectIndex}, {"id", Field::kId}, {"sprite_index", Field::kSpriteIndex},
+                  {"image_index", Field::kImageIndex}, {"image_angle", Field::kImageAngle},
+                  {"image_xscale", Field::kImageXScale}, {"image_yscale", Field::kImageYScale},
+                  {"image_alpha", Field::kImageAlpha}, {"depth", Field::kDepth}, {"direction", Field::kDirection},
+                  {"speed", Field::kSpeed}};
+    for (const auto& f : fields) {
+      const int32_t id = Variable_FindBuiltin(f.name);
+      if (const BuiltinVariable* v = Variable_GetBuiltin(id); v && v->getter) byId[id] = FieldRead{f.field, v->getter};
+    }
+  }
+};
+
+// The table, made at the first read (once the built-ins are registered), out of line.
+const FieldReads* g_fieldReads = nullptr;
+[[gnu::noinline, gnu::cold]] const FieldReads* MakeFieldReads() {
+  static const FieldReads reads;
+  g_fieldReads = &reads;
+  return g_fieldReads;
+}
+
+// The field a variable id reads, or kNone.
+[[gnu::always_inline]] inline Field FieldOf(int32_t id) {
+  if (uint32_t(id) >= uint32_t(kBuiltinVariableCapacity)) return Field::kNone;
+  const FieldRead& r = (g_fieldReads ? g_fieldReads : MakeFieldReads())->byId[id];
+  if (r.field == Field::kNone || id >= builtin_variable_table::count || builtin_variable_table::entries[id].getter != r.getter)
+    return Field::kNone;
+  return r.field;
+}
+
+// The field of an instance as its getter reads it (field not kNone).
+[[gnu::always_inline]] inline double ReadField(const CInstance* i, Field field) {
+  switch (field) {
+    case Field::kNone: break;
+    case Field::kX: return double(i->x);
+    case Field::kY: return double(i->y);
+    case Field::kXPrevious: return double(i->xprevious);
+    case Field::kYPrevious: return double(i->yprevious);
+    case Field::kObjectIndex: return double(i->object_index);
+    case Field::kId: return double(i->id);
+    case Field::kSpriteIndex: return double(i->sprite_index);
+    case Field::kImageIndex: return double(i->image_index);
+    case Field::kImageAngle: return double(i->image_angle);
+    case Field::kImageXScale: return double(i->image_xscale);
+    case Field::kImageYScale: return double(i->image_yscale);
+    case Field::kImageAlpha: return double(i->image_alpha);
+    case Field::kDepth: return double(i->depth);
+    case Field::kDirection: return double(i->direction);
+    case Field::kSpeed: return double(i->speed);
+  }
+  return 0;
+}
+
+}  // namespace
+
+namespace {
+
+// The instance a read of target reaches, as the runner's first selection takes it, where that is
+// plain: an instance id in the table and not marked, or the first live instance of an object's
+// (and its descendants') list. Null where the selection would look further (an object whose
+// listed instances are all gone, whose next may wait among the pending changes) or select none.
+const CInstance* PlainFirst(int32_t target) {
+  if (target >= kFirstInstanceId) {
+    const CInstance* i = Instance_Lookup(target);
+    return i && !i->Marked() ? i : nullptr;
+  }
+  if (target < 0) return nullptr;
+  if (const CObject* object = Object_Lookup(target))
+    for (const CInstance* i : object->instancesRecursive)
+      if (i->Live()) return i;
+  return nullptr;
+}
+
+// A built-in variable read through its getter (out of line: the read in line keeps no frame).
+[[gnu::noinline]] GameValue GetBuiltinThrough(CInstance* self, int32_t id) {
   GameValue out;
-  Variable_GetValue(self, variable.id, kArrayWholeValue, &*out);
+  Variable_GetValue(self, id, kArrayWholeValue, &*out);
   return out;
+}
+
+}  // namespace
+
+GameValue GetBuiltin(CInstance* self, const VariableReference& variable) {
+  if (self && self->object_kind == QXObjectBase::kInstance)
+    if (const Field field = FieldOf(variable.id); field != Field::kNone) return ReadField(self, field);
+  return GetBuiltinThrough(self, variable.id);
 }
 
 void SetBuiltin(CInstance* self, const VariableReference& variable, const GameValue& value) {
@@ -220,6 +325,12 @@ int32_t TargetOfKinds(const Value& v) {
 }
 
 GameValue SlotOf(int32_t target, int slot) {
+  // The instance the read reaches (where that is plain, see PlainFirst), its slot read in line
+  // unless it holds an array (whose read gives the array an owner first) or it has no such slot.
+  if (slot >= 0 && slot < var::kCount)
+    if (const CInstance* i = PlainFirst(target))
+      if (const Value* place = const_cast<CInstance*>(i)->Slot(slot); place && !place->Is(ValueKind::Array))
+        return GameValue::CopyOf(*place);
   GameValue out;
   if (slot >= 0 && slot < var::kCount) Variable_GetSlotOfTarget(target, slot, kArrayWholeValue, &*out);
   return out;
@@ -235,6 +346,12 @@ void SetSlotOf(int32_t target, int slot, const GameValue& value, int32_t index) 
 }
 
 GameValue BuiltinOf(int32_t target, const VariableReference& variable) {
+  // The instance the read reaches (where that is plain, see PlainFirst), its field read in line.
+  if (const Field field = FieldOf(variable.id); field != Field::kNone)
+    if (const CInstance* i = PlainFirst(target); i && i->object_kind == QXObjectBase::kInstance) {
+      VariableNotFound = false;
+      return ReadField(i, field);
+    }
   GameValue out;
   Variable_GetValueOfTarget(target, variable.id, kArrayWholeValue, &*out);
   return out;
@@ -252,38 +369,48 @@ constexpr size_t kInlineArguments = 16;
 
 }  // namespace
 
+namespace {
+
+// A script called with more arguments than the frame holds: copies and pointers on the heap.
+[[gnu::noinline]] GameValue CallScriptWithManyArguments(CInstance* self, CInstance* other, int script,
+                                                        const GameValue* arguments, size_t count) {
+  std::vector<GameValue> copies(arguments, arguments + count);
+  std::vector<Value*> pointers(count);
+  for (size_t i = 0; i < count; ++i) pointers[i] = &*copies[i];
+  GameValue result;
+  {
+    ArgumentScope scope(&*copies[0], int32_t(count));
+    Script_CallByIndex(self, other, *result, int(count), script, pointers.data());
+  }
+  return result;
+}
+
+// The copies of a call's arguments in its frame, released when it ends, whatever the script does.
+struct FrameCopies {
+  alignas(GameValue) unsigned char block[sizeof(GameValue) * kInlineArguments];
+  size_t made = 0;
+  GameValue* At(size_t i) { return reinterpret_cast<GameValue*>(block) + i; }
+  ~FrameCopies() {
+    while (made > 0) At(--made)->~GameValue();
+  }
+};
+
+}  // namespace
+
 GameValue CallScript(CInstance* self, CInstance* other, int script, const GameValue* arguments, size_t count) {
   // The script may change its arguments: it gets copies, released after the call. Only the copies
   // the call has are made (most calls pass a few of the block's places).
-  struct Copies {
-    alignas(GameValue) unsigned char inlineBlock[sizeof(GameValue) * kInlineArguments];
-    std::vector<GameValue> heap;
-    GameValue* values = nullptr;
-    size_t made = 0;
-    ~Copies() {
-      if (values != reinterpret_cast<GameValue*>(inlineBlock)) return;
-      while (made > 0) values[--made].~GameValue();
-    }
-  } copies;
-  Value* inlinePointers[kInlineArguments];
-  std::vector<Value*> heapPointers;
-  Value** pointers = inlinePointers;
-  if (count > kInlineArguments) {
-    copies.heap.assign(arguments, arguments + count);
-    copies.values = copies.heap.data();
-    heapPointers.resize(count);
-    pointers = heapPointers.data();
-    for (size_t i = 0; i < count; ++i) pointers[i] = &*copies.values[i];
-  } else {
-    copies.values = reinterpret_cast<GameValue*>(copies.inlineBlock);
-    for (; copies.made < count; ++copies.made) {
-      GameValue* copy = new (&copies.values[copies.made]) GameValue(arguments[copies.made]);
-      pointers[copies.made] = &**copy;
-    }
+  if (count > kInlineArguments) [[unlikely]]
+    return CallScriptWithManyArguments(self, other, script, arguments, count);
+  FrameCopies copies;
+  Value* pointers[kInlineArguments];
+  for (size_t i = 0; i < count; ++i) {
+    pointers[i] = &**new (copies.At(i)) GameValue(arguments[i]);
+    copies.made = i + 1;
   }
   GameValue result;
   {
-    ArgumentScope scope(count == 0 ? nullptr : &*copies.values[0], int32_t(count));
+    ArgumentScope scope(count == 0 ? nullptr : pointers[0], int32_t(count));
     Script_CallByIndex(self, other, *result, int(count), script, pointers);
   }
   return result;

@@ -81,7 +81,16 @@ class GameValue {
 class VariableRef {
  public:
   explicit VariableRef(Value* place) : place_(place) {}
-  VariableRef& operator=(const GameValue& value);
+  // A value that holds no count stored over one that holds none to release (reals, mostly) is a
+  // plain copy, in line; anything else takes the counted way.
+  VariableRef& operator=(const GameValue& value) {
+    const Value& v = *value;
+    if (!v.Is(ValueKind::String) && !v.Is(ValueKind::Array) && (place_->Is(ValueKind::Real) || !place_->NeedsRelease())) {
+      *place_ = v;
+      return *this;
+    }
+    return AssignCounted(value);
+  }
   VariableRef& operator=(const VariableRef& other) { return *this = GameValue::CopyOf(*other); }
   Value& operator*() const { return *place_; }
   Value* operator->() const { return place_; }
@@ -89,6 +98,7 @@ class VariableRef {
   void SetElement(int32_t index, const GameValue& value);
 
  private:
+  VariableRef& AssignCounted(const GameValue& value);
   Value* place_;
 };
 

@@ -13,7 +13,9 @@
 #include "engine/particles/particle_system.h"
 #include "engine/render/batch.h"
 #include "engine/render/builtin_images.h"
+#include "engine/render/device/gl_functions.h"
 #include "engine/render/render_state_cache.h"
+#include "engine/render/transforms.h"
 #include "tests/render/png_read.h"
 #include "tests/render/render_test_support.h"
 
@@ -177,9 +179,29 @@ TEST_F(ParticleDrawTest, EachShapeCoversWhatItsImageHolds) {
   }
 }
 
+// The world transform that scales about a point.
+void ScaleWorldAbout(float scale, float x, float y) {
+  Matrix to, by, back, m;
+  Matrix_BuildTranslation(&to, -x, -y, 0);
+  Matrix_BuildScaling(&by, scale, scale, 1);
+  Matrix_BuildTranslation(&back, x, y, 0);
+  Matrix_Multiply(&m, to, by);
+  Matrix_Multiply(&m, m, back);
+  GR_SetMatrix(kMatrixWorld, m);
+}
+
+// The vertices handed to OpenGL, counted at its door.
+int64_t g_drawnVertices = 0;
+PFNGLDRAWARRAYSPROC g_drawArrays = nullptr;
+void APIENTRY CountedDrawArrays(GLenum mode, GLint first, GLsizei count) {
+  g_drawnVertices += count;
+  g_drawArrays(mode, first, count);
+}
+
 // A shape particle's quad covers only the part of its shape its alpha can show: every shape, faint
 // to opaque, plain and turned, normal and additive, over grey, gives the pixels of the whole
-// square (drawn with a stencil test that passes everything, under which nothing is left out).
+// square (drawn with a stencil test that passes everything, under which nothing is left out);
+// small on the target (drawn as the box of what can show) and large (its corners cut).
 TEST_F(ParticleDrawTest, AFaintParticleLeavesOutOnlyWhatCannotShow) {
   GR_Texture_SetInterpolation(true);
   const int32_t additive = ParticleType_Create();
@@ -192,22 +214,71 @@ TEST_F(ParticleDrawTest, AFaintParticleLeavesOutOnlyWhatCannotShow) {
     RenderStates().SetRenderState(RS_StencilTest, 0);
     return p;
   };
-  for (int shape = 0; shape < kParticleShapeCount; ++shape)
-    for (float alpha : {0.0f, 0.004f, 0.02f, 0.1f, 0.4f, 1.0f})
-      for (float angle : {0.0f, 37.0f})
-        for (int32_t t : {type_, additive}) {
-          SCOPED_TRACE(testing::Message() << "shape " << shape << ", alpha " << alpha << ", angle " << angle << ", additive " << (t == additive));
-          ParticleType_Shape(t, shape);
-          ParticleType_Alpha1(t, alpha);
-          ParticleType_Orientation(t, angle, angle, 0, 0, false);
-          ParticleSystem_ParticlesClear(system_);
-          Add(32, 24, 0xFFFFFF, t);
-          const std::vector<uint32_t> trimmed = draw(false), whole = draw(true);
-          int worst = 0;
-          for (size_t i = 0; i < whole.size(); ++i)
-            for (int c = 0; c < 24; c += 8) worst = std::max(worst, std::abs(int(trimmed[i] >> c & 0xFF) - int(whole[i] >> c & 0xFF)));
-          EXPECT_LE(worst, 1);  // the texture coordinates of a cut corner may round a step apart
-        }
+  // 48 pixels across in the middle, and 128 across from the corner (the view holds a quarter).
+  struct View {
+    float scale, x, y, size;
+  };
+  for (const View& view : {View{1, 32, 24, 0.75f}, View{4, 2, 1, 0.5f}})
+    for (int shape = 0; shape < kParticleShapeCount; ++shape)
+      for (float alpha : {0.0f, 0.004f, 0.02f, 0.1f, 0.4f, 1.0f})
+        for (float angle : {0.0f, 37.0f})
+          for (int32_t t : {type_, additive}) {
+            SCOPED_TRACE(testing::Message() << "scale " << view.scale << ", shape " << shape << ", alpha " << alpha << ", angle " << angle
+                                            << ", additive " << (t == additive));
+            ParticleType_Shape(t, shape);
+            ParticleType_Size(t, view.size, view.size, 0, 0);
+            ParticleType_Alpha1(t, alpha);
+            ParticleType_Orientation(t, angle, angle, 0, 0, false);
+            ParticleSystem_ParticlesClear(system_);
+            Add(view.x, view.y, 0xFFFFFF, t);
+            ScaleWorldAbout(view.scale, view.x, view.y);
+            const std::vector<uint32_t> trimmed = draw(false), whole = draw(true);
+            ScaleWorldAbout(1, 0, 0);
+            int worst = 0;
+            for (size_t i = 0; i < whole.size(); ++i)
+              for (int c = 0; c < 24; c += 8) worst = std::max(worst, std::abs(int(trimmed[i] >> c & 0xFF) - int(whole[i] >> c & 0xFF)));
+            EXPECT_LE(worst, 1);  // the texture coordinates of a cut corner may round a step apart
+          }
+}
+
+// What can show is drawn as its box, two triangles, unless cutting the box's corners saves more of
+// the target's pixels than the further triangles cost: by the particle's size on the target, which
+// the world transform and the target's own size both change.
+TEST_F(ParticleDrawTest, AParticleCutsItsBoxOnlyWhereThatSavesMorePixelsThanTheTrianglesCost) {
+  ParticleType_Shape(type_, 12);  // the soft smoke
+  ParticleType_Size(type_, 0.75f, 0.75f, 0, 0);
+  ParticleType_Alpha1(type_, 0.4f);
+  Add(32, 24, 0xFFFFFF);
+  const auto vertices = [&](float scale) {
+    ScaleWorldAbout(scale, 32, 24);
+    GR_Batch_Flush();
+    g_drawArrays = gl::glDrawArrays;
+    gl::glDrawArrays = &CountedDrawArrays;
+    g_drawnVertices = 0;
+    ParticleSystem_Draw(system_);
+    GR_Batch_Flush();
+    gl::glDrawArrays = g_drawArrays;
+    ScaleWorldAbout(1, 0, 0);
+    return g_drawnVertices;
+  };
+  EXPECT_EQ(vertices(0.25f), 6);  // 12 pixels across
+  EXPECT_EQ(vertices(1), 6);      // 48 pixels across
+  const int64_t large = vertices(6);  // 288 pixels across
+  EXPECT_GT(large, 6);
+  EXPECT_LE(large, 18);
+  EXPECT_EQ(large % 3, 0);
+  // The same particle on a target eight times as wide and high, the view kept: the cut pays there.
+  RenderDevice* device = GR_Device();
+  std::unique_ptr<DeviceTexture> fine = device->CreateRenderTarget(kTestWidth * 8, kTestHeight * 8, TextureFormat::ARGB8, 0);
+  ASSERT_NE(fine, nullptr);
+  ASSERT_TRUE(device->SetRenderTarget(0, fine.get()));
+  GR_SetViewport(0, 0, kTestWidth * 8, kTestHeight * 8);
+  GR_SetViewProjection(0, 0, kTestWidth, kTestHeight, 0);
+  EXPECT_GT(vertices(1), 6);
+  GR_Batch_Flush();
+  ASSERT_TRUE(device->SetRenderTarget(0, nullptr));
+  GR_SetViewport(0, 0, kTestWidth, kTestHeight);
+  GR_SetViewProjection(0, 0, kTestWidth, kTestHeight, 0);
 }
 
 // When a fragment too faint to round to a step changes nothing: the blends that weigh the source

@@ -218,6 +218,84 @@ TEST_F(BatchTest, UnsubmittedFramesCountTheSameDrawsWithoutMapping) {
   }
 }
 
+// An unsubmitted frame's requests skipped (never written) open, join, break, wrap and count
+// exactly as the same requests reserved do, whatever breaks the batch: another texture, key or
+// type, a strip, a state change, a flush between, a request the ring has no room left for, one
+// larger than the ring, an empty batch. Seen after every request, over every method.
+TEST_F(BatchTest, SkippedRequestsBreakAndCountAsReservedOnes) {
+  const int other = GR_Texture_CreateEmpty(32, 32, false);
+  struct Request {
+    PrimitiveType type;
+    int texture;  // 0 the page, 1 the other page, 2 none
+    int key, n;
+    int before;  // 0 nothing, 1 a blend change, 2 a flush, 3 the end of a frame
+  };
+  std::vector<Request> requests;
+  uint32_t seed = 12345;
+  const auto next = [&](uint32_t range) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % range;
+  };
+  const PrimitiveType types[] = {PrimitiveType::TriangleList, PrimitiveType::TriangleList, PrimitiveType::TriangleList,
+                                 PrimitiveType::LineList, PrimitiveType::TriangleFan, PrimitiveType::PointList};
+  const int sizes[] = {6, 6, 6, 6, 3, 0, 1, 2, 600, 5000, 11000, 20000};
+  for (int i = 0; i < 1500; ++i)
+    requests.push_back({types[next(6)], int(next(8) < 6 ? 0 : next(3)), next(5) == 0 ? 16 : 24, sizes[next(12)],
+                        int(next(12) < 9 ? 0 : next(4))});
+  struct Seen {
+    int64_t draws;
+    int type, key, stride, used, lockStart, flags;
+    bool closed, sameTexture;
+    int textureChanges;
+    uint32_t blend;
+    bool operator==(const Seen&) const = default;
+  };
+  const auto run = [&](bool skip) {
+    std::vector<Seen> seen;
+    GR_Batch_Reset();
+    GR_SetBlendMode(0);
+    RenderStates().Apply();
+    GR_Batch_SetSubmit(false);
+    RenderTargets().textureChanges = 0;
+    RenderTargets().lastBound = nullptr;
+    const int64_t start = Batch().drawCalls;
+    for (const Request& r : requests) {
+      if (r.before == 1) GR_SetBlendMode(int(next(2)));
+      if (r.before == 2) GR_Batch_Flush();
+      if (r.before == 3) {
+        GR_Batch_Flush();
+        GR_VB_EndFrame();
+      }
+      GRTexture* texture = r.texture == 0 ? Page() : r.texture == 1 ? GR_Texture_GetObject(other) : nullptr;
+      if (skip)
+        GR_Batch_Skip(r.type, texture, r.key, r.n);
+      else
+        GR_Batch_Reserve(r.type, texture, r.key, r.n);
+      const GRVertexBuffer* b = Batch().current;
+      seen.push_back({Batch().drawCalls - start, Batch().type, Batch().key, Batch().stride, b ? b->used : -1, b ? b->lockStart : -1,
+                      b ? b->flags : -1, Batch().closed, Batch().texture == texture, RenderTargets().textureChanges,
+                      RenderStates().GetRenderState(RS_DestinationBlend)});
+    }
+    GR_Batch_Flush();
+    seen.push_back({Batch().drawCalls - start, Batch().type, 0, 0, 0, 0, 0, Batch().closed, false, RenderTargets().textureChanges, 0});
+    GR_VB_EndFrame();
+    GR_Batch_SetSubmit(true);
+    return seen;
+  };
+  for (int method : {0, 1, 2}) {
+    SCOPED_TRACE(testing::Message() << "method " << method);
+    SetMethod(method);
+    const uint32_t start = seed;
+    const std::vector<Seen> reserved = run(false);
+    seed = start;  // the same blend changes
+    const std::vector<Seen> skipped = run(true);
+    ASSERT_EQ(skipped.size(), reserved.size());
+    for (size_t i = 0; i < reserved.size(); ++i) ASSERT_EQ(skipped[i], reserved[i]) << "request " << i;
+    EXPECT_GT(reserved.back().draws, 700);  // most requests broke a batch
+  }
+  GR_Texture_Free(other);
+}
+
 // Method 1: pool buffers of at least 16384 vertices, reused no earlier than five frames later.
 TEST_F(BatchTest, PoolBuffersWaitFiveFrames) {
   SetMethod(1);

@@ -5,6 +5,7 @@
 
 #include <SDL2/SDL.h>
 
+#include "engine/render/device/gl_functions.h"
 #include "engine/world/main_loop.h"
 #include "tests/render/render_test_support.h"
 
@@ -486,3 +487,203 @@ TEST_F(DevicePixelTest, DepthAndStencilHoldTheirClearsUntilTheFirstTestedDraw) {
 }
 
 }  // namespace
+
+namespace {
+
+// Triangles of three colours with corners between pixel centres, all inside the 64 x 48 view.
+void DrawGradientTriangles() {
+  struct V {
+    float x, y, z;
+    uint32_t colour;
+  };
+  const V corners[][3] = {
+      {{3.3f, 2.7f, 0, Argb(255, 255, 0, 0)}, {60.6f, 9.1f, 0, Argb(255, 0, 255, 0)}, {21.9f, 45.2f, 0, Argb(255, 0, 0, 255)}},
+      {{40.25f, 30.75f, 0, Argb(200, 10, 200, 90)}, {63.5f, 47.5f, 0, Argb(90, 250, 20, 160)}, {12.1f, 40.9f, 0, Argb(255, 90, 90, 9)}},
+      {{0.5f, 47.0f, 0, Argb(255, 0, 0, 0)}, {33.3f, 0.2f, 0, Argb(255, 255, 255, 255)}, {63.9f, 46.3f, 0, Argb(128, 128, 64, 32)}},
+  };
+  for (const auto& t : corners) {
+    auto* v = static_cast<V*>(GR_Batch_Reserve(PrimitiveType::TriangleList, nullptr, 16, 3));
+    for (int i = 0; i < 3; ++i) v[i] = t[i];
+  }
+  GR_Batch_Flush();
+}
+
+}  // namespace
+
+// A viewport over the whole target reaches OpenGL as a wider one about the same centre (so that a
+// software rasterizer need not clip what crosses the target's edges), and every pixel stays where
+// it was: shapes off each edge cover exactly their pixels on the target, interpolated colours are
+// those of the same view drawn through a viewport of its own size inside a larger target (which
+// keeps its bounds), and a viewport inside its target still keeps its drawing inside.
+TEST_F(DevicePixelTest, AWholeTargetViewportDrawsThroughAWiderOneToTheSamePixels) {
+  GLint drawn[4] = {};
+  gl::glGetIntegerv(GL_VIEWPORT, drawn);
+  const int times = drawn[2] / kTestWidth;
+  EXPECT_GE(times, 2);
+  EXPECT_EQ(times & (times - 1), 0) << times;  // a power of two
+  EXPECT_EQ(drawn[2], kTestWidth * times);
+  EXPECT_EQ(drawn[3], kTestHeight * times);
+  EXPECT_EQ(drawn[0] * 2 + drawn[2], kTestWidth);  // the same centre
+  EXPECT_EQ(drawn[1] * 2 + drawn[3], kTestHeight);
+
+  // Off the left and top, the right, the bottom, and all four edges at once.
+  struct Box {
+    float x1, y1, x2, y2;
+  };
+  const Box boxes[] = {{-30, -20, 10, 7}, {50, 12, 200, 20}, {20, 40, 30, 900}, {-500, -500, 500, 500}};
+  for (const Box& b : boxes) {
+    SCOPED_TRACE(testing::Message() << b.x1 << "," << b.y1 << " to " << b.x2 << "," << b.y2);
+    GR_Clear(0xFF000000u, 1.0f, 0, 1);
+    DrawRectangle(b.x1, b.y1, b.x2, b.y2, Argb(255, 255, 255, 255));
+    const std::vector<uint32_t> pixels = ReadTarget();
+    for (int y = 0; y < kTestHeight; ++y)
+      for (int x = 0; x < kTestWidth; ++x) {
+        const bool inside = x >= b.x1 && x < b.x2 && y >= b.y1 && y < b.y2;
+        ASSERT_EQ(At(pixels, x, y), inside ? 0xFFFFFFFFu : 0xFF000000u) << x << "," << y;
+      }
+  }
+
+  GR_Clear(0xFF000000u, 1.0f, 0, 1);
+  DrawGradientTriangles();
+  const std::vector<uint32_t> wide = ReadTarget();
+  RenderDevice* device = GR_Device();
+  std::unique_ptr<DeviceTexture> larger = device->CreateRenderTarget(kTestWidth + 2, kTestHeight + 2, TextureFormat::ARGB8, 0);
+  ASSERT_NE(larger, nullptr);
+  ASSERT_TRUE(device->SetRenderTarget(0, larger.get()));
+  GR_SetViewport(0, 0, kTestWidth, kTestHeight);
+  gl::glGetIntegerv(GL_VIEWPORT, drawn);
+  EXPECT_EQ(drawn[2], kTestWidth);  // not the target's whole: as it is
+  GR_SetViewProjection(0, 0, kTestWidth, kTestHeight, 0);
+  GR_Clear(0xFF000000u, 1.0f, 0, 1);
+  DrawGradientTriangles();
+  std::vector<uint32_t> own(size_t(kTestWidth) * kTestHeight);
+  ASSERT_TRUE(device->ReadPixels(0, 0, kTestWidth, kTestHeight, own.data()));
+  ASSERT_TRUE(device->SetRenderTarget(0, nullptr));
+  larger.reset();
+  for (int y = 0; y < kTestHeight; ++y)
+    for (int x = 0; x < kTestWidth; ++x) ASSERT_EQ(At(wide, x, y), At(own, x, y)) << x << "," << y;
+  int lit = 0;
+  for (uint32_t p : wide) lit += (p & 0xFFFFFF) != 0;
+  EXPECT_GT(lit, kTestWidth * kTestHeight / 2);
+
+  // A viewport inside the target: a rectangle over the whole view fills the viewport alone.
+  GR_SetViewport(0, 0, kTestWidth, kTestHeight);
+  GR_Clear(0xFF000000u, 1.0f, 0, 1);
+  GR_SetViewport(8, 4, 16, 12);
+  DrawRectangle(-100, -100, 200, 200, Argb(255, 255, 255, 255));
+  GR_SetViewport(0, 0, kTestWidth, kTestHeight);
+  const std::vector<uint32_t> pixels = ReadTarget();
+  for (int y = 0; y < kTestHeight; ++y)
+    for (int x = 0; x < kTestWidth; ++x) {
+      const bool inside = x >= 8 && x < 24 && y >= 4 && y < 16;
+      ASSERT_EQ(At(pixels, x, y), inside ? 0xFFFFFFFFu : 0xFF000000u) << x << "," << y;
+    }
+}
+
+namespace {
+
+int64_t g_clears = 0;
+PFNGLCLEARPROC g_clear = nullptr;
+void APIENTRY CountedClear(GLbitfield mask) {
+  ++g_clears;
+  g_clear(mask);
+}
+
+}  // namespace
+
+// A whole colour clear of a target waits for the target's next use, so that clearing one target
+// and drawing another first costs no pass of its own; what the target then shows is what the clear
+// and everything after it make: drawn over, sampled by a draw elsewhere, read back, copied from and
+// into, updated, cleared again in part or in whole, presented.
+TEST_F(DevicePixelTest, AWholeClearWaitsForTheTargetsNextUseAndKeepsItsPlaceInTheOrder) {
+  RenderDevice* device = GR_Device();
+  const auto target = [&] { return device->CreateRenderTarget(kTestWidth, kTestHeight, TextureFormat::ARGB8, 0); };
+  const auto clear = [&](DeviceTexture* t, uint32_t argb) {
+    ASSERT_TRUE(device->SetRenderTarget(0, t));
+    device->Clear(kClearTarget, argb, 1.0f, 0);
+  };
+  const auto read = [&](DeviceTexture* t) {
+    std::vector<uint32_t> out(size_t(kTestWidth) * kTestHeight);
+    EXPECT_TRUE(device->ReadTexture(t, 0, 0, kTestWidth, kTestHeight, out.data()));
+    return out;
+  };
+  const auto rectangle = [&](DeviceTexture* t, uint32_t argb) {
+    ASSERT_TRUE(device->SetRenderTarget(0, t));
+    DrawRectangle(10, 10, 20, 20, argb);
+    GR_Batch_Flush();
+  };
+  constexpr uint32_t kRed = 0xFFFF0000u, kBlue = 0xFF0000FFu, kWhite = 0xFFFFFFFFu;
+  const auto expect = [&](const std::vector<uint32_t>& p, uint32_t outside, uint32_t inside, int x1, int y1, int x2, int y2) {
+    SCOPED_TRACE(testing::Message() << "a rectangle from " << x1 << "," << y1 << " to " << x2 << "," << y2);
+    for (int y = 0; y < kTestHeight; ++y)
+      for (int x = 0; x < kTestWidth; ++x) {
+        const bool in = x >= x1 && x < x2 && y >= y1 && y < y2;
+        ASSERT_EQ(At(p, x, y), in ? inside : outside) << x << "," << y;
+      }
+  };
+  std::unique_ptr<DeviceTexture> a = target(), b = target();
+  ASSERT_TRUE(a && b);
+
+  // Held while another target is cleared and drawn; glClear only at the first draw into it.
+  g_clear = gl::glClear;
+  gl::glClear = &CountedClear;
+  g_clears = 0;
+  clear(a.get(), kRed);
+  clear(b.get(), kBlue);
+  EXPECT_EQ(g_clears, 0);
+  rectangle(b.get(), kWhite);
+  EXPECT_EQ(g_clears, 1);
+  rectangle(a.get(), kWhite);
+  EXPECT_EQ(g_clears, 2);
+  gl::glClear = g_clear;
+  expect(read(a.get()), kRed, kWhite, 10, 10, 20, 20);
+  expect(read(b.get()), kBlue, kWhite, 10, 10, 20, 20);
+
+  // Read back, and cleared twice: the later clear.
+  clear(a.get(), kRed);
+  clear(a.get(), kBlue);
+  ASSERT_TRUE(device->SetRenderTarget(0, nullptr));
+  expect(read(a.get()), kBlue, kBlue, 0, 0, 0, 0);
+
+  // A part cleared after the whole: the part over the whole.
+  clear(a.get(), kRed);
+  GR_SetViewport(4, 4, 8, 8);
+  device->Clear(kClearTarget, kBlue, 1.0f, 0);
+  GR_SetViewport(0, 0, kTestWidth, kTestHeight);
+  expect(read(a.get()), kRed, kBlue, 4, 4, 12, 12);
+
+  // Updated after the clear: the texels over the clear.
+  clear(a.get(), kRed);
+  ASSERT_TRUE(device->SetRenderTarget(0, nullptr));
+  const std::vector<uint32_t> texels(4 * 4, kWhite);
+  ASSERT_TRUE(device->UpdateTexture(a.get(), 2, 3, 4, 4, texels.data()));
+  expect(read(a.get()), kRed, kWhite, 2, 3, 6, 7);
+
+  // Copied from: the clear's colour arrives; copied into: the copy over the clear.
+  clear(a.get(), kBlue);
+  clear(b.get(), kRed);
+  ASSERT_TRUE(device->SetRenderTarget(0, nullptr));
+  ASSERT_TRUE(device->StretchRect(a.get(), DeviceRect{0, 0, 8, 8}, b.get(), DeviceRect{30, 20, 38, 28}, false));
+  expect(read(b.get()), kRed, kBlue, 30, 20, 38, 28);
+
+  // Sampled by a draw into the back buffer.
+  clear(a.get(), kBlue);
+  ASSERT_TRUE(device->SetRenderTarget(0, nullptr));
+  device->Clear(kClearTarget, 0xFF000000u, 1.0f, 0);
+  device->SetTexture(0, a.get());
+  struct V {
+    float x, y, z;
+    uint32_t colour;
+    float u, v;
+  };
+  const V p0{0, 0, 0, kWhite, 0, 0}, p1{32, 0, 0, kWhite, 1, 0}, p2{32, 24, 0, kWhite, 1, 1}, p3{0, 24, 0, kWhite, 0, 1};
+  const V quad[6] = {p0, p1, p2, p0, p2, p3};
+  device->DrawPrimitiveUP(PrimitiveType::TriangleList, 2, quad, sizeof(V), kFVF_PositionColourUV);
+  device->SetTexture(0, nullptr);
+  expect(ReadTarget(), 0xFF000000u, kBlue, 0, 0, 32, 24);
+
+  // The back buffer's own, read back after the frame is shown.
+  device->Clear(kClearTarget, kRed, 1.0f, 0);
+  device->Present();
+  expect(ReadTarget(), kRed, kRed, 0, 0, 0, 0);
+}

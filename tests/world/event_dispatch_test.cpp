@@ -6,8 +6,10 @@
 
 #include "engine/core/dispatch_epoch.h"
 #include "engine/core/script_arguments.h"
+#include "engine/render/screen_drawing.h"
 #include "engine/world/commands.h"
 #include "engine/world/game_save.h"
+#include "engine/world/room.h"
 #include "engine/world/step.h"
 #include "tests/world/world_model_fixture.h"
 
@@ -25,6 +27,36 @@ TEST_F(WorldModelTest, TheThirtyThirdNestedEventIsAFatalErrorAndDoesNotRun) {
   EXPECT_TRUE(ErrorAborting);
   EXPECT_EQ(Event_Depth(), 0);
   EXPECT_EQ(Event_Current().object, -1);
+}
+
+// A frame's draw pass runs each answering instance's handler in the draw order; a pass no object
+// answers runs nothing and clears nothing; a game loaded over the last one (a changed object
+// graph) is asked again: its handlers run, and the one it no longer has does not.
+TEST_F(WorldModelTest, DrawPassesRunTheHandlersTheObjectsOfTheGameNowHave) {
+  const auto pass = [&](int32_t sub, bool clearFirst) {
+    log.clear();
+    const bool cleared = GR_PerformDrawEventWithClear(ViewBounds{0, 0, 64, 48}, kEventDraw, sub, clearFirst);
+    return std::to_string(log.size()) + (cleared ? " cleared" : "");
+  };
+  struct Game {
+    int32_t guiObject;  // the object whose Draw GUI runs kOtherStep's handler (-1: none)
+    const char* gui;    // the GUI pass's runs with an instance of kOther and one of kSolo
+  } games[] = {{-1, "0"}, {kOther, "1"}, {kSolo, "1"}, {-1, "0"}};
+  for (const Game& g : games) {
+    SCOPED_TRACE(testing::Message() << "the GUI handler on " << g.guiObject);
+    for (auto& o : objects_) o.events[kEventDraw].clear();
+    if (g.guiObject >= 0) objects_[size_t(g.guiObject)].events[kEventDraw] = {{kDrawEventGUI, kOtherStep}};
+    ASSERT_TRUE(BuildAndLoad());
+    CRoom room;
+    Room_SetCurrent(&room);
+    room.AddInstance(0, 0, kOther)->visible = true;
+    room.AddInstance(0, 0, kSolo)->visible = true;
+    EXPECT_EQ(pass(kDrawEventGUI, false), g.gui);
+    EXPECT_EQ(pass(kDrawEventGUI, true), std::string(g.gui) == "0" ? "0" : "1 cleared");
+    EXPECT_EQ(pass(kDrawEventPre, true), "0");  // nobody answers Pre-Draw: no clear
+    Room_SetCurrent(nullptr);
+    room.DeleteAllInstances();
+  }
 }
 
 TEST_F(WorldModelTest, InvalidEventArgumentsAreFatal) {

@@ -14,6 +14,9 @@
 #include "engine/core/seams/resource_services.h"
 #include "engine/core/value.h"
 #include "engine/data/ds_builtins.h"
+#include "engine/platform/builtin_list.h"
+#include "engine/platform/input_builtins.h"
+#include "engine/render/graphics_builtins.h"
 #include "engine/world/game_state.h"
 #include "engine/world/misc_builtins.h"
 #include "engine/world/motion_builtins.h"
@@ -403,6 +406,56 @@ TEST_F(MotionBuiltinsTest, ForwardingBuiltinsReachTheirCommands) {
   EXPECT_TRUE(Instance_Lookup(int32_t(made))->Marked());
 }
 
+// instance_find over an object's instances asked in turn (0, 1, 2, ...) carries on where the
+// last answer stopped; whatever changes between two questions (an instance made, destroyed, marked
+// and unmarked, deactivated or activated by the built-ins, changed into another object, another
+// object asked between, a question repeated or going back) gives what a walk from the first
+// instance gives.
+TEST_F(MotionBuiltinsTest, InstancesFoundInTurnAreThoseAWalkFromTheFirstFinds) {
+  std::vector<CInstance*> made;
+  for (int i = 0; i < 12; ++i) made.push_back(Add(i % 3 == 0 ? kParent : i % 3 == 1 ? kChild : kGrandchild, float(i), 0));
+  const auto walked = [](int32_t object, int32_t n) {
+    int32_t counted = 0;
+    for (CInstance* i : Object_Lookup(object)->instancesRecursive)
+      if (i->Live() && counted++ == n) return double(i->id);
+    return -4.0;
+  };
+  uint32_t seed = 7;
+  const auto next = [&](uint32_t range) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % range;
+  };
+  const int32_t objects[] = {kParent, kChild, kGrandchild};
+  int32_t object = kParent, n = 0;
+  int carried = 0;
+  for (int q = 0; q < 3000; ++q) {
+    CInstance* some = made[next(uint32_t(made.size()))];
+    switch (next(24)) {
+      case 0: made.push_back(Add(objects[next(3)], 1, 1)); break;
+      case 1: Call("instance_destroy", some, {}); break;
+      case 2: some->SetMarked(!some->Marked()); break;
+      case 3: Call("instance_deactivate_object", {double(some->id)}); break;
+      case 4: Call("instance_activate_object", {double(objects[next(3)])}); break;
+      case 5: Call("instance_activate_all", {}); break;
+      case 6: Call("instance_change", some, {double(objects[next(3)]), 0}); break;
+      case 7: object = objects[next(3)]; n = int32_t(next(4)); break;  // another walk
+      case 8: Call("instance_find", {double(objects[next(3)]), double(next(3))}); break;  // asked between
+      case 9: n = std::max(0, n - 1 - int32_t(next(2))); break;  // asked again, or further back
+      case 10:  // the destroyed ones leave their objects' lists
+        std::erase_if(made, [](CInstance* i) { return i->Marked(); });
+        room_.RemoveMarked();
+        if (made.empty()) made.push_back(Add(kChild, 2, 2));
+        break;
+      default: break;
+    }
+    const double expected = walked(object, n);
+    ASSERT_EQ(Call("instance_find", {double(object), double(n)}), expected) << "question " << q << ", object " << object << ", n " << n;
+    carried += n > 0 ? 1 : 0;
+    n = expected == -4 ? 0 : n + 1;
+  }
+  EXPECT_GT(carried, 1000);
+}
+
 TEST_F(MotionBuiltinsTest, MotionPlanningRowsCheckTheirPathAndGrid) {
   CInstance* self = Add(kOther, 0, 0);
   const double grid = Call("mp_grid_create", {0, 0, 4, 4, 16, 16});
@@ -469,6 +522,8 @@ TEST_F(MotionBuiltinsTest, ABuiltinMarkedAsReadingOnlyLeavesTheCallersBlockAsItW
   RegisterResourceFunctions();
   RegisterMiscFunctions();
   RegisterMotionFunctions();
+  RegisterGraphicsFunctions();
+  NamedBuiltin_AddAll(Input_Builtins());
   CatchErrors = true;
   ShowErrorDialogs = false;  // the hostile arguments raise errors by the thousand
   CInstance* self = Add(kHook, 32, 32);
@@ -581,6 +636,7 @@ TEST_F(MotionBuiltinsTest, ABuiltinMarkedAsReadingOnlyLeavesTheCallersBlockAsItW
   // The queries the game calls most are among them.
   for (const char* name : {"point_distance", "lengthdir_x", "median", "irandom", "ds_grid_get", "ds_list_find_value",
                            "ds_map_find_value", "ds_list_add", "ds_grid_set", "instance_exists", "instance_find", "collision_line",
-                           "position_meeting", "object_is_ancestor", "path_get_point_x", "event_user"})
+                           "position_meeting", "object_is_ancestor", "path_get_point_x", "event_user", "draw_sprite",
+                           "draw_sprite_ext", "draw_sprite_part", "draw_text", "draw_set_alpha", "keyboard_check_pressed"})
     EXPECT_NE(std::find(marked.begin(), marked.end(), name), marked.end()) << name;
 }

@@ -149,12 +149,13 @@ bool dev_Compare(int func, float a, float b) {
 )";
 
 const char* const kClipFixupGLSL = R"(
-uniform vec2 u_ViewportSize;
+uniform vec4 u_ViewportSize;  // the viewport's width and height, then the scale of x and y
 vec4 ClipFixup(vec4 clip) {
   clip.x += clip.w / u_ViewportSize.x;
   clip.y -= clip.w / u_ViewportSize.y;
   clip.y = -clip.y;
   clip.z = 2.0 * clip.z - clip.w;
+  clip.xy *= u_ViewportSize.zw;
   return clip;
 }
 )";

@@ -11,7 +11,8 @@
 constexpr GLuint kAttribPosition = 0, kAttribColour = 1, kAttribNormal = 2, kAttribTexCoord0 = 3;
 
 // The vertex-stage epilogue every program ends with: cancels the half-pixel centre offset,
-// flips y (targets keep their top row first) and maps depth from [0, 1] to [-1, 1].
+// flips y (targets keep their top row first), maps depth from [0, 1] to [-1, 1] and scales x and
+// y into the viewport OpenGL draws with (u_ViewportSize: width, height, x scale, y scale).
 extern const char* const kClipFixupGLSL;
 // The alpha test's comparison, dev_Compare(func, a, b), func numbered as the device's compare
 // functions are (1 never .. 8 always); the fixed pipeline's and the adapted fragment stages' own.

@@ -109,11 +109,21 @@ struct DepthStencil {
   uint32_t stencil = 0;
 };
 
+// A single-sample framebuffer's colour clear of the whole buffer, held until the buffer is next
+// drawn into, sampled, read, copied or updated: a frame that clears one target and then draws into
+// another first (a surface drawn for the one being built) would otherwise cost a software
+// rasterizer a pass of its own for the clear alone.
+struct PendingClear {
+  bool waiting = false;
+  uint32_t argb = 0;
+};
+
 // The back buffer: a colour renderbuffer and its depth-stencil, plus a single-sample copy for
 // read-back and present when the buffer is multisampled.
 struct BackBuffer {
   GLuint fbo = 0, colour = 0;
   DepthStencil depth;
+  PendingClear clear;
   GLuint resolveFbo = 0, resolveColour = 0;
   int width = 0, height = 0, samples = 0;
 };
@@ -178,6 +188,7 @@ class GLRenderDevice;
 struct GLTargetObjects {
   GLuint fbo = 0, colour = 0, textureFbo = 0;
   DepthStencil depth;
+  PendingClear clear;
   int samples = 0;
 };
 
@@ -365,6 +376,8 @@ class GLRenderDevice final : public RenderDevice {
   void ApplyCull();
   void UploadUniforms();
   void UploadShaderUniforms(GLShader* shader);
+  // The clip fix-up's viewport size and its scale into the viewport OpenGL draws with.
+  void UploadViewportSize(GLint location);
   // A uniform's elements from registers, converted to the uniform's value type.
   template <typename T>
   void SetConstants(GLShader* shader, int uniform, const T* values, int registers);
@@ -386,6 +399,12 @@ class GLRenderDevice final : public RenderDevice {
   // The draw target's (slot 0's, else the back buffer's) depth-stencil, made now if it is not
   // there yet and holding the values of any clear it missed.
   void MakeDepthStencil();
+  // The held colour clear of a target (null: the back buffer), if it may hold one.
+  PendingClear* PendingOf(GLTexture* target);
+  // Carries out a target's held clear now, into its own framebuffer (null: the back buffer).
+  void ApplyPendingClear(GLTexture* target);
+  // The same for every target a draw writes or samples.
+  void ApplyPendingClearsOfDraw();
   // glClear of the buffers in mask over a rectangle, whatever the write masks say.
   void ClearRect(GLbitfield mask, uint32_t argb, float z, uint32_t stencil, const DeviceViewport& area);
 
@@ -408,6 +427,10 @@ class GLRenderDevice final : public RenderDevice {
   std::array<uint32_t, kStateCount> states_{};
   Matrix world_ = Identity(), view_ = Identity(), projection_ = Identity();
   DeviceViewport viewport_;
+  // OpenGL's viewport is this many times the device's (a power of two, see SetViewport).
+  static constexpr int kMaxGuard = 64;
+  int guard_ = 1;
+  GLint maxViewport_[2] = {0, 0};
   DeviceLight lights_[kDeviceLights];
   bool lightOn_[kDeviceLights] = {};
   bool uniformsDirty_ = true;
@@ -501,6 +524,7 @@ bool GLRenderDevice::Init(const DevicePresentParams& params, std::string* error)
   caps_.maxTextureWidth = caps_.maxTextureHeight = value;
   gl::glGetIntegerv(GL_MAX_SAMPLES, &value);
   caps_.maxSamples = value;
+  gl::glGetIntegerv(GL_MAX_VIEWPORT_DIMS, maxViewport_);
   GLint major = 0, minor = 0;
   gl::glGetIntegerv(GL_MAJOR_VERSION, &major);
   gl::glGetIntegerv(GL_MINOR_VERSION, &minor);
@@ -596,6 +620,7 @@ GLuint GLRenderDevice::ResolvedBackBuffer() {
 bool GLRenderDevice::Present() {
   if (lost_) return false;
   ++presents_;
+  ApplyPendingClear(nullptr);
   if (headless_) {
     gl::glFlush();
     return true;
@@ -704,9 +729,27 @@ void GLRenderDevice::SetTransform(TransformKind kind, const Matrix& matrix) {
   uniformsDirty_ = true;
 }
 
+// A viewport over the whole target is handed to OpenGL as wide and high as the driver allows
+// (a power of two times the target) about the same centre, with the shaders scaling x and y down
+// by that power: a vertex off the target is then still inside the clip volume, so a driver that
+// clips in software (a rasterizer on the processor sends every triangle with a corner outside the
+// viewport through its clipper, which costs it a pass over the whole draw) draws it as it stands,
+// and the target's edges cut the triangle as they would have. A power of two scales exactly, and
+// the wider viewport's centre and half size are the old centre and the old half size times the
+// same power, so every vertex lands on the same window position to the last bit. A viewport inside
+// its target keeps its own bounds: the viewport is what keeps its drawing inside.
 void GLRenderDevice::SetViewport(const DeviceViewport& viewport) {
   viewport_ = viewport;
-  gl::glViewport(viewport.x, viewport.y, viewport.width, viewport.height);
+  auto* first = static_cast<GLTexture*>(targets_[0]);
+  const int w = first ? first->Width() : back_.width, h = first ? first->Height() : back_.height;
+  guard_ = 1;
+  if (viewport.x == 0 && viewport.y == 0 && viewport.width == w && viewport.height == h && w % 2 == 0 && h % 2 == 0)
+    while (guard_ < kMaxGuard && int64_t(w) * guard_ * 2 <= maxViewport_[0] && int64_t(h) * guard_ * 2 <= maxViewport_[1])
+      guard_ *= 2;
+  if (guard_ > 1)
+    gl::glViewport(-(guard_ - 1) * (w / 2), -(guard_ - 1) * (h / 2), w * guard_, h * guard_);
+  else
+    gl::glViewport(viewport.x, viewport.y, viewport.width, viewport.height);
   gl::glDepthRange(viewport.minZ, viewport.maxZ);
   uniformsDirty_ = true;
 }
@@ -731,7 +774,7 @@ void GLRenderDevice::UploadUniforms() {
   gl::glUniformMatrix4fv(f.world, 1, GL_FALSE, &world_.m[0][0]);
   gl::glUniformMatrix4fv(f.view, 1, GL_FALSE, &view_.m[0][0]);
   gl::glUniformMatrix4fv(f.projection, 1, GL_FALSE, &projection_.m[0][0]);
-  gl::glUniform2f(f.viewportSize, float(std::max(1, viewport_.width)), float(std::max(1, viewport_.height)));
+  UploadViewportSize(f.viewportSize);
   gl::glUniform1i(f.flat, s(DeviceRenderState::ShadeMode) == 1);
   gl::glUniform1i(f.textured, bound_[0] != nullptr);
   gl::glUniform1i(f.combine, combine_ == TextureCombine::SelectTexture ? 1 : 0);
@@ -808,8 +851,47 @@ void GLRenderDevice::Clear(uint32_t flags, uint32_t argb, float z, uint32_t sten
   if (flags & kClearDepth) mask |= GL_DEPTH_BUFFER_BIT;
   if (flags & kClearStencil) mask |= GL_STENCIL_BUFFER_BIT;
   if (!mask) return;
+  const int w = first ? first->Width() : back_.width, h = first ? first->Height() : back_.height;
+  const bool whole = viewport_.x <= 0 && viewport_.y <= 0 && viewport_.x + viewport_.width >= w &&
+                     viewport_.y + viewport_.height >= h;
+  bool more = false;
+  for (int slot = 1; slot < kMaxRenderTargets; ++slot) more = more || targets_[slot];
+  PendingClear* pending = more ? nullptr : PendingOf(first);
+  if (pending && whole && mask == GL_COLOR_BUFFER_BIT) {
+    *pending = PendingClear{true, argb};  // a later whole clear replaces an earlier one
+    return;
+  }
+  if (pending && whole && (mask & GL_COLOR_BUFFER_BIT))
+    pending->waiting = false;  // cleared over at once
+  else
+    ApplyPendingClearsOfDraw();
   // The clear covers the viewport.
   ClearRect(mask, argb, z, stencil, viewport_);
+}
+
+PendingClear* GLRenderDevice::PendingOf(GLTexture* target) {
+  if (!target) return back_.samples == 0 ? &back_.clear : nullptr;
+  return target->IsTarget() && target->Target().samples == 0 ? &target->Target().clear : nullptr;
+}
+
+void GLRenderDevice::ApplyPendingClear(GLTexture* target) {
+  PendingClear* pending = PendingOf(target);
+  if (!pending || !pending->waiting) return;
+  pending->waiting = false;
+  const GLuint fbo = target ? target->Target().fbo : back_.fbo;
+  const GLuint drawn = DrawFramebuffer();
+  if (fbo != drawn) gl::glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  const int w = target ? target->Width() : back_.width, h = target ? target->Height() : back_.height;
+  ClearRect(GL_COLOR_BUFFER_BIT, pending->argb, 1.0f, 0, DeviceViewport{0, 0, w, h, 0.0f, 1.0f});
+  if (fbo != drawn) gl::glBindFramebuffer(GL_FRAMEBUFFER, drawn);
+}
+
+void GLRenderDevice::ApplyPendingClearsOfDraw() {
+  if (!targets_[0]) ApplyPendingClear(nullptr);
+  for (DeviceTexture* target : targets_)
+    if (target) ApplyPendingClear(static_cast<GLTexture*>(target));
+  for (DeviceTexture* texture : bound_)
+    if (texture) ApplyPendingClear(static_cast<GLTexture*>(texture));
 }
 
 void GLRenderDevice::ClearRect(GLbitfield mask, uint32_t argb, float z, uint32_t stencil, const DeviceViewport& area) {
@@ -905,6 +987,7 @@ void GLRenderDevice::MakeDepthStencil() {
 }
 
 void GLRenderDevice::DrawArrays(PrimitiveType type, int first, int count) {
+  ApplyPendingClearsOfDraw();
   // Only a draw that tests depth or stencil reads or writes them.
   if (states_[size_t(DeviceRenderState::DepthEnable)] || states_[size_t(DeviceRenderState::StencilEnable)])
     MakeDepthStencil();
@@ -918,9 +1001,14 @@ void GLRenderDevice::DrawArrays(PrimitiveType type, int first, int count) {
   gl::glDrawArrays(GLPrimitive(type), first, count);
 }
 
+void GLRenderDevice::UploadViewportSize(GLint location) {
+  const float scale = 1.0f / float(guard_);
+  gl::glUniform4f(location, float(std::max(1, viewport_.width)), float(std::max(1, viewport_.height)), scale, scale);
+}
+
 void GLRenderDevice::UploadShaderUniforms(GLShader* s) {
   auto state = [this](DeviceRenderState st) { return states_[size_t(st)]; };
-  gl::glUniform2f(s->viewportSize, float(std::max(1, viewport_.width)), float(std::max(1, viewport_.height)));
+  UploadViewportSize(s->viewportSize);
   gl::glUniform1i(s->alphaTest, state(DeviceRenderState::AlphaTestEnable) != 0);
   gl::glUniform1i(s->alphaFunc, GLint(state(DeviceRenderState::AlphaFunc)));
   gl::glUniform1f(s->alphaRef, float(state(DeviceRenderState::AlphaRef) & 0xFF));
@@ -1284,6 +1372,8 @@ bool GLRenderDevice::StretchRect(DeviceTexture* source, const DeviceRect& from, 
   if (from.right <= from.left || from.bottom <= from.top || to.right <= to.left || to.bottom <= to.top) return false;
   if ((src && GLFormatOf(src->Format()).depth) || (dst && GLFormatOf(dst->Format()).depth)) return false;
   if (dst && dst->IsTarget() && dst->Target().samples > 0) return false;
+  if (!src || src->IsTarget()) ApplyPendingClear(src);
+  if (!dst || dst->IsTarget()) ApplyPendingClear(dst);
   // A copy at the same size between two single-sample textures of one format moves texels as
   // they are: the driver copies memory, where a blit would draw (and a software driver would
   // first compile the programs to draw it with).
@@ -1344,6 +1434,7 @@ void GLRenderDevice::ForgetTexture(GLTexture* texture) {
 
 bool GLRenderDevice::UpdateTexture(DeviceTexture* texture, int x, int y, int width, int height, const void* pixels) {
   if (!pixels || !InsideTexture(texture, x, y, width, height)) return false;
+  ApplyPendingClear(static_cast<GLTexture*>(texture));
   const GLTextureFormat f = GLFormatOf(texture->Format());
   gl::glActiveTexture(kScratchUnit);
   gl::glBindTexture(GL_TEXTURE_2D, static_cast<GLTexture*>(texture)->Id());
@@ -1356,7 +1447,10 @@ bool GLRenderDevice::ReadTexture(DeviceTexture* texture, int x, int y, int width
   if (!out || !InsideTexture(texture, x, y, width, height) || GLFormatOf(texture->Format()).depth) return false;
   // A threaded software rasterizer may still be filling a target drawn through another
   // framebuffer, and a read through this one does not wait for it: wait for every drawing.
-  if (static_cast<GLTexture*>(texture)->IsTarget()) gl::glFinish();
+  if (static_cast<GLTexture*>(texture)->IsTarget()) {
+    ApplyPendingClear(static_cast<GLTexture*>(texture));
+    gl::glFinish();
+  }
   if (!readFbo_) gl::glGenFramebuffers(1, &readFbo_);
   gl::glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo_);
   gl::glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
@@ -1379,6 +1473,7 @@ bool GLRenderDevice::ReadPixels(int x, int y, int width, int height, uint32_t* o
   auto* target = static_cast<GLTexture*>(targets_[0]);
   const int w = target ? target->Width() : back_.width, h = target ? target->Height() : back_.height;
   if (!out || width <= 0 || height <= 0 || x < 0 || y < 0 || x > w - width || y > h - height) return false;
+  ApplyPendingClear(target);
   const GLuint source = ResolvedFramebuffer(target);
   gl::glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
   // Rows come from y upward, which is top-down because targets keep row 0 at the top.

@@ -18,13 +18,22 @@ GAME_BUILTIN_VAR(y);
 
 constexpr double kFontLineSpacing = -1;
 
+// A draw built-in handed the values side by side as they stand: the draw only reads them and the
+// caller's values outlive the call, so no counted copy of each is made (the bars draw some
+// hundred and thirty sprites a frame).
+template <size_t N>
+void Draw(CInstance* self, CInstance* other, const FunctionReference& function, const Value (&args)[N]) {
+  GameValue result;
+  Function_CallWithBlock(*result, self, other, int(N), args, function.id);
+}
+
 }  // namespace
 
 double AnchorX(CInstance* self) { return Number(GetBuiltin(self, builtin_x)); }
 double AnchorY(CInstance* self) { return Number(GetBuiltin(self, builtin_y)); }
 
 void Sprite(CInstance* self, CInstance* other, const GameValue& sprite, const GameValue& frame, double x, double y) {
-  CallBuiltin(self, other, builtin_draw_sprite, {sprite, frame, x, y});
+  Draw(self, other, builtin_draw_sprite, {*sprite, *frame, Value::MakeReal(x), Value::MakeReal(y)});
 }
 
 void AvatarSprite(CInstance* self, CInstance* other, const GameValue& sprite, const GameValue& frame, double x, double y) {
@@ -40,7 +49,9 @@ void SpritePart(CInstance* self, CInstance* other, const GameValue& sprite, cons
                 double height, double x, double y) {
   // A bar filled to nothing shows nothing: the runner refuses a part of no width with an error line.
   if (!(width > 0)) return;
-  CallBuiltin(self, other, builtin_draw_sprite_part, {sprite, frame, 0, 0, width, height, x, y});
+  Draw(self, other, builtin_draw_sprite_part,
+       {*sprite, *frame, Value::MakeReal(0), Value::MakeReal(0), Value::MakeReal(width), Value::MakeReal(height),
+        Value::MakeReal(x), Value::MakeReal(y)});
 }
 
 void Text(CInstance* self, CInstance* other, double x, double y, const GameValue& text) {

@@ -166,6 +166,28 @@ GAME_SCRIPT(effect_layer_draw) {
   const int32_t target = Target(controller);
   GameValue column[5];
   for (int c = 0; c < 5; ++c) column[c] = List(target, kColumns[c], layer);
+  // Five live lists: each stamp's values read where they stand (as ds_list_find_value hands them
+  // out) and given to the draw side by side, which only reads them; the lists stay as they are
+  // while the layer is drawn.
+  const CDS_List* live[5];
+  bool allLive = true;
+  for (int c = 0; c < 5; ++c) allLive &= (live[c] = LiveList(column[c])) != nullptr;
+  if (allLive) {
+    const auto field = [&](int c, int32_t i) {
+      const Value* item = live[c]->GetItem(i);
+      if (!item) return Value::MakeUndefined();
+      Value v = *item;
+      v.kind &= kDsHandOutMask;
+      return v;
+    };
+    for (int32_t i = 0; i < live[0]->Size(); ++i) {
+      const Value args[9] = {field(0, i), Value::MakeReal(0), field(2, i), field(3, i), Value::MakeReal(1), Value::MakeReal(1),
+                             field(4, i), Value::MakeReal(kWhite), field(1, i)};
+      GameValue drawn;
+      Function_CallWithBlock(*drawn, self, other, 9, args, builtin_draw_sprite_ext.id);
+    }
+    return result;
+  }
   for (GameValue i(0); Compare(i, ListSize(self, other, column[0])) < 0; i = Number(i) + 1) {
     GameValue row[5];
     for (int c = 0; c < 5; ++c) row[c] = ListValue(self, other, column[c], i);
