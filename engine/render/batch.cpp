@@ -13,10 +13,14 @@
 #include "engine/render/render_targets.h"
 #include "engine/world/command_line.h"
 
+namespace batch_detail {
+bool g_submit = true;  // whether flushes hand their vertices to the device
+}  // namespace batch_detail
+
 namespace {
 
 BatchState g_batch;
-bool g_submit = true;  // whether flushes hand their vertices to the device
+bool& g_submit = batch_detail::g_submit;
 
 // After a flush the batch's texture is this marker, which equals no texture.
 GRTexture* const kNoBatchTexture = reinterpret_cast<GRTexture*>(&g_batch);
@@ -444,7 +448,6 @@ void GR_Batch_SetSubmit(bool on) {
   // The states applied meanwhile reach the device before anything more is drawn.
   if (resumed) RenderStates().SendOwed();
 }
-bool GR_Batch_Submits() { return g_submit; }
 
 void GR_Batch_Flush() {
   const ProfileScope section(kProfileEngine, kProfGraphicsFlush);
