@@ -89,6 +89,9 @@ void* GR_Batch_ReserveFormat(PrimitiveType type, GRTexture* texture, const std::
 // never written. The open batch then holds unwritten vertices: switching submitting on closes it
 // undrawn first.
 void GR_Batch_Skip(PrimitiveType type, GRTexture* texture, int key, int n);
+// As many GR_Batch_Skip calls of the same request one after another, the batch asked once for
+// those of them that join it (a run of like quads counted at once).
+void GR_Batch_SkipTimes(PrimitiveType type, GRTexture* texture, int key, int n, int64_t times);
 // Whether flushes hand their vertices to the device (on by default). Off for frames nobody sees
 // (a headless run, a test's undrawn frames): the draws are still built and counted, the buffers
 // filled and released as usual, but the device neither transforms nor draws them.

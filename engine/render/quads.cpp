@@ -402,6 +402,24 @@ namespace {
 
 }  // namespace
 
+bool GR_TPE_PartCount::Begin(TexturePageEntry* entry) {
+  const TextureSlot* slot = EntrySlot(entry);
+  entry_ = slot ? entry : nullptr;
+  texture_ = slot ? slot->texture : nullptr;
+  shown_ = 0;
+  if (entry_) FixTargetSize(entry_);
+  return entry_ != nullptr;
+}
+
+void GR_TPE_PartCount::Add(float left, float top, float width, float height) {
+  if (entry_ && PartShows(entry_, left, top, width, height)) ++shown_;
+}
+
+void GR_TPE_PartCount::End() {
+  if (shown_ > 0) GR_Batch_SkipTimes(PrimitiveType::TriangleList, texture_, 24, 6, shown_);
+  shown_ = 0;
+}
+
 // The tiles of a room come this way a few hundred times a frame: in a frame that is not submitted
 // the part is only measured and counted, in a frame of its own (the general path's registers and
 // its cut, turn and colours are never set up).
