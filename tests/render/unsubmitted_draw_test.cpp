@@ -122,6 +122,9 @@ class UnsubmittedDrawTest : public RecordingDeviceTest {
     // A part of an entry of no target size: fixed to 1 first, so that one pixel of it shows.
     d.push_back([=, this] { return GR_TPE_DrawPart(zeroPart, 0, 0, 4, 4, 3, 3, 1, 1, 0, 0xFFFFFF, 1); });
     d.push_back([=, this] { return GR_TPE_DrawPart(gone, 0, 0, 4, 4, 3, 3, 1, 1, 0, 0xFFFFFF, 1); });
+    TexturePageEntry* zeroWhole = entry({0, 0, 8, 8, 0, 0, 0, 0, 8, 8, int16_t(page_)});
+    d.push_back([=, this] { return GR_TPE_DrawExt(zeroWhole, 0, 0, 3, 3, 2, 2, 0.1f, 0xFFFFFF, 1); });
+    d.push_back([=, this] { return GR_TPE_DrawExt(gone, 0, 0, 3, 3, 1, 1, 0, 0xFFFFFF, 1); });
     return d;
   }
   Seen Run(bool submit, int method) {
