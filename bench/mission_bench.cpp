@@ -178,6 +178,68 @@ void PrintFills(GameHarness& h, Query& query) {
                     sorted[i].framebuffer, sorted[i].program, sorted[i].texture, int(sorted[i].vertices));
     }
 
+// What the game holds after a step, as hashes that two builds compare line by line
+// (HOLDOUT_BENCH_TRACE=FILE): the step's route waves, the instances with their places and images,
+// every grid's cells, every motion grid's cells and every path's points.
+struct Fingerprint {
+  uint64_t hash = 1469598103934665603ull;
+  void Bytes(const void* data, size_t n) {
+    const auto* b = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < n; ++i) hash = (hash ^ b[i]) * 1099511628211ull;
+  }
+  template <class T>
+  void Add(const T& v) {
+    Bytes(&v, sizeof v);
+  }
+  // A cell by what it holds: a real by its bits, anything else by its kind alone.
+  void AddValue(const Value& v) {
+    Add(uint32_t(v.kind & kValueKindMask));
+    if (v.Is(ValueKind::Real)) Add(v.real);
+  }
+};
+FILE* g_trace = nullptr;
+
+void TraceStep(int step, int64_t waves) {
+  Fingerprint instances, grids, planning, paths;
+  size_t count = 0;
+  for (CInstance* i = Room_GetCurrent() ? Room_GetCurrent()->active.first : nullptr; i; i = i->next_instance) {
+    if (i->Marked()) continue;
+    ++count;
+    for (const auto v : {double(i->id), double(i->object_index), double(i->x), double(i->y), double(i->sprite_index),
+                         double(i->image_index), double(i->image_angle), double(i->depth)})
+      instances.Add(v);
+  }
+  int32_t gridCount = 0;
+  CDS_Grid** table = GetDsGridTable(&gridCount);
+  for (int32_t g = 0; table && g < gridCount; ++g) {
+    if (!table[g]) continue;
+    grids.Add(g);
+    for (int32_t y = 0; y < table[g]->Height(); ++y)
+      for (int32_t x = 0; x < table[g]->Width(); ++x) grids.AddValue(*table[g]->Cell(x, y));
+  }
+  for (int32_t m = 0; m < 4096; ++m)
+    if (const CGrid* grid = Motion_GridGet(m)) {
+      planning.Add(m);
+      planning.Bytes(grid->Cells(), size_t(grid->Columns()) * size_t(grid->Rows()) * sizeof(int32_t));
+    }
+  int32_t livePaths = 0;
+  for (int32_t p = 0; p < Path_Number(); ++p)
+    if (const CPath* path = Path_Exists(p) ? Path_Get(p) : nullptr) {
+      ++livePaths;
+      paths.Add(p);
+      for (int32_t k = 0; k < path->GetCount(); ++k) {
+        const PathPoint point = path->GetPoint(k);
+        paths.Add(point.x);
+        paths.Add(point.y);
+        paths.Add(point.speed);
+      }
+    }
+  std::fprintf(g_trace, "step %d: %lld waves, %zu instances %016llx, grids %016llx, motion grids %016llx, %d paths (%d live) %016llx\n",
+               step, static_cast<long long>(waves), count, static_cast<unsigned long long>(instances.hash),
+               static_cast<unsigned long long>(grids.hash), static_cast<unsigned long long>(planning.hash), Path_Number(), livePaths,
+               static_cast<unsigned long long>(paths.hash));
+}
+
 struct Sample {
   double seconds;
   int64_t waves;
@@ -284,7 +346,8 @@ WaveCost MeasureWave(GameHarness& h) {
       }
     const int sc = int(Div(Number(tx) + 264, 44)), sr = int(Div(Number(ty) + 264, 44));
     const auto game = [&] {
-      layer->Cell(0, 0)->SetReal(layer->Cell(0, 0)->real + 1);  // not the layer the wave left
+      const Value touched = Value::MakeReal(layer->Cell(0, 0)->real + 1);
+      layer->SetCell(0, 0, &touched);  // not the layer the wave left
       CallScript(mover, mover, res::pp_create_wave, args, 6);
     };
     const auto plain = [&] { PlainWave(cells, sc, sr, 100); };
@@ -458,23 +521,23 @@ RunResult Run(GameHarness::Frames frames) {
     Query query;
     if (drawn) h.OnGameThread([&] { query.Load(); });
     size_t next = 0;
-    double last = 0, spentOnBench = 0;
+    double last = 0;  // when the bench's own work after the last step ended
     int64_t wavesBefore = 0, callsBefore = 0;
     double waveSecondsBefore = 0;
     int step = 0;
     bool frozen = false;  // the last step ran behind an encounter window: not a step of the wave
     out.minZombies = 1 << 30;
-    // Every step: the time since the last, less what the bench itself did there; then the squad
-    // healed and the wave topped up.
+    // Every step: the time since the bench's own work after the last ended; then the squad healed
+    // and the wave topped up.
     const auto each = [&]() -> bool {
       const double now = Now();
       const uint64_t samples = query.id ? query.Next() : 0;
       int live = 0;
       for (CInstance* z : h.Instances(res::abs_zombie)) live += z->Marked() ? 0 : 1;
       if (step > 0 && last > 0 && !frozen)
-        out.samples.push_back({now - last - spentOnBench, g_waves - wavesBefore, g_waveSeconds - waveSecondsBefore,
+        out.samples.push_back({now - last, g_waves - wavesBefore, g_waveSeconds - waveSecondsBefore,
                                Batch().drawCalls - callsBefore, samples, live});
-      const double benchStart = Now();
+      if (g_trace) TraceStep(step, g_waves - wavesBefore);
       // A mission encounter (a stranger, raiders, a merchant) freezes the map behind its window
       // until answered: sent away with Escape, as a player who only fights does, and no zombie
       // comes in meanwhile (it would walk a map whose controllers sleep).
@@ -486,7 +549,6 @@ RunResult Run(GameHarness::Frames frames) {
         callsBefore = Batch().drawCalls;
         ++step;
         last = Now();
-        spentOnBench = last - benchStart;
         return false;
       }
       for (CInstance* s : h.Instances(res::abs_survivor))
@@ -514,7 +576,6 @@ RunResult Run(GameHarness::Frames frames) {
       callsBefore = Batch().drawCalls;
       ++step;
       last = Now();
-      spentOnBench = last - benchStart;
       return false;
     };
     // The wave comes in first; then the measured steps.
@@ -655,6 +716,7 @@ void Report(const char* title, const RunResult& r, double budget) {
 // "menu" or "encounters" for the main menu or the encounter screen drawn instead, or "long" (then
 // the steps between two readings of what the run holds).
 int main(int argc, char** argv) {
+  if (const char* trace = std::getenv("HOLDOUT_BENCH_TRACE")) g_trace = std::fopen(trace, "w");
   if (argc > 1) g_steps = std::clamp(std::atoi(argv[1]), 10, 100000);
   const std::string only = argc > 2 ? argv[2] : "";
   if (only == "long") {

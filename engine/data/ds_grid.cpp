@@ -74,6 +74,89 @@ void ScanDisk(const CDS_Grid& grid, double xm, double ym, double r, Visit visit)
       if (InDisk(x, y, xm, ym, r) && visit(x, y)) return;
 }
 
+// A disk whose centre is a whole cell (the usual case), not far outside 32 bits, and whose radius
+// is a number from 0 to that: its offsets and their squares are whole numbers well inside a
+// double's, so each column's cells are one run of rows found from the column's offset, in place of
+// testing every cell of the disk's box.
+bool WholeDisk(double xm, double ym, double r) {
+  constexpr double kWhole = 1 << 24;
+  // Inside the bound the conversion truncates, as trunc does.
+  return std::fabs(xm) <= kWhole && std::fabs(ym) <= kWhole && xm == double(int64_t(xm)) && ym == double(int64_t(ym)) &&
+         r >= 0 && r <= kWhole;
+}
+
+// Radii up to this have their columns listed once (a list of radius + 1 numbers).
+constexpr double kListedRadius = 4096;
+
+// For a radius up to kListedRadius: element |dx| is the largest row offset m with dx² + m² <= r²,
+// by the sum the disk's test makes, for every column offset dx that has a cell. The last few
+// radii asked are kept.
+const std::vector<int32_t>& DiskColumns(double r) {
+  struct Listed {
+    double r = -1;
+    std::vector<int32_t> half;
+  };
+  thread_local Listed listed[4];
+  thread_local int next = 0;
+  for (const Listed& l : listed)
+    if (l.r == r) return l.half;
+  Listed& l = listed[next];
+  next = (next + 1) % 4;
+  l.r = r;
+  l.half.clear();
+  const double rr = r * r;
+  // Each column's offset is at most the one before it: counted down from above the first.
+  int64_t m = int64_t(std::sqrt(rr)) + 2;
+  for (int64_t dx = 0; double(dx) * double(dx) <= rr; ++dx) {
+    while (double(dx) * double(dx) + double(m) * double(m) > rr) --m;
+    l.half.push_back(int32_t(m));
+  }
+  return l.half;
+}
+
+// Calls run(index of the first cell, count) for each column of a whole disk, the cells count rows
+// apart: the cells of the box DiskRange makes that the disk's test takes, each once.
+template <class Run>
+void WholeDiskRuns(const CDS_Grid& grid, double xm, double ym, double r, Run run) {
+  // The box's ends floored and ceiled by conversion: they lie well inside 64 bits here.
+  const auto floorOf = [](double v) {
+    const int64_t t = int64_t(v);
+    return double(t) > v ? t - 1 : t;
+  };
+  const auto ceilOf = [](double v) {
+    const int64_t t = int64_t(v);
+    return double(t) < v ? t + 1 : t;
+  };
+  const auto range = [&](double centre, int32_t size) {
+    return Span{int32_t(std::max<int64_t>(0, floorOf(centre - r))), int32_t(std::min<int64_t>(size - 1, ceilOf(centre + r)))};
+  };
+  const Span xs = range(xm, grid.Width()), ys = range(ym, grid.Height());
+  if (ys.last < ys.first) return;
+  const double rr = r * r;
+  const int64_t cy = int64_t(ym);
+  if (r <= kListedRadius) {
+    const std::vector<int32_t>& half = DiskColumns(r);
+    const int64_t cx = int64_t(xm), reach = int64_t(half.size()) - 1;
+    for (int64_t x = std::max<int64_t>(xs.first, cx - reach); x <= std::min<int64_t>(xs.last, cx + reach); ++x) {
+      const int64_t m = half[size_t(x < cx ? cx - x : x - cx)];
+      const int64_t first = std::max<int64_t>(ys.first, cy - m), last = std::min<int64_t>(ys.last, cy + m);
+      if (first <= last) run(x + first * grid.Width(), int32_t(last - first + 1));
+    }
+    return;
+  }
+  for (int32_t x = xs.first; x <= xs.last; ++x) {
+    const double dx = double(x) - xm, left = rr - dx * dx;
+    if (left < 0) continue;
+    // The largest row offset m with dx² + m² <= r², by the same sum the test makes.
+    int64_t m = int64_t(std::sqrt(left));
+    while (dx * dx + double(m + 1) * double(m + 1) <= rr) ++m;
+    while (m >= 0 && dx * dx + double(m) * double(m) > rr) --m;
+    if (m < 0) continue;
+    const int64_t first = std::max<int64_t>(ys.first, cy - m), last = std::min<int64_t>(ys.last, cy + m);
+    if (first <= last) run(x + first * grid.Width(), int32_t(last - first + 1));
+  }
+}
+
 // Running statistic over cells in scan order.
 struct StatisticState {
   double sum = 0;
@@ -253,7 +336,7 @@ void ds_grid_set_post(Value& result, CInstance*, CInstance*, int, Value* args) {
 
 void CellOpChecked(Value* args, GridCellOp op) {
   const int32_t id = GetArgInt32(args, 0), x = GetArgInt32(args, 1), y = GetArgInt32(args, 2);
-  if (CDS_Grid* grid = CheckedCell(id, x, y, kWritingOutside)) Grid_CellOp(op, grid->Cell(x, y), &args[3]);
+  if (CDS_Grid* grid = CheckedCell(id, x, y, kWritingOutside)) grid->CellOp(op, x, y, &args[3]);
 }
 void ds_grid_add(Value&, CInstance*, CInstance*, int, Value* args) { CellOpChecked(args, GridCellOp::Add); }
 void ds_grid_multiply(Value&, CInstance*, CInstance*, int, Value* args) { CellOpChecked(args, GridCellOp::Multiply); }
@@ -384,7 +467,20 @@ void Grid_CellOpOfKinds(GridCellOp op, Value* cell, const Value* value) {
 
 CDS_Grid::~CDS_Grid() { SetSize(0, 0); }
 
+void CDS_Grid::Touch() {
+  // One count for every grid: a stamp is never given twice, whichever grid takes it.
+  static uint64_t stamps = 0;
+  stamp_ = ++stamps;
+}
+
+void CDS_Grid::CellOp(GridCellOp op, int32_t x, int32_t y, const Value* value) {
+  Touch();
+  Note(value);
+  Grid_CellOp(op, At(x, y), value);
+}
+
 void CDS_Grid::SetSize(int32_t width, int32_t height) {
+  Touch();
   Ds_FreeStorage(cells_, width_ * height_);
   cells_ = nullptr;
   width_ = std::max(0, width);
@@ -392,14 +488,16 @@ void CDS_Grid::SetSize(int32_t width, int32_t height) {
   // A size whose cells cannot be counted in 32 bits makes no cells.
   if (int64_t(width_) * height_ > INT32_MAX) width_ = height_ = 0;
   cells_ = Ds_ResizeStorage(nullptr, 0, width_ * height_, Value::MakeReal(0));
+  references_ = false;
 }
 
 void CDS_Grid::Resize(int32_t width, int32_t height) {
   if (int64_t(std::max(0, width)) * std::max(0, height) > INT32_MAX) return;
+  Touch();
   CDS_Grid resized(width, height);
   const int32_t keptRows = std::min(height_, resized.height_);
   for (int32_t x = 0; keptRows > 0 && x < std::min(width_, resized.width_); ++x)
-    for (int32_t y = 0; y < keptRows; ++y) Ds_SwapValues(resized.Cell(x, y), Cell(x, y));
+    for (int32_t y = 0; y < keptRows; ++y) Ds_SwapValues(resized.At(x, y), At(x, y));
   std::swap(cells_, resized.cells_);
   std::swap(width_, resized.width_);
   std::swap(height_, resized.height_);
@@ -409,14 +507,30 @@ void CDS_Grid::Copy(const CDS_Grid& source) {
   if (&source == this) return;
   SetSize(source.width_, source.height_);
   for (int32_t i = 0; i < width_ * height_; ++i) cells_[i].Assign(&source.cells_[i]);
+  references_ = source.references_ || source.escaped_;
 }
 
 void CDS_Grid::Clear(const Value* value) {
+  Touch();
   const int32_t n = width_ * height_;
   if (value->Is(ValueKind::Real) || !value->NeedsRelease()) {
     // A value that holds no reference is copied bit for bit into every cell that holds none
     // either (a grid of reals cleared to a real, as movers clear theirs on every re-plan).
     const Value plain = *value;
+    // No cell holds a reference: each takes the copy, and nothing is tested.
+    if (!references_ && !escaped_) {
+      // The copy doubled from the cells already written: a few block copies in place of a store
+      // a cell.
+      if (n <= 0) return;
+      cells_[0] = plain;
+      for (int32_t done = 1; done < n;) {
+        const int32_t count = std::min(done, n - done);
+        std::memcpy(static_cast<void*>(cells_ + done), cells_, size_t(count) * sizeof(Value));
+        done += count;
+      }
+      return;
+    }
+    references_ = false;
     // One unsigned test a cell: kinds 1 to 3 (a string, an array, a pointer) are released by
     // Assign; a real (0) or any kind above holds nothing. Unrolled: a grid is cleared on every
     // re-plan, and the test and the copy are all the loop does.
@@ -439,25 +553,74 @@ void CDS_Grid::Clear(const Value* value) {
     }
     return;
   }
+  references_ = true;
   for (int32_t i = 0; i < n; ++i) cells_[i].Assign(value);
 }
 
 void CDS_Grid::RegionOp(GridCellOp op, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const Value* value) {
+  Touch();
+  Note(value);
   ScanRegion(*this, x1, y1, x2, y2, [&](int32_t x, int32_t y) {
-    Grid_CellOp(op, Cell(x, y), value);
+    Grid_CellOp(op, At(x, y), value);
     return false;
   });
 }
 
 void CDS_Grid::DiskOp(GridCellOp op, double xm, double ym, double r, const Value* value) {
+  Touch();
+  Note(value);
+  if (WholeDisk(xm, ym, r)) {
+    const int64_t stride = width_;
+    // A real from outside the grid is copied once, so that a store into a cell cannot change it;
+    // anything else is applied as it stands, cell by cell.
+    const bool plain = value->kind == kKindReal && !(value >= cells_ && value < cells_ + stride * height_);
+    const Value copy = *value;
+    const auto apply = [&]<GridCellOp kOp>(Value* cell, int32_t count) __attribute__((always_inline)) {
+      // In locals of the run: a store into a cell cannot change them, so they stay in registers.
+      const int64_t step = stride;
+      uint64_t words[2];
+      std::memcpy(words, &copy, sizeof words);
+      const uint64_t low = words[0], high = words[1];
+      const double real = copy.real;
+      for (int32_t k = 0; k < count; ++k, cell += step) {
+        if (cell->kind != kKindReal) {
+          Grid_CellOpOfKinds(kOp, cell, value);
+        } else if constexpr (kOp == GridCellOp::Add) {
+          cell->real += real;
+        } else if constexpr (kOp == GridCellOp::Multiply) {
+          cell->real *= real;
+        } else {
+          std::memcpy(reinterpret_cast<char*>(cell), &low, sizeof low);
+          std::memcpy(reinterpret_cast<char*>(cell) + sizeof low, &high, sizeof high);
+        }
+      }
+    };
+    WholeDiskRuns(*this, xm, ym, r, [&](int64_t first, int32_t count) __attribute__((always_inline)) {
+      Value* cell = cells_ + first;
+      if (!plain) {
+        for (int32_t k = 0; k < count; ++k, cell += stride) Grid_CellOp(op, cell, value);
+      } else if (op == GridCellOp::Set) {
+        apply.operator()<GridCellOp::Set>(cell, count);
+      } else if (op == GridCellOp::Add) {
+        apply.operator()<GridCellOp::Add>(cell, count);
+      } else if (op == GridCellOp::Multiply) {
+        apply.operator()<GridCellOp::Multiply>(cell, count);
+      } else {
+        for (int32_t k = 0; k < count; ++k, cell += stride) Grid_CellOp(op, cell, value);
+      }
+    });
+    return;
+  }
   ScanDisk(*this, xm, ym, r, [&](int32_t x, int32_t y) {
-    Grid_CellOp(op, Cell(x, y), value);
+    Grid_CellOp(op, At(x, y), value);
     return false;
   });
 }
 
 void CDS_Grid::GridRegionOp(GridCellOp op, const CDS_Grid& source, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                             int32_t xpos, int32_t ypos) {
+  Touch();
+  if (source.references_ || source.escaped_) references_ = true;
   // 64-bit arithmetic: positions far outside the grids must not wrap.
   const Span xs = ClipRange(x1, x2, source.width_), ys = ClipRange(y1, y2, source.height_);
   int64_t sx1 = xs.first, sx2 = xs.last, sy1 = ys.first, sy2 = ys.last, px = xpos, py = ypos;
@@ -481,7 +644,7 @@ void CDS_Grid::GridRegionOp(GridCellOp op, const CDS_Grid& source, int32_t x1, i
       const int64_t y = yFirst + j * yStep, dy = py + y - sy1;
       const bool inside = x >= 0 && x < source.width_ && y >= 0 && y < source.height_ && dx >= 0 && dx < width_ &&
                           dy >= 0 && dy < height_;
-      if (inside) Grid_CellOp(op, Cell(int32_t(dx), int32_t(dy)), source.Cell(int32_t(x), int32_t(y)));
+      if (inside) Grid_CellOp(op, At(int32_t(dx), int32_t(dy)), source.Cell(int32_t(x), int32_t(y)));
     }
   }
 }
@@ -514,22 +677,24 @@ void CDS_Grid::DiskSearch(Search what, Value* out, double xm, double ym, double 
 }
 
 void CDS_Grid::Shuffle() {
+  Touch();
   const int64_t rounds = int64_t(width_) * height_ * 8;
   for (int64_t i = 0; i < rounds; ++i) {
     const int32_t x1 = Random_Int(width_), x2 = Random_Int(width_);
     const int32_t y1 = Random_Int(height_), y2 = Random_Int(height_);
-    if (x1 != x2 || y1 != y2) Ds_SwapValues(Cell(x1, y1), Cell(x2, y2));
+    if (x1 != x2 || y1 != y2) Ds_SwapValues(At(x1, y1), At(x2, y2));
   }
 }
 
 void CDS_Grid::SortByColumn(int32_t column, int32_t sign) {
   if (column < 0 || column >= width_) return;
+  Touch();
   std::vector<int32_t> order(static_cast<size_t>(height_));
   for (int32_t y = 0; y < height_; ++y) order[size_t(y)] = y;
   MergeSortRows(order, *this, column, sign);
   CDS_Grid sorted(width_, height_);
   for (int32_t y = 0; y < height_; ++y)
-    for (int32_t x = 0; x < width_; ++x) Ds_SwapValues(sorted.Cell(x, y), Cell(x, order[size_t(y)]));
+    for (int32_t x = 0; x < width_; ++x) Ds_SwapValues(sorted.At(x, y), At(x, order[size_t(y)]));
   std::swap(cells_, sorted.cells_);
 }
 
@@ -553,10 +718,11 @@ bool CDS_Grid::ReadText(const char* text, bool legacy) {
   DsValueBlock block;
   if (!reader.CanHold(n) || !block.Read(reader, int32_t(n), legacy)) return false;
   SetSize(width, height);
+  references_ = true;  // the records may hold texts
   // The records run x outer, y inner.
   int32_t k = 0;
   for (int32_t x = 0; height_ > 0 && x < width_; ++x)
-    for (int32_t y = 0; y < height_; ++y) Ds_SwapValues(Cell(x, y), &block.values[k++]);
+    for (int32_t y = 0; y < height_; ++y) Ds_SwapValues(At(x, y), &block.values[k++]);
   return true;
 }
 
@@ -567,7 +733,7 @@ CDS_Grid** GetDsGridTable(int32_t* count) { return g_grids.Entries(count); }
 
 int32_t DsGridCreate(int32_t width, int32_t height) { return g_grids.Allocate(new CDS_Grid(width, height)); }
 
-Value* GetDsGridCell(int32_t id, int32_t x, int32_t y) {
+const Value* GetDsGridCell(int32_t id, int32_t x, int32_t y) {
   if (!GridCheckFlag) {
     CDS_Grid* grid = g_grids.Get(id);
     if (grid && grid->Inside(x, y)) return grid->Cell(x, y);

@@ -22,15 +22,38 @@ class CDS_Grid {
   int32_t Width() const { return width_; }
   int32_t Height() const { return height_; }
   bool Inside(int32_t x, int32_t y) const { return uint32_t(x) < uint32_t(width_) && uint32_t(y) < uint32_t(height_); }
-  // Cell (x, y), which must be inside.
-  Value* Cell(int32_t x, int32_t y) const { return &cells_[x + y * width_]; }
+  // Cell (x, y), which must be inside, to read.
+  const Value* Cell(int32_t x, int32_t y) const { return &cells_[x + y * width_]; }
+  // The same cell to write in place. The grid then no longer knows what its cells hold or whether
+  // they changed: its clears test every cell, and Stamp() no longer tells anything (Escaped()).
+  Value* WritableCell(int32_t x, int32_t y) {
+    escaped_ = true;
+    references_ = true;
+    Touch();
+    return &cells_[x + y * width_];
+  }
+  // Changes with every change of the cells made through this class (never the same for two
+  // grids or two states of one grid), unless a cell was handed out to be written in place.
+  uint64_t Stamp() const { return stamp_; }
+  bool Escaped() const { return escaped_; }
 
   // Every cell released, then width x height cells of the real 0.
   void SetSize(int32_t width, int32_t height);
   // Keeps the cells inside both sizes; new cells are the real 0.
   void Resize(int32_t width, int32_t height);
   void Copy(const CDS_Grid& source);
-  void SetCell(int32_t x, int32_t y, const Value* value) { Cell(x, y)->Assign(value); }
+  void SetCell(int32_t x, int32_t y, const Value* value) {
+    Touch();
+    Note(value);
+    At(x, y)->Assign(value);
+  }
+  // The real v into cell (x, y), which must be inside.
+  void SetCellReal(int32_t x, int32_t y, double v) {
+    Touch();
+    At(x, y)->SetReal(v);
+  }
+  // One cell operation on cell (x, y), which must be inside.
+  void CellOp(GridCellOp op, int32_t x, int32_t y, const Value* value);
   void Clear(const Value* value);
 
   void RegionOp(GridCellOp op, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const Value* value);
@@ -58,9 +81,22 @@ class CDS_Grid {
   bool ReadText(const char* text, bool legacy);
 
  private:
+  Value* At(int32_t x, int32_t y) { return &cells_[x + y * width_]; }
+  // A new stamp for a change of the cells.
+  void Touch();
+  // A value that holds a reference may now be in a cell.
+  void Note(const Value* value) {
+    if (!value->Is(ValueKind::Real) && value->NeedsRelease()) references_ = true;
+  }
+
   int32_t width_ = 0;
   int32_t height_ = 0;
   Value* cells_ = nullptr;
+  uint64_t stamp_ = 0;
+  // Whether a cell may hold a reference (a string, an array, a pointer): false only while every
+  // cell is known to hold none, as after a clear to a real.
+  bool references_ = false;
+  bool escaped_ = false;  // a cell was handed out to be written in place
 };
 
 // Grid_CellOp for any pair of kinds.
@@ -95,7 +131,7 @@ int32_t DsGridCreate(int32_t width, int32_t height);
 // The cell to read in place. Checked: a grid that is not live reports and gives null; indices
 // outside print a line and give the first cell. Fast: no report and no line; anything outside
 // the grid reads a real 0 that belongs to no grid.
-Value* GetDsGridCell(int32_t id, int32_t x, int32_t y);
+const Value* GetDsGridCell(int32_t id, int32_t x, int32_t y);
 // Writes a copy of value into the cell; outside the grid nothing is written (checked: with a
 // report or a line).
 void DsGridSetCell(int32_t id, int32_t x, int32_t y, const Value* value);

@@ -562,9 +562,9 @@ void Debug_EditDataStructure(DebugReply& out, DebugRequest& in) {
   Value* target = nullptr;
   if (!in.bad) {
     if (kind == 5) {
-      const CDS_Grid* grid = Structure(DsGridTable(), id);
+      CDS_Grid* grid = Structure(DsGridTable(), id);
       if (grid && index < uint32_t(std::max(grid->Width(), 0)) && second < uint32_t(std::max(grid->Height(), 0)))
-        target = grid->Cell(int32_t(index), int32_t(second));
+        target = grid->WritableCell(int32_t(index), int32_t(second));
     } else {
       std::vector<const Value*> values;
       if (kind <= 4 && CollectStructure(kind, id, &values)) {

@@ -102,6 +102,16 @@ struct RouteLengths {
   std::vector<int32_t> chain;  // cells (column, row) waiting for their length, nearest the goal first
 };
 RouteLengths g_lengths;
+// A route built as a path (x, y, speed from the start), and what it was built from.
+struct BuiltRoute {
+  const CGrid* grid = nullptr;  // null: none
+  uint64_t serial = 0;
+  int32_t xs = 0, ys = 0, xg = 0, yg = 0;
+  bool diagonals = false;
+  std::vector<float> points;
+};
+BuiltRoute g_built[2];
+int g_builtNext = 0;
 constexpr int32_t kPopped = int32_t(1) << 30;  // above every distance (grids have at most 2^28 cells)
 constexpr int32_t kDistance = kPopped - 1;      // the distance bits of a reached cell
 
@@ -370,41 +380,65 @@ bool CGrid::CellAt(int32_t x, int32_t y, int32_t* column, int32_t* row) const {
 // on with the last search (its start already queued or expanded), and a goal it already popped is
 // found at once.
 bool CGrid::Search(int32_t goal, bool diagonals) {
-  int32_t* cells = g_last.reach.data();
+  int32_t* const cells = g_last.reach.data();
   if (cells[goal] > 0 && (cells[goal] & kPopped)) return true;
-  const int32_t v = g_last.stride;
-  const auto expand = [&](int32_t at) {
-    const int32_t w = (cells[at] & kDistance) + 1;
-    const bool left = cells[at - v] == 0;
-    const bool right = cells[at + v] == 0;
-    const bool up = cells[at - 1] == 0;
-    const bool down = cells[at + 1] == 0;
-    const auto reach = [&](int32_t cell) {
-      cells[cell] = w;
-      g_queue.Push(cell);
-    };
-    if (left) reach(at - v);
-    if (right) reach(at + v);
-    if (up) reach(at - 1);
-    if (down) reach(at + 1);
-    if (!diagonals) return;
-    if (down && left && cells[at - v + 1] == 0) reach(at - v + 1);
-    if (up && left && cells[at - v - 1] == 0) reach(at - v - 1);
-    if (down && right && cells[at + v + 1] == 0) reach(at + v + 1);
-    if (up && right && cells[at + v - 1] == 0) reach(at + v - 1);
+  const int64_t v = g_last.stride;
+  // The queue is worked in locals, which a store into a cell cannot change, and written back
+  // before it grows and when the search stops. It is full when one more push would meet its head.
+  int32_t* slots = g_queue.slots.get();
+  int32_t mask = g_queue.capacity - 1, head = g_queue.head, tail = g_queue.tail;
+  const auto grow = [&]() __attribute__((noinline)) {
+    g_queue.head = head;
+    g_queue.tail = tail;
+    g_queue.count = (tail - head) & mask;
+    g_queue.Grow();
+    slots = g_queue.slots.get();
+    mask = g_queue.capacity - 1;
+    head = g_queue.head;
+    tail = g_queue.tail;
   };
-  if (g_last.unexpanded >= 0) expand(g_last.unexpanded);
+  const auto reach = [&](int32_t* cell, int32_t w) __attribute__((always_inline)) {
+    *cell = w;
+    if (((tail + 1) & mask) == head) [[unlikely]]
+      grow();
+    slots[tail] = int32_t(cell - cells);
+    tail = (tail + 1) & mask;
+  };
+  const auto expand = [&](int32_t* at) __attribute__((always_inline)) {
+    const int32_t w = (*at & kDistance) + 1;
+    const bool left = at[-v] == 0;
+    const bool right = at[v] == 0;
+    const bool up = at[-1] == 0;
+    const bool down = at[1] == 0;
+    if (left) reach(at - v, w);
+    if (right) reach(at + v, w);
+    if (up) reach(at - 1, w);
+    if (down) reach(at + 1, w);
+    if (!diagonals) return;
+    if (down && left && at[-v + 1] == 0) reach(at - v + 1, w);
+    if (up && left && at[-v - 1] == 0) reach(at - v - 1, w);
+    if (down && right && at[v + 1] == 0) reach(at + v + 1, w);
+    if (up && right && at[v - 1] == 0) reach(at + v - 1, w);
+  };
+  if (g_last.unexpanded >= 0) expand(cells + g_last.unexpanded);
   g_last.unexpanded = -1;
-  while (g_queue.count > 0) {
-    const int32_t at = g_queue.Pop();
-    cells[at] += kPopped;
+  bool found = false;
+  while (head != tail) {
+    const int32_t at = slots[head];
+    head = (head + 1) & mask;
+    int32_t* const cell = cells + at;
+    *cell += kPopped;
     if (at == goal) {
       g_last.unexpanded = at;
-      return true;
+      found = true;
+      break;
     }
-    expand(at);
+    expand(cell);
   }
-  return false;
+  g_queue.head = head;
+  g_queue.tail = tail;
+  g_queue.count = (tail - head) & mask;
+  return found;
 }
 
 // From the goal back to the start, each move to a neighbour one nearer the start: the goal point,
@@ -444,14 +478,34 @@ void CGrid::WalkBack(int32_t start, int32_t goal, int32_t xs, int32_t ys, int32_
   add(float(xs), float(ys));
 }
 
-// The walk back as a path from the start, as one edit.
+// The walk back as a path from the start, as one edit. The last two routes built are kept with
+// the search they were walked in: the same points asked again of that search (its grid unedited,
+// nothing searched afresh since) are the same route, and are not walked again.
 void CGrid::BuildPath(int32_t path, int32_t start, int32_t goal, int32_t xs, int32_t ys, int32_t xg, int32_t yg,
                       bool diagonals) const {
+  const auto same = [&](const BuiltRoute& b) {
+    return b.grid == this && g_last.grid == this && b.serial == g_searchSerial && b.xs == xs && b.ys == ys && b.xg == xg &&
+           b.yg == yg && b.diagonals == diagonals;
+  };
+  for (const BuiltRoute& b : g_built)
+    if (same(b)) {
+      StartPlan(path);
+      ResourceService().Path_AddPoints(path, b.points.data(), int32_t(b.points.size() / 3));
+      return;
+    }
   WalkBack(start, goal, xs, ys, xg, yg, diagonals);
   // Walked from the goal: reversed point by point, so the path runs from the start.
   const size_t n = g_points.size() / 3;
   for (size_t k = 0; k < n / 2; ++k)
     for (size_t f = 0; f < 3; ++f) std::swap(g_points[3 * k + f], g_points[3 * (n - 1 - k) + f]);
+  BuiltRoute& kept = g_built[g_builtNext];
+  g_builtNext = (g_builtNext + 1) % 2;
+  try {
+    kept.points.assign(g_points.begin(), g_points.end());
+    kept = BuiltRoute{this, g_searchSerial, xs, ys, xg, yg, diagonals, std::move(kept.points)};
+  } catch (const std::bad_alloc&) {
+    kept = BuiltRoute{};
+  }
   StartPlan(path);
   ResourceService().Path_AddPoints(path, g_points.data(), int32_t(n));
 }
@@ -682,4 +736,6 @@ void Motion_Reset() {
   g_lengths = RouteLengths{};
   g_queue = SearchQueue{};
   g_points = std::vector<float>{};
+  for (BuiltRoute& b : g_built) b = BuiltRoute{};
+  g_builtNext = 0;
 }

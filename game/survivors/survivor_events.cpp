@@ -66,6 +66,19 @@ bool IsLiveEnemy(CInstance* self, CInstance* other, const GameValue& entry, cons
          (instance->object_index == res::obj_soldier_encounter && !Truth(SlotOf(id, var::is_friendly)));
 }
 
+// Whether the instance at index i of the room's active list is, by its object, no enemy at all:
+// then IsLiveEnemy of its id is false, whatever the lookup finds (an id names one instance).
+// False whenever that cannot be told from the list, which leaves the question to IsLiveEnemy.
+bool NoEnemyAt(CRoom* room, double i) {
+  if (!room || !(i >= 0 && i < room->active.count)) return false;
+  const std::vector<CInstance*>& view = RoomInstanceList_View(&room->active);
+  if (!(i < double(view.size()))) return false;
+  const CInstance* at = view[size_t(i)];
+  if (at->id < kFirstInstanceId || at->object_index == res::obj_soldier_encounter) return false;
+  CObject* object = Object_Lookup(at->object_index);
+  return !(object && object->IsDescendantOf(res::abs_zombie));
+}
+
 }  // namespace
 
 // A soldier whose gun is empty starts reloading when the squad has its ammunition, and says once
@@ -109,7 +122,9 @@ GAME_EVENT(abs_survivor, Other_11) {
   double range = 0;
   bool rangeRead = false;
   trace.Line(2);
+  CRoom* const room = Room_GetCurrent();
   for (double i = 0; i < count; ++i) {
+    if (NoEnemyAt(room, i)) continue;
     // instance_id[i], read as the built-in variable reads it.
     const GameValue inst = double(Room_ActiveInstanceId(int32_t(i)));
     const CInstance* enemy = nullptr;

@@ -38,8 +38,10 @@ bool IsNoone(const GameValue& v) { return CompareConstant(v, kNoone) == 0; }
 double Reach(CInstance* self, CInstance* other) { return Number(CallBuiltin(self, other, builtin_point_distance, {0, 0, 44, 44})); }
 
 double DistanceTo(CInstance* self, CInstance* other, int32_t instance) {
-  return Number(CallBuiltin(self, other, builtin_point_distance,
-                            {X(self), Y(self), BuiltinOf(instance, builtin_x), BuiltinOf(instance, builtin_y)}));
+  const GameValue x1 = X(self), y1 = Y(self), x2 = BuiltinOf(instance, builtin_x), y2 = BuiltinOf(instance, builtin_y);
+  double d = 0;
+  if (grid::PointDistanceOfReals(x1, y1, x2, y2, &d)) return d;
+  return Number(CallBuiltin(self, other, builtin_point_distance, {x1, y1, x2, y2}));
 }
 
 // The facing turns toward direction d: a fifth of the way, at most 15 degrees.
@@ -80,9 +82,11 @@ void Stand(CInstance* self, CInstance* other) {
     return;
   }
   const int32_t t = Target(target);
-  TurnToward(self, other,
-             Number(CallBuiltin(self, other, builtin_point_direction,
-                                {X(self), Y(self), BuiltinOf(t, builtin_x), BuiltinOf(t, builtin_y)})));
+  const GameValue x1 = X(self), y1 = Y(self), x2 = BuiltinOf(t, builtin_x), y2 = BuiltinOf(t, builtin_y);
+  double direction = 0;
+  if (!grid::PointDirectionOfReals(x1, y1, x2, y2, &direction))
+    direction = Number(CallBuiltin(self, other, builtin_point_direction, {x1, y1, x2, y2}));
+  TurnToward(self, other, direction);
   if (CompareConstant(GameValue(DistanceTo(self, other, t)), reach) <= 0) {
     const bool armouredBite = ObjectIndex(self) == res::obj_zombie_armor &&
                               std::trunc(Number(Own(self, var::zombie_bite_attack))) > 0;

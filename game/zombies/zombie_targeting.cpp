@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "engine/core/function_table.h"
+#include "engine/data/ds_list.h"
+#include "engine/data/ds_table.h"
 #include "engine/world/motion_planning.h"
 #include "game/zombies/zombie_support.h"
 
@@ -49,6 +51,29 @@ CGrid* MeasurableGrid(const GameValue& grid, std::initializer_list<const GameVal
   for (const GameValue* c : coordinates)
     if (!(*c)->Is(ValueKind::Real)) return nullptr;
   return Motion_GridGet(ArgInt(grid));
+}
+
+// The list a value names when it is a whole number naming a live list, read and changed in place
+// as ds_list_size, ds_list_find_value and ds_list_delete would; null when the call must go through
+// the built-in (which reports what it does not find).
+CDS_List* LiveList(const GameValue& list) {
+  if (!list->Is(ValueKind::Real) || !(list->real >= 0 && list->real < 2147483647.0) || double(int32_t(list->real)) != list->real)
+    return nullptr;
+  return DsListTable().Get(int32_t(list->real));
+}
+
+// The front of the candidates' list taken off: whether there was one, and it.
+bool TakeFirst(CInstance* self, CInstance* other, const GameValue& list, GameValue* candidate) {
+  if (CDS_List* live = LiveList(list)) {
+    if (live->Size() <= 0) return false;
+    if (const Value* item = live->GetItem(0)) Ds_HandOut(&**candidate, item);
+    live->Delete(0);
+    return true;
+  }
+  if (Number(CallBuiltin(self, other, builtin_ds_list_size, {list})) <= 0) return false;
+  *candidate = CallBuiltin(self, other, builtin_ds_list_find_value, {list, 0});
+  CallBuiltin(self, other, builtin_ds_list_delete, {list, 0});
+  return true;
 }
 
 // The zombie objects a spawn creates, in the order of the script's arguments.
@@ -127,9 +152,8 @@ GAME_SCRIPT(zombie_find_nearset_target) {
   GameValue lastX, lastY;
   for (double pass = 0; pass < passes; ++pass) {
     trace.Line(3);
-    if (Number(CallBuiltin(self, other, builtin_ds_list_size, {list})) <= 0) break;
-    const GameValue candidate = CallBuiltin(self, other, builtin_ds_list_find_value, {list, 0});
-    CallBuiltin(self, other, builtin_ds_list_delete, {list, 0});
+    GameValue candidate;
+    if (!TakeFirst(self, other, list, &candidate)) break;
     if (!Exists(self, other, candidate)) continue;
     // A walking mover is judged by the cell it is entering.
     trace.Line(4);

@@ -3,6 +3,9 @@
 // checked and fast cell accessors with their console lines.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -85,6 +88,48 @@ TEST_F(DsGridTest, DisksTakeTheCellsWithinTheRadiusOfTheirCorners) {
   EXPECT_EQ(Cells(g), "0 3 0|3 3 3|0 3 0");
 }
 
+
+// Every disk adds 1 to each cell it takes, once: the cells inside the grid whose offsets from
+// the centre lie within the radius (none for a negative or NaN radius), whether the centre is a
+// whole cell (each column one run of rows) or not, near the edges or outside the grid.
+TEST_F(DsGridTest, DisksTakeEachCellWithinTheRadiusOnce) {
+  struct Case {
+    double xm, ym, r;
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const Case cases[] = {{4, 3, 0},     {4, 3, 1},      {4, 3, 1.5},     {4, 3, 2},    {4, 3, 2.5},   {4, 3, std::sqrt(8.0)},
+                        {4, 3, 2.9999999}, {0, 0, 2.5}, {8, 6, 3},      {-2, 3, 2.5}, {10, 7, 2.5},  {4, -3, 2},
+                        {20, 3, 2},    {4.5, 3, 2},    {4, 2.25, 1.75}, {4, 3, -2},   {4, 3, nan},   {nan, 3, 2},
+                        {3, 3, 1e300}, {4, 3, 100},    {-1e9, 3, 2},    {4, 3, 0.5},  {1e7, 1e7, 2}, {5, 2, 7.3},
+                        {4, 3, std::numeric_limits<double>::infinity()}, {4, 3, 5000}, {-4990, 3, 4995.5}};
+  constexpr int kWidth = 9, kHeight = 7;
+  for (const Case& c : cases) {
+    const int32_t g = NewGrid(kWidth, kHeight);
+    // Straight to the grid: the built-in would take a NaN argument as 0.
+    const Value one = R(1);
+    DsGridTable().Get(g)->DiskOp(GridCellOp::Add, c.xm, c.ym, c.r, &one);
+    std::string expected;
+    for (int y = 0; y < kHeight; ++y) {
+      if (y) expected += "|";
+      for (int x = 0; x < kWidth; ++x) {
+        if (x) expected += " ";
+        const double dx = x - c.xm, dy = y - c.ym;
+        expected += c.r >= 0 && dx * dx + dy * dy <= c.r * c.r ? "1" : "0";
+      }
+    }
+    EXPECT_EQ(Cells(g), expected) << "centre " << c.xm << "," << c.ym << " radius " << c.r;
+  }
+  // Cells of other kinds take the operation as a single cell does, and a value read from a cell
+  // of the disk itself is read as the scan reaches each cell (columns left to right, rows down).
+  const int32_t g = NewGrid(5, 5);
+  Do("ds_grid_set", {R(g), R(2), R(2), R(3)});
+  Do("ds_grid_set", {R(g), R(1), R(2), Str("a")});
+  CDS_Grid* grid = DsGridTable().Get(g);
+  grid->DiskOp(GridCellOp::Add, 2, 2, 1, grid->Cell(2, 2));
+  EXPECT_EQ(Cells(g), "0 0 0 0 0|0 0 3 0 0|0 3 6 6 0|0 0 6 0 0|0 0 0 0 0");
+  Do("ds_grid_set_disk", {R(g), R(2), R(2), R(1), Str("s")});
+  EXPECT_EQ(Cells(g), "0 0 0 0 0|0 0 s 0 0|0 s s s 0|0 0 s 0 0|0 0 0 0 0");
+}
 TEST_F(DsGridTest, GridRegionCopiesAreOverlapSafeAndClipped) {
   const int32_t row = Row(4);
   Do("ds_grid_set_grid_region", {R(row), R(row), R(0), R(0), R(2), R(0), R(1), R(0)});
@@ -243,6 +288,120 @@ TEST_F(DsGridTest, ClearReplacesCellsOfEveryKind) {
   Value_Free(&array);
 }
 
+// A clear to a real copies itself into the cells without testing them only while none can hold
+// a reference: whichever way a text came in, the clear lets it go (its count falls back).
+TEST_F(DsGridTest, AClearLetsGoOfTextsWhicheverWayTheyCameIn) {
+  Value kept = Str("kept");
+  const auto copy = [&] {
+    Value v = Value::MakeUndefined();
+    v.Assign(&kept);
+    return v;
+  };
+  const int32_t source = NewGrid(3, 3);
+  Do("ds_grid_set", {R(source), R(1), R(1), copy()});
+  struct Case {
+    const char* how;
+    std::function<void(int32_t)> put;
+  };
+  const Case cases[] = {
+      {"ds_grid_set", [&](int32_t g) { Do("ds_grid_set", {R(g), R(1), R(1), copy()}); }},
+      {"ds_grid_set_pre", [&](int32_t g) { Do("ds_grid_set_pre", {R(g), R(1), R(1), copy()}); }},
+      {"ds_grid_add onto a real", [&](int32_t g) { Do("ds_grid_add", {R(g), R(1), R(1), copy()}); }},
+      {"ds_grid_set_region", [&](int32_t g) { Do("ds_grid_set_region", {R(g), R(0), R(0), R(1), R(1), copy()}); }},
+      {"ds_grid_add_region", [&](int32_t g) { Do("ds_grid_add_region", {R(g), R(0), R(0), R(1), R(1), copy()}); }},
+      {"ds_grid_set_disk", [&](int32_t g) { Do("ds_grid_set_disk", {R(g), R(1), R(1), R(1), copy()}); }},
+      {"ds_grid_set_grid_region",
+       [&](int32_t g) { Do("ds_grid_set_grid_region", {R(g), R(source), R(0), R(0), R(2), R(2), R(0), R(0)}); }},
+      {"ds_grid_copy", [&](int32_t g) { Do("ds_grid_copy", {R(g), R(source)}); }},
+      {"a clear to the text", [&](int32_t g) { Do("ds_grid_clear", {R(g), copy()}); }},
+      {"a cell written in place", [&](int32_t g) { DsGridTable().Get(g)->WritableCell(2, 2)->Assign(&kept); }},
+  };
+  for (const Case& c : cases) {
+    const int32_t g = NewGrid(3, 3);
+    Do("ds_grid_clear", {R(g), R(0)});
+    const int32_t before = kept.str->refCount;
+    c.put(g);
+    ASSERT_GT(kept.str->refCount, before) << c.how;
+    Do("ds_grid_clear", {R(g), R(5)});
+    EXPECT_EQ(kept.str->refCount, before) << c.how;
+    EXPECT_EQ(Cells(g), "5 5 5|5 5 5|5 5 5") << c.how;
+    Do("ds_grid_destroy", {R(g)});
+  }
+  // Texts read from a grid's text form are new ones: a clear that kept them would leave them to
+  // the leak check.
+  const std::string form = Txt("ds_grid_write", {R(source)});
+  const int32_t read = NewGrid(1, 1);
+  Do("ds_grid_clear", {R(read), R(0)});
+  Do("ds_grid_read", {R(read), Str(form.c_str())});
+  EXPECT_EQ(Cells(read), Cells(source));
+  Do("ds_grid_clear", {R(read), R(0)});
+  EXPECT_EQ(Cells(read), "0 0 0|0 0 0|0 0 0");
+  Release(kept);
+  // Reals only: every cell takes the copy, to the last of a count that is no power of two.
+  const int32_t reals = NewGrid(7, 3);
+  Do("ds_grid_set", {R(reals), R(6), R(2), R(4)});
+  Do("ds_grid_clear", {R(reals), R(2)});
+  EXPECT_EQ(Cells(reals), "2 2 2 2 2 2 2|2 2 2 2 2 2 2|2 2 2 2 2 2 2");
+  Do("ds_grid_set_region", {R(reals), R(1), R(0), R(5), R(1), R(-7)});
+  Do("ds_grid_clear", {R(reals), R(-1)});
+  EXPECT_EQ(Cells(reals), "-1 -1 -1 -1 -1 -1 -1|-1 -1 -1 -1 -1 -1 -1|-1 -1 -1 -1 -1 -1 -1");
+}
+
+// The stamp changes with every built-in that may change a cell and with none that only reads;
+// no two grids share one; a cell handed out to be written in place marks the grid escaped.
+TEST_F(DsGridTest, TheStampChangesWithEveryChangeOfTheCells) {
+  const int32_t g = NewGrid(4, 3), other = NewGrid(4, 3);
+  EXPECT_NE(DsGridTable().Get(g)->Stamp(), DsGridTable().Get(other)->Stamp());
+  Do("ds_grid_set", {R(other), R(0), R(0), R(2)});
+  const std::string form = Txt("ds_grid_write", {R(other)});
+  struct Call {
+    const char* name;
+    std::function<void()> run;
+    bool changes;
+  };
+  const Call calls[] = {
+      {"ds_grid_set", [&] { Do("ds_grid_set", {R(g), R(1), R(1), R(1)}); }, true},
+      {"ds_grid_set_pre", [&] { Do("ds_grid_set_pre", {R(g), R(1), R(1), R(2)}); }, true},
+      {"ds_grid_set_post", [&] { Do("ds_grid_set_post", {R(g), R(1), R(1), R(3)}); }, true},
+      {"ds_grid_add", [&] { Do("ds_grid_add", {R(g), R(1), R(1), R(1)}); }, true},
+      {"ds_grid_multiply", [&] { Do("ds_grid_multiply", {R(g), R(1), R(1), R(2)}); }, true},
+      {"ds_grid_clear", [&] { Do("ds_grid_clear", {R(g), R(1)}); }, true},
+      {"ds_grid_set_region", [&] { Do("ds_grid_set_region", {R(g), R(0), R(0), R(1), R(1), R(4)}); }, true},
+      {"ds_grid_add_region", [&] { Do("ds_grid_add_region", {R(g), R(0), R(0), R(1), R(1), R(4)}); }, true},
+      {"ds_grid_multiply_region", [&] { Do("ds_grid_multiply_region", {R(g), R(0), R(0), R(1), R(1), R(4)}); }, true},
+      {"ds_grid_set_disk", [&] { Do("ds_grid_set_disk", {R(g), R(1), R(1), R(1), R(4)}); }, true},
+      {"ds_grid_add_disk", [&] { Do("ds_grid_add_disk", {R(g), R(1.5), R(1), R(1), R(4)}); }, true},
+      {"ds_grid_multiply_disk", [&] { Do("ds_grid_multiply_disk", {R(g), R(1), R(1), R(1), R(4)}); }, true},
+      {"ds_grid_set_grid_region", [&] { Do("ds_grid_set_grid_region", {R(g), R(other), R(0), R(0), R(1), R(1), R(0), R(0)}); }, true},
+      {"ds_grid_add_grid_region", [&] { Do("ds_grid_add_grid_region", {R(g), R(other), R(0), R(0), R(1), R(1), R(0), R(0)}); }, true},
+      {"ds_grid_multiply_grid_region", [&] { Do("ds_grid_multiply_grid_region", {R(g), R(other), R(0), R(0), R(1), R(1), R(0), R(0)}); }, true},
+      {"ds_grid_shuffle", [&] { Do("ds_grid_shuffle", {R(g)}); }, true},
+      {"ds_grid_sort", [&] { Do("ds_grid_sort", {R(g), R(0), R(1)}); }, true},
+      {"ds_grid_resize", [&] { Do("ds_grid_resize", {R(g), R(5), R(3)}); }, true},
+      {"ds_grid_copy", [&] { Do("ds_grid_copy", {R(g), R(other)}); }, true},
+      {"ds_grid_read", [&] { Do("ds_grid_read", {R(g), Str(form.c_str())}); }, true},
+      {"ds_grid_get", [&] { Do("ds_grid_get", {R(g), R(1), R(1)}); }, false},
+      {"ds_grid_width", [&] { Do("ds_grid_width", {R(g)}); }, false},
+      {"ds_grid_get_sum", [&] { Do("ds_grid_get_sum", {R(g), R(0), R(0), R(3), R(2)}); }, false},
+      {"ds_grid_get_disk_max", [&] { Do("ds_grid_get_disk_max", {R(g), R(1), R(1), R(2)}); }, false},
+      {"ds_grid_value_exists", [&] { Do("ds_grid_value_exists", {R(g), R(0), R(0), R(3), R(2), R(2)}); }, false},
+      {"ds_grid_value_disk_x", [&] { Do("ds_grid_value_disk_x", {R(g), R(1), R(1), R(2), R(2)}); }, false},
+      {"ds_grid_write", [&] { Do("ds_grid_write", {R(g)}); }, false},
+      {"ds_grid_set", [&] { Do("ds_grid_set", {R(g), R(9), R(9), R(1)}); }, false},  // outside: nothing written
+  };
+  testing::internal::CaptureStdout();
+  for (const Call& c : calls) {
+    const uint64_t before = DsGridTable().Get(g)->Stamp();
+    c.run();
+    EXPECT_EQ(DsGridTable().Get(g)->Stamp() != before, c.changes) << c.name;
+    EXPECT_NE(DsGridTable().Get(g)->Stamp(), DsGridTable().Get(other)->Stamp()) << c.name;
+  }
+  testing::internal::GetCapturedStdout();
+  EXPECT_FALSE(DsGridTable().Get(g)->Escaped());
+  DsGridTable().Get(g)->WritableCell(0, 0)->SetReal(8);
+  EXPECT_TRUE(DsGridTable().Get(g)->Escaped());
+}
+
 TEST_F(DsGridTest, TextFormRoundTrip) {
   EXPECT_EQ(Txt("ds_grid_write", {R(NewGrid(0, 0))}), "590200000000000000000000");
   const int32_t g = NewGrid(2, 3);
@@ -266,7 +425,7 @@ TEST_F(DsGridTest, CheckedAccessorsReportAndPrint) {
   Value none = Ds("ds_grid_get", {R(g), R(-1), R(0)});
   Do("ds_grid_set", {R(g), R(5), R(5), R(1)});
   Do("ds_grid_add", {R(g), R(2), R(0), R(1)});
-  Value* first = GetDsGridCell(g, 9, 0);
+  const Value* first = GetDsGridCell(g, 9, 0);
   const std::string lines = testing::internal::GetCapturedStdout();
   EXPECT_TRUE(none.Is(ValueKind::Undefined));
   EXPECT_EQ(first, DsGridTable().Get(g)->Cell(0, 0));
@@ -300,7 +459,7 @@ TEST_F(DsGridTest, ReleaseModeAccessorsStayInsideTheGrid) {
   DsGridSetCell(g, 2, 0, &five);
   DsGridSetCell(g, 0, -1, &five);
   DsGridSetCell(g + 4, 0, 0, &five);
-  Value* outside = GetDsGridCell(g, 0, 2);
+  const Value* outside = GetDsGridCell(g, 0, 2);
   EXPECT_EQ(outside->real, 0);
   EXPECT_EQ(GetDsGridCell(g + 7, 0, 0)->real, 0);
   EXPECT_EQ(GetDsGridCell(g, 1, 0)->real, 5);

@@ -12,7 +12,9 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/seams/world_services.h"
 #include "engine/data/ds_grid.h"
+#include "engine/resources/path.h"
 #include "engine/world/instance.h"
 #include "engine/world/motion_planning.h"
 #include "game/grid/field/cell_grid.h"
@@ -69,16 +71,17 @@ bool Descends(CInstance* self, CInstance* other, const GameValue& object, int pa
 
 // A grid id as the built-ins read it, when it is a whole number: else -1.
 int32_t GridId(const GameValue& v) {
-  if (!v->Is(ValueKind::Real) || !(v->real >= 0 && v->real < 2147483647.0) || v->real != std::trunc(v->real)) return -1;
+  // Inside 32 bits the conversion truncates, as trunc does.
+  if (!v->Is(ValueKind::Real) || !(v->real >= 0 && v->real < 2147483647.0) || double(int32_t(v->real)) != v->real) return -1;
   return int32_t(v->real);
 }
 
 // The layer cell of a room position as the field computes it: trunc(v) div 44 + 6. A whole
 // number well inside 64 bits divides as the integer it is, as div divides it.
 [[gnu::always_inline]] inline double LayerCell(double v) {
-  const double t = std::trunc(v);
-  if (t > -4.0e18 && t < 4.0e18) return double(int64_t(t) / int64_t(kCell)) + kOffset;
-  return Div(t, kCell) + kOffset;
+  // Inside 64 bits the conversion truncates, as trunc does.
+  if (v > -4.0e18 && v < 4.0e18) return double(int64_t(v) / int64_t(kCell)) + kOffset;
+  return Div(std::trunc(v), kCell) + kOffset;
 }
 
 // The cells of a bounding box, corner to corner.
@@ -109,11 +112,13 @@ GameValue Controller(int slot) { return SlotOf(res::obj_movement_controller, slo
 bool On(const GameValue& flag) { return std::trunc(Number(flag)) >= 1; }
 
 // What the potential of a cell reads that is the same for every cell of one look round: whether
-// the unit and the field are there, the four layers and the sizes of those switched on.
+// the unit and the field are there, the four layers and the sizes of those switched on, and each
+// layer that is a live grid, whose cells are then read in place.
 struct Layers {
   bool present = false;
   const bool* use = nullptr;
   GameValue layer[4];
+  const CDS_Grid* grid[4] = {};
   double width[4] = {}, height[4] = {};
 };
 Layers ReadLayers(CInstance* self, CInstance* other, const bool use[4], const GameValue& unit) {
@@ -127,6 +132,14 @@ Layers ReadLayers(CInstance* self, CInstance* other, const bool use[4], const Ga
   for (int l = 0; l < 4; ++l) {
     out.layer[l] = layers[l];
     if (!use[l]) continue;
+    // A live grid's sizes are what ds_grid_width and ds_grid_height give; anything else asks them,
+    // and they report it.
+    out.grid[l] = DsGridTable().Get(GridId(layers[l]));
+    if (out.grid[l]) {
+      out.width[l] = out.grid[l]->Width();
+      out.height[l] = out.grid[l]->Height();
+      continue;
+    }
     out.width[l] = Number(CallBuiltin(self, other, builtin_ds_grid_width, {layers[l]}));
     out.height[l] = Number(CallBuiltin(self, other, builtin_ds_grid_height, {layers[l]}));
   }
@@ -135,17 +148,20 @@ Layers ReadLayers(CInstance* self, CInstance* other, const bool use[4], const Ga
 
 // The summed potential of one layer cell; -100 when any layer switched on blocks it, or when the
 // cell lies outside a layer (a mover on the last column or row must not step out).
-GameValue PointPotential(CInstance* self, CInstance* other, const GameValue& column, const GameValue& row, const Layers& f) {
+GameValue PointPotential(CInstance* self, CInstance* other, double column, double row, const Layers& f) {
   if (!f.present) return kBlocked;
-  const double c = std::trunc(Number(column)), r = std::trunc(Number(row));
-  GameValue total = 0;
+  const double c = std::trunc(column), r = std::trunc(row);
+  double total = 0;
   for (int l = 0; l < 4; ++l) {
     if (!f.use[l]) continue;
     if (!(c >= 0 && r >= 0) || !(c < f.width[l] && r < f.height[l])) return kBlocked;
-    const GameValue cell = CallBuiltin(self, other, builtin_ds_grid_get, {f.layer[l], c, r});
+    // Inside a live grid ds_grid_get gives a copy of the cell: read where it is.
+    GameValue copy;
+    const Value* cell = f.grid[l] ? f.grid[l]->Cell(int32_t(c), int32_t(r))
+                                  : &*(copy = CallBuiltin(self, other, builtin_ds_grid_get, {f.layer[l], c, r}));
     if (cell->Is(ValueKind::Undefined)) continue;
-    total = Number(total) + Number(cell);
-    if (IsBlocked(cell)) return kBlocked;
+    total = total + Number(*cell);
+    if (CompareConstant(*cell, kBlocked) == 0) return kBlocked;
   }
   return total;
 }
@@ -171,6 +187,27 @@ void EachButExcluded(CInstance* self, CInstance* other, const GameValue& layer, 
   });
 }
 
+// The same for a visit that runs no game code (it only writes grid cells), over the instances a
+// with-statement selects, in the order it visits them (the last selected first): without the
+// with-statement's own list.
+template <class Visit>
+void EachButExcludedPlainly(CInstance* self, CInstance* other, const GameValue& layer, const GameValue& object,
+                            const GameValue& excluded, Visit visit) {
+  const int32_t target = Target(object);
+  if (target < 0) return EachButExcluded(self, other, layer, object, excluded, visit);
+  Slot(self, var::grid) = layer;
+  Slot(self, var::ignore) = excluded;
+  const GameValue grid = Own(self, var::grid), ignore = Own(self, var::ignore);
+  thread_local std::vector<SelectedInstance> found;
+  found.clear();
+  WorldService().Instances_Select(target, InstanceSelect::With, &found);
+  for (size_t k = found.size(); k-- > 0;) {
+    CInstance* const instance = found[k].instance;
+    const Value id = Value::MakeReal(double(instance->id));
+    if (Compare(id, *ignore) != 0) visit(instance, self, grid);
+  }
+}
+
 // pp_static_add: -100 on every cell of each instance's box.
 void AddBoxes(CInstance* self, CInstance* other, const GameValue& layer, const GameValue& object, const GameValue& excluded) {
   EachButExcluded(self, other, layer, object, excluded, [](CInstance* instance, CInstance* by, const GameValue& grid) {
@@ -181,7 +218,10 @@ void AddBoxes(CInstance* self, CInstance* other, const GameValue& layer, const G
 
 // pp_dynamic_add: -100 on the one cell each mover holds or is entering.
 void AddMovers(CInstance* self, CInstance* other, const GameValue& layer, const GameValue& object, const GameValue& excluded) {
-  EachButExcluded(self, other, layer, object, excluded, [](CInstance* mover, CInstance* by, const GameValue& grid) {
+  // The grid is looked up at the first visit: the visits write cells only, so it stays.
+  bool found = false;
+  CDS_Grid* target = nullptr;
+  EachButExcludedPlainly(self, other, layer, object, excluded, [&](CInstance* mover, CInstance* by, const GameValue& grid) {
     // Read in place: only numbers are taken from the mover's variables.
     const bool walking = CompareConstant(*Slot(mover, var::can_move), 0.5) > 0;
     const double px = walking ? Number(*Slot(mover, var::cell_x)) : double(mover->x);
@@ -189,10 +229,14 @@ void AddMovers(CInstance* self, CInstance* other, const GameValue& layer, const 
     const double column = LayerCell(px), row = LayerCell(py);
     // A cell inside the layer takes the -100 straight, as ds_grid_add adds it; anything else goes
     // through the built-in, which reports it.
-    CDS_Grid* layer = DsGridTable().Get(GridId(grid));
+    if (!found) {
+      target = DsGridTable().Get(GridId(grid));
+      found = true;
+    }
+    CDS_Grid* const layer = target;
     if (layer && column >= 0 && row >= 0 && column < layer->Width() && row < layer->Height()) {
       const Value blocked = Value::MakeReal(kBlocked);
-      Grid_CellOp(GridCellOp::Add, layer->Cell(int32_t(column), int32_t(row)), &blocked);
+      layer->CellOp(GridCellOp::Add, int32_t(column), int32_t(row), &blocked);
       return;
     }
     CallBuiltin(mover, by, builtin_ds_grid_add, {grid, column, row, kBlocked});
@@ -310,7 +354,7 @@ void Spread(CDS_Grid* layer, const CDS_Grid* blocking, const CGrid* planning, do
     const double v = e.value - 2;
     if (!layer->Inside(e.column, e.row) || !IsZero(*layer->Cell(e.column, e.row))) continue;
     if (planning->GetCell(e.column, e.row) != 0) continue;
-    layer->Cell(e.column, e.row)->SetReal(v);
+    layer->SetCellReal(e.column, e.row, v);
     for (int k = 0; k < 8; ++k) {
       const int32_t nc = e.column + kOrder[k][0], nr = e.row + kOrder[k][1];
       if (inRoom(nc, nr) && IsZero(*layer->Cell(nc, nr)) && IsZero(*blocking->Cell(nc, nr)))
@@ -321,12 +365,14 @@ void Spread(CDS_Grid* layer, const CDS_Grid* blocking, const CGrid* planning, do
 
 // What a wave was made from and what it wrote, per layer: a wave asked again of the same cells
 // (the same layer, source, start, room, blocking and planning cells, and the layer still holding
-// what the wave wrote) would write the same, so it is not run again. Only reals are kept.
+// what the wave wrote) would write the same, so it is not run again. The two layers are known
+// unchanged by their stamps; a layer whose cells were handed out to be written in place is never
+// remembered.
 struct WaveMemo {
   int32_t layerWidth = -1, layerHeight = -1, blockingId = -1, planningId = -1;
   double sourceColumn = 0, sourceRow = 0, start = 0, columns = 0, rows = 0;
+  uint64_t blockingStamp = 0, writtenStamp = 0;
   std::vector<int32_t> planning;
-  std::vector<Value> blocking, written;
 };
 constexpr int32_t kMemoLayers = 1024;  // layer ids past this are never remembered
 std::vector<WaveMemo>& WaveMemos() {
@@ -334,26 +380,14 @@ std::vector<WaveMemo>& WaveMemos() {
   return memos;
 }
 
-bool AllReals(const Value* cells, size_t n) {
-  for (size_t i = 0; i < n; ++i)
-    if (!cells[i].Is(ValueKind::Real)) return false;
-  return true;
-}
-
-size_t CellCount(const CDS_Grid* grid) { return size_t(grid->Width()) * size_t(grid->Height()); }
-
-bool SameCells(const std::vector<Value>& kept, const CDS_Grid* grid) {
-  return kept.size() == CellCount(grid) && (kept.empty() || std::memcmp(kept.data(), grid->Cell(0, 0), kept.size() * sizeof(Value)) == 0);
-}
-
 bool Unchanged(const WaveMemo& m, const CDS_Grid* layer, int32_t blockingId, const CDS_Grid* blocking, int32_t planningId,
                const CGrid* planning, double sc, double sr, double start, double columns, double rows) {
   const size_t planningCells = size_t(planning->Columns()) * size_t(planning->Rows());
   return m.layerWidth == layer->Width() && m.layerHeight == layer->Height() && m.blockingId == blockingId &&
          m.planningId == planningId && m.sourceColumn == sc && m.sourceRow == sr && m.start == start && m.columns == columns &&
-         m.rows == rows && m.planning.size() == planningCells &&
-         (planningCells == 0 || std::memcmp(m.planning.data(), planning->Cells(), planningCells * sizeof(int32_t)) == 0) &&
-         SameCells(m.blocking, blocking) && SameCells(m.written, layer);
+         m.rows == rows && !layer->Escaped() && !blocking->Escaped() && m.blockingStamp == blocking->Stamp() &&
+         m.writtenStamp == layer->Stamp() && m.planning.size() == planningCells &&
+         (planningCells == 0 || std::memcmp(m.planning.data(), planning->Cells(), planningCells * sizeof(int32_t)) == 0);
 }
 
 void Remember(int32_t layerId, const CDS_Grid* layer, int32_t blockingId, const CDS_Grid* blocking, int32_t planningId,
@@ -362,13 +396,10 @@ void Remember(int32_t layerId, const CDS_Grid* layer, int32_t blockingId, const 
   std::vector<WaveMemo>& memos = WaveMemos();
   if (size_t(layerId) >= memos.size()) memos.resize(size_t(layerId) + 1);
   WaveMemo& m = memos[size_t(layerId)];
-  m.layerWidth = -1;  // forgotten unless every cell is a real
-  const size_t blockingCells = CellCount(blocking), layerCells = CellCount(layer);
-  if (blockingCells == 0 || layerCells == 0 || !AllReals(blocking->Cell(0, 0), blockingCells) ||
-      !AllReals(layer->Cell(0, 0), layerCells))
-    return;
-  m.blocking.assign(blocking->Cell(0, 0), blocking->Cell(0, 0) + blockingCells);
-  m.written.assign(layer->Cell(0, 0), layer->Cell(0, 0) + layerCells);
+  m.layerWidth = -1;  // forgotten unless both layers are known by their stamps
+  if (layer->Escaped() || blocking->Escaped()) return;
+  m.blockingStamp = blocking->Stamp();
+  m.writtenStamp = layer->Stamp();
   m.planning.assign(planning->Cells(), planning->Cells() + size_t(planning->Columns()) * size_t(planning->Rows()));
   m.layerWidth = layer->Width();
   m.layerHeight = layer->Height();
@@ -451,36 +482,52 @@ GAME_SCRIPT(pp_add_from_path) {
   const GameValue layer = Argument(argc, args, 0), path = Argument(argc, args, 1);
   const bool cells = argc > 2 && CompareConstant(*args[2], 0.5) > 0;
   trace.Line(1);
-  const double n = Number(CallBuiltin(self, other, builtin_path_get_number, {path}));
+  // A path held as a real is read straight from the table, as the built-ins read it (a missing one
+  // has -1 points); any other value goes through them.
+  const CPath* held = path->Is(ValueKind::Real) ? Path_Get(GetArgInt32(const_cast<Value*>(&*path), 0)) : nullptr;
+  const bool direct = path->Is(ValueKind::Real);
+  const auto pointX = [&](double i) {
+    return direct ? (held ? double(held->GetPoint(int32_t(i)).x) : -1.0)
+                  : Number(CallBuiltin(self, other, builtin_path_get_point_x, {path, i}));
+  };
+  const auto pointY = [&](double i) {
+    return direct ? (held ? double(held->GetPoint(int32_t(i)).y) : -1.0)
+                  : Number(CallBuiltin(self, other, builtin_path_get_point_y, {path, i}));
+  };
+  const double n = direct ? (held ? double(held->GetCount()) : -1.0) : Number(CallBuiltin(self, other, builtin_path_get_number, {path}));
   constexpr double kRadius[5] = {2.5, 2, 1.5, 1, 0};
   constexpr double kBase[5] = {4, 5, 6, 7, 8};
   // The points' cells, read once for the five passes (painting the layer leaves the path alone).
   std::vector<std::pair<double, double>>& at = g_pathCells;
   at.clear();
   for (double i = 0; i < n; ++i) {
-    const double px = Number(CallBuiltin(self, other, builtin_path_get_point_x, {path, i}));
-    const double py = Number(CallBuiltin(self, other, builtin_path_get_point_y, {path, i}));
+    const double px = pointX(i), py = pointY(i);
     at.emplace_back(cells ? px : Div(std::trunc(px + grid::kMargin), kCell), cells ? py : Div(std::trunc(py + grid::kMargin), kCell));
   }
   // The disks go straight into the layer when it is a grid, as grid_add_point sets them through
-  // ds_grid_set_disk; the single cells, and any other layer, through the script.
+  // ds_grid_set_disk, and so does a single cell inside it, as its ds_grid_set sets it; a cell
+  // outside, and any other layer, through the script, which reports them.
   CDS_Grid* grid = DsGridTable().Get(GridId(layer));
   for (int k = 0; k < 5; ++k) {
     trace.Line(2);
     for (size_t i = 0; i < at.size(); ++i) {
       const auto [column, row] = at[i];
       const double value = 2 * double(i) + kBase[k];
+      const Value cell = Value::MakeReal(value);
+      const double xm = (column - kOffset) + kOffset, ym = (row - kOffset) + kOffset;
       if (grid && kRadius[k] != 0) {
-        const Value cell = Value::MakeReal(value);
-        grid->DiskOp(GridCellOp::Set, (column - kOffset) + kOffset, (row - kOffset) + kOffset, kRadius[k], &cell);
+        grid->DiskOp(GridCellOp::Set, xm, ym, kRadius[k], &cell);
+        continue;
+      }
+      if (grid && std::trunc(xm) >= 0 && std::trunc(ym) >= 0 && std::trunc(xm) < grid->Width() && std::trunc(ym) < grid->Height()) {
+        grid->SetCell(int32_t(xm), int32_t(ym), &cell);
         continue;
       }
       CallScript(self, other, res::grid_add_point, {layer, column - kOffset, row - kOffset, kRadius[k], value});
     }
   }
   trace.Line(3);
-  const double px = Number(CallBuiltin(self, other, builtin_path_get_point_x, {path, 0}));
-  const double py = Number(CallBuiltin(self, other, builtin_path_get_point_y, {path, 0}));
+  const double px = pointX(0), py = pointY(0);
   CallBuiltin(self, other, builtin_ds_grid_add, {layer, LayerCell(px), LayerCell(py), -1});
   return result;
 }
@@ -505,7 +552,7 @@ GAME_SCRIPT(pp_get_point_potencial) {
   const bool use[4] = {On(Argument(argc, args, 5)), On(Argument(argc, args, 6)), On(Argument(argc, args, 7)),
                        On(Argument(argc, args, 8))};
   trace.Line(1);
-  result.Assign(&*PointPotential(self, other, Argument(argc, args, 0), Argument(argc, args, 1),
+  result.Assign(&*PointPotential(self, other, Number(Argument(argc, args, 0)), Number(Argument(argc, args, 1)),
                                  ReadLayers(self, other, use, Argument(argc, args, 9))));
   return result;
 }

@@ -232,12 +232,31 @@ void ChooseNextCell(CInstance* self, CInstance* other, const Kind& kind) {
   }
 }
 
+// The math built-ins a walk asks at every step, made in place for reals.
+GameValue WalkDirection(CInstance* self, CInstance* other, const GameValue& x1, const GameValue& y1, const GameValue& x2,
+                        const GameValue& y2) {
+  double d = 0;
+  if (grid::PointDirectionOfReals(x1, y1, x2, y2, &d)) return d;
+  return CallBuiltin(self, other, builtin_point_direction, {x1, y1, x2, y2});
+}
+GameValue WalkDistance(CInstance* self, CInstance* other, const GameValue& x1, const GameValue& y1, const GameValue& x2,
+                       const GameValue& y2) {
+  double d = 0;
+  if (grid::PointDistanceOfReals(x1, y1, x2, y2, &d)) return d;
+  return CallBuiltin(self, other, builtin_point_distance, {x1, y1, x2, y2});
+}
+GameValue WalkLengthdir(CInstance* self, CInstance* other, const GameValue& length, const GameValue& direction, bool vertical) {
+  double d = 0;
+  if (grid::LengthdirOfReals(length, direction, vertical, &d)) return d;
+  return CallBuiltin(self, other, vertical ? builtin_lengthdir_y : builtin_lengthdir_x, {length, direction});
+}
+
 // Between centres: toward the cell's centre at the mover's speed; on it, the next cell is due.
 void Walk(CInstance* self, CInstance* other, const Kind& kind) {
   const GameValue x = GetBuiltin(self, builtin_x), y = GetBuiltin(self, builtin_y);
   const GameValue cellX = Own(self, var::cell_x), cellY = Own(self, var::cell_y);
   if (Compare(x, cellX) != 0 || Compare(y, cellY) != 0)
-    Slot(self, var::angle) = CallBuiltin(self, other, builtin_point_direction, {x, y, cellX, cellY});
+    Slot(self, var::angle) = WalkDirection(self, other, x, y, cellX, cellY);
   double factor = kind.zombie && AtLeastOne(Own(self, var::is_poisoned)) ? 0.8 : 1.0;
   if (kind.zombie) {
     if (AtLeastOne(Own(self, var::zombie_extra_attack))) factor *= 3;
@@ -245,10 +264,10 @@ void Walk(CInstance* self, CInstance* other, const Kind& kind) {
     if (CompareConstant(slowdown, 0) != 0) factor *= 1 - Number(slowdown);
   }
   const GameValue speed = Number(*Slot(self, var::velocity)) * factor;
-  if (Compare(CallBuiltin(self, other, builtin_point_distance, {x, y, cellX, cellY}), speed) > 0) {
+  if (Compare(WalkDistance(self, other, x, y, cellX, cellY), speed) > 0) {
     const GameValue angle = Own(self, var::angle);
-    SetBuiltin(self, builtin_x, Number(x) + Number(CallBuiltin(self, other, builtin_lengthdir_x, {speed, angle})));
-    SetBuiltin(self, builtin_y, Number(y) + Number(CallBuiltin(self, other, builtin_lengthdir_y, {speed, angle})));
+    SetBuiltin(self, builtin_x, Number(x) + Number(WalkLengthdir(self, other, speed, angle, false)));
+    SetBuiltin(self, builtin_y, Number(y) + Number(WalkLengthdir(self, other, speed, angle, true)));
     return;
   }
   SetBuiltin(self, builtin_x, cellX);

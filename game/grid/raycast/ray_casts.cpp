@@ -32,11 +32,8 @@ bool IsNoone(const GameValue& v) { return CompareConstant(v, kNoone) == 0; }
 // lengthdir_x (or _y) of a length and a direction: for two plain reals worked out here as the
 // built-in works it out (each argument as a float, a non-finite one as 0), else the built-in.
 double Lengthdir(CInstance* self, CInstance* other, const GameValue& length, const GameValue& direction, bool vertical) {
-  if (length->Is(ValueKind::Real) && direction->Is(ValueKind::Real)) {
-    const float l = std::isfinite(length->real) ? float(length->real) : 0.0f;
-    const float d = std::isfinite(direction->real) ? float(direction->real) : 0.0f;
-    return double(vertical ? Math_LengthdirY(l, d) : Math_LengthdirX(l, d));
-  }
+  double d = 0;
+  if (grid::LengthdirOfReals(length, direction, vertical, &d)) return d;
   return Number(CallBuiltin(self, other, vertical ? builtin_lengthdir_y : builtin_lengthdir_x, {length, direction}));
 }
 
