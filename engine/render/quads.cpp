@@ -271,14 +271,14 @@ uint32_t GR_ColourWithAlpha(uint32_t colour, float alpha) {
 
 int GR_TiledMaxVertices() { return 65536; }
 
-namespace {
-
-// A whole entry drawn into a submitted frame, or into an undrawn one where its quad may be cut to
-// its visible parts.
-[[gnu::noinline]] bool DrawExtWritten(TexturePageEntry* e, float xOrigin, float yOrigin, float x, float y,
-                                      float xScale, float yScale, float angle, uint32_t colour, float alpha) {
+bool GR_TPE_DrawExt(TexturePageEntry* e, float xOrigin, float yOrigin, float x, float y, float xScale, float yScale,
+                    float angle, uint32_t colour, float alpha) {
   TextureSlot* slot = EntrySlot(e);
   if (!slot) return false;
+  if (Unsubmitted()) {
+    FixTargetSize(e);
+    if (SkipEntryQuad(*slot, *e, GR_ColourWithAlpha(colour, alpha))) return true;
+  }
   uint32_t colours[4];
   Fill(colours, GR_ColourWithAlpha(colour, alpha));
   MarkCorners(colours, kCornerIds);
@@ -291,24 +291,6 @@ namespace {
   PlaceRect(MakeRotation(angle, 0.001f), x, y, left, top, right, bottom, corners);
   WriteEntryQuad(*slot, *e, corners, colours);
   return true;
-}
-
-// The same in a frame that is not submitted: counted in a frame of its own where it can be.
-[[gnu::noinline]] bool SkipExt(TexturePageEntry* e, float xOrigin, float yOrigin, float x, float y, float xScale,
-                               float yScale, float angle, uint32_t colour, float alpha) {
-  TextureSlot* slot = EntrySlot(e);
-  if (!slot) return false;
-  FixTargetSize(e);
-  if (SkipEntryQuad(*slot, *e, GR_ColourWithAlpha(colour, alpha))) return true;
-  return DrawExtWritten(e, xOrigin, yOrigin, x, y, xScale, yScale, angle, colour, alpha);
-}
-
-}  // namespace
-
-bool GR_TPE_DrawExt(TexturePageEntry* e, float xOrigin, float yOrigin, float x, float y, float xScale, float yScale,
-                    float angle, uint32_t colour, float alpha) {
-  if (Unsubmitted()) return SkipExt(e, xOrigin, yOrigin, x, y, xScale, yScale, angle, colour, alpha);
-  return DrawExtWritten(e, xOrigin, yOrigin, x, y, xScale, yScale, angle, colour, alpha);
 }
 
 bool GR_TPE_Draw(TexturePageEntry* e, float x, float y) {
