@@ -34,6 +34,17 @@ class BatchTest : public RecordingDeviceTest {
     const int floats = GR_FVFStride(GR_Batch_KeyFVF(key)) / 4;
     for (int i = 0; i < n; ++i) v[i * floats] = x + float(i);
   }
+  // An empty batch in an unsubmitted frame under the default blend, no texture bound yet; the draw
+  // count it starts from.
+  static int64_t StartUnsubmittedFrame() {
+    GR_Batch_Reset();
+    GR_SetBlendMode(0);
+    RenderStates().Apply();
+    GR_Batch_SetSubmit(false);
+    RenderTargets().textureChanges = 0;
+    RenderTargets().lastBound = nullptr;
+    return Batch().drawCalls;
+  }
   int page_ = -1;
 };
 
@@ -252,13 +263,7 @@ TEST_F(BatchTest, SkippedRequestsBreakAndCountAsReservedOnes) {
   };
   const auto run = [&](bool skip) {
     std::vector<Seen> seen;
-    GR_Batch_Reset();
-    GR_SetBlendMode(0);
-    RenderStates().Apply();
-    GR_Batch_SetSubmit(false);
-    RenderTargets().textureChanges = 0;
-    RenderTargets().lastBound = nullptr;
-    const int64_t start = Batch().drawCalls;
+    const int64_t start = StartUnsubmittedFrame();
     for (const Request& r : requests) {
       if (r.before == 1) GR_SetBlendMode(int(next(2)));
       if (r.before == 2) GR_Batch_Flush();
@@ -328,13 +333,7 @@ TEST_F(BatchTest, SkippedRunsCountAsTheirRequestsOneByOne) {
   };
   const auto play = [&](bool atOnce) {
     std::vector<Seen> seen;
-    GR_Batch_Reset();
-    GR_SetBlendMode(0);
-    RenderStates().Apply();
-    GR_Batch_SetSubmit(false);
-    RenderTargets().textureChanges = 0;
-    RenderTargets().lastBound = nullptr;
-    const int64_t start = Batch().drawCalls;
+    const int64_t start = StartUnsubmittedFrame();
     int blend = 0;
     for (const Run& r : runs) {
       if (r.blendBefore) GR_SetBlendMode(blend ^= 1);
