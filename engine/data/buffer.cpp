@@ -2,6 +2,7 @@
 #include "engine/data/buffer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
@@ -153,6 +154,30 @@ bool PrepareSource(int32_t blockLength, int32_t* sourceOffset, int32_t* size, bo
   return true;
 }
 
+// The position as a number while a step of the stream works on it, put back (the in-line window
+// settled once) on every way out of the step.
+class StreamPosition {
+ public:
+  explicit StreamPosition(IBuffer& buffer) : buffer_(buffer), at(buffer.Position()) {}
+  ~StreamPosition() { buffer_.SetPosition(at); }
+  StreamPosition(const StreamPosition&) = delete;
+  StreamPosition& operator=(const StreamPosition&) = delete;
+  // Runs f, which works on the buffer's own position, with this one put back before it and taken
+  // again after it.
+  template <class F>
+  void Around(F f) {
+    buffer_.SetPosition(at);
+    f();
+    at = buffer_.Position();
+  }
+
+ private:
+  IBuffer& buffer_;
+
+ public:
+  int64_t at;
+};
+
 }  // namespace
 
 
@@ -190,6 +215,7 @@ IBuffer::IBuffer(int32_t size_, int32_t kind_, int32_t alignment_) {
   data = AlignedStart(rawBlock, alignment);
   usedSize = size;
   SettleInLine();
+  SetPosition(0);
 }
 
 IBuffer::IBuffer() = default;
@@ -203,7 +229,16 @@ void IBuffer::NoteUsed(int64_t end) { SetUsedSize(std::min(std::max(usedSize, en
 
 void IBuffer::SetUsedSize(int64_t bytes) {
   usedSize = std::clamp<int64_t>(bytes, 0, size);
-  inLineUsedEnd = std::min(usedSize, inLineEnd);
+  SettleInLine();
+}
+
+void IBuffer::SetPositionInLine(int64_t at) {
+  // Only wrap buffers have a wrap offset, and they never come in line: the block starts aligned,
+  // so rounding the address rounds the position.
+  tail = uintptr_t(data) + uint64_t(at);
+  cursor = uintptr_t(data) + uint64_t(AlignedPosition(at));
+  // The write ends follow the used size again (a write may have raised it for one width only).
+  SettleInLine();
 }
 
 void Buffer_ReleaseResult(Value* out) {
@@ -219,31 +254,79 @@ int32_t IBuffer::WriteStreamOf(int32_t type, double payload, uint64_t tag) {
 }
 
 void IBuffer::SettleInLine() {
-  inLineEnd = streamInLine && kind != buffer_wrap ? size : 0;
-  alignMask = uint32_t(alignment) - 1;
-  alignKeep = ~uint64_t(alignMask);
-  SetUsedSize(usedSize);
+  // Only wrap buffers have a wrap offset, and they never come in line.
+  const bool inLineKind = streamInLine && kind != buffer_wrap;
+  const uintptr_t blockEnd = uintptr_t(data) + uint64_t(size);
+  asideEnd = inLineKind ? blockEnd : 0;
+  if (!inLineKind && tail != 0) {
+    cursor = uintptr_t(data) + uint64_t(Position());
+    tail = 0;
+  }
+  const uintptr_t usedEnd = uintptr_t(data) + uint64_t(usedSize);
+  for (int i = 0; i < 4; ++i) {
+    const int32_t width = 1 << i;
+    InLineEnds& ends = inLine[i];
+    ends.step = uintptr_t(std::max(width, alignment));
+    if (inLineKind && (width <= 2 || width >= alignment)) {
+      ends.read = blockEnd;
+      ends.write = usedEnd;
+    } else {
+      ends.read = ends.write = 0;
+    }
+  }
 }
 
-void IBuffer::AlignPosition() {
-  if (alignment == 1) return;
+// Past the used size, within the block: the cursor is aligned and the item ends short of the next
+// aligned address.
+template <int32_t Type>
+int32_t IBuffer::WriteAside(double payload, uint64_t tag) {
+  constexpr int32_t width = kBufferNumberBytes[Type];
+  const uintptr_t at = cursor;
+  const uintptr_t end = at + width;
+  if (end > asideEnd) return WriteStreamOf(Type, payload, tag);
+  Value value;
+  std::memcpy(&value, &payload, sizeof payload);
+  std::memcpy(reinterpret_cast<char*>(&value) + offsetof(Value, flags), &tag, sizeof tag);
+  Buffer_StoreNumberAs<Type>(&value, reinterpret_cast<uint8_t*>(at));
+  usedSize = std::max(usedSize, int64_t(end - uintptr_t(data)));
+  cursor = at + inLine[std::countr_zero(unsigned(width))].step;
+  tail = end;
+  return 0;
+}
+
+// One for each number code of 4 or 8 bytes.
+#define HOLDOUT_BUFFER_ASIDE(code)                                     \
+  template int32_t IBuffer::WriteAside<code>(double, uint64_t);
+HOLDOUT_BUFFER_ASIDE(buffer_u32)
+HOLDOUT_BUFFER_ASIDE(buffer_s32)
+HOLDOUT_BUFFER_ASIDE(buffer_f32)
+HOLDOUT_BUFFER_ASIDE(buffer_f64)
+HOLDOUT_BUFFER_ASIDE(buffer_u64)
+#undef HOLDOUT_BUFFER_ASIDE
+
+
+int64_t IBuffer::AlignedPosition(int64_t at) const {
+  if (alignment == 1) return at;
   // The alignment is a power of two: rounding down is a mask, not a division.
   const int64_t mask = alignment - 1;
-  position = ((position + wrapOffset + mask) & ~mask) - wrapOffset;
+  return ((at + wrapOffset + mask) & ~mask) - wrapOffset;
 }
 
-void IBuffer::WrapPosition() {
-  if (kind != buffer_wrap || size <= 0 || position < size) return;
-  WrapByLaps(position, size, alignment, &position, &wrapOffset);
+int64_t IBuffer::WrappedPosition(int64_t at) {
+  if (kind != buffer_wrap || size <= 0 || at < size) return at;
+  WrapByLaps(at, size, alignment, &at, &wrapOffset);
+  return at;
 }
 
 // Stream ----------------------------------------------------------------------------------------
 
 int32_t IBuffer::WriteStream(int32_t type, const Value* value) {
-  AlignPosition();
+  StreamPosition step(*this);
+  int64_t& position = step.at;
+  position = AlignedPosition(position);
   // A wrap buffer without bytes has nowhere to put anything.
   if (kind == buffer_wrap && size <= 0) return kBufferNoRoom;
-  WrapPosition();
+  position = WrappedPosition(position);
   if (position >= size && kind != buffer_grow) return kBufferNoRoom;
   Encoded item;
   if (type == buffer_f16 || !Encode(type, value, &item)) return kBufferTypeNotUsable;
@@ -254,7 +337,7 @@ int32_t IBuffer::WriteStream(int32_t type, const Value* value) {
       if (end > kBufferMaxSize) return kBufferNoRoom;
       int64_t grown = size > 0 ? size : 1;
       while (grown < end) grown *= 2;
-      Resize(std::min(grown, kBufferMaxSize));
+      step.Around([&] { Resize(std::min(grown, kBufferMaxSize)); });
     } else if (kind != buffer_wrap) {
       return kBufferNoRoom;
     }
@@ -272,18 +355,21 @@ int32_t IBuffer::WriteStream(int32_t type, const Value* value) {
     CopyItem(data + position, bytes, item.length);
     position += item.length;
   }
-  NoteUsed(position);
+  // The window settles with the position, on the way out.
+  usedSize = std::clamp<int64_t>(std::max(usedSize, position), 0, size);
   return 0;
 }
 
 int32_t IBuffer::ReadStream(int32_t type, Value* out) {
   PutReal(out, 0);
-  AlignPosition();
+  StreamPosition step(*this);
+  int64_t& position = step.at;
+  position = AlignedPosition(position);
   if (kind == buffer_wrap && size <= 0) {
     PutReal(out, kBufferReadPastEnd);
     return kBufferTypeNotUsable;
   }
-  WrapPosition();
+  position = WrappedPosition(position);
   if (position >= size || position < 0) {
     PutReal(out, kBufferReadPastEnd);
     return kBufferTypeNotUsable;
@@ -322,6 +408,7 @@ int32_t IBuffer::ReadStream(int32_t type, Value* out) {
 }
 
 int64_t IBuffer::Seek(int32_t base, int64_t offset) {
+  int64_t position = Position();
   switch (base) {
     case 0:
       position = std::clamp<int64_t>(offset, 0, kBufferMaxPosition);
@@ -345,6 +432,7 @@ int64_t IBuffer::Seek(int32_t base, int64_t offset) {
     default:
       break;
   }
+  SetPosition(position);
   return position;
 }
 
@@ -378,6 +466,8 @@ void IBuffer::Poke(int32_t offset, int32_t type, const Value* value) {
 }
 
 void IBuffer::TransferWrapped(uint8_t* outside, int32_t n, bool write) {
+  StreamPosition step(*this);
+  int64_t& position = step.at;
   position = Modulo(position, size);
   while (n > 0) {
     const int32_t piece = static_cast<int32_t>(std::min<int64_t>(n, size - position));
@@ -398,14 +488,16 @@ int32_t IBuffer::WriteData(const void* source, int32_t elementSize, int32_t coun
   if (!source || wanted <= 0 || wanted > std::numeric_limits<int32_t>::max()) return 0;
   int32_t n = static_cast<int32_t>(wanted);
   const auto* bytes = static_cast<const uint8_t*>(source);
+  StreamPosition step(*this);
+  int64_t& position = step.at;
   if (kind == buffer_grow) {
     position = std::max<int64_t>(position, 0);
     if (position + n > kBufferMaxSize) return 0;
-    if (size < position + n) Resize(position + n);
+    if (size < position + n) step.Around([&] { Resize(position + n); });
   } else {
     if (size <= 0) return 0;
     if (kind == buffer_wrap) {
-      TransferWrapped(const_cast<uint8_t*>(bytes), n, true);
+      step.Around([&] { TransferWrapped(const_cast<uint8_t*>(bytes), n, true); });
       return n;
     }
     position = std::max<int64_t>(position, 0);
@@ -414,7 +506,7 @@ int32_t IBuffer::WriteData(const void* source, int32_t elementSize, int32_t coun
   }
   std::memcpy(data + position, bytes, static_cast<size_t>(n));
   position += n;
-  NoteUsed(position);
+  usedSize = std::clamp<int64_t>(std::max(usedSize, position), 0, size);
   return n;
 }
 
@@ -428,6 +520,8 @@ int32_t IBuffer::ReadData(void* destination, int32_t elementSize, int32_t count)
     TransferWrapped(bytes, n, false);
     return n;
   }
+  StreamPosition step(*this);
+  int64_t& position = step.at;
   position = std::max<int64_t>(position, 0);
   if (position >= size) return 0;
   n = static_cast<int32_t>(std::min<int64_t>(n, size - position));
@@ -460,6 +554,7 @@ int64_t IBuffer::Resize(int64_t newSize) {
                          static_cast<long long>(newSize), static_cast<long long>(kBufferMaxSize));
     return usedSize;
   }
+  int64_t position = Position();
   const int64_t newRawSize = newSize + alignment;
   auto* newRaw = static_cast<uint8_t*>(MEM_ALLOC(static_cast<size_t>(newRawSize), true));
   uint8_t* newData = AlignedStart(newRaw, alignment);
@@ -470,12 +565,14 @@ int64_t IBuffer::Resize(int64_t newSize) {
   data = newData;
   size = newSize;
   ownsMemory = true;
-  SettleInLine();
   if (position >= newSize) {
     position = 0;
     wrapOffset = 0;
   }
-  SetUsedSize(std::min(std::max(position, usedSize), newSize));
+  usedSize = std::clamp<int64_t>(std::max(position, usedSize), 0, newSize);
+  // The position moves with the block; the window settles here for every kind (the size changed).
+  SettleInLine();
+  SetPosition(position);
   return usedSize;
 }
 
@@ -667,18 +764,19 @@ void IBuffer::SetSurface(int32_t surface, int32_t offset, int32_t /*rowPadding*/
 
 // Buffer_Fast -----------------------------------------------------------------------------------
 
+// The window stays shut on this kind: the cursor is moved here alone.
 int32_t Buffer_Fast::Write(int32_t type, const Value* value) {
   if (type != buffer_u8) return kBufferFastWrongType;
-  if (position >= size || position < 0) return kBufferNoRoom;
-  data[position++] = static_cast<uint8_t>(Buffer_TruncateToInt32(value ? value->real : 0.0));
+  if (cursor >= uintptr_t(data) + uint64_t(size)) return kBufferNoRoom;
+  *reinterpret_cast<uint8_t*>(cursor++) = static_cast<uint8_t>(Buffer_TruncateToInt32(value ? value->real : 0.0));
   return 0;
 }
 
 int32_t Buffer_Fast::Read(int32_t type, Value* out) {
   PutReal(out, 0);
   if (type != buffer_u8) return kBufferFastWrongType;
-  if (position >= size || position < 0) return kBufferNoRoom;
-  PutReal(out, data[position++]);
+  if (cursor >= uintptr_t(data) + uint64_t(size)) return kBufferNoRoom;
+  PutReal(out, *reinterpret_cast<const uint8_t*>(cursor++));
   return 0;
 }
 
@@ -756,7 +854,7 @@ int32_t WrapMemoryInBuffer(void* memory, int32_t size, bool owns) {
   buffer->data = buffer->rawBlock;
   buffer->size = buffer->rawSize = memory ? std::max(size, 0) : 0;
   buffer->ownsMemory = owns;
-  buffer->SettleInLine();
+  buffer->SetPosition(0);
   buffer->SetUsedSize(buffer->size);
   return Buffer_AddToTable(buffer);
 }

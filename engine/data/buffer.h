@@ -85,7 +85,7 @@ inline constexpr uint8_t kBufferNumberCodes[16] = {0, 1, 2, 3, 4, 5, 6, 0, 8, 9,
 // Calls f with the BufferCode of a number code, or with BufferCode<0> for every other code: one
 // branch on the code for the whole access.
 template <class F>
-inline decltype(auto) Buffer_WithNumberCode(int32_t type, F&& f) {
+[[gnu::always_inline]] inline decltype(auto) Buffer_WithNumberCode(int32_t type, F&& f) {
   switch (uint32_t(type) < 16 ? kBufferNumberCodes[type] : 0) {
     case buffer_u8: return f(BufferCode<buffer_u8>());
     case buffer_s8: return f(BufferCode<buffer_s8>());
@@ -178,6 +178,32 @@ constexpr int32_t kBufferFastWrongType = -4;
 constexpr double kBufferReadPastEnd = -3;
 
 class IBuffer {
+ protected:
+  // The in-line window, first in the object and together, so that an access touches the cursor
+  // and one window beside it. On kinds that come in line the cursor is the address of the position
+  // rounded up to the alignment, where the next item starts, so that no access rounds it; the
+  // position itself is then the tail when the cursor is less than the alignment past it (an item
+  // narrower than the alignment ended there), else the cursor (a wider item ended there, or
+  // nothing rounded). On the other kinds the cursor is the position and the tail 0.
+  // By width (1, 2, 4, 8 bytes) the window holds the addresses up to which an item may be read or
+  // written in line and the cursor's step over one (the width rounded up to the alignment). Both
+  // ends are 0 (nothing in line) on kinds that never come in line and for the widths 4 and 8 when
+  // narrower than the alignment (those take a short step out of line); the widths 1 and 2 come in
+  // line at every alignment, paying the step and the tail. The read end is the block's end; the
+  // write end is no further than the used size, so that a write within it need not touch the used
+  // size. SettleInLine makes them from the fields; in line the cursor only moves on.
+  struct InLineEnds {
+    uintptr_t read = 0;
+    uintptr_t write = 0;
+    uintptr_t step = 0;
+  };
+  uintptr_t cursor = 0;
+  uintptr_t tail = 0;
+  InLineEnds inLine[4];
+  // The block's end for numbers written out of line without the stream (WriteAside): 0 on kinds
+  // that never come in line.
+  uintptr_t asideEnd = 0;
+
  public:
   // A buffer of size zeroed bytes; the alignment becomes the smallest power of two that is at
   // least (alignment AND 511), and at least 1.
@@ -189,12 +215,20 @@ class IBuffer {
   IBuffer& operator=(const IBuffer&) = delete;
 
   // Stream: 0, or kBufferTypeNotUsable / kBufferNoRoom (kBufferFastWrongType for fast buffers).
-  // The common case, a number that fits at the aligned position of a buffer whose stream neither
-  // wraps nor is the fast kind's, is taken here, in line; every other access goes to the kind's
-  // stream, which gives the same result for that case too. A write hands the stream a copy of the
-  // value (WriteStreamOf), so that a caller's value whose address goes nowhere else may stay in
-  // registers. A read's result is released in place (an array it owns knows its address).
-  int32_t Write(int32_t type, const Value* value) {
+  // The common case, a number that fits in the block of a buffer whose stream neither wraps nor
+  // is the fast kind's, is taken here, in line: one compare of the item's end against the window
+  // kept for its width (see InLineEnds), the cursor already at the aligned address. Numbers of 4
+  // or 8 bytes narrower than the alignment take a short step beside it (the byte window says
+  // whether they fit), and out of line (WriteAside) when written past the used size. The rest,
+  // and every text, go to the kind's stream, which gives the same result for those cases too.
+  // The buffer's fields are read and written again for every item (a call into the stream may
+  // change them), so the window holds addresses: nothing but the cursor and one end is read.
+  // Always in line, as callers that make several accesses would otherwise call one copy of the
+  // whole dispatch.
+  // A write hands the stream a copy of the value (WriteStreamOf), so that a caller's value whose
+  // address goes nowhere else may stay in registers. A read's result is released in place (an
+  // array it owns knows its address).
+  [[gnu::always_inline]] int32_t Write(int32_t type, const Value* value) {
     if (value == nullptr) [[unlikely]]
       return WriteStream(type, value);
     return Buffer_WithNumberCode(type, [&](auto code) {
@@ -202,33 +236,70 @@ class IBuffer {
       if constexpr (width == 0) {
         return WriteStreamOf(type, Buffer_ValuePayload(value), Buffer_ValueTag(value));
       } else {
-        const uint64_t at = AlignedPositionInLine();
-        const uint64_t end = at + width;
-        // Mostly within what was written before: one compare covers the block's end, the used size
-        // and the kinds that never come in line.
-        if (end > uint64_t(inLineUsedEnd)) [[unlikely]] {
-          if (end > uint64_t(inLineEnd))
-            return WriteStreamOf(type, Buffer_ValuePayload(value), Buffer_ValueTag(value));
-          usedSize = inLineUsedEnd = int64_t(end);
+        InLineEnds& ends = inLine[std::countr_zero(unsigned(width))];
+        const uintptr_t at = cursor;
+        const uintptr_t end = at + width;
+        // Mostly within what was written before: one compare covers the block's end, the used
+        // size, the alignment and the kinds that never come in line.
+        if (end > ends.write) [[unlikely]] {
+          if constexpr (width >= 4) {
+            // Narrower than the alignment, within what was written: the byte window's end says
+            // so, and the cursor takes this width's step.
+            if (end <= inLine[0].write) {
+              cursor = at + ends.step;
+              tail = end;
+              Buffer_StoreNumberAs<code.value>(value, reinterpret_cast<uint8_t*>(at));
+              return 0;
+            }
+          }
+          if (end > ends.read) {
+            // Bytes and half words are in line wherever they fit in the block: the rest is the
+            // stream's. Wider numbers may still fit past the used size.
+            if constexpr (width >= 4) {
+              return WriteAside<code.value>(Buffer_ValuePayload(value), Buffer_ValueTag(value));
+            } else {
+              return WriteStreamOf(type, Buffer_ValuePayload(value), Buffer_ValueTag(value));
+            }
+          }
+          // Past the used size, within the block: only this width's end follows it (the others
+          // are then short of it, which sends them here too; the cursor only moves on in line
+          // and never stops short of the used size, so each write that comes here still ends
+          // past it).
+          usedSize = int64_t(end - uintptr_t(data));
+          ends.write = end;
         }
-        position = int64_t(end);
-        Buffer_StoreNumberAs<code.value>(value, data + at);
+        MoveInLine<width>(at, end, ends);
+        Buffer_StoreNumberAs<code.value>(value, reinterpret_cast<uint8_t*>(at));
         return 0;
       }
     });
   }
-  int32_t Read(int32_t type, Value* out) {
+  [[gnu::always_inline]] int32_t Read(int32_t type, Value* out) {
     return Buffer_WithNumberCode(type, [&](auto code) {
       constexpr int32_t width = kBufferNumberBytes[code.value];
       if constexpr (width == 0) {
         return ReadStream(type, out);
       } else {
-        const uint64_t at = AlignedPositionInLine();
-        const uint64_t end = at + width;
-        if (end > uint64_t(inLineEnd)) [[unlikely]]
+        const InLineEnds& ends = inLine[std::countr_zero(unsigned(width))];
+        const uintptr_t at = cursor;
+        const uintptr_t end = at + width;
+        if (end > ends.read) [[unlikely]] {
+          if constexpr (width >= 4) {
+            if (end <= inLine[0].read) {
+              cursor = at + ends.step;
+              tail = end;
+              const double v = Buffer_NumberAt<code.value>(reinterpret_cast<const uint8_t*>(at));
+              if (Buffer_ValueTag(out) != 0) [[unlikely]]
+                Buffer_ReleaseResult(out);
+              out->real = v;
+              return 0;
+            }
+          }
+          // Past the block's end, or a kind that never comes in line.
           return ReadStream(type, out);
-        position = int64_t(end);
-        const double v = Buffer_NumberAt<code.value>(data + at);
+        }
+        MoveInLine<width>(at, end, ends);
+        const double v = Buffer_NumberAt<code.value>(reinterpret_cast<const uint8_t*>(at));
         // Mostly a plain real already: then only the number is stored.
         if (Buffer_ValueTag(out) != 0) [[unlikely]]
           Buffer_ReleaseResult(out);
@@ -282,19 +353,34 @@ class IBuffer {
   int64_t size = 0;
   int32_t alignment = 1;
   int32_t kind = buffer_grow;
-  int64_t position = 0;     // 0 .. kBufferMaxPosition
   int32_t wrapOffset = 0;   // bytes wrapped round, modulo the alignment
   int32_t inUseCount = 0;   // pending loads and buffer sounds; blocks buffer_delete
   Value scratch = Value::MakeReal(0);
   bool ownsMemory = true;
 
+  // The stream position, 0 .. kBufferMaxPosition (where Seek and the stream keep it). Set through
+  // here only: the in-line window follows it.
+  int64_t Position() const {
+    if (!streamInLine) return int64_t(cursor - uintptr_t(data));
+    return int64_t((cursor - tail < uintptr_t(alignment) ? tail : cursor) - uintptr_t(data));
+  }
+  void SetPosition(int64_t at) {
+    // Kinds that never come in line keep their window shut and their tail 0: their stream moves
+    // the position on every access, and settling each time would cost it.
+    if (!streamInLine) {
+      cursor = uintptr_t(data) + uint64_t(at);
+      return;
+    }
+    SetPositionInLine(at);
+  }
   // The high-water mark of written bytes, 0 .. size (a size set outside that is taken to the
-  // nearer end). Set through here only: the in-line path keeps its own copy of it.
+  // nearer end). Set through here only: the in-line window follows it.
   int64_t UsedSize() const { return usedSize; }
   void SetUsedSize(int64_t bytes);
   // The used size after bytes up to end were touched.
   void NoteUsed(int64_t end);
-  // Takes a new size, kind or alignment into the in-line path; every change to them ends here.
+  // Takes a new size, kind or alignment into the in-line window; every change to them ends here.
+  // The block itself (data) changes in this module only, the position moving with it.
   void SettleInLine();
 
  protected:
@@ -303,33 +389,35 @@ class IBuffer {
   virtual int32_t ReadStream(int32_t type, Value* out);
   // WriteStream of the value made of those two words (out of line).
   int32_t WriteStreamOf(int32_t type, double payload, uint64_t tag);
+  // SetPosition on kinds that come in line: the cursor rounded, the tail and the window settled.
+  void SetPositionInLine(int64_t at);
+  // A number of 4 or 8 bytes narrower than the alignment written past the used size (one function
+  // per number code): at the cursor when it fits in the block of a kind that comes in line, else
+  // through the stream.
+  template <int32_t Type>
+  int32_t WriteAside(double payload, uint64_t tag);
+  // The cursor past an item from at to end taken in line: the widths 4 and 8 come in line only
+  // when at least as wide as the alignment and end aligned; the narrower ones step on to the next
+  // aligned address, the tail keeping where the item ended.
+  template <int32_t Width>
+  [[gnu::always_inline]] void MoveInLine(uintptr_t at, uintptr_t end, const InLineEnds& ends) {
+    if constexpr (Width >= 4) {
+      (void)at, (void)ends;
+      cursor = end;
+    } else {
+      cursor = at + ends.step;
+      tail = end;
+    }
+  }
   // Whether the common case may be taken in line: not on wrap buffers nor on kinds whose stream
   // has rules of its own for every access.
   bool streamInLine = true;
   int64_t usedSize = 0;
-  // What the in-line path reads, kept by SettleInLine and the used size's setters: the end of the
-  // block, or 0 when every access goes to the stream, so that one unsigned compare tells both; the
-  // same end for writes, no further than the used size (so that a write within it need not touch
-  // the used size); and the alignment less one and its complement.
-  int64_t inLineEnd = 0;
-  int64_t inLineUsedEnd = 0;
-  uint32_t alignMask = 0;
-  uint64_t alignKeep = ~uint64_t(0);
 
-  void AlignPosition();
-  void WrapPosition();
-  // The position rounded up to the alignment. Mostly aligned already: then the way from the
-  // position's load to its store holds one addition (the rounding is off it), and the test is one
-  // instruction (the mask is 32 bits wide and read there only). The position must lie in
-  // 0 .. kBufferMaxPosition, where Seek and the stream keep it: one above compares as too large,
-  // but the few just below 0 would wrap round the end compares. The wrap offset is left out: only
-  // wrap buffers, which never come in line, have one.
-  uint64_t AlignedPositionInLine() const {
-    uint64_t at = uint64_t(position);
-    if ((uint32_t(at) & alignMask) != 0) [[unlikely]]
-      at = (at + ~alignKeep) & alignKeep;
-    return at;
-  }
+  // The position rounded up to the alignment (counting the bytes wrapped round), and a wrap
+  // buffer's position brought back into its block.
+  int64_t AlignedPosition(int64_t at) const;
+  int64_t WrappedPosition(int64_t at);
   // Moves n bytes between the position and outside, running on from offset 0 at the end; the
   // position ends after them. Writes follow the used size.
   void TransferWrapped(uint8_t* outside, int32_t n, bool write);
@@ -346,6 +434,7 @@ class Buffer_Fast : public IBuffer {
   Buffer_Fast(int32_t size, int32_t kind, int32_t alignment) : IBuffer(size, kind, alignment) {
     streamInLine = false;
     SettleInLine();
+    SetPosition(0);
   }
   int32_t Write(int32_t type, const Value* value);
   int32_t Read(int32_t type, Value* out);

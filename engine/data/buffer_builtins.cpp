@@ -118,7 +118,7 @@ void buffer_seek(Value& result, CInstance*, CInstance*, int argc, Value* args) {
 
 void buffer_tell(Value& result, CInstance*, CInstance*, int argc, Value* args) {
   result.SetReal(-1);
-  if (IBuffer* buffer = Frame(argc, args, "n")) result.SetReal(double(buffer->position));
+  if (IBuffer* buffer = Frame(argc, args, "n")) result.SetReal(double(buffer->Position()));
 }
 
 void buffer_get_size(Value& result, CInstance*, CInstance*, int argc, Value* args) {

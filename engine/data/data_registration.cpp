@@ -71,7 +71,7 @@ class DataServicesImpl final : public DataServices {
     return buffer ? buffer->Read(type, out) : kBufferTypeNotUsable;
   }
   int64_t Buffer_Remaining(IBuffer* buffer) override {
-    return buffer && buffer->position >= 0 && buffer->position < buffer->size ? buffer->size - buffer->position : 0;
+    return buffer && buffer->Position() >= 0 && buffer->Position() < buffer->size ? buffer->size - buffer->Position() : 0;
   }
   int32_t Buffer_Create(int32_t size, int32_t kind, int32_t alignment) override {
     return CreateBuffer(size, kind, alignment);
@@ -88,7 +88,7 @@ class DataServicesImpl final : public DataServices {
   }
   const uint8_t* Buffer_Written(IBuffer* buffer, int32_t* length) override {
     // A position seeked past the end holds no bytes beyond it.
-    *length = buffer ? static_cast<int32_t>(std::clamp<int64_t>(buffer->position, 0, buffer->size)) : 0;
+    *length = buffer ? static_cast<int32_t>(std::clamp<int64_t>(buffer->Position(), 0, buffer->size)) : 0;
     return buffer ? buffer->data : nullptr;
   }
 };

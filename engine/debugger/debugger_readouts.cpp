@@ -538,7 +538,7 @@ void Debug_ReadBuffers(DebugReply& out, DebugRequest& in) {
     out.U32(uint32_t(size));
     out.U32(uint32_t(buffer->kind));
     out.U32(uint32_t(buffer->alignment));
-    out.U32(uint32_t(buffer->position));
+    out.U32(uint32_t(buffer->Position()));
     out.U32(uint32_t(offset));
     out.U32(uint32_t(count));
     if (count > 0) out.Bytes(buffer->data + offset, count);

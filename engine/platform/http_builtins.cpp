@@ -87,7 +87,7 @@ void F_HttpRequest(Value& result, CInstance*, CInstance*, int, Value* args) {
   }
   const int32_t bufferId = GetArgInt32(args, 3);
   IBuffer* buffer = GetBufferById(bufferId);
-  if (buffer && buffer->position > 0) {
+  if (buffer && buffer->Position() > 0) {
     // The buffer's bytes are the body; the reply comes back as text.
     const int32_t length = declaredLength >= 0 ? int32_t(std::min<int64_t>(declaredLength, buffer->size)) : -1;
     SetStarted(result, id,
@@ -159,14 +159,14 @@ int32_t HttpResult_Buffer(HTTP_REQ_CONTEXT* record, void* userData, int32_t* map
       // A position past any buffer's reach is refused by the copy, not cut to 32 bits; a wrap
       // buffer's runs on from its place in the block.
       const bool wraps = buffer->kind == buffer_wrap && buffer->size > 0;
-      const auto at = static_cast<int32_t>(wraps ? buffer->position % buffer->size
-                                                 : std::min<int64_t>(buffer->position, kBufferMaxSize + 1));
+      const auto at = static_cast<int32_t>(wraps ? buffer->Position() % buffer->size
+                                                 : std::min<int64_t>(buffer->Position(), kBufferMaxSize + 1));
       const int32_t end = CopyMemoryToBuffer(buffer, record->data, received, 0, received, at,
                                              buffer->kind == buffer_grow || buffer->size == 0,
                                              buffer->kind == buffer_wrap, false);
-      if (end >= 0) buffer->position = end;
+      if (end >= 0) buffer->SetPosition(end);
     }
-    position = double(buffer->position);
+    position = double(buffer->Position());
   }
   *mapId = CreateEventMap(8, "id", double(record->id), nullptr, "url", 0.0, Url(record), "result", position,
                                      nullptr, "http_status", double(record->httpStatus), nullptr, "response_headers",

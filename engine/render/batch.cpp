@@ -13,10 +13,14 @@
 #include "engine/render/render_targets.h"
 #include "engine/world/command_line.h"
 
+namespace batch_detail {
+bool g_submit = true;  // whether flushes hand their vertices to the device
+}  // namespace batch_detail
+
 namespace {
 
 BatchState g_batch;
-bool g_submit = true;  // whether flushes hand their vertices to the device
+bool& g_submit = batch_detail::g_submit;
 
 // After a flush the batch's texture is this marker, which equals no texture.
 GRTexture* const kNoBatchTexture = reinterpret_cast<GRTexture*>(&g_batch);
@@ -417,15 +421,25 @@ RenderStateCache* const g_states = &RenderStates();
 
 }  // namespace
 
-void GR_Batch_Skip(PrimitiveType primitive, GRTexture* texture, int key, int n) {
-  const int type = int(primitive);
-  if (n < 0) n = 0;
-  // The usual case: the request joins the open batch of a ring or pool buffer (as Reserve joins,
-  // with room as HasRoom finds it). It calls nothing, so that it keeps no frame.
+namespace {
+
+// Whether a skipped request joins the open batch of a ring or pool buffer (as Reserve joins, with
+// room as HasRoom finds it), but for the room; the buffer then, else null.
+inline GRVertexBuffer* Joining(int type, GRTexture* texture, int key) {
   GRVertexBuffer* b = g_batch.current;
   if (texture == g_batch.texture && type == g_batch.type && key == g_batch.key && !g_batch.closed && b &&
       g_batch.method != 2 && !g_batch.format && g_batch.dropped == 0 && g_batch.base && (b->flags & kVBLocked) &&
-      g_states->DirtyMask() == 0) {
+      g_states->DirtyMask() == 0)
+    return b;
+  return nullptr;
+}
+
+}  // namespace
+
+void GR_Batch_Skip(PrimitiveType primitive, GRTexture* texture, int key, int n) {
+  if (n < 0) n = 0;
+  // The usual case: the request joins the open batch. It calls nothing, so that it keeps no frame.
+  if (GRVertexBuffer* b = Joining(int(primitive), texture, key)) {
     const int64_t taken = (b->flags & kVBCountsBytes) ? int64_t(n) * g_batch.stride : n;
     if (int64_t(b->used) + taken <= b->capacity) {
       b->used += int32_t(taken);
@@ -436,6 +450,27 @@ void GR_Batch_Skip(PrimitiveType primitive, GRTexture* texture, int key, int n) 
   SkipBreaking(primitive, texture, key, n);
 }
 
+void GR_Batch_SkipTimes(PrimitiveType primitive, GRTexture* texture, int key, int n, int64_t times) {
+  if (n < 0) n = 0;
+  while (times > 0) {
+    // As many of the requests at once as join the open batch and fit in what is left of its room;
+    // the next one breaks it as a single request would.
+    if (GRVertexBuffer* b = Joining(int(primitive), texture, key)) {
+      const int64_t each = (b->flags & kVBCountsBytes) ? int64_t(n) * g_batch.stride : n;
+      const int64_t room = int64_t(b->capacity) - int64_t(b->used);
+      const int64_t fit = each > 0 ? std::min(times, room / each) : times;
+      if (fit > 0) {
+        b->used += int32_t(fit * each);
+        g_batch.unwritten = true;
+        times -= fit;
+        continue;
+      }
+    }
+    SkipBreaking(primitive, texture, key, n);
+    --times;
+  }
+}
+
 void GR_Batch_SetSubmit(bool on) {
   // Vertices never written cannot be drawn: their batch closes as an unsubmitted one.
   if (on && !g_submit && g_batch.unwritten && g_batch.type >= 0) GR_Batch_Flush();
@@ -444,7 +479,6 @@ void GR_Batch_SetSubmit(bool on) {
   // The states applied meanwhile reach the device before anything more is drawn.
   if (resumed) RenderStates().SendOwed();
 }
-bool GR_Batch_Submits() { return g_submit; }
 
 void GR_Batch_Flush() {
   const ProfileScope section(kProfileEngine, kProfGraphicsFlush);

@@ -89,11 +89,18 @@ void* GR_Batch_ReserveFormat(PrimitiveType type, GRTexture* texture, const std::
 // never written. The open batch then holds unwritten vertices: switching submitting on closes it
 // undrawn first.
 void GR_Batch_Skip(PrimitiveType type, GRTexture* texture, int key, int n);
+// As many GR_Batch_Skip calls of the same request one after another, the batch asked once for
+// those of them that join it (a run of like quads counted at once).
+void GR_Batch_SkipTimes(PrimitiveType type, GRTexture* texture, int key, int n, int64_t times);
 // Whether flushes hand their vertices to the device (on by default). Off for frames nobody sees
 // (a headless run, a test's undrawn frames): the draws are still built and counted, the buffers
 // filled and released as usual, but the device neither transforms nor draws them.
 void GR_Batch_SetSubmit(bool on);
-bool GR_Batch_Submits();
+// Read in line: every quad of a frame asks before it builds anything.
+namespace batch_detail {
+extern bool g_submit;  // set by GR_Batch_SetSubmit alone
+}  // namespace batch_detail
+inline bool GR_Batch_Submits() { return batch_detail::g_submit; }
 // Draws the open batch, closes it, and sends the render and sampler states changed meanwhile.
 void GR_Batch_Flush();
 // Takes back the last n vertices reserved.

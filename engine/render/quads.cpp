@@ -209,7 +209,7 @@ struct Cut {
 };
 
 // The cut's size and offsets alone (whether anything of the part shows needs no angle).
-void CutExtent(const TexturePageEntry* e, float left, float top, Cut* cut) {
+[[gnu::always_inline]] inline void CutExtent(const TexturePageEntry* e, float left, float top, Cut* cut) {
   const float tx = e->targetX, ty = e->targetY;
   if (tx > left)
     cut->width -= tx - left;
@@ -363,16 +363,12 @@ bool GR_Texture_DrawPart(int id, float left, float top, float width, float heigh
   return true;
 }
 
-bool GR_TPE_DrawPart(TexturePageEntry* e, float left, float top, float width, float height, float x, float y,
-                     float xScale, float yScale, float angle, uint32_t colour, float alpha) {
-  TextureSlot* slot = EntrySlot(e);
-  if (!slot) return false;
-  FixTargetSize(e);
-  if (Unsubmitted()) {
-    if (!PartShows(e, left, top, width, height)) return false;
-    SkipQuad(slot->texture);
-    return true;
-  }
+namespace {
+
+// A part drawn into a submitted frame: cut, placed and written.
+[[gnu::noinline]] bool DrawPartSubmitted(TextureSlot* slot, TexturePageEntry* e, float left, float top, float width,
+                                         float height, float x, float y, float xScale, float yScale, float angle,
+                                         uint32_t colour, float alpha) {
   Cut cut;
   if (!CutPart(e, left, top, width, height, x, y, xScale, yScale, angle, &cut)) return false;
   uint32_t colours[4];
@@ -391,6 +387,49 @@ bool GR_TPE_DrawPart(TexturePageEntry* e, float left, float top, float width, fl
   DrawPartQuad(slot->texture, *slot, kPartOrder, u0, v0, rx * cut.width, ry * cut.height, cut.x, cut.y,
                cut.width * xScale, cut.height * yScale, turn, colours);
   return true;
+}
+
+// The same part in a frame that is not submitted: the entry fixed as the draw fixes it, and one
+// quad counted when anything of the part shows.
+[[gnu::noinline]] bool SkipPart(TexturePageEntry* e, float left, float top, float width, float height) {
+  TextureSlot* slot = EntrySlot(e);
+  if (!slot) return false;
+  FixTargetSize(e);
+  if (!PartShows(e, left, top, width, height)) return false;
+  SkipQuad(slot->texture);
+  return true;
+}
+
+}  // namespace
+
+bool GR_TPE_PartCount::Begin(TexturePageEntry* entry) {
+  const TextureSlot* slot = EntrySlot(entry);
+  entry_ = slot ? entry : nullptr;
+  texture_ = slot ? slot->texture : nullptr;
+  shown_ = 0;
+  if (entry_) FixTargetSize(entry_);
+  return entry_ != nullptr;
+}
+
+void GR_TPE_PartCount::Add(float left, float top, float width, float height) {
+  if (entry_ && PartShows(entry_, left, top, width, height)) ++shown_;
+}
+
+void GR_TPE_PartCount::End() {
+  if (shown_ > 0) GR_Batch_SkipTimes(PrimitiveType::TriangleList, texture_, 24, 6, shown_);
+  shown_ = 0;
+}
+
+// The tiles of a room come this way a few hundred times a frame: in a frame that is not submitted
+// the part is only measured and counted, in a frame of its own (the general path's registers and
+// its cut, turn and colours are never set up).
+bool GR_TPE_DrawPart(TexturePageEntry* e, float left, float top, float width, float height, float x, float y,
+                     float xScale, float yScale, float angle, uint32_t colour, float alpha) {
+  if (Unsubmitted()) return SkipPart(e, left, top, width, height);
+  TextureSlot* slot = EntrySlot(e);
+  if (!slot) return false;
+  FixTargetSize(e);
+  return DrawPartSubmitted(slot, e, left, top, width, height, x, y, xScale, yScale, angle, colour, alpha);
 }
 
 bool GR_Texture_DrawGeneral(int id, float left, float top, float width, float height, float x, float y, float xScale,

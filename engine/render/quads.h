@@ -29,6 +29,21 @@ bool GR_Texture_DrawPart(int id, float left, float top, float width, float heigh
                          float yScale, float angle, uint32_t colour, float alpha);
 bool GR_TPE_DrawPart(TexturePageEntry* entry, float left, float top, float width, float height, float x, float y,
                      float xScale, float yScale, float angle, uint32_t colour, float alpha);
+// Parts of one page entry counted into a frame that is not submitted, as GR_TPE_DrawPart counts
+// each of them (the entry's target size fixed, a quad for a part of which anything shows), the
+// batch asked once for them all at End. Nothing else may be drawn between Begin and End.
+class GR_TPE_PartCount {
+ public:
+  // False, with nothing to count, when the entry's page is not usable (GR_TPE_DrawPart draws nothing).
+  bool Begin(TexturePageEntry* entry);
+  void Add(float left, float top, float width, float height);
+  void End();
+
+ private:
+  TexturePageEntry* entry_ = nullptr;
+  GRTexture* texture_ = nullptr;
+  int64_t shown_ = 0;
+};
 bool GR_Texture_DrawGeneral(int id, float left, float top, float width, float height, float x, float y,
                             float xScale, float yScale, float angle, uint32_t colour1, uint32_t colour2,
                             uint32_t colour3, uint32_t colour4, float alpha);

@@ -326,6 +326,7 @@ class TileMerge {
   [[gnu::noinline]] void DrawRun(float instanceDepth, bool particlesBefore, float particleDepth) {
     source_.background = -1;  // game code may have changed the backgrounds since the last run
     source_.known = false;
+    undrawn_ = !GR_Batch_Submits();
     const RoomTile* tile = tile_;
     const RoomTile* end = tiles_ + count_;
     for (;;) {
@@ -342,12 +343,14 @@ class TileMerge {
       }
       while (tile != end && !tile->visible) ++tile;
       if (tile == end) {
+        EndCount();
         walk_.next = count_;
         tile_ = &kNoTileLeft;
         return;
       }
       if (tile->depth <= instanceDepth || (particlesBefore && particleDepth >= tile->depth)) break;
     }
+    EndCount();
     walk_.next = int32_t(tile - tiles_);
     tile_ = tile;
   }
@@ -385,8 +388,19 @@ class TileMerge {
     // As the background's own part draw does, from its source looked up once for the tiles of a
     // run that share it.
     if (tile.background != source_.background) {
+      EndCount();
       source_.known = resources_.Background_Source(tile.background, &source_.entry, &source_.texture);
       source_.background = tile.background;
+      // In an undrawn frame the parts of one page entry are only counted, and nothing else is
+      // drawn until the source changes or the run ends: their quads are counted at once.
+      if (undrawn_ && source_.known && source_.entry) {
+        parts_.Begin(source_.entry);
+        counting_ = true;
+      }
+    }
+    if (counting_) {
+      parts_.Add(float(tile.left), float(tile.top), float(tile.width), float(tile.height));
+      return;
     }
     if (source_.known) {
       if (source_.entry)
@@ -404,12 +418,21 @@ class TileMerge {
                                    tile.alpha);
   }
 
+  void EndCount() {
+    if (!counting_) return;
+    parts_.End();
+    counting_ = false;
+  }
+
   CRoom* room_;
   ResourceServices& resources_;
   TransformState& transforms_;
   const float left_, top_, right_, bottom_;  // the view's bounds
   RoomTileWalk walk_;
   const RoomTile* tile_ = &kNoTileLeft;
+  bool undrawn_ = false;   // the run's frame is not submitted
+  bool counting_ = false;  // the parts of source_.entry are being counted
+  GR_TPE_PartCount parts_;
   // The source of the last tile's background, within one run.
   struct {
     int32_t background = -1;

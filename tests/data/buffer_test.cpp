@@ -219,9 +219,9 @@ class StreamRun {
       if (what < 5) {
         Value v = Value::MakeReal(values[Pick(int(std::size(values)))]);
         if (type == buffer_u64) v.i64 = int64_t(random_()) << 32 | random_();
-        const int64_t before = buffer_.position;
+        const int64_t before = buffer_.Position();
         EXPECT_EQ(buffer_.Write(type, &v), model_.Write(type, v)) << type;
-        quick += buffer_.position == before + StreamModel::Width(type) && before % model_.alignment == 0;
+        quick += buffer_.Position() == before + StreamModel::Width(type) && before % model_.alignment == 0;
       } else if (what < 9) {
         // The result may hold a string beforehand, which the read releases.
         Value out = Pick(4) == 0 ? ValueTest_Str("before") : Value::MakeReal(99);
@@ -244,7 +244,7 @@ class StreamRun {
         model_.Resize(to);
         EXPECT_EQ(used, model_.used);
       }
-      EXPECT_EQ(buffer_.position, model_.position);
+      EXPECT_EQ(buffer_.Position(), model_.position);
       EXPECT_EQ(buffer_.wrapOffset, model_.wrap);
       EXPECT_EQ(buffer_.UsedSize(), model_.used);
       EXPECT_EQ(buffer_.size, model_.Size());
@@ -349,7 +349,7 @@ TEST_F(BufferTest, EverySingleAccessAtTheEdgesOfSmallBuffersMatchesTheModel) {
               const bool none = result == 3;
               if (none) item = R(0);
               EXPECT_EQ(buffer->Write(type, none ? nullptr : &item), model.Write(type, item));
-              EXPECT_EQ(buffer->position, model.position);
+              EXPECT_EQ(buffer->Position(), model.position);
               EXPECT_EQ(buffer->UsedSize(), model.used);
               EXPECT_EQ(buffer->wrapOffset, model.wrap);
               EXPECT_EQ(Bytes(*buffer), model.bytes);
@@ -361,16 +361,16 @@ TEST_F(BufferTest, EverySingleAccessAtTheEdgesOfSmallBuffersMatchesTheModel) {
               if (result == 1) out.flags = 8;
               if (result == 2) out = Str("before");
               if (result == 3) out = Value::MakeUndefined();
-              const int64_t before = buffer->position;
+              const int64_t before = buffer->Position();
               const int32_t read = buffer->Read(type, &out);
               const auto [want, bits] = model.Read(type);
               EXPECT_EQ(read, want);
               EXPECT_TRUE(out.Is(ValueKind::Real));
               EXPECT_EQ(out.flags, 0u);
               EXPECT_EQ(type == buffer_u64 && read == 0 ? uint64_t(out.i64) : std::bit_cast<uint64_t>(out.real), bits);
-              EXPECT_EQ(buffer->position, model.position);
+              EXPECT_EQ(buffer->Position(), model.position);
               EXPECT_EQ(buffer->wrapOffset, model.wrap);
-              inLine += read == 0 && before % alignment == 0 && buffer->position == before + BufferTypeSize(type);
+              inLine += read == 0 && before % alignment == 0 && buffer->Position() == before + BufferTypeSize(type);
               if (out.NeedsRelease()) Value_Free(&out);
             }
           }
@@ -413,7 +413,7 @@ TEST_F(BufferTest, WritesFollowTheUsedSizeFromWhereverItStands) {
               for (int write = 0; write < 2; ++write) {
                 const int64_t before = buffer->UsedSize();
                 EXPECT_EQ(buffer->Write(type, &item), model.Write(type, item));
-                EXPECT_EQ(buffer->position, model.position);
+                EXPECT_EQ(buffer->Position(), model.position);
                 EXPECT_EQ(buffer->UsedSize(), model.used);
                 EXPECT_EQ(buffer->size, model.Size());
                 EXPECT_EQ(Bytes(*buffer), model.bytes);
@@ -426,6 +426,165 @@ TEST_F(BufferTest, WritesFollowTheUsedSizeFromWhereverItStands) {
     }
   }
   EXPECT_GT(inLine, 500);  // writes past the used size within the block were many
+}
+
+// Scripted runs across the edges where an item stops being taken in line and the stream takes
+// over: the block's exact end, growth (and a resize that moves the block), wrapping, alignment
+// padding between narrow and wide items, seeks and positions set from outside to unaligned
+// places, writes crossing a used size below them in several widths, alignments wider than any
+// item, the vertex and fast kinds and borrowed memory. Every step must agree with the model.
+TEST_F(BufferTest, ScriptedRunsAcrossTheInLineEdgesMatchTheModel) {
+  // w: write the code n; r: read the code n; s: seek to n; p: set the position to n (as the
+  // built-ins that copy into a buffer do); u: set the used size to n; z: resize to n.
+  struct Op {
+    char what;
+    int32_t n;
+  };
+  struct Case {
+    const char* name;
+    int32_t kind, alignment, size;
+    bool borrowed;
+    std::vector<Op> ops;
+  };
+  const Case cases[] = {
+      {"exact end of a fixed block",
+       buffer_fixed, 4, 12, false,
+       {{'w', buffer_s32}, {'w', buffer_s32}, {'w', buffer_s32}, {'w', buffer_s32}, {'w', buffer_u8}, {'s', 0},
+        {'r', buffer_s32}, {'r', buffer_s32}, {'r', buffer_s32}, {'r', buffer_s32}, {'r', buffer_u8}}},
+      {"every width up to a byte short of the end",
+       buffer_fixed, 1, 15, false,
+       {{'w', buffer_f64}, {'w', buffer_f64}, {'w', buffer_u32}, {'w', buffer_u16}, {'w', buffer_u8},
+        {'w', buffer_u8}, {'s', 0}, {'r', buffer_f64}, {'r', buffer_u32}, {'r', buffer_u16}, {'r', buffer_u8},
+        {'r', buffer_u8}, {'s', 11}, {'r', buffer_u64}, {'r', buffer_s32}}},
+      {"growth from within the used size past the block",
+       buffer_grow, 1, 6, false,
+       {{'w', buffer_s32}, {'w', buffer_s32}, {'w', buffer_s32}, {'w', buffer_s32}, {'w', buffer_u8},
+        {'w', buffer_u8}, {'w', buffer_u8}, {'s', 0}, {'r', buffer_s32}, {'r', buffer_s32}, {'r', buffer_s32},
+        {'r', buffer_s32}, {'r', buffer_u8}, {'r', buffer_u8}, {'r', buffer_u8}, {'r', buffer_u8}}},
+      {"a shrink under the position and a resize that moves the block",
+       buffer_grow, 8, 16, false,
+       {{'w', buffer_f64}, {'z', 4}, {'w', buffer_s32}, {'w', buffer_s32}, {'z', 64}, {'w', buffer_f64},
+        {'w', buffer_f64}, {'w', buffer_f64}, {'s', 0}, {'r', buffer_s32}, {'r', buffer_s32}, {'r', buffer_f64},
+        {'r', buffer_f64}, {'r', buffer_f64}, {'z', 0}, {'w', buffer_u8}, {'r', buffer_u8}}},
+      {"wrapping round the end",
+       buffer_wrap, 2, 6, false,
+       {{'w', buffer_s32}, {'w', buffer_s32}, {'w', buffer_s32}, {'w', buffer_u8}, {'w', buffer_s32}, {'s', 0},
+        {'r', buffer_s32}, {'r', buffer_s32}, {'r', buffer_u8}, {'r', buffer_s32}}},
+      {"padding between narrow and wide items",
+       buffer_fixed, 4, 40, false,
+       {{'w', buffer_u8}, {'w', buffer_s32}, {'w', buffer_u16}, {'w', buffer_f64}, {'w', buffer_bool},
+        {'w', buffer_f32}, {'w', buffer_s16}, {'w', buffer_u8}, {'w', buffer_u64}, {'w', buffer_s8}, {'s', 0},
+        {'r', buffer_u8}, {'r', buffer_s32}, {'r', buffer_u16}, {'r', buffer_f64}, {'r', buffer_bool},
+        {'r', buffer_f32}, {'r', buffer_s16}, {'r', buffer_u8}, {'r', buffer_u64}, {'r', buffer_s8}}},
+      {"bytes and half words in a buffer aligned to 2",
+       buffer_grow, 2, 6, false,
+       {{'w', buffer_u8}, {'w', buffer_s16}, {'w', buffer_u8}, {'w', buffer_bool}, {'w', buffer_s16}, {'s', 0},
+        {'r', buffer_u8}, {'r', buffer_s16}, {'r', buffer_u8}, {'r', buffer_bool}, {'r', buffer_s16}}},
+      {"unaligned seeks and positions set from outside",
+       buffer_fixed, 4, 24, false,
+       {{'s', 1}, {'w', buffer_s32}, {'s', 2}, {'r', buffer_s32}, {'p', 6}, {'w', buffer_u16}, {'p', 9},
+        {'r', buffer_f64}, {'p', 13}, {'w', buffer_s32}, {'s', 20}, {'w', buffer_s32}, {'w', buffer_s32},
+        {'p', 3}, {'w', buffer_f64}, {'r', buffer_f64}, {'p', 30}, {'r', buffer_u8}, {'w', buffer_u8}}},
+      {"writes of several widths across a used size below them",
+       buffer_fixed, 1, 24, false,
+       {{'u', 3}, {'w', buffer_s32}, {'w', buffer_u8}, {'w', buffer_s32}, {'w', buffer_u16}, {'s', 0},
+        {'w', buffer_f64}, {'w', buffer_f64}, {'w', buffer_u8}, {'s', 2}, {'w', buffer_u8}, {'u', 0}, {'s', 0},
+        {'w', buffer_u16}, {'w', buffer_s32}, {'w', buffer_u8}, {'w', buffer_f64}, {'w', buffer_u16}}},
+      {"an alignment wider than every item",
+       buffer_fixed, 16, 48, false,
+       {{'w', buffer_u8}, {'w', buffer_f64}, {'w', buffer_s32}, {'w', buffer_u8}, {'s', 0}, {'r', buffer_u8},
+        {'r', buffer_f64}, {'r', buffer_s32}, {'r', buffer_u8}}},
+      {"four-byte items in a buffer aligned to 8",
+       buffer_fixed, 8, 24, false,
+       {{'w', buffer_s32}, {'w', buffer_s32}, {'w', buffer_f64}, {'w', buffer_s32}, {'s', 0}, {'r', buffer_s32},
+        {'r', buffer_s32}, {'r', buffer_f64}, {'r', buffer_s32}}},
+      {"bytes and half words at alignment 4 up to the block's last byte after padding",
+       buffer_fixed, 4, 13, false,
+       {{'w', buffer_u8}, {'w', buffer_u16}, {'w', buffer_s8}, {'w', buffer_bool}, {'w', buffer_u8},
+        {'w', buffer_s16}, {'s', 0}, {'r', buffer_u8}, {'r', buffer_u16}, {'r', buffer_s8}, {'r', buffer_bool},
+        {'r', buffer_u8}, {'r', buffer_s16}, {'s', 11}, {'r', buffer_u8}, {'r', buffer_u8}}},
+      {"narrow and wide items at alignment 8 and positions just short of it",
+       buffer_fixed, 8, 42, false,
+       {{'w', buffer_u8}, {'w', buffer_f64}, {'w', buffer_s16}, {'w', buffer_s32}, {'p', 7}, {'w', buffer_u16},
+        {'p', 15}, {'r', buffer_u8}, {'p', 31}, {'w', buffer_u8}, {'w', buffer_u16}, {'w', buffer_u8}, {'s', 0},
+        {'r', buffer_u8}, {'r', buffer_f64}, {'r', buffer_s16}, {'r', buffer_s32}, {'r', buffer_u16},
+        {'s', 39}, {'r', buffer_s32}, {'r', buffer_u16}}},
+      {"bytes, half words and words at alignment 16 to the end of the block",
+       buffer_grow, 16, 34, false,
+       {{'w', buffer_u8}, {'w', buffer_s16}, {'w', buffer_u16}, {'s', 0}, {'r', buffer_u8}, {'r', buffer_s16},
+        {'r', buffer_u16}, {'r', buffer_u8}, {'p', 1}, {'w', buffer_s32}, {'w', buffer_f32}, {'w', buffer_u8},
+        {'s', 0}, {'r', buffer_s32}, {'r', buffer_f32}, {'r', buffer_u8}}},
+      {"four-byte items at alignment 8 to the block's exact end",
+       buffer_fixed, 8, 20, false,
+       {{'w', buffer_s32}, {'w', buffer_u32}, {'w', buffer_f32}, {'w', buffer_s32}, {'s', 0}, {'r', buffer_s32},
+        {'r', buffer_u32}, {'r', buffer_f32}, {'r', buffer_s32}, {'p', 17}, {'r', buffer_u8}}},
+      {"narrow items at alignment 8 across a used size below them",
+       buffer_fixed, 8, 40, false,
+       {{'u', 6}, {'w', buffer_s32}, {'w', buffer_s32}, {'w', buffer_u8}, {'w', buffer_s32}, {'w', buffer_u16},
+        {'s', 0}, {'u', 1}, {'w', buffer_u8}, {'w', buffer_u16}, {'w', buffer_u8}, {'w', buffer_s32},
+        {'s', 0}, {'r', buffer_u8}, {'r', buffer_u16}, {'r', buffer_u8}, {'r', buffer_s32}, {'r', buffer_u16}}},
+      {"the vertex kind",
+       buffer_vbuffer, 4, 16, false,
+       {{'w', buffer_f32}, {'w', buffer_f32}, {'w', buffer_f32}, {'w', buffer_f32}, {'w', buffer_f32}, {'s', 0},
+        {'r', buffer_f32}, {'r', buffer_f32}, {'r', buffer_f32}, {'r', buffer_f32}, {'r', buffer_f32}}},
+      {"the fast kind",
+       buffer_fast, 1, 3, false,
+       {{'w', buffer_u8}, {'w', buffer_u8}, {'w', buffer_u8}, {'w', buffer_u8}, {'w', buffer_s32}, {'s', 0},
+        {'r', buffer_u8}, {'r', buffer_u8}, {'r', buffer_u8}, {'r', buffer_u8}, {'r', buffer_s32}}},
+      {"borrowed memory",
+       buffer_fixed, 1, 7, true,
+       {{'w', buffer_s32}, {'w', buffer_s32}, {'w', buffer_u16}, {'w', buffer_u8}, {'w', buffer_u8}, {'s', 0},
+        {'r', buffer_s32}, {'r', buffer_u16}, {'r', buffer_u8}, {'r', buffer_u8}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StreamModel model;
+    std::unique_ptr<IBuffer> owned;
+    std::vector<uint8_t> memory(size_t(c.size), 0);
+    IBuffer* buffer = nullptr;
+    if (c.borrowed) {
+      buffer = GetBufferById(WrapMemoryInBuffer(memory.data(), c.size, false));
+      model.bytes = memory;
+      model.used = c.size;
+    } else {
+      owned = MakeBuffer(c.kind, c.alignment, c.size, &model);
+      buffer = owned.get();
+    }
+    // Each case stops at its first wrong step, and the next case still runs.
+    const testing::TestResult* results = testing::UnitTest::GetInstance()->current_test_info()->result();
+    const int failuresBefore = results->total_part_count();
+    for (size_t i = 0; i < c.ops.size() && results->total_part_count() == failuresBefore; ++i) {
+      const Op op = c.ops[i];
+      SCOPED_TRACE("step " + std::to_string(i) + " " + op.what + std::to_string(op.n));
+      if (op.what == 'w') {
+        Value v = R(-1000.0 + 77.0 * double(i));
+        if (op.n == buffer_u64) v.i64 = int64_t(0x0102030405060708) * int64_t(i + 1);
+        EXPECT_EQ(buffer->Write(op.n, &v), model.Write(op.n, v));
+      } else if (op.what == 'r') {
+        Value out = R(99);
+        const int32_t result = buffer->Read(op.n, &out);
+        const auto [want, bits] = model.Read(op.n);
+        EXPECT_EQ(result, want);
+        EXPECT_EQ(op.n == buffer_u64 && result == 0 ? uint64_t(out.i64) : std::bit_cast<uint64_t>(out.real), bits);
+      } else if (op.what == 's') {
+        buffer->Seek(0, op.n);
+        model.position = op.n;
+        model.wrap = 0;
+      } else if (op.what == 'p') {
+        buffer->SetPosition(op.n);
+        model.position = op.n;
+      } else if (op.what == 'u') {
+        buffer->SetUsedSize(op.n);
+        model.used = op.n;
+      } else {
+        EXPECT_EQ(buffer->Resize(op.n), (model.Resize(op.n), model.used));
+      }
+      EXPECT_EQ(buffer->Position(), model.position);
+      EXPECT_EQ(buffer->UsedSize(), model.used);
+      EXPECT_EQ(buffer->wrapOffset, model.wrap);
+      EXPECT_EQ(Bytes(*buffer), model.bytes);
+    }
+  }
 }
 
 // A read puts its number where the result was, releasing what the result held there and then:
@@ -495,25 +654,25 @@ TEST_F(BufferTest, StreamAlignmentGrowthAndTheFixedEnd) {
   Value big = R(-2);
   EXPECT_EQ(grow.Write(buffer_u8, &one), 0);
   EXPECT_EQ(grow.Write(buffer_s32, &big), 0);
-  EXPECT_EQ(grow.position, 8);
+  EXPECT_EQ(grow.Position(), 8);
   EXPECT_EQ(grow.Write(buffer_s32, &big), 0);
   EXPECT_EQ(grow.size, 20);
-  EXPECT_EQ(grow.position, 12);
+  EXPECT_EQ(grow.Position(), 12);
   EXPECT_EQ(grow.data[4], 0xfe);
   EXPECT_EQ(grow.data[8], 0xfe);
 
   // A fixed buffer of 4 at position 2 with alignment 4: the rounded position stays.
   Buffer_Standard fixed(4, buffer_fixed, 4);
-  fixed.position = 2;
+  fixed.SetPosition(2);
   EXPECT_EQ(fixed.Write(buffer_u8, &one), kBufferNoRoom);
-  EXPECT_EQ(fixed.position, 4);
+  EXPECT_EQ(fixed.Position(), 4);
 
   // Reads at the end give -3 with -1; a half float moves by 2 and fails.
   Buffer_Standard small(4, buffer_fixed, 1);
   Value out = Value::MakeUndefined();
   EXPECT_EQ(small.Read(buffer_f16, &out), kBufferTypeNotUsable);
   EXPECT_EQ(out.real, 0);
-  EXPECT_EQ(small.position, 2);
+  EXPECT_EQ(small.Position(), 2);
   EXPECT_EQ(small.Read(buffer_u32, &out), kBufferTypeNotUsable);
   EXPECT_EQ(out.real, kBufferReadPastEnd);
   Value half = R(1);
@@ -529,21 +688,21 @@ TEST_F(BufferTest, WrapBufferKeepsAlignmentAcrossLaps) {
   }
   EXPECT_EQ((std::vector<uint8_t>{wrap.data[8], wrap.data[9], wrap.data[0], wrap.data[1]}),
             (std::vector<uint8_t>{0x33, 0x33, 0x33, 0x33}));
-  EXPECT_EQ(wrap.position, 2);
+  EXPECT_EQ(wrap.Position(), 2);
   EXPECT_EQ(wrap.wrapOffset, 2);
   Value next = R(0x44444444);
   EXPECT_EQ(wrap.Write(buffer_u32, &next), 0);
   EXPECT_EQ(wrap.data[2], 0x44);
-  EXPECT_EQ(wrap.position, 6);
+  EXPECT_EQ(wrap.Position(), 6);
 
   // Reading runs over the end the same way.
   wrap.Seek(0, 8);
   EXPECT_EQ(ReadReal(wrap, buffer_u32), double(0x33333333));
-  EXPECT_EQ(wrap.position, 2);
+  EXPECT_EQ(wrap.Position(), 2);
 
   // A relative seek back over the start.
   Buffer_Standard seek(10, buffer_wrap, 4);
-  seek.position = 1;
+  seek.SetPosition(1);
   EXPECT_EQ(seek.Seek(1, -3), 8);
   EXPECT_EQ(seek.wrapOffset, 2);
   EXPECT_EQ(seek.Seek(2, 3), 7);
@@ -590,7 +749,7 @@ TEST_F(BufferTest, FarWrapSeeksLandWhereStepsWould) {
     SCOPED_TRACE(std::to_string(c.size) + "/" + std::to_string(c.alignment) + " by " + std::to_string(c.offset));
     Buffer_Standard b(c.size, buffer_wrap, c.alignment);
     ASSERT_EQ(b.alignment, c.alignment);
-    b.position = c.position;
+    b.SetPosition(c.position);
     b.wrapOffset = c.wrap;
     // Offsets past 2^62 are held there first.
     const int64_t limit = int64_t(1) << 62;
@@ -598,7 +757,7 @@ TEST_F(BufferTest, FarWrapSeeksLandWhereStepsWould) {
     const int64_t period = int64_t(c.size) * c.alignment;
     const auto [p, wrap] = stepped(c.size, c.alignment, c.position, c.wrap, offset % period);
     EXPECT_EQ(b.Seek(1, c.offset), p);
-    EXPECT_EQ(b.position, p);
+    EXPECT_EQ(b.Position(), p);
     EXPECT_EQ(b.wrapOffset, wrap);
   }
 }
@@ -630,7 +789,7 @@ TEST_F(BufferTest, TypeTable) {
     Value v = R(c.value);
     ASSERT_EQ(b.Write(c.type, &v), 0);
     EXPECT_EQ(std::vector<uint8_t>(b.data, b.data + c.bytes.size()), c.bytes);
-    EXPECT_EQ(b.position, int32_t(c.bytes.size()));
+    EXPECT_EQ(b.Position(), int32_t(c.bytes.size()));
     EXPECT_EQ(BufferTypeSize(c.type), int32_t(c.bytes.size()));
     b.Seek(0, 0);
     EXPECT_EQ(ReadReal(b, c.type), c.readBack);
@@ -654,7 +813,7 @@ TEST_F(BufferTest, TextsEndAtTheUsedSize) {
   EXPECT_EQ(b.UsedSize(), 5);
   b.Seek(0, 0);
   EXPECT_EQ(ReadText(b, buffer_string), "abcd");
-  EXPECT_EQ(b.position, 5);
+  EXPECT_EQ(b.Position(), 5);
   // Without a terminator before the used size the text stops there.
   Value x = R('x');
   b.Poke(5, buffer_u8, &x);
@@ -683,7 +842,7 @@ TEST_F(BufferTest, PeekAndPokeIgnoreThePosition) {
   b.SetUsedSize(0);
   Value v = R(0x0201);
   b.Poke(4, buffer_u16, &v);
-  EXPECT_EQ(b.position, 0);
+  EXPECT_EQ(b.Position(), 0);
   EXPECT_EQ(b.UsedSize(), 6);
   b.Poke(5, buffer_u16, &v);  // would run past the end
   EXPECT_EQ(b.data[5], 0x02);
@@ -724,27 +883,27 @@ TEST_F(BufferTest, FastBuffersTakeBytesOnly) {
 TEST_F(BufferTest, RawCopiesAtThePosition) {
   Buffer_Standard fixed(10, buffer_fixed, 1);
   uint8_t bytes[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-  fixed.position = 6;
+  fixed.SetPosition(6);
   EXPECT_EQ(fixed.ReadData(bytes, 1, 8), 4);
-  EXPECT_EQ(fixed.position, 10);
+  EXPECT_EQ(fixed.Position(), 10);
   EXPECT_EQ(fixed.ReadData(bytes, 1, 8), 0);
-  fixed.position = 7;
+  fixed.SetPosition(7);
   EXPECT_EQ(fixed.WriteData(bytes, 2, 4), 3);
-  EXPECT_EQ(fixed.position, 10);
+  EXPECT_EQ(fixed.Position(), 10);
 
   const uint8_t source[7] = {2, 3, 4, 5, 6, 7, 8};
   Buffer_Standard wrap(5, buffer_wrap, 1);
-  wrap.position = 3;
+  wrap.SetPosition(3);
   EXPECT_EQ(wrap.WriteData(source, 1, 7), 7);
   EXPECT_EQ(Bytes(wrap), (std::vector<uint8_t>{4, 5, 6, 7, 8}));
-  EXPECT_EQ(wrap.position, 0);
+  EXPECT_EQ(wrap.Position(), 0);
   uint8_t back[6] = {};
-  wrap.position = 4;
+  wrap.SetPosition(4);
   EXPECT_EQ(wrap.ReadData(back, 3, 2), 6);
   EXPECT_EQ(std::vector<uint8_t>(back, back + 6), (std::vector<uint8_t>{8, 4, 5, 6, 7, 8}));
 
   Buffer_Standard grow(2, buffer_grow, 1);
-  grow.position = 4;
+  grow.SetPosition(4);
   EXPECT_EQ(grow.WriteData(bytes, 1, 3), 3);
   EXPECT_EQ(grow.size, 7) << "grows to exactly what is needed";
   EXPECT_EQ(grow.WriteData(nullptr, 1, 3), 0);
@@ -754,10 +913,10 @@ TEST_F(BufferTest, RawCopiesAtThePosition) {
 TEST_F(BufferTest, ResizeKeepsBytesAndResetsThePosition) {
   Buffer_Standard b(8, buffer_wrap, 4);
   for (int i = 0; i < 8; ++i) b.data[i] = uint8_t(i + 1);
-  b.position = 6;
+  b.SetPosition(6);
   b.wrapOffset = 2;
   EXPECT_EQ(b.Resize(4), 4);
-  EXPECT_EQ(b.position, 0);
+  EXPECT_EQ(b.Position(), 0);
   EXPECT_EQ(b.wrapOffset, 0);
   EXPECT_EQ(Bytes(b), (std::vector<uint8_t>{1, 2, 3, 4}));
   EXPECT_EQ(b.Resize(6), 4);
@@ -871,7 +1030,7 @@ TEST_F(BufferTest, FillByAlignmentAndStride) {
   b.Fill(0, -1, buffer_u64, &seven, -1, true);
   b.Fill(10, -1, buffer_u8, &seven, -1, true);
   EXPECT_EQ(b.data[9], 0xee);
-  EXPECT_EQ(b.position, 0);
+  EXPECT_EQ(b.Position(), 0);
   Value empty = Value::MakeUndefined();
   Value_MakeString(&empty, "");
   b.Fill(0, -1, buffer_text, &empty, -1, true);  // an element of no bytes fills nothing

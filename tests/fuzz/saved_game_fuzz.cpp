@@ -54,7 +54,7 @@ std::vector<uint8_t> SaveBytes() {
   const int32_t id = CreateBuffer(64, buffer_grow, 1);
   GameSave_ToBuffer(id);
   IBuffer* b = GetBufferById(id);
-  std::vector<uint8_t> bytes(b->data, b->data + b->position);
+  std::vector<uint8_t> bytes(b->data, b->data + b->Position());
   DeleteBufferById(id);
   return bytes;
 }

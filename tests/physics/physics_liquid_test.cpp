@@ -176,7 +176,7 @@ TEST_F(PhysicsLiquidTest, ParticleDataLandsAtTheBufferPositionByFlagBit) {
   EXPECT_EQ(C("physics_particle_get_data", {buffer, 31}), -1);
   IBuffer* b = GetBufferById(int32_t(buffer));
   ASSERT_NE(b, nullptr);
-  EXPECT_EQ(b->position, 1);  // put back where it was
+  EXPECT_EQ(b->Position(), 1);  // put back where it was
   auto u32 = [b](int64_t at) {
     uint32_t v;
     std::memcpy(&v, b->data + at, 4);

@@ -296,6 +296,75 @@ TEST_F(BatchTest, SkippedRequestsBreakAndCountAsReservedOnes) {
   GR_Texture_Free(other);
 }
 
+// A run of like requests skipped at once breaks and joins batches exactly where the same requests
+// skipped one by one do: when the run fills the open buffer mid-way, when the ring wraps, with
+// requests of no vertices, and for every method.
+TEST_F(BatchTest, SkippedRunsCountAsTheirRequestsOneByOne) {
+  const int other = GR_Texture_CreateEmpty(32, 32, false);
+  struct Run {
+    PrimitiveType type;
+    bool otherPage;
+    int key, n;
+    int64_t times;
+    bool blendBefore;
+  };
+  std::vector<Run> runs;
+  uint32_t seed = 777;
+  const auto next = [&](uint32_t range) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % range;
+  };
+  const PrimitiveType types[] = {PrimitiveType::TriangleList, PrimitiveType::TriangleList, PrimitiveType::LineList,
+                                 PrimitiveType::TriangleFan};
+  const int sizes[] = {6, 6, 6, 0, 3, 600};
+  const int64_t counts[] = {0, 1, 2, 7, 300, 3000};
+  for (int i = 0; i < 400; ++i)
+    runs.push_back({types[next(4)], next(4) == 0, next(5) == 0 ? 16 : 24, sizes[next(6)], counts[next(6)], next(6) == 0});
+  struct Seen {
+    int64_t draws;
+    int type, used, lockStart;
+    int textureChanges;
+    bool operator==(const Seen&) const = default;
+  };
+  const auto play = [&](bool atOnce) {
+    std::vector<Seen> seen;
+    GR_Batch_Reset();
+    GR_SetBlendMode(0);
+    RenderStates().Apply();
+    GR_Batch_SetSubmit(false);
+    RenderTargets().textureChanges = 0;
+    RenderTargets().lastBound = nullptr;
+    const int64_t start = Batch().drawCalls;
+    int blend = 0;
+    for (const Run& r : runs) {
+      if (r.blendBefore) GR_SetBlendMode(blend ^= 1);
+      GRTexture* texture = r.otherPage ? GR_Texture_GetObject(other) : Page();
+      if (atOnce)
+        GR_Batch_SkipTimes(r.type, texture, r.key, r.n, r.times);
+      else
+        for (int64_t i = 0; i < r.times; ++i) GR_Batch_Skip(r.type, texture, r.key, r.n);
+      const GRVertexBuffer* b = Batch().current;
+      seen.push_back({Batch().drawCalls - start, Batch().type, b ? b->used : -1, b ? b->lockStart : -1,
+                      RenderTargets().textureChanges});
+    }
+    GR_Batch_Flush();
+    seen.push_back({Batch().drawCalls - start, Batch().type, 0, 0, RenderTargets().textureChanges});
+    GR_VB_EndFrame();
+    GR_Batch_SetSubmit(true);
+    return seen;
+  };
+  for (int method : {0, 1, 2}) {
+    SCOPED_TRACE(testing::Message() << "method " << method);
+    SetMethod(method);
+    const std::vector<Seen> oneByOne = play(false);
+    const std::vector<Seen> atOnce = play(true);
+    ASSERT_EQ(atOnce.size(), oneByOne.size());
+    for (size_t i = 0; i < oneByOne.size(); ++i) ASSERT_EQ(atOnce[i], oneByOne[i]) << "run " << i;
+    EXPECT_GT(oneByOne.back().draws, 300);
+  }
+  GR_Texture_Free(other);
+}
+
 // Method 1: pool buffers of at least 16384 vertices, reused no earlier than five frames later.
 TEST_F(BatchTest, PoolBuffersWaitFiveFrames) {
   SetMethod(1);

@@ -21,6 +21,7 @@ struct FakeImage {
 class FakeResources final : public ResourceServices {
  public:
   std::map<int32_t, FakeImage> sprites, backgrounds;
+  std::map<int32_t, TexturePageEntry*> backgroundEntries;  // backgrounds drawn from a page entry
   std::vector<std::string> log;
   std::function<void()> afterSpriteDraw;  // called after each transformed sprite draw
   std::function<void(int32_t index)> afterSimpleDraw;  // called after each simple sprite draw
@@ -68,6 +69,13 @@ class FakeResources final : public ResourceServices {
       DrawRectangle(left, top, left + width, top + height, image.argb);
     else
       DrawRectangle(x, y, x + float(image.width) * xScale, y + float(image.height) * yScale, image.argb);
+  }
+  bool Background_Source(int32_t index, TexturePageEntry** entry, int32_t* texture) override {
+    auto it = backgroundEntries.find(index);
+    if (it == backgroundEntries.end()) return false;
+    *entry = it->second;
+    *texture = -1;
+    return true;
   }
   void Background_DrawPart(int32_t index, float, float, float width, float height, float x, float y, float xScale,
                            float yScale, uint32_t, float) override {

@@ -443,6 +443,58 @@ TEST_F(ScreenDrawingTest, TilesOutsideTheViewAreCulled) {
   EXPECT_EQ(Merge(), (Log{"tile 1 at -8,0", "tile 1 at 64,40", "tile 1 at 70,0"}));
 }
 
+// Tiles drawn from page entries in a frame that is not submitted: runs of them between instances,
+// from two pages, parts cut away to nothing and an entry of no target size, with the ring buffer
+// nearly full so that it wraps mid-run. The frame counts the draw calls a submitted one draws,
+// leaves the buffer where it leaves it and fixes the entries as it does.
+TEST_F(ScreenDrawingTest, AnUndrawnFrameCountsTheTilesADrawnOneDraws) {
+  const int pageA = GR_Texture_CreateEmpty(64, 64, false), pageB = GR_Texture_CreateEmpty(64, 64, false);
+  TexturePageEntry a{0, 0, 32, 32, 0, 0, 32, 32, 32, 32, int16_t(pageA)};
+  TexturePageEntry trimmed{0, 0, 16, 16, 4, 6, 16, 16, 32, 32, int16_t(pageA)};  // parts left of 4 or above 6 are cut away
+  TexturePageEntry b{0, 0, 32, 32, 0, 0, 32, 32, 32, 32, int16_t(pageB)};
+  TexturePageEntry zero{0, 0, 8, 8, 0, 0, 0, 0, 8, 8, int16_t(pageB)};
+  TexturePageEntry gone{0, 0, 8, 8, 0, 0, 8, 8, 8, 8, int16_t(9999)};
+  resources_.backgroundEntries = {{1, &a}, {2, &trimmed}, {3, &b}, {4, &zero}, {5, &gone}};
+  resources_.sprites[9] = FakeImage{};
+  std::mt19937 random(5);
+  const auto pick = [&](int n) { return int(random() % uint32_t(n)); };
+  for (int k = 0; k < 1500; ++k) {
+    RoomTile tile;
+    tile.depth = float(pick(40)), tile.background = 1 + pick(5), tile.x = float(pick(60)), tile.y = float(pick(44));
+    tile.left = pick(3) == 0 ? 0 : 8, tile.top = pick(3) == 0 ? 0 : 8;
+    tile.width = tile.height = pick(4) == 0 ? 4 : 8;
+    room_->AddTile(tile);
+  }
+  room_->SortTiles();
+  for (int k = 0; k < 12; ++k) Add(float(pick(60)), float(pick(44)), float(pick(40)) + 0.5f, 9);
+  struct Seen {
+    int64_t draws;
+    int used, type;
+    std::vector<int16_t> sizes;
+    bool operator==(const Seen&) const = default;
+  };
+  const auto frame = [&](bool submit) {
+    zero.targetWidth = zero.targetHeight = 0;
+    GR_Batch_Reset();
+    GR_Batch_SetSubmit(submit);
+    if (Batch().single) Batch().single->used = Batch().single->capacity - 20000;
+    const int64_t start = Batch().drawCalls;
+    Merge();
+    Seen seen{Batch().drawCalls - start, Batch().current ? Batch().current->used : -1, Batch().type,
+              {zero.targetWidth, zero.targetHeight}};
+    GR_Batch_Flush();
+    GR_VB_EndFrame();
+    GR_Batch_SetSubmit(true);
+    return seen;
+  };
+  const Seen drawn = frame(true), undrawn = frame(false);
+  EXPECT_EQ(undrawn, drawn);
+  EXPECT_GT(drawn.draws, 20);
+  EXPECT_EQ(drawn.sizes, (std::vector<int16_t>{1, 1}));
+  GR_Texture_Free(pageA);
+  GR_Texture_Free(pageB);
+}
+
 // A view away from the room's origin: each tile, mirrored on either axis or not, is drawn when its
 // rectangle touches the view, and one a half pixel further out is not.
 TEST_F(ScreenDrawingTest, TilesAreCulledAgainstAViewAwayFromTheOrigin) {

@@ -70,6 +70,7 @@ class UnsubmittedDrawTest : public RecordingDeviceTest {
     TexturePageEntry* big = entry({0, 0, 256, 256, 0, 0, 256, 256, 256, 256, int16_t(large_)});
     TexturePageEntry* elsewhere = entry({0, 0, 16, 16, 0, 0, 16, 16, 16, 16, int16_t(other_)});
     TexturePageEntry* gone = entry({0, 0, 16, 16, 0, 0, 16, 16, 16, 16, int16_t(9999)});
+    TexturePageEntry* zeroPart = entry({0, 0, 8, 8, 0, 0, 0, 0, 8, 8, int16_t(page_)});
     d.push_back([=, this] { return GR_TPE_DrawExt(frame, 16, 16, 100, 100, 2, 2, 0, 0xFFFFFF, 1); });
     d.push_back([=, this] { return GR_TPE_DrawExt(frame, 16, 16, 100, 100, 2, 2, 0.7f, 0x00FF00, 0.5f); });
     d.push_back([=, this] { return GR_TPE_DrawExt(frame, 0, 0, 10, 10, 1, 1, 0, 0xFFFFFF, 0); });  // clear: nothing
@@ -118,6 +119,12 @@ class UnsubmittedDrawTest : public RecordingDeviceTest {
       GR_Text_Draw(5, 20, "xyz", -1, -1);
       return -1;
     });
+    // A part of an entry of no target size: fixed to 1 first, so that one pixel of it shows.
+    d.push_back([=, this] { return GR_TPE_DrawPart(zeroPart, 0, 0, 4, 4, 3, 3, 1, 1, 0, 0xFFFFFF, 1); });
+    d.push_back([=, this] { return GR_TPE_DrawPart(gone, 0, 0, 4, 4, 3, 3, 1, 1, 0, 0xFFFFFF, 1); });
+    TexturePageEntry* zeroWhole = entry({0, 0, 8, 8, 0, 0, 0, 0, 8, 8, int16_t(page_)});
+    d.push_back([=, this] { return GR_TPE_DrawExt(zeroWhole, 0, 0, 3, 3, 2, 2, 0.1f, 0xFFFFFF, 1); });
+    d.push_back([=, this] { return GR_TPE_DrawExt(gone, 0, 0, 3, 3, 1, 1, 0, 0xFFFFFF, 1); });
     return d;
   }
   Seen Run(bool submit, int method) {

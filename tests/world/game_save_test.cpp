@@ -157,7 +157,7 @@ class GameSaveTest : public WorldModelTest {
     const int32_t id = CreateBuffer(64, buffer_grow, 1);
     EXPECT_TRUE(GameSave_ToBuffer(id));
     IBuffer* b = GetBufferById(id);
-    std::vector<uint8_t> bytes(b->data, b->data + b->position);
+    std::vector<uint8_t> bytes(b->data, b->data + b->Position());
     DeleteBufferById(id);
     return bytes;
   }
@@ -578,11 +578,11 @@ TEST_F(RunTimeVariablesTest, AnEarlierSnapshotWithGrownSlotsStillLoads) {
   Value extra = Value::MakeReal(77);
   IBuffer_WriteS32(scratch, kTestInstanceVariables);
   for (const Value* v : {&unset, &real, &unset}) Value_WriteToBuffer(v, scratch);
-  const std::vector<uint8_t> slots(scratch->data, scratch->data + scratch->position);
+  const std::vector<uint8_t> slots(scratch->data, scratch->data + scratch->Position());
   scratch->Seek(0, 0);
   IBuffer_WriteS32(scratch, kTestInstanceVariables + 1);
   for (const Value* v : {&unset, &real, &unset, &extra}) Value_WriteToBuffer(v, scratch);
-  const std::vector<uint8_t> grown(scratch->data, scratch->data + scratch->position);
+  const std::vector<uint8_t> grown(scratch->data, scratch->data + scratch->Position());
   DeleteBufferById(id);
   const auto at = std::search(bytes.begin(), bytes.end(), slots.begin(), slots.end());
   ASSERT_NE(at, bytes.end());

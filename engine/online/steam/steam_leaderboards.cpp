@@ -388,8 +388,8 @@ void UploadBuiltin(Value& result, Value* args, int32_t bufferId) {
     IBuffer* buffer = GetBufferById(bufferId);
     if (!buffer) {
       RunnerConsole.Output("buffer index %d does not exist - no data will be uploaded\n", bufferId);
-    } else if (buffer->position > 0) {
-      int64_t n = buffer->position;
+    } else if (buffer->Position() > 0) {
+      int64_t n = buffer->Position();
       if (n > kLeaderboardMaxDetailBytes) {
         RunnerConsole.Output(
             "steam_upload_score_buffer: requested upload of %" PRId64 " bytes was truncated to max of 256 bytes\n", n);

@@ -139,7 +139,7 @@ PHYSICS_BUILTIN(physics_particle_count) {
 void WriteParticleData(const CPhysicsWorld& w, IBuffer* buffer, int32_t flags, int64_t first, int64_t count) {
   const LiquidSystem& liquid = w.Liquid();
   if (first < 0 || count < 0 || first + count > liquid.Count()) return;
-  const int64_t start = buffer->position;
+  const int64_t start = buffer->Position();
   const float f = 1.0f / w.scale;
   auto put = [buffer](int32_t type, double v) {
     const Value value = Value::MakeReal(v);
