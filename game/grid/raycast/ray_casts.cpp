@@ -248,6 +248,17 @@ GAME_SCRIPT(collision_raycast_multiply) {
 // Sight: walls and closed doors block; characters never do.
 GAME_SCRIPT(collision_view_blocker) {
   trace.Line(1);
+  // Most segments of a sight ray lie far from every wall and door: told from the segment's start
+  // and length alone, before its end is worked out.
+  bool reals = argc >= 4;
+  for (int k = 0; reals && k < 4; ++k) reals = args[k]->Is(ValueKind::Real) && std::isfinite(args[k]->real);
+  if (reals) {
+    const double x = float(args[0]->real), y = float(args[1]->real), reach = std::abs(args[3]->real) + kNear;
+    if (ClearBySieve(Around(x, y, x, y, reach))) {
+      result.Assign(&*GameValue(kNoone));
+      return result;
+    }
+  }
   const Segment s = SegmentOf(self, other, argc, args);
   const bool clear = ClearBySieve(Around(float(Number(s.x1)), float(Number(s.y1)), float(Number(s.x2)),
                                          float(Number(s.y2)), kNear));
