@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -289,6 +290,101 @@ TEST(RayCastTest, ABulletsHitsAlongItsFlight) {
     EXPECT_EQ(flight(10).size(), 10u);
     EXPECT_EQ(flight(1), std::vector<double>{double(zombie->id)});
     EXPECT_EQ(flight(3), (std::vector<double>{double(zombie->id), double(zombie->id), double(zombie->id)}));
+  });
+}
+
+// A sight ray stops at the first segment that meets a wall or a closed door, as asking
+// collision_line for every segment finds: rays from all round a wall and a closed door, aimed at
+// them, beside them, grazing their corners, ending just short of them or inside them, and short
+// rays whose one segment starts behind the origin.
+TEST(RayCastTest, SightRaysStopWhereTheirSegmentsFirstMeetAWallOrAClosedDoor) {
+  GameHarness game;
+  game.Run([](GameHarness& h) {
+    ASSERT_TRUE(h.GotoRoom(res::r_map_test));
+    MakeTextTable(h);
+    const double step = 10;
+    // Whether a segment meets a wall or a closed door, asked of each.
+    auto stops = [&](double x1, double y1, double x2, double y2) {
+      if (Real(Builtin(h, "collision_line", {x1, y1, x2, y2, res::obj_wall, 0, 1})) != kNoone) return true;
+      for (CInstance* door : h.Instances(res::obj_door))
+        if (door->object_index != res::obj_window && Real(h.Var(door, var::ignore)) == 0 &&
+            Real(Builtin(h, "collision_line", {x1, y1, x2, y2, double(door->id), 0, 1})) != kNoone)
+          return true;
+      return false;
+    };
+    // Where the march should leave its marker (the segment's start), or nothing.
+    struct Stop {
+      bool hit = false;
+      double x = 0, y = 0;
+    };
+    auto expected = [&](double x, double y, double direction, double length) {
+      for (double d = 0; d < length; d += step) {
+        const double at = std::min(d, length - step);
+        const double sx = x + Real(Builtin(h, "lengthdir_x", {at, direction}));
+        const double sy = y + Real(Builtin(h, "lengthdir_y", {at, direction}));
+        if (stops(sx, sy, sx + Real(Builtin(h, "lengthdir_x", {step, direction})), sy + Real(Builtin(h, "lengthdir_y", {step, direction}))))
+          return Stop{true, sx, sy};
+      }
+      return Stop{};
+    };
+    for (int fixture : {res::obj_wall, res::obj_door}) {
+      SCOPED_TRACE(fixture == res::obj_wall ? "a wall" : "a closed door");
+      CInstance* block = h.Create(fixture, 1400, 600);
+      ASSERT_TRUE(block);
+      if (fixture == res::obj_door) h.SetVar(block, var::ignore, 0);
+      // Its box, as a collision test would make it.
+      if (block->bbox_dirty) block->ComputeBoundingBox();
+      const double left = block->bbox_left, right = block->bbox_right + 1.0, top = block->bbox_top, bottom = block->bbox_bottom + 1.0;
+      const double cx = (left + right) / 2, cy = (top + bottom) / 2;
+      const double reach = std::hypot(right - left, bottom - top) / 2;
+      int hits = 0, misses = 0;
+      auto check = [&](double x, double y, double direction, double length) {
+        const Stop want = expected(x, y, direction, length);
+        const double got = Real(h.Call(res::collision_raycast, {x, y, direction, step, length, res::collision_view_blocker}));
+        std::vector<CInstance*> markers;  // those of this ray: the earlier ones are destroyed
+        for (CInstance* m : h.Instances(res::obj_hit_point))
+          if (m->Live()) markers.push_back(m);
+        if (want.hit) {
+          ++hits;
+          ASSERT_EQ(markers.size(), 1u) << x << " " << y << " " << direction << " " << length;
+          EXPECT_EQ(got, markers[0]->id) << x << " " << y << " " << direction << " " << length;
+          EXPECT_EQ(markers[0]->x, float(want.x)) << x << " " << y << " " << direction << " " << length;
+          EXPECT_EQ(markers[0]->y, float(want.y)) << x << " " << y << " " << direction << " " << length;
+        } else {
+          ++misses;
+          EXPECT_EQ(got, kNoone) << x << " " << y << " " << direction << " " << length;
+          EXPECT_TRUE(markers.empty()) << x << " " << y << " " << direction << " " << length;
+        }
+        for (CInstance* m : markers) Builtin(h, "instance_destroy", {}, m);
+      };
+      for (double around = 0; around < 360; around += 45) {
+        const double r = around * M_PI / 180, far = reach + 60;
+        const double ox = cx + far * std::cos(r), oy = cy - far * std::sin(r);
+        const double toward = std::fmod(around + 180, 360);
+        // Aimed at the centre and at angles that pass the corners by a pixel or two either way.
+        for (double off : {0.0, -19.0, -16.0, -12.0, 12.0, 16.0, 19.0})
+          for (double length : {far - reach - 3, far - reach + 1, far + reach + 30})
+            check(ox, oy, toward + off, length);
+      }
+      // Rays along each edge, just inside and just outside it.
+      for (double d : {-2.5, -0.25, 0.0, 1.5, 3.0}) {
+        check(left - 40, top + d, 0, 120);
+        check(left - 40, bottom + d, 0, 120);
+        check(left + d, top - 40, 270, 120);
+        check(right + d, bottom + 40, 90, 120);
+      }
+      // A ray shorter than a step: its one segment starts behind the origin, here in the block.
+      for (double back : {1.0, 5.0, 9.5, 12.0}) {
+        check(right + back, cy, 0, 4);
+        check(cx, top - back, 90, 6);
+        check(left - back, cy, 180, 2);
+        check(cx, bottom + back, 270, 8);
+      }
+      EXPECT_GT(hits, 25);
+      EXPECT_GT(misses, 40);
+      Builtin(h, "instance_destroy", {}, block);
+      h.Step();
+    }
   });
 }
 

@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "engine/core/math_builtins.h"
 #include "engine/world/instance.h"
+#include "engine/world/object.h"
 #include "game/grid/grid_support.h"
 
 namespace {
@@ -47,6 +49,59 @@ GameValue Blocker(CInstance* self, CInstance* other, const GameValue& blocker, c
   return CallBuiltin(self, other, builtin_script_execute, {blocker, x, y, direction, step});
 }
 
+// The walls and doors near a sight ray, gathered once for the ray: a segment that lies inside the
+// ray's box (widened by a margin) and whose box comes near none of them meets no wall and no door,
+// so the sight blocker answers noone for it without asking each wall and door. Within the margin,
+// the blocker asks as before. Without a gathering (another ray, an instance with a skeleton, whose
+// box is only made when asked) every segment is asked as before. The test is the ray's box and
+// not its line, so it holds however the ray's direction rounds.
+struct Box {
+  double left, top, right, bottom;
+};
+constexpr double kNear = 2;  // pixels: well past a float's rounding of the places and the boxes' edges
+struct SightSieve {
+  Box ray{};
+  std::vector<Box> near;
+};
+const SightSieve* g_sieve = nullptr;
+
+bool Overlap(const Box& a, const Box& b) {
+  return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
+}
+
+Box Around(double x1, double y1, double x2, double y2, double margin) {
+  return Box{std::min(x1, x2) - margin, std::min(y1, y2) - margin, std::max(x1, x2) + margin, std::max(y1, y2) + margin};
+}
+
+// The walls and doors whose boxes come near the ray's box; false when one has a skeleton.
+bool Gather(SightSieve& sieve, double x, double y, double direction, double step, double length) {
+  const double reach = std::max(std::abs(length), step) + step;
+  const double r = direction * M_PI / 180;
+  sieve.ray = Around(x, y, x + reach * std::cos(r), y - reach * std::sin(r), step + kNear);
+  for (const int object : {res::obj_wall, res::obj_door}) {
+    const CObject* o = Object_Lookup(object);
+    if (!o) continue;
+    for (CInstance* i : o->instancesRecursive) {
+      if (i->skeleton) return false;
+      // The box as the collision test makes it before reading it.
+      if (i->bbox_dirty) i->ComputeBoundingBox();
+      const Box b{double(i->bbox_left), double(i->bbox_top), double(i->bbox_right) + 1, double(i->bbox_bottom) + 1};
+      if (Overlap(b, sieve.ray)) sieve.near.push_back(b);
+    }
+  }
+  return true;
+}
+
+// True when the sieve shows the segment meets no wall and no door.
+bool ClearBySieve(const Box& segment) {
+  if (!g_sieve || segment.left < g_sieve->ray.left || segment.right > g_sieve->ray.right ||
+      segment.top < g_sieve->ray.top || segment.bottom > g_sieve->ray.bottom)
+    return false;
+  for (const Box& b : g_sieve->near)
+    if (Overlap(b, segment)) return false;
+  return true;
+}
+
 // Walks the segments of a ray: for d = 0, step, 2 step ... below length, the segment of length
 // step that starts at the smaller of d and length - step (so the last one ends exactly at length),
 // handed to the blocker. visit(result) is told every result that is not noone and answers whether
@@ -62,12 +117,27 @@ bool March(CInstance* self, CInstance* other, const char* script, int argc, Valu
                 {(std::string("[") + script + "] Refused: a ray of " + String(length) + " pixels in steps of " + String(step)).c_str()});
     return false;
   }
+  // A sight ray gathers the walls and doors near it, for its segments' blocker.
+  SightSieve sieve;
+  const SightSieve* const outer = g_sieve;
+  const bool sight = blocker->Is(ValueKind::Real) && blocker->real == double(res::collision_view_blocker);
+  g_sieve = sight && std::isfinite(Number(x)) && std::isfinite(Number(y)) && std::isfinite(Number(direction)) &&
+                    std::isfinite(l) && Gather(sieve, Number(x), Number(y), Number(direction), s, l)
+                ? &sieve
+                : nullptr;
+  struct Restore {
+    const SightSieve* outer;
+    ~Restore() { g_sieve = outer; }
+  } restore{outer};
   for (double d = 0; Compare(GameValue(d), length) < 0; d += s) {
     const double at = std::min(d, l - s);
     const GameValue sx = Number(x) + Lengthdir(self, other, at, direction, false);
     const GameValue sy = Number(y) + Lengthdir(self, other, at, direction, true);
     const GameValue met = Blocker(self, other, blocker, sx, sy, direction, step);
-    if (!IsNoone(met) && visit(met)) break;
+    if (IsNoone(met)) continue;
+    // What a hit runs (the marker's creation) is not the sieve's to know: the rest asks as before.
+    g_sieve = nullptr;
+    if (visit(met)) break;
   }
   return true;
 }
@@ -178,8 +248,21 @@ GAME_SCRIPT(collision_raycast_multiply) {
 // Sight: walls and closed doors block; characters never do.
 GAME_SCRIPT(collision_view_blocker) {
   trace.Line(1);
+  // Most segments of a sight ray lie far from every wall and door: told from the segment's start
+  // and length alone, before its end is worked out.
+  bool reals = argc >= 4;
+  for (int k = 0; reals && k < 4; ++k) reals = args[k]->Is(ValueKind::Real) && std::isfinite(args[k]->real);
+  if (reals) {
+    const double x = float(args[0]->real), y = float(args[1]->real), reach = std::abs(args[3]->real) + kNear;
+    if (ClearBySieve(Around(x, y, x, y, reach))) {
+      result.Assign(&*GameValue(kNoone));
+      return result;
+    }
+  }
   const Segment s = SegmentOf(self, other, argc, args);
-  result.Assign(&*(Stops(self, other, s) ? Marker(self, other, s) : GameValue(kNoone)));
+  const bool clear = ClearBySieve(Around(float(Number(s.x1)), float(Number(s.y1)), float(Number(s.x2)),
+                                         float(Number(s.y2)), kNear));
+  result.Assign(&*(!clear && Stops(self, other, s) ? Marker(self, other, s) : GameValue(kNoone)));
   return result;
 }
 
