@@ -69,6 +69,28 @@ TEST(BootTest, EachHarnessOfAProcessStartsInItsOwnSaveArea) {
   EXPECT_FALSE(std::filesystem::exists(firstArea));
 }
 
+// Nor does the pointer: a later harness's game starts with it where a new process's does (the
+// window's corner) until a test moves it, not where an earlier game of the process left it (over a
+// turret the next game builds on the same spot, it would draw that turret highlighted).
+TEST(BootTest, EachHarnessOfAProcessStartsWithThePointerAtTheWindowsCorner) {
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    GameHarness game;
+    const int code = game.Run([&](GameHarness& h) {
+      ASSERT_TRUE(h.Step());
+      EXPECT_EQ(IO_State().mouseX, 0);
+      EXPECT_EQ(IO_State().mouseY, 0);
+      EXPECT_EQ(IO_State().deviceX[0], 0);
+      EXPECT_EQ(IO_State().deviceY[0], 0);
+      h.Click(946, 550);
+      ASSERT_TRUE(h.Step());
+      EXPECT_EQ(IO_State().mouseX, 946);
+      EXPECT_EQ(IO_State().mouseY, 550);
+    });
+    EXPECT_EQ(code, 0) << game.Console();
+  }
+}
+
 TEST(BootTest, RunUntilStopsWhenThePredicateHoldsOrTheStepsRunOut) {
   GameHarness game;
   const int code = game.Run([](GameHarness& h) {

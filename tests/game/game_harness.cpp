@@ -277,6 +277,10 @@ int GameHarness::Run(const std::function<void(GameHarness&)>& script, const std:
   SaveArea_SetDataFileDirectory(programSide_.string() + "/");
   // Nor does a GUI layer size or maximise set by an earlier game of this process carry over.
   GR_GUI_Reset();
+  // Nor the input an earlier game of this process was handed: each run starts with the pointer,
+  // keys and buttons a new process starts with (the runner's own start of a run keeps the pointer
+  // where it was, as a relaunched game finds the real pointer where the last one left it).
+  Input_Reset();
   // The software rasterizer draws on the game's own thread (unless told otherwise): a test process
   // runs beside others, and a rasterizer thread only adds hand-offs (two thread switches a flush,
   // even of discarded frames); the pixels drawn are the same.
